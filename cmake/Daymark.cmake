@@ -1,0 +1,39 @@
+# Helpers shared by every subsystem's CMakeLists.
+
+set(DAYMARK_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+
+# daymark_library(<target> [DIRS dir...] LINKS lib...)
+# One static library per subsystem; its sources are every .cpp/.h in the
+# listed folders (default: the current folder).
+function(daymark_library target)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINKS" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${ARG_DIRS})
+  target_compile_options(${target} PRIVATE ${DAYMARK_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# daymark_test(<name> LINKS lib...)
+# One GoogleTest binary per subsystem built from every .cpp in the current
+# folder plus the shared test main, registered with CTest. Tests run on the
+# offscreen platform with a private home folder.
+function(daymark_test name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_executable(${name} ${sources})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${DAYMARK_WARNINGS})
+  target_link_libraries(${name} PRIVATE daymark_testmain ${ARG_LINKS} GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DAYMARK_SHIPPED_DIR=${DAYMARK_SHIPPED_DIR};DAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 600)
+endfunction()

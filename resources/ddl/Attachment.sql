@@ -1,0 +1,1 @@
+CREATE TABLE PlaceholderAttachment (ID INT);

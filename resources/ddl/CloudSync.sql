@@ -1,0 +1,1 @@
+CREATE TABLE PlaceholderCloudSync (ID INT);

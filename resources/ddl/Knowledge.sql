@@ -1,0 +1,1 @@
+CREATE TABLE PlaceholderKnowledge (ID INT);

@@ -1,0 +1,1 @@
+CREATE TABLE Task (TaskID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID));

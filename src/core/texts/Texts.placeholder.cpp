@@ -1,0 +1,2 @@
+// Replaced by the text repository.
+namespace { [[maybe_unused]] int Placeholder = 0; }

@@ -1,0 +1,64 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+namespace TestSupport {
+
+QString ShippedDir()
+{
+    return qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
+}
+
+QString SourceDir()
+{
+    return qEnvironmentVariable("DAYMARK_SOURCE_DIR");
+}
+
+void CopyFile(const QString& from, const QString& to)
+{
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString() << " -> " << to.toStdString();
+    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QByteArray RunProcess(const QString& program, const QStringList& args,
+                      const QByteArray& input, int* exitCode, QByteArray* errorOutput)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        if (exitCode) *exitCode = -1;
+        return {};
+    }
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    if (errorOutput) *errorOutput = p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
+    : FName(name), FOld(qgetenv(name)), FHadOld(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value);
+    tzset();
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (FHadOld)
+        qputenv(FName.constData(), FOld);
+    else
+        qunsetenv(FName.constData());
+    tzset();
+}
+
+} // namespace TestSupport

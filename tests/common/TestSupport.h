@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the test binaries.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// Folder of the shipped files made by the build (Data/, Config/).
+QString ShippedDir();
+
+// Root of the source tree (for test fixtures kept beside the tests).
+QString SourceDir();
+
+// Copies a file; fails the calling test when it cannot.
+void CopyFile(const QString& from, const QString& to);
+
+// Runs a command with an argument list and standard input; returns its
+// standard output, sets exitCode.
+QByteArray RunProcess(const QString& program, const QStringList& args,
+                      const QByteArray& input, int* exitCode, QByteArray* errorOutput = nullptr);
+
+// Sets an environment variable for the lifetime of the object and restores
+// the previous value afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+private:
+    QByteArray FName;
+    QByteArray FOld;
+    bool FHadOld;
+};
+
+} // namespace TestSupport
