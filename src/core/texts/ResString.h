@@ -1,0 +1,23 @@
+#pragma once
+// Named interface texts. Every text the program shows is a TResStringRec
+// with an identifier and an English default; the record's address is the
+// text's key. Code reads a text through LoadResString, which gives the
+// Chinese text entered for it, or the English default when none was entered.
+#include <QString>
+
+struct TResStringRec {
+    const char* Identifier; // e.g. "sdxBackDataSuccess"
+    const char* English;    // UTF-8 English default
+};
+
+// The text getter: the entered (Chinese) text, else the English default.
+QString LoadResString(const TResStringRec& text);
+
+// Enters a (Chinese) text for a text; the value entered last wins.
+void cxSetResourceString(const TResStringRec& text, const QString& value);
+
+// The English default, read directly (for the few texts read that way).
+inline QString ResStringDefault(const TResStringRec& text)
+{
+    return QString::fromUtf8(text.English);
+}

@@ -1,2 +1,0 @@
-// Replaced by the text repository.
-namespace { [[maybe_unused]] int Placeholder = 0; }
