@@ -108,6 +108,7 @@ TEST(LunarCalendar, KnownAlmanacDates)
         {QDate(1901, 2, 19), {1901, 1, 1, false}},   // Spring Festival
         {QDate(1949, 1, 29), {1949, 1, 1, false}},
         {QDate(2000, 2, 5), {2000, 1, 1, false}},
+        {QDate(2007, 4, 17), {2007, 3, 1, false}},   // new moon at 19:36 Beijing time
         {QDate(2020, 1, 25), {2020, 1, 1, false}},
         {QDate(2020, 5, 23), {2020, 4, 1, true}},    // leap fourth month
         {QDate(2023, 1, 22), {2023, 1, 1, false}},
@@ -146,6 +147,10 @@ TEST(LunarCalendar, KnownAlmanacDates)
         {QDate(2024, 6, 21), 9},   // 夏至
         {QDate(2024, 12, 21), 21}, // 冬至
         {QDate(2025, 2, 3), 0},    // 立春
+        // Terms close to midnight in Beijing, where rough formulas slip a day.
+        {QDate(2013, 12, 22), 21}, // 冬至 at 01:11
+        {QDate(2018, 3, 21), 3},   // 春分 at 00:15
+        {QDate(2023, 6, 21), 9},   // 夏至 at 22:57
     };
     for (const Term& t : terms) {
         EXPECT_EQ(LC::SolarTermOfDay(t.Date), t.Index) << Str(t.Date);
