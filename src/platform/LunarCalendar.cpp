@@ -13,12 +13,12 @@ namespace {
 //   bits 15..4  lengths of the months 1..12 (bit 15 = month 1): 1 = 30 days, 0 = 29
 //   bits  3..0  number of the leap month, 0 when the year has none
 //   bit  16     length of the leap month: 1 = 30 days, 0 = 29
-// Lunar 1900 begins on 1900-01-31. The values follow the modern reckoning
-// (new moons and terms in UTC+8) as published by the Hong Kong Observatory
-// and the national standard GB/T 33661-2017; they differ from an older,
-// widely copied table in 1933 (leap fifth month of 30 days, sixth month of
-// 29), 1996 (fifth month 30 days, sixth 29) and 2033 (leap eleventh month,
-// not a leap seventh).
+// Lunar 1900 begins on 1900-01-31. The values follow the modern astronomical
+// reckoning (new moons and terms in UTC+8), which places the leap month of
+// 2033 after the eleventh month as GB/T 33661-2017 rules; they differ from an
+// older, widely copied table in 1933 (leap fifth month of 30 days, sixth
+// month of 29), 1996 (fifth month 30 days, sixth 29) and 2033 (leap eleventh
+// month, not a leap seventh).
 constexpr std::array<std::uint32_t, 201> LunarYearInfo = {
     0x04bd8, 0x04ae0, 0x0a570, 0x054d5, 0x0d260, 0x0d950, 0x16554, 0x056a0, 0x09ad0, 0x055d2, // 1900-1909
     0x04ae0, 0x0a5b6, 0x0a4d0, 0x0d250, 0x1d255, 0x0b540, 0x0d6a0, 0x0ada2, 0x095b0, 0x14977, // 1910-1919
