@@ -1,8 +1,11 @@
 // Checks the empty encrypted databases that the build generates from
 // resources/ddl/ into the shipped folder: they open with the default key and
 // cipher (and only with them), hold exactly the expected tables with exactly
-// the expected columns, and the transfer database repeats the definitions of
-// the account and configuration databases.
+// the expected columns and no rows, the schema upgrades only add their own
+// tables to them, and the transfer database repeats the definitions that the
+// account and configuration databases have after the upgrades.
+#include "DataMgr.DMSQLite.h"
+#include "DataMgr.Upgrade.h"
 #include "SqlCipher.h"
 #include "TestSupport.h"
 
@@ -145,26 +148,6 @@ const ShippedDatabase Databases[] = {
     {"Config/Config.db", ConfigTables},
     {"Config/CloudSync.db", CloudSyncTables},
 };
-
-// The statements with which the schema upgrades create the three
-// synchronised tables that the account and configuration databases do not
-// ship; the transfer database must hold them exactly so.
-QStringList UpgradeStatements()
-{
-    QStringList mk;
-    for (int i = 1; i <= 66; ++i)
-        mk << QStringLiteral("MK%1 NTEXT").arg(i);
-    const QString mkColumns = mk.join(QStringLiteral(", "));
-    const QString sync = QStringLiteral("CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, ClientModify INT NOT NULL");
-    return {
-        "CREATE TABLE ContactMK66 (ContactID NVARCHAR(36) NOT NULL, " + mkColumns + ", " + sync +
-            ", CONSTRAINT sqlite_autoindex_ContactMK66 PRIMARY KEY (ContactID))",
-        "CREATE TABLE ContactImage (ContactID NVARCHAR(36) NOT NULL, ImageFileName NTEXT, ImageFileBlob BLOB, " + sync +
-            ", CONSTRAINT sqlite_autoindex_ContactImage PRIMARY KEY (ContactID))",
-        "CREATE TABLE ContactMK66Caption (ContactMK66CaptionID NVARCHAR(36) NOT NULL, " + mkColumns + ", " + sync +
-            ", CONSTRAINT sqlite_autoindex_ContactMK66Caption PRIMARY KEY (ContactMK66CaptionID))",
-    };
-}
 
 struct Column {
     QString name;
@@ -349,41 +332,81 @@ TEST_F(ShippedDatabases, HoldNoRows)
     }
 }
 
-// Rows travel between the account databases and the transfer database
-// column by column, so every synchronised table must be declared alike in
-// both: as shipped in its account or configuration database, or as the schema
-// upgrade creates it there.
-TEST_F(ShippedDatabases, TransferDatabaseRepeatsTheAccountDefinitions)
-{
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    TSqlDatabase upgraded;
-    upgraded.Open(tmp.filePath(QStringLiteral("upgraded.db")), DbKey, /*create=*/true);
-    for (const QString& sql : UpgradeStatements())
-        upgraded.ExecScript(sql);
-
-    std::vector<std::unique_ptr<TSqlDatabase>> homes;
-    for (const auto& d : Databases) {
-        if (&d.tables == &CloudSyncTables || QString::fromLatin1(d.file).startsWith(QLatin1String("Data/Local")))
-            continue;
-        homes.push_back(std::make_unique<TSqlDatabase>());
-        ASSERT_NO_THROW(homes.back()->Open(PathOf(d), DbKey)) << d.file;
+// Copies of the cloud account's databases and of the configuration database
+// as the data centre leaves them after connecting: with the schema upgrades
+// applied.
+class UpgradedDatabases {
+public:
+    UpgradedDatabases()
+    {
+        const char* const files[] = {"Data/Cloud/Task.db", "Data/Cloud/Knowledge.db", "Data/Cloud/Attachment.db",
+                                     "Config/Config.db"};
+        for (const char* file : files) {
+            const QString copy = FDir.filePath(QString::fromLatin1(file));
+            TestSupport::CopyFile(QDir(TestSupport::ShippedDir()).filePath(QString::fromLatin1(file)), copy);
+            auto module = std::make_unique<TDMSQLite>();
+            module->Connect(copy, /*cloudAccount=*/true);
+            if (copy.endsWith(QLatin1String("Task.db")))
+                UpgradeTaskDatabase(*module);
+            else if (copy.endsWith(QLatin1String("Config.db")))
+                UpgradeConfigDatabase(*module);
+            FModules.emplace(QString::fromLatin1(file), std::move(module));
+        }
     }
-    homes.push_back(nullptr);  // marks the upgrade statements below
+    TSqlDatabase& Db(const QString& file) { return FModules.at(file)->SQLiteConnection(); }
+    const std::map<QString, std::unique_ptr<TDMSQLite>>& Modules() const { return FModules; }
 
+private:
+    QTemporaryDir FDir;
+    std::map<QString, std::unique_ptr<TDMSQLite>> FModules;
+};
+
+// The upgrades find every column they would add already in place and only
+// create their own tables.
+TEST_F(ShippedDatabases, UpgradesOnlyAddTheirOwnTables)
+{
+    const struct {
+        const char* file;
+        const QString& shipped;
+        QString created;
+    } cases[] = {
+        {"Data/Cloud/Task.db", TaskTables, "GlobalConfig, ContactMK66, ContactImage"},
+        {"Config/Config.db", ConfigTables,
+         "ContactMK66Caption, FolderProjectTree, ProjectWBSTree, ContactCategoryTree, KnowledgeTree"},
+    };
+    UpgradedDatabases upgraded;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TSqlDatabase original;
+        ASSERT_NO_THROW(original.Open(QDir(TestSupport::ShippedDir()).filePath(QString::fromLatin1(c.file)), DbKey));
+        TSqlDatabase& db = upgraded.Db(QString::fromLatin1(c.file));
+        QStringList expected = SplitList(c.shipped) + SplitList(c.created);
+        expected.sort();
+        EXPECT_EQ(db.TableNames(), expected);
+        for (const QString& table : SplitList(c.shipped))
+            EXPECT_EQ(TableInfo(db, table), TableInfo(original, table)) << table.toStdString();
+    }
+}
+
+// Rows travel between the account databases and the transfer database column
+// by column, so every synchronised table is declared in the transfer database
+// exactly as in the one database that holds it after the upgrades.
+TEST_F(ShippedDatabases, TransferDatabaseRepeatsTheUpgradedDefinitions)
+{
+    UpgradedDatabases upgraded;
     TSqlDatabase transfer;
     ASSERT_NO_THROW(transfer.Open(QDir(TestSupport::ShippedDir()).filePath(QStringLiteral("Config/CloudSync.db")), DbKey));
     for (const QString& table : SplitList(CloudSyncTables)) {
         SCOPED_TRACE(table.toStdString());
         int found = 0;
-        for (const auto& home : homes) {
-            TSqlDatabase& db = home ? *home : upgraded;
+        for (const auto& [file, module] : upgraded.Modules()) {
+            TSqlDatabase& db = module->SQLiteConnection();
             if (!db.TableNames().contains(table))
                 continue;
             ++found;
-            EXPECT_EQ(TableInfo(transfer, table), TableInfo(db, table));
+            EXPECT_EQ(TableInfo(transfer, table), TableInfo(db, table)) << file.toStdString();
         }
-        EXPECT_EQ(found, 1) << "table must come from exactly one database";
+        EXPECT_EQ(found, 1) << "the table must live in exactly one database";
     }
 }
 
