@@ -25,7 +25,6 @@ CREATE TABLE Task (
   Remark NTEXT,
   RemindCheck INT,
   RemindDT BIGINT,
-  PreRemindMinute INT NULL,
   InMoney FLOAT,
   OutMoney FLOAT,
   Energy NTEXT,
@@ -38,6 +37,7 @@ CREATE TABLE Task (
   UpdateDT BIGINT,
   ClientModify INT,
   RemindID NVARCHAR(36) NULL,
+  PreRemindMinute INT NULL,
   ConnectContactID NVARCHAR(36) NULL,
   CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID)
 );

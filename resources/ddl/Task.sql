@@ -35,7 +35,6 @@ CREATE TABLE Task (
   Remark NTEXT,
   RemindCheck INT,
   RemindDT BIGINT,
-  PreRemindMinute INT NULL,
   InMoney FLOAT,
   OutMoney FLOAT,
   Energy NTEXT,
@@ -47,8 +46,6 @@ CREATE TABLE Task (
   CreateDT BIGINT,
   UpdateDT BIGINT,
   ClientModify INT,
-  RemindID NVARCHAR(36) NULL,
-  ConnectContactID NVARCHAR(36) NULL,
   CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID)
 );
 -- The sub-tree and order-index statements select children by parent.
@@ -156,8 +153,6 @@ CREATE TABLE Remind (
   CreateDT BIGINT,
   UpdateDT BIGINT,
   ClientModify INT,
-  ForeignID NVARCHAR(36) NULL,
-  ForeignType INT NULL,
   CONSTRAINT sqlite_autoindex_Remind PRIMARY KEY (RemindID)
 );
 

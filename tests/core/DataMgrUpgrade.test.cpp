@@ -264,3 +264,32 @@ TEST(ConfigUpgrade, CreatesMissingTablesOnce)
     UpgradeConfigDatabase(db);
     EXPECT_EQ(Snapshot(db), once);
 }
+
+// The shipped empty databases: the first run brings them to the current
+// shape, the second changes nothing.
+TEST(ShippedUpgrade, SecondRunChangesNothing)
+{
+    ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
+    QTemporaryDir home;
+    SetAppDir(home.path());
+    TFakeAdapters adapters;
+    for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db", "Config/Config.db"}) {
+        SCOPED_TRACE(file);
+        const QString copy = home.filePath(QLatin1String(file));
+        TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + QLatin1String(file), copy);
+        TDMSQLite db;
+        db.Connect(copy, false);
+        const bool config = QLatin1String(file).endsWith(QLatin1String("Config.db"));
+        const auto upgrade = [&] { config ? UpgradeConfigDatabase(db) : UpgradeTaskDatabase(db); };
+        const QString shipped = Snapshot(db);
+        upgrade();
+        const QString once = Snapshot(db);
+        EXPECT_NE(once, shipped);
+        upgrade();
+        EXPECT_EQ(Snapshot(db), once);
+        if (!config) {
+            EXPECT_EQ(GlobalRow(db).Rows, 1);
+            EXPECT_TRUE(Columns(db, QStringLiteral("Task")).contains(QStringLiteral("ConnectContactID")));
+        }
+    }
+}

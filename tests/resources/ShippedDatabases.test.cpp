@@ -39,8 +39,8 @@ const std::map<QString, QString>& ExpectedColumns()
     static const std::map<QString, QString> columns = {
         {"Task", "TaskID, Subject, GTDType, ProjectType, Context, Flagging, Status, CompletedPercent, "
                  "EstimatedTime, StartDT, ScheduleDT, EndDT, Quadrant, Tag, Remark, RemindCheck, RemindDT, "
-                 "PreRemindMinute, InMoney, OutMoney, Energy, ParentID, OrderIndex, ContactID, ContactName, "
-                 "DeleteFlag, CreateDT, UpdateDT, ClientModify, RemindID, ConnectContactID"},
+                 "InMoney, OutMoney, Energy, ParentID, OrderIndex, ContactID, ContactName, "
+                 "DeleteFlag, CreateDT, UpdateDT, ClientModify"},
         {"TaskSummary", "TaskSummaryID, TaskID, SummaryText, DeleteFlag, CreateDT, UpdateDT, ClientModify"},
         {"TaskCirculate", "TaskID, CirculateType, Day_DayInterval, Week_WeekInterval, Week_Monday, Week_Tuesday, "
                           "Week_Wednesday, Week_Thursday, Week_Friday, Week_Saturday, Week_Sunday, "
@@ -56,7 +56,7 @@ const std::map<QString, QString>& ExpectedColumns()
                    "Week_Saturday, Week_Sunday, Month_MonthInterval, Month_MonthCirType, Month_Day, Month_DayLunar, "
                    "Month_WeekNum, Month_WeekDay, Year_MonthCirType, Year_Month, Year_Day, Year_MonthDayLunar, "
                    "Year_WeekNum, Year_WeekDay, RemindStartDate, RemindEndDate, DeleteFlag, CreateDT, UpdateDT, "
-                   "ClientModify, ForeignID, ForeignType"},
+                   "ClientModify"},
         {"Dream", "DreamID, Subject, Picture, PictureFile, Status, ParentID, OrderIndex, DeleteFlag, CreateDT, "
                   "UpdateDT, ClientModify"},
         {"TaskContact", "TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, CreateDT, UpdateDT, ClientModify"},
@@ -113,10 +113,28 @@ QStringList SplitList(const QString& list)
     return list.split(QStringLiteral(", "));
 }
 
-QStringList ColumnsOf(const QString& table)
+// Columns that the task-database upgrade appends to shipped tables, in the
+// order it adds them. The account databases ship without them; the transfer
+// database holds the tables as the upgrade leaves them.
+const std::map<QString, QString>& UpgradeAppendedColumns()
+{
+    static const std::map<QString, QString> columns = {
+        {"Task", "RemindID, PreRemindMinute, ConnectContactID"},
+        {"Remind", "ForeignID, ForeignType"},
+    };
+    return columns;
+}
+
+QStringList ColumnsOf(const QString& table, bool upgraded)
 {
     const auto it = ExpectedColumns().find(table);
-    return it == ExpectedColumns().end() ? QStringList() : SplitList(it->second);
+    if (it == ExpectedColumns().end())
+        return {};
+    QStringList columns = SplitList(it->second);
+    const auto added = UpgradeAppendedColumns().find(table);
+    if (upgraded && added != UpgradeAppendedColumns().end())
+        columns += SplitList(added->second);
+    return columns;
 }
 
 const QString TaskTables =
@@ -261,8 +279,9 @@ TEST_F(ShippedDatabases, TablesHaveExactlyTheExpectedColumnsInOrder)
             QStringList names;
             for (const Column& c : TableInfo(db, table))
                 names << c.name;
-            ASSERT_FALSE(ColumnsOf(table).isEmpty()) << "no expectation";
-            EXPECT_EQ(names, ColumnsOf(table));
+            const bool upgraded = QString::fromLatin1(d.file) == QStringLiteral("Config/CloudSync.db");
+            ASSERT_FALSE(ColumnsOf(table, upgraded).isEmpty()) << "no expectation";
+            EXPECT_EQ(names, ColumnsOf(table, upgraded));
         }
     }
 }
@@ -276,7 +295,7 @@ TEST_F(ShippedDatabases, KeyIsTheFirstColumnAloneAsNotNullText36)
             SCOPED_TRACE(std::string(d.file) + " " + table.toStdString());
             const auto columns = TableInfo(db, table);
             ASSERT_FALSE(columns.empty());
-            EXPECT_EQ(columns.front().name, ColumnsOf(table).value(0));
+            EXPECT_EQ(columns.front().name, ColumnsOf(table, false).value(0));
             EXPECT_EQ(columns.front().pk, 1);
             EXPECT_EQ(columns.front().type, QStringLiteral("NVARCHAR(36)"));
             EXPECT_TRUE(columns.front().notNull);
@@ -361,8 +380,8 @@ private:
     std::map<QString, std::unique_ptr<TDMSQLite>> FModules;
 };
 
-// The upgrades find every column they would add already in place and only
-// create their own tables.
+// The upgrades append their columns to the shipped tables, create their own
+// tables and leave everything else as shipped.
 TEST_F(ShippedDatabases, UpgradesOnlyAddTheirOwnTables)
 {
     const struct {
@@ -383,8 +402,19 @@ TEST_F(ShippedDatabases, UpgradesOnlyAddTheirOwnTables)
         QStringList expected = SplitList(c.shipped) + SplitList(c.created);
         expected.sort();
         EXPECT_EQ(db.TableNames(), expected);
-        for (const QString& table : SplitList(c.shipped))
-            EXPECT_EQ(TableInfo(db, table), TableInfo(original, table)) << table.toStdString();
+        for (const QString& table : SplitList(c.shipped)) {
+            SCOPED_TRACE(table.toStdString());
+            std::vector<Column> after = TableInfo(db, table);
+            const std::vector<Column> before = TableInfo(original, table);
+            ASSERT_GE(after.size(), before.size());
+            QStringList appended;
+            for (size_t i = before.size(); i < after.size(); ++i)
+                appended << after[i].name;
+            after.resize(before.size());
+            EXPECT_EQ(after, before) << "shipped columns stay as they are";
+            const auto added = UpgradeAppendedColumns().find(table);
+            EXPECT_EQ(appended, added == UpgradeAppendedColumns().end() ? QStringList() : SplitList(added->second));
+        }
     }
 }
 
