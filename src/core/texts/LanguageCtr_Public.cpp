@@ -57,7 +57,7 @@ const TResStringRec sdxFormBackupDataFile{"sdxFormBackupDataFile", "Backup Data 
 const TResStringRec sdxFormNotFind{"sdxFormNotFind", "No match was found"};
 const TResStringRec sdxFormNotFindReFind{"sdxFormNotFindReFind", "No match was found, whether from the beginning to find"};
 const TResStringRec sdxFormInputFind{"sdxFormInputFind", "Please enter the search text"};
-const TResStringRec sdxSelectDirectory{"sdxSelectDirectory", "Select Directory"};
+const TResStringRec sdxSelectDirectory{"sdxSelectDirectory", "Select Path"};
 const TResStringRec sdxFormStar5{"sdxFormStar5", "Five-star"};
 const TResStringRec sdxFormNotDelete{"sdxFormNotDelete", "Can not delete"};
 const TResStringRec sdxFormGtdEditingClose{"sdxFormGtdEditingClose", "The record is being edited, please close its editor window first"};
