@@ -2,6 +2,8 @@
 // Chinese at start.
 #include "Language.DevChinese.h"
 #include "LanguageCtr_DataMgr.h"
+#include "LanguageCtr_Form.h"
+#include "LanguageCtr_Menu.h"
 #include "LanguageCtr_Protocol.h"
 #include "LanguageCtr_Public.h"
 #include "TextGroups.h"
@@ -45,6 +47,14 @@ bool ChineseIsEnglishWording(const TResStringRec* text)
         || text == &Language_DevChinese::scxCustomizeCaption;
 }
 
+// Group texts whose Chinese text is written in Latin letters only.
+bool ChineseIsLatin(const TResStringRec* text)
+{
+    return text == &LanguageCtr_Form::sdxFormLanguageEnglish
+        || text == &LanguageCtr_Menu::sdxMenuSkinOffice2007Style
+        || text == &LanguageCtr_Menu::sdxMenuSkinOffice2010Style;
+}
+
 bool HasNonAscii(const QString& value)
 {
     for (const QChar c : value) {
@@ -74,8 +84,8 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 55},
-        {"LanguageCtr_Form", -1},
-        {"LanguageCtr_Menu", -1},
+        {"LanguageCtr_Form", 538},
+        {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},
         {"LanguageCtr_Public", 98},
     };
@@ -117,7 +127,7 @@ TEST_F(TextsTest, EveryTextReadsChineseAfterStart)
                 if (!ChineseIsEnglishWording(text)) {
                     EXPECT_NE(value, ResStringDefault(*text)) << text->Identifier;
                 }
-            } else {
+            } else if (!ChineseIsLatin(text)) {
                 EXPECT_TRUE(HasNonAscii(value)) << text->Identifier << " reads " << value.toStdString();
             }
             EXPECT_FALSE(identifiers.contains(QString::fromLatin1(text->Identifier))) << text->Identifier;
