@@ -1,5 +1,7 @@
 #include "DataMgr.DMSQLite.h"
 
+#include "LanguageCtr_DataMgr.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,10 +13,6 @@ QByteArray& KeySetting()
     return key;
 }
 
-// The two names of an account's attachment folder. They are fixed names on
-// disk and never follow the interface language.
-const QString AttachDirName = QStringLiteral("Files");
-const QString AttachDirNameZh = QStringLiteral("文件");
 
 } // namespace
 
@@ -86,6 +84,10 @@ QStringList TDMSQLite::TableNames()
 
 void TDMSQLite::GetAttachmentFilePath()
 {
+    // The two names of an account's attachment folder are read directly: they
+    // are names on disk and never follow the interface language.
+    const QString AttachDirName = ResStringDefault(LanguageCtr_DataMgr::sdxAttachDirectoryName);
+    const QString AttachDirNameZh = ResStringDefault(LanguageCtr_DataMgr::sdxAttachDirectoryNameZh);
     const QString dbFolder = QFileInfo(FDataBaseFileName).absolutePath() + QLatin1Char('/');
     if (QFileInfo(dbFolder + AttachDirName).isDir()) {
         FAttachmentFilePath = dbFolder + AttachDirName + QLatin1Char('/');

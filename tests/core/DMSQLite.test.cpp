@@ -1,5 +1,6 @@
 #include "DataMgr.DMSQLite.h"
 #include "DatabaseFixture.h"
+#include "TextGroups.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,8 +24,12 @@ TEST(DMSQLite, ConnectRecordsFileAccountAndAttachmentFolder)
     CreateDatabase(local, Ddl);
     QDir().mkpath(dir.filePath(QStringLiteral("Local/Files")));
 
+    // The folder names are names on disk: the Chinese interface texts do not
+    // change them.
+    ::SetChineseTexts();
     TDMSQLite module;
     module.Connect(cloud, true);
+    cxClearResourceStrings();
     EXPECT_TRUE(module.Connected());
     EXPECT_EQ(module.DataBaseFileName(), cloud);
     EXPECT_TRUE(module.CloudAccount());
