@@ -4,7 +4,7 @@
 // warnings of editors and option dialogs, the words of recurrence and
 // reminder descriptions, and the health tip.
 // Read every text through LoadResString; identifiers made of plain words
-// ("Delete All") are declared without their blanks (DeleteAll).
+// ("Tomato Clock" is TomatoClock) are declared without their blanks.
 #include "ResString.h"
 
 #include <span>

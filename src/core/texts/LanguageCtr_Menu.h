@@ -3,7 +3,7 @@
 // Names of menus and commands, of the navigation items (the kinds of item
 // the program manages) and of the skins.
 // Read every text through LoadResString; identifiers made of plain words
-// ("Delete All") are declared without their blanks (DeleteAll).
+// ("Delete All" is DeleteAll) are declared without their blanks.
 #include "ResString.h"
 
 #include <span>
