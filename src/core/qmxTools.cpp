@@ -578,7 +578,13 @@ bool CopyFileOrFolder(const QString& source, const QString& destination, bool as
     QString target = WithoutTrailingSeparator(destination);
     if (QFileInfo(target).isDir())
         target = FolderPrefix(target) + GetFileNamePart(from);
-    if (QFileInfo(target).canonicalFilePath() == QFileInfo(from).canonicalFilePath())
+    // A folder cannot be copied onto itself or into its own tree (the copy
+    // would never end).
+    const QString sourcePath = QFileInfo(from).canonicalFilePath();
+    const QString targetPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    const QString targetReal = QFileInfo(target).canonicalFilePath();
+    if (targetPath == sourcePath || targetReal == sourcePath
+        || (QFileInfo(from).isDir() && targetPath.startsWith(sourcePath + QLatin1Char('/'))))
         return false;
     return CopyTree(from, target, ask, confirm);
 }

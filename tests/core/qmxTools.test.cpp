@@ -385,6 +385,10 @@ TEST_F(qmxToolsFiles, CopyFileOrFolder)
     EXPECT_TRUE(CopyFileOrFolder(Path("src/x.txt"), Path("dest/renamed.txt"), false));
     EXPECT_EQ(Read("dest/renamed.txt"), "x");
     EXPECT_FALSE(CopyFileOrFolder(Path("missing"), Path("dest"), false));
+    // Never into its own tree.
+    EXPECT_FALSE(CopyFileOrFolder(Path("src"), Path("src/inner"), false));
+    EXPECT_FALSE(CopyFileOrFolder(Path("src"), Path("src/new"), false));
+    EXPECT_FALSE(QFileInfo::exists(Path("src/inner/src")));
 }
 
 TEST_F(qmxToolsFiles, RenameAndDelete)
