@@ -1,0 +1,31 @@
+#pragma once
+// Class functions shared by the workspaces: pinyin matching, the display
+// text of an estimated time and the date windows of the contact-record views.
+#include "Form.FormDefine.h"
+
+#include <QDateTime>
+#include <QString>
+
+// The zero date-time (1899-12-30 00:00) that stands for "no date" in the
+// begin and end of a date window.
+QDateTime ZeroDateTime();
+
+class TPublicFunc {
+public:
+    // True when the search text occurs in the pinyin initials of the text
+    // (ASCII letters folded to upper case); an empty search text gives False.
+    static bool MatchPY(const QString& ASubText, const QString& AText);
+
+    // A number of minutes as text: "45分", "1小时30分", "1天1小时"; empty for
+    // 0 and below.
+    static QString GetEstimatedTimeDisplay(int AValue);
+
+    // The date window of a contact-record filter node, from today's date.
+    // Both ends are inclusive; the end of a day is 23:59:59.999. The values
+    // are naive local wall-clock times carried with Qt::UTC as their time
+    // spec (as stored times are, see the stored-seconds helpers): read them
+    // through date() and time(), or toSecsSinceEpoch() for stored seconds.
+    // Group heads, lctLCNoRecord and unknown values give ZeroDateTime twice.
+    static void GetConnectListNodeTypeTimeRound(TContactConnectListNodeType AValue,
+                                                QDateTime& ABeginDT, QDateTime& AEndDT);
+};

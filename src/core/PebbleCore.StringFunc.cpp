@@ -1,0 +1,13 @@
+#include "PebbleCore.StringFunc.h"
+
+#include "qmxTools.h"
+
+QString LeftText(const QString& text, const QString& separator)
+{
+    return LeftOfText(text, separator);
+}
+
+QString RightText(const QString& text, const QString& separator)
+{
+    return RightOfText(text, separator);
+}
