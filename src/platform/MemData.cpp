@@ -489,21 +489,51 @@ TBookmark TMemData::GetBookmark() const
     return {FRows[FCurrent].Id};
 }
 
+int TMemData::FindRow(qint64 id) const
+{
+    const auto it = FRowOfId.constFind(id);
+    if (it == FRowOfId.cend())
+        return -1;
+    for (int row = std::min(*it, RecordCount() - 1); row >= 0 && row >= *it - FDeleteSlack; --row) {
+        if (FRows[row].Id == id)
+            return row;
+    }
+    return -1;
+}
+
+void TMemData::Reindex(int from) const
+{
+    if (from == 0)
+        FDeleteSlack = 0;
+    for (int row = from; row < RecordCount(); ++row)
+        FRowOfId.insert(FRows[row].Id, row);
+    FCleanUpTo = RecordCount();
+}
+
 int TMemData::RowOfBookmark(const TBookmark& bookmark) const
 {
     if (bookmark.Id <= 0)
         return -1;
-    auto it = FRowOfId.constFind(bookmark.Id);
-    if (it != FRowOfId.cend() && *it < FCleanUpTo)
-        return *it;
-    const int count = RecordCount();
-    if (FCleanUpTo >= count)
-        return -1;
-    for (int i = FCleanUpTo; i < count; ++i)
-        FRowOfId.insert(FRows[i].Id, i);
-    FCleanUpTo = count;
-    it = FRowOfId.constFind(bookmark.Id);
-    return it == FRowOfId.cend() ? -1 : *it;
+    if (FDeleteSlack > MaxDeleteSlack)
+        Reindex(0);
+    int row = FindRow(bookmark.Id);
+    if (row < 0 && FCleanUpTo < RecordCount()) {
+        Reindex(FCleanUpTo);
+        row = FindRow(bookmark.Id);
+    }
+    if (row < 0 && FRowOfId.contains(bookmark.Id)) {
+        Reindex(0);   // not expected; the full re-index is always right
+        row = FindRow(bookmark.Id);
+    }
+    return row;
+}
+
+void TMemData::ForgetRow(qint64 id, int row)
+{
+    FRowOfId.remove(id);
+    if (row < FCleanUpTo)
+        --FCleanUpTo;   // the rows not yet indexed moved down with the rest
+    ++FDeleteSlack;
 }
 
 bool TMemData::BookmarkValid(const TBookmark& bookmark) const
@@ -653,8 +683,7 @@ void TMemData::Delete()
     if (detail)
         Notify([row](IMemDataObserver* o) { o->BeginRemoveRow(row); });
     FRows.erase(FRows.begin() + row);
-    FRowOfId.remove(id);
-    ReindexFrom(row);
+    ForgetRow(id, row);
     // The next row becomes current, or the new last one after the last row.
     const int count = RecordCount();
     FEof = row >= count;

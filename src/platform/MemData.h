@@ -8,10 +8,15 @@
 // - Rows live in a vector in display order. Each row carries its bookmark id,
 //   handed out from 1 upwards and never reused (not after Delete, not after
 //   EmptyTable or Close; only a new TMemData starts at 1 again).
-// - Bookmark -> row index goes through a hash. Positions below a "clean
-//   mark" are known to be right; an insert, delete or sort lowers the mark
-//   and the next look-up re-indexes the rows from the mark on. Appending at
-//   the end therefore stays O(1) amortised and a look-up is O(1).
+// - Bookmark -> row index goes through a hash, kept up lazily. An entry is
+//   a hint: a look-up checks the row's id and, since a delete does not touch
+//   the entries of the rows behind it, scans back at most "slack" rows
+//   (the number of deletions since the last full re-index). Rows that were
+//   inserted or moved by an insert or a sort lie at or above a mark; the
+//   next look-up that misses re-indexes from the mark on. Past
+//   MaxDeleteSlack deletions the next look-up re-indexes everything.
+//   Appending at the end thus re-indexes just the new row; a look-up is O(1)
+//   apart from these amortised re-indexes.
 // - One row is current (the cursor). Field reads and writes act on it.
 //   Reading from a dataset without a current row gives NULL.
 // - Edit()/Append()/Insert() open an edit buffer. Reads see the buffer,
@@ -40,6 +45,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -264,7 +270,11 @@ private:
     void CheckBrowseMode();          // posts a pending edit
     void SetCurrent(int row, bool scrolled);
     void RunHooks(TMemDataEvent event);
-    void ReindexFrom(int row) { if (row < FCleanUpTo) FCleanUpTo = row; }
+    // Rows from row on were inserted or moved up.
+    void ReindexFrom(int row) { FCleanUpTo = std::min(FCleanUpTo, row); }
+    int FindRow(qint64 id) const;    // -1 when the entry is missing or too far
+    void Reindex(int from) const;
+    void ForgetRow(qint64 id, int row);
     void NotifyReset(bool begin);
     template <class F> void Notify(F&& f);
     bool BeginChange();              // true when observers get row detail
@@ -275,7 +285,11 @@ private:
 
     std::vector<TRow> FRows;
     mutable QHash<qint64, int> FRowOfId;
-    mutable int FCleanUpTo = 0;          // FRowOfId is right below this row
+    // Every row below FCleanUpTo has an entry at most FDeleteSlack places
+    // after its position.
+    mutable int FCleanUpTo = 0;
+    mutable int FDeleteSlack = 0;
+    static constexpr int MaxDeleteSlack = 64;
     qint64 FNextId = 1;
 
     TDataSetState FState = dsInactive;

@@ -283,37 +283,38 @@ TEST(MemData, BookmarksAreNeverReused)
 
 TEST(MemData, BookmarkLookupFollowsInsertsDeletesAndSorts)
 {
-    // Random changes, checked against a linear scan after each one.
-    TPeople p;
-    QRandomGenerator rng(7);
-    std::vector<TBookmark> all;
-    for (int step = 0; step < 600; ++step) {
-        const int op = rng.bounded(10);
-        if (op < 5 || p.Data.IsEmpty()) {
-            if (!p.Data.IsEmpty() && op == 0) {
+    // Random changes, checked against a linear scan now and then.
+    for (const quint32 seed : {7u, 11u, 23u}) {
+        TPeople p;
+        QRandomGenerator rng(seed);
+        std::vector<TBookmark> all;
+        for (int step = 0; step < 2000; ++step) {
+            const int op = rng.bounded(10);
+            if (op < 5 || p.Data.IsEmpty()) {
+                if (!p.Data.IsEmpty() && op == 0) {
+                    p.Data.SetRecNo(1 + rng.bounded(p.Data.RecordCount()));
+                    p.Data.Insert();
+                } else {
+                    p.Data.Append();
+                }
+                p.Id->SetAsInteger(rng.bounded(1000));
+                p.Data.Post();
+                all.push_back(p.Data.GetBookmark());
+            } else if (op < 9) {
                 p.Data.SetRecNo(1 + rng.bounded(p.Data.RecordCount()));
-                p.Data.Insert();
-            } else {
-                p.Data.Append();
+                p.Data.Delete();
+            } else if (rng.bounded(4) == 0) {
+                p.Data.SortOn("ID", rng.bounded(2) == 0);
             }
-            p.Id->SetAsInteger(rng.bounded(1000));
-            p.Data.Post();
-            all.push_back(p.Data.GetBookmark());
-        } else if (op < 9) {
-            p.Data.SetRecNo(1 + rng.bounded(p.Data.RecordCount()));
-            p.Data.Delete();
-        } else {
-            p.Data.SortOn("ID", rng.bounded(2) == 0);
-        }
-        if (step % 7 != 0)
-            continue;   // let some changes pile up between look-ups
-        std::map<qint64, int> expected;
-        for (int row = 0; row < p.Data.RecordCount(); ++row)
-            expected[p.Data.BookmarkAt(row).Id] = row;
-        for (const TBookmark& b : all) {
+            if (rng.bounded(5) != 0)
+                continue;   // let some changes pile up between look-ups
+            std::map<qint64, int> expected;
+            for (int row = 0; row < p.Data.RecordCount(); ++row)
+                expected[p.Data.BookmarkAt(row).Id] = row;
+            const TBookmark& b = all[rng.bounded(int(all.size()))];
             const auto it = expected.find(b.Id);
             ASSERT_EQ(p.Data.RowOfBookmark(b), it == expected.end() ? -1 : it->second)
-                << "step " << step << " bookmark " << b.Id;
+                << "seed " << seed << " step " << step << " bookmark " << b.Id;
         }
     }
 }
