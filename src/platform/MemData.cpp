@@ -712,6 +712,18 @@ void TMemData::EmptyTable()
         Notify([](IMemDataObserver* o) { o->EndReset(); });
 }
 
+void TMemData::AssignRowFrom(const TMemData& source, int sourceRow)
+{
+    if (FState != dsEdit && FState != dsInsert)
+        throw EMemDataError("Cannot assign a row: the dataset is not in edit or insert state");
+    if (sourceRow < 0 || sourceRow >= source.RecordCount())
+        throw EMemDataError("Cannot assign a row: no such row in the source");
+    for (const TMemField* from : source.Fields()) {
+        if (TMemField* to = FindField(from->FieldName()))
+            to->SetValue(source.ValueAt(sourceRow, from->Index()));
+    }
+}
+
 void TMemData::SortOn(const QString& fieldName, bool ascending)
 {
     CheckBrowseMode();

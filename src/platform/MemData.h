@@ -177,7 +177,8 @@ public:
     // (names compare without regard to ASCII letter case).
     TMemField* AddField(const QString& name, TFieldType type, int size = 0);
     TMemField* FindField(const QString& name) const;    // nullptr when absent
-    TMemField* FieldByName(const QString& name) const;  // raises when absent
+    // Raises std::invalid_argument when absent.
+    TMemField* FieldByName(const QString& name) const;
     const std::vector<TMemField*>& Fields() const { return FFieldList; }
     int FieldCount() const { return int(FFieldList.size()); }
 
@@ -222,6 +223,10 @@ public:
     void Delete();    // deletes the current row; raises without one
     // Deletes every row; bookmarks handed out stay unused.
     void EmptyTable();
+    // Copies into the row being edited or appended the values of a row of
+    // another dataset, field by field where the names match (converted like
+    // SetValue); fields without a match keep their value.
+    void AssignRowFrom(const TMemData& source, int sourceRow);
 
     // Stable sort of the rows by one field (NULL first when ascending);
     // bookmarks and the current row stay.

@@ -597,3 +597,24 @@ TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
     }
     EXPECT_EQ(r.Events, (QStringList{"end reset", "destroyed"}));
 }
+
+TEST(MemData, AssignRowFromCopiesFieldsOfTheSameName)
+{
+    TPeople source;
+    source.Add(7, "seven");
+    TMemData copy;
+    TMemField* name = copy.AddField("NAME", ftMemo);
+    TMemField* id = copy.AddField("Id", ftString);
+    TMemField* extra = copy.AddField("Extra", ftInteger);
+    copy.Open();
+    copy.Append();
+    extra->SetAsInteger(1);
+    copy.AssignRowFrom(source.Data, 0);
+    copy.Post();
+    EXPECT_EQ(name->AsString(), "seven");
+    EXPECT_EQ(id->Value(), QVariant(QString("7")));
+    EXPECT_EQ(extra->AsInteger(), 1);
+    EXPECT_THROW(copy.AssignRowFrom(source.Data, 0), EMemDataError);   // browse state
+    copy.Edit();
+    EXPECT_THROW(copy.AssignRowFrom(source.Data, 1), EMemDataError);
+}
