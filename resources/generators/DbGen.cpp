@@ -1,46 +1,97 @@
-// Build-time tool: makes one empty encrypted database from a DDL file.
-//   daymark_dbgen <key> <ddl file> <database file>
+// Build-time tool: makes an empty encrypted database from DDL files.
+//   daymark_dbgen <key> <database file> <ddl file>...
+//   daymark_dbgen --transfer <key> <database file> <ddl file>...
+// With --transfer it makes the transfer database of the cloud
+// synchronisation: the tables of all given files, brought to their current
+// shape by the program's own schema upgrades, less the tables that never
+// leave the machine.
+#include "DataMgr.DMSQLite.h"
+#include "DataMgr.Upgrade.h"
 #include "SqlCipher.h"
+#include "qmxTools.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
+namespace {
+
+// Tables of the account and configuration databases that are never
+// synchronised: the installation record, the contact-record links and the
+// expanded-node states of the trees.
+const char* const LocalOnlyTables[] = {"GlobalConfig",   "ContactConnect",      "FolderProjectTree",
+                                       "ProjectWBSTree", "ContactCategoryTree", "KnowledgeTree"};
+
+QString ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Platform::TSqlError(0, QStringLiteral("cannot read %1").arg(path));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Runs in the scratch folder the database is made in: connecting makes an
+// attachment folder beside the file, and the upgrades record the program
+// folder.
+void MakeTransferDatabase(const QString& path)
+{
+    SetAppDir(QFileInfo(path).absolutePath());
+    TDMSQLite module;
+    module.Connect(path, true);
+    UpgradeTaskDatabase(module);
+    UpgradeConfigDatabase(module);
+    const QStringList tables = module.TableNames();
+    for (const char* table : LocalOnlyTables)
+        if (tables.contains(QLatin1String(table), Qt::CaseInsensitive))
+            module.SQLiteConnection().ExecScript(QStringLiteral("DROP TABLE %1;").arg(QLatin1String(table)));
+    module.SQLiteConnection().ExecScript(QStringLiteral("VACUUM;"));
+    module.Disconnect();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: daymark_dbgen <key> <ddl file> <database file>\n");
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool transfer = !args.isEmpty() && args.first() == QStringLiteral("--transfer");
+    if (transfer)
+        args.removeFirst();
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: daymark_dbgen [--transfer] <key> <database file> <ddl file>...\n");
         return 2;
     }
-    const QByteArray key = argv[1];
-    const QString ddlPath = QString::fromLocal8Bit(argv[2]);
-    const QString dbPath = QString::fromLocal8Bit(argv[3]);
-
-    QFile ddl(ddlPath);
-    if (!ddl.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "daymark_dbgen: cannot read %s\n", argv[2]);
-        return 1;
-    }
-    const QString script = QString::fromUtf8(ddl.readAll());
+    const QByteArray key = args.at(0).toUtf8();
+    const QString dbPath = args.at(1);
+    const QStringList ddlFiles = args.mid(2);
 
     QDir().mkpath(QFileInfo(dbPath).absolutePath());
-    const QString tmpPath = dbPath + QStringLiteral(".tmp");
-    QFile::remove(tmpPath);
+    QTemporaryDir scratch;
+    const QString tmpPath = scratch.filePath(QStringLiteral("database.db"));
     try {
-        Platform::TSqlDatabase db;
-        db.Open(tmpPath, key, /*create=*/true);
-        db.ExecScript(QStringLiteral("BEGIN;") + script + QStringLiteral("\nCOMMIT;"));
-        db.Close();
+        {
+            Platform::TSqlDatabase db;
+            db.Open(tmpPath, key, /*create=*/true);
+            QString script;
+            for (const QString& ddl : ddlFiles)
+                script += ReadFile(ddl) + QLatin1Char('\n');
+            db.ExecScript(QStringLiteral("BEGIN;\n") + script + QStringLiteral("\nCOMMIT;"));
+        }
+        if (transfer) {
+            TDMSQLite::SetDatabaseKey(key);
+            MakeTransferDatabase(tmpPath);
+        }
     } catch (const Platform::TSqlError& e) {
-        std::fprintf(stderr, "daymark_dbgen: %s: %s\n", argv[2], e.what());
-        QFile::remove(tmpPath);
+        std::fprintf(stderr, "daymark_dbgen: %s: %s\n", qPrintable(dbPath), e.what());
         return 1;
     }
     QFile::remove(dbPath);
-    if (!QFile::rename(tmpPath, dbPath)) {
-        std::fprintf(stderr, "daymark_dbgen: cannot write %s\n", argv[3]);
+    if (!QFile::copy(tmpPath, dbPath)) {
+        std::fprintf(stderr, "daymark_dbgen: cannot write %s\n", qPrintable(dbPath));
         return 1;
     }
     return 0;

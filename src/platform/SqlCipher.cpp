@@ -29,6 +29,7 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     }
     FDb = db;
     FFileName = fileName;
+    sqlite3_busy_timeout(FDb, 5000);
     try {
         rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
         if (rc != SQLITE_OK)

@@ -21,3 +21,30 @@ void cxSetResourceString(const TResStringRec& text, const QString& value)
 {
     EnteredTexts().insert(&text, value);
 }
+
+bool cxHasResourceString(const TResStringRec& text)
+{
+    return EnteredTexts().contains(&text);
+}
+
+void cxClearResourceStrings()
+{
+    EnteredTexts().clear();
+}
+
+namespace {
+QStringList SplitLines(const QString& value)
+{
+    return value.isEmpty() ? QStringList() : value.split(QStringLiteral("\r\n"));
+}
+} // namespace
+
+QStringList LoadResStringList(const TResStringRec& text)
+{
+    return SplitLines(LoadResString(text));
+}
+
+QStringList ResStringDefaultList(const TResStringRec& text)
+{
+    return SplitLines(ResStringDefault(text));
+}

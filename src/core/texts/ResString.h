@@ -4,6 +4,7 @@
 // text's key. Code reads a text through LoadResString, which gives the
 // Chinese text entered for it, or the English default when none was entered.
 #include <QString>
+#include <QStringList>
 
 struct TResStringRec {
     const char* Identifier; // e.g. "sdxBackDataSuccess"
@@ -21,3 +22,14 @@ inline QString ResStringDefault(const TResStringRec& text)
 {
     return QString::fromUtf8(text.English);
 }
+
+// Whether a (Chinese) text was entered for the text.
+bool cxHasResourceString(const TResStringRec& text);
+
+// Forgets every entered text (the table is dropped when the program ends;
+// tests use it to start again from the English defaults).
+void cxClearResourceStrings();
+
+// List texts keep their entries one per line, separated by CR LF.
+QStringList LoadResStringList(const TResStringRec& text);
+QStringList ResStringDefaultList(const TResStringRec& text);

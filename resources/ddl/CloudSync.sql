@@ -1,1 +1,0 @@
-CREATE TABLE PlaceholderCloudSync (ID INT);

@@ -1,0 +1,37 @@
+#pragma once
+// The data centre: the one object through which the program reaches its
+// data. It owns the seven database modules, connects them with their schema
+// upgrades, hands out the module of an account and checks the required
+// files at start.
+#include "DataMgr.DMSQLite.h"
+
+class TDataMgrCenter {
+public:
+    TDataMgrCenter() = default;
+    ~TDataMgrCenter();
+    TDataMgrCenter(const TDataMgrCenter&) = delete;
+    TDataMgrCenter& operator=(const TDataMgrCenter&) = delete;
+
+    // True when each required file exists and is longer than 0 bytes.
+    static bool SelfCheck();
+
+    // Connects the seven databases in order: local task (upgraded), local
+    // knowledge and attachments, cloud task (upgraded), cloud knowledge and
+    // attachments, configuration (upgraded). Errors propagate.
+    void Connect();
+    void Disconnect();
+
+    TDMSQLite* GetDMSQLite(bool cloudAccount) { return cloudAccount ? &FCloudTask : &FLocalTask; }
+    TDMSQLite* GetDMSQLiteKnowledge(bool cloudAccount) { return cloudAccount ? &FCloudKnowledge : &FLocalKnowledge; }
+    TDMSQLite* GetDMSQLiteAttachment(bool cloudAccount) { return cloudAccount ? &FCloudAttachment : &FLocalAttachment; }
+    TDMSQLite* LocalConfig() { return &FLocalConfig; }
+
+private:
+    TDMSQLite FLocalTask;
+    TDMSQLite FLocalKnowledge;
+    TDMSQLite FLocalAttachment;
+    TDMSQLite FCloudTask;
+    TDMSQLite FCloudKnowledge;
+    TDMSQLite FCloudAttachment;
+    TDMSQLite FLocalConfig;
+};

@@ -1,0 +1,176 @@
+#include "DataMgr.Upgrade.h"
+
+#include "DataMgr.DMSQLite.h"
+#include "SQLite.Base.h"
+#include "SQLite.GlobalConfig.h"
+#include "qmxTools.h"
+
+#include <QStringList>
+
+namespace {
+
+bool HasTable(const QStringList& tables, const QString& name)
+{
+    return tables.contains(name, Qt::CaseInsensitive);
+}
+
+// Blank: nothing left after removing leading and trailing characters of
+// code 32 or below.
+bool IsBlankTag(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+bool HasColumn(const TSQLiteQuery& probe, const QString& name)
+{
+    return probe.FindField(name) != nullptr;
+}
+
+void Probe(TDMSQLite& db, TSQLiteQuery& probe, const QString& table)
+{
+    db.SQLOpen(probe, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=2"));
+}
+
+// "MK1 NTEXT, MK2 NTEXT, ..., MK66 NTEXT"
+QString MK66Columns()
+{
+    QStringList cols;
+    for (int i = 1; i <= 66; ++i)
+        cols << QStringLiteral("MK%1 NTEXT").arg(i);
+    return cols.join(QStringLiteral(", "));
+}
+
+const QString SyncColumns = QStringLiteral("CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, ClientModify INT NOT NULL");
+
+QString TreeStateTable(const QString& name)
+{
+    return QStringLiteral("CREATE TABLE %1(KeyID NVARCHAR(100) NOT NULL, Expanded INT NULL, "
+                          "CONSTRAINT sqlite_autoindex_%1 PRIMARY KEY (KeyID))").arg(name);
+}
+
+} // namespace
+
+void UpgradeConfigDatabase(TDMSQLite& db)
+{
+    TSQLiteQuery stmt;
+    const QStringList tables = db.TableNames();
+    const struct {
+        QString Name;
+        QString Create;
+    } steps[] = {
+        {QStringLiteral("ContactMK66Caption"),
+         QStringLiteral("CREATE TABLE ContactMK66Caption (ContactMK66CaptionID NVARCHAR(36) NOT NULL, ") + MK66Columns() +
+             QStringLiteral(", ") + SyncColumns +
+             QStringLiteral(", CONSTRAINT sqlite_autoindex_ContactMK66Caption PRIMARY KEY (ContactMK66CaptionID))")},
+        {QStringLiteral("FolderProjectTree"), TreeStateTable(QStringLiteral("FolderProjectTree"))},
+        {QStringLiteral("ProjectWBSTree"), TreeStateTable(QStringLiteral("ProjectWBSTree"))},
+        {QStringLiteral("ContactCategoryTree"), TreeStateTable(QStringLiteral("ContactCategoryTree"))},
+        {QStringLiteral("KnowledgeTree"), TreeStateTable(QStringLiteral("KnowledgeTree"))},
+    };
+    for (const auto& step : steps)
+        if (!HasTable(tables, step.Name))
+            db.SQLExce(stmt, step.Create);
+}
+
+void UpgradeTaskDatabase(TDMSQLite& db)
+{
+    TSQLiteQuery probe;
+    TSQLiteQuery stmt;
+    const auto exec = [&](const QString& sql, const QVariantMap& params = {}) { db.SQLExce(stmt, sql, params); };
+
+    // 1. Picture of a dream.
+    Probe(db, probe, QStringLiteral("Dream"));
+    if (!HasColumn(probe, QStringLiteral("PictureFile")))
+        exec(QStringLiteral("ALTER TABLE Dream ADD PictureFile NTEXT NULL"));
+
+    // 2. Recurrence: kind of the generated item and the weekly bookkeeping.
+    Probe(db, probe, QStringLiteral("TaskCirculate"));
+    if (!HasColumn(probe, QStringLiteral("CirculateGTDType")))
+        exec(QStringLiteral("ALTER TABLE TaskCirculate ADD CirculateGTDType INT NULL"));
+    if (!HasColumn(probe, QStringLiteral("Week_CreateMonday"))) {
+        for (const char* day : {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"})
+            exec(QStringLiteral("ALTER TABLE TaskCirculate ADD Week_Create%1 INT NULL").arg(QLatin1String(day)));
+    }
+
+    // 3. Task: linked reminder, pre-start reminder, contact of a contact record.
+    Probe(db, probe, QStringLiteral("Task"));
+    if (!HasColumn(probe, QStringLiteral("RemindID")))
+        exec(QStringLiteral("ALTER TABLE Task ADD RemindID NVARCHAR(36) NULL"));
+    if (!HasColumn(probe, QStringLiteral("PreRemindMinute")))
+        exec(QStringLiteral("ALTER TABLE Task ADD PreRemindMinute INT NULL"));
+    if (!HasColumn(probe, QStringLiteral("ConnectContactID")))
+        exec(QStringLiteral("ALTER TABLE Task ADD ConnectContactID NVARCHAR(36) NULL"));
+
+    // 4. Reminder: the record a reminder belongs to.
+    Probe(db, probe, QStringLiteral("Remind"));
+    if (!HasColumn(probe, QStringLiteral("ForeignID"))) {
+        exec(QStringLiteral("ALTER TABLE Remind ADD ForeignID NVARCHAR(36) NULL"));
+        exec(QStringLiteral("ALTER TABLE Remind ADD ForeignType INT NULL"));
+    }
+
+    // 5. The installation record.
+    const QStringList tables = db.TableNames();
+    if (!HasTable(tables, QStringLiteral("GlobalConfig")))
+        exec(QStringLiteral("CREATE TABLE GlobalConfig (DeviceTag NVARCHAR(36), "
+                            "CONSTRAINT sqlite_autoindex_GlobalConfig_1 PRIMARY KEY (DeviceTag))"));
+
+    // 6. Exactly one row with a device tag.
+    const QString selectAll = QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid");
+    db.SQLOpen(probe, selectAll);
+    if (!probe.IsEmpty()) {
+        if (IsBlankTag(probe.FieldByName(QStringLiteral("DeviceTag")).AsString()))
+            exec(TSQLiteGlobalConfig::UpdateFirstRowSQL(QStringLiteral("DeviceTag = :tag")),
+                 {{QStringLiteral("tag"), TSQLiteBase::NewGUIDKey()}});
+    } else {
+        exec(QStringLiteral("INSERT INTO GlobalConfig (DeviceTag) VALUES (:tag)"),
+             {{QStringLiteral("tag"), TSQLiteBase::NewGUIDKey()}});
+    }
+    const bool hadLoginPassword = HasColumn(probe, QStringLiteral("LoginPassword"));
+    const bool hadMacAddress = HasColumn(probe, QStringLiteral("MacAddress"));
+    const bool hadInstallDir = HasColumn(probe, QStringLiteral("InstallDir"));
+
+    // 7. Local login password.
+    if (!hadLoginPassword)
+        exec(QStringLiteral("ALTER TABLE GlobalConfig ADD LoginPassword NVARCHAR(50) NULL"));
+
+    const QString installDir = GetAppDir();
+    const auto renewTag = [&](const QString& assignments, QVariantMap params) {
+        params.insert(QStringLiteral("tag"), TSQLiteBase::NewGUIDKey());
+        params.insert(QStringLiteral("mac"), GetMacAddress(0));
+        exec(TSQLiteGlobalConfig::UpdateFirstRowSQL(assignments), params);
+    };
+
+    // 8. Adapter address the tag was made for: a new tag with it.
+    if (!hadMacAddress) {
+        exec(QStringLiteral("ALTER TABLE GlobalConfig ADD MacAddress NTEXT"));
+        renewTag(QStringLiteral("MacAddress = :mac, DeviceTag = :tag"), {});
+    }
+
+    // 9./10. Program folder the tag was made for: a copied installation or
+    // a database from another one gets a new tag.
+    if (hadInstallDir) {
+        db.SQLOpen(probe, selectAll);
+        const QString stored = probe.IsEmpty() ? QString() : probe.FieldByName(QStringLiteral("InstallDir")).AsString();
+        if (stored.compare(installDir, Qt::CaseInsensitive) != 0)
+            renewTag(QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
+                     {{QStringLiteral("dir"), installDir}});
+    } else {
+        exec(QStringLiteral("ALTER TABLE GlobalConfig ADD InstallDir NTEXT"));
+        renewTag(QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
+                 {{QStringLiteral("dir"), installDir}});
+    }
+
+    // 11. Customer-profile answers of a contact.
+    if (!HasTable(tables, QStringLiteral("ContactMK66")))
+        exec(QStringLiteral("CREATE TABLE ContactMK66 (ContactID NVARCHAR(36) NOT NULL, ") + MK66Columns() +
+             QStringLiteral(", ") + SyncColumns + QStringLiteral(", CONSTRAINT sqlite_autoindex_ContactMK66 PRIMARY KEY (ContactID))"));
+
+    // 12. Contact photos.
+    if (!HasTable(tables, QStringLiteral("ContactImage")))
+        exec(QStringLiteral("CREATE TABLE ContactImage (ContactID NVARCHAR(36) NOT NULL, ImageFileName NTEXT, "
+                            "ImageFileBlob BLOB, CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, "
+                            "ClientModify INT NOT NULL, CONSTRAINT sqlite_autoindex_ContactImage PRIMARY KEY (ContactID))"));
+}

@@ -1,0 +1,47 @@
+#include "SQLite.GlobalConfig.h"
+
+#include "qmxTools.h"
+
+QString TSQLiteGlobalConfig::UpdateFirstRowSQL(const QString& assignments)
+{
+    return QStringLiteral("UPDATE GlobalConfig SET ") + assignments +
+           QStringLiteral(" WHERE rowid = (SELECT min(rowid) FROM GlobalConfig)");
+}
+
+void TSQLiteGlobalConfig::BindFields()
+{
+    FDeviceTag = FQuery->FindField(QStringLiteral("DeviceTag"));
+    FLoginPassword = FQuery->FindField(QStringLiteral("LoginPassword"));
+    FMacAddress = FQuery->FindField(QStringLiteral("MacAddress"));
+    FInstallDir = FQuery->FindField(QStringLiteral("InstallDir"));
+}
+
+void TSQLiteGlobalConfig::Load()
+{
+    Open(QStringLiteral("SELECT DeviceTag, LoginPassword, MacAddress, InstallDir FROM GlobalConfig ORDER BY rowid"));
+}
+
+void TSQLiteGlobalConfig::Save(const QString& loginPassword)
+{
+    Exec(UpdateFirstRowSQL(QStringLiteral("LoginPassword = :pwd")), {{QStringLiteral("pwd"), loginPassword}});
+    Load();
+}
+
+void TSQLiteGlobalConfig::SaveDeviceTag(const QString& deviceTag, const QString& macAddress)
+{
+    Exec(UpdateFirstRowSQL(QStringLiteral("DeviceTag = :tag, MacAddress = :mac")),
+         {{QStringLiteral("tag"), deviceTag}, {QStringLiteral("mac"), macAddress}});
+    Load();
+}
+
+QString TSQLiteGlobalConfig::GetDeviceTag()
+{
+    Load();
+    const QString current = GetMacAddress(0);
+    const QString stored = FMacAddress ? FMacAddress->AsString() : QString();
+    if (current.compare(stored, Qt::CaseInsensitive) == 0)
+        return FDeviceTag ? FDeviceTag->AsString() : QString();
+    const QString tag = NewGUIDKey();
+    SaveDeviceTag(tag, current);
+    return tag;
+}

@@ -1,0 +1,107 @@
+#include "SQLite.Query.h"
+
+#include <stdexcept>
+
+QVariant TSQLiteField::Value() const
+{
+    return FQuery.CurrentValue(FIndex);
+}
+
+bool TSQLiteField::IsNull() const
+{
+    return !Value().isValid();
+}
+
+QString TSQLiteField::AsString() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+int TSQLiteField::AsInteger() const
+{
+    return static_cast<int>(AsLargeInt());
+}
+
+qint64 TSQLiteField::AsLargeInt() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::Double)
+        return static_cast<qint64>(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    // Text columns holding numbers written by older versions ("12.0").
+    return static_cast<qint64>(v.toDouble());
+}
+
+double TSQLiteField::AsFloat() const
+{
+    return Value().toDouble();
+}
+
+bool TSQLiteField::AsBoolean() const
+{
+    return AsLargeInt() != 0;
+}
+
+QByteArray TSQLiteField::AsBytes() const
+{
+    const QVariant v = Value();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+void TSQLiteQuery::Close()
+{
+    FActive = false;
+    FFields.clear();
+    FNames.clear();
+    FRows.clear();
+    FRecNo = 0;
+}
+
+TSQLiteField* TSQLiteQuery::FindField(const QString& name) const
+{
+    for (const auto& f : FFields)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TSQLiteField& TSQLiteQuery::FieldByName(const QString& name) const
+{
+    TSQLiteField* f = FindField(name);
+    if (!f)
+        throw std::out_of_range(("Field '" + name + "' not found").toStdString());
+    return *f;
+}
+
+QVariant TSQLiteQuery::CurrentValue(int column) const
+{
+    if (FRecNo < 0 || FRecNo >= RecordCount())
+        return {};
+    const QVector<QVariant>& row = FRows[static_cast<size_t>(FRecNo)];
+    return column >= 0 && column < row.size() ? row.at(column) : QVariant();
+}
+
+void TSQLiteQuery::Assign(const QString& sql, const QStringList& names, std::vector<QVector<QVariant>>&& rows)
+{
+    Close();
+    FSql = sql;
+    FNames = names;
+    for (int i = 0; i < names.size(); ++i)
+        FFields.push_back(std::make_unique<TSQLiteField>(*this, i, names.at(i)));
+    FRows = std::move(rows);
+    FActive = true;
+}
+
+void TSQLiteQuery::AssignExecuted(const QString& sql)
+{
+    Close();
+    FSql = sql;
+}

@@ -1,0 +1,216 @@
+#include "LanguageCtr_DataMgr.h"
+
+#include "Language.DevChinese.h"
+
+namespace LanguageCtr_DataMgr {
+
+const TResStringRec sdxAttachDirectoryName{"sdxAttachDirectoryName", "Files"};
+const TResStringRec sdxUser{"sdxUser", "Account"};
+const TResStringRec sdxPasswordError{"sdxPasswordError", "Password error"};
+const TResStringRec sdxErrorPasswordCount{"sdxErrorPasswordCount", "Your password more than 3 times the number of errors, the system will automatically shut down"};
+const TResStringRec sdxAttachAllFiles{"sdxAttachAllFiles", "All Attach Files"};
+const TResStringRec sdxAttachLinkFileLink{"sdxAttachLinkFileLink", "Attachment link"};
+const TResStringRec sdxAttachLinkUserPath{"sdxAttachLinkUserPath", "Copy attachment(Account Path)"};
+const TResStringRec sdxAttachLinkUserDB{"sdxAttachLinkUserDB", "DB Attachment"};
+const TResStringRec sdxFolder{"sdxFolder", "Folder"};
+const TResStringRec sdxFileSavePath{"sdxFileSavePath", "Please choose the attachment to store the path"};
+const TResStringRec sdxDeleteDirectoryNoEmpty{"sdxDeleteDirectoryNoEmpty", "[%s] folder there are files, not delete"};
+const TResStringRec sdxFileIsOpening{"sdxFileIsOpening", "Attachment [%s] has been opened"};
+const TResStringRec sdxFileNotExists{"sdxFileNotExists", "%s file does not exist"};
+const TResStringRec sdxBackDataFileError{"sdxBackDataFileError", "Illegal data backup file"};
+const TResStringRec sdxBackDataError{"sdxBackDataError", "Backup data error, Message: %s"};
+const TResStringRec sdxBackDataSuccess{"sdxBackDataSuccess", "Data backup success"};
+const TResStringRec sdxRestoreDataError{"sdxRestoreDataError", "Restore data error, Message: %s"};
+const TResStringRec sdxRestoreDataSuccess{"sdxRestoreDataSuccess", "Restore data success, Please restart the software"};
+const TResStringRec sdxCloudAccount{"sdxCloudAccount", "Cloud Account"};
+const TResStringRec sdxLocalAccount{"sdxLocalAccount", "Local Account"};
+const TResStringRec sdxImportDataSuccess{"sdxImportDataSuccess", "Import data success, Please restart the software"};
+const TResStringRec sdxPreRemindMinute{"sdxPreRemindMinute", "There are %s away from the Task"};
+const TResStringRec sdxFileInUse{"sdxFileInUse", "File in use"};
+const TResStringRec sdxCopyFileFailure{"sdxCopyFileFailure", "Failed to copy file"};
+const TResStringRec sdxSelfCheckFailure{"sdxSelfCheckFailure", "Program missing file, unable to start!"};
+const TResStringRec sdxUserName{"sdxUserName", "Account Name"};
+const TResStringRec sdxUserDir{"sdxUserDir", "Account Directory"};
+const TResStringRec sdxUserFileNotExists{"sdxUserFileNotExists", "The data file of the account does not exist"};
+const TResStringRec sdxAll{"sdxAll", "All"};
+const TResStringRec sdxUserConnectError{"sdxUserConnectError", "Failed to open the database of the account"};
+const TResStringRec sdxLostDefaultUser{"sdxLostDefaultUser", "The default account is missing"};
+const TResStringRec sdxMustHaveOneUser{"sdxMustHaveOneUser", "There must be at least one account"};
+const TResStringRec sdxUserPasswordError{"sdxUserPasswordError", "Account password error"};
+const TResStringRec sdxCompactDBError{"sdxCompactDBError", "Compact database error, Message: %s"};
+const TResStringRec sdxAttachProjectEditFailed{"sdxAttachProjectEditFailed", "The project is being edited, its attachments cannot be changed"};
+const TResStringRec sdxUserTagNotExists{"sdxUserTagNotExists", "The account tag does not exist"};
+const TResStringRec sdxAttachLinkUserPathSpe{"sdxAttachLinkUserPathSpe", "Copy attachment(Specified Path)"};
+const TResStringRec sdxReplaceFileUserPaht{"sdxReplaceFileUserPaht", "[%s] file already exists in the account path, replace it?"};
+const TResStringRec sdxAllFileFilter{"sdxAllFileFilter", "All Files(*.*)|*.*"};
+const TResStringRec sdxSelectDirectory{"sdxSelectDirectory", "Select Directory"};
+const TResStringRec sdxFileOpenFail{"sdxFileOpenFail", "Failed to open file [%s]"};
+const TResStringRec sdxCheckDelete{"sdxCheckDelete", "Whether to delete the checked attachments"};
+const TResStringRec sdxSelectDelete{"sdxSelectDelete", "Whether to delete the selected attachments"};
+const TResStringRec sdxFileIsEditNotDel{"sdxFileIsEditNotDel", "Attachment [%s] is being edited, not delete"};
+const TResStringRec sdxDeleteFileHaveLink{"sdxDeleteFileHaveLink", "[%s] file is linked by other records, not delete"};
+const TResStringRec sdxDeleteAttachFile{"sdxDeleteAttachFile", "Whether to delete the attachment file"};
+const TResStringRec sdxFileSelectOut{"sdxFileSelectOut", "Please select the attachment to export"};
+const TResStringRec sdxAttachmentSavePath{"sdxAttachmentSavePath", "Attachment save path"};
+const TResStringRec sdxFileCheckSave{"sdxFileCheckSave", "The file has been changed, whether to save"};
+const TResStringRec sdxFindHint{"sdxFindHint", "Enter the text to find"};
+const TResStringRec sdxSelectOneMoreAccount{"sdxSelectOneMoreAccount", "Please select at least one account"};
+const TResStringRec sdxProjectDirName{"sdxProjectDirName", "项目"};
+const TResStringRec sdxGlobalDirName{"sdxGlobalDirName", "目标管理"};
+const TResStringRec sdxNull{"sdxNull", "Null"};
+const TResStringRec sdxComfirmAutoBackup{"sdxComfirmAutoBackup", "Whether to back up the data automatically"};
+const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
+
+namespace {
+
+const TResStringRec* const AllTexts[] = {
+    &sdxAttachDirectoryName,
+    &sdxUser,
+    &sdxPasswordError,
+    &sdxErrorPasswordCount,
+    &sdxAttachAllFiles,
+    &sdxAttachLinkFileLink,
+    &sdxAttachLinkUserPath,
+    &sdxAttachLinkUserDB,
+    &sdxFolder,
+    &sdxFileSavePath,
+    &sdxDeleteDirectoryNoEmpty,
+    &sdxFileIsOpening,
+    &sdxFileNotExists,
+    &sdxBackDataFileError,
+    &sdxBackDataError,
+    &sdxBackDataSuccess,
+    &sdxRestoreDataError,
+    &sdxRestoreDataSuccess,
+    &sdxCloudAccount,
+    &sdxLocalAccount,
+    &sdxImportDataSuccess,
+    &sdxPreRemindMinute,
+    &sdxFileInUse,
+    &sdxCopyFileFailure,
+    &sdxSelfCheckFailure,
+    &sdxUserName,
+    &sdxUserDir,
+    &sdxUserFileNotExists,
+    &sdxAll,
+    &sdxUserConnectError,
+    &sdxLostDefaultUser,
+    &sdxMustHaveOneUser,
+    &sdxUserPasswordError,
+    &sdxCompactDBError,
+    &sdxAttachProjectEditFailed,
+    &sdxUserTagNotExists,
+    &sdxAttachLinkUserPathSpe,
+    &sdxReplaceFileUserPaht,
+    &sdxAllFileFilter,
+    &sdxSelectDirectory,
+    &sdxFileOpenFail,
+    &sdxCheckDelete,
+    &sdxSelectDelete,
+    &sdxFileIsEditNotDel,
+    &sdxDeleteFileHaveLink,
+    &sdxDeleteAttachFile,
+    &sdxFileSelectOut,
+    &sdxAttachmentSavePath,
+    &sdxFileCheckSave,
+    &sdxFindHint,
+    &sdxSelectOneMoreAccount,
+    &sdxProjectDirName,
+    &sdxGlobalDirName,
+    &sdxNull,
+    &sdxComfirmAutoBackup,
+};
+
+struct TChinese {
+    const TResStringRec* Text;
+    const char* Chinese;
+};
+
+const TChinese ChineseTexts[] = {
+    {&sdxAttachDirectoryName, "文件"},
+    {&sdxUser, "用户"},
+    {&sdxPasswordError, "密码错误"},
+    {&sdxErrorPasswordCount, "您的密码错误次数超过3次，系统将自动关闭"},
+    {&sdxAttachAllFiles, "所有附件"},
+    {&sdxAttachLinkFileLink, "附件链接"},
+    {&sdxAttachLinkUserPath, "拷贝附件(帐户路径)"},
+    {&sdxAttachLinkUserDB, "数据库附件"},
+    {&sdxFolder, "文件夹"},
+    {&sdxFileSavePath, "请选择附件存放路径"},
+    {&sdxDeleteDirectoryNoEmpty, "[%s]文件夹下还有文件，不能删除"},
+    {&sdxFileIsOpening, "附件[%s]已经打开"},
+    {&sdxFileNotExists, "%s 文件不存在"},
+    {&sdxBackDataFileError, "非法的数据备份文件"},
+    {&sdxBackDataError, "备份数据失败，错误信息：%s"},
+    {&sdxBackDataSuccess, "数据备份成功"},
+    {&sdxRestoreDataError, "还原数据失败，错误信息：%s"},
+    {&sdxRestoreDataSuccess, "还原数据成功，请重新启动软件"},
+    {&sdxCloudAccount, "云同步帐户"},
+    {&sdxLocalAccount, "本地帐户"},
+    {&sdxImportDataSuccess, "数据导入完成，请重启软件"},
+    {&sdxPreRemindMinute, "距离任务开始还有%s"},
+    {&sdxFileInUse, "文件正在使用中"},
+    {&sdxCopyFileFailure, "复制文件失败"},
+    {&sdxSelfCheckFailure, "程序缺少文件，无法启动！"},
+    {&sdxUserName, "用户名"},
+    {&sdxUserDir, "用户目录"},
+    {&sdxUserFileNotExists, "用户数据文件不存在"},
+    {&sdxAll, "全部"},
+    {&sdxUserConnectError, "打开用户数据库失败"},
+    {&sdxLostDefaultUser, "默认用户丢失"},
+    {&sdxMustHaveOneUser, "至少要保留一个用户"},
+    {&sdxUserPasswordError, "用户密码错误"},
+    {&sdxCompactDBError, "压缩数据库失败，错误信息：%s"},
+    {&sdxAttachProjectEditFailed, "项目正在编辑，不能修改附件"},
+    {&sdxUserTagNotExists, "用户标识不存在"},
+    {&sdxAttachLinkUserPathSpe, "拷贝附件(指定路径)"},
+    {&sdxReplaceFileUserPaht, "帐户路径下已经存在[%s]文件，是否替换？"},
+    {&sdxAllFileFilter, "所有文件(*.*)|*.*"},
+    {&sdxSelectDirectory, "选择路径"},
+    {&sdxFileOpenFail, "打开文件[%s]失败"},
+    {&sdxCheckDelete, "是否删除勾选的附件"},
+    {&sdxSelectDelete, "是否删除选中的附件"},
+    {&sdxFileIsEditNotDel, "附件[%s]正在编辑，不能删除"},
+    {&sdxDeleteFileHaveLink, "[%s]文件被其它记录链接，不能删除"},
+    {&sdxDeleteAttachFile, "是否删除附件文件"},
+    {&sdxFileSelectOut, "请选择要导出的附件"},
+    {&sdxAttachmentSavePath, "附件保存路径"},
+    {&sdxFileCheckSave, "文件已经修改，是否保存"},
+    {&sdxFindHint, "输入要查找的文本"},
+    {&sdxSelectOneMoreAccount, "请至少选择一个帐户"},
+    {&sdxNull, "空"},
+    {&sdxComfirmAutoBackup, "是否自动备份数据"},
+};
+
+} // namespace
+
+std::span<const TResStringRec* const> Texts()
+{
+    return AllTexts;
+}
+
+void SetChineseTexts()
+{
+    for (const auto& c : ChineseTexts)
+        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    // The dialog buttons, with the same values the component texts give them.
+    cxSetResourceString(Language_DevChinese::SMsgDlgOK, QStringLiteral("确定"));
+    cxSetResourceString(Language_DevChinese::SMsgDlgCancel, QStringLiteral("取消"));
+}
+
+QString GetAttachLinkStr(quint8 AType)
+{
+    switch (AType) {
+    case 0: return LoadResString(sdxAttachLinkFileLink);
+    case 1: return LoadResString(sdxAttachLinkUserPath);
+    case 2: return LoadResString(sdxAttachLinkUserDB);
+    default: return {};
+    }
+}
+
+QStringList AttachDirectoryNames()
+{
+    return {ResStringDefault(sdxAttachDirectoryName), ResStringDefault(sdxAttachDirectoryNameZh)};
+}
+
+} // namespace LanguageCtr_DataMgr

@@ -1,0 +1,93 @@
+#pragma once
+// Texts of accounts, attachments, backup and restore, import, the self-check
+// and the pre-start reminder line.
+#include "ResString.h"
+
+#include <QStringList>
+
+#include <span>
+
+namespace LanguageCtr_DataMgr {
+
+extern const TResStringRec sdxAttachDirectoryName;
+extern const TResStringRec sdxUser;
+extern const TResStringRec sdxPasswordError;
+extern const TResStringRec sdxErrorPasswordCount;
+extern const TResStringRec sdxAttachAllFiles;
+extern const TResStringRec sdxAttachLinkFileLink;
+extern const TResStringRec sdxAttachLinkUserPath;
+extern const TResStringRec sdxAttachLinkUserDB;
+extern const TResStringRec sdxFolder;
+extern const TResStringRec sdxFileSavePath;
+extern const TResStringRec sdxDeleteDirectoryNoEmpty;
+extern const TResStringRec sdxFileIsOpening;
+extern const TResStringRec sdxFileNotExists;
+extern const TResStringRec sdxBackDataFileError;
+extern const TResStringRec sdxBackDataError;
+extern const TResStringRec sdxBackDataSuccess;
+extern const TResStringRec sdxRestoreDataError;
+extern const TResStringRec sdxRestoreDataSuccess;
+extern const TResStringRec sdxCloudAccount;
+extern const TResStringRec sdxLocalAccount;
+extern const TResStringRec sdxImportDataSuccess;
+extern const TResStringRec sdxPreRemindMinute;
+extern const TResStringRec sdxFileInUse;
+extern const TResStringRec sdxCopyFileFailure;
+extern const TResStringRec sdxSelfCheckFailure;
+
+// Entered and given their Chinese texts, but read by nothing yet.
+extern const TResStringRec sdxUserName;
+extern const TResStringRec sdxUserDir;
+extern const TResStringRec sdxUserFileNotExists;
+extern const TResStringRec sdxAll;
+extern const TResStringRec sdxUserConnectError;
+extern const TResStringRec sdxLostDefaultUser;
+extern const TResStringRec sdxMustHaveOneUser;
+extern const TResStringRec sdxUserPasswordError;
+extern const TResStringRec sdxCompactDBError;
+extern const TResStringRec sdxAttachProjectEditFailed;
+extern const TResStringRec sdxUserTagNotExists;
+extern const TResStringRec sdxAttachLinkUserPathSpe;
+extern const TResStringRec sdxReplaceFileUserPaht;
+extern const TResStringRec sdxAllFileFilter;
+extern const TResStringRec sdxSelectDirectory;
+extern const TResStringRec sdxFileOpenFail;
+extern const TResStringRec sdxCheckDelete;
+extern const TResStringRec sdxSelectDelete;
+extern const TResStringRec sdxFileIsEditNotDel;
+extern const TResStringRec sdxDeleteFileHaveLink;
+extern const TResStringRec sdxDeleteAttachFile;
+extern const TResStringRec sdxFileSelectOut;
+extern const TResStringRec sdxAttachmentSavePath;
+extern const TResStringRec sdxFileCheckSave;
+extern const TResStringRec sdxFindHint;
+extern const TResStringRec sdxSelectOneMoreAccount;
+
+// Stored with Chinese defaults; no Chinese text is entered for these two.
+extern const TResStringRec sdxProjectDirName;
+extern const TResStringRec sdxGlobalDirName;
+
+// Read by nothing yet.
+extern const TResStringRec sdxNull;
+extern const TResStringRec sdxComfirmAutoBackup;
+
+// Not entered: the Chinese name of the attachment folder, read directly
+// (see AttachDirectoryNames).
+extern const TResStringRec sdxAttachDirectoryNameZh;
+
+// Caption of an attachment's link type, through the text getter:
+// 0 attachment link, 1 copy in the account path, 2 stored in the database;
+// any other value gives the empty text.
+QString GetAttachLinkStr(quint8 AType);
+
+// The two names of an account's attachment folder, "Files" and "文件",
+// read directly: they are the same whatever language is shown.
+QStringList AttachDirectoryNames();
+
+// Every text of the group that is entered in the repository, in declaration order.
+std::span<const TResStringRec* const> Texts();
+// Enters the Chinese text of every text of the group, in declaration order,
+// then the Chinese texts of the dialog buttons "OK" and "Cancel".
+void SetChineseTexts();
+
+} // namespace LanguageCtr_DataMgr

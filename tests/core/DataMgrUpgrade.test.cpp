@@ -1,0 +1,295 @@
+#include "DataMgr.Upgrade.h"
+#include "DatabaseFixture.h"
+#include "SQLite.GlobalConfig.h"
+#include "TestSupport.h"
+#include "qmxTools.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using DatabaseFixture::CreateDatabase;
+using DatabaseFixture::TFakeAdapters;
+
+namespace {
+
+// A task database of the oldest shape the upgrade knows.
+const QString OldTaskDdl = QStringLiteral(
+    "CREATE TABLE Task (TaskID NVARCHAR(36) NOT NULL, Subject NTEXT, CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID));"
+    "CREATE TABLE TaskCirculate (TaskCirculateID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_TaskCirculate PRIMARY KEY (TaskCirculateID));"
+    "CREATE TABLE Remind (RemindID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_Remind PRIMARY KEY (RemindID));"
+    "CREATE TABLE Dream (DreamID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_Dream PRIMARY KEY (DreamID));");
+
+const QString MacA = QStringLiteral("0a-1b-2c-3d-4e-5f");
+
+// Everything a run could change: the schema and the rows of GlobalConfig.
+QString Snapshot(TDMSQLite& db)
+{
+    TSQLiteQuery q;
+    QStringList lines;
+    db.SQLOpen(q, QStringLiteral("SELECT name, sql FROM sqlite_master ORDER BY name"));
+    for (q.First(); !q.Eof(); q.Next())
+        lines << q.Field(0)->AsString() + QLatin1Char('|') + q.Field(1)->AsString();
+    if (db.TableNames().contains(QStringLiteral("GlobalConfig"))) {
+        db.SQLOpen(q, QStringLiteral("SELECT * FROM GlobalConfig"));
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList values;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                values << q.FieldNames().at(i) + QLatin1Char('=') + (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+            lines << values.join(QLatin1Char(','));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList Columns(TDMSQLite& db, const QString& table)
+{
+    TSQLiteQuery q;
+    db.SQLOpen(q, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 1=2"));
+    return q.FieldNames();
+}
+
+struct TGlobalRow {
+    QString DeviceTag, LoginPassword, MacAddress, InstallDir;
+    int Rows = 0;
+};
+
+TGlobalRow GlobalRow(TDMSQLite& db)
+{
+    // Any shape of the table: missing columns read as empty.
+    TSQLiteQuery q;
+    db.SQLOpen(q, QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid"));
+    const auto text = [&](const char* column) {
+        const TSQLiteField* f = q.FindField(QLatin1String(column));
+        return f ? f->AsString() : QString();
+    };
+    TGlobalRow row;
+    row.Rows = q.RecordCount();
+    row.DeviceTag = text("DeviceTag");
+    row.LoginPassword = text("LoginPassword");
+    row.MacAddress = text("MacAddress");
+    row.InstallDir = text("InstallDir");
+    return row;
+}
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetAppDir(Home.path());
+        Path = Home.filePath(QStringLiteral("Data/Cloud/Task.db"));
+        CreateDatabase(Path, OldTaskDdl);
+        Db.Connect(Path, true);
+    }
+    void TearDown() override { Db.Disconnect(); }
+
+    QTemporaryDir Home;
+    QString Path;
+    TFakeAdapters Adapters;
+    TDMSQLite Db;
+};
+
+} // namespace
+
+TEST_F(UpgradeTest, OldTaskDatabaseIsUpgradedOnceAndOnlyOnce)
+{
+    UpgradeTaskDatabase(Db);
+
+    const QStringList circulate = Columns(Db, QStringLiteral("TaskCirculate"));
+    EXPECT_EQ(circulate, (QStringList{QStringLiteral("TaskCirculateID"), QStringLiteral("CirculateGTDType"),
+                                      QStringLiteral("Week_CreateMonday"), QStringLiteral("Week_CreateTuesday"),
+                                      QStringLiteral("Week_CreateWednesday"), QStringLiteral("Week_CreateThursday"),
+                                      QStringLiteral("Week_CreateFriday"), QStringLiteral("Week_CreateSaturday"),
+                                      QStringLiteral("Week_CreateSunday")}));
+    EXPECT_EQ(Columns(Db, QStringLiteral("Task")),
+              (QStringList{QStringLiteral("TaskID"), QStringLiteral("Subject"), QStringLiteral("RemindID"),
+                           QStringLiteral("PreRemindMinute"), QStringLiteral("ConnectContactID")}));
+    EXPECT_EQ(Columns(Db, QStringLiteral("Remind")),
+              (QStringList{QStringLiteral("RemindID"), QStringLiteral("ForeignID"), QStringLiteral("ForeignType")}));
+    EXPECT_EQ(Columns(Db, QStringLiteral("Dream")), (QStringList{QStringLiteral("DreamID"), QStringLiteral("PictureFile")}));
+    EXPECT_EQ(Columns(Db, QStringLiteral("GlobalConfig")),
+              (QStringList{QStringLiteral("DeviceTag"), QStringLiteral("LoginPassword"), QStringLiteral("MacAddress"),
+                           QStringLiteral("InstallDir")}));
+    const QStringList mk66 = Columns(Db, QStringLiteral("ContactMK66"));
+    ASSERT_EQ(mk66.size(), 70);
+    EXPECT_EQ(mk66.first(), QStringLiteral("ContactID"));
+    EXPECT_EQ(mk66.at(1), QStringLiteral("MK1"));
+    EXPECT_EQ(mk66.at(66), QStringLiteral("MK66"));
+    EXPECT_EQ(mk66.mid(67), (QStringList{QStringLiteral("CreateDT"), QStringLiteral("UpdateDT"), QStringLiteral("ClientModify")}));
+    EXPECT_EQ(Columns(Db, QStringLiteral("ContactImage")),
+              (QStringList{QStringLiteral("ContactID"), QStringLiteral("ImageFileName"), QStringLiteral("ImageFileBlob"),
+                           QStringLiteral("CreateDT"), QStringLiteral("UpdateDT"), QStringLiteral("ClientModify")}));
+
+    const TGlobalRow row = GlobalRow(Db);
+    EXPECT_EQ(row.Rows, 1);
+    EXPECT_EQ(row.DeviceTag.size(), 36);
+    EXPECT_EQ(row.MacAddress, MacA);
+    EXPECT_EQ(row.InstallDir, GetAppDir());
+    EXPECT_TRUE(row.LoginPassword.isEmpty());
+
+    const QString once = Snapshot(Db);
+    UpgradeTaskDatabase(Db);
+    EXPECT_EQ(Snapshot(Db), once);
+}
+
+// When the device tag is renewed at start-up.
+TEST_F(UpgradeTest, DeviceTagRenewal)
+{
+    const struct {
+        const char* Name;
+        QString Change; // statement run on an upgraded database
+        bool Renewed;
+        bool InstallDirAndAddressReset;
+    } cases[] = {
+        {"nothing changed", {}, false, false},
+        {"blank tag", QStringLiteral("UPDATE GlobalConfig SET DeviceTag = '   '"), true, false},
+        {"copied from another folder", QStringLiteral("UPDATE GlobalConfig SET InstallDir = '/opt/elsewhere/', MacAddress = 'ff-ff-ff-ff-ff-ff'"), true, true},
+        {"empty folder", QStringLiteral("UPDATE GlobalConfig SET InstallDir = ''"), true, true},
+        {"folder differs in case only", QStringLiteral("UPDATE GlobalConfig SET InstallDir = upper(InstallDir)"), false, false},
+        {"other adapter (renewed on demand only)", QStringLiteral("UPDATE GlobalConfig SET MacAddress = 'ff-ff-ff-ff-ff-ff'"), false, false},
+        {"no row", QStringLiteral("DELETE FROM GlobalConfig"), true, true},
+        {"table without address and folder",
+         QStringLiteral("DROP TABLE GlobalConfig; CREATE TABLE GlobalConfig (DeviceTag NVARCHAR(36), LoginPassword NVARCHAR(50) NULL, "
+                        "CONSTRAINT sqlite_autoindex_GlobalConfig_1 PRIMARY KEY (DeviceTag)); "
+                        "INSERT INTO GlobalConfig VALUES ('11111111-1111-1111-1111-111111111111', 'secret')"),
+         true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.Disconnect();
+        QFile::remove(Path);
+        CreateDatabase(Path, OldTaskDdl);
+        Db.Connect(Path, true);
+        UpgradeTaskDatabase(Db);
+        if (!c.Change.isEmpty())
+            Db.SQLiteConnection().ExecScript(c.Change);
+        const TGlobalRow before = GlobalRow(Db);
+
+        UpgradeTaskDatabase(Db);
+        const TGlobalRow after = GlobalRow(Db);
+        EXPECT_EQ(after.Rows, 1);
+        EXPECT_EQ(after.DeviceTag.size(), 36);
+        EXPECT_EQ(after.DeviceTag != before.DeviceTag, c.Renewed);
+        if (c.InstallDirAndAddressReset) {
+            EXPECT_EQ(after.InstallDir, GetAppDir());
+            EXPECT_EQ(after.MacAddress, MacA);
+        } else {
+            EXPECT_EQ(after.InstallDir, before.InstallDir);
+            EXPECT_EQ(after.MacAddress, before.MacAddress);
+        }
+        if (QString(c.Name) == QStringLiteral("table without address and folder")) {
+            EXPECT_EQ(after.LoginPassword, QStringLiteral("secret")) << "the login password survives";
+        }
+    }
+}
+
+TEST_F(UpgradeTest, DeviceTagOnDemandFollowsTheAdapter)
+{
+    UpgradeTaskDatabase(Db);
+    TSQLiteGlobalConfig config(&Db);
+    const QString first = config.GetDeviceTag();
+    EXPECT_EQ(config.GetDeviceTag(), first) << "same adapter: same tag";
+
+    // Stored address in another case counts as the same.
+    Db.SQLiteConnection().ExecScript(QStringLiteral("UPDATE GlobalConfig SET MacAddress = upper(MacAddress)"));
+    EXPECT_EQ(config.GetDeviceTag(), first);
+
+    Adapters.Address = QByteArray::fromHex("112233445566");
+    const QString second = config.GetDeviceTag();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(GlobalRow(Db).MacAddress, QStringLiteral("11-22-33-44-55-66"));
+    EXPECT_EQ(config.GetDeviceTag(), second);
+
+    // A machine without an adapter: the empty address is stored and then kept.
+    Adapters.Address.clear();
+    const QString third = config.GetDeviceTag();
+    EXPECT_NE(third, second);
+    EXPECT_EQ(GlobalRow(Db).MacAddress, QString());
+    EXPECT_EQ(config.GetDeviceTag(), third);
+}
+
+TEST_F(UpgradeTest, LoginPasswordSave)
+{
+    UpgradeTaskDatabase(Db);
+    const QString tag = GlobalRow(Db).DeviceTag;
+    TSQLiteGlobalConfig config(&Db);
+    config.Save(QStringLiteral("pa'ss"));
+    EXPECT_EQ(GlobalRow(Db).LoginPassword, QStringLiteral("pa'ss"));
+    EXPECT_EQ(GlobalRow(Db).DeviceTag, tag);
+    config.SaveDeviceTag(QStringLiteral("22222222-2222-2222-2222-222222222222"), QStringLiteral("aa-bb-cc-dd-ee-ff"));
+    EXPECT_EQ(GlobalRow(Db).DeviceTag, QStringLiteral("22222222-2222-2222-2222-222222222222"));
+    EXPECT_EQ(GlobalRow(Db).LoginPassword, QStringLiteral("pa'ss"));
+}
+
+TEST_F(UpgradeTest, WeekColumnsAreDecidedByMondayAlone)
+{
+    Db.SQLiteConnection().ExecScript(QStringLiteral("ALTER TABLE TaskCirculate ADD Week_CreateMonday INT NULL"));
+    UpgradeTaskDatabase(Db);
+    EXPECT_EQ(Columns(Db, QStringLiteral("TaskCirculate")),
+              (QStringList{QStringLiteral("TaskCirculateID"), QStringLiteral("Week_CreateMonday"), QStringLiteral("CirculateGTDType")}));
+}
+
+TEST_F(UpgradeTest, MissingTableStopsTheUpgrade)
+{
+    Db.SQLiteConnection().ExecScript(QStringLiteral("DROP TABLE Dream"));
+    EXPECT_THROW(UpgradeTaskDatabase(Db), Platform::TSqlError);
+}
+
+TEST(ConfigUpgrade, CreatesMissingTablesOnce)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Config/Config.db"));
+    CreateDatabase(path, QStringLiteral("CREATE TABLE knowledgetree (KeyID NVARCHAR(100) NOT NULL, Expanded INT NULL);"));
+    TDMSQLite db;
+    db.Connect(path, false);
+    UpgradeConfigDatabase(db);
+
+    QStringList tables = db.TableNames();
+    tables.sort();
+    EXPECT_EQ(tables, (QStringList{QStringLiteral("ContactCategoryTree"), QStringLiteral("ContactMK66Caption"),
+                                   QStringLiteral("FolderProjectTree"), QStringLiteral("ProjectWBSTree"),
+                                   QStringLiteral("knowledgetree")}))
+        << "names compare without case";
+    TSQLiteQuery q;
+    db.SQLOpen(q, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'FolderProjectTree'"));
+    EXPECT_EQ(q.Field(0)->AsString(),
+              QStringLiteral("CREATE TABLE FolderProjectTree(KeyID NVARCHAR(100) NOT NULL, Expanded INT NULL, "
+                             "CONSTRAINT sqlite_autoindex_FolderProjectTree PRIMARY KEY (KeyID))"));
+    const QStringList caption = Columns(db, QStringLiteral("ContactMK66Caption"));
+    ASSERT_EQ(caption.size(), 70);
+    EXPECT_EQ(caption.first(), QStringLiteral("ContactMK66CaptionID"));
+
+    const QString once = Snapshot(db);
+    UpgradeConfigDatabase(db);
+    EXPECT_EQ(Snapshot(db), once);
+}
+
+// The shipped empty databases: the first run brings them to the current
+// shape, the second changes nothing.
+TEST(ShippedUpgrade, SecondRunChangesNothing)
+{
+    ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
+    QTemporaryDir home;
+    SetAppDir(home.path());
+    TFakeAdapters adapters;
+    for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db", "Config/Config.db"}) {
+        SCOPED_TRACE(file);
+        const QString copy = home.filePath(QLatin1String(file));
+        TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + QLatin1String(file), copy);
+        TDMSQLite db;
+        db.Connect(copy, false);
+        const bool config = QLatin1String(file).endsWith(QLatin1String("Config.db"));
+        const auto upgrade = [&] { config ? UpgradeConfigDatabase(db) : UpgradeTaskDatabase(db); };
+        const QString shipped = Snapshot(db);
+        upgrade();
+        const QString once = Snapshot(db);
+        EXPECT_NE(once, shipped);
+        upgrade();
+        EXPECT_EQ(Snapshot(db), once);
+        if (!config) {
+            EXPECT_EQ(GlobalRow(db).Rows, 1);
+            EXPECT_TRUE(Columns(db, QStringLiteral("Task")).contains(QStringLiteral("ConnectContactID")));
+        }
+    }
+}
