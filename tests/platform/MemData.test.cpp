@@ -1,0 +1,620 @@
+#include "MemData.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+QDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+// A dataset with an integer key "ID" and a text "Name".
+struct TPeople {
+    TMemData Data;
+    TMemField* Id;
+    TMemField* Name;
+    TPeople()
+    {
+        Id = Data.AddField("ID", ftInteger);
+        Name = Data.AddField("Name", ftString, 20);
+        Data.Open();
+    }
+    TBookmark Add(int id, const QString& name)
+    {
+        Data.Append();
+        Id->SetAsInteger(id);
+        Name->SetAsString(name);
+        Data.Post();
+        return Data.GetBookmark();
+    }
+    QList<int> Ids()
+    {
+        QList<int> ids;
+        for (int row = 0; row < Data.RecordCount(); ++row)
+            ids.append(Data.ValueAt(row, 0).toInt());
+        return ids;
+    }
+};
+
+// Records what a view would hear.
+struct TRecorder : IMemDataObserver {
+    QStringList Events;
+    void BeginInsertRow(int row) override { Events << QStringLiteral("insert %1").arg(row); }
+    void EndInsertRow() override {}
+    void BeginRemoveRow(int row) override { Events << QStringLiteral("remove %1").arg(row); }
+    void EndRemoveRow() override {}
+    void RowChanged(int row) override { Events << QStringLiteral("change %1").arg(row); }
+    void BeginReorder() override { Events << "reorder"; }
+    void EndReorder() override {}
+    void BeginReset() override { Events << "begin reset"; }
+    void EndReset() override { Events << "end reset"; }
+    void MemDataDestroyed(TMemData*) override { Events << "destroyed"; }
+};
+
+} // namespace
+
+TEST(MemData, SetValueConvertsToTheFieldType)
+{
+    const QVariant null;
+    struct TCase {
+        TFieldType Type;
+        int Size;
+        QVariant Input;
+        QVariant Stored;   // invalid: NULL
+    } cases[] = {
+        {ftString, 0, "abc", QString("abc")},
+        {ftString, 3, "abcdef", QString("abc")},
+        {ftWideString, 0, QString::fromUtf8("项目"), QString::fromUtf8("项目")},
+        {ftMemo, 3, "abcdef", QString("abcdef")},
+        {ftString, 0, 12, QString("12")},
+        {ftString, 0, 1.5, QString("1.5")},
+        {ftString, 0, true, QString("True")},
+        {ftString, 0, Utc(2024, 3, 1, 8, 5, 9), QString("2024-03-01 08:05:09")},
+        {ftString, 0, "", QString("")},
+        {ftString, 0, null, null},
+        {ftSmallint, 0, "12", qlonglong(12)},
+        {ftSmallint, 0, -32768, qlonglong(-32768)},
+        {ftInteger, 0, " -7 ", qlonglong(-7)},
+        {ftInteger, 0, true, qlonglong(1)},
+        {ftInteger, 0, 2.6, qlonglong(3)},
+        {ftInteger, 0, "", null},
+        {ftInteger, 0, null, null},
+        {ftLargeint, 0, "9000000000", qlonglong(9000000000LL)},
+        {ftBoolean, 0, true, true},
+        {ftBoolean, 0, 0, false},
+        {ftBoolean, 0, 5, true},
+        {ftBoolean, 0, "True", true},
+        {ftBoolean, 0, "f", false},
+        {ftBoolean, 0, "0", false},
+        {ftBoolean, 0, "", null},
+        {ftFloat, 0, "1.25", 1.25},
+        {ftFloat, 0, 3, 3.0},
+        {ftCurrency, 0, "-0.5", -0.5},
+        {ftFloat, 0, null, null},
+        {ftDateTime, 0, "2024-03-01 08:05:09", Utc(2024, 3, 1, 8, 5, 9)},
+        {ftDateTime, 0, "2024-03-01T08:05:09", Utc(2024, 3, 1, 8, 5, 9)},
+        {ftDateTime, 0, QDate(1969, 12, 31), Utc(1969, 12, 31)},
+        {ftDateTime, 0, QDateTime(), null},
+        {ftDateTime, 0, "", null},
+        {ftDate, 0, Utc(2024, 3, 1, 8, 5, 9), Utc(2024, 3, 1)},
+        {ftDate, 0, "2024-03-01", Utc(2024, 3, 1)},
+        {ftBlob, 0, QByteArray("\x00\x01", 2), QByteArray("\x00\x01", 2)},
+        {ftBlob, 0, QString::fromUtf8("项"), QString::fromUtf8("项").toUtf8()},
+        {ftBlob, 0, null, null},
+    };
+    for (const TCase& c : cases) {
+        TMemData data;
+        TMemField* f = data.AddField("F", c.Type, c.Size);
+        data.Open();
+        data.Append();
+        f->SetValue(c.Input);
+        data.Post();
+        SCOPED_TRACE(QStringLiteral("type %1, input %2").arg(c.Type).arg(c.Input.toString()).toStdString());
+        EXPECT_EQ(f->Value(), c.Stored);
+        EXPECT_EQ(f->IsNull(), !c.Stored.isValid());
+        if (c.Stored.isValid()) {
+            EXPECT_EQ(f->Value().typeId(), c.Stored.typeId());
+        }
+    }
+}
+
+TEST(MemData, SetValueRejectsWhatDoesNotConvert)
+{
+    struct TCase {
+        TFieldType Type;
+        QVariant Input;
+    } cases[] = {
+        {ftInteger, "12a"},
+        {ftInteger, "1.5"},
+        {ftInteger, qlonglong(1) << 40},
+        {ftSmallint, 40000},
+        {ftInteger, Utc(2024, 1, 1)},
+        {ftBoolean, "maybe"},
+        {ftFloat, "1,5x"},
+        {ftDateTime, "yesterday"},
+        {ftDateTime, 45000},
+        {ftBlob, 5},
+        {ftString, QVariant::fromValue(QList<int>{1})},
+    };
+    for (const TCase& c : cases) {
+        TMemData data;
+        TMemField* f = data.AddField("Amount", c.Type);
+        data.Open();
+        data.Append();
+        SCOPED_TRACE(c.Input.toString().toStdString());
+        try {
+            f->SetValue(c.Input);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_TRUE(QString::fromStdString(e.what()).contains("Amount")) << e.what();
+        }
+    }
+}
+
+TEST(MemData, GettersConvertAndNullGivesDefaults)
+{
+    TMemData data;
+    TMemField* text = data.AddField("Text", ftString);
+    TMemField* number = data.AddField("Number", ftLargeint);
+    TMemField* flag = data.AddField("Flag", ftBoolean);
+    TMemField* when = data.AddField("When", ftDateTime);
+    TMemField* day = data.AddField("Day", ftDate);
+    TMemField* real = data.AddField("Real", ftFloat);
+    data.Open();
+    data.Append();
+    for (TMemField* f : data.Fields()) {
+        EXPECT_TRUE(f->IsNull());
+        EXPECT_EQ(f->AsString(), "");
+        EXPECT_EQ(f->AsInteger(), 0);
+        EXPECT_EQ(f->AsLargeInt(), 0);
+        EXPECT_EQ(f->AsFloat(), 0.0);
+        EXPECT_FALSE(f->AsBoolean());
+        EXPECT_FALSE(f->AsDateTime().isValid());
+        EXPECT_TRUE(f->AsBytes().isEmpty());
+    }
+    text->SetAsString("42");
+    number->SetAsLargeInt(5000000000LL);
+    flag->SetAsBoolean(true);
+    when->SetAsDateTime(Utc(2023, 12, 31, 23, 59, 58));
+    day->SetAsDateTime(Utc(2023, 12, 31, 23, 59, 58));
+    real->SetAsFloat(2.5);
+    data.Post();
+    EXPECT_EQ(text->AsInteger(), 42);
+    EXPECT_EQ(number->AsString(), "5000000000");
+    EXPECT_THROW(number->AsInteger(), std::invalid_argument);
+    EXPECT_EQ(flag->AsString(), "True");
+    EXPECT_EQ(flag->AsInteger(), 1);
+    EXPECT_EQ(when->AsString(), "2023-12-31 23:59:58");
+    EXPECT_EQ(day->AsString(), "2023-12-31");
+    EXPECT_EQ(real->AsString(), "2.5");
+    EXPECT_EQ(real->AsInteger(), 3);   // rounded
+    EXPECT_THROW(when->AsInteger(), std::invalid_argument);
+    data.Edit();
+    text->SetAsString("abc");
+    EXPECT_THROW(text->AsInteger(), std::invalid_argument);
+    data.Cancel();
+}
+
+TEST(MemData, DateTimesKeepTheirWallClockTime)
+{
+    TMemData data;
+    TMemField* f = data.AddField("StartDT", ftDateTime);
+    data.Open();
+    const QDate date(2024, 3, 10);
+    const QTime time(2, 30, 0);   // inside a spring-forward gap in many zones
+    const QDateTime inputs[] = {QDateTime(date, time, Qt::LocalTime),
+                                QDateTime(date, time, Qt::OffsetFromUTC, 8 * 3600),
+                                QDateTime(date, time, Qt::UTC)};
+    for (const QDateTime& in : inputs) {
+        data.Append();
+        f->SetAsDateTime(in);
+        data.Post();
+        const QDateTime out = f->AsDateTime();
+        EXPECT_EQ(out.timeSpec(), Qt::UTC);
+        EXPECT_EQ(out.date(), date);
+        EXPECT_EQ(out.time().hour(), in.time().hour()) << in.toString().toStdString();
+        EXPECT_EQ(out.time().minute(), 30);
+    }
+}
+
+TEST(MemData, FieldsAreDefinedWhileClosedAndFoundIgnoringAsciiCase)
+{
+    TMemData data;
+    TMemField* a = data.AddField("TaskID", ftString, 36);
+    TMemField* b = data.AddField("Ärger", ftInteger);
+    EXPECT_EQ(data.FindField("taskid"), a);
+    EXPECT_EQ(data.FindField("TASKID"), a);
+    EXPECT_EQ(data.FindField("ärger"), nullptr);   // ASCII folding only
+    EXPECT_EQ(data.FieldByName("Ärger"), b);
+    EXPECT_EQ(data.FindField("Missing"), nullptr);
+    EXPECT_THROW(data.FieldByName("Missing"), std::invalid_argument);
+    EXPECT_THROW(data.AddField("TASKID", ftInteger), EMemDataError);
+    EXPECT_EQ(data.Fields(), (std::vector<TMemField*>{a, b}));
+    EXPECT_EQ(a->Size(), 36);
+    EXPECT_EQ(b->Index(), 1);
+    EXPECT_FALSE(data.Active());
+    EXPECT_THROW(data.Append(), EMemDataError);
+    data.Open();
+    EXPECT_EQ(data.State(), dsBrowse);
+    EXPECT_THROW(data.AddField("Later", ftInteger), EMemDataError);
+    data.Close();
+    EXPECT_NE(data.AddField("Later", ftInteger), nullptr);
+}
+
+TEST(MemData, BookmarksAreNeverReused)
+{
+    TPeople p;
+    const TBookmark b1 = p.Add(1, "a");
+    const TBookmark b2 = p.Add(2, "b");
+    EXPECT_EQ(b1.Id, 1);
+    EXPECT_EQ(b2.Id, 2);
+
+    ASSERT_TRUE(p.Data.GotoBookmark(b2));
+    p.Data.Delete();
+    const TBookmark b3 = p.Add(3, "c");
+    EXPECT_EQ(b3.Id, 3);
+    EXPECT_FALSE(p.Data.BookmarkValid(b2));
+
+    // A deleted or unknown bookmark leaves the cursor where it is.
+    ASSERT_TRUE(p.Data.GotoBookmark(b1));
+    EXPECT_FALSE(p.Data.GotoBookmark(b2));
+    EXPECT_FALSE(p.Data.GotoBookmark({99}));
+    EXPECT_FALSE(p.Data.GotoBookmark({}));
+    EXPECT_EQ(p.Data.GetBookmark(), b1);
+
+    p.Data.EmptyTable();
+    EXPECT_TRUE(p.Data.IsEmpty());
+    EXPECT_FALSE(p.Data.BookmarkValid(b1));
+    EXPECT_EQ(p.Add(4, "d").Id, 4);
+
+    p.Data.Close();
+    p.Data.Open();
+    EXPECT_EQ(p.Add(5, "e").Id, 5);
+
+    TPeople fresh;
+    EXPECT_EQ(fresh.Add(1, "a").Id, 1);
+}
+
+TEST(MemData, BookmarkLookupFollowsInsertsDeletesAndSorts)
+{
+    // Random changes, checked against a linear scan now and then.
+    for (const quint32 seed : {7u, 11u, 23u}) {
+        TPeople p;
+        QRandomGenerator rng(seed);
+        std::vector<TBookmark> all;
+        for (int step = 0; step < 2000; ++step) {
+            const int op = rng.bounded(10);
+            if (op < 5 || p.Data.IsEmpty()) {
+                if (!p.Data.IsEmpty() && op == 0) {
+                    p.Data.SetRecNo(1 + rng.bounded(p.Data.RecordCount()));
+                    p.Data.Insert();
+                } else {
+                    p.Data.Append();
+                }
+                p.Id->SetAsInteger(rng.bounded(1000));
+                p.Data.Post();
+                all.push_back(p.Data.GetBookmark());
+            } else if (op < 9) {
+                p.Data.SetRecNo(1 + rng.bounded(p.Data.RecordCount()));
+                p.Data.Delete();
+            } else if (rng.bounded(4) == 0) {
+                p.Data.SortOn("ID", rng.bounded(2) == 0);
+            }
+            if (rng.bounded(5) != 0)
+                continue;   // let some changes pile up between look-ups
+            std::map<qint64, int> expected;
+            for (int row = 0; row < p.Data.RecordCount(); ++row)
+                expected[p.Data.BookmarkAt(row).Id] = row;
+            const TBookmark& b = all[rng.bounded(int(all.size()))];
+            const auto it = expected.find(b.Id);
+            ASSERT_EQ(p.Data.RowOfBookmark(b), it == expected.end() ? -1 : it->second)
+                << "seed " << seed << " step " << step << " bookmark " << b.Id;
+        }
+    }
+}
+
+TEST(MemData, NavigationVisitsEveryRowOnce)
+{
+    TPeople p;
+    p.Data.First();
+    EXPECT_TRUE(p.Data.Eof());
+    EXPECT_TRUE(p.Data.Bof());
+    EXPECT_EQ(p.Data.RecNo(), 0);
+    EXPECT_TRUE(p.Id->IsNull());   // no current row reads NULL
+    for (int i = 1; i <= 3; ++i)
+        p.Add(i, "x");
+    QList<int> seen;
+    for (p.Data.First(); !p.Data.Eof(); p.Data.Next())
+        seen << p.Id->AsInteger();
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(p.Data.RecNo(), 3);
+    seen.clear();
+    for (p.Data.Last(); !p.Data.Bof(); p.Data.Prior())
+        seen << p.Id->AsInteger();
+    EXPECT_EQ(seen, (QList<int>{3, 2, 1}));
+    EXPECT_TRUE(p.Data.SetRecNo(2));
+    EXPECT_EQ(p.Id->AsInteger(), 2);
+    EXPECT_FALSE(p.Data.SetRecNo(4));
+    EXPECT_EQ(p.Data.RecNo(), 2);
+
+    // Deleting while walking: the next row becomes current.
+    for (p.Data.First(); !p.Data.Eof();) {
+        if (p.Id->AsInteger() != 2)
+            p.Data.Delete();
+        else
+            p.Data.Next();
+    }
+    EXPECT_EQ(p.Ids(), (QList<int>{2}));
+}
+
+TEST(MemData, EditKeepsOldValuesAndCancelRestoresThem)
+{
+    TPeople p;
+    p.Add(1, "old");
+    p.Data.Edit();
+    EXPECT_EQ(p.Data.State(), dsEdit);
+    p.Name->SetAsString("new");
+    EXPECT_EQ(p.Name->AsString(), "new");
+    EXPECT_EQ(p.Name->OldValue(), QVariant("old"));
+    EXPECT_EQ(p.Data.ValueAt(0, 1), QVariant("old"));   // views see the stored row
+    p.Data.Cancel();
+    EXPECT_EQ(p.Data.State(), dsBrowse);
+    EXPECT_EQ(p.Name->AsString(), "old");
+
+    p.Data.Edit();
+    p.Name->SetAsString("new");
+    p.Data.Post();
+    EXPECT_EQ(p.Name->AsString(), "new");
+    EXPECT_EQ(p.Name->OldValue(), QVariant("new"));
+
+    // Moving away from an edited row posts it.
+    p.Add(2, "two");
+    p.Data.First();
+    p.Data.Edit();
+    p.Name->SetAsString("moved");
+    p.Data.Last();
+    EXPECT_EQ(p.Data.State(), dsBrowse);
+    EXPECT_EQ(p.Data.ValueAt(0, 1), QVariant("moved"));
+}
+
+TEST(MemData, AppendAndInsertPlaceTheRowOnlyWhenPosted)
+{
+    TPeople p;
+    p.Add(1, "a");
+    p.Add(3, "c");
+    p.Data.Append();
+    EXPECT_EQ(p.Data.State(), dsInsert);
+    EXPECT_TRUE(p.Data.GetBookmark().IsEmpty());
+    EXPECT_EQ(p.Data.RecordCount(), 2);
+    p.Id->SetAsInteger(9);
+    EXPECT_FALSE(p.Id->OldValue().isValid());
+    p.Data.Cancel();
+    EXPECT_EQ(p.Ids(), (QList<int>{1, 3}));
+    EXPECT_EQ(p.Id->AsInteger(), 3);   // back on the row current before
+
+    p.Data.Last();
+    p.Data.Insert();
+    p.Id->SetAsInteger(2);
+    p.Data.Post();
+    EXPECT_EQ(p.Ids(), (QList<int>{1, 2, 3}));
+    EXPECT_EQ(p.Data.RecNo(), 2);
+    EXPECT_EQ(p.Id->AsInteger(), 2);
+
+    // Delete while appending cancels the append.
+    p.Data.Append();
+    p.Data.Delete();
+    EXPECT_EQ(p.Data.RecordCount(), 3);
+}
+
+TEST(MemData, StateErrorsRaise)
+{
+    TPeople p;
+    EXPECT_THROW(p.Data.Post(), EMemDataError);
+    EXPECT_THROW(p.Data.Delete(), EMemDataError);
+    EXPECT_THROW(p.Data.Edit(), EMemDataError);
+    p.Add(1, "a");
+    EXPECT_THROW(p.Name->SetAsString("x"), EMemDataError);   // browse state
+    EXPECT_NO_THROW(p.Data.Post());                          // nothing to post
+    p.Data.Delete();
+    EXPECT_THROW(p.Data.Delete(), EMemDataError);
+}
+
+TEST(MemData, HooksSeeOldAndNewValuesInOrderAndCanBeDetached)
+{
+    TPeople p;
+    QStringList log;
+    auto& d = p.Data;
+    const THookId before = d.AddHook(TMemDataEvent::BeforePost, [&](TMemData& m) {
+        log << QStringLiteral("before %1->%2").arg(m.FieldByName("Name")->OldValue().toString(),
+                                                    m.FieldByName("Name")->AsString());
+    });
+    const THookId after = d.AddHook(TMemDataEvent::AfterPost, [&](TMemData& m) {
+        log << QStringLiteral("after %1 %2").arg(m.FieldByName("Name")->AsString()).arg(m.GetBookmark().Id);
+    });
+    d.AddHook(TMemDataEvent::BeforeDelete, [&](TMemData& m) { log << "before delete " + m.FieldByName("Name")->AsString(); });
+    d.AddHook(TMemDataEvent::AfterDelete, [&](TMemData& m) { log << QStringLiteral("after delete %1").arg(m.RecordCount()); });
+    const THookId scroll = d.AddHook(TMemDataEvent::AfterScroll, [&](TMemData& m) {
+        log << "scroll " + m.FieldByName("Name")->AsString();
+    });
+
+    p.Add(1, "a");
+    d.Edit();
+    p.Name->SetAsString("b");
+    d.Post();
+    p.Add(2, "c");
+    d.First();
+    d.First();   // no move, no scroll
+    d.Delete();
+    EXPECT_EQ(log, (QStringList{"before ->a", "after a 1", "before a->b", "after b 1", "before ->c",
+                                "after c 2", "scroll b", "before delete b", "after delete 1", "scroll c"}));
+
+    log.clear();
+    d.RemoveHook(before);
+    d.RemoveHook(after);
+    d.RemoveHook(scroll);
+    d.RemoveHook(12345);   // unknown: ignored
+    p.Add(3, "d");
+    d.First();
+    EXPECT_TRUE(log.isEmpty());
+}
+
+TEST(MemData, RejectingHooksKeepTheRow)
+{
+    TPeople p;
+    p.Add(1, "a");
+    const THookId reject = p.Data.AddHook(TMemDataEvent::BeforePost, [](TMemData& m) {
+        if (m.FieldByName("Name")->AsString().isEmpty())
+            throw std::runtime_error("Name required");
+    });
+    p.Data.Edit();
+    p.Name->SetAsString("");
+    EXPECT_THROW(p.Data.Post(), std::runtime_error);
+    EXPECT_EQ(p.Data.State(), dsEdit);
+    EXPECT_EQ(p.Name->AsString(), "");
+    p.Name->SetAsString("ok");
+    p.Data.Post();
+    EXPECT_EQ(p.Data.ValueAt(0, 1), QVariant("ok"));
+
+    p.Data.Append();
+    EXPECT_THROW(p.Data.Post(), std::runtime_error);
+    EXPECT_EQ(p.Data.State(), dsInsert);
+    p.Data.Cancel();
+    EXPECT_EQ(p.Data.RecordCount(), 1);
+    p.Data.RemoveHook(reject);
+
+    p.Data.AddHook(TMemDataEvent::BeforeDelete, [](TMemData&) { throw std::runtime_error("kept"); });
+    EXPECT_THROW(p.Data.Delete(), std::runtime_error);
+    EXPECT_EQ(p.Data.RecordCount(), 1);
+}
+
+TEST(MemData, LocateFindsTheFirstEqualValue)
+{
+    TPeople p;
+    p.Add(1, "Alpha");
+    p.Add(2, "beta");
+    p.Add(3, "Beta");
+    p.Data.Append();
+    p.Data.Post();   // a row of NULLs
+    EXPECT_TRUE(p.Data.Locate("Name", "Beta"));
+    EXPECT_EQ(p.Id->AsInteger(), 3);
+    EXPECT_TRUE(p.Data.Locate("name", "BETA", true));
+    EXPECT_EQ(p.Id->AsInteger(), 2);
+    EXPECT_TRUE(p.Data.Locate("ID", "1"));   // converted to the field's type
+    EXPECT_EQ(p.Name->AsString(), "Alpha");
+    EXPECT_TRUE(p.Data.Locate("ID", QVariant()));
+    EXPECT_EQ(p.Data.RecNo(), 4);
+    EXPECT_FALSE(p.Data.Locate("Name", "gamma", true));
+    EXPECT_EQ(p.Data.RecNo(), 4);
+    EXPECT_THROW(p.Data.Locate("Nope", 1), std::invalid_argument);
+}
+
+TEST(MemData, SortKeepsBookmarksAndTheCurrentRow)
+{
+    TPeople p;
+    const TBookmark b3 = p.Add(3, "c");
+    p.Add(1, "a");
+    p.Data.Append();
+    p.Data.Post();   // NULL ID
+    p.Add(2, "b");
+    ASSERT_TRUE(p.Data.GotoBookmark(b3));
+    p.Data.SortOn("ID");
+    EXPECT_EQ(p.Ids(), (QList<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(p.Data.ValueAt(0, 0).isValid());
+    EXPECT_EQ(p.Data.GetBookmark(), b3);
+    EXPECT_EQ(p.Data.RowOfBookmark(b3), 3);
+    p.Data.SortOn("id", false);
+    EXPECT_EQ(p.Ids(), (QList<int>{3, 2, 1, 0}));
+    EXPECT_EQ(p.Data.RowOfBookmark(b3), 0);
+    EXPECT_EQ(p.Id->AsInteger(), 3);
+}
+
+TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
+{
+    struct TCase {
+        const char* Name;
+        int Brackets;
+        QStringList Expected;
+    } cases[] = {
+        {"no bracket", 0, {"insert 0", "insert 1", "change 0", "reorder", "remove 1"}},
+        {"one bracket", 1, {"begin reset", "end reset"}},
+        {"nested brackets", 3, {"begin reset", "end reset"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPeople p;
+        TRecorder r;
+        p.Data.AddObserver(&r);
+        for (int i = 0; i < c.Brackets; ++i)
+            p.Data.BeginUpdate();
+        p.Add(2, "a");
+        p.Add(1, "b");
+        p.Data.First();
+        p.Data.Edit();
+        p.Name->SetAsString("x");
+        p.Data.Post();
+        p.Data.SortOn("ID");
+        p.Data.Last();
+        p.Data.Delete();
+        for (int i = 0; i < c.Brackets; ++i) {
+            EXPECT_EQ(r.Events.contains("end reset"), false);
+            p.Data.EndUpdate();
+        }
+        EXPECT_EQ(r.Events, c.Expected);
+        p.Data.RemoveObserver(&r);
+    }
+
+    TRecorder r;   // outlives p, which tells it about its destruction
+    TPeople p;
+    p.Data.AddObserver(&r);
+    {
+        TMemDataUpdateGuard guard(p.Data);   // a bracket without changes says nothing
+        p.Data.First();
+    }
+    p.Data.DisableControls();
+    EXPECT_TRUE(p.Data.ControlsDisabled());
+    p.Data.EmptyTable();
+    p.Data.EnableControls();
+    p.Data.EndUpdate();   // unbalanced: ignored
+    EXPECT_EQ(r.Events, (QStringList{"begin reset", "end reset"}));
+    r.Events.clear();
+    p.Data.Close();
+    p.Data.Open();
+    EXPECT_EQ(r.Events, (QStringList{"begin reset", "end reset", "begin reset", "end reset"}));
+    {
+        auto* owned = new TMemData;
+        owned->AddObserver(&r);
+        owned->Open();
+        owned->BeginUpdate();
+        owned->EmptyTable();
+        r.Events.clear();
+        delete owned;
+    }
+    EXPECT_EQ(r.Events, (QStringList{"end reset", "destroyed"}));
+}
+
+TEST(MemData, AssignRowFromCopiesFieldsOfTheSameName)
+{
+    TPeople source;
+    source.Add(7, "seven");
+    TMemData copy;
+    TMemField* name = copy.AddField("NAME", ftMemo);
+    TMemField* id = copy.AddField("Id", ftString);
+    TMemField* extra = copy.AddField("Extra", ftInteger);
+    copy.Open();
+    copy.Append();
+    extra->SetAsInteger(1);
+    copy.AssignRowFrom(source.Data, 0);
+    copy.Post();
+    EXPECT_EQ(name->AsString(), "seven");
+    EXPECT_EQ(id->Value(), QVariant(QString("7")));
+    EXPECT_EQ(extra->AsInteger(), 1);
+    EXPECT_THROW(copy.AssignRowFrom(source.Data, 0), EMemDataError);   // browse state
+    copy.Edit();
+    EXPECT_THROW(copy.AssignRowFrom(source.Data, 1), EMemDataError);
+}
