@@ -14,16 +14,6 @@ bool HasTable(const QStringList& tables, const QString& name)
     return tables.contains(name, Qt::CaseInsensitive);
 }
 
-// Blank: nothing left after removing leading and trailing characters of
-// code 32 or below.
-bool IsBlankTag(const QString& text)
-{
-    for (const QChar c : text)
-        if (c.unicode() > 32)
-            return false;
-    return true;
-}
-
 bool HasColumn(const TSQLiteQuery& probe, const QString& name)
 {
     return probe.FindField(name) != nullptr;
@@ -121,7 +111,7 @@ void UpgradeTaskDatabase(TDMSQLite& db)
     const QString selectAll = QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid");
     db.SQLOpen(probe, selectAll);
     if (!probe.IsEmpty()) {
-        if (IsBlankTag(probe.FieldByName(QStringLiteral("DeviceTag")).AsString()))
+        if (IsBlankStr(probe.FieldByName(QStringLiteral("DeviceTag")).AsString()))
             exec(TSQLiteGlobalConfig::UpdateFirstRowSQL(QStringLiteral("DeviceTag = :tag")),
                  {{QStringLiteral("tag"), TSQLiteBase::NewGUIDKey()}});
     } else {

@@ -1,0 +1,78 @@
+#include "DataMgr.Base.h"
+
+#include "SQLite.Base.h"
+#include "SQLite.Query.h"
+#include "qmxTools.h"
+
+#include <QDir>
+
+TDataMgrBase::TDataMgrBase() : FMemData(std::make_unique<TMemData>())
+{
+}
+
+TDataMgrBase::~TDataMgrBase() = default;
+
+void TDataMgrBase::CreateMemData(bool disableControls)
+{
+    FMemData.reset();
+    FMemData = std::make_unique<TMemData>();
+    if (disableControls)
+        FMemData->DisableControls();
+    CreateFields();
+    FMemData->Open();
+}
+
+TMemField* TDataMgrBase::CreateField(const QString& name, TFieldType fieldType)
+{
+    return FMemData->AddField(name, fieldType);
+}
+
+TMemField* TDataMgrBase::CreateSizedField(const QString& name, TFieldType fieldType, int size)
+{
+    return FMemData->AddField(name, fieldType, size);
+}
+
+void TDataMgrBase::SecondsToDateField(TMemField* target, const QVariant& storedSeconds)
+{
+    const QDateTime value = StoredSecondsToDateTime(storedSeconds);
+    if (value.isValid())
+        target->SetAsDateTime(value);
+    else
+        target->Clear();
+}
+
+void TDataMgrBase::SecondsToDateField(TMemField* target, const TSQLiteField* source)
+{
+    SecondsToDateField(target, source ? source->Value() : QVariant());
+}
+
+bool TDataMgrBase::IntFieldToBool(const TMemField* field)
+{
+    return field->AsLargeInt() != 0;
+}
+
+void TDataMgrBase::CopyDateField(TMemField* target, const TMemField* source)
+{
+    if (TDataValidCheck::CheckDateTimeValid(source->Value()))
+        target->SetAsDateTime(source->AsDateTime());
+    else
+        target->Clear();
+}
+
+QString TDataMgrBase::GetGUIDKey()
+{
+    return TSQLiteBase::NewGUIDKey();
+}
+
+QString TDataMgrBase::GetGUIDKey(const QString& value)
+{
+    QString key = value;
+    return key.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+}
+
+QString TDataMgrBase::GetTemplateFile(const QString& fileName)
+{
+    const QString folder = GetAppDir() + QStringLiteral("Template/") + GetGUIDKey();
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + GetFileNamePart(fileName);
+}

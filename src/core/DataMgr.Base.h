@@ -1,0 +1,56 @@
+#pragma once
+// Base of every data manager: an in-memory table holding rows of both
+// accounts for a view, and the conversions between stored values and its
+// fields. Edit buffers are data managers holding one record.
+#include "MemData.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class TSQLiteField;
+
+class TDataMgrBase {
+public:
+    TDataMgrBase();
+    virtual ~TDataMgrBase();
+    TDataMgrBase(const TDataMgrBase&) = delete;
+    TDataMgrBase& operator=(const TDataMgrBase&) = delete;
+
+    TMemData* MemData() const { return FMemData.get(); }
+
+    // Replaces the in-memory table by a new one with fresh fields (from
+    // CreateFields) and opens it. Views bound to the old table must be bound
+    // again by the caller. With disableControls the new table starts inside
+    // an update bracket that the caller closes with EnableControls.
+    void CreateMemData(bool disableControls);
+
+    // A new field of the in-memory table (which must be closed).
+    TMemField* CreateField(const QString& name, TFieldType fieldType);
+    TMemField* CreateSizedField(const QString& name, TFieldType fieldType, int size);
+
+    // Sets a date-time field from a stored-seconds value: NULL clears it,
+    // any other value (0 and below are dates before 1970) gives its date.
+    static void SecondsToDateField(TMemField* target, const QVariant& storedSeconds);
+    static void SecondsToDateField(TMemField* target, const TSQLiteField* source);
+    static bool IntFieldToBool(const TMemField* field);
+    // Copies a date-time that passes the date check, else clears the target.
+    static void CopyDateField(TMemField* target, const TMemField* source);
+
+    // A new record key (36 characters, no braces).
+    static QString GetGUIDKey();
+    // The value with every "{" and "}" removed.
+    static QString GetGUIDKey(const QString& value);
+
+    // The path of a file of that name (its folder part dropped, "/" and "\"
+    // both count) in a new folder under the program folder's "Template/".
+    // The folder is made; it is cleared away at the next start.
+    static QString GetTemplateFile(const QString& fileName);
+
+protected:
+    // Adds the manager's fields to the (closed) in-memory table.
+    virtual void CreateFields() {}
+
+    std::unique_ptr<TMemData> FMemData;
+};
