@@ -22,8 +22,8 @@ public:
 
     // The date window of a contact-record filter node, from today's date.
     // Both ends are inclusive; the end of a day is 23:59:59.999. The values
-    // are naive local wall-clock times carried with Qt::UTC as their time
-    // spec (as stored times are, see the stored-seconds helpers): read them
+    // are naive local wall-clock times marked as Qt::UTC (as stored times
+    // are, see the stored-seconds helpers): read them
     // through date() and time(), or toSecsSinceEpoch() for stored seconds.
     // Group heads, lctLCNoRecord and unknown values give ZeroDateTime twice.
     static void GetConnectListNodeTypeTimeRound(TContactConnectListNodeType AValue,

@@ -6,7 +6,7 @@
 // wall-clock time, no time-zone conversion anywhere. NULL is the only
 // stored form of "no date"; 0 and negative values are real dates before
 // 1970. In memory a date-time is a QDateTime holding the wall-clock digits
-// with the UTC time spec; an invalid QDateTime is the empty date.
+// marked as UTC; an invalid QDateTime is the empty date.
 #include "DataMgr.DMSQLite.h"
 #include "SQLite.Query.h"
 
@@ -17,12 +17,12 @@
 
 // Seconds of a wall-clock date-time: the distance to 1970-01-01 00:00:00 in
 // whole milliseconds, divided by 1,000 with the remainder dropped, negative
-// before that moment. The date-time's time spec is ignored: only its digits
+// before that moment. Whether the date-time is marked local or UTC does not matter: only its digits
 // count.
 qint64 DateTimeToSeconds(const QDateTime& dateTime);
-// The wall-clock date-time of stored seconds (UTC time spec).
+// The wall-clock date-time of stored seconds (marked UTC).
 QDateTime SecondsToDateTime(qint64 seconds);
-// The wall-clock digits of any date-time, as a UTC-spec QDateTime.
+// The wall-clock digits of any date-time, as a QDateTime marked UTC.
 QDateTime WallClock(const QDateTime& dateTime);
 
 // Reading a stored time: NULL gives the empty date, anything else the date.

@@ -28,7 +28,7 @@
 //   as a data-aware dataset does.
 // - Values are held as QVariant already converted to the field's type:
 //   text fields QString, integer fields qlonglong, ftBoolean bool, ftFloat
-//   and ftCurrency double, ftDateTime/ftDate QDateTime with Qt::UTC spec
+//   and ftCurrency double, ftDateTime/ftDate QDateTime with the Qt::UTC time zone setting
 //   (naive local wall-clock time, never converted between zones), ftBlob
 //   QByteArray. NULL is an invalid QVariant.
 // - Update brackets (BeginUpdate/EndUpdate, also DisableControls/
@@ -65,8 +65,8 @@ enum TFieldType {
     ftBoolean,
     ftFloat,       // double
     ftCurrency,    // double, shown as money
-    ftDateTime,    // QDateTime, Qt::UTC spec = naive local wall-clock time
-    ftDate,        // QDateTime at 00:00:00, Qt::UTC spec
+    ftDateTime,    // QDateTime, Qt::UTC = naive local wall-clock time
+    ftDate,        // QDateTime at 00:00:00, Qt::UTC
     ftBlob         // QByteArray
 };
 

@@ -35,7 +35,7 @@ TEST(StoredSeconds, ConversionsInEveryTimeZone)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(zone) + " " + c.Time.toString(Qt::ISODateWithMs).toStdString());
             EXPECT_EQ(DateTimeToSeconds(c.Time), c.Seconds);
-            // The digits count, not the time spec: a local date-time with the
+            // The digits count, not the time zone marking: a local date-time with the
             // same digits stores the same seconds.
             EXPECT_EQ(DateTimeToSeconds(QDateTime(c.Time.date(), c.Time.time())), c.Seconds);
             const QDateTime back = StoredSecondsToDateTime(c.Seconds);

@@ -220,12 +220,7 @@ const TResStringRec* const AllTexts[] = {
     &SMsgDlgHelpHelp,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&scxGridGroupByBoxCaption, "把列标题拖放到此处使记录按此列进行分组"},
     {&scxGridNoDataInfoText, "<没有任何记录>"},
     {&scxGridNewItemRowInfoText, "单击此处添加一新行"},
@@ -365,8 +360,7 @@ bool InstallQtChineseTranslation()
 void SetChineseTexts()
 {
     InstallQtChineseTranslation();
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
 }
 
 } // namespace Language_DevChinese

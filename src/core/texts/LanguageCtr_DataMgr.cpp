@@ -121,12 +121,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxComfirmAutoBackup,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&sdxAttachDirectoryName, "文件"},
     {&sdxUser, "用户"},
     {&sdxPasswordError, "密码错误"},
@@ -191,8 +186,7 @@ std::span<const TResStringRec* const> Texts()
 
 void SetChineseTexts()
 {
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
     // The dialog buttons, with the same values the component texts give them.
     cxSetResourceString(Language_DevChinese::SMsgDlgOK, QStringLiteral("确定"));
     cxSetResourceString(Language_DevChinese::SMsgDlgCancel, QStringLiteral("取消"));

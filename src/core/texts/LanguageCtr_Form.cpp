@@ -1084,12 +1084,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPleaseSelectKnowledge,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&sdxFormRecordCount, "记录数"},
     {&sdxFormDelete, "删除"},
     {&sdxFormOK, "确定"},
@@ -1639,8 +1634,7 @@ std::span<const TResStringRec* const> Texts()
 
 void SetChineseTexts()
 {
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
 }
 
 } // namespace LanguageCtr_Form

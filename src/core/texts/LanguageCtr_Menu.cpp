@@ -290,12 +290,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxMenuInsertDateTime,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&Folder, "文件夹"},
     {&Project, "项目"},
     {&Meeting, "会议"},
@@ -448,8 +443,7 @@ std::span<const TResStringRec* const> Texts()
 
 void SetChineseTexts()
 {
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
 }
 
 } // namespace LanguageCtr_Menu

@@ -34,12 +34,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxProtocolUserCancel,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&sdxProtocolUnknowCommand, "未知命令"},
     {&sdxProtocolPacketLengthError, "协议长度错误"},
     {&sdxProtocolPacketFormatError, "协议格式错误"},
@@ -64,8 +59,7 @@ std::span<const TResStringRec* const> Texts()
 
 void SetChineseTexts()
 {
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
 }
 
 } // namespace LanguageCtr_Protocol

@@ -205,12 +205,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormDefaultContactLabel,
 };
 
-struct TChinese {
-    const TResStringRec* Text;
-    const char* Chinese;
-};
-
-const TChinese ChineseTexts[] = {
+const TChineseText ChineseTexts[] = {
     {&sdxInformationBoxTitle, "提示"},
     {&sdxConfirmBoxTitle, "确认"},
     {&sdxErrorBoxTitle, "错误"},
@@ -320,8 +315,7 @@ std::span<const TResStringRec* const> Texts()
 
 void SetChineseTexts()
 {
-    for (const auto& c : ChineseTexts)
-        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+    EnterChineseTexts(ChineseTexts);
 }
 
 } // namespace LanguageCtr_Public

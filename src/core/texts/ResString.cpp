@@ -48,3 +48,9 @@ QStringList ResStringDefaultList(const TResStringRec& text)
 {
     return SplitLines(ResStringDefault(text));
 }
+
+void EnterChineseTexts(std::span<const TChineseText> texts)
+{
+    for (const TChineseText& c : texts)
+        cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
+}

@@ -4,6 +4,8 @@
 // text's key. Code reads a text through LoadResString, which gives the
 // Chinese text entered for it, or the English default when none was entered.
 #include <QString>
+
+#include <span>
 #include <QStringList>
 
 struct TResStringRec {
@@ -33,3 +35,12 @@ void cxClearResourceStrings();
 // List texts keep their entries one per line, separated by CR LF.
 QStringList LoadResStringList(const TResStringRec& text);
 QStringList ResStringDefaultList(const TResStringRec& text);
+
+// One Chinese text of a group's table.
+struct TChineseText {
+    const TResStringRec* Text;
+    const char* Chinese; // UTF-8
+};
+
+// Enters every text of a table with cxSetResourceString, in table order.
+void EnterChineseTexts(std::span<const TChineseText> texts);
