@@ -41,6 +41,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daymark"));
+    QApplication::setApplicationVersion(QStringLiteral(DAYMARK_VERSION));
     EnterTextGroups();
     SetChineseTexts();
 

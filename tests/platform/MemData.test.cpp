@@ -1,4 +1,5 @@
 #include "MemData.h"
+#include "PeopleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,6 @@ QDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
-
-// A dataset with an integer key "ID" and a text "Name".
-struct TPeople {
-    TMemData Data;
-    TMemField* Id;
-    TMemField* Name;
-    TPeople()
-    {
-        Id = Data.AddField("ID", ftInteger);
-        Name = Data.AddField("Name", ftString, 20);
-        Data.Open();
-    }
-    TBookmark Add(int id, const QString& name)
-    {
-        Data.Append();
-        Id->SetAsInteger(id);
-        Name->SetAsString(name);
-        Data.Post();
-        return Data.GetBookmark();
-    }
-    QList<int> Ids()
-    {
-        QList<int> ids;
-        for (int row = 0; row < Data.RecordCount(); ++row)
-            ids.append(Data.ValueAt(row, 0).toInt());
-        return ids;
-    }
-};
 
 // Records what a view would hear.
 struct TRecorder : IMemDataObserver {

@@ -1,4 +1,5 @@
 #include "MemDataModel.h"
+#include "PeopleFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,35 +24,16 @@ private:
     QtMessageHandler FPrevious;
 };
 
-struct TTable {
-    TMemData Data;
-    TMemField* Id;
-    TMemField* Name;
-    TTable()
-    {
-        Id = Data.AddField("ID", ftInteger);
-        Name = Data.AddField("Name", ftString, 20);
-        Data.Open();
-    }
-    TBookmark Add(int id, const QString& name)
-    {
-        Data.Append();
-        Id->SetAsInteger(id);
-        Name->SetAsString(name);
-        Data.Post();
-        return Data.GetBookmark();
-    }
-};
 
 } // namespace
 
 TEST(MemDataModel, PassesTheModelTesterWhileTheDataChanges)
 {
     TModelTestLog log;
-    auto table = std::make_unique<TTable>();
+    auto table = std::make_unique<TPeople>();
     TMemDataModel model(&table->Data);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    TTable& t = *table;
+    TPeople& t = *table;
 
     for (int i = 0; i < 5; ++i)
         t.Add(5 - i, QStringLiteral("row %1").arg(i));
@@ -91,7 +73,7 @@ TEST(MemDataModel, PassesTheModelTesterWhileTheDataChanges)
 
 TEST(MemDataModel, ShowsRowsFieldsAndBookmarks)
 {
-    TTable t;
+    TPeople t;
     TMemDataModel model(&t.Data);
     const TBookmark b1 = t.Add(7, "seven");
     t.Data.Append();
@@ -125,7 +107,7 @@ TEST(MemDataModel, ShowsRowsFieldsAndBookmarks)
 
 TEST(MemDataModel, OneResetForManyChangesInABracket)
 {
-    TTable t;
+    TPeople t;
     TMemDataModel model(&t.Data);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
@@ -157,7 +139,7 @@ TEST(MemDataModel, OneResetForManyChangesInABracket)
 
 TEST(MemDataModel, SetDataPostsThroughTheDataset)
 {
-    TTable t;
+    TPeople t;
     TMemDataModel model(&t.Data);
     t.Add(1, "a");
     const TBookmark b2 = t.Add(2, "b");
@@ -192,7 +174,7 @@ TEST(MemDataModel, SetDataPostsThroughTheDataset)
 
 TEST(MemDataModel, PersistentIndexesFollowTheirRowOverASort)
 {
-    TTable t;
+    TPeople t;
     TMemDataModel model(&t.Data);
     t.Add(3, "c");
     t.Add(1, "a");
