@@ -198,8 +198,10 @@ QVariant ConvertValue(const QString& fieldName, TFieldType type, int size, const
     case ftDate: {
         QDateTime dt;
         if (value.typeId() == QMetaType::QDateTime) {
+            // Only the digits count: a local time that a daylight-saving
+            // switch skips is an invalid moment but a valid wall-clock time.
             const QDateTime in = value.toDateTime();
-            if (!in.isValid())
+            if (!in.date().isValid() || !in.time().isValid())
                 return {};
             dt = QDateTime(in.date(), in.time(), Qt::UTC);
         } else if (value.typeId() == QMetaType::QDate) {

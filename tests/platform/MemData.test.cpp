@@ -1,5 +1,6 @@
 #include "MemData.h"
 #include "PeopleFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,9 @@ TEST(MemData, GettersConvertAndNullGivesDefaults)
 
 TEST(MemData, DateTimesKeepTheirWallClockTime)
 {
+    // 02:30 does not exist on that day in New York: a local date-time with
+    // those digits is an invalid moment and must still keep its digits.
+    TestSupport::ScopedEnv tz("TZ", "America/New_York");
     TMemData data;
     TMemField* f = data.AddField("StartDT", ftDateTime);
     data.Open();
