@@ -400,18 +400,7 @@ void TMemData::Close()
 {
     if (!Active())
         return;
-    Cancel();
-    const bool detail = BeginChange();
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->BeginReset(); });
-    FRows.clear();
-    FRowOfId.clear();
-    FCleanUpTo = 0;
-    FState = dsInactive;
-    FCurrent = -1;
-    FEof = FBof = true;
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->EndReset(); });
+    DropRows(dsInactive);
 }
 
 void TMemData::CheckActive() const
@@ -701,6 +690,11 @@ void TMemData::Delete()
 void TMemData::EmptyTable()
 {
     CheckActive();
+    DropRows(dsBrowse);
+}
+
+void TMemData::DropRows(TDataSetState stateAfter)
+{
     Cancel();
     const bool detail = BeginChange();
     if (detail)
@@ -708,6 +702,7 @@ void TMemData::EmptyTable()
     FRows.clear();
     FRowOfId.clear();
     FCleanUpTo = 0;
+    FState = stateAfter;
     FCurrent = -1;
     FEof = FBof = true;
     if (detail)

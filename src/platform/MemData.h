@@ -272,6 +272,9 @@ private:
     QVariant StoredValue(int fieldIndex) const;
     void WriteValue(int fieldIndex, const QVariant& converted);
     void CheckActive() const;
+    // Cancels an edit, drops every row (bookmarks stay used) and leaves the
+    // dataset in the given state; views hear one reset.
+    void DropRows(TDataSetState stateAfter);
     void CheckBrowseMode();          // posts a pending edit
     void SetCurrent(int row, bool scrolled);
     void RunHooks(TMemDataEvent event);
