@@ -1,6 +1,6 @@
 // Speed of the lunar calendar layer: one solar year of days converted.
-#include "LunarCalendar.h"
-#include "LunarFunc.h"
+#include "platform/LunarCalendar.h"
+#include "core/LunarFunc.h"
 
 #include <benchmark/benchmark.h>
 

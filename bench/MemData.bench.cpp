@@ -1,5 +1,5 @@
 // Speed of the in-memory dataset at the sizes the data managers reach.
-#include "MemData.h"
+#include "platform/MemData.h"
 
 #include <benchmark/benchmark.h>
 

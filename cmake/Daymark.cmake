@@ -16,7 +16,9 @@ function(daymark_library target)
     list(APPEND sources ${found})
   endforeach()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${ARG_DIRS})
+  # Headers are included with their path from src/ ("platform/SqlCipher.h"),
+  # so every include names the layer it reaches into.
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${DAYMARK_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS})
 endfunction()

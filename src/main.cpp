@@ -1,12 +1,12 @@
 // Start-up: texts, program folder, self-check, databases, main window.
-#include "DataMgr.Center.h"
-#include "DataMgr.DMSQLite.h"
-#include "LanguageCtr_DataMgr.h"
-#include "LanguageCtr_Public.h"
-#include "LunarFunc.h"
-#include "ProgramFolder.h"
-#include "TextGroups.h"
-#include "qmxTools.h"
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/LunarFunc.h"
+#include "core/ProgramFolder.h"
+#include "core/texts/TextGroups.h"
+#include "core/qmxTools.h"
 
 #include <QApplication>
 #include <QDate>

@@ -1,8 +1,8 @@
 // Calendar-setting captions and the word parsers of TBaseFunc.
-#include "BaseFuncUnit.h"
+#include "core/BaseFuncUnit.h"
 
-#include "LanguageCtr_Form.h"
-#include "LanguageCtr_Public.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "BaseFuncUnit.h"
+#include "core/BaseFuncUnit.h"
 
-#include "LunarCalendar.h"
+#include "platform/LunarCalendar.h"
 
 QDate TBaseFunc::GetMonthWeekNo(int AWeekNo, int AWeekDay, const QDate& AMonth)
 {

@@ -1,6 +1,6 @@
 #pragma once
 // Shared helper functions of the calendar settings and recurrence rules.
-#include "DataMgr.DataDefine.h"
+#include "core/DataMgr.DataDefine.h"
 
 #include <QDate>
 #include <QString>

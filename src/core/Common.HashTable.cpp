@@ -1,4 +1,4 @@
-#include "Common.HashTable.h"
+#include "core/Common.HashTable.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,8 +1,8 @@
-#include "Common.PublicFunc.h"
+#include "core/Common.PublicFunc.h"
 
-#include "Clock.h"
-#include "LanguageCtr_Form.h"
-#include "qmxTools.h"
+#include "platform/Clock.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/qmxTools.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Class functions shared by the workspaces: pinyin matching, the display
 // text of an estimated time and the date windows of the contact-record views.
-#include "Form.FormDefine.h"
+#include "core/Form.FormDefine.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "DataMgr.Base.h"
+#include "core/DataMgr.Base.h"
 
-#include "SQLite.Base.h"
-#include "SQLite.Query.h"
-#include "qmxTools.h"
+#include "core/SQLite.Base.h"
+#include "core/SQLite.Query.h"
+#include "core/qmxTools.h"
 
 #include <QDir>
 

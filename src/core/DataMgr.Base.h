@@ -2,7 +2,7 @@
 // Base of every data manager: an in-memory table holding rows of both
 // accounts for a view, and the conversions between stored values and its
 // fields. Edit buffers are data managers holding one record.
-#include "MemData.h"
+#include "platform/MemData.h"
 
 #include <QString>
 #include <QVariant>

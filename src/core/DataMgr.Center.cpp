@@ -1,8 +1,8 @@
-#include "DataMgr.Center.h"
+#include "core/DataMgr.Center.h"
 
-#include "DataMgr.Upgrade.h"
-#include "ProgramFolder.h"
-#include "qmxTools.h"
+#include "core/DataMgr.Upgrade.h"
+#include "core/ProgramFolder.h"
+#include "core/qmxTools.h"
 
 #include <QFileInfo>
 

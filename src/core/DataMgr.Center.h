@@ -3,7 +3,7 @@
 // data. It owns the seven database modules, connects them with their schema
 // upgrades, hands out the module of an account and checks the required
 // files at start.
-#include "DataMgr.DMSQLite.h"
+#include "core/DataMgr.DMSQLite.h"
 
 class TDataMgrCenter {
 public:

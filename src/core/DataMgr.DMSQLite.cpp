@@ -1,6 +1,6 @@
-#include "DataMgr.DMSQLite.h"
+#include "core/DataMgr.DMSQLite.h"
 
-#include "LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // connection open from Connect to Disconnect (keying the database costs a
 // key derivation, so reopening per query is not an option) and runs every
 // statement of the table classes through SQLOpen and SQLExce.
-#include "SQLite.Query.h"
-#include "SqlCipher.h"
+#include "core/SQLite.Query.h"
+#include "platform/SqlCipher.h"
 
 #include <QByteArray>
 #include <QString>

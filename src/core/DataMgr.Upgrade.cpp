@@ -1,9 +1,9 @@
-#include "DataMgr.Upgrade.h"
+#include "core/DataMgr.Upgrade.h"
 
-#include "DataMgr.DMSQLite.h"
-#include "SQLite.Base.h"
-#include "SQLite.GlobalConfig.h"
-#include "qmxTools.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/SQLite.Base.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "core/qmxTools.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "LunarFunc.h"
+#include "core/LunarFunc.h"
 
-#include "LunarCalendar.h"
+#include "platform/LunarCalendar.h"
 
 namespace LC = Platform::LunarCalendar;
 

@@ -1,6 +1,6 @@
-#include "PebbleCore.StringFunc.h"
+#include "core/PebbleCore.StringFunc.h"
 
-#include "qmxTools.h"
+#include "core/qmxTools.h"
 
 QString LeftText(const QString& text, const QString& separator)
 {

@@ -1,7 +1,7 @@
-#include "SQLite.Base.h"
+#include "core/SQLite.Base.h"
 
-#include "Clock.h"
-#include "qmxTools.h"
+#include "platform/Clock.h"
+#include "core/qmxTools.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // stored form of "no date"; 0 and negative values are real dates before
 // 1970. In memory a date-time is a QDateTime holding the wall-clock digits
 // marked as UTC; an invalid QDateTime is the empty date.
-#include "DataMgr.DMSQLite.h"
-#include "SQLite.Query.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/SQLite.Query.h"
 
 #include <QDateTime>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "SQLite.GlobalConfig.h"
+#include "core/SQLite.GlobalConfig.h"
 
-#include "qmxTools.h"
+#include "core/qmxTools.h"
 
 QString TSQLiteGlobalConfig::UpdateFirstRowSQL(const QString& assignments)
 {

@@ -3,7 +3,7 @@
 // device tag, the local login password and what decides when the device
 // tag is renewed (the adapter address and the program folder it was made
 // for). Writes here stamp nothing: the table is never synchronised.
-#include "SQLite.Base.h"
+#include "core/SQLite.Base.h"
 
 class TSQLiteGlobalConfig : public TSQLiteBase {
 public:

@@ -1,4 +1,4 @@
-#include "SQLite.Query.h"
+#include "core/SQLite.Query.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
-#include "qmxTools.h"
+#include "core/qmxTools.h"
 
-#include "IdleTime.h"
-#include "NetworkAdapter.h"
+#include "platform/IdleTime.h"
+#include "platform/NetworkAdapter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

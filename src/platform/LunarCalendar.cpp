@@ -1,4 +1,4 @@
-#include "LunarCalendar.h"
+#include "platform/LunarCalendar.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "MemData.h"
+#include "platform/MemData.h"
 
 #include <QLocale>
 

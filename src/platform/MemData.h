@@ -37,7 +37,7 @@
 //   the outermost EndUpdate tells them EndReset. Hooks still run inside.
 //
 // Used on the main thread only.
-#include "Bookmark.h"
+#include "platform/Bookmark.h"
 
 #include <QDateTime>
 #include <QHash>

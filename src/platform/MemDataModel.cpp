@@ -1,4 +1,4 @@
-#include "MemDataModel.h"
+#include "platform/MemDataModel.h"
 
 TMemDataModel::TMemDataModel(TMemData* data, QObject* parent)
     : QAbstractItemModel(parent)

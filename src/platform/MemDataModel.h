@@ -8,7 +8,7 @@
 // An inactive dataset shows no rows and no columns. The model follows the
 // dataset's changes through IMemDataObserver and forgets a dataset that is
 // destroyed.
-#include "MemData.h"
+#include "platform/MemData.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

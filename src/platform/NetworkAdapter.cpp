@@ -1,4 +1,4 @@
-#include "NetworkAdapter.h"
+#include "platform/NetworkAdapter.h"
 
 #include <QNetworkInterface>
 

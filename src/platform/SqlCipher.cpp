@@ -1,4 +1,4 @@
-#include "SqlCipher.h"
+#include "platform/SqlCipher.h"
 
 #include <sqlcipher/sqlite3.h>
 

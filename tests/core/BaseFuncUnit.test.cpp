@@ -1,4 +1,4 @@
-#include "BaseFuncUnit.h"
+#include "core/BaseFuncUnit.h"
 
 #include <gtest/gtest.h>
 

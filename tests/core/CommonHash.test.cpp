@@ -1,5 +1,5 @@
-#include "Common.HashBookmark.h"
-#include "Common.HashTable.h"
+#include "core/Common.HashBookmark.h"
+#include "core/Common.HashTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DataMgr.DMSQLite.h"
+#include "core/DataMgr.DMSQLite.h"
 #include "DatabaseFixture.h"
-#include "TextGroups.h"
+#include "core/texts/TextGroups.h"
 
 #include <QDir>
 #include <QFile>

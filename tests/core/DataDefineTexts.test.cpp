@@ -1,8 +1,8 @@
 // Display texts of coded values, calendar-setting captions and the word
 // parsers of imported contact files.
-#include "BaseFuncUnit.h"
-#include "LanguageCtr_DataDefine.h"
-#include "TextGroups.h"
+#include "core/BaseFuncUnit.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/TextGroups.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DataMgr.Base.h"
-#include "qmxTools.h"
+#include "core/DataMgr.Base.h"
+#include "core/qmxTools.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "DataMgr.Upgrade.h"
+#include "core/DataMgr.Upgrade.h"
 #include "DatabaseFixture.h"
-#include "SQLite.GlobalConfig.h"
+#include "core/SQLite.GlobalConfig.h"
 #include "TestSupport.h"
-#include "qmxTools.h"
+#include "core/qmxTools.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

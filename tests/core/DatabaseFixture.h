@@ -1,8 +1,8 @@
 #pragma once
 // Encrypted test databases made on the fly, and a replaceable adapter.
-#include "DataMgr.DMSQLite.h"
-#include "NetworkAdapter.h"
-#include "SqlCipher.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "platform/NetworkAdapter.h"
+#include "platform/SqlCipher.h"
 
 #include <QDir>
 #include <QTemporaryDir>

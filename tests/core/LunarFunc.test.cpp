@@ -1,4 +1,4 @@
-#include "LunarFunc.h"
+#include "core/LunarFunc.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Common.PublicFunc.h"
+#include "core/Common.PublicFunc.h"
 
-#include "Clock.h"
-#include "LanguageCtr_Form.h"
+#include "platform/Clock.h"
+#include "core/texts/LanguageCtr_Form.h"
 
 #include <gtest/gtest.h>
 

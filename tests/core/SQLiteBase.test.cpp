@@ -1,5 +1,5 @@
-#include "Clock.h"
-#include "SQLite.Base.h"
+#include "platform/Clock.h"
+#include "core/SQLite.Base.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // The window texts (LanguageCtr_Form) and the menu and navigation texts
 // (LanguageCtr_Menu): their English defaults, Chinese texts and counts.
-#include "LanguageCtr_Form.h"
-#include "LanguageCtr_Menu.h"
-#include "LanguageCtr_Public.h"
-#include "TextGroups.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/TextGroups.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The interface texts: the repository, the text groups and the switch to
 // Chinese at start.
-#include "Language.DevChinese.h"
-#include "LanguageCtr_DataMgr.h"
-#include "LanguageCtr_Form.h"
-#include "LanguageCtr_Menu.h"
-#include "LanguageCtr_Protocol.h"
-#include "LanguageCtr_Public.h"
-#include "TextGroups.h"
-#include "TextRepository.h"
+#include "core/texts/Language.DevChinese.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Protocol.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/TextGroups.h"
+#include "core/texts/TextRepository.h"
 
 #include <QCoreApplication>
 #include <QSet>

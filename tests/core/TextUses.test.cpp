@@ -1,9 +1,9 @@
 // Every interface text the program's code names exists: declared by its group,
 // entered in the repository and given a Chinese text at start. Scans the
 // source tree for uses of the form LanguageCtr_<Group>::<name>.
-#include "Language.DevChinese.h"
+#include "core/texts/Language.DevChinese.h"
 #include "TestSupport.h"
-#include "TextGroups.h"
+#include "core/texts/TextGroups.h"
 
 #include <QDirIterator>
 #include <QFile>

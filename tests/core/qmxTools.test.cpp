@@ -1,8 +1,8 @@
-#include "qmxTools.h"
+#include "core/qmxTools.h"
 
-#include "IdleTime.h"
-#include "NetworkAdapter.h"
-#include "PebbleCore.StringFunc.h"
+#include "platform/IdleTime.h"
+#include "platform/NetworkAdapter.h"
+#include "core/PebbleCore.StringFunc.h"
 #include "TestSupport.h"
 
 #include <QDir>

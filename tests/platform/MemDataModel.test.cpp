@@ -1,4 +1,4 @@
-#include "MemDataModel.h"
+#include "platform/MemDataModel.h"
 #include "PeopleFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A small dataset shared by the in-memory dataset and model tests: an
 // integer key "ID" and a text "Name".
-#include "MemData.h"
+#include "platform/MemData.h"
 
 #include <QList>
 #include <QString>

@@ -4,9 +4,9 @@
 // the expected columns and no rows, the schema upgrades only add their own
 // tables to them, and the transfer database repeats the definitions that the
 // account and configuration databases have after the upgrades.
-#include "DataMgr.DMSQLite.h"
-#include "DataMgr.Upgrade.h"
-#include "SqlCipher.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.Upgrade.h"
+#include "platform/SqlCipher.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Language.DevChinese.h"
+#include "core/texts/Language.DevChinese.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,7 +2,7 @@
 // Texts of the program's own grids, filters, editors, print preview and
 // message dialogs (the component texts), and the Chinese texts for them and for
 // Qt's own dialogs and buttons.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

@@ -1,8 +1,8 @@
-#include "LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
 
-#include "LanguageCtr_Form.h"
-#include "LanguageCtr_Menu.h"
-#include "LanguageCtr_Public.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Public.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Display texts of the coded values that lists, trees and combo boxes show.
 // Every call reads its text anew from the text repository, so the words
 // follow the language the repository holds.
-#include "../DataMgr.DataDefine.h"
+#include "core/DataMgr.DataDefine.h"
 
 #include <QString>
 

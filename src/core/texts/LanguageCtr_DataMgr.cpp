@@ -1,6 +1,6 @@
-#include "LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 
-#include "Language.DevChinese.h"
+#include "core/texts/Language.DevChinese.h"
 
 namespace LanguageCtr_DataMgr {
 

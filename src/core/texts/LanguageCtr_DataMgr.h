@@ -1,7 +1,7 @@
 #pragma once
 // Texts of accounts, attachments, backup and restore, import, the self-check
 // and the pre-start reminder line.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <QStringList>
 

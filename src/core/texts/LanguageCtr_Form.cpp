@@ -1,4 +1,4 @@
-#include "LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Form.h"
 
 namespace LanguageCtr_Form {
 

@@ -5,7 +5,7 @@
 // reminder descriptions, and the health tip.
 // Read every text through LoadResString; identifiers made of plain words
 // ("Tomato Clock" is TomatoClock) are declared without their blanks.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

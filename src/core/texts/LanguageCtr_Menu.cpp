@@ -1,4 +1,4 @@
-#include "LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Menu.h"
 
 namespace LanguageCtr_Menu {
 

@@ -4,7 +4,7 @@
 // the program manages) and of the skins.
 // Read every text through LoadResString; identifiers made of plain words
 // ("Delete All" is DeleteAll) are declared without their blanks.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "LanguageCtr_Protocol.h"
+#include "core/texts/LanguageCtr_Protocol.h"
 
 namespace LanguageCtr_Protocol {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Error texts of the cloud protocol. Nothing reads them: the cloud connection
 // has error texts of its own (chosen by the option Language).
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "LanguageCtr_Public.h"
+#include "core/texts/LanguageCtr_Public.h"
 
 namespace LanguageCtr_Public {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Message-box titles, confirmations, display texts of enumerated values,
 // review ranges, default list contents and find messages.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

@@ -1,4 +1,4 @@
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <QHash>
 

@@ -1,12 +1,12 @@
-#include "TextGroups.h"
+#include "core/texts/TextGroups.h"
 
-#include "Language.DevChinese.h"
-#include "LanguageCtr_DataMgr.h"
-#include "LanguageCtr_Form.h"
-#include "LanguageCtr_Menu.h"
-#include "LanguageCtr_Protocol.h"
-#include "LanguageCtr_Public.h"
-#include "TextRepository.h"
+#include "core/texts/Language.DevChinese.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Protocol.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/TextRepository.h"
 
 #include <iterator>
 

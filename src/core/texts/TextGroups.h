@@ -1,6 +1,6 @@
 #pragma once
 // The program's text groups and the start-up steps that enter them.
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <span>
 

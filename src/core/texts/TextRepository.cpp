@@ -1,4 +1,4 @@
-#include "TextRepository.h"
+#include "core/texts/TextRepository.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // groups entered at start (name and entries), so that a text's English default
 // can be found by its identifier. Reading and entering Chinese texts do not
 // consult it (see ResString.h).
-#include "ResString.h"
+#include "core/texts/ResString.h"
 
 #include <QList>
 #include <QString>
