@@ -243,4 +243,31 @@ QVariant TSqlStatement::ColumnValue(int i) const
     }
 }
 
+int TSqlStatement::ColumnType(int i) const
+{
+    return sqlite3_column_type(FStmt, i);
+}
+
+qint64 TSqlStatement::ColumnInt64(int i) const
+{
+    return sqlite3_column_int64(FStmt, i);
+}
+
+double TSqlStatement::ColumnDouble(int i) const
+{
+    return sqlite3_column_double(FStmt, i);
+}
+
+QString TSqlStatement::ColumnText(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)) : QString();
+}
+
+QByteArray TSqlStatement::ColumnBlob(int i) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
+    return data ? QByteArray(data, sqlite3_column_bytes(FStmt, i)) : QByteArray();
+}
+
 } // namespace Platform

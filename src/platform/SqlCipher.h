@@ -88,6 +88,18 @@ public:
     // TEXT QString; BLOB QByteArray.
     QVariant ColumnValue(int i) const;
 
+    // Typed reads of the current row for bulk readers, without a QVariant.
+    // The storage class of column i: one of the TSqlColumnType values.
+    int ColumnType(int i) const;
+    bool ColumnIsNull(int i) const { return ColumnType(i) == SqlNull; }
+    qint64 ColumnInt64(int i) const;
+    double ColumnDouble(int i) const;
+    // Text of any storage class as SQLite converts it (NULL gives "").
+    QString ColumnText(int i) const;
+    QByteArray ColumnBlob(int i) const;
+
+    enum TSqlColumnType { SqlInteger = 1, SqlFloat = 2, SqlText = 3, SqlBlob = 4, SqlNull = 5 };
+
     QString Sql() const { return FSql; }
 
 private:
