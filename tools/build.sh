@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds Daymark into build/ (Release with debug info by default).
+# DAYMARK_BUILD_DIR, DAYMARK_BUILD_TYPE and DAYMARK_CMAKE_ARGS change that.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${DAYMARK_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${DAYMARK_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${DAYMARK_BUILD_TYPE:-RelWithDebInfo}" ${DAYMARK_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
