@@ -6,7 +6,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -386,16 +390,24 @@ void TIniFile::UpdateFile()
         throw EIniFileError(QStringLiteral("Unable to write to %1 (%2)").arg(FFileName, reason).toStdString());
     };
     QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    // Unbuffered, and synced here: QSaveFile itself ignores a write that
+    // falls short when its buffer is flushed at commit (a full disk), and a
+    // failed sync, and would put a cut-off file in place of the old one.
     QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(file.errorString());
     // Before the first byte, so the secret is never readable by others,
     // and whatever mode an older file had.
     if (FPrivate && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail(file.errorString());
     const QByteArray bytes = ToBytes();
-    if (file.write(bytes) != bytes.size())
+    const qint64 written = file.write(bytes);
+    if (written < 0 || !file.flush())
         fail(file.errorString());
+    if (written != bytes.size())
+        fail(QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size()));
+    if (::fsync(file.handle()) != 0 && errno != EINVAL)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit())
         fail(file.errorString());
 }
