@@ -116,17 +116,31 @@ bool TIniFile::Reload()
 {
     Clear();
     FLastError.clear();
-    QFile file(FFileName);
-    if (!file.exists())
+    const QFileInfo info(FFileName);
+    if (!info.exists() && !info.isSymLink())
         return true;
+    // A pipe would block the start until someone writes to it, a device
+    // never ends.
+    if (!info.isFile()) {
+        Refuse(QStringLiteral("is not a regular file"));
+        qWarning().noquote() << FLastError;
+        return false;
+    }
+    QFile file(FFileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Refuse(QStringLiteral("cannot be read (") + file.errorString() + QLatin1Char(')'));
         qWarning().noquote() << FLastError;
         return false;
     }
-    // Read one byte past the limit instead of trusting the size: a pipe or
-    // a device reports none.
-    const QByteArray bytes = file.read(MaxFileSize + 1);
+    // In pieces, up to one past the limit, instead of trusting the size (a
+    // pipe or a device reports none) or reserving the limit for a short file.
+    QByteArray bytes;
+    while (bytes.size() <= MaxFileSize) {
+        const QByteArray piece = file.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (file.error() != QFileDevice::NoError) {
         Refuse(QStringLiteral("cannot be read (") + file.errorString() + QLatin1Char(')'));
         qWarning().noquote() << FLastError;

@@ -3,6 +3,8 @@
 #include "SettingsFixture.h"
 
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace SettingsFixture;
@@ -178,6 +180,18 @@ TEST(IniFile, RefusesFilesBeyondItsLimitsAsAWhole)
     many.chop(many.size() - many.lastIndexOf("k65535"));
     EXPECT_TRUE(ini.LoadFromBytes(many)) << S(ini.LastError());
     EXPECT_TRUE(ini.LastError().isEmpty());
+
+    // Neither a folder, nor a pipe (which would block), nor a device (which
+    // never ends), nor a link that leads nowhere.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.ini")));
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dir.filePath("dangling.ini")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    for (const char* name : {"pipe.ini", "zero.ini", "dangling.ini", "folder.ini"}) {
+        TIniFile odd(dir.filePath(name));
+        EXPECT_FALSE(odd.Reload()) << name;
+        EXPECT_TRUE(odd.LastError().startsWith(dir.filePath(name))) << S(odd.LastError());
+    }
 
     // A missing file is no error.
     TIniFile missing(dir.filePath("missing.ini"));
