@@ -133,7 +133,8 @@ bool TIniFile::Reload()
         return false;
     }
     // In pieces, up to one past the limit, instead of trusting the size (a
-    // pipe or a device reports none) or reserving the limit for a short file.
+    // file can grow while it is read; those under /proc report none) or
+    // reserving the limit for a short file.
     QByteArray bytes;
     while (bytes.size() <= MaxFileSize) {
         const QByteArray piece = file.read(64 * 1024);

@@ -46,6 +46,7 @@ protected:
 
 TEST_F(UnvisibleOptionsTest, AFreshHomeGetsTheDefaultsCentredOnTheScreen)
 {
+    TUmask umask(022);
     Load(QString());
     EXPECT_EQ(Options->MainFormTop(), 156);
     EXPECT_EQ(Options->MainFormLeft(), 448);
@@ -75,7 +76,10 @@ TEST_F(UnvisibleOptionsTest, AFreshHomeGetsTheDefaultsCentredOnTheScreen)
               "MainFormRemindIndex=8\n"
               "MainFormNotandumIndex=9\n"
               "MainFormRecycleIndex=10\n");
-    EXPECT_EQ(FileMode(File()) & 077, 044); // nothing secret here
+    EXPECT_EQ(FileMode(File()), 0644); // nothing secret here
+
+    // The tests' offscreen platform has a screen.
+    EXPECT_FALSE(PrimaryScreenSize().isEmpty());
 
     // Without a screen nothing is centred and the width keeps its value.
     Load("LeftBarWidth=5000\n", QSize());
