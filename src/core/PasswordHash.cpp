@@ -63,8 +63,14 @@ bool Parse(const QString& stored, TParsed& parsed)
 
 QByteArray Derive(const QString& password, const QByteArray& salt, int iterations, int keyBytes)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
-                                              iterations, static_cast<quint64>(keyBytes));
+    QByteArray key = password.toUtf8();
+    // HMAC replaces a key longer than the hash's block by its digest; doing
+    // that once here gives the same result, where Qt would do it at every
+    // iteration and a pasted megabyte would stall the login for minutes.
+    if (key.size() > 64)
+        key = QCryptographicHash::hash(key, QCryptographicHash::Sha256);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, key, salt, iterations,
+                                              static_cast<quint64>(keyBytes));
 }
 
 // Compares without an early exit, so the time taken does not tell how many

@@ -55,6 +55,20 @@ TEST(PasswordHash, MatchesTheStandardDerivation)
         "pbkdf2-sha256$1000$30313233343536373839616263646566$"
         "14dfd84706eba8c8c677aeb70be7f69e2e580551a8a2ae16bf9c597ce7811268");
     EXPECT_TRUE(PasswordHash::Verify(QStringLiteral("密码"), chinese));
+    // A password longer than the hash's block.
+    const QString longer = QStringLiteral(
+        "pbkdf2-sha256$1000$30313233343536373839616263646566$"
+        "1fb3ed9c7be0de20bcc848699e43130faff0886e4a8d64e18b8c7ecb72f568d2");
+    EXPECT_TRUE(PasswordHash::Verify(QStringLiteral("长密码").repeated(40) + QLatin1Char('x'), longer));
+}
+
+// A huge pasted password costs no more than a short one.
+TEST(PasswordHash, HugePasswordsAreHashedAtTheUsualCost)
+{
+    const QString huge(1 << 20, QLatin1Char('p'));
+    const QString stored = PasswordHash::Hash(huge);
+    EXPECT_TRUE(PasswordHash::Verify(huge, stored));
+    EXPECT_FALSE(PasswordHash::Verify(huge.left(huge.size() - 1), stored));
 }
 
 // A value written by an older version is the password itself.

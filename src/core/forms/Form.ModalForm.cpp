@@ -22,6 +22,8 @@ TFmModal::~TFmModal()
 
 int TFmModal::ShowModal()
 {
+    if (FLoop)
+        return mrNone; // already running: the first call answers
     FModalResult = mrNone;
     setWindowModality(Qt::ApplicationModal);
     show();
