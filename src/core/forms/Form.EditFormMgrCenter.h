@@ -22,8 +22,6 @@
 // Main thread only.
 #include "core/forms/Form.ExAppIconForm.h"
 
-#include <QPointer>
-
 #include <array>
 #include <functional>
 

@@ -1,4 +1,5 @@
 #include "FormsTestSupport.h"
+#include "core/forms/FileDialogs.h"
 #include "core/forms/Form.ExAppIconForm.h"
 #include "core/forms/Form.ModalForm.h"
 #include "core/forms/Frame.BaseFrame.h"
@@ -110,6 +111,31 @@ TEST_F(BaseForms, RealConfirmBoxAnswersNoOnEnterAndYesNoCancelTwoOnClose)
     OnModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
     EXPECT_EQ(YesNoCancelBox(nullptr, QStringLiteral("保存吗？")), idYes);
     SetMessageBoxes(&Boxes());
+}
+
+TEST_F(BaseForms, FileDialogsGoThroughTheSeam)
+{
+    TScriptedFileDialogs dialogs;
+    SetFileDialogs(&dialogs);
+    TFmBase form;
+    auto* child = new QLineEdit(&form);
+    dialogs.PushAnswer({QStringLiteral("/tmp/a.csv")});
+    dialogs.PushAnswer({QStringLiteral("/tmp/a.csv"), QStringLiteral("/tmp/b.csv")});
+    EXPECT_EQ(GetOpenFileName(child, QStringLiteral("导入"), QStringLiteral("/tmp"), QStringLiteral("CSV (*.csv)")),
+              QStringLiteral("/tmp/a.csv"));
+    EXPECT_EQ(GetOpenFileNames(&form, QStringLiteral("导入"), {}, {}).size(), 2);
+    EXPECT_EQ(GetSaveFileName(&form, QStringLiteral("导出"), QStringLiteral("list.xlsx"), {}), QString()); // cancelled
+    EXPECT_EQ(SelectDirectory(nullptr, QStringLiteral("备份"), QStringLiteral("/tmp")), QString());
+    ASSERT_EQ(dialogs.Asked.size(), 4);
+    EXPECT_EQ(dialogs.Asked[0].Kind, TFileDialogRequest::OpenFile);
+    EXPECT_EQ(dialogs.Asked[0].Owner.data(), &form); // the window of the asking widget
+    EXPECT_EQ(dialogs.Asked[0].Filter, QStringLiteral("CSV (*.csv)"));
+    EXPECT_EQ(dialogs.Asked[1].Kind, TFileDialogRequest::OpenFiles);
+    EXPECT_EQ(dialogs.Asked[2].Kind, TFileDialogRequest::SaveFile);
+    EXPECT_EQ(dialogs.Asked[2].FileName, QStringLiteral("list.xlsx"));
+    EXPECT_EQ(dialogs.Asked[3].Kind, TFileDialogRequest::SelectFolder);
+    EXPECT_EQ(dialogs.Asked[3].Owner.data(), nullptr);
+    SetFileDialogs(nullptr);
 }
 
 // ---------------------------------------------------------------- windows
