@@ -105,23 +105,23 @@ TEST(DMSQLite, ValuesAreBoundNeverPasted)
     module.Connect(path, true);
     TSQLiteQuery q;
     const QString hostile = QStringLiteral("x'); DROP TABLE Task; --");
-    module.SQLExce(q, QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES (:id, :subject)"),
+    module.SQLExce(QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES (:id, :subject)"),
                    {{QStringLiteral("id"), QStringLiteral("A")}, {QStringLiteral("subject"), hostile}});
     module.SQLOpen(q, QStringLiteral("SELECT TaskID, Subject, ParentID FROM Task WHERE Subject = :s"),
                    {{QStringLiteral("s"), hostile}});
     ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("subject")).AsString(), hostile) << "field look-up ignores case";
-    EXPECT_TRUE(q.FieldByName(QStringLiteral("ParentID")).IsNull());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID")).AsString(), QString());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID")).AsInteger(), 0);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("subject"))->AsString(), hostile) << "field look-up ignores case";
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("ParentID"))->IsNull());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID"))->AsString(), QString());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID"))->AsInteger(), 0);
     EXPECT_EQ(q.FindField(QStringLiteral("Missing")), nullptr);
     EXPECT_THROW(q.FieldByName(QStringLiteral("Missing")), std::out_of_range);
 
     // Errors raise with the statement; a missing parameter is an error too.
     EXPECT_THROW(module.SQLOpen(q, QStringLiteral("SELECT * FROM NoSuchTable")), Platform::TSqlError);
-    EXPECT_THROW(module.SQLExce(q, QStringLiteral("INSERT INTO Task (TaskID) VALUES ('A')")), Platform::TSqlError);
+    EXPECT_THROW(module.SQLExce(QStringLiteral("INSERT INTO Task (TaskID) VALUES ('A')")), Platform::TSqlError);
     EXPECT_THROW(module.SQLOpen(q, QStringLiteral("SELECT :a"), {{QStringLiteral("b"), 1}}), Platform::TSqlError);
-    EXPECT_THROW(module.SQLExce(q, QStringLiteral("DELETE FROM Task; DELETE FROM Task")), Platform::TSqlError)
+    EXPECT_THROW(module.SQLExce(QStringLiteral("DELETE FROM Task; DELETE FROM Task")), Platform::TSqlError)
         << "one statement at a time";
 }
 

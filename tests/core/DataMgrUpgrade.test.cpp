@@ -61,7 +61,7 @@ TGlobalRow GlobalRow(TDMSQLite& db)
     TSQLiteQuery q;
     db.SQLOpen(q, QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid"));
     const auto text = [&](const char* column) {
-        const TSQLiteField* f = q.FindField(QLatin1String(column));
+        const TSQLiteFieldPtr f = q.FindField(QLatin1String(column));
         return f ? f->AsString() : QString();
     };
     TGlobalRow row;
