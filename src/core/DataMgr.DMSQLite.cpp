@@ -156,5 +156,6 @@ void TDMSQLite::GetAttachmentFilePath()
     FAttachmentDirName = AttachDirNameZh;
     if (!QDir().mkpath(FAttachmentFilePath) || !QFileInfo(FAttachmentFilePath).isDir())
         throw Platform::TSqlError(SQLITE_CANTOPEN,
-                                  QStringLiteral("Cannot make the attachment folder \"%1\"").arg(FAttachmentFilePath));
+                                  QStringLiteral("Cannot make the attachment folder \"%1\" of database \"%2\"")
+                                      .arg(FAttachmentFilePath, FDataBaseFileName));
 }
