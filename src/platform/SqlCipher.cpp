@@ -54,6 +54,7 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     }
     FDb = db;
     FFileName = fileName;
+    ++FOpenSerial;
     sqlite3_busy_timeout(FDb, 5000);
     try {
         rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
@@ -72,6 +73,13 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
 
 void TSqlDatabase::Close()
 {
+    for (TSqlStatement* st : FStatements) {
+        sqlite3_finalize(st->FStmt);
+        st->FStmt = nullptr;
+        st->FDb = nullptr;
+        st->FRunning = false;
+    }
+    FStatements.clear();
     if (FDb) {
         // Closing ends any open transaction without committing it.
         sqlite3_close_v2(FDb);
@@ -125,7 +133,7 @@ int TSqlDatabase::Changes() const
 }
 
 TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
-    : FDb(&db), FSql(sql)
+    : FSql(sql)
 {
     if (!db.IsOpen())
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Database is not open"), sql);
@@ -154,37 +162,60 @@ TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
     }
     FUnbound = sqlite3_bind_parameter_count(FStmt);
     FBound.assign(static_cast<size_t>(FUnbound) + 1, false);
+    FDb = &db;
+    db.FStatements.push_back(this);
 }
 
 TSqlStatement::~TSqlStatement()
 {
+    Release();
+}
+
+void TSqlStatement::Release()
+{
+    if (FDb) {
+        auto& list = FDb->FStatements;
+        list.erase(std::find(list.begin(), list.end(), this));
+        FDb = nullptr;
+    }
     sqlite3_finalize(FStmt);
+    FStmt = nullptr;
 }
 
 TSqlStatement::TSqlStatement(TSqlStatement&& other) noexcept
-    : FDb(other.FDb), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
+    : FDb(std::exchange(other.FDb, nullptr)), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
       FBound(std::move(other.FBound)), FUnbound(other.FUnbound), FRunning(other.FRunning)
 {
+    if (FDb)
+        *std::find(FDb->FStatements.begin(), FDb->FStatements.end(), &other) = this;
 }
 
 TSqlStatement& TSqlStatement::operator=(TSqlStatement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(FStmt);
-        FDb = other.FDb;
+        Release();
+        FDb = std::exchange(other.FDb, nullptr);
         FStmt = std::exchange(other.FStmt, nullptr);
         FSql = std::move(other.FSql);
         FBound = std::move(other.FBound);
         FUnbound = other.FUnbound;
         FRunning = other.FRunning;
+        if (FDb)
+            *std::find(FDb->FStatements.begin(), FDb->FStatements.end(), &other) = this;
     }
     return *this;
+}
+
+void TSqlStatement::CheckLive() const
+{
+    if (!FStmt)
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("The database of this statement was closed"), FSql);
 }
 
 void TSqlStatement::Check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb->Handle())), FSql);
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt))), FSql);
 }
 
 int TSqlStatement::ParameterCount() const
@@ -213,6 +244,7 @@ int TSqlStatement::ParameterIndex(const QString& name) const
 
 void TSqlStatement::Bind(int index, const QVariant& value)
 {
+    CheckLive();
     if (index < 1 || index > ParameterCount())
         throw TSqlError(SQLITE_RANGE, QStringLiteral("No parameter %1").arg(index), FSql);
     if (FRunning) {
@@ -314,6 +346,7 @@ void TSqlStatement::CheckAllBound() const
 
 bool TSqlStatement::Step()
 {
+    CheckLive();
     if (!FRunning)
         CheckAllBound();
     const int rc = sqlite3_step(FStmt);
@@ -324,14 +357,15 @@ bool TSqlStatement::Step()
     FRunning = false;
     if (rc == SQLITE_DONE)
         return false;
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb->Handle()));
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     sqlite3_reset(FStmt);
     throw TSqlError(rc, msg, FSql);
 }
 
 int TSqlStatement::Execute()
 {
-    sqlite3* db = FDb->Handle();
+    CheckLive();
+    sqlite3* db = sqlite3_db_handle(FStmt);
     if (FRunning) {
         sqlite3_reset(FStmt);
         FRunning = false;
@@ -350,6 +384,7 @@ int TSqlStatement::Execute()
 
 void TSqlStatement::Reset()
 {
+    CheckLive();
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     std::fill(FBound.begin(), FBound.end(), false);
@@ -359,17 +394,17 @@ void TSqlStatement::Reset()
 
 int TSqlStatement::ColumnCount() const
 {
-    return sqlite3_column_count(FStmt);
+    return FStmt ? sqlite3_column_count(FStmt) : 0;
 }
 
 QString TSqlStatement::ColumnName(int i) const
 {
-    return QString::fromUtf8(sqlite3_column_name(FStmt, i));
+    return FStmt ? QString::fromUtf8(sqlite3_column_name(FStmt, i)) : QString();
 }
 
 QString TSqlStatement::ColumnDeclType(int i) const
 {
-    const char* type = sqlite3_column_decltype(FStmt, i);
+    const char* type = FStmt ? sqlite3_column_decltype(FStmt, i) : nullptr;
     return type ? QString::fromUtf8(type) : QString();
 }
 
@@ -422,7 +457,7 @@ int TSqlStatement::ColumnBytes(int i) const
 }
 
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db)
-    : FDb(db), FLevel(db.FTransactionDepth + 1)
+    : FDb(db), FOpenSerial(db.FOpenSerial), FLevel(db.FTransactionDepth + 1)
 {
     if (!db.IsOpen())
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Database is not open"));
@@ -463,7 +498,7 @@ void TSqlTransaction::Finish(bool commit)
     sqlite3* db = FDb.Handle();
     // A closed (or closed and reopened) connection has nothing left of
     // this transaction.
-    if (!db || FDb.FTransactionDepth < FLevel) {
+    if (!db || FDb.FOpenSerial != FOpenSerial || FDb.FTransactionDepth < FLevel) {
         FActive = false;
         return;
     }

@@ -58,6 +58,8 @@ private:
     QString FSql;
 };
 
+class TSqlStatement;
+
 // The cipher every database of the program uses.
 inline constexpr const char* DefaultCipher = "aes-128-cbc";
 
@@ -95,14 +97,24 @@ public:
 
 private:
     friend class TSqlTransaction;
+    friend class TSqlStatement;
     sqlite3* FDb = nullptr;
+    // Statements prepared on this connection and not yet destroyed; Close
+    // finalizes them, so that none keeps the closed connection (and its
+    // locks) alive.
+    std::vector<TSqlStatement*> FStatements;
     QString FFileName;
     int FTransactionDepth = 0;
+    // Counts the opens, so that a transaction can tell that the connection
+    // it began on is gone.
+    quint64 FOpenSerial = 0;
 };
 
 // One prepared statement. Parameters are bound by 1-based position or by
 // name (":name", "@name" or "$name"; the same name may appear several times,
-// which recursive WITH statements use to repeat a key).
+// which recursive WITH statements use to repeat a key). A statement may
+// outlive its database's Close (or the database object): it is finalized
+// then, and every later run or bind raises.
 class TSqlStatement {
 public:
     TSqlStatement(TSqlDatabase& db, const QString& sql);
@@ -159,9 +171,13 @@ public:
     QString Sql() const { return FSql; }
 
 private:
+    friend class TSqlDatabase;
     void Check(int rc) const;
     void CheckAllBound() const;
-    TSqlDatabase* FDb;
+    // Raises when the statement's database was closed.
+    void CheckLive() const;
+    void Release();
+    TSqlDatabase* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;
     // Which parameters were bound since the last Reset: SQLite cannot say.
@@ -192,6 +208,7 @@ public:
 private:
     void Finish(bool commit);
     TSqlDatabase& FDb;
+    quint64 FOpenSerial;
     int FLevel;
     bool FSavepoint = false;
     bool FActive = true;

@@ -268,16 +268,41 @@ TEST_F(SqlCipher, NestedTransactionsAreSavepoints)
     EXPECT_FALSE(Db.InTransaction());
 }
 
-TEST_F(SqlCipher, TransactionOutlivingItsConnectionDoesNothing)
+// Objects that outlive the connection they were made on neither crash nor
+// touch the connection opened after it.
+TEST_F(SqlCipher, TransactionAndStatementOutlivingTheirConnection)
 {
     auto tx = std::make_unique<TSqlTransaction>(Db);
+    auto st = std::make_unique<TSqlStatement>(Db, QStringLiteral("INSERT INTO T (V) VALUES ('late')"));
     Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
     const QString path = Db.FileName();
     Db.Close();
+    EXPECT_THROW(st->Execute(), TSqlError);
     Db.Open(path, "test key");
-    EXPECT_NO_THROW(tx.reset());
     EXPECT_EQ(Count(), 0) << "closing dropped the uncommitted row";
-    EXPECT_FALSE(Db.InTransaction());
+
+    TSqlTransaction current(Db);
+    Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (2, 'y');"));
+    EXPECT_NO_THROW(tx.reset());
+    EXPECT_NO_THROW(st.reset());
+    EXPECT_TRUE(Db.InTransaction()) << "the old transaction left the new one alone";
+    current.Commit();
+    EXPECT_EQ(Count(), 1);
+
+    // A moved statement is still known to its database; statements may also
+    // outlive the database object.
+    auto other = std::make_unique<TSqlDatabase>();
+    other->Open(path, "test key");
+    TSqlStatement first(*other, QStringLiteral("SELECT count(*) FROM T"));
+    TSqlStatement moved(std::move(first));
+    TSqlStatement assigned(*other, QStringLiteral("SELECT 1"));
+    assigned = TSqlStatement(*other, QStringLiteral("SELECT 2"));
+    ASSERT_TRUE(assigned.Step());
+    EXPECT_EQ(assigned.ColumnInt64(0), 2);
+    other.reset();
+    EXPECT_THROW(moved.Step(), TSqlError);
+    EXPECT_THROW(assigned.Reset(), TSqlError);
+    EXPECT_EQ(moved.ColumnCount(), 0);
 }
 
 // Bulk writes run one prepared statement many times; bulk reads walk rows
