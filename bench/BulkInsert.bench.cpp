@@ -97,22 +97,25 @@ void InsertBulk(TDMSQLite& module)
               deleteFlag = at("DeleteFlag"), createDT = at("CreateDT"), updateDT = at("UpdateDT"),
               clientModify = at("ClientModify");
     for (const TTaskRow& row : Rows()) {
-        st.Bind(taskId, row.TaskID);
-        st.Bind(subject, row.Subject);
-        st.Bind(gtdType, row.GTDType);
-        st.Bind(projectType, row.ProjectType);
-        st.Bind(context, row.Context);
-        st.Bind(status, row.Status);
-        st.Bind(percent, row.CompletedPercent);
-        st.Bind(startDT, row.StartDT);
-        st.Bind(endDT, row.EndDT ? QVariant(row.EndDT) : QVariant());
-        st.Bind(quadrant, row.Quadrant);
-        st.Bind(parentId, row.ParentID);
-        st.Bind(orderIndex, row.OrderIndex);
-        st.Bind(deleteFlag, row.DeleteFlag);
-        st.Bind(createDT, row.CreateDT);
-        st.Bind(updateDT, row.UpdateDT);
-        st.Bind(clientModify, row.ClientModify);
+        st.BindText(taskId, row.TaskID);
+        st.BindText(subject, row.Subject);
+        st.BindInt64(gtdType, row.GTDType);
+        st.BindInt64(projectType, row.ProjectType);
+        st.BindText(context, row.Context);
+        st.BindInt64(status, row.Status);
+        st.BindInt64(percent, row.CompletedPercent);
+        st.BindInt64(startDT, row.StartDT);
+        if (row.EndDT)
+            st.BindInt64(endDT, row.EndDT);
+        else
+            st.BindNull(endDT);
+        st.BindInt64(quadrant, row.Quadrant);
+        st.BindText(parentId, row.ParentID);
+        st.BindInt64(orderIndex, row.OrderIndex);
+        st.BindInt64(deleteFlag, row.DeleteFlag);
+        st.BindInt64(createDT, row.CreateDT);
+        st.BindInt64(updateDT, row.UpdateDT);
+        st.BindInt64(clientModify, row.ClientModify);
         if (st.Execute() != 1)
             throw std::runtime_error("row not inserted");
         st.Reset();

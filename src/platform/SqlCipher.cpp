@@ -242,73 +242,110 @@ int TSqlStatement::ParameterIndex(const QString& name) const
     return index;
 }
 
-void TSqlStatement::Bind(int index, const QVariant& value)
+void TSqlStatement::BeginBind(int index)
 {
     CheckLive();
-    if (index < 1 || index > ParameterCount())
+    if (index < 1 || index >= static_cast<int>(FBound.size()))
         throw TSqlError(SQLITE_RANGE, QStringLiteral("No parameter %1").arg(index), FSql);
     if (FRunning) {
         // SQLite refuses to bind in the middle of a run; start it again.
         sqlite3_reset(FStmt);
         FRunning = false;
     }
-    if (!value.isValid() || value.isNull()) {
-        Check(sqlite3_bind_null(FStmt, index));
-    } else {
-        switch (value.typeId()) {
-        case QMetaType::Bool:
-            Check(sqlite3_bind_int(FStmt, index, value.toBool() ? 1 : 0));
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-            Check(sqlite3_bind_int64(FStmt, index, value.toLongLong()));
-            break;
-        case QMetaType::ULong:
-        case QMetaType::ULongLong: {
-            const qulonglong n = value.toULongLong();
-            if (n > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
-                throw TSqlError(SQLITE_RANGE,
-                                QStringLiteral("Value %1 of parameter %2 is beyond the 64-bit integer range")
-                                    .arg(n).arg(index), FSql);
-            Check(sqlite3_bind_int64(FStmt, index, static_cast<sqlite3_int64>(n)));
-            break;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float:
-            Check(sqlite3_bind_double(FStmt, index, value.toDouble()));
-            break;
-        case QMetaType::QString: {
-            const QByteArray text = value.toString().toUtf8();
-            Check(sqlite3_bind_text64(FStmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                      SQLITE_TRANSIENT, SQLITE_UTF8));
-            break;
-        }
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            Check(sqlite3_bind_blob64(FStmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                      SQLITE_TRANSIENT));
-            break;
-        }
-        default: {
-            const char* name = sqlite3_bind_parameter_name(FStmt, index);
-            throw TSqlError(SQLITE_MISMATCH,
-                            QStringLiteral("Cannot store a value of type %1 in parameter %2")
-                                .arg(QLatin1String(value.metaType().name()),
-                                     name ? QString::fromUtf8(name) : QString::number(index)),
-                            FSql);
-        }
-        }
-    }
+}
+
+void TSqlStatement::EndBind(int index, int rc)
+{
+    Check(rc);
     if (!FBound[static_cast<size_t>(index)]) {
         FBound[static_cast<size_t>(index)] = true;
         --FUnbound;
+    }
+}
+
+void TSqlStatement::BindNull(int index)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_null(FStmt, index));
+}
+
+void TSqlStatement::BindInt64(int index, qint64 value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_int64(FStmt, index, value));
+}
+
+void TSqlStatement::BindDouble(int index, double value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_double(FStmt, index, value));
+}
+
+void TSqlStatement::BindText(int index, const QString& value)
+{
+    BeginBind(index);
+    const QByteArray text = value.toUtf8();
+    EndBind(index, sqlite3_bind_text64(FStmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void TSqlStatement::BindBlob(int index, const QByteArray& value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_blob64(FStmt, index, value.constData(), static_cast<sqlite3_uint64>(value.size()),
+                                       SQLITE_TRANSIENT));
+}
+
+void TSqlStatement::Bind(int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        BindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        BindInt64(index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        BindInt64(index, value.toLongLong());
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong n = value.toULongLong();
+        if (n > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            throw TSqlError(SQLITE_RANGE,
+                            QStringLiteral("Value %1 of parameter %2 is beyond the 64-bit integer range").arg(n).arg(index),
+                            FSql);
+        BindInt64(index, static_cast<qint64>(n));
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        BindDouble(index, value.toDouble());
+        break;
+    case QMetaType::QString:
+        BindText(index, *static_cast<const QString*>(value.constData()));
+        break;
+    case QMetaType::QByteArray:
+        BindBlob(index, *static_cast<const QByteArray*>(value.constData()));
+        break;
+    default: {
+        CheckLive();
+        const char* name = sqlite3_bind_parameter_name(FStmt, index);
+        throw TSqlError(SQLITE_MISMATCH,
+                        QStringLiteral("Cannot store a value of type %1 in parameter %2")
+                            .arg(QLatin1String(value.metaType().name()),
+                                 name ? QString::fromUtf8(name) : QString::number(index)),
+                        FSql);
+    }
     }
 }
 

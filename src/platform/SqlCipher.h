@@ -17,8 +17,9 @@
 //   date-time's ISO text, a list's nothing) would be a silent corruption.
 // - Execute() runs the statement to its end, leaves it ready to run again
 //   with the same values and returns the number of rows it changed.
-//   Writing many rows: prepare once, then per row Bind..., Execute(),
-//   Reset(), inside one TSqlTransaction.
+//   Writing many rows: prepare once, look the parameters' positions up
+//   once, then per row bind (the typed Bind* calls skip the QVariant),
+//   Execute() and Reset(), inside one TSqlTransaction.
 // - Reading: while Step() returns true the current row's columns are read
 //   through the typed Column* accessors (no QVariant per cell), so a bulk
 //   reader can walk the rows straight into its own storage.
@@ -132,6 +133,12 @@ public:
 
     void Bind(int index, const QVariant& value);
     void Bind(const QString& name, const QVariant& value);
+    // Typed binds by position, without a QVariant, for bulk writers.
+    void BindNull(int index);
+    void BindInt64(int index, qint64 value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const QString& value);
+    void BindBlob(int index, const QByteArray& value);
     void BindAll(const QVariantMap& named);
     void BindAll(const QVariantList& positional);
 
@@ -172,6 +179,8 @@ public:
 
 private:
     friend class TSqlDatabase;
+    void BeginBind(int index);
+    void EndBind(int index, int rc);
     void Check(int rc) const;
     void CheckAllBound() const;
     // Raises when the statement's database was closed.

@@ -317,12 +317,20 @@ TEST_F(SqlCipher, OneStatementForManyRows)
         EXPECT_THROW(insert.ParameterIndex(QStringLiteral("w")), TSqlError);
         int changed = 0;
         for (int i = 1; i <= 1000; ++i) {
-            insert.Bind(k, i);
-            insert.Bind(v, i % 2 ? QVariant(QStringLiteral("行%1").arg(i)) : QVariant(i * 0.5));
+            insert.BindInt64(k, i);
+            if (i % 2)
+                insert.BindText(v, QStringLiteral("行%1").arg(i));
+            else
+                insert.BindDouble(v, i * 0.5);
             changed += insert.Execute();
             insert.Reset();
         }
         EXPECT_EQ(changed, 1000);
+        insert.BindInt64(k, 1001);
+        EXPECT_THROW(insert.Execute(), TSqlError) << "typed binds count too: :v is unbound";
+        insert.BindNull(v);
+        EXPECT_EQ(insert.Execute(), 1);
+        EXPECT_THROW(insert.BindBlob(3, QByteArray("x")), TSqlError) << "no parameter 3";
         tx.Commit();
     }
     TSqlStatement read(Db, QStringLiteral("SELECT K, V FROM T ORDER BY K"));
@@ -330,6 +338,10 @@ TEST_F(SqlCipher, OneStatementForManyRows)
     while (read.Step()) {
         ++rows;
         EXPECT_EQ(read.ColumnInt64(0), rows);
+        if (rows == 1001) {
+            EXPECT_TRUE(read.ColumnIsNull(1));
+            continue;
+        }
         if (rows % 2) {
             EXPECT_EQ(read.ColumnType(1), TSqlStatement::SqlText);
             EXPECT_EQ(read.ColumnText(1), QStringLiteral("行%1").arg(rows));
@@ -338,5 +350,5 @@ TEST_F(SqlCipher, OneStatementForManyRows)
             EXPECT_EQ(read.ColumnDouble(1), rows * 0.5);
         }
     }
-    EXPECT_EQ(rows, 1000);
+    EXPECT_EQ(rows, 1001);
 }
