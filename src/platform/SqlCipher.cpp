@@ -534,9 +534,12 @@ void TSqlTransaction::Finish(bool commit)
 {
     sqlite3* db = FDb.Handle();
     // A closed (or closed and reopened) connection has nothing left of
-    // this transaction.
+    // this transaction: closing rolled it back.
     if (!db || FDb.FOpenSerial != FOpenSerial || FDb.FTransactionDepth < FLevel) {
         FActive = false;
+        if (commit)
+            throw TSqlError(SQLITE_MISUSE, QStringLiteral("The database was closed before the transaction committed; "
+                                                          "its work was rolled back"));
         return;
     }
     const QByteArray name = SavepointName(FLevel);

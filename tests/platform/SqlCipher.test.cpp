@@ -276,8 +276,10 @@ TEST_F(SqlCipher, TransactionAndStatementOutlivingTheirConnection)
     auto st = std::make_unique<TSqlStatement>(Db, QStringLiteral("INSERT INTO T (V) VALUES ('late')"));
     Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
     const QString path = Db.FileName();
+    auto committer = std::make_unique<TSqlTransaction>(Db);
     Db.Close();
     EXPECT_THROW(st->Execute(), TSqlError);
+    EXPECT_THROW(committer->Commit(), TSqlError) << "the work is lost: that is no success";
     Db.Open(path, "test key");
     EXPECT_EQ(Count(), 0) << "closing dropped the uncommitted row";
 
