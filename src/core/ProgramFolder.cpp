@@ -198,7 +198,9 @@ public:
     TInstallLock(const TInstallLock&) = delete;
     TInstallLock& operator=(const TInstallLock&) = delete;
 
-    bool Acquire(const QString& path, const std::function<void()>& busy, QString* error)
+    // Waits for the lock unless wait is false (then false at once when it is
+    // held).
+    bool Acquire(const QString& path, const std::function<void()>& busy, QString* error, bool wait = true)
     {
         FPath = Native(path);
         QElapsedTimer waited;
@@ -223,6 +225,8 @@ public:
             ::close(fd);
             if (reason != EWOULDBLOCK && reason != EINTR)
                 return Fail(error, QStringLiteral("Cannot lock \"%1\": %2").arg(path, qt_error_string(reason)));
+            if (!wait)
+                return false;
             if (!reported) {
                 reported = true;
                 if (busy)
@@ -502,19 +506,28 @@ bool InstallProgramFolder(const QString& programFolder, const QString& shippedFo
     const QString target = GetResolvedPath(programFolder);
     if (target.isEmpty())
         return Fail(error, QStringLiteral("No program folder given"));
+    const QFileInfo info(target);
+    const QString lockFile = Join(info.path(), LockFileName(info.fileName()));
     TFolderState state = Inspect(target);
-    if (state == TFolderState::Installed)
+    if (state == TFolderState::Installed) {
+        // A start killed right after it put the folder in place leaves its
+        // lock file; nobody waits on it once the folder is there.
+        if (Exists(lockFile)) {
+            TInstallLock stale;
+            if (stale.Acquire(lockFile, {}, nullptr, false))
+                stale.Release();
+        }
         return true;
+    }
     if (state == TFolderState::NotAFolder)
         return Fail(error, QStringLiteral("\"%1\" is not a folder").arg(target));
 
     if (shippedFolder.isEmpty())
         return Fail(error, QStringLiteral("No folder of shipped files given"));
-    const QFileInfo info(target);
     if (!MakeMissingFolders(info.path(), error))
         return false;
     TInstallLock lock;
-    if (!lock.Acquire(Join(info.path(), LockFileName(info.fileName())), hooks.LockBusy, error))
+    if (!lock.Acquire(lockFile, hooks.LockBusy, error))
         return false;
     RemoveStrays(info.path(), info.fileName());
     if (Inspect(target) == TFolderState::Unfinished)
