@@ -270,7 +270,8 @@ public:
     {
         QByteArray pattern = Native(prefix + QStringLiteral("XXXXXX"));
         if (!::mkdtemp(pattern.data()) || ::chmod(pattern.constData(), PrivateFolderMode) != 0)
-            return Fail(error, QStringLiteral("Cannot create a folder beside \"%1\": %2").arg(prefix, SystemError()));
+            return Fail(error, QStringLiteral("Cannot create the temporary folder \"%1\": %2")
+                                   .arg(QFile::decodeName(pattern), SystemError()));
         FPath = QFile::decodeName(pattern);
         return true;
     }

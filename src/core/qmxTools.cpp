@@ -732,17 +732,11 @@ bool IsFileInUse(const QString& fileName)
         return false;
     // Closing any descriptor of a file drops every record lock this process
     // holds on it (SQLite's among them), so the probe below must not run on
-    // a file that is open here. Such a file is in use anyway.
-    switch (OpenInThisProcess(st)) {
-    case 1:
+    // a file that is open here. Such a file is in use anyway. (Where /proc
+    // cannot be read the probe runs all the same.)
+    if (OpenInThisProcess(st) == 1)
         return true;
-    case 0:
-        break;
-    default:
-        // Cannot tell: opening the file could break this process's own locks.
-        return true;
-    }
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
     bool inUse = false;
