@@ -1,10 +1,8 @@
 // Start-up: texts, program folder, self-check, databases, main window.
 #include "core/DataMgr.Center.h"
-#include "core/DataMgr.DMSQLite.h"
-#include "core/texts/LanguageCtr_DataMgr.h"
-#include "core/texts/LanguageCtr_Public.h"
 #include "core/LunarFunc.h"
 #include "core/ProgramFolder.h"
+#include "core/StartUp.h"
 #include "core/texts/TextGroups.h"
 #include "core/qmxTools.h"
 
@@ -18,9 +16,12 @@
 
 namespace {
 
-void ErrorBox(const QString& text)
+void ShowFailure(const TStartUpFailure& failure)
 {
-    QMessageBox::critical(nullptr, LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), text);
+    if (failure.Information)
+        QMessageBox::information(nullptr, failure.Caption, failure.Text);
+    else
+        QMessageBox::critical(nullptr, failure.Caption, failure.Text);
 }
 
 // Today's date, weekday, lunar date and (on its day) the solar term.
@@ -45,21 +46,9 @@ int main(int argc, char** argv)
     EnterTextGroups();
     SetChineseTexts();
 
-    const QByteArray key = qgetenv("DAYMARK_DB_KEY");
-    if (!key.isEmpty())
-        TDMSQLite::SetDatabaseKey(key);
-
-    const QString home = ResolveProgramFolder(QApplication::arguments());
-    QString error;
-    if (!InstallProgramFolder(home, ShippedFolder(), &error)) {
-        ErrorBox(error);
-        return 1;
-    }
-    SetAppDir(home);
-
-    if (!TDataMgrCenter::SelfCheck()) {
-        QMessageBox::information(nullptr, LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
-                                 LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure));
+    LoadDatabaseKeySetting();
+    if (!PrepareProgramFolder(QApplication::arguments(), ShippedFolder(), ShowFailure)) {
+        RemoveTextGroups();
         return 1;
     }
 
@@ -67,7 +56,8 @@ int main(int argc, char** argv)
     try {
         center.Connect();
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ReportStartUpFailure(ConnectFailure(QString::fromUtf8(e.what())), ShowFailure);
+        RemoveTextGroups();
         return 1;
     }
 

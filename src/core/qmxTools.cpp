@@ -17,11 +17,14 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -217,10 +220,70 @@ QStringList ParseCommaText(const QString& value)
     return items;
 }
 
+// Folder helpers take absolute names only: an empty name would mean "/"
+// and a relative one the current folder, which a desktop program never
+// chose.
+bool UsableName(const QString& name)
+{
+    return !name.isEmpty() && QDir::isAbsolutePath(name);
+}
+
+// True when both names reach the same file or folder (through links, hard
+// links or bind mounts alike).
+bool SameEntry(const QString& a, const QString& b)
+{
+    struct stat sa = {};
+    struct stat sb = {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// True when a copy of the source to the target would land on the source
+// itself or inside its own tree, links resolved. Such a copy either
+// destroys the source (the target is removed before it is written) or never
+// ends (every level copied adds one more).
+bool CopyIntoItself(const QString& source, const QString& target)
+{
+    const QString from = GetResolvedPath(source);
+    const QString to = GetResolvedPath(target);
+    if (from == to || SameEntry(source, target))
+        return true;
+    return QFileInfo(from).isDir() && to.startsWith(from == QLatin1String("/") ? from : from + QLatin1Char('/'));
+}
+
+// Whether a descriptor of this process refers to the file: 1 yes, 0 no, -1
+// when the process's descriptors cannot be listed.
+int OpenInThisProcess(const struct stat& file)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = 0;
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        struct stat st = {};
+        if (fd == own || ::fstat(fd, &st) != 0)
+            continue;
+        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
+            found = 1;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 // Copies one file, replacing an existing target only when allowed. True
 // when the copy was made or deliberately skipped.
 bool CopyOneFile(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
 {
+    // A target that is the source reached another way (a link to a folder
+    // on the way) would be removed before it is copied: the file is lost.
+    if (SameEntry(source, target))
+        return false;
     if (QFileInfo::exists(target)) {
         if (ask && !(confirm && confirm(target)))
             return true;
@@ -505,6 +568,8 @@ bool IsGuidStr(const QString& text)
 void ListFiles(QStringList& list, const QString& folder, const QString& mask,
                bool includeSubFolders, const TListFilesCallback& callback)
 {
+    if (!UsableName(folder))
+        return;
     const QString prefix = FolderPrefix(folder);
     const QString filter = (mask.isEmpty() || mask == QLatin1String("*.*")) ? QStringLiteral("*") : mask;
     QDir dir(prefix);
@@ -537,6 +602,8 @@ void ListSubFolders(QStringList& list, const QString& folder)
 
 void ListSubFolderNames(QStringList& list, const QString& folder)
 {
+    if (!UsableName(folder))
+        return;
     const QStringList names = QDir(FolderPrefix(folder)).entryList(
         QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names)
@@ -561,36 +628,50 @@ void CreateEmptyFile(const QString& fileName)
 
 bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask, const TConfirmOverwrite& confirm)
 {
+    if (!UsableName(folder))
+        return false;
     const QString prefix = FolderPrefix(folder);
+    bool ok = true;
+    QStringList sources;
+    QStringList targets;
+    for (const QString& file : files) {
+        const QString source = WithoutTrailingSeparator(file);
+        const QString target = prefix + GetFileNamePart(source);
+        if (!UsableName(file) || !QFileInfo::exists(source) || CopyIntoItself(source, target)) {
+            ok = false;
+            continue;
+        }
+        sources << source;
+        targets << target;
+    }
+    if (sources.isEmpty())
+        return ok;
     if (!QDir().mkpath(prefix))
         return false;
-    bool ok = true;
-    for (const QString& file : files)
-        ok = CopyTree(file, prefix + GetFileNamePart(WithoutTrailingSeparator(file)), ask, confirm) && ok;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        ok = CopyTree(sources.at(i), targets.at(i), ask, confirm) && ok;
     return ok;
 }
 
 bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask, const TConfirmOverwrite& confirm)
 {
+    if (!UsableName(source) || !UsableName(destination))
+        return false;
     const QString from = WithoutTrailingSeparator(source);
     if (!QFileInfo::exists(from))
         return false;
     QString target = WithoutTrailingSeparator(destination);
     if (QFileInfo(target).isDir())
         target = FolderPrefix(target) + GetFileNamePart(from);
-    // A folder cannot be copied onto itself or into its own tree (the copy
-    // would never end).
-    const QString sourcePath = QFileInfo(from).canonicalFilePath();
-    const QString targetPath = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-    const QString targetReal = QFileInfo(target).canonicalFilePath();
-    if (targetPath == sourcePath || targetReal == sourcePath
-        || (QFileInfo(from).isDir() && targetPath.startsWith(sourcePath + QLatin1Char('/'))))
+    if (CopyIntoItself(from, target))
         return false;
     return CopyTree(from, target, ask, confirm);
 }
 
 bool RenameFileOrFolder(const QString& oldName, const QString& newName)
 {
+    if (!UsableName(oldName) || !UsableName(newName))
+        return false;
     const QString from = WithoutTrailingSeparator(oldName);
     const QString to = WithoutTrailingSeparator(newName);
     const QFileInfo target(to);
@@ -603,6 +684,8 @@ bool RenameFileOrFolder(const QString& oldName, const QString& newName)
 
 bool DeleteFolder(const QString& path)
 {
+    if (!UsableName(path))
+        return false;
     const QString target = WithoutTrailingSeparator(path);
     const QFileInfo info(target);
     if (info.isDir() && !info.isSymLink())
@@ -614,6 +697,8 @@ bool DeleteFolder(const QString& path)
 
 bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBin)
 {
+    if (!UsableName(folder))
+        return false;
     const QString prefix = FolderPrefix(folder);
     QDir dir(prefix);
     if (!dir.exists())
@@ -628,6 +713,7 @@ bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBi
     bool ok = true;
     for (const QFileInfo& entry : dir.entryInfoList(filters, QDir::Unsorted)) {
         const QString path = entry.filePath();
+        // A link to a folder goes as a link; the folder it points to stays.
         if (toRecycleBin)
             ok = QFile::moveToTrash(path) && ok;
         else if (entry.isDir() && !entry.isSymLink())
@@ -640,10 +726,17 @@ bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBi
 
 bool IsFileInUse(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists() || info.isDir())
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st = {};
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    // Closing any descriptor of a file drops every record lock this process
+    // holds on it (SQLite's among them), so the probe below must not run on
+    // a file that is open here. Such a file is in use anyway. (Where /proc
+    // cannot be read the probe runs all the same.)
+    if (OpenInThisProcess(st) == 1)
+        return true;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return true;
     bool inUse = false;
@@ -700,7 +793,43 @@ QString GetAppDir()
 
 void SetAppDir(const QString& folder)
 {
-    AppDirValue() = WithTrailingSeparator(QDir::cleanPath(QDir(folder).absolutePath()));
+    // The same folder reached through a link is the same program folder:
+    // the installation record compares this text with the stored one.
+    AppDirValue() = WithTrailingSeparator(GetResolvedPath(folder));
+}
+
+QString GetResolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    // Walk the names one by one so that ".." after a link goes up from the
+    // link's target, as the system does.
+    QString resolved = QStringLiteral("/");
+    QStringList missing;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!missing.isEmpty())
+                missing.removeLast();
+            else
+                resolved = QFileInfo(resolved).path();
+            continue;
+        }
+        if (missing.isEmpty()) {
+            const QFileInfo entry(resolved == QLatin1String("/") ? resolved + part : resolved + QLatin1Char('/') + part);
+            if (entry.exists()) {
+                const QString canonical = entry.canonicalFilePath();
+                resolved = canonical.isEmpty() ? entry.absoluteFilePath() : canonical;
+                continue;
+            }
+        }
+        missing << part;
+    }
+    if (missing.isEmpty())
+        return resolved;
+    return (resolved == QLatin1String("/") ? resolved : resolved + QLatin1Char('/')) + missing.join(QLatin1Char('/'));
 }
 
 QString GetModulePath()

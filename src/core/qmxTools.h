@@ -91,6 +91,11 @@ QString NewGuidStr();
 bool IsGuidStr(const QString& text);
 
 // ---------------------------------------------------------------- files and folders
+// The file and folder helpers take absolute names only: an empty or
+// relative name is refused (nothing listed, False), never taken as the root
+// or the current folder. Symbolic links found inside a folder are listed,
+// copied and deleted as links; a folder a link points to is never entered
+// to be emptied or deleted.
 
 // Called by ListFiles for every entry found, directories included.
 using TListFilesCallback = std::function<void(const QString& path, const QFileInfo& info)>;
@@ -122,14 +127,18 @@ using TConfirmOverwrite = std::function<bool(const QString& target)>;
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only
 // when confirm answers yes (no confirm: existing files are kept). True when
-// every copy that was to be made succeeded.
+// every copy that was to be made succeeded. An entry whose copy would land
+// on itself (a file copied into the folder that holds it) or inside its own
+// tree (a folder copied into itself), links resolved, is refused and left
+// alone; the other entries are still copied.
 bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask,
                        const TConfirmOverwrite& confirm = {});
 
 // Copies one file or one folder with its contents. When the destination is
 // an existing folder the source is copied into it, otherwise the
 // destination is the name of the copy (missing folders are created). ask and
-// confirm as for CopyFilesToFolder.
+// confirm as for CopyFilesToFolder. False, with nothing done, for a copy
+// onto the source itself or into its own tree, links resolved.
 bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask,
                       const TConfirmOverwrite& confirm = {});
 
@@ -146,10 +155,12 @@ bool DeleteFolder(const QString& path);
 bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBin);
 
 // False when the file does not exist (or is a directory). Otherwise True
-// when it cannot be opened for reading or another open file holds a lock on
-// it: an exclusive flock() attempt fails, or a POSIX record lock covers it.
-// Linux has no share modes; advisory locks are what programs that keep a
-// file open to themselves take.
+// when this process has it open, when it cannot be opened for reading, or
+// when another open file holds a lock on it: an exclusive flock() attempt
+// fails, or another process's record lock covers any byte of it. Linux has
+// no share modes; advisory locks are what programs that keep a file open to
+// themselves take. A file this process has open is never opened here, as
+// closing it would drop this process's own record locks on it.
 bool IsFileInUse(const QString& fileName);
 
 // Whether the path, less a trailing separator, is (is not) a directory. Both
@@ -168,8 +179,15 @@ int WriteTextFile(const QString& text, const QString& fileName, bool append);
 // The program folder (the application home) with a trailing separator.
 QString GetAppDir();
 
-// Sets the program folder; a trailing separator is added when missing.
+// Sets the program folder: its absolute name with links resolved, so that
+// one folder has one name however it was reached, and a trailing separator.
 void SetAppDir(const QString& folder);
+
+// The absolute name of the path with every symbolic link of its existing
+// part resolved and "." and ".." taken as the system takes them; the part
+// that does not exist yet follows as written. A relative path is taken
+// from the current folder; empty for an empty path.
+QString GetResolvedPath(const QString& path);
 
 // The program file's full path.
 QString GetModulePath();

@@ -563,3 +563,17 @@ void TSqlTransaction::Finish(bool commit)
 }
 
 } // namespace Platform
+
+namespace Platform {
+
+void RekeyDatabase(TSqlDatabase& db, const QByteArray& newKey)
+{
+    if (!db.IsOpen())
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("Database is not open"));
+    const int rc = sqlite3_rekey(db.Handle(), newKey.constData(), static_cast<int>(newKey.size()));
+    if (rc != SQLITE_OK)
+        throw TSqlError(rc, QStringLiteral("Cannot change the key of database \"%1\": %2")
+                                .arg(db.FileName(), QString::fromUtf8(sqlite3_errmsg(db.Handle()))));
+}
+
+} // namespace Platform

@@ -224,3 +224,12 @@ private:
 };
 
 } // namespace Platform
+
+namespace Platform {
+
+// Re-encrypts every page of the open database under the new key, keeping
+// its cipher. Raises TSqlError when SQLCipher refuses; the database then
+// still opens with its old key.
+void RekeyDatabase(TSqlDatabase& db, const QByteArray& newKey);
+
+} // namespace Platform

@@ -6,13 +6,19 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -258,6 +264,32 @@ protected:
         Write(".dotdir/f.txt");
     }
 
+    void Link(const QString& target, const QString& relative)
+    {
+        ASSERT_TRUE(QFile::link(target, Path(relative))) << S(relative);
+    }
+
+    // Every entry below the folder with the contents of its files, links
+    // not followed: a tree compared before and after.
+    QStringList Tree() const
+    {
+        QStringList entries;
+        QDirIterator it(FDir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info(path);
+            QString entry = path.mid(FDir.path().size());
+            if (info.isSymLink())
+                entry += " -> " + info.symLinkTarget();
+            else if (info.isFile())
+                entry += " = " + QString::fromUtf8(Read(entry.mid(1)));
+            entries << entry;
+        }
+        entries.sort();
+        return entries;
+    }
+
     QTemporaryDir FDir;
 };
 
@@ -317,6 +349,97 @@ TEST_F(qmxToolsFiles, SizeCreateAndDirectoryTests)
     EXPECT_FALSE(IsNotDirectory(Path("missing")));
 }
 
+// The kinds of lock another program keeps on a file it has open.
+enum class TLockKind { Flock, FlockShared, RecordRead, RecordWriteFarByte };
+
+bool TakeLock(int fd, TLockKind kind)
+{
+    switch (kind) {
+    case TLockKind::Flock:
+        return ::flock(fd, LOCK_EX) == 0;
+    case TLockKind::FlockShared:
+        return ::flock(fd, LOCK_SH) == 0;
+    case TLockKind::RecordRead:
+    case TLockKind::RecordWriteFarByte: {
+        struct flock lock = {};
+        lock.l_whence = SEEK_SET;
+        lock.l_type = kind == TLockKind::RecordRead ? F_RDLCK : F_WRLCK;
+        // SQLite locks single bytes at 1 GiB, far beyond a small file's end.
+        lock.l_start = kind == TLockKind::RecordRead ? 0 : 0x40000000;
+        lock.l_len = kind == TLockKind::RecordRead ? 0 : 1;
+        return ::fcntl(fd, F_SETLK, &lock) == 0;
+    }
+    }
+    return false;
+}
+
+// A lock on a file held by a child process until Release. The child only
+// makes system calls, so forking a test process with threads is safe.
+class TChildLock {
+public:
+    TChildLock(const QString& path, TLockKind kind)
+    {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        const QByteArray name = QFile::encodeName(path);
+        FPid = ::fork();
+        if (FPid == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDWR);
+            char c = fd >= 0 && TakeLock(fd, kind) ? '1' : '0';
+            [[maybe_unused]] const auto w = ::write(ready[1], &c, 1);
+            [[maybe_unused]] const auto r = ::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char c = '0';
+        FLocked = FPid > 0 && ::read(ready[0], &c, 1) == 1 && c == '1';
+        ::close(ready[0]);
+        FRelease = release[1];
+    }
+    ~TChildLock() { Release(); }
+    TChildLock(const TChildLock&) = delete;
+    TChildLock& operator=(const TChildLock&) = delete;
+
+    bool Locked() const { return FLocked; }
+    void Release()
+    {
+        if (FRelease >= 0)
+            ::close(FRelease);
+        FRelease = -1;
+        if (FPid > 0)
+            ::waitpid(FPid, nullptr, 0);
+        FPid = -1;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FRelease = -1;
+    bool FLocked = false;
+};
+
+// Whether another process finds a record lock on the file (F_GETLK never
+// reports the asking process's own locks).
+bool RecordLockedForOthers(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(name.constData(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ::_exit(fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 TEST_F(qmxToolsFiles, IsFileInUse)
 {
     Write("file");
@@ -324,13 +447,39 @@ TEST_F(qmxToolsFiles, IsFileInUse)
     EXPECT_FALSE(IsFileInUse(FDir.path()));
     EXPECT_FALSE(IsFileInUse(Path("file")));
 
-    const int fd = ::open(QFile::encodeName(Path("file")).constData(), O_RDONLY);
+    const struct {
+        const char* Name;
+        TLockKind Kind;
+    } cases[] = {
+        {"exclusive flock", TLockKind::Flock},
+        {"shared flock", TLockKind::FlockShared},
+        {"record read lock on the whole file", TLockKind::RecordRead},
+        {"record write lock on one byte past the end", TLockKind::RecordWriteFarByte},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TChildLock lock(Path("file"), c.Kind);
+        ASSERT_TRUE(lock.Locked());
+        EXPECT_TRUE(IsFileInUse(Path("file")));
+        lock.Release();
+        EXPECT_FALSE(IsFileInUse(Path("file")));
+    }
+}
+
+// A file this process holds open (a database with its record locks) is in
+// use, and asking must not drop those locks: closing any descriptor of a
+// file ends every record lock the process holds on it.
+TEST_F(qmxToolsFiles, IsFileInUseKeepsThisProcesssLocks)
+{
+    Write("db");
+    const int fd = ::open(QFile::encodeName(Path("db")).constData(), O_RDWR);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    EXPECT_TRUE(IsFileInUse(Path("file")));
-    ::flock(fd, LOCK_UN);
-    EXPECT_FALSE(IsFileInUse(Path("file")));
+    ASSERT_TRUE(TakeLock(fd, TLockKind::RecordWriteFarByte));
+    ASSERT_TRUE(RecordLockedForOthers(Path("db")));
+    EXPECT_TRUE(IsFileInUse(Path("db")));
+    EXPECT_TRUE(RecordLockedForOthers(Path("db")));
     ::close(fd);
+    EXPECT_FALSE(IsFileInUse(Path("db")));
 }
 
 TEST_F(qmxToolsFiles, WriteFiles)
@@ -340,6 +489,9 @@ TEST_F(qmxToolsFiles, WriteFiles)
     EXPECT_EQ(Read("log"), "abcde");
     EXPECT_EQ(WriteTextFile(QStringLiteral("中文"), Path("log"), false), 6);
     EXPECT_EQ(Read("log"), QStringLiteral("中文").toUtf8());
+    // Without append a longer file is cut to the bytes written.
+    EXPECT_EQ(WriteAnsiFile("xy", Path("log"), false), 2);
+    EXPECT_EQ(Read("log"), "xy");
     EXPECT_EQ(WriteTextFile("x", Path("no/such/folder/log"), true), -1);
 }
 
@@ -391,6 +543,152 @@ TEST_F(qmxToolsFiles, CopyFileOrFolder)
     EXPECT_FALSE(QFileInfo::exists(Path("src/inner/src")));
 }
 
+// A copy that would land on its source or inside the source's own tree,
+// reached by any path, is refused and touches nothing: copying a file into
+// the folder that holds it used to delete it, and a folder copied into
+// itself used to nest until the path grew too long.
+TEST_F(qmxToolsFiles, CopyOntoItselfOrIntoItsOwnTreeIsRefused)
+{
+    Write("dir/a.txt", "keep me");
+    Write("src/x.txt", "x");
+    Write("src/inner/y.txt", "y");
+    Link(Path("dir"), "dirlink");
+    Link(Path("src/inner"), "innerlink");
+    Link(Path("src"), "srclink");
+    const auto yes = [](const QString&) { return true; };
+    const struct {
+        const char* Name;
+        std::function<bool()> Copy;
+    } cases[] = {
+        {"file into its own folder", [&] { return CopyFilesToFolder(Path("dir"), {Path("dir/a.txt")}, false); }},
+        {"file into its own folder, overwriting confirmed",
+         [&] { return CopyFilesToFolder(Path("dir") + "/", {Path("dir/a.txt")}, true, yes); }},
+        {"file into its own folder through a link",
+         [&] { return CopyFilesToFolder(Path("dirlink"), {Path("dir/a.txt")}, false); }},
+        {"file onto itself", [&] { return CopyFileOrFolder(Path("dir/a.txt"), Path("dir"), false); }},
+        {"file onto itself through a link",
+         [&] { return CopyFileOrFolder(Path("dirlink/a.txt"), Path("dir/a.txt"), false); }},
+        {"folder into itself", [&] { return CopyFilesToFolder(Path("src"), {Path("src")}, false); }},
+        {"folder into its sub-folder", [&] { return CopyFilesToFolder(Path("src/inner"), {Path("src")}, false); }},
+        {"folder into its sub-folder through a link",
+         [&] { return CopyFilesToFolder(Path("innerlink"), {Path("src")}, false); }},
+        {"folder into its sub-folder through a link and ..",
+         [&] { return CopyFilesToFolder(Path("innerlink/../inner"), {Path("src")}, false); }},
+        {"folder to a new name in its sub-folder through a link",
+         [&] { return CopyFileOrFolder(Path("src"), Path("innerlink/copy"), false); }},
+        {"folder into a link to its sub-folder", [&] { return CopyFileOrFolder(Path("src"), Path("innerlink"), false); }},
+        {"link to a folder into that folder", [&] { return CopyFileOrFolder(Path("srclink"), Path("src/inner"), false); }},
+        {"folder onto itself", [&] { return CopyFileOrFolder(Path("src"), FDir.path(), false); }},
+    };
+    const QStringList before = Tree();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(c.Copy());
+        EXPECT_EQ(Tree(), before);
+    }
+    // The refused entry does not stop the others.
+    EXPECT_FALSE(CopyFilesToFolder(Path("dir"), {Path("dir/a.txt"), Path("src/x.txt")}, false));
+    EXPECT_EQ(Read("dir/a.txt"), "keep me");
+    EXPECT_EQ(Read("dir/x.txt"), "x");
+}
+
+// An empty name would mean the root to the folder helpers and a relative
+// one the current folder; both are refused and nothing is touched.
+TEST_F(qmxToolsFiles, EmptyAndRelativeNamesAreRefused)
+{
+    Write("work/rel/a.txt", "a");
+    Write("work/rel/sub/b.txt", "b");
+    const QString unique = QStringLiteral("daymark-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Write(unique, "u");
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path("work")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+    const QStringList before = Tree();
+    for (const QString& name : {QString(), QStringLiteral("rel"), QStringLiteral("rel/"), QStringLiteral("./rel"),
+                                QStringLiteral("rel\\"), QStringLiteral("rel/sub")}) {
+        SCOPED_TRACE(S("\"" + name + "\""));
+        QStringList list;
+        // Sub-folders are left out for the empty name: a fault would list
+        // the whole file system.
+        ListFiles(list, name, "*", !name.isEmpty());
+        ListSubFolders(list, name);
+        ListSubFolderNames(list, name);
+        EXPECT_EQ(list, QStringList());
+        EXPECT_FALSE(CopyFilesToFolder(name, {Path(unique)}, false));
+        EXPECT_FALSE(CopyFileOrFolder(Path(unique), name, false));
+        EXPECT_FALSE(CopyFileOrFolder(name, Path("copy"), false));
+        EXPECT_FALSE(RenameFileOrFolder(name, Path("moved")));
+        EXPECT_FALSE(DeleteFolder(name));
+        // Never tried with the empty name: a fault would empty the root.
+        if (!name.isEmpty()) {
+            EXPECT_FALSE(EmptyFolder(name, true, false));
+        }
+        EXPECT_EQ(Tree(), before);
+        EXPECT_FALSE(QFileInfo::exists("/" + unique));
+        QFile::remove("/" + unique);
+    }
+}
+
+// Emptying or deleting a folder removes a link to another folder as a link:
+// the folder it points to keeps its contents.
+TEST_F(qmxToolsFiles, LinksToFoldersAreRemovedNotFollowed)
+{
+    Write("outside/keep.txt", "keep");
+    for (const char* folder : {"a", "b"}) {
+        Write(QString(folder) + "/file.txt");
+        Write(QString(folder) + "/sub/file.txt");
+        Link(Path("outside"), QString(folder) + "/link");
+        Link(Path("outside"), QString(folder) + "/sub/link");
+    }
+    EXPECT_TRUE(EmptyFolder(Path("a"), true, false));
+    EXPECT_TRUE(QDir(Path("a")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(Read("outside/keep.txt"), "keep");
+
+    EXPECT_TRUE(DeleteFolder(Path("b")));
+    EXPECT_FALSE(QFileInfo::exists(Path("b")));
+    EXPECT_EQ(Read("outside/keep.txt"), "keep");
+
+    for (const char* separator : {"", "/", "\\"}) {
+        SCOPED_TRACE(separator);
+        Link(Path("outside"), "link");
+        EXPECT_TRUE(DeleteFolder(Path("link") + separator));
+        EXPECT_FALSE(QFileInfo(Path("link")).isSymLink());
+        EXPECT_EQ(Read("outside/keep.txt"), "keep");
+    }
+}
+
+TEST_F(qmxToolsFiles, ResolvedPath)
+{
+    Write("real/sub/f.txt");
+    Link(Path("real"), "link");
+    Link(Path("real/sub"), "sublink");
+    const QString real = QFileInfo(Path("real")).canonicalFilePath();
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path("real")));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+    const struct {
+        QString Path;
+        QString Resolved;
+    } cases[] = {
+        {Path("real"), real},
+        {Path("link"), real},
+        {Path("link/"), real},
+        {Path("link/sub/f.txt"), real + "/sub/f.txt"},
+        {Path("link/new/deeper"), real + "/new/deeper"},
+        {Path("link/new/../sub"), real + "/sub"},
+        // ".." after a link goes up from the link's target.
+        {Path("sublink/.."), real},
+        {Path("sublink/../new"), real + "/new"},
+        {Path("./link/./sub"), real + "/sub"},
+        {"sub", real + "/sub"},
+        {"new", real + "/new"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetResolvedPath(c.Path), c.Resolved) << S(c.Path);
+}
+
 TEST_F(qmxToolsFiles, RenameAndDelete)
 {
     Write("old/f.txt");
@@ -429,11 +727,17 @@ TEST_F(qmxToolsFiles, EmptyFolderToTrash)
     TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(Path("xdg")));
     Write("bin/a.txt", "a");
     Write("bin/sub/b.txt", "b");
+    Write("outside/keep.txt", "keep");
+    Link(Path("outside"), "bin/link");
     EXPECT_TRUE(EmptyFolder(Path("bin"), true, true));
     EXPECT_FALSE(QFileInfo::exists(Path("bin/a.txt")));
     EXPECT_FALSE(QFileInfo::exists(Path("bin/sub")));
+    EXPECT_FALSE(QFileInfo(Path("bin/link")).isSymLink());
     EXPECT_EQ(Read("xdg/Trash/files/a.txt"), "a");
     EXPECT_EQ(Read("xdg/Trash/files/sub/b.txt"), "b");
+    // The link goes to the trash as a link.
+    EXPECT_TRUE(QFileInfo(Path("xdg/Trash/files/link")).isSymLink());
+    EXPECT_EQ(Read("outside/keep.txt"), "keep");
 }
 
 TEST(qmxToolsShell, TypeNames)

@@ -1,0 +1,526 @@
+// The program folder: which folder the arguments choose, and its install
+// from the shipped files against a second start, a kill, the umask and a
+// database-key setting of its own; the start-up gates that report to
+// standard error.
+#include "DatabaseFixture.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.Upgrade.h"
+#include "core/ProgramFolder.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "core/StartUp.h"
+#include "core/qmxTools.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "platform/SqlCipher.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+bool IsDatabase(const QString& file)
+{
+    return file.endsWith(QLatin1String(".db"));
+}
+
+// The database key for the lifetime of the object.
+class TScopedDatabaseKey {
+public:
+    explicit TScopedDatabaseKey(const QByteArray& key) : FOld(TDMSQLite::DatabaseKey()) { TDMSQLite::SetDatabaseKey(key); }
+    ~TScopedDatabaseKey() { TDMSQLite::SetDatabaseKey(FOld); }
+    TScopedDatabaseKey(const TScopedDatabaseKey&) = delete;
+    TScopedDatabaseKey& operator=(const TScopedDatabaseKey&) = delete;
+
+private:
+    QByteArray FOld;
+};
+
+bool OpensWithKey(const QString& path, const QByteArray& key)
+{
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(path, key);
+        return true;
+    } catch (const Platform::TSqlError&) {
+        return false;
+    }
+}
+
+class ProgramFolderInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
+        FShipped = TestSupport::ShippedDir();
+    }
+
+    QString Path(const QString& relative) const { return FDir.filePath(relative); }
+
+    // A private copy of the shipped files, which a test may change.
+    QString CopyShipped(const QString& relative)
+    {
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(FShipped + '/' + file, Path(relative + '/' + file));
+        return Path(relative);
+    }
+
+    // Every required file is there with the shipped contents (databases
+    // compared by size when they were re-keyed), and nothing else is.
+    void ExpectComplete(const QString& folder, bool rekeyed = false) const
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(folder.size() + 1);
+        files.sort();
+        QStringList required = RequiredFiles();
+        required.sort();
+        EXPECT_EQ(files, required) << S(folder);
+        for (const QString& file : RequiredFiles()) {
+            const QByteArray installed = ReadAll(folder + '/' + file);
+            const QByteArray shipped = ReadAll(FShipped + '/' + file);
+            if (rekeyed && IsDatabase(file))
+                EXPECT_EQ(installed.size(), shipped.size()) << S(file);
+            else
+                EXPECT_TRUE(installed == shipped) << S(file);
+        }
+    }
+
+    QTemporaryDir FDir;
+    QString FShipped;
+};
+
+// A new folder and an existing empty one are both installed with private
+// modes, whatever the umask and the modes of the shipped files.
+TEST_F(ProgramFolderInstall, InstalledFolderIsPrivateWhateverTheUmask)
+{
+    const QString shipped = CopyShipped("shipped");
+    int n = 0;
+    for (const QString& file : RequiredFiles())
+        ::chmod(QFile::encodeName(shipped + '/' + file).constData(), n++ % 2 ? 0644 : 0444);
+    for (const QString folder : {"Config", "Data", "Data/Local", "Data/Cloud"})
+        ::chmod(QFile::encodeName(shipped + '/' + folder).constData(), 0755);
+    ASSERT_TRUE(QDir().mkpath(Path("empty")));
+    ::chmod(QFile::encodeName(Path("empty")).constData(), 0755);
+
+    const mode_t oldMask = ::umask(0);
+    const auto restore = qScopeGuard([&] { ::umask(oldMask); });
+    const struct {
+        const char* Name;
+        QString Folder;
+        mode_t FolderMode;
+    } cases[] = {
+        {"new folder with a new parent", Path("new/parent/daymark"), 0700},
+        {"existing empty folder (keeps its own mode)", Path("empty"), 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString error;
+        ASSERT_TRUE(InstallProgramFolder(c.Folder, shipped, &error)) << S(error);
+        ExpectComplete(c.Folder);
+        EXPECT_EQ(ModeOf(c.Folder), c.FolderMode);
+        for (const QString folder : {"Config", "Data", "Data/Local", "Data/Cloud"})
+            EXPECT_EQ(ModeOf(c.Folder + '/' + folder), 0700u) << S(folder);
+        for (const QString& file : RequiredFiles())
+            EXPECT_EQ(ModeOf(c.Folder + '/' + file), 0600u) << S(file);
+    }
+    EXPECT_EQ(ModeOf(Path("new")), 0700u);
+    EXPECT_EQ(ModeOf(Path("new/parent")), 0700u);
+    // No lock file or temporary folder is left beside the folder.
+    EXPECT_EQ(Entries(Path("new/parent")), QStringList{"daymark"});
+}
+
+// A folder that holds anything is the user's: it is neither completed nor
+// replaced (the self-check then speaks), and a file is not a folder.
+TEST_F(ProgramFolderInstall, FolderThatHoldsAnythingIsLeftAlone)
+{
+    TestSupport::CopyFile(FShipped + "/Config/Config.db", Path("partial/Config/Config.db"));
+    ASSERT_TRUE(QFile(Path("partial/Config/Config.db")).resize(0));
+    QFile(Path("plain")).open(QIODevice::WriteOnly);
+    QString error;
+    EXPECT_TRUE(InstallProgramFolder(Path("partial"), FShipped, &error));
+    EXPECT_EQ(Entries(Path("partial")), QStringList{"Config"});
+    EXPECT_EQ(Entries(Path("partial/Config")), QStringList{"Config.db"});
+    EXPECT_EQ(QFileInfo(Path("partial/Config/Config.db")).size(), 0);
+
+    EXPECT_FALSE(InstallProgramFolder(Path("plain"), FShipped, &error));
+    EXPECT_TRUE(error.contains(Path("plain"))) << S(error);
+    EXPECT_FALSE(InstallProgramFolder(Path("plain/sub"), FShipped, &error));
+}
+
+// An install that fails removes its own temporary folder and nothing else:
+// a new folder is not created, an existing empty one stays, empty.
+TEST_F(ProgramFolderInstall, FailedInstallLeavesNothingBehind)
+{
+    const QString shipped = CopyShipped("shipped");
+    ASSERT_TRUE(QFile::remove(shipped + "/Data/Local/Task.db"));
+    ASSERT_TRUE(QDir().mkpath(Path("home/empty")));
+    ASSERT_TRUE(QDir().mkpath(Path("home/other")));
+    for (const char* name : {"home/new", "home/empty"}) {
+        SCOPED_TRACE(name);
+        QString error;
+        EXPECT_FALSE(InstallProgramFolder(Path(name), shipped, &error));
+        EXPECT_TRUE(error.contains("Data/Local/Task.db")) << S(error);
+    }
+    EXPECT_EQ(Entries(Path("home")), (QStringList{"empty", "other"}));
+    EXPECT_EQ(Entries(Path("home/empty")), QStringList());
+}
+
+// Two first starts on one folder: the second waits for the first's install
+// and finds the folder complete; neither builds over or removes the other's.
+TEST_F(ProgramFolderInstall, TwoStartsOnOneNewFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(Path("home/empty")));
+    for (const char* name : {"home/new", "home/empty"}) {
+        SCOPED_TRACE(name);
+        const QString folder = Path(name);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstInside = false;
+        bool secondWaits = false;
+        bool timedOut = false;
+
+        TInstallHooks first;
+        first.Step = [&](const QString&) {
+            std::unique_lock lock(mutex);
+            firstInside = true;
+            changed.notify_all();
+            // Safety net only: the second start waits for the lock at once.
+            if (!changed.wait_for(lock, std::chrono::seconds(60), [&] { return secondWaits; }))
+                timedOut = true;
+        };
+        int secondSteps = 0;
+        TInstallHooks second;
+        second.Step = [&](const QString&) { ++secondSteps; };
+        second.LockBusy = [&] {
+            std::lock_guard lock(mutex);
+            secondWaits = true;
+            changed.notify_all();
+        };
+
+        bool firstOk = false;
+        QString firstError;
+        std::thread thread([&] { firstOk = InstallProgramFolder(folder, FShipped, &firstError, first); });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return firstInside; });
+        }
+        QString secondError;
+        const bool secondOk = InstallProgramFolder(folder, FShipped, &secondError, second);
+        thread.join();
+
+        EXPECT_FALSE(timedOut);
+        EXPECT_TRUE(firstOk) << S(firstError);
+        EXPECT_TRUE(secondOk) << S(secondError);
+        EXPECT_EQ(secondSteps, 0);
+        ExpectComplete(folder);
+        EXPECT_EQ(Entries(folder), (QStringList{"Config", "Data"}));
+    }
+    EXPECT_EQ(Entries(Path("home")), (QStringList{"empty", "new"}));
+}
+
+// A start killed at any step of its install leaves no folder or a complete
+// one (a new folder), and the next start ends with a complete folder and no
+// trace of the killed one.
+TEST_F(ProgramFolderInstall, KilledInstallIsNeverHalfMade)
+{
+    const struct {
+        const char* Name;
+        bool Existing;
+        QByteArray Key;
+        int FirstStep;
+        int LastStep;
+    } cases[] = {
+        // New folder: eleven copies, "built", "placed".
+        {"new folder", false, {}, 1, 13},
+        // Existing empty folder: eleven copies, "built", "placed Config",
+        // "placed Data".
+        {"existing empty folder", true, {}, 1, 14},
+        // Killed while the databases are re-keyed.
+        {"new folder, own key", false, "own key", 12, 13},
+    };
+    for (const auto& c : cases) {
+        const TScopedDatabaseKey key(c.Key);
+        for (int k = c.FirstStep; k <= c.LastStep; ++k) {
+            SCOPED_TRACE(testing::Message() << c.Name << ", killed after step " << k);
+            QTemporaryDir home;
+            const QString folder = home.filePath("daymark");
+            if (c.Existing) {
+                ASSERT_TRUE(QDir().mkpath(folder));
+            }
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int count = 0;
+                TInstallHooks hooks;
+                hooks.Step = [&](const QString&) {
+                    if (++count == k)
+                        ::raise(SIGKILL);
+                };
+                InstallProgramFolder(folder, FShipped, nullptr, hooks);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            if (!c.Existing && QFileInfo::exists(folder))
+                ExpectComplete(folder, !c.Key.isEmpty());
+
+            QString error;
+            ASSERT_TRUE(InstallProgramFolder(folder, FShipped, &error)) << S(error);
+            ExpectComplete(folder, !c.Key.isEmpty());
+            EXPECT_EQ(Entries(folder), (QStringList{"Config", "Data"}));
+            EXPECT_EQ(Entries(home.path()), QStringList{"daymark"});
+            for (const QString& file : RequiredFiles()) {
+                if (!c.Key.isEmpty() && IsDatabase(file)) {
+                    EXPECT_TRUE(OpensWithKey(folder + '/' + file, c.Key)) << S(file);
+                }
+            }
+        }
+    }
+}
+
+// A database-key setting of its own: the installed databases are re-keyed
+// to it, so they open with it and no longer with the shipped key.
+TEST_F(ProgramFolderInstall, DatabasesAreRekeyedToTheKeySetting)
+{
+    const TScopedDatabaseKey key("a key of this installation");
+    QString error;
+    ASSERT_TRUE(InstallProgramFolder(Path("daymark"), FShipped, &error)) << S(error);
+    ExpectComplete(Path("daymark"), true);
+    int databases = 0;
+    for (const QString& file : RequiredFiles()) {
+        if (!IsDatabase(file))
+            continue;
+        ++databases;
+        SCOPED_TRACE(S(file));
+        const QString path = Path("daymark/" + file);
+        EXPECT_TRUE(OpensWithKey(path, "a key of this installation"));
+        EXPECT_FALSE(OpensWithKey(path, TDMSQLite::DefaultDatabaseKey()));
+        EXPECT_EQ(ModeOf(path), 0600u);
+    }
+    EXPECT_EQ(databases, 8);
+    EXPECT_EQ(Entries(Path("daymark/Config")).filter("journal"), QStringList());
+}
+
+// ---------------------------------------------------------------- which folder
+
+class ProgramFolderChoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FRoot = QFileInfo(FDir.path()).canonicalFilePath();
+        ASSERT_TRUE(QDir().mkpath(FRoot + "/real"));
+        ASSERT_TRUE(QFile::link(FRoot + "/real", FRoot + "/link"));
+    }
+
+    QTemporaryDir FDir;
+    QString FRoot;
+};
+
+TEST_F(ProgramFolderChoice, HomeArgument)
+{
+    const TestSupport::ScopedEnv home("HOME", QFile::encodeName(FRoot + "/user"));
+    const TestSupport::ScopedEnv env("DAYMARK_HOME", QFile::encodeName(FRoot + "/env"));
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(FRoot));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(current); });
+    const QString x = FRoot + "/x";
+    const struct {
+        QStringList Arguments;
+        QString Folder; // empty: an error
+    } cases[] = {
+        {{"daymark"}, FRoot + "/env"},
+        {{"daymark", "--home", x}, x},
+        {{"daymark", "--home=" + x}, x},
+        {{"daymark", "--other", "--home", x, "--more"}, x},
+        {{"daymark", "--home", x, "--home=" + FRoot + "/y"}, FRoot + "/y"},
+        {{"daymark", "--home=-dash"}, FRoot + "/-dash"},
+        {{"daymark", "--home", "rel/dir"}, FRoot + "/rel/dir"},
+        {{"daymark", "--home=~/d"}, FRoot + "/user/d"},
+        {{"daymark", "--home", FRoot + "/link"}, FRoot + "/real"},
+        {{"daymark", "--home", FRoot + "/link/new/"}, FRoot + "/real/new"},
+        {{"daymark", "--home"}, {}},
+        {{"daymark", "--home="}, {}},
+        {{"daymark", "--home", ""}, {}},
+        {{"daymark", "--home", "  "}, {}},
+        {{"daymark", "--home", "--other"}, {}},
+        {{"daymark", "--home", "-"}, {}},
+        {{"daymark", "--home", x, "--home"}, {}},
+        // The program's own name is not an option.
+        {{"--home"}, FRoot + "/env"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.Arguments.join(' ')));
+        QString error;
+        const std::optional<QString> folder = ResolveProgramFolder(c.Arguments, &error);
+        if (c.Folder.isEmpty()) {
+            EXPECT_FALSE(folder.has_value());
+            EXPECT_TRUE(error.contains("--home")) << S(error);
+        } else {
+            ASSERT_TRUE(folder.has_value()) << S(error);
+            EXPECT_EQ(*folder, c.Folder);
+        }
+    }
+
+    const TestSupport::ScopedEnv noEnv("DAYMARK_HOME", "");
+    EXPECT_EQ(ResolveProgramFolder({"daymark"}, nullptr), FRoot + "/user/.local/share/daymark");
+}
+
+// The folder reached through a link is the same program folder: one name,
+// so the installation record keeps its device tag from start to start.
+TEST_F(ProgramFolderChoice, LinkedFolderIsTheSameProgramFolder)
+{
+    SetAppDir(FRoot + "/link");
+    EXPECT_EQ(GetAppDir(), FRoot + "/real/");
+    SetAppDir(FRoot + "/link/../link/");
+    EXPECT_EQ(GetAppDir(), FRoot + "/real/");
+
+    QString error;
+    ASSERT_TRUE(InstallProgramFolder(FRoot + "/link/daymark", TestSupport::ShippedDir(), &error)) << S(error);
+    EXPECT_TRUE(QFileInfo(FRoot + "/real/daymark/Config/Config.db").isFile());
+    ASSERT_TRUE(QFile::link(FRoot + "/real/daymark", FRoot + "/daymark-link"));
+    DatabaseFixture::TFakeAdapters adapters;
+    QStringList tags;
+    for (const QString& folder : {FRoot + "/real/daymark", FRoot + "/daymark-link", FRoot + "/link/daymark"}) {
+        SetAppDir(folder);
+        TDMSQLite db;
+        db.Connect(GetAppDir() + "Data/Cloud/Task.db", true);
+        UpgradeTaskDatabase(db);
+        TSQLiteGlobalConfig config(&db);
+        config.Load();
+        ASSERT_NE(config.FDeviceTag, nullptr);
+        tags << config.FDeviceTag->AsString();
+    }
+    EXPECT_EQ(tags.size(), 3);
+    EXPECT_EQ(tags.at(1), tags.at(0));
+    EXPECT_EQ(tags.at(2), tags.at(0));
+}
+
+// ---------------------------------------------------------------- start-up gates
+
+// What a start-up failure wrote to standard error.
+class TCapturedStderr {
+public:
+    TCapturedStderr()
+    {
+        FFile.open();
+        std::fflush(stderr);
+        FSaved = ::dup(2);
+        ::dup2(FFile.handle(), 2);
+    }
+    ~TCapturedStderr() { Take(); }
+    TCapturedStderr(const TCapturedStderr&) = delete;
+    TCapturedStderr& operator=(const TCapturedStderr&) = delete;
+
+    QString Take()
+    {
+        if (FSaved >= 0) {
+            std::fflush(stderr);
+            ::dup2(FSaved, 2);
+            ::close(FSaved);
+            FSaved = -1;
+        }
+        return QString::fromUtf8(ReadAll(FFile.fileName()));
+    }
+
+private:
+    QTemporaryFile FFile;
+    int FSaved = -1;
+};
+
+TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
+{
+    const QString shipped = CopyShipped("shipped");
+    const QString broken = CopyShipped("broken");
+    ASSERT_TRUE(QFile::remove(broken + "/Config/City.xml"));
+    ASSERT_TRUE(QDir().mkpath(Path("partial/Config")));
+    const QString errorCaption = LoadResString(LanguageCtr_Public::sdxErrorBoxTitle);
+    const QString selfCheck = LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure);
+    const struct {
+        const char* Name;
+        QStringList Arguments;
+        QString Shipped;
+        bool Ok;
+        QString Caption;
+        QString Text; // the start of the box's text
+        QString Stderr; // a part of the line on standard error
+    } cases[] = {
+        {"bare --home", {"daymark", "--home"}, shipped, false, errorCaption, "The option --home", "--home DIR"},
+        {"install fails", {"daymark", "--home", Path("new")}, broken, false, errorCaption, "Cannot read",
+         "Config/City.xml"},
+        {"self-check fails", {"daymark", "--home=" + Path("partial")}, shipped, false,
+         LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), selfCheck, "Config/Config.db"},
+        {"new folder", {"daymark", "--home", Path("daymark")}, shipped, true, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QList<TStartUpFailure> shown;
+        TCapturedStderr captured;
+        const bool ok = PrepareProgramFolder(c.Arguments, c.Shipped,
+                                             [&](const TStartUpFailure& failure) { shown << failure; });
+        const QString written = captured.Take();
+        EXPECT_EQ(ok, c.Ok);
+        if (c.Ok) {
+            EXPECT_TRUE(shown.isEmpty());
+            EXPECT_EQ(written, QString());
+            EXPECT_EQ(GetAppDir(), QFileInfo(Path("daymark")).canonicalFilePath() + '/');
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.at(0).Caption, c.Caption);
+        EXPECT_EQ(shown.at(0).Information, c.Caption != errorCaption);
+        EXPECT_TRUE(shown.at(0).Text.startsWith(c.Text)) << S(shown.at(0).Text);
+        EXPECT_TRUE(written.startsWith("daymark: " + shown.at(0).Text)) << S(written);
+        EXPECT_TRUE(written.contains(c.Stderr)) << S(written);
+        EXPECT_TRUE(written.endsWith('\n'));
+        EXPECT_EQ(written.count('\n'), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("new")));
+
+    TCapturedStderr captured;
+    ReportStartUpFailure(ConnectFailure("Cannot open database \"x\": file is not a database"), {});
+    EXPECT_EQ(captured.Take(), "daymark: Cannot open database \"x\": file is not a database\n");
+}
+
+} // namespace
