@@ -472,7 +472,10 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     FCenter.Disconnect();
     try {
         Step(QStringLiteral("backup disconnected"));
-        FinishInterruptedRestore(QFileInfo(files[0]).absolutePath());
+        // A backup of an account half old, half restored would be no backup.
+        if (!FinishInterruptedRestore(QFileInfo(files[0]).absolutePath()))
+            throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished")
+                                       .arg(QFileInfo(files[0]).absolutePath()));
         QSaveFile out(backupFile);
         if (!out.open(QIODevice::WriteOnly))
             throw TBackupFileError(QStringLiteral("Cannot create the backup file \"%1\": %2").arg(backupFile, out.errorString()));
@@ -594,18 +597,21 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     Step(QStringLiteral("verified"));
 
     FCenter.Disconnect();
-    TRestoreResult result = rrDataBaseInUse;
+    TRestoreResult result = rrSuccess;
     try {
         Step(QStringLiteral("disconnected"));
-        FinishInterruptedRestore(liveFolder);
+        if (!FinishInterruptedRestore(liveFolder)) {
+            FFailureReason = QStringLiteral("An earlier restore into \"%1\" could not be finished").arg(liveFolder);
+            result = rrCopyFileFailure;
+        }
         for (const TAccountFile& file : AccountFiles(liveFolder)) {
-            if (Exists(file.Live) && DatabaseInUse(file.Live)) {
+            if (result == rrSuccess && Exists(file.Live) && DatabaseInUse(file.Live)) {
                 FFailureReason = QStringLiteral("\"%1\" is in use by another program").arg(file.Live);
-                FCenter.Connect();
-                return rrDataBaseInUse;
+                result = rrDataBaseInUse;
             }
         }
-        result = ReplaceLiveFiles(liveFolder, extracted);
+        if (result == rrSuccess)
+            result = ReplaceLiveFiles(liveFolder, extracted);
     } catch (...) {
         FCenter.Connect();
         throw;
@@ -724,7 +730,7 @@ QString TDateMgrBackupRestore::AutoBackDatabase(bool cloudAccount, const QString
 {
     if (autoBakDirectory.trimmed().isEmpty())
         throw TBackupFileError(QStringLiteral("No folder is set for automatic backups"));
-    const QString folder = QDir(autoBakDirectory).absoluteFilePath(accountName);
+    const QString folder = QDir(autoBakDirectory).absoluteFilePath(CleanFileName(accountName));
     if (!QDir().mkpath(folder))
         throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
     const QString name = QStringLiteral("Bak_") + Platform::Clock().Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))

@@ -38,9 +38,10 @@
 // "rollback") and the result is rrCopyFileFailure with all three files as
 // they were. Whenever the process dies, every live file is whole, either
 // the old or the restored one, and opens. The account as a whole is made
-// old or restored again by FinishInterruptedRestore, which the start-up
-// calls for both accounts before the data centre connects (the marker
-// decides: rolled forward, or back when it says "rollback" or is absent).
+// all old or all restored again by FinishInterruptedRestore, which the
+// start-up must call for both accounts before the data centre connects
+// (the marker decides: rolled forward; back when it says "rollback"; with
+// no marker nothing had been replaced, or everything).
 //
 // After a successful restore the data centre is connected again, the
 // device tag read before is written back, and the after-restore hook runs:

@@ -561,6 +561,28 @@ TEST(FinishInterruptedRestore, CompletesOrUndoesTheReplacement)
     }
 }
 
+// An interrupted restore that cannot be finished (its file cannot be moved)
+// blocks further backups and restores of the account instead of being
+// overrun by them.
+TEST_F(BackupRestoreTest, UnfinishedEarlierRestoreIsNotOverrun)
+{
+    MarkAccount(Center, false, QStringLiteral("L"), 4);
+    const QString file = Backup(false, QStringLiteral("local.bak"));
+    const QString folder = AccountFolder(Home, false);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Task.db.restore-new")));
+    WriteAll(folder + QStringLiteral("/Restore.commit"), "commit\n");
+    const QList<QByteArray> hashes = AccountHashes(Home, false);
+
+    EXPECT_FALSE(TDateMgrBackupRestore::FinishInterruptedRestore(folder));
+    TDateMgrBackupRestore operation(Center);
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrCopyFileFailure);
+    EXPECT_TRUE(operation.FailureReason().contains(QStringLiteral("could not be finished")));
+    EXPECT_THROW(operation.BackupDataBase(false, Root.filePath(QStringLiteral("again.bak"))), TBackupFileError);
+    EXPECT_EQ(AccountHashes(Home, false), hashes);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Restore.commit")));
+    EXPECT_EQ(TaskCount(false), 4);
+}
+
 // ---------------------------------------------------------------- a process killed while it works
 
 TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
