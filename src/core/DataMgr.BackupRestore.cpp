@@ -579,7 +579,7 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
             return rrBackupFileInvalid;
         }
         checked += QFileInfo(extracted + name).size();
-        report(backupSize + backupSize * checked / qMax<qint64>(extractedBytes, 1));
+        report(backupSize + qint64(0.9 * double(backupSize) * double(checked) / double(qMax<qint64>(extractedBytes, 1))));
     }
     // The task database gets its schema upgrade and the device tag here, so
     // that the account is complete the moment its files are in place.
@@ -659,24 +659,25 @@ TRestoreResult TDateMgrBackupRestore::ReplaceLiveFiles(const QString& liveFolder
     }
     if (!SyncPath(liveFolder, true) || !WriteMarker(liveFolder, MarkerCommit))
         return discard(QStringLiteral("Cannot write \"%1\"").arg(MarkerPath(liveFolder)));
-    Step(QStringLiteral("committed"));
 
-    // From here a process that dies is rolled forward by the next start; a
-    // rename that fails here puts the old files back.
+    // From here a process that dies is rolled forward by the next start,
+    // and a rename or hook that fails puts the old files back (or, where
+    // even the marker cannot be changed, rolls forward): the account is
+    // never left half old, half restored.
     const auto rollBack = [&] {
-        WriteMarker(liveFolder, MarkerRollback);
-        return FinishInterruptedRestore(liveFolder);
+        if (WriteMarker(liveFolder, MarkerRollback))
+            return FinishInterruptedRestore(liveFolder) ? QStringLiteral("the old files were put back")
+                                                        : QStringLiteral("the old files are put back at the next start");
+        return FinishInterruptedRestore(liveFolder) ? QStringLiteral("the restored files were put in place after all")
+                                                    : QStringLiteral("the restore is completed at the next start");
     };
     try {
+        Step(QStringLiteral("committed"));
         for (size_t i = 0; i < files.size(); ++i) {
             Step(QStringLiteral("replacing ") + DatabaseNames()[i]);
             if (!RenameOver(files[i].Fresh, files[i].Live)) {
                 const QString error = QString::fromLocal8Bit(std::strerror(errno));
-                const bool putBack = rollBack();
-                return failed(QStringLiteral("Cannot replace \"%1\": %2; %3")
-                                  .arg(files[i].Live, error,
-                                       putBack ? QStringLiteral("the old files were put back")
-                                               : QStringLiteral("the old files are put back at the next start")));
+                return failed(QStringLiteral("Cannot replace \"%1\": %2; %3").arg(files[i].Live, error, rollBack()));
             }
             Step(QStringLiteral("replaced ") + DatabaseNames()[i]);
         }

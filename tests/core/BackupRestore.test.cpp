@@ -490,6 +490,7 @@ TEST_F(BackupRestoreTest, FailedReplacementPutsTheOldFilesBack)
         bool Raises;
     } cases[] = {
         {"rename of the last file fails", "replacing Attachment.db", false},
+        {"error once decided", "committed", true},
         {"error after the first rename", "replaced Task.db", true},
         {"error after the last rename", "replaced Attachment.db", true},
     };
@@ -603,7 +604,13 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
                                QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
                                QStringLiteral("replaced Attachment.db"), QStringLiteral("finished"),
                                QStringLiteral("backup written"), QStringLiteral("backup committed")};
-    const int rounds = 26;
+#if defined(__SANITIZE_ADDRESS__)
+    // A process built with the sanitizers takes a second to start: the
+    // steps, and a few random points.
+    const int rounds = int(steps.size()) + 4;
+#else
+    const int rounds = int(steps.size()) + 14;
+#endif
     QRandomGenerator random(20240607);
     QStringList reached;
     for (int round = 0; round < rounds; ++round) {
