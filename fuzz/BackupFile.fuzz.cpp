@@ -1,0 +1,30 @@
+// The reader of backup files on arbitrary bytes: it must refuse what it
+// cannot parse without crashing, hanging or allocating beyond the input.
+#include "core/DataMgr.BackupRestore.h"
+
+#include <QBuffer>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QBuffer in;
+    in.setData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    in.open(QIODevice::ReadOnly);
+    std::array<QBuffer, 3> sections;
+    for (QBuffer& section : sections)
+        section.open(QIODevice::WriteOnly);
+    QString reason;
+    try {
+        TDateMgrBackupRestore::ExtractBackupFile(in, QStringLiteral("fuzz.bak"), {&sections[0], &sections[1], &sections[2]},
+                                                 &reason);
+    } catch (const TBackupFileError&) {
+    }
+    qint64 written = 0;
+    for (const QBuffer& section : sections)
+        written += section.data().size();
+    if (written > static_cast<qint64>(size))
+        __builtin_trap();
+    return 0;
+}
