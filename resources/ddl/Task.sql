@@ -8,10 +8,14 @@
 -- where they have one, CreateDT, UpdateDT and ClientModify (1 = changed
 -- locally since the last upload).
 --
--- Not created here: GlobalConfig, ContactMK66 and ContactImage. The schema
--- upgrade that runs on every connect creates them; the columns it would add
--- to older databases are already part of the tables below, so its probes
--- find them and leave the tables alone.
+-- This file holds the tables in the shape the program ships them; the schema
+-- upgrade that runs on every connect brings them to their current shape:
+-- - it appends RemindID, PreRemindMinute and ConnectContactID to Task and
+--   ForeignID and ForeignType to Remind (none of them is declared below);
+-- - it creates GlobalConfig, ContactMK66 and ContactImage (not created here);
+-- - Dream.PictureFile, TaskCirculate.CirculateGTDType and the seven
+--   TaskCirculate.Week_Create... columns are declared below, so its probes
+--   find them and leave those tables alone.
 
 -- Task: every item of the time-management side (folders, projects, meetings,
 -- inbox items, awaited items, tasks, delegations, notes, recurring templates,
@@ -110,7 +114,7 @@ CREATE TABLE TaskCirculate (
 );
 
 -- Remind: reminders, stand-alone (ForeignType 0) or of a task (ForeignType 1,
--- ForeignID = the task's TaskID).
+-- ForeignID = the task's TaskID; both columns are appended by the upgrade).
 CREATE TABLE Remind (
   RemindID NVARCHAR(36) NOT NULL,
   Subject NTEXT,

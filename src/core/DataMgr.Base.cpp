@@ -41,7 +41,7 @@ void TDataMgrBase::SecondsToDateField(TMemField* target, const QVariant& storedS
         target->Clear();
 }
 
-void TDataMgrBase::SecondsToDateField(TMemField* target, const TSQLiteField* source)
+void TDataMgrBase::SecondsToDateField(TMemField* target, const TSQLiteFieldPtr& source)
 {
     SecondsToDateField(target, source ? source->Value() : QVariant());
 }

@@ -2,14 +2,13 @@
 // Base of every data manager: an in-memory table holding rows of both
 // accounts for a view, and the conversions between stored values and its
 // fields. Edit buffers are data managers holding one record.
+#include "core/SQLite.Query.h"
 #include "platform/MemData.h"
 
 #include <QString>
 #include <QVariant>
 
 #include <memory>
-
-class TSQLiteField;
 
 class TDataMgrBase {
 public:
@@ -33,7 +32,7 @@ public:
     // Sets a date-time field from a stored-seconds value: NULL clears it,
     // any other value (0 and below are dates before 1970) gives its date.
     static void SecondsToDateField(TMemField* target, const QVariant& storedSeconds);
-    static void SecondsToDateField(TMemField* target, const TSQLiteField* source);
+    static void SecondsToDateField(TMemField* target, const TSQLiteFieldPtr& source);
     static bool IntFieldToBool(const TMemField* field);
     // Copies a date-time that passes the date check, else clears the target.
     static void CopyDateField(TMemField* target, const TMemField* source);

@@ -6,6 +6,26 @@
 
 #include <QFileInfo>
 
+namespace {
+TDataMgrCenter* GCenter = nullptr;
+} // namespace
+
+TDataMgrCenter* DataMgrCenter()
+{
+    return GCenter;
+}
+
+void SetDataMgrCenter(TDataMgrCenter* center)
+{
+    GCenter = center;
+}
+
+void MarkClientDataChange()
+{
+    if (GCenter)
+        GCenter->SetClientDataChange(true);
+}
+
 TDataMgrCenter::~TDataMgrCenter()
 {
     Disconnect();

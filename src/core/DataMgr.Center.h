@@ -26,6 +26,12 @@ public:
     TDMSQLite* GetDMSQLiteAttachment(bool cloudAccount) { return cloudAccount ? &FCloudAttachment : &FLocalAttachment; }
     TDMSQLite* LocalConfig() { return &FLocalConfig; }
 
+    // Local data changed since the last complete synchronisation: set by
+    // every write that stamps the synchronisation columns, cleared by the
+    // synchronisation run, read by the cloud-sync timer.
+    bool ClientDataChange() const { return FClientDataChange; }
+    void SetClientDataChange(bool value) { FClientDataChange = value; }
+
 private:
     TDMSQLite FLocalTask;
     TDMSQLite FLocalKnowledge;
@@ -34,4 +40,13 @@ private:
     TDMSQLite FCloudKnowledge;
     TDMSQLite FCloudAttachment;
     TDMSQLite FLocalConfig;
+    bool FClientDataChange = false;
 };
+
+// The program's one data centre, from just after start-up until after the
+// message loop; nullptr outside that time (and in tests that make none).
+TDataMgrCenter* DataMgrCenter();
+void SetDataMgrCenter(TDataMgrCenter* center);
+
+// Marks local data as changed on the data centre, when there is one.
+void MarkClientDataChange();

@@ -3,7 +3,11 @@
 #include "core/texts/LanguageCtr_DataMgr.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +17,13 @@ QByteArray& KeySetting()
     return key;
 }
 
+// Whether this process may write the file or folder. Asks the system rather
+// than reading permission bits, so that ownership, groups and a read-only
+// mount all count.
+bool CanWrite(const QString& path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
 
 } // namespace
 
@@ -34,13 +45,35 @@ void TDMSQLite::SetDatabaseKey(const QByteArray& key)
 void TDMSQLite::Connect(const QString& dataBaseFileName, bool cloudAccount)
 {
     Disconnect();
-    if (!QFileInfo(dataBaseFileName).isFile())
-        throw Platform::TSqlError(14 /* SQLITE_CANTOPEN */,
+    // SQLite's own messages for these cases name neither the file nor the
+    // cause ("unable to open database file"), and a write-protected file
+    // opens without complaint, read-only, until the first write fails.
+    const QFileInfo info(dataBaseFileName);
+    if (info.isDir())
+        throw Platform::TSqlError(SQLITE_CANTOPEN,
+                                  QStringLiteral("Database \"%1\" is a directory, not a database file").arg(dataBaseFileName));
+    if (!info.exists())
+        throw Platform::TSqlError(SQLITE_CANTOPEN,
                                   QStringLiteral("Database file \"%1\" does not exist").arg(dataBaseFileName));
+    if (!CanWrite(dataBaseFileName))
+        throw Platform::TSqlError(SQLITE_READONLY,
+                                  QStringLiteral("Database file \"%1\" cannot be written").arg(dataBaseFileName));
+    if (!CanWrite(info.absolutePath()))
+        throw Platform::TSqlError(SQLITE_READONLY,
+                                  QStringLiteral("The folder of database file \"%1\" cannot be written; the database "
+                                                 "keeps its journal beside the file").arg(dataBaseFileName));
     FDb.Open(dataBaseFileName, DatabaseKey());
-    FDataBaseFileName = dataBaseFileName;
-    FCloudAccount = cloudAccount;
-    GetAttachmentFilePath();
+    try {
+        if (FDb.IsReadOnly())
+            throw Platform::TSqlError(SQLITE_READONLY,
+                                      QStringLiteral("Database file \"%1\" opens only for reading").arg(dataBaseFileName));
+        FDataBaseFileName = dataBaseFileName;
+        FCloudAccount = cloudAccount;
+        GetAttachmentFilePath();
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
 }
 
 void TDMSQLite::Disconnect()
@@ -49,32 +82,57 @@ void TDMSQLite::Disconnect()
     FDataBaseFileName.clear();
 }
 
-void TDMSQLite::SQLOpen(TSQLiteQuery& query, const QString& sql, const QVariantMap& params)
+void TDMSQLite::SQLOpen(TSQLiteQuery& query, const QString& sql, const QVariantMap& params, TSQLiteBlobs blobs)
 {
     query.Close();
     Platform::TSqlStatement st(FDb, sql);
     st.BindAll(params);
+    const int columns = st.ColumnCount();
     QStringList names;
-    for (int i = 0; i < st.ColumnCount(); ++i)
+    std::vector<bool> skipBlobs(static_cast<size_t>(columns), false);
+    for (int i = 0; i < columns; ++i) {
         names << st.ColumnName(i);
+        skipBlobs[static_cast<size_t>(i)] =
+            blobs == TSQLiteBlobs::Skip && st.ColumnDeclType(i).contains(QLatin1String("BLOB"), Qt::CaseInsensitive);
+    }
     std::vector<QVector<QVariant>> rows;
     while (st.Step()) {
         QVector<QVariant> row;
-        row.reserve(names.size());
-        for (int i = 0; i < names.size(); ++i)
-            row << st.ColumnValue(i);
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i) {
+            if (skipBlobs[static_cast<size_t>(i)] && st.ColumnType(i) == Platform::TSqlStatement::SqlBlob)
+                row << QVariant::fromValue(TSQLiteUnreadBlob{st.ColumnBytes(i)});
+            else
+                row << st.ColumnValue(i);
+        }
         rows.push_back(std::move(row));
     }
     query.Assign(sql, names, std::move(rows));
 }
 
-void TDMSQLite::SQLExce(TSQLiteQuery& query, const QString& sql, const QVariantMap& params)
+int TDMSQLite::SQLExce(const QString& sql, const QVariantMap& params)
 {
-    query.Close();
     Platform::TSqlStatement st(FDb, sql);
     st.BindAll(params);
-    st.Execute();
-    query.AssignExecuted(sql);
+    return st.Execute();
+}
+
+Platform::TSqlStatement TDMSQLite::Prepare(const QString& sql)
+{
+    return Platform::TSqlStatement(FDb, sql);
+}
+
+qint64 TDMSQLite::SQLStream(const QString& sql, const QVariantMap& params,
+                            const std::function<void(Platform::TSqlStatement&)>& perRow)
+{
+    Platform::TSqlStatement st(FDb, sql);
+    st.BindAll(params);
+    qint64 rows = 0;
+    while (st.Step()) {
+        perRow(st);
+        ++rows;
+    }
+    return rows;
 }
 
 QStringList TDMSQLite::TableNames()
@@ -96,5 +154,8 @@ void TDMSQLite::GetAttachmentFilePath()
     }
     FAttachmentFilePath = dbFolder + AttachDirNameZh + QLatin1Char('/');
     FAttachmentDirName = AttachDirNameZh;
-    QDir().mkpath(FAttachmentFilePath);
+    if (!QDir().mkpath(FAttachmentFilePath) || !QFileInfo(FAttachmentFilePath).isDir())
+        throw Platform::TSqlError(SQLITE_CANTOPEN,
+                                  QStringLiteral("Cannot make the attachment folder \"%1\" of database \"%2\"")
+                                      .arg(FAttachmentFilePath, FDataBaseFileName));
 }

@@ -2,13 +2,16 @@
 // One encrypted database file of the program. The module keeps its
 // connection open from Connect to Disconnect (keying the database costs a
 // key derivation, so reopening per query is not an option) and runs every
-// statement of the table classes through SQLOpen and SQLExce.
+// statement of the table classes. Which entry point serves what is written
+// down in core/SQLite.Base.h.
 #include "core/SQLite.Query.h"
 #include "platform/SqlCipher.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
+
+#include <functional>
 
 class TDMSQLite {
 public:
@@ -24,22 +27,39 @@ public:
     static QByteArray DefaultDatabaseKey();
 
     // Opens the file with the database key and records the account flag and
-    // the attachment folder. Raises Platform::TSqlError when the file is
-    // missing or does not open with the key; the module stays disconnected.
+    // the attachment folder. Raises Platform::TSqlError, with a message
+    // naming the file, when the file is missing or is a directory, when it
+    // or its folder cannot be written (SQLite writes its journal beside the
+    // file), when it does not open with the key, or when the attachment
+    // folder cannot be made; the module then stays disconnected.
     void Connect(const QString& dataBaseFileName, bool cloudAccount);
     void Disconnect();
     bool Connected() const { return FDb.IsOpen(); }
 
     // Closes the query, runs the statement with its parameters bound and
-    // reads its rows into the query. Raises Platform::TSqlError on any error.
-    void SQLOpen(TSQLiteQuery& query, const QString& sql, const QVariantMap& params = {});
-    // Closes the query and runs a statement that returns no rows.
-    void SQLExce(TSQLiteQuery& query, const QString& sql, const QVariantMap& params = {});
+    // reads its rows into the query; blob bytes only with
+    // TSQLiteBlobs::Read. Raises Platform::TSqlError on any error.
+    void SQLOpen(TSQLiteQuery& query, const QString& sql, const QVariantMap& params = {},
+                 TSQLiteBlobs blobs = TSQLiteBlobs::Skip);
+    // Runs a statement that returns no rows on a statement of its own (no
+    // query is touched) and returns the number of rows it changed.
+    int SQLExce(const QString& sql, const QVariantMap& params = {});
+
+    // A prepared statement for many runs: bulk writes bind and Execute it
+    // once per row inside one TDMSQLiteTransaction; large loads Step it and
+    // read the columns of each row straight into their own storage.
+    Platform::TSqlStatement Prepare(const QString& sql);
+    // Runs a reading statement and hands each row to perRow, positioned on
+    // that row (read it through the typed Column* accessors); returns the
+    // number of rows.
+    qint64 SQLStream(const QString& sql, const QVariantMap& params,
+                     const std::function<void(Platform::TSqlStatement&)>& perRow);
 
     // Names of the user tables and views.
     QStringList TableNames();
 
-    // Recomputes the attachment folder beside the database file.
+    // Recomputes the attachment folder beside the database file and makes
+    // it when missing; raises, naming the folder, when it cannot be made.
     void GetAttachmentFilePath();
 
     QString DataBaseFileName() const { return FDataBaseFileName; }
@@ -54,4 +74,13 @@ private:
     bool FCloudAccount = false;
     QString FAttachmentFilePath;
     QString FAttachmentDirName;
+};
+
+// A transaction of one module: BEGIN IMMEDIATE at construction, Commit() to
+// keep the work, rolled back when left any other way (an exception). Every
+// write of more than one row and every schema upgrade runs inside one.
+// Nested inside another it is a savepoint (see platform/SqlCipher.h).
+class TDMSQLiteTransaction : public Platform::TSqlTransaction {
+public:
+    explicit TDMSQLiteTransaction(TDMSQLite& db) : Platform::TSqlTransaction(db.SQLiteConnection()) {}
 };

@@ -7,6 +7,10 @@
 
 #include <QStringList>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <functional>
+
 namespace {
 
 bool HasTable(const QStringList& tables, const QString& name)
@@ -33,7 +37,29 @@ QString MK66Columns()
     return cols.join(QStringLiteral(", "));
 }
 
+QString UpgradeFailure(TDMSQLite& db, const QString& message)
+{
+    return QStringLiteral("Cannot upgrade database \"%1\": %2").arg(db.DataBaseFileName(), message);
+}
+
 const QString SyncColumns = QStringLiteral("CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, ClientModify INT NOT NULL");
+
+// Runs the steps of one database's upgrade in one transaction: a failure
+// at any step leaves the schema as it was before the upgrade started, so
+// the probes of the next start see the whole of what is missing (a group of
+// columns is decided by its first column alone). Errors name the file.
+void RunUpgrade(TDMSQLite& db, const std::function<void()>& steps)
+{
+    try {
+        TDMSQLiteTransaction transaction(db);
+        steps();
+        transaction.Commit();
+    } catch (const Platform::TSqlError& e) {
+        throw Platform::TSqlError(e.Code(), UpgradeFailure(db, e.Message()), e.Sql());
+    } catch (const std::exception& e) {
+        throw Platform::TSqlError(SQLITE_ERROR, UpgradeFailure(db, QString::fromUtf8(e.what())));
+    }
+}
 
 QString TreeStateTable(const QString& name)
 {
@@ -41,11 +67,8 @@ QString TreeStateTable(const QString& name)
                           "CONSTRAINT sqlite_autoindex_%1 PRIMARY KEY (KeyID))").arg(name);
 }
 
-} // namespace
-
-void UpgradeConfigDatabase(TDMSQLite& db)
+void UpgradeConfigSteps(TDMSQLite& db)
 {
-    TSQLiteQuery stmt;
     const QStringList tables = db.TableNames();
     const struct {
         QString Name;
@@ -62,14 +85,13 @@ void UpgradeConfigDatabase(TDMSQLite& db)
     };
     for (const auto& step : steps)
         if (!HasTable(tables, step.Name))
-            db.SQLExce(stmt, step.Create);
+            db.SQLExce(step.Create);
 }
 
-void UpgradeTaskDatabase(TDMSQLite& db)
+void UpgradeTaskSteps(TDMSQLite& db)
 {
     TSQLiteQuery probe;
-    TSQLiteQuery stmt;
-    const auto exec = [&](const QString& sql, const QVariantMap& params = {}) { db.SQLExce(stmt, sql, params); };
+    const auto exec = [&](const QString& sql, const QVariantMap& params = {}) { db.SQLExce(sql, params); };
 
     // 1. Picture of a dream.
     Probe(db, probe, QStringLiteral("Dream"));
@@ -111,7 +133,7 @@ void UpgradeTaskDatabase(TDMSQLite& db)
     const QString selectAll = QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid");
     db.SQLOpen(probe, selectAll);
     if (!probe.IsEmpty()) {
-        if (IsBlankStr(probe.FieldByName(QStringLiteral("DeviceTag")).AsString()))
+        if (IsBlankStr(probe.FieldByName(QStringLiteral("DeviceTag"))->AsString()))
             exec(TSQLiteGlobalConfig::UpdateFirstRowSQL(QStringLiteral("DeviceTag = :tag")),
                  {{QStringLiteral("tag"), TSQLiteBase::NewGUIDKey()}});
     } else {
@@ -143,7 +165,7 @@ void UpgradeTaskDatabase(TDMSQLite& db)
     // a database from another one gets a new tag.
     if (hadInstallDir) {
         db.SQLOpen(probe, selectAll);
-        const QString stored = probe.IsEmpty() ? QString() : probe.FieldByName(QStringLiteral("InstallDir")).AsString();
+        const QString stored = probe.IsEmpty() ? QString() : probe.FieldByName(QStringLiteral("InstallDir"))->AsString();
         if (stored.compare(installDir, Qt::CaseInsensitive) != 0)
             renewTag(QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
                      {{QStringLiteral("dir"), installDir}});
@@ -163,4 +185,16 @@ void UpgradeTaskDatabase(TDMSQLite& db)
         exec(QStringLiteral("CREATE TABLE ContactImage (ContactID NVARCHAR(36) NOT NULL, ImageFileName NTEXT, "
                             "ImageFileBlob BLOB, CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, "
                             "ClientModify INT NOT NULL, CONSTRAINT sqlite_autoindex_ContactImage PRIMARY KEY (ContactID))"));
+}
+
+} // namespace
+
+void UpgradeConfigDatabase(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { UpgradeConfigSteps(db); });
+}
+
+void UpgradeTaskDatabase(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { UpgradeTaskSteps(db); });
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Schema upgrades run by the data centre right after it connects a task
 // database or the configuration database. Every step is guarded by a probe
-// of the columns or by the list of tables, so a second run changes nothing
-// and a run that failed half-way is completed by the next one.
+// of the columns or by the list of tables, so a second run changes nothing.
+// Each upgrade runs in one transaction: one that fails (or is killed)
+// half-way leaves the database exactly as it was, and the next start runs
+// it whole. Errors raise Platform::TSqlError naming the database file.
 class TDMSQLite;
 
 void UpgradeTaskDatabase(TDMSQLite& dmSQLite);

@@ -47,6 +47,12 @@ qint64 DateTimeToSeconds(const QDateTime& dateTime)
 
 QDateTime SecondsToDateTime(qint64 seconds)
 {
+    // A damaged or foreign value (INT64_MAX, say) would overflow the
+    // millisecond arithmetic and come back as a date in 1969.
+    static const qint64 first = DateTimeToSeconds(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC));
+    static const qint64 last = DateTimeToSeconds(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    if (seconds < first || seconds > last)
+        return {};
     return Epoch().addMSecs(seconds * 1000);
 }
 
@@ -90,20 +96,31 @@ QVariant TSQLiteBase::SetSecondsField(const QVariant& source)
     return DateTimeToStoredSeconds(source.toDateTime());
 }
 
-bool TSQLiteBase::FieldAsBool(const TSQLiteField* field)
+bool TSQLiteBase::FieldAsBool(const TSQLiteFieldPtr& field)
 {
     return field && field->AsBoolean();
 }
 
-void TSQLiteBase::Open(const QString& sql, const QVariantMap& params)
+void TSQLiteBase::Open(const QString& sql, const QVariantMap& params, TSQLiteBlobs blobs)
 {
-    FDMSQLite->SQLOpen(*FQuery, sql, params);
+    FDMSQLite->SQLOpen(*FQuery, sql, params, blobs);
     BindFields();
 }
 
-void TSQLiteBase::Exec(const QString& sql, const QVariantMap& params)
+int TSQLiteBase::Exec(const QString& sql, const QVariantMap& params)
 {
-    FDMSQLite->SQLExce(*FQuery, sql, params);
+    return FDMSQLite->SQLExce(sql, params);
+}
+
+Platform::TSqlStatement TSQLiteBase::Prepare(const QString& sql)
+{
+    return FDMSQLite->Prepare(sql);
+}
+
+qint64 TSQLiteBase::Stream(const QString& sql, const QVariantMap& params,
+                           const std::function<void(Platform::TSqlStatement&)>& perRow)
+{
+    return FDMSQLite->SQLStream(sql, params, perRow);
 }
 
 bool TDataValidCheck::CheckGTDTypeValid(const QVariant& value) { return IntegerIn(value, 1, 10); }

@@ -2,17 +2,40 @@
 // Base of every table class, the stored-time conventions and the checks of
 // enumerated values read from the databases.
 //
+// How a table class talks to its database module
+// - Reading rows for a caller: Open() runs a SELECT into the class's own
+//   query (FQuery); BindFields() then looks up the field handles by column
+//   name. The caller reads the fields while it walks the query. Blob
+//   columns are copied only when Open() is asked to (TSQLiteBlobs::Read).
+// - Writing: Exec() runs an INSERT, UPDATE, DELETE or schema statement on a
+//   statement of its own and returns the number of rows it changed. It never
+//   touches FQuery, so a write never invalidates the rows and fields a caller
+//   is reading (and a failed write leaves them as they were).
+// - Writing many rows: Prepare() the statement once, then per row bind,
+//   Execute() and Reset() it, all inside one TDMSQLiteTransaction.
+// - Large loads into a data manager's in-memory table: Stream() (or
+//   Prepare() and Step()) hands each row of the statement to the loader,
+//   which reads the columns through the statement's typed accessors; the
+//   rows are never copied into a query first.
+// - Several writes that belong together (and every multi-row write) run
+//   inside one TDMSQLiteTransaction on the module: all or nothing.
+// - Values are always bound as parameters, never pasted into the SQL text;
+//   a parameter left unbound, or a value of a type the store does not know,
+//   raises.
+//
 // Stored date-time: whole seconds since 1970-01-01 00:00:00 of local
 // wall-clock time, no time-zone conversion anywhere. NULL is the only
 // stored form of "no date"; 0 and negative values are real dates before
 // 1970. In memory a date-time is a QDateTime holding the wall-clock digits
-// marked as UTC; an invalid QDateTime is the empty date.
+// marked as UTC; an invalid QDateTime is the empty date. Stored seconds
+// outside the years 1 to 9999 read as no date.
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SQLite.Query.h"
 
 #include <QDateTime>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 // Seconds of a wall-clock date-time: the distance to 1970-01-01 00:00:00 in
@@ -20,7 +43,8 @@
 // before that moment. Whether the date-time is marked local or UTC does not matter: only its digits
 // count.
 qint64 DateTimeToSeconds(const QDateTime& dateTime);
-// The wall-clock date-time of stored seconds (marked UTC).
+// The wall-clock date-time of stored seconds (marked UTC); invalid for
+// seconds outside the years 1 to 9999.
 QDateTime SecondsToDateTime(qint64 seconds);
 // The wall-clock digits of any date-time, as a QDateTime marked UTC.
 QDateTime WallClock(const QDateTime& dateTime);
@@ -47,13 +71,17 @@ public:
     static qint64 GetNowSeconds();
     // The parameter value that stores a date-time: NULL when not valid.
     static QVariant SetSecondsField(const QVariant& source);
-    static bool FieldAsBool(const TSQLiteField* field);
+    static bool FieldAsBool(const TSQLiteFieldPtr& field);
 
 protected:
-    // Looks up the table class's field objects after every open.
+    // Looks up the table class's field handles after every open.
     virtual void BindFields() {}
-    void Open(const QString& sql, const QVariantMap& params = {});
-    void Exec(const QString& sql, const QVariantMap& params = {});
+    void Open(const QString& sql, const QVariantMap& params = {}, TSQLiteBlobs blobs = TSQLiteBlobs::Skip);
+    // Returns the number of rows changed.
+    int Exec(const QString& sql, const QVariantMap& params = {});
+    Platform::TSqlStatement Prepare(const QString& sql);
+    qint64 Stream(const QString& sql, const QVariantMap& params,
+                  const std::function<void(Platform::TSqlStatement&)>& perRow);
 
     std::unique_ptr<TSQLiteQuery> FQuery;
     TDMSQLite* FDMSQLite;

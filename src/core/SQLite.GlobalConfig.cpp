@@ -2,6 +2,8 @@
 
 #include "core/qmxTools.h"
 
+#include <sqlcipher/sqlite3.h>
+
 QString TSQLiteGlobalConfig::UpdateFirstRowSQL(const QString& assignments)
 {
     return QStringLiteral("UPDATE GlobalConfig SET ") + assignments +
@@ -21,17 +23,23 @@ void TSQLiteGlobalConfig::Load()
     Open(QStringLiteral("SELECT DeviceTag, LoginPassword, MacAddress, InstallDir FROM GlobalConfig ORDER BY rowid"));
 }
 
+void TSQLiteGlobalConfig::UpdateFirstRow(const QString& assignments, const QVariantMap& params)
+{
+    if (Exec(UpdateFirstRowSQL(assignments), params) != 1)
+        throw Platform::TSqlError(SQLITE_NOTFOUND, QStringLiteral("Database \"%1\" holds no installation record")
+                                                       .arg(FDMSQLite->DataBaseFileName()));
+    Load();
+}
+
 void TSQLiteGlobalConfig::Save(const QString& loginPassword)
 {
-    Exec(UpdateFirstRowSQL(QStringLiteral("LoginPassword = :pwd")), {{QStringLiteral("pwd"), loginPassword}});
-    Load();
+    UpdateFirstRow(QStringLiteral("LoginPassword = :pwd"), {{QStringLiteral("pwd"), loginPassword}});
 }
 
 void TSQLiteGlobalConfig::SaveDeviceTag(const QString& deviceTag, const QString& macAddress)
 {
-    Exec(UpdateFirstRowSQL(QStringLiteral("DeviceTag = :tag, MacAddress = :mac")),
-         {{QStringLiteral("tag"), deviceTag}, {QStringLiteral("mac"), macAddress}});
-    Load();
+    UpdateFirstRow(QStringLiteral("DeviceTag = :tag, MacAddress = :mac"),
+                   {{QStringLiteral("tag"), deviceTag}, {QStringLiteral("mac"), macAddress}});
 }
 
 QString TSQLiteGlobalConfig::GetDeviceTag()

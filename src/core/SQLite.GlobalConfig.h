@@ -10,20 +10,25 @@ public:
     using TSQLiteBase::TSQLiteBase;
 
     void Load();
+    // Both writes edit the row that the task-database upgrade creates, then
+    // load it again; without that row they raise instead of changing nothing.
     void Save(const QString& loginPassword);
     void SaveDeviceTag(const QString& deviceTag, const QString& macAddress);
     // The device tag, renewed first when the adapter address changed.
     QString GetDeviceTag();
 
-    // Field objects of the loaded row; nullptr when the column is missing.
-    TSQLiteField* FDeviceTag = nullptr;
-    TSQLiteField* FLoginPassword = nullptr;
-    TSQLiteField* FMacAddress = nullptr;
-    TSQLiteField* FInstallDir = nullptr;
+    // Field handles of the loaded row; nullptr when the column is missing.
+    TSQLiteFieldPtr FDeviceTag;
+    TSQLiteFieldPtr FLoginPassword;
+    TSQLiteFieldPtr FMacAddress;
+    TSQLiteFieldPtr FInstallDir;
 
     // The statement that edits the first (only) row.
     static QString UpdateFirstRowSQL(const QString& assignments);
 
 protected:
     void BindFields() override;
+
+private:
+    void UpdateFirstRow(const QString& assignments, const QVariantMap& params);
 };

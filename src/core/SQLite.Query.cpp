@@ -1,15 +1,34 @@
 #include "core/SQLite.Query.h"
 
+#include "platform/SqlCipher.h"
+
+#include <sqlcipher/sqlite3.h>
+
 #include <stdexcept>
+
+QVariant TSQLiteField::Cell() const
+{
+    if (!FQuery)
+        throw Platform::TSqlError(SQLITE_MISUSE,
+                                  QStringLiteral("Field \"%1\" is stale: its query was closed or reopened").arg(FName),
+                                  FSql);
+    return FQuery->CurrentValue(FIndex);
+}
 
 QVariant TSQLiteField::Value() const
 {
-    return FQuery.CurrentValue(FIndex);
+    QVariant v = Cell();
+    if (v.metaType() == QMetaType::fromType<TSQLiteUnreadBlob>())
+        throw Platform::TSqlError(SQLITE_MISUSE,
+                                  QStringLiteral("Blob column \"%1\" was not read: open the query with its blobs")
+                                      .arg(FName),
+                                  FSql);
+    return v;
 }
 
 bool TSQLiteField::IsNull() const
 {
-    return !Value().isValid();
+    return !Cell().isValid();
 }
 
 QString TSQLiteField::AsString() const
@@ -56,8 +75,15 @@ QByteArray TSQLiteField::AsBytes() const
     return v.toByteArray();
 }
 
+TSQLiteQuery::~TSQLiteQuery()
+{
+    Close();
+}
+
 void TSQLiteQuery::Close()
 {
+    for (const TSQLiteFieldPtr& f : FFields)
+        f->FQuery = nullptr;
     FActive = false;
     FFields.clear();
     FNames.clear();
@@ -65,20 +91,20 @@ void TSQLiteQuery::Close()
     FRecNo = 0;
 }
 
-TSQLiteField* TSQLiteQuery::FindField(const QString& name) const
+TSQLiteFieldPtr TSQLiteQuery::FindField(const QString& name) const
 {
     for (const auto& f : FFields)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
+            return f;
     return nullptr;
 }
 
-TSQLiteField& TSQLiteQuery::FieldByName(const QString& name) const
+TSQLiteFieldPtr TSQLiteQuery::FieldByName(const QString& name) const
 {
-    TSQLiteField* f = FindField(name);
+    TSQLiteFieldPtr f = FindField(name);
     if (!f)
         throw std::out_of_range(("Field '" + name + "' not found").toStdString());
-    return *f;
+    return f;
 }
 
 QVariant TSQLiteQuery::CurrentValue(int column) const
@@ -94,14 +120,11 @@ void TSQLiteQuery::Assign(const QString& sql, const QStringList& names, std::vec
     Close();
     FSql = sql;
     FNames = names;
-    for (int i = 0; i < names.size(); ++i)
-        FFields.push_back(std::make_unique<TSQLiteField>(*this, i, names.at(i)));
+    for (int i = 0; i < names.size(); ++i) {
+        auto field = std::make_shared<TSQLiteField>(*this, i, names.at(i));
+        field->FSql = sql;
+        FFields.push_back(std::move(field));
+    }
     FRows = std::move(rows);
     FActive = true;
-}
-
-void TSQLiteQuery::AssignExecuted(const QString& sql)
-{
-    Close();
-    FSql = sql;
 }

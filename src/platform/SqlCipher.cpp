@@ -2,7 +2,32 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace Platform {
+
+namespace {
+
+// Runs a statement of the transaction machinery; false (and the message)
+// when it fails.
+bool RunControl(sqlite3* db, const QByteArray& sql, QString* error = nullptr)
+{
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK && error)
+        *error = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(err);
+    return rc == SQLITE_OK;
+}
+
+QByteArray SavepointName(int level)
+{
+    return "daymark_tx_" + QByteArray::number(level);
+}
+
+} // namespace
 
 TSqlError::TSqlError(int code, const QString& message, const QString& sql)
     : std::runtime_error((message + (sql.isEmpty() ? QString() : QStringLiteral(" [") + sql + QLatin1Char(']'))).toStdString()),
@@ -29,6 +54,7 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     }
     FDb = db;
     FFileName = fileName;
+    ++FOpenSerial;
     sqlite3_busy_timeout(FDb, 5000);
     try {
         rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
@@ -47,11 +73,30 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
 
 void TSqlDatabase::Close()
 {
+    for (TSqlStatement* st : FStatements) {
+        sqlite3_finalize(st->FStmt);
+        st->FStmt = nullptr;
+        st->FDb = nullptr;
+        st->FRunning = false;
+    }
+    FStatements.clear();
     if (FDb) {
+        // Closing ends any open transaction without committing it.
         sqlite3_close_v2(FDb);
         FDb = nullptr;
     }
     FFileName.clear();
+    FTransactionDepth = 0;
+}
+
+bool TSqlDatabase::IsReadOnly() const
+{
+    return FDb && sqlite3_db_readonly(FDb, "main") == 1;
+}
+
+bool TSqlDatabase::InTransaction() const
+{
+    return FDb && sqlite3_get_autocommit(FDb) == 0;
 }
 
 void TSqlDatabase::ExecScript(const QString& sql)
@@ -73,7 +118,7 @@ QStringList TSqlDatabase::TableNames()
     TSqlStatement st(*this, QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
     while (st.Step())
-        names << st.ColumnValue(0).toString();
+        names << st.ColumnText(0);
     return names;
 }
 
@@ -88,7 +133,7 @@ int TSqlDatabase::Changes() const
 }
 
 TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
-    : FDb(db), FSql(sql)
+    : FSql(sql)
 {
     if (!db.IsOpen())
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Database is not open"), sql);
@@ -99,69 +144,89 @@ TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
         throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(db.Handle())), sql);
     if (!FStmt)
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"), sql);
-    if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
-        sqlite3_finalize(FStmt);
-        FStmt = nullptr;
-        throw TSqlError(SQLITE_MISUSE, QStringLiteral("Only one statement may be prepared at a time"), sql);
+    // What follows the statement may only be blanks, semicolons and
+    // comments. SQLite's own tokenizer decides: preparing such a rest gives
+    // no statement.
+    const char* end = text.constData() + text.size();
+    while (tail && tail < end) {
+        sqlite3_stmt* extra = nullptr;
+        const char* next = nullptr;
+        const int rest = sqlite3_prepare_v2(db.Handle(), tail, static_cast<int>(end - tail), &extra, &next);
+        sqlite3_finalize(extra);
+        if (rest != SQLITE_OK || extra || next == tail) {
+            sqlite3_finalize(FStmt);
+            FStmt = nullptr;
+            throw TSqlError(SQLITE_MISUSE, QStringLiteral("Only one statement may be prepared at a time"), sql);
+        }
+        tail = next;
     }
+    FUnbound = sqlite3_bind_parameter_count(FStmt);
+    FBound.assign(static_cast<size_t>(FUnbound) + 1, false);
+    FDb = &db;
+    db.FStatements.push_back(this);
 }
 
 TSqlStatement::~TSqlStatement()
 {
+    Release();
+}
+
+void TSqlStatement::Release()
+{
+    if (FDb) {
+        auto& list = FDb->FStatements;
+        list.erase(std::find(list.begin(), list.end(), this));
+        FDb = nullptr;
+    }
     sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+}
+
+TSqlStatement::TSqlStatement(TSqlStatement&& other) noexcept
+    : FDb(std::exchange(other.FDb, nullptr)), FStmt(std::exchange(other.FStmt, nullptr)), FSql(std::move(other.FSql)),
+      FBound(std::move(other.FBound)), FUnbound(other.FUnbound), FRunning(other.FRunning)
+{
+    if (FDb)
+        *std::find(FDb->FStatements.begin(), FDb->FStatements.end(), &other) = this;
+}
+
+TSqlStatement& TSqlStatement::operator=(TSqlStatement&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FDb = std::exchange(other.FDb, nullptr);
+        FStmt = std::exchange(other.FStmt, nullptr);
+        FSql = std::move(other.FSql);
+        FBound = std::move(other.FBound);
+        FUnbound = other.FUnbound;
+        FRunning = other.FRunning;
+        if (FDb)
+            *std::find(FDb->FStatements.begin(), FDb->FStatements.end(), &other) = this;
+    }
+    return *this;
+}
+
+void TSqlStatement::CheckLive() const
+{
+    if (!FStmt)
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("The database of this statement was closed"), FSql);
 }
 
 void TSqlStatement::Check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb.Handle())), FSql);
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt))), FSql);
 }
 
-void TSqlStatement::Bind(int index, const QVariant& value)
+int TSqlStatement::ParameterCount() const
 {
-    if (index < 1 || index > sqlite3_bind_parameter_count(FStmt))
-        throw TSqlError(SQLITE_RANGE, QStringLiteral("No parameter %1").arg(index), FSql);
-    if (!value.isValid() || value.isNull()) {
-        Check(sqlite3_bind_null(FStmt, index));
-        return;
-    }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        Check(sqlite3_bind_int(FStmt, index, value.toBool() ? 1 : 0));
-        break;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        Check(sqlite3_bind_int64(FStmt, index, value.toLongLong()));
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        Check(sqlite3_bind_double(FStmt, index, value.toDouble()));
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        Check(sqlite3_bind_blob64(FStmt, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT));
-        break;
-    }
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        Check(sqlite3_bind_text64(FStmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
-        break;
-    }
-    }
+    return FStmt ? sqlite3_bind_parameter_count(FStmt) : 0;
 }
 
-void TSqlStatement::Bind(const QString& name, const QVariant& value)
+int TSqlStatement::ParameterIndex(const QString& name) const
 {
     // Accept the name with or without its prefix character.
-    QByteArray key = name.toUtf8();
+    const QByteArray key = name.toUtf8();
     int index = 0;
     if (!key.isEmpty() && (key[0] == ':' || key[0] == '@' || key[0] == '$')) {
         index = sqlite3_bind_parameter_index(FStmt, key.constData());
@@ -174,7 +239,119 @@ void TSqlStatement::Bind(const QString& name, const QVariant& value)
     }
     if (index <= 0)
         throw TSqlError(SQLITE_RANGE, QStringLiteral("No parameter named %1").arg(name), FSql);
-    Bind(index, value);
+    return index;
+}
+
+void TSqlStatement::BeginBind(int index)
+{
+    CheckLive();
+    if (index < 1 || index >= static_cast<int>(FBound.size()))
+        throw TSqlError(SQLITE_RANGE, QStringLiteral("No parameter %1").arg(index), FSql);
+    if (FRunning) {
+        // SQLite refuses to bind in the middle of a run; start it again.
+        sqlite3_reset(FStmt);
+        FRunning = false;
+    }
+}
+
+void TSqlStatement::EndBind(int index, int rc)
+{
+    Check(rc);
+    if (!FBound[static_cast<size_t>(index)]) {
+        FBound[static_cast<size_t>(index)] = true;
+        --FUnbound;
+    }
+}
+
+void TSqlStatement::BindNull(int index)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_null(FStmt, index));
+}
+
+void TSqlStatement::BindInt64(int index, qint64 value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_int64(FStmt, index, value));
+}
+
+void TSqlStatement::BindDouble(int index, double value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_double(FStmt, index, value));
+}
+
+void TSqlStatement::BindText(int index, const QString& value)
+{
+    BeginBind(index);
+    const QByteArray text = value.toUtf8();
+    EndBind(index, sqlite3_bind_text64(FStmt, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void TSqlStatement::BindBlob(int index, const QByteArray& value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_blob64(FStmt, index, value.constData(), static_cast<sqlite3_uint64>(value.size()),
+                                       SQLITE_TRANSIENT));
+}
+
+void TSqlStatement::Bind(int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        BindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        BindInt64(index, value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        BindInt64(index, value.toLongLong());
+        break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong n = value.toULongLong();
+        if (n > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            throw TSqlError(SQLITE_RANGE,
+                            QStringLiteral("Value %1 of parameter %2 is beyond the 64-bit integer range").arg(n).arg(index),
+                            FSql);
+        BindInt64(index, static_cast<qint64>(n));
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        BindDouble(index, value.toDouble());
+        break;
+    case QMetaType::QString:
+        BindText(index, *static_cast<const QString*>(value.constData()));
+        break;
+    case QMetaType::QByteArray:
+        BindBlob(index, *static_cast<const QByteArray*>(value.constData()));
+        break;
+    default: {
+        CheckLive();
+        const char* name = sqlite3_bind_parameter_name(FStmt, index);
+        throw TSqlError(SQLITE_MISMATCH,
+                        QStringLiteral("Cannot store a value of type %1 in parameter %2")
+                            .arg(QLatin1String(value.metaType().name()),
+                                 name ? QString::fromUtf8(name) : QString::number(index)),
+                        FSql);
+    }
+    }
+}
+
+void TSqlStatement::Bind(const QString& name, const QVariant& value)
+{
+    Bind(ParameterIndex(name), value);
 }
 
 void TSqlStatement::BindAll(const QVariantMap& named)
@@ -189,38 +366,83 @@ void TSqlStatement::BindAll(const QVariantList& positional)
         Bind(i + 1, positional.at(i));
 }
 
+void TSqlStatement::CheckAllBound() const
+{
+    if (FUnbound == 0)
+        return;
+    for (int i = 1; i < static_cast<int>(FBound.size()); ++i) {
+        if (FBound[static_cast<size_t>(i)])
+            continue;
+        const char* name = sqlite3_bind_parameter_name(FStmt, i);
+        throw TSqlError(SQLITE_RANGE,
+                        QStringLiteral("Parameter %1 is not bound")
+                            .arg(name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(i)),
+                        FSql);
+    }
+}
+
 bool TSqlStatement::Step()
 {
+    CheckLive();
+    if (!FRunning)
+        CheckAllBound();
     const int rc = sqlite3_step(FStmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        FRunning = true;
         return true;
+    }
+    FRunning = false;
     if (rc == SQLITE_DONE)
         return false;
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb.Handle()));
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     sqlite3_reset(FStmt);
     throw TSqlError(rc, msg, FSql);
 }
 
-void TSqlStatement::Execute()
+int TSqlStatement::Execute()
 {
+    CheckLive();
+    sqlite3* db = sqlite3_db_handle(FStmt);
+    if (FRunning) {
+        sqlite3_reset(FStmt);
+        FRunning = false;
+    }
+    // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE,
+    // so a statement of another kind would report its predecessor's count;
+    // the running total tells whether this run changed anything at all.
+    const int totalBefore = sqlite3_total_changes(db);
     while (Step()) {
     }
+    const int changed = sqlite3_total_changes(db) != totalBefore ? sqlite3_changes(db) : 0;
+    // Keeps the bindings: the statement can run again at once.
+    sqlite3_reset(FStmt);
+    return changed;
 }
 
 void TSqlStatement::Reset()
 {
+    CheckLive();
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
+    std::fill(FBound.begin(), FBound.end(), false);
+    FUnbound = static_cast<int>(FBound.size()) - 1;
+    FRunning = false;
 }
 
 int TSqlStatement::ColumnCount() const
 {
-    return sqlite3_column_count(FStmt);
+    return FStmt ? sqlite3_column_count(FStmt) : 0;
 }
 
 QString TSqlStatement::ColumnName(int i) const
 {
-    return QString::fromUtf8(sqlite3_column_name(FStmt, i));
+    return FStmt ? QString::fromUtf8(sqlite3_column_name(FStmt, i)) : QString();
+}
+
+QString TSqlStatement::ColumnDeclType(int i) const
+{
+    const char* type = FStmt ? sqlite3_column_decltype(FStmt, i) : nullptr;
+    return type ? QString::fromUtf8(type) : QString();
 }
 
 QVariant TSqlStatement::ColumnValue(int i) const
@@ -230,14 +452,10 @@ QVariant TSqlStatement::ColumnValue(int i) const
         return QVariant(static_cast<qlonglong>(sqlite3_column_int64(FStmt, i)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(FStmt, i));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)));
-    }
-    case SQLITE_BLOB: {
-        const auto* data = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(FStmt, i)));
-    }
+    case SQLITE_TEXT:
+        return QVariant(ColumnText(i));
+    case SQLITE_BLOB:
+        return QVariant(ColumnBlob(i));
     default:
         return QVariant();
     }
@@ -268,6 +486,80 @@ QByteArray TSqlStatement::ColumnBlob(int i) const
 {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(FStmt, i));
     return data ? QByteArray(data, sqlite3_column_bytes(FStmt, i)) : QByteArray();
+}
+
+int TSqlStatement::ColumnBytes(int i) const
+{
+    return sqlite3_column_bytes(FStmt, i);
+}
+
+TSqlTransaction::TSqlTransaction(TSqlDatabase& db)
+    : FDb(db), FOpenSerial(db.FOpenSerial), FLevel(db.FTransactionDepth + 1)
+{
+    if (!db.IsOpen())
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("Database is not open"));
+    QString error;
+    // Inside an open transaction a savepoint gives the same all-or-nothing
+    // promise for this scope's work.
+    FSavepoint = db.InTransaction();
+    const QByteArray begin = FSavepoint ? "SAVEPOINT " + SavepointName(FLevel) : QByteArray("BEGIN IMMEDIATE");
+    if (!RunControl(db.Handle(), begin, &error))
+        throw TSqlError(sqlite3_errcode(db.Handle()),
+                        QStringLiteral("Cannot begin a transaction on \"%1\": %2").arg(db.FileName(), error));
+    db.FTransactionDepth = FLevel;
+}
+
+TSqlTransaction::~TSqlTransaction()
+{
+    if (FActive)
+        Finish(false);
+}
+
+void TSqlTransaction::Commit()
+{
+    if (!FActive)
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("The transaction has already ended"));
+    if (FDb.FTransactionDepth != FLevel)
+        throw TSqlError(SQLITE_MISUSE, QStringLiteral("An inner transaction of \"%1\" is still open").arg(FDb.FileName()));
+    Finish(true);
+}
+
+void TSqlTransaction::Rollback()
+{
+    if (FActive)
+        Finish(false);
+}
+
+void TSqlTransaction::Finish(bool commit)
+{
+    sqlite3* db = FDb.Handle();
+    // A closed (or closed and reopened) connection has nothing left of
+    // this transaction: closing rolled it back.
+    if (!db || FDb.FOpenSerial != FOpenSerial || FDb.FTransactionDepth < FLevel) {
+        FActive = false;
+        if (commit)
+            throw TSqlError(SQLITE_MISUSE, QStringLiteral("The database was closed before the transaction committed; "
+                                                          "its work was rolled back"));
+        return;
+    }
+    const QByteArray name = SavepointName(FLevel);
+    if (commit) {
+        QString error;
+        if (!RunControl(db, FSavepoint ? "RELEASE " + name : QByteArray("COMMIT"), &error))
+            throw TSqlError(sqlite3_errcode(db),
+                            QStringLiteral("Cannot commit the transaction on \"%1\": %2").arg(FDb.FileName(), error));
+    } else if (FSavepoint) {
+        // Nothing to undo when SQLite already rolled the whole transaction
+        // back by itself (after a full disk, for example).
+        if (FDb.InTransaction()) {
+            RunControl(db, "ROLLBACK TO " + name);
+            RunControl(db, "RELEASE " + name);
+        }
+    } else {
+        RunControl(db, "ROLLBACK");
+    }
+    FActive = false;
+    FDb.FTransactionDepth = FLevel - 1;
 }
 
 } // namespace Platform

@@ -1,7 +1,38 @@
 #pragma once
 // A thin RAII layer over the SQLCipher C API: one connection keyed with the
-// database key, and prepared statements whose values are always bound as
-// parameters. Every failure raises TSqlError with SQLite's message.
+// database key, prepared statements whose values are always bound as
+// parameters, and transactions. Every failure raises TSqlError with
+// SQLite's message.
+//
+// Statements
+// - One statement per object; text after it may only be blanks, ";" and
+//   comments.
+// - Every parameter must be bound before the statement runs: Step() and
+//   Execute() raise, naming the parameter, when one was left unbound since
+//   the statement was prepared or last Reset(). SQLite itself would bind
+//   NULL, which quietly matches nothing.
+// - Bind() takes NULL, bool, the integer types (unsigned values only within
+//   the 64-bit signed range), double/float, QString (text) and QByteArray
+//   (blob). Any other QVariant type raises: storing its text form (a
+//   date-time's ISO text, a list's nothing) would be a silent corruption.
+// - Execute() runs the statement to its end, leaves it ready to run again
+//   with the same values and returns the number of rows it changed.
+//   Writing many rows: prepare once, look the parameters' positions up
+//   once, then per row bind (the typed Bind* calls skip the QVariant),
+//   Execute() and Reset(), inside one TSqlTransaction.
+// - Reading: while Step() returns true the current row's columns are read
+//   through the typed Column* accessors (no QVariant per cell), so a bulk
+//   reader can walk the rows straight into its own storage.
+//
+// Transactions
+// - TSqlTransaction begins with BEGIN IMMEDIATE (the write lock is taken at
+//   once, so a busy database fails here and not half-way through), commits
+//   only on Commit() and rolls back when it is left otherwise, e.g. by an
+//   exception. Opened while another transaction of the connection is open
+//   it becomes a savepoint inside it: its own rollback undoes its own work
+//   only, and nothing is durable before the outermost commit.
+//
+// A connection and its statements belong to one thread.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -9,6 +40,7 @@
 #include <QVariantMap>
 
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +58,8 @@ private:
     QString FMessage;
     QString FSql;
 };
+
+class TSqlStatement;
 
 // The cipher every database of the program uses.
 inline constexpr const char* DefaultCipher = "aes-128-cbc";
@@ -46,6 +80,12 @@ public:
     QString FileName() const { return FFileName; }
     sqlite3* Handle() const { return FDb; }
 
+    // True when SQLite opened the file for reading only (SQLite falls back
+    // to that silently when the file is write-protected).
+    bool IsReadOnly() const;
+    // True while a transaction is open (BEGIN without COMMIT/ROLLBACK yet).
+    bool InTransaction() const;
+
     // Runs one or more statements without parameters or results (schema
     // scripts). Never use it with text that came from outside.
     void ExecScript(const QString& sql);
@@ -57,33 +97,66 @@ public:
     int Changes() const;
 
 private:
+    friend class TSqlTransaction;
+    friend class TSqlStatement;
     sqlite3* FDb = nullptr;
+    // Statements prepared on this connection and not yet destroyed; Close
+    // finalizes them, so that none keeps the closed connection (and its
+    // locks) alive.
+    std::vector<TSqlStatement*> FStatements;
     QString FFileName;
+    int FTransactionDepth = 0;
+    // Counts the opens, so that a transaction can tell that the connection
+    // it began on is gone.
+    quint64 FOpenSerial = 0;
 };
 
 // One prepared statement. Parameters are bound by 1-based position or by
 // name (":name", "@name" or "$name"; the same name may appear several times,
-// which recursive WITH statements use to repeat a key).
+// which recursive WITH statements use to repeat a key). A statement may
+// outlive its database's Close (or the database object): it is finalized
+// then, and every later run or bind raises.
 class TSqlStatement {
 public:
     TSqlStatement(TSqlDatabase& db, const QString& sql);
     ~TSqlStatement();
+    TSqlStatement(TSqlStatement&& other) noexcept;
+    TSqlStatement& operator=(TSqlStatement&& other) noexcept;
     TSqlStatement(const TSqlStatement&) = delete;
     TSqlStatement& operator=(const TSqlStatement&) = delete;
 
+    int ParameterCount() const;
+    // The 1-based position of a named parameter (with or without its
+    // prefix); raises when the statement has none of that name. Bulk writers
+    // look their positions up once and bind by position per row.
+    int ParameterIndex(const QString& name) const;
+
     void Bind(int index, const QVariant& value);
     void Bind(const QString& name, const QVariant& value);
+    // Typed binds by position, without a QVariant, for bulk writers.
+    void BindNull(int index);
+    void BindInt64(int index, qint64 value);
+    void BindDouble(int index, double value);
+    void BindText(int index, const QString& value);
+    void BindBlob(int index, const QByteArray& value);
     void BindAll(const QVariantMap& named);
     void BindAll(const QVariantList& positional);
 
-    // Advances; true while a row is available.
+    // Advances; true while a row is available. Raises when a parameter is
+    // unbound.
     bool Step();
-    // Runs a statement that returns no rows to its end.
-    void Execute();
+    // Runs the statement to its end and returns the number of rows it
+    // inserted, updated or deleted (0 for any other statement). The
+    // statement can then run again, with the same or newly bound values.
+    int Execute();
+    // Back to the start with every parameter unbound.
     void Reset();
 
     int ColumnCount() const;
     QString ColumnName(int i) const;
+    // The declared type of a column of a table ("NTEXT", "BLOB"...), empty
+    // for an expression.
+    QString ColumnDeclType(int i) const;
     // NULL gives an invalid QVariant; INTEGER qlonglong; FLOAT double;
     // TEXT QString; BLOB QByteArray.
     QVariant ColumnValue(int i) const;
@@ -97,16 +170,57 @@ public:
     // Text of any storage class as SQLite converts it (NULL gives "").
     QString ColumnText(int i) const;
     QByteArray ColumnBlob(int i) const;
+    // Size in bytes of a text or blob value, without copying it.
+    int ColumnBytes(int i) const;
 
     enum TSqlColumnType { SqlInteger = 1, SqlFloat = 2, SqlText = 3, SqlBlob = 4, SqlNull = 5 };
 
     QString Sql() const { return FSql; }
 
 private:
+    friend class TSqlDatabase;
+    void BeginBind(int index);
+    void EndBind(int index, int rc);
     void Check(int rc) const;
-    TSqlDatabase& FDb;
+    void CheckAllBound() const;
+    // Raises when the statement's database was closed.
+    void CheckLive() const;
+    void Release();
+    TSqlDatabase* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
     QString FSql;
+    // Which parameters were bound since the last Reset: SQLite cannot say.
+    std::vector<bool> FBound;
+    int FUnbound = 0;
+    // True between a Step that gave a row and the end of the run.
+    bool FRunning = false;
+};
+
+// A transaction of one connection (see the header note). Not copyable; the
+// database must outlive it.
+class TSqlTransaction {
+public:
+    explicit TSqlTransaction(TSqlDatabase& db);
+    ~TSqlTransaction();
+    TSqlTransaction(const TSqlTransaction&) = delete;
+    TSqlTransaction& operator=(const TSqlTransaction&) = delete;
+
+    // Makes the work durable (or, for a savepoint, part of the enclosing
+    // transaction). Raises when the commit fails; the transaction then stays
+    // open and is rolled back when the object is left. Only the innermost
+    // open transaction may commit.
+    void Commit();
+    // Undoes the work now instead of at the end of the scope.
+    void Rollback();
+    bool Active() const { return FActive; }
+
+private:
+    void Finish(bool commit);
+    TSqlDatabase& FDb;
+    quint64 FOpenSerial;
+    int FLevel;
+    bool FSavepoint = false;
+    bool FActive = true;
 };
 
 } // namespace Platform

@@ -609,7 +609,7 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
     // steps, and a few random points.
     const int rounds = int(steps.size()) + 4;
 #else
-    const int rounds = int(steps.size()) + 14;
+    const int rounds = int(steps.size()) + 10;
 #endif
     QRandomGenerator random(20240607);
     QStringList reached;

@@ -7,12 +7,71 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using DatabaseFixture::CreateDatabase;
 
 namespace {
 const QString Ddl = QStringLiteral(
     "CREATE TABLE Task (TaskID NVARCHAR(36) NOT NULL, ParentID NVARCHAR(36), Subject NTEXT, "
     "CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID));");
+
+void WorldWritableFolder(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+// Runs attempt in a child process that, when the tests run as root, first
+// becomes the unprivileged user "nobody": root may write any file, so write
+// protection shows only to a user. The test process has a single thread, so
+// the child may use the heap. Returns what attempt returned.
+QString RunAsUser(const std::function<QString()>& attempt)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        QByteArray out;
+        try {
+            out = attempt().toUtf8();
+        } catch (...) {
+            out = "unexpected exception";
+        }
+        const char* p = out.constData();
+        qsizetype left = out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, static_cast<size_t>(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray result;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    return QString::fromUtf8(result);
+}
+
 } // namespace
 
 TEST(DMSQLite, ConnectRecordsFileAccountAndAttachmentFolder)
@@ -54,9 +113,14 @@ TEST(DMSQLite, ConnectRecordsFileAccountAndAttachmentFolder)
     EXPECT_THROW(module.SQLOpen(q, QStringLiteral("SELECT 1")), Platform::TSqlError);
 }
 
+// Each refusal names the file and says what is wrong with it. Write
+// protection is checked as a user meets it: as root, in a child process that
+// gave up root's rights.
 TEST(DMSQLite, ConnectFailures)
 {
     QTemporaryDir dir;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
     const QString wrongKey = dir.filePath(QStringLiteral("wrongkey.db"));
     CreateDatabase(wrongKey, Ddl, "another key");
     const QString plain = dir.filePath(QStringLiteral("plain.db"));
@@ -65,21 +129,75 @@ TEST(DMSQLite, ConnectFailures)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("this is not a database, it is just a text file long enough to look like one");
     }
+    const QString folder = dir.filePath(QStringLiteral("folder.db"));
+    QDir().mkpath(folder);
+
+    // A database that its user may not write, in a folder the user may.
+    const QString open = dir.filePath(QStringLiteral("Open"));
+    const QString readOnly = open + QStringLiteral("/readonly.db");
+    CreateDatabase(readOnly, Ddl);
+    WorldWritableFolder(open);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+
+    // A writable database in a folder the user may not write: SQLite could
+    // not make its journal there.
+    const QString closed = dir.filePath(QStringLiteral("Closed"));
+    const QString inClosedFolder = closed + QStringLiteral("/journal.db");
+    CreateDatabase(inClosedFolder, Ddl);
+    ASSERT_TRUE(QFile::setPermissions(inClosedFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadOther | QFileDevice::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+
+    // The attachment folder cannot be made: a file holds its name.
+    const QString blocked = dir.filePath(QStringLiteral("Blocked/Task.db"));
+    CreateDatabase(blocked, Ddl);
+    {
+        QFile f(dir.filePath(QStringLiteral("Blocked/文件")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
     const struct {
         const char* Name;
         QString File;
+        QString Cause; // in the message beside the file's name
+        bool AsUser;
     } cases[] = {
-        {"missing file", dir.filePath(QStringLiteral("missing.db"))},
-        {"other key", wrongKey},
-        {"not a database", plain},
+        {"missing file", dir.filePath(QStringLiteral("missing.db")), QStringLiteral("does not exist"), false},
+        {"directory", folder, QStringLiteral("is a directory"), false},
+        {"other key", wrongKey, QStringLiteral("not a database"), false},
+        {"not a database", plain, QStringLiteral("not a database"), false},
+        {"read-only file", readOnly, QStringLiteral("cannot be written"), true},
+        {"read-only folder", inClosedFolder, QStringLiteral("folder of database file"), true},
+        {"attachment folder", blocked, QStringLiteral("attachment folder"), false},
     };
     for (const auto& c : cases) {
-        TDMSQLite module;
-        EXPECT_THROW(module.Connect(c.File, false), Platform::TSqlError) << c.Name;
-        EXPECT_FALSE(module.Connected()) << c.Name;
-        EXPECT_TRUE(module.DataBaseFileName().isEmpty()) << c.Name;
+        SCOPED_TRACE(c.Name);
+        const auto attempt = [&] {
+            TDMSQLite module;
+            QString message = QStringLiteral("connected");
+            try {
+                module.Connect(c.File, false);
+            } catch (const Platform::TSqlError& e) {
+                message = e.Message();
+            }
+            if (module.Connected() || !module.DataBaseFileName().isEmpty())
+                message += QStringLiteral(" (left connected)");
+            return message;
+        };
+        const QString message = c.AsUser ? RunAsUser(attempt) : attempt();
+        EXPECT_TRUE(message.contains(QFileInfo(c.File).fileName())) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.Cause)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("left connected"))) << message.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing.db")))) << "Connect never creates a database";
+    // The same files are accepted where they may be written.
+    if (geteuid() == 0) {
+        TDMSQLite module;
+        EXPECT_NO_THROW(module.Connect(readOnly, false));
+        EXPECT_NO_THROW(module.Connect(inClosedFolder, false));
+    }
+    WorldWritableFolder(closed);
 }
 
 TEST(DMSQLite, DatabaseKeySetting)
@@ -105,23 +223,23 @@ TEST(DMSQLite, ValuesAreBoundNeverPasted)
     module.Connect(path, true);
     TSQLiteQuery q;
     const QString hostile = QStringLiteral("x'); DROP TABLE Task; --");
-    module.SQLExce(q, QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES (:id, :subject)"),
+    module.SQLExce(QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES (:id, :subject)"),
                    {{QStringLiteral("id"), QStringLiteral("A")}, {QStringLiteral("subject"), hostile}});
     module.SQLOpen(q, QStringLiteral("SELECT TaskID, Subject, ParentID FROM Task WHERE Subject = :s"),
                    {{QStringLiteral("s"), hostile}});
     ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.FieldByName(QStringLiteral("subject")).AsString(), hostile) << "field look-up ignores case";
-    EXPECT_TRUE(q.FieldByName(QStringLiteral("ParentID")).IsNull());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID")).AsString(), QString());
-    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID")).AsInteger(), 0);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("subject"))->AsString(), hostile) << "field look-up ignores case";
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("ParentID"))->IsNull());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID"))->AsString(), QString());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ParentID"))->AsInteger(), 0);
     EXPECT_EQ(q.FindField(QStringLiteral("Missing")), nullptr);
     EXPECT_THROW(q.FieldByName(QStringLiteral("Missing")), std::out_of_range);
 
     // Errors raise with the statement; a missing parameter is an error too.
     EXPECT_THROW(module.SQLOpen(q, QStringLiteral("SELECT * FROM NoSuchTable")), Platform::TSqlError);
-    EXPECT_THROW(module.SQLExce(q, QStringLiteral("INSERT INTO Task (TaskID) VALUES ('A')")), Platform::TSqlError);
+    EXPECT_THROW(module.SQLExce(QStringLiteral("INSERT INTO Task (TaskID) VALUES ('A')")), Platform::TSqlError);
     EXPECT_THROW(module.SQLOpen(q, QStringLiteral("SELECT :a"), {{QStringLiteral("b"), 1}}), Platform::TSqlError);
-    EXPECT_THROW(module.SQLExce(q, QStringLiteral("DELETE FROM Task; DELETE FROM Task")), Platform::TSqlError)
+    EXPECT_THROW(module.SQLExce(QStringLiteral("DELETE FROM Task; DELETE FROM Task")), Platform::TSqlError)
         << "one statement at a time";
 }
 
@@ -146,4 +264,157 @@ TEST(DMSQLite, RecursiveStatementsWithRepeatedParameters)
     // A run of the query is read in full: the cursor can go round again.
     q.First();
     EXPECT_EQ(q.Field(0)->AsString(), QStringLiteral("B"));
+}
+
+TEST(DMSQLite, WritesReportChangedRowsAndTransactionsAreAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    CreateDatabase(path, Ddl);
+    TDMSQLite module;
+    module.Connect(path, false);
+    const QString insert = QStringLiteral("INSERT INTO Task (TaskID, ParentID) VALUES (:id, :parent)");
+    EXPECT_EQ(module.SQLExce(insert, {{QStringLiteral("id"), QStringLiteral("A")}, {QStringLiteral("parent"), QVariant()}}), 1);
+    EXPECT_EQ(module.SQLExce(insert, {{QStringLiteral("id"), QStringLiteral("B")}, {QStringLiteral("parent"), QStringLiteral("A")}}), 1);
+    EXPECT_EQ(module.SQLExce(QStringLiteral("UPDATE Task SET Subject = 's'")), 2);
+    EXPECT_EQ(module.SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :id"), {{QStringLiteral("id"), QStringLiteral("none")}}), 0);
+    // A parameter the caller forgot is an error, not a NULL that matches nothing.
+    EXPECT_THROW(module.SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :id")), Platform::TSqlError);
+    EXPECT_THROW(module.SQLExce(insert, {{QStringLiteral("id"), QStringLiteral("C")}}), Platform::TSqlError);
+
+    const auto count = [&] {
+        TSQLiteQuery q;
+        module.SQLOpen(q, QStringLiteral("SELECT count(*) FROM Task"));
+        return q.Field(0)->AsInteger();
+    };
+    // Left by an exception half-way: none of its rows stay.
+    EXPECT_THROW(
+        {
+            TDMSQLiteTransaction transaction(module);
+            module.SQLExce(insert, {{QStringLiteral("id"), QStringLiteral("C")}, {QStringLiteral("parent"), QVariant()}});
+            module.SQLExce(insert, {{QStringLiteral("id"), QStringLiteral("A")}, {QStringLiteral("parent"), QVariant()}});
+            transaction.Commit();
+        },
+        Platform::TSqlError);
+    EXPECT_EQ(count(), 2);
+
+    // The bulk path: one statement, bound and run per row, one commit.
+    {
+        TDMSQLiteTransaction transaction(module);
+        Platform::TSqlStatement st = module.Prepare(insert);
+        const int id = st.ParameterIndex(QStringLiteral("id"));
+        const int parent = st.ParameterIndex(QStringLiteral("parent"));
+        int changed = 0;
+        for (int i = 0; i < 500; ++i) {
+            st.Bind(id, QStringLiteral("N%1").arg(i));
+            st.Bind(parent, QStringLiteral("A"));
+            changed += st.Execute();
+            st.Reset();
+        }
+        EXPECT_EQ(changed, 500);
+        transaction.Commit();
+    }
+    EXPECT_EQ(count(), 502);
+    TDMSQLite disconnected;
+    EXPECT_THROW(TDMSQLiteTransaction{disconnected}, Platform::TSqlError);
+}
+
+// A large load walks the statement's rows itself: nothing is copied into a
+// query first.
+TEST(DMSQLite, StreamHandsOutEachRow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    CreateDatabase(path, Ddl + QStringLiteral(
+        "INSERT INTO Task (TaskID, ParentID, Subject) VALUES ('A', 'R', '甲'), ('B', 'R', NULL), ('C', 'X', 'c');"));
+    TDMSQLite module;
+    module.Connect(path, false);
+    QStringList seen;
+    const qint64 rows = module.SQLStream(
+        QStringLiteral("SELECT TaskID, Subject FROM Task WHERE ParentID = :p ORDER BY TaskID"),
+        {{QStringLiteral("p"), QStringLiteral("R")}}, [&](Platform::TSqlStatement& st) {
+            seen << st.ColumnText(0) + QLatin1Char('=') + (st.ColumnIsNull(1) ? QStringLiteral("<null>") : st.ColumnText(1));
+        });
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("A=甲"), QStringLiteral("B=<null>")}));
+    EXPECT_THROW(module.SQLStream(QStringLiteral("SELECT * FROM Task WHERE ParentID = :p"), {}, [](Platform::TSqlStatement&) {}),
+                 Platform::TSqlError);
+}
+
+// A field handle outlives the rows it was made for without dangling: once
+// its query was closed, reopened or destroyed it refuses to read.
+TEST(DMSQLite, StaleFieldHandlesRefuseToRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    CreateDatabase(path, Ddl + QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES ('A', 'first'), ('B', 'second');"));
+    TDMSQLite module;
+    module.Connect(path, false);
+    const QString select = QStringLiteral("SELECT TaskID, Subject FROM Task ORDER BY TaskID");
+
+    auto query = std::make_unique<TSQLiteQuery>();
+    module.SQLOpen(*query, select);
+    const TSQLiteFieldPtr subject = query->FieldByName(QStringLiteral("Subject"));
+    EXPECT_EQ(subject->AsString(), QStringLiteral("first"));
+    EXPECT_FALSE(subject->IsStale());
+
+    const struct {
+        const char* Name;
+        std::function<void()> Invalidate;
+    } cases[] = {
+        {"reopened", [&] { module.SQLOpen(*query, select); }},
+        {"closed", [&] { query->Close(); }},
+        {"destroyed", [&] { query.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!query)
+            query = std::make_unique<TSQLiteQuery>();
+        module.SQLOpen(*query, select);
+        const TSQLiteFieldPtr held = query->FieldByName(QStringLiteral("Subject"));
+        c.Invalidate();
+        EXPECT_TRUE(held->IsStale());
+        try {
+            held->AsString();
+            ADD_FAILURE() << "a stale field read";
+        } catch (const Platform::TSqlError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("\"Subject\" is stale"))) << e.what();
+        }
+        EXPECT_THROW(held->IsNull(), Platform::TSqlError);
+    }
+}
+
+// Blob bytes are copied only when asked for; a blob that was not read says
+// so instead of passing for an empty value.
+TEST(DMSQLite, BlobColumnsAreReadOnlyWhenAskedFor)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    CreateDatabase(path, QStringLiteral(
+        "CREATE TABLE Attachment (AttachmentID NVARCHAR(36) NOT NULL PRIMARY KEY, FileName NTEXT, FileBlob BLOB);"
+        "INSERT INTO Attachment VALUES ('A', 'a.png', x'00010203'), ('B', 'b.txt', NULL), ('C', 'c.txt', 'text');"));
+    TDMSQLite module;
+    module.Connect(path, false);
+    const QString select = QStringLiteral("SELECT AttachmentID, FileName, FileBlob, length(FileBlob) AS Size FROM Attachment ORDER BY 1");
+
+    TSQLiteQuery q;
+    module.SQLOpen(q, select);
+    const TSQLiteFieldPtr blob = q.FieldByName(QStringLiteral("FileBlob"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("FileName"))->AsString(), QStringLiteral("a.png"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("Size"))->AsInteger(), 4);
+    EXPECT_FALSE(blob->IsNull()) << "there is a value, only its bytes were left";
+    try {
+        blob->AsBytes();
+        ADD_FAILURE() << "an unread blob read as bytes";
+    } catch (const Platform::TSqlError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"FileBlob\" was not read"))) << e.what();
+    }
+    q.Next();
+    EXPECT_TRUE(blob->IsNull());
+    EXPECT_EQ(blob->AsBytes(), QByteArray()) << "NULL reads as empty";
+    q.Next();
+    EXPECT_EQ(blob->AsString(), QStringLiteral("text")) << "text in a blob column is no blob";
+
+    module.SQLOpen(q, select, {}, TSQLiteBlobs::Read);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("FileBlob"))->AsBytes(), QByteArray::fromHex("00010203"));
 }

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <functional>
 
 using DatabaseFixture::CreateDatabase;
@@ -61,7 +63,7 @@ TGlobalRow GlobalRow(TDMSQLite& db)
     TSQLiteQuery q;
     db.SQLOpen(q, QStringLiteral("SELECT * FROM GlobalConfig ORDER BY rowid"));
     const auto text = [&](const char* column) {
-        const TSQLiteField* f = q.FindField(QLatin1String(column));
+        const TSQLiteFieldPtr f = q.FindField(QLatin1String(column));
         return f ? f->AsString() : QString();
     };
     TGlobalRow row;
@@ -233,7 +235,139 @@ TEST_F(UpgradeTest, WeekColumnsAreDecidedByMondayAlone)
 TEST_F(UpgradeTest, MissingTableStopsTheUpgrade)
 {
     Db.SQLiteConnection().ExecScript(QStringLiteral("DROP TABLE Dream"));
-    EXPECT_THROW(UpgradeTaskDatabase(Db), Platform::TSqlError);
+    try {
+        UpgradeTaskDatabase(Db);
+        ADD_FAILURE() << "upgraded without Dream";
+    } catch (const Platform::TSqlError& e) {
+        EXPECT_TRUE(e.Message().contains(Path)) << "names the file: " << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Dream"))) << e.what();
+    }
+}
+
+namespace {
+
+// Denies the k-th statement of one kind on one table, as a failing disk or
+// a kill at that moment would stop the upgrade there.
+struct TDenyNth {
+    int Action;
+    QByteArray Table;
+    int Nth;
+    int Seen = 0;
+
+    static int Callback(void* self, int action, const char* a, const char* b, const char*, const char*)
+    {
+        auto* deny = static_cast<TDenyNth*>(self);
+        // ALTER TABLE names its table second, CREATE TABLE first.
+        const char* table = action == SQLITE_ALTER_TABLE ? b : a;
+        if (action == deny->Action && table && deny->Table.compare(table, Qt::CaseInsensitive) == 0 &&
+            ++deny->Seen == deny->Nth)
+            return SQLITE_DENY;
+        return SQLITE_OK;
+    }
+};
+
+QString Schema(TDMSQLite& db)
+{
+    TSQLiteQuery q;
+    QStringList lines;
+    db.SQLOpen(q, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+    for (q.First(); !q.Eof(); q.Next())
+        lines << q.Field(0)->AsString() + QLatin1Char('|') + q.Field(1)->AsString() + QLatin1Char('|') + q.Field(2)->AsString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// An upgrade stopped at any statement leaves the database exactly as it was,
+// and the next start upgrades it completely. Without one transaction a stop
+// between Week_CreateMonday and Week_CreateSunday (or between ForeignID and
+// ForeignType) left the rest of the group missing for good, since the first
+// column of a group decides for all of them.
+TEST_F(UpgradeTest, UpgradeStoppedAtAnyStatementLeavesTheDatabaseAsItWas)
+{
+    UpgradeTaskDatabase(Db);
+    const QString complete = Schema(Db);
+
+    const struct {
+        const char* Table;
+        int Alters; // statements of the upgrade on this old-shape table
+    } groups[] = {
+        {"Dream", 1}, {"TaskCirculate", 8}, {"Task", 3}, {"Remind", 2}, {"GlobalConfig", 3},
+    };
+    for (const auto& group : groups) {
+        for (int k = 1; k <= group.Alters; ++k) {
+            SCOPED_TRACE(std::string(group.Table) + " #" + std::to_string(k));
+            Db.Disconnect();
+            QFile::remove(Path);
+            CreateDatabase(Path, OldTaskDdl);
+            Db.Connect(Path, true);
+            const QString before = Snapshot(Db);
+
+            TDenyNth deny{SQLITE_ALTER_TABLE, group.Table, k};
+            sqlite3_set_authorizer(Db.SQLiteConnection().Handle(), &TDenyNth::Callback, &deny);
+            EXPECT_THROW(UpgradeTaskDatabase(Db), Platform::TSqlError);
+            sqlite3_set_authorizer(Db.SQLiteConnection().Handle(), nullptr, nullptr);
+            EXPECT_EQ(deny.Seen, k);
+            EXPECT_EQ(Snapshot(Db), before);
+            EXPECT_FALSE(Db.SQLiteConnection().InTransaction());
+
+            UpgradeTaskDatabase(Db);
+            EXPECT_EQ(Schema(Db), complete);
+            EXPECT_EQ(GlobalRow(Db).Rows, 1);
+        }
+    }
+}
+
+TEST(ConfigUpgrade, StoppedAtAnyTableLeavesTheDatabaseAsItWas)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("Config/Config.db"));
+    const QString ddl = QStringLiteral("CREATE TABLE TaskTemplate (TaskTemplateID NVARCHAR(36) NOT NULL PRIMARY KEY);");
+    CreateDatabase(path, ddl);
+    TDMSQLite db;
+    db.Connect(path, false);
+    UpgradeConfigDatabase(db);
+    const QString complete = Schema(db);
+    for (const char* table : {"ContactMK66Caption", "FolderProjectTree", "ProjectWBSTree", "ContactCategoryTree", "KnowledgeTree"}) {
+        SCOPED_TRACE(table);
+        db.Disconnect();
+        QFile::remove(path);
+        CreateDatabase(path, ddl);
+        db.Connect(path, false);
+        const QString before = Schema(db);
+        TDenyNth deny{SQLITE_CREATE_TABLE, table, 1};
+        sqlite3_set_authorizer(db.SQLiteConnection().Handle(), &TDenyNth::Callback, &deny);
+        EXPECT_THROW(UpgradeConfigDatabase(db), Platform::TSqlError);
+        sqlite3_set_authorizer(db.SQLiteConnection().Handle(), nullptr, nullptr);
+        EXPECT_EQ(Schema(db), before);
+        UpgradeConfigDatabase(db);
+        EXPECT_EQ(Schema(db), complete);
+    }
+}
+
+// A failed write leaves the loaded row readable: the write runs on a
+// statement of its own and never frees the field handles of the row.
+TEST_F(UpgradeTest, FailedSaveLeavesTheLoadedRowReadable)
+{
+    UpgradeTaskDatabase(Db);
+    TSQLiteGlobalConfig config(&Db);
+    config.Save(QStringLiteral("old"));
+    Db.SQLiteConnection().ExecScript(QStringLiteral(
+        "CREATE TRIGGER NoWrites BEFORE UPDATE ON GlobalConfig BEGIN SELECT RAISE(ABORT, 'disk says no'); END;"));
+    EXPECT_THROW(config.Save(QStringLiteral("new")), Platform::TSqlError);
+    ASSERT_TRUE(config.FLoginPassword);
+    EXPECT_EQ(config.FLoginPassword->AsString(), QStringLiteral("old"));
+    EXPECT_THROW(config.SaveDeviceTag(QStringLiteral("T"), QString()), Platform::TSqlError);
+    EXPECT_EQ(config.FDeviceTag->AsString(), GlobalRow(Db).DeviceTag);
+
+    // Without the row a save has nothing to change: that is an error too.
+    Db.SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER NoWrites; DELETE FROM GlobalConfig;"));
+    try {
+        config.Save(QStringLiteral("lost"));
+        ADD_FAILURE() << "saved into no row";
+    } catch (const Platform::TSqlError& e) {
+        EXPECT_TRUE(e.Message().contains(Path)) << e.what();
+    }
 }
 
 TEST(ConfigUpgrade, CreatesMissingTablesOnce)

@@ -2,8 +2,13 @@
 #include "core/SQLite.Base.h"
 #include "TestSupport.h"
 
+#include "DatabaseFixture.h"
+
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 QDateTime DT(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
@@ -59,6 +64,32 @@ TEST(StoredSeconds, NullIsTheOnlyEmptyDate)
     EXPECT_FALSE(DateTimeToStoredSeconds(DT(1899, 12, 30)).isValid());
     EXPECT_FALSE(TSQLiteBase::SetSecondsField(QVariant()).isValid());
     EXPECT_EQ(TSQLiteBase::SetSecondsField(DT(1970, 1, 1, 0, 0, 1)).toLongLong(), 1);
+}
+
+// Seconds that no date of the years 1 to 9999 has (a damaged value, another
+// program's) read as no date instead of overflowing into some other date.
+TEST(StoredSeconds, OutOfRangeReadsAsNoDate)
+{
+    const qint64 first = DateTimeToSeconds(DT(1, 1, 1));
+    const qint64 last = DateTimeToSeconds(DT(9999, 12, 31, 23, 59, 59));
+    const struct {
+        qint64 Seconds;
+        QDateTime Expected; // invalid: no date
+    } cases[] = {
+        {std::numeric_limits<qint64>::max(), {}},
+        {std::numeric_limits<qint64>::min(), {}},
+        {std::numeric_limits<qint64>::max() / 1000 + 1, {}},
+        {std::numeric_limits<qint64>::min() / 1000 - 1, {}},
+        {last + 1, {}},
+        {first - 1, {}},
+        {last, DT(9999, 12, 31, 23, 59, 59)},
+        {first, DT(1, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Seconds);
+        EXPECT_EQ(SecondsToDateTime(c.Seconds), c.Expected);
+        EXPECT_EQ(StoredSecondsToDateTime(QVariant(c.Seconds)), c.Expected);
+    }
 }
 
 TEST(StoredSeconds, NowComesFromTheClock)
@@ -125,4 +156,95 @@ TEST(DataValidCheck, Ranges)
     EXPECT_EQ(TDataValidCheck::DefaultQuadrantValue(), 0);
     EXPECT_EQ(TDataValidCheck::DefaultStatusValue(), 1);
     EXPECT_EQ(TDataValidCheck::DefaultCompletedPercentValue(), 0);
+}
+
+namespace {
+
+// The smallest table class: reads rows through its query, writes through
+// its own statements.
+class TSQLiteNote : public TSQLiteBase {
+public:
+    using TSQLiteBase::TSQLiteBase;
+    void LoadAll() { Open(QStringLiteral("SELECT NoteID, Body FROM Note ORDER BY NoteID")); }
+    int SetBody(const QString& id, const QString& body)
+    {
+        return Exec(QStringLiteral("UPDATE Note SET Body = :body WHERE NoteID = :id"),
+                    {{QStringLiteral("id"), id}, {QStringLiteral("body"), body}});
+    }
+    int InsertMany(int count)
+    {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        Platform::TSqlStatement insert = Prepare(QStringLiteral("INSERT INTO Note (NoteID, Body) VALUES (:id, :body)"));
+        int changed = 0;
+        for (int i = 0; i < count; ++i) {
+            insert.BindAll(QVariantMap{{QStringLiteral("id"), QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0'))},
+                                       {QStringLiteral("body"), QStringLiteral("批量")}});
+            changed += insert.Execute();
+            insert.Reset();
+        }
+        transaction.Commit();
+        return changed;
+    }
+    TSQLiteFieldPtr FNoteID;
+    TSQLiteFieldPtr FBody;
+
+protected:
+    void BindFields() override
+    {
+        FNoteID = FQuery->FindField(QStringLiteral("NoteID"));
+        FBody = FQuery->FindField(QStringLiteral("Body"));
+    }
+};
+
+class TableClassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DatabaseFixture::CreateDatabase(Dir.filePath(QStringLiteral("n.db")), QStringLiteral(
+            "CREATE TABLE Note (NoteID NVARCHAR(36) NOT NULL PRIMARY KEY, Body NTEXT);"
+            "INSERT INTO Note VALUES ('A', 'one'), ('B', 'two'), ('C', 'three');"));
+        Db.Connect(Dir.filePath(QStringLiteral("n.db")), false);
+    }
+    QTemporaryDir Dir;
+    TDMSQLite Db;
+};
+
+} // namespace
+
+// A write in the middle of a walk over the loaded rows leaves the rows and
+// field handles as they were, whether it succeeds or fails.
+TEST_F(TableClassTest, WritesNeverInvalidateTheRowsBeingRead)
+{
+    TSQLiteNote notes(&Db);
+    notes.LoadAll();
+    QStringList walked;
+    for (notes.Query().First(); !notes.Query().Eof(); notes.Query().Next()) {
+        EXPECT_EQ(notes.SetBody(notes.FNoteID->AsString(), notes.FBody->AsString() + QStringLiteral("!")), 1);
+        walked << notes.FNoteID->AsString() + QLatin1Char('=') + notes.FBody->AsString();
+    }
+    EXPECT_EQ(walked, (QStringList{QStringLiteral("A=one"), QStringLiteral("B=two"), QStringLiteral("C=three")}));
+
+    notes.Query().First();
+    Db.SQLiteConnection().ExecScript(QStringLiteral(
+        "CREATE TRIGGER NoWrites BEFORE UPDATE ON Note BEGIN SELECT RAISE(ABORT, 'denied'); END;"));
+    EXPECT_THROW(notes.SetBody(QStringLiteral("A"), QStringLiteral("x")), Platform::TSqlError);
+    EXPECT_EQ(notes.FBody->AsString(), QStringLiteral("one"));
+    EXPECT_EQ(notes.SetBody(QStringLiteral("none"), QStringLiteral("x")), 0) << "no row: nothing changed, and it says so";
+
+    notes.LoadAll();
+    EXPECT_EQ(notes.FBody->AsString(), QStringLiteral("one!"));
+}
+
+TEST_F(TableClassTest, BulkWriteIsOneTransaction)
+{
+    TSQLiteNote notes(&Db);
+    Db.SQLiteConnection().ExecScript(QStringLiteral("INSERT INTO Note VALUES ('M0150', 'taken');"));
+    EXPECT_THROW(notes.InsertMany(300), Platform::TSqlError);
+    notes.LoadAll();
+    EXPECT_EQ(notes.Query().RecordCount(), 4) << "the 150 rows before the collision went too";
+
+    Db.SQLiteConnection().ExecScript(QStringLiteral("DELETE FROM Note WHERE NoteID = 'M0150';"));
+    EXPECT_EQ(notes.InsertMany(300), 300);
+    notes.LoadAll();
+    EXPECT_EQ(notes.Query().RecordCount(), 303);
 }

@@ -1,0 +1,186 @@
+#include "core/UnvisibleOptions.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <limits>
+
+namespace {
+
+const QString Section = QStringLiteral("UnvisibleOptions");
+
+constexpr int MinLeftBarWidth = 100;
+
+TUnvisibleOptions* gUnvisibleOptions = nullptr;
+
+QString WithTrailingSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
+}
+
+// (screen − window) div 2, without overflow for any stored size.
+int Centred(int screen, int window)
+{
+    return static_cast<int>((static_cast<qint64>(screen) - window) / 2);
+}
+
+} // namespace
+
+QSize PrimaryScreenSize()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize();
+}
+
+TUnvisibleOptions::TUnvisibleOptions(const QString& programFolder)
+    : FIniFile(WithTrailingSeparator(programFolder) + QStringLiteral("Config/UnvisibleOptions.ini"))
+{
+}
+
+QString TUnvisibleOptions::NavigationIndexKey(TNavigationItem item)
+{
+    static const char* const names[nviCount] = {
+        "CloudSync", "Inbox", "Project", "NextAction", "Calendar", "Contact",
+        "Knowledge", "Diary", "Remind", "Notandum", "Recycle",
+    };
+    return QStringLiteral("MainForm") + QLatin1String(names[item]) + QStringLiteral("Index");
+}
+
+void TUnvisibleOptions::Load(const QSize& screenSize)
+{
+    FIniFile.Reload();
+    const TIniFile& ini = FIniFile;
+    const bool hasScreen = screenSize.isValid() && !screenSize.isEmpty();
+
+    FNextActionViewType = static_cast<TViewType>(ini.ReadInteger(Section, QStringLiteral("NextActionViewType"), vtContext));
+    FProjectCalendarView = static_cast<TCalendarView>(ini.ReadInteger(Section, QStringLiteral("ProjectCalendarView"), cdvTimeGrid));
+    FCalendarView = static_cast<TCalendarView>(ini.ReadInteger(Section, QStringLiteral("CalendarView"), cdvWorkWeek));
+    FDreamCloudAccount = ini.ReadBool(Section, QStringLiteral("DreamCloudAccount"), true);
+    FDreamID = ini.ReadString(Section, QStringLiteral("DreamID"), QString());
+    FContactView = static_cast<TContactViewType>(ini.ReadInteger(Section, QStringLiteral("ContactView"), cntStar));
+
+    FLeftBarWidth = ini.ReadInteger(Section, QStringLiteral("LeftBarWidth"), 250);
+    if (FLeftBarWidth < MinLeftBarWidth)
+        FLeftBarWidth = MinLeftBarWidth;
+    if (hasScreen && FLeftBarWidth > screenSize.width() / 2)
+        FLeftBarWidth = screenSize.width() / 2;
+
+    FMainFormState = ini.ReadInteger(Section, QStringLiteral("MainFormState"), 2);
+    FMainFormWidth = ini.ReadInteger(Section, QStringLiteral("MainFormWidth"), 1024);
+    FMainFormHeight = ini.ReadInteger(Section, QStringLiteral("MainFormHeight"), 768);
+    FMainFormTop = ini.ReadInteger(Section, QStringLiteral("MainFormTop"), hasScreen ? Centred(screenSize.height(), FMainFormHeight) : 0);
+    FMainFormLeft = ini.ReadInteger(Section, QStringLiteral("MainFormLeft"), hasScreen ? Centred(screenSize.width(), FMainFormWidth) : 0);
+
+    ReadNavigationIndexes();
+
+    FProjectWBSPreviewContent = ini.ReadBool(Section, QStringLiteral("ProjectWBSPreviewContent"), false);
+    FNextActionPreviewContent = ini.ReadBool(Section, QStringLiteral("NextActionPreviewContent"), false);
+}
+
+void TUnvisibleOptions::ReadNavigationIndexes()
+{
+    // Files from before the cloud-synchronisation item numbered the other
+    // ten items from 0. They are known by the missing key, whatever order
+    // the user had; an early form of the repair also knew them by the
+    // synchronisation item and the inbox sharing place 0.
+    bool anyKey = false;
+    for (int i = 0; i < nviCount; ++i)
+        anyKey = anyKey || FIniFile.ValueExists(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)));
+    const bool withoutCloudSync = anyKey && !FIniFile.ValueExists(Section, NavigationIndexKey(nviCloudSync));
+
+    int* const index = FNavigationIndex;
+    for (int i = 0; i < nviCount; ++i) {
+        const int defaultValue = withoutCloudSync && i > nviCloudSync ? i - 1 : i;
+        index[i] = FIniFile.ReadInteger(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)), defaultValue);
+    }
+    if (withoutCloudSync || (index[nviCloudSync] == 0 && index[nviInbox] == 0)) {
+        for (int i = nviInbox; i < nviCount; ++i) {
+            if (index[i] != std::numeric_limits<int>::max())
+                ++index[i];
+        }
+    }
+
+    // Each item needs a place of its own on the bar: an item outside the
+    // bar would vanish and leave another shown twice.
+    bool taken[nviCount] = {};
+    bool valid = true;
+    for (int i = 0; i < nviCount && valid; ++i) {
+        valid = index[i] >= 0 && index[i] < nviCount && !taken[index[i]];
+        if (valid)
+            taken[index[i]] = true;
+    }
+    if (!valid) {
+        for (int i = 0; i < nviCount; ++i)
+            index[i] = i;
+    }
+}
+
+void TUnvisibleOptions::Save()
+{
+    TIniFile& ini = FIniFile;
+    ini.WriteInteger(Section, QStringLiteral("NextActionViewType"), FNextActionViewType);
+    ini.WriteInteger(Section, QStringLiteral("ProjectCalendarView"), FProjectCalendarView);
+    ini.WriteInteger(Section, QStringLiteral("CalendarView"), FCalendarView);
+    ini.WriteBool(Section, QStringLiteral("DreamCloudAccount"), FDreamCloudAccount);
+    ini.WriteString(Section, QStringLiteral("DreamID"), FDreamID);
+    ini.WriteInteger(Section, QStringLiteral("ContactView"), FContactView);
+    ini.WriteInteger(Section, QStringLiteral("LeftBarWidth"), FLeftBarWidth);
+    ini.WriteInteger(Section, QStringLiteral("MainFormState"), FMainFormState);
+    ini.WriteInteger(Section, QStringLiteral("MainFormWidth"), FMainFormWidth);
+    ini.WriteInteger(Section, QStringLiteral("MainFormHeight"), FMainFormHeight);
+    ini.WriteInteger(Section, QStringLiteral("MainFormTop"), FMainFormTop);
+    ini.WriteInteger(Section, QStringLiteral("MainFormLeft"), FMainFormLeft);
+    for (int i = 0; i < nviCount; ++i)
+        ini.WriteInteger(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)), FNavigationIndex[i]);
+    ini.UpdateFile();
+}
+
+void TUnvisibleOptions::WriteAtOnce()
+{
+    try {
+        FIniFile.UpdateFile();
+    } catch (const EIniFileError& e) {
+        qWarning().noquote() << e.what();
+    }
+}
+
+void TUnvisibleOptions::SaveLeftBarWidth(int value)
+{
+    FLeftBarWidth = value;
+    FIniFile.WriteInteger(Section, QStringLiteral("LeftBarWidth"), value);
+    WriteAtOnce();
+}
+
+void TUnvisibleOptions::SetProjectWBSPreviewContent(bool value)
+{
+    FProjectWBSPreviewContent = value;
+    FIniFile.WriteBool(Section, QStringLiteral("ProjectWBSPreviewContent"), value);
+    WriteAtOnce();
+}
+
+void TUnvisibleOptions::SetNextActionPreviewContent(bool value)
+{
+    FNextActionPreviewContent = value;
+    FIniFile.WriteBool(Section, QStringLiteral("NextActionPreviewContent"), value);
+    WriteAtOnce();
+}
+
+TUnvisibleOptions& UnvisibleOptions()
+{
+    if (!gUnvisibleOptions)
+        qFatal("The hidden options are used before the start-up made them");
+    return *gUnvisibleOptions;
+}
+
+bool HasUnvisibleOptions()
+{
+    return gUnvisibleOptions != nullptr;
+}
+
+void SetUnvisibleOptions(TUnvisibleOptions* options)
+{
+    gUnvisibleOptions = options;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// File and folder dialogs, behind an interface that tests replace.
+//
+// The production implementation runs Qt's file dialogs; a test installs a
+// TScriptedFileDialogs, queues the names the "user" picks (an empty answer
+// is a cancel) and reads back what was asked.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <deque>
+
+struct TFileDialogRequest {
+    enum TKind { OpenFile, OpenFiles, SaveFile, SelectFolder };
+    TKind Kind = OpenFile;
+    QPointer<QWidget> Owner;
+    QString Caption;
+    QString Directory; // starting folder
+    QString FileName;  // proposed name (SaveFile)
+    QString Filter;    // "Excel (*.xlsx);;All files (*)"
+};
+
+class IFileDialogs {
+public:
+    virtual ~IFileDialogs() = default;
+    // The names picked (one for OpenFile, SaveFile and SelectFolder); empty
+    // when the user cancelled.
+    virtual QStringList Run(const TFileDialogRequest& request) = 0;
+};
+
+// The dialogs in use: the production ones unless a test installed others.
+IFileDialogs& FileDialogs();
+
+// Installs dialogs (not owned); nullptr restores the production ones.
+void SetFileDialogs(IFileDialogs* dialogs);
+
+class TQtFileDialogs : public IFileDialogs {
+public:
+    QStringList Run(const TFileDialogRequest& request) override;
+};
+
+// Answers from a queue; with the queue empty every dialog is cancelled.
+class TScriptedFileDialogs : public IFileDialogs {
+public:
+    QStringList Run(const TFileDialogRequest& request) override;
+    void PushAnswer(const QStringList& names) { FAnswers.push_back(names); }
+    QList<TFileDialogRequest> Asked;
+
+private:
+    std::deque<QStringList> FAnswers;
+};
+
+// Shorthands; each answers the empty text (list) on cancel.
+QString GetOpenFileName(QWidget* owner, const QString& caption, const QString& directory, const QString& filter);
+QStringList GetOpenFileNames(QWidget* owner, const QString& caption, const QString& directory, const QString& filter);
+QString GetSaveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter);
+QString SelectDirectory(QWidget* owner, const QString& caption, const QString& directory);

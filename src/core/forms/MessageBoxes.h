@@ -1,0 +1,100 @@
+#pragma once
+// Message boxes, behind an interface that tests replace.
+//
+// Every box of the program goes through MessageBoxes(): the production
+// implementation runs a QMessageBox modal to its owner window; a test
+// installs a TScriptedMessageBoxes, sets the next answers before the code
+// asks and reads back what was asked. Answers are the system's button codes
+// (1 OK, 2 Cancel, 6 Yes, 7 No), which callers such as YesNoCancelBox pass on.
+//
+// The four boxes of the form and frame bases (InfoBox, ErrorBox, ComfirmBox,
+// YesNoCancelBox) are built here once; the captions are read from the text
+// repository at every call, so they follow the texts switched in at start.
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+
+class QMessageBox;
+
+// Button codes, as the system's message box answers them.
+enum TMsgButton : int {
+    idOK = 1,
+    idCancel = 2,
+    idYes = 6,
+    idNo = 7,
+};
+
+enum class TMsgIcon { Information, Warning, Error, Question };
+
+struct TMessageBoxRequest {
+    QPointer<QWidget> Owner; // the box is modal to this window; null: to the application
+    QString Caption;
+    QString Text;
+    TMsgIcon Icon = TMsgIcon::Information;
+    QList<int> Buttons{idOK}; // in the order shown
+    int DefaultButton = idOK; // pressed by Enter
+    int EscapeButton = idOK;  // answered by Escape and by the close button
+};
+
+class IMessageBoxes {
+public:
+    virtual ~IMessageBoxes() = default;
+    // Shows the box and answers the code of the button pressed.
+    virtual int Show(const TMessageBoxRequest& request) = 0;
+};
+
+// The boxes in use: the production ones unless a test installed others.
+IMessageBoxes& MessageBoxes();
+
+// Installs boxes (not owned); nullptr restores the production ones.
+void SetMessageBoxes(IMessageBoxes* boxes);
+
+// QMessageBox, run modally.
+class TQtMessageBoxes : public IMessageBoxes {
+public:
+    int Show(const TMessageBoxRequest& request) override;
+    // The box Show runs, not yet shown (tests look at its buttons and defaults).
+    static std::unique_ptr<QMessageBox> Build(const TMessageBoxRequest& request);
+};
+
+// Answers from a queue that a test fills; with the queue empty it answers
+// the request's default button, as pressing Enter would. Every request is
+// kept in Asked.
+class TScriptedMessageBoxes : public IMessageBoxes {
+public:
+    int Show(const TMessageBoxRequest& request) override;
+    void PushAnswer(int button) { FAnswers.push_back(button); }
+    QList<TMessageBoxRequest> Asked;
+    // Texts of the boxes asked, in order.
+    QStringList Texts() const;
+
+private:
+    std::deque<int> FAnswers;
+};
+
+// Installs a TScriptedMessageBoxes for the lifetime of the object.
+class TScopedMessageBoxes {
+public:
+    TScopedMessageBoxes() { SetMessageBoxes(&Boxes); }
+    ~TScopedMessageBoxes() { SetMessageBoxes(nullptr); }
+    TScopedMessageBoxes(const TScopedMessageBoxes&) = delete;
+    TScopedMessageBoxes& operator=(const TScopedMessageBoxes&) = delete;
+    TScriptedMessageBoxes Boxes;
+};
+
+// The boxes of the form and frame bases; owner is the window the box is
+// modal to (may be null).
+// "Information" box with one OK button.
+void InfoBox(QWidget* owner, const QString& msg);
+// "Error" box with one OK button.
+void ErrorBox(QWidget* owner, const QString& msg);
+// "Confirm" question with Yes and No; No is the default button unless
+// defaultYes. True only when Yes was pressed.
+bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes = false);
+// "Confirm" question with Yes (default), No and Cancel; answers idYes, idNo
+// or idCancel (also for the close button).
+int YesNoCancelBox(QWidget* owner, const QString& msg);

@@ -1,0 +1,356 @@
+#include "platform/SqlCipher.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using Platform::TSqlDatabase;
+using Platform::TSqlError;
+using Platform::TSqlStatement;
+using Platform::TSqlTransaction;
+
+namespace {
+
+class SqlCipher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Db.Open(Dir.filePath(QStringLiteral("t.db")), "test key", /*create=*/true);
+        Db.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V);"));
+    }
+
+    qint64 Count(const QString& where = QStringLiteral("1"))
+    {
+        TSqlStatement st(Db, QStringLiteral("SELECT count(*) FROM T WHERE ") + where);
+        EXPECT_TRUE(st.Step());
+        return st.ColumnInt64(0);
+    }
+
+    QTemporaryDir Dir;
+    TSqlDatabase Db;
+};
+
+} // namespace
+
+// What a bound value becomes in the file; a type the store does not know
+// raises instead of storing its text form (or nothing).
+TEST_F(SqlCipher, BindStoresKnownTypesAndRefusesOthers)
+{
+    const qint64 maxInt64 = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* Name;
+        QVariant Value;
+        const char* Type; // typeof() of the stored value; nullptr: Bind raises
+        QString Stored;   // the stored value as text
+    } cases[] = {
+        {"invalid", QVariant(), "null", {}},
+        {"typed null", QVariant(QMetaType::fromType<int>()), "null", {}},
+        {"nullptr", QVariant::fromValue(nullptr), "null", {}},
+        {"bool", true, "integer", "1"},
+        {"int", -5, "integer", "-5"},
+        {"uint", 4000000000u, "integer", "4000000000"},
+        {"short", QVariant::fromValue<short>(-7), "integer", "-7"},
+        {"uchar", QVariant::fromValue<uchar>(200), "integer", "200"},
+        {"qint64 min", std::numeric_limits<qint64>::min(), "integer", QString::number(std::numeric_limits<qint64>::min())},
+        {"quint64 at the top of the range", qulonglong(maxInt64), "integer", QString::number(maxInt64)},
+        {"quint64 above the range", qulonglong(maxInt64) + 1, nullptr, {}},
+        {"quint64 max", std::numeric_limits<qulonglong>::max(), nullptr, {}},
+        {"double", 1.5, "real", "1.5"},
+        {"float", 0.25f, "real", "0.25"},
+        {"text", QStringLiteral("汉字 'x'"), "text", QStringLiteral("汉字 'x'")},
+        {"empty text", QString(), "text", ""},
+        {"blob", QByteArray("\0\1\2", 3), "blob", QString::fromLatin1("\0\1\2", 3)},
+        {"date-time", QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC), nullptr, {}},
+        {"date", QDate(2024, 1, 2), nullptr, {}},
+        {"time", QTime(3, 4), nullptr, {}},
+        {"string list", QStringList{QStringLiteral("a")}, nullptr, {}},
+        {"variant list", QVariantList{1, 2}, nullptr, {}},
+        {"variant map", QVariantMap{{QStringLiteral("a"), 1}}, nullptr, {}},
+        {"uuid", QUuid::createUuid(), nullptr, {}},
+        {"char", QChar(u'x'), nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db.ExecScript(QStringLiteral("DELETE FROM T;"));
+        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (K, V) VALUES (1, :v)"));
+        if (!c.Type) {
+            try {
+                insert.Bind(QStringLiteral("v"), c.Value);
+                ADD_FAILURE() << "bound";
+            } catch (const TSqlError& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral(":v")) || e.Message().contains(QStringLiteral("parameter 1")))
+                    << e.what();
+            }
+            EXPECT_THROW(insert.Execute(), TSqlError) << "still unbound";
+            EXPECT_EQ(Count(), 0);
+            continue;
+        }
+        insert.Bind(QStringLiteral("v"), c.Value);
+        EXPECT_EQ(insert.Execute(), 1);
+        TSqlStatement read(Db, QStringLiteral("SELECT typeof(V), CAST(V AS TEXT) FROM T"));
+        ASSERT_TRUE(read.Step());
+        EXPECT_EQ(read.ColumnText(0), QLatin1String(c.Type));
+        EXPECT_EQ(read.ColumnText(1), c.Stored);
+    }
+}
+
+// SQLite binds NULL to a parameter nobody bound, which silently matches
+// nothing; here running such a statement raises and names the parameter.
+TEST_F(SqlCipher, UnboundParameterRaises)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'a'), (2, 'b');"));
+    const struct {
+        const char* Name;
+        QString Sql;
+        QVariantMap Bound;
+        QString Missing; // empty: runs
+    } cases[] = {
+        {"named, none bound", QStringLiteral("SELECT K FROM T WHERE V = :v"), {}, QStringLiteral(":v")},
+        {"named, other bound", QStringLiteral("SELECT K FROM T WHERE V = :v OR K = :k"), {{QStringLiteral("k"), 1}},
+         QStringLiteral(":v")},
+        {"positional", QStringLiteral("SELECT K FROM T WHERE V = ?"), {}, QStringLiteral("?1")},
+        {"repeated name bound once", QStringLiteral("SELECT K FROM T WHERE V = :v OR V <> :v"), {{QStringLiteral("v"), QStringLiteral("a")}}, {}},
+        {"no parameters", QStringLiteral("SELECT K FROM T"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSqlStatement st(Db, c.Sql);
+        st.BindAll(c.Bound);
+        if (c.Missing.isEmpty()) {
+            EXPECT_NO_THROW(st.Execute());
+            continue;
+        }
+        try {
+            st.Step();
+            ADD_FAILURE() << "ran with an unbound parameter";
+        } catch (const TSqlError& e) {
+            EXPECT_TRUE(e.Message().contains(c.Missing)) << e.what();
+        }
+        EXPECT_THROW(st.Execute(), TSqlError);
+    }
+
+    // Reset unbinds everything: values of the previous row do not carry over.
+    TSqlStatement update(Db, QStringLiteral("UPDATE T SET V = :v WHERE K = :k"));
+    update.Bind(QStringLiteral("k"), 1);
+    update.Bind(QStringLiteral("v"), QStringLiteral("x"));
+    EXPECT_EQ(update.Execute(), 1);
+    EXPECT_EQ(update.Execute(), 1) << "runs again with the same values";
+    update.Reset();
+    update.Bind(QStringLiteral("k"), 2);
+    EXPECT_THROW(update.Execute(), TSqlError);
+    EXPECT_EQ(Count(QStringLiteral("V = 'b'")), 1);
+}
+
+TEST_F(SqlCipher, ExecuteReportsChangedRows)
+{
+    const struct {
+        QString Sql;
+        int Changed;
+    } steps[] = {
+        {QStringLiteral("INSERT INTO T (V) VALUES ('a')"), 1},
+        {QStringLiteral("INSERT INTO T (V) SELECT V FROM T"), 1},
+        {QStringLiteral("INSERT INTO T (V) SELECT V FROM T"), 2},
+        {QStringLiteral("UPDATE T SET V = 'b' WHERE K > 1"), 3},
+        {QStringLiteral("UPDATE T SET V = 'c' WHERE K > 100"), 0},
+        {QStringLiteral("DELETE FROM T WHERE V = 'b'"), 3},
+        // Neither may report the count of the DELETE before them.
+        {QStringLiteral("CREATE TABLE U (X)"), 0},
+        {QStringLiteral("SELECT * FROM T"), 0},
+        {QStringLiteral("DELETE FROM T"), 1},
+    };
+    for (const auto& s : steps) {
+        TSqlStatement st(Db, s.Sql);
+        EXPECT_EQ(st.Execute(), s.Changed) << s.Sql.toStdString();
+    }
+}
+
+TEST_F(SqlCipher, OneStatementFollowedOnlyByBlanksSemicolonsAndComments)
+{
+    const struct {
+        QString Sql;
+        bool Accepted;
+    } cases[] = {
+        {QStringLiteral("SELECT 1"), true},
+        {QStringLiteral("SELECT 1;"), true},
+        {QStringLiteral("SELECT 1; -- note"), true},
+        {QStringLiteral("SELECT 1 /* x */"), true},
+        {QStringLiteral("SELECT 1; /* x */ ;; -- y\n  \n"), true},
+        {QStringLiteral("SELECT 1; /* unterminated"), true},
+        {QStringLiteral("SELECT 1; SELECT 2"), false},
+        {QStringLiteral("SELECT 1; -- x\nSELECT 2"), false},
+        {QStringLiteral("SELECT 1; garbage"), false},
+        {QStringLiteral("-- only a comment"), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql.toStdString());
+        if (c.Accepted) {
+            TSqlStatement st(Db, c.Sql);
+            ASSERT_TRUE(st.Step());
+            EXPECT_EQ(st.ColumnInt64(0), 1);
+        } else {
+            EXPECT_THROW(TSqlStatement(Db, c.Sql), TSqlError);
+        }
+    }
+}
+
+TEST_F(SqlCipher, TransactionCommitsOnlyWhenAsked)
+{
+    {
+        TSqlTransaction tx(Db);
+        EXPECT_TRUE(Db.InTransaction());
+        Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'kept');"));
+        tx.Commit();
+        EXPECT_FALSE(tx.Active());
+    }
+    EXPECT_FALSE(Db.InTransaction());
+    EXPECT_THROW(
+        {
+            TSqlTransaction tx(Db);
+            Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (2, 'dropped');"));
+            Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'duplicate key');"));
+            tx.Commit();
+        },
+        TSqlError);
+    EXPECT_FALSE(Db.InTransaction());
+    {
+        TSqlTransaction tx(Db);
+        Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (3, 'dropped');"));
+        tx.Rollback();
+        EXPECT_FALSE(Db.InTransaction());
+        EXPECT_THROW(tx.Commit(), TSqlError) << "an ended transaction cannot commit";
+    }
+    {
+        TSqlTransaction tx(Db);
+        Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (4, 'dropped');"));
+        // Left without a commit.
+    }
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(Count(QStringLiteral("V = 'kept'")), 1);
+}
+
+// A transaction opened inside another is a savepoint: its rollback undoes
+// its own work only; nothing lasts unless the outermost commits.
+TEST_F(SqlCipher, NestedTransactionsAreSavepoints)
+{
+    {
+        TSqlTransaction outer(Db);
+        Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'outer');"));
+        {
+            TSqlTransaction inner(Db);
+            Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (2, 'inner dropped');"));
+            EXPECT_THROW(outer.Commit(), TSqlError) << "the inner one is still open";
+        }
+        {
+            TSqlTransaction inner(Db);
+            Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (3, 'inner kept');"));
+            inner.Commit();
+        }
+        EXPECT_TRUE(Db.InTransaction()) << "an inner commit ends nothing";
+        outer.Commit();
+    }
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(Count(QStringLiteral("K IN (1, 3)")), 2);
+
+    {
+        TSqlTransaction outer(Db);
+        {
+            TSqlTransaction inner(Db);
+            Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (4, 'committed inside, dropped outside');"));
+            inner.Commit();
+        }
+    }
+    EXPECT_EQ(Count(), 2);
+    EXPECT_FALSE(Db.InTransaction());
+}
+
+// Objects that outlive the connection they were made on neither crash nor
+// touch the connection opened after it.
+TEST_F(SqlCipher, TransactionAndStatementOutlivingTheirConnection)
+{
+    auto tx = std::make_unique<TSqlTransaction>(Db);
+    auto st = std::make_unique<TSqlStatement>(Db, QStringLiteral("INSERT INTO T (V) VALUES ('late')"));
+    Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (1, 'x');"));
+    const QString path = Db.FileName();
+    auto committer = std::make_unique<TSqlTransaction>(Db);
+    Db.Close();
+    EXPECT_THROW(st->Execute(), TSqlError);
+    EXPECT_THROW(committer->Commit(), TSqlError) << "the work is lost: that is no success";
+    Db.Open(path, "test key");
+    EXPECT_EQ(Count(), 0) << "closing dropped the uncommitted row";
+
+    TSqlTransaction current(Db);
+    Db.ExecScript(QStringLiteral("INSERT INTO T VALUES (2, 'y');"));
+    EXPECT_NO_THROW(tx.reset());
+    EXPECT_NO_THROW(st.reset());
+    EXPECT_TRUE(Db.InTransaction()) << "the old transaction left the new one alone";
+    current.Commit();
+    EXPECT_EQ(Count(), 1);
+
+    // A moved statement is still known to its database; statements may also
+    // outlive the database object.
+    auto other = std::make_unique<TSqlDatabase>();
+    other->Open(path, "test key");
+    TSqlStatement first(*other, QStringLiteral("SELECT count(*) FROM T"));
+    TSqlStatement moved(std::move(first));
+    TSqlStatement assigned(*other, QStringLiteral("SELECT 1"));
+    assigned = TSqlStatement(*other, QStringLiteral("SELECT 2"));
+    ASSERT_TRUE(assigned.Step());
+    EXPECT_EQ(assigned.ColumnInt64(0), 2);
+    other.reset();
+    EXPECT_THROW(moved.Step(), TSqlError);
+    EXPECT_THROW(assigned.Reset(), TSqlError);
+    EXPECT_EQ(moved.ColumnCount(), 0);
+}
+
+// Bulk writes run one prepared statement many times; bulk reads walk rows
+// through the typed accessors.
+TEST_F(SqlCipher, OneStatementForManyRows)
+{
+    {
+        TSqlTransaction tx(Db);
+        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (K, V) VALUES (:k, :v)"));
+        const int k = insert.ParameterIndex(QStringLiteral("k"));
+        const int v = insert.ParameterIndex(QStringLiteral(":v"));
+        EXPECT_THROW(insert.ParameterIndex(QStringLiteral("w")), TSqlError);
+        int changed = 0;
+        for (int i = 1; i <= 1000; ++i) {
+            insert.BindInt64(k, i);
+            if (i % 2)
+                insert.BindText(v, QStringLiteral("行%1").arg(i));
+            else
+                insert.BindDouble(v, i * 0.5);
+            changed += insert.Execute();
+            insert.Reset();
+        }
+        EXPECT_EQ(changed, 1000);
+        insert.BindInt64(k, 1001);
+        EXPECT_THROW(insert.Execute(), TSqlError) << "typed binds count too: :v is unbound";
+        insert.BindNull(v);
+        EXPECT_EQ(insert.Execute(), 1);
+        EXPECT_THROW(insert.BindBlob(3, QByteArray("x")), TSqlError) << "no parameter 3";
+        tx.Commit();
+    }
+    TSqlStatement read(Db, QStringLiteral("SELECT K, V FROM T ORDER BY K"));
+    int rows = 0;
+    while (read.Step()) {
+        ++rows;
+        EXPECT_EQ(read.ColumnInt64(0), rows);
+        if (rows == 1001) {
+            EXPECT_TRUE(read.ColumnIsNull(1));
+            continue;
+        }
+        if (rows % 2) {
+            EXPECT_EQ(read.ColumnType(1), TSqlStatement::SqlText);
+            EXPECT_EQ(read.ColumnText(1), QStringLiteral("行%1").arg(rows));
+        } else {
+            EXPECT_EQ(read.ColumnType(1), TSqlStatement::SqlFloat);
+            EXPECT_EQ(read.ColumnDouble(1), rows * 0.5);
+        }
+    }
+    EXPECT_EQ(rows, 1001);
+}
