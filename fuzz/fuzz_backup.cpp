@@ -1,11 +1,14 @@
-// The reader of backup files on arbitrary bytes: it must refuse what it
-// cannot parse without crashing, hanging or allocating beyond the input.
+// Fuzz target: the reader of backup files on arbitrary bytes. Besides
+// crashes, hangs and unbounded memory, it fails when the sections it writes
+// hold more bytes than the input: no length is taken on trust.
 #include "core/DataMgr.BackupRestore.h"
 
 #include <QBuffer>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qint64 written = 0;
     for (const QBuffer& section : sections)
         written += section.data().size();
-    if (written > static_cast<qint64>(size))
-        __builtin_trap();
+    if (written > static_cast<qint64>(size)) {
+        std::fprintf(stderr, "%lld bytes written from an input of %zu\n", static_cast<long long>(written), size);
+        std::abort();
+    }
     return 0;
 }

@@ -135,7 +135,8 @@ TEST_F(SingleInstanceTest, ProgramInstancesInTheirOwnProcesses)
     EXPECT_EQ(later->Start("close"), TSingleInstance::siAlreadyRunning);
     EXPECT_TRUE(later->Acknowledged());
     EXPECT_EQ(ReadLine(*firstChild), QStringLiteral("close"));
-    EXPECT_TRUE(firstChild->waitForFinished(10000));
+    // waitForFinished answers false for a process that has already ended.
+    EXPECT_TRUE(firstChild->state() == QProcess::NotRunning || firstChild->waitForFinished(10000));
     EXPECT_EQ(firstChild->exitCode(), 0);
     for (auto& child : children)
         child->waitForFinished(10000);
