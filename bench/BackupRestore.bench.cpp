@@ -1,0 +1,193 @@
+// Backup and restore of an account of 100,000 tasks, as the user runs them
+// (the data centre disconnected and connected again, the restored files
+// checked before they replace the live ones), against plainly copying the
+// account's three database files out and back in with the kernel's file
+// copy. vs_copy = (backup + restore) / (copy out + copy back), both measured
+// in the same run; backup_ms, restore_ms and copy_ms are the means.
+#include "core/DataMgr.BackupRestore.h"
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/ProgramFolder.h"
+#include "core/qmxTools.h"
+#include "platform/SqlCipher.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+QString Key()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Tasks as users keep them: folders and projects with actions below them,
+// Chinese subjects of varying length, a remark on every third task, dates,
+// contexts and tags; a few hundred knowledge documents and some attached
+// files.
+void FillAccount(TDataMgrCenter& center, int tasks)
+{
+    QRandomGenerator random(42);
+    const QStringList contexts = {QStringLiteral("@办公室"), QStringLiteral("@家里"), QStringLiteral("@电脑"),
+                                  QStringLiteral("@电话"), QString()};
+    const QStringList tags = {QStringLiteral("工作"), QStringLiteral("学习"), QStringLiteral("生活"), QString()};
+    Platform::TSqlDatabase& task = center.GetDMSQLite(false)->SQLiteConnection();
+    task.ExecScript(QStringLiteral("BEGIN;"));
+    {
+        Platform::TSqlStatement insert(task, QStringLiteral(
+            "INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Context, Flagging, Status, CompletedPercent, "
+            "EstimatedTime, StartDT, ScheduleDT, EndDT, Quadrant, Tag, Remark, RemindCheck, InMoney, OutMoney, Energy, "
+            "ParentID, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+            "VALUES (?, ?, ?, 2, ?, 0, ?, ?, 30, ?, ?, ?, ?, ?, ?, 0, 0, 0, '', ?, ?, 0, ?, ?, 1)"));
+        QString parent;
+        for (int i = 0; i < tasks; ++i) {
+            const bool project = i % 20 == 0;
+            const QString id = Key();
+            const qint64 start = 1700000000LL + qint64(random.bounded(3000000));
+            insert.Reset();
+            insert.Bind(1, id);
+            insert.Bind(2, QStringLiteral("准备第%1季度的工作报告并与团队讨论").arg(i).left(8 + int(random.bounded(24))));
+            insert.Bind(3, project ? 3 : int(random.bounded(4, 9)));
+            insert.Bind(4, contexts[int(random.bounded(contexts.size()))]);
+            insert.Bind(5, int(random.bounded(1, 6)));
+            insert.Bind(6, int(random.bounded(101)));
+            insert.Bind(7, start);
+            insert.Bind(8, random.bounded(2) ? QVariant(start + 86400) : QVariant());
+            insert.Bind(9, random.bounded(3) ? QVariant() : QVariant(start + 7 * 86400));
+            insert.Bind(10, int(random.bounded(5)));
+            insert.Bind(11, tags[int(random.bounded(tags.size()))]);
+            insert.Bind(12, i % 3 ? QVariant() : QVariant(QStringLiteral("会议记录：讨论了进度、风险和下一步行动。").repeated(1 + int(random.bounded(8)))));
+            insert.Bind(13, project ? QVariant() : QVariant(parent));
+            insert.Bind(14, i % 20);
+            insert.Bind(15, start - 86400);
+            insert.Bind(16, start);
+            insert.Execute();
+            if (project)
+                parent = id;
+        }
+    }
+    task.ExecScript(QStringLiteral("COMMIT;"));
+
+    Platform::TSqlDatabase& knowledge = center.GetDMSQLiteKnowledge(false)->SQLiteConnection();
+    knowledge.ExecScript(QStringLiteral("BEGIN;"));
+    {
+        Platform::TSqlStatement insert(knowledge, QStringLiteral(
+            "INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, OrderIndex, DocType, DeleteFlag, CreateDT, UpdateDT, "
+            "ClientModify) VALUES (?, ?, ?, ?, 1, 0, 0, 0, 1)"));
+        for (int i = 0; i < 300; ++i) {
+            insert.Reset();
+            insert.BindAll(QVariantList{Key(), QStringLiteral("笔记 %1").arg(i),
+                                        QStringLiteral("<p>学习笔记的正文内容。</p>").repeated(80), i});
+            insert.Execute();
+        }
+    }
+    knowledge.ExecScript(QStringLiteral("COMMIT;"));
+
+    Platform::TSqlDatabase& attachment = center.GetDMSQLiteAttachment(false)->SQLiteConnection();
+    attachment.ExecScript(QStringLiteral("BEGIN;"));
+    {
+        Platform::TSqlStatement insert(attachment, QStringLiteral(
+            "INSERT INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, FileBlob, AttachmentLink, DeleteFlag, "
+            "CreateDT, UpdateDT, ClientModify) VALUES (?, ?, 1, ?, ?, 2, 0, 0, 0, 1)"));
+        for (int i = 0; i < 50; ++i) {
+            QByteArray blob(20000 + int(random.bounded(40000)), '\0');
+            for (char& b : blob)
+                b = char(random.bounded(256));
+            insert.Reset();
+            insert.BindAll(QVariantList{Key(), Key(), QStringLiteral("附件%1.pdf").arg(i), blob});
+            insert.Execute();
+        }
+    }
+    attachment.ExecScript(QStringLiteral("COMMIT;"));
+}
+
+QString ShippedFolderForBench()
+{
+    const QString env = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/shipped") : env;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_BackupRestore(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "daymark_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    QString error;
+    if (!InstallProgramFolder(home, ShippedFolderForBench(), &error)) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    SetAppDir(home);
+    TDataMgrCenter center;
+    center.Connect();
+    FillAccount(center, int(state.range(0)));
+    const QString backupFile = root.filePath(QStringLiteral("account.bak"));
+    const QString copies = root.filePath(QStringLiteral("copies"));
+    QDir().mkpath(copies);
+    std::array<std::filesystem::path, 3> live;
+    std::array<std::filesystem::path, 3> copied;
+    for (size_t i = 0; i < live.size(); ++i) {
+        live[i] = QFile::encodeName(QDir(home).filePath(QStringLiteral("Data/Local/") + TDateMgrBackupRestore::DatabaseNames()[i])).toStdString();
+        copied[i] = QFile::encodeName(QDir(copies).filePath(TDateMgrBackupRestore::DatabaseNames()[i])).toStdString();
+    }
+
+    double backupMs = 0;
+    double restoreMs = 0;
+    double copyMs = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        TDateMgrBackupRestore operation(center);
+        const auto t0 = std::chrono::steady_clock::now();
+        operation.BackupDataBase(false, backupFile);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (operation.RestoreDataBase(false, backupFile) != rrSuccess) {
+            state.SkipWithError(operation.FailureReason().toUtf8().constData());
+            return;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+
+        center.Disconnect();
+        const auto c0 = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < live.size(); ++i)
+            std::filesystem::copy_file(live[i], copied[i], std::filesystem::copy_options::overwrite_existing);
+        for (size_t i = 0; i < live.size(); ++i)
+            std::filesystem::copy_file(copied[i], live[i], std::filesystem::copy_options::overwrite_existing);
+        const auto c1 = std::chrono::steady_clock::now();
+        center.Connect();
+
+        backupMs += Milliseconds(t1 - t0);
+        restoreMs += Milliseconds(t2 - t1);
+        copyMs += Milliseconds(c1 - c0);
+        bytes = 0;
+        for (const auto& file : live)
+            bytes += qint64(std::filesystem::file_size(file));
+    }
+    const double n = double(state.iterations());
+    state.counters["vs_copy"] = (backupMs + restoreMs) / copyMs;
+    state.counters["backup_ms"] = backupMs / n;
+    state.counters["restore_ms"] = restoreMs / n;
+    state.counters["copy_ms"] = copyMs / n;
+    state.counters["account_mb"] = double(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_BackupRestore)->Name("BackupRestore")->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,174 @@
+#pragma once
+// Backup and restore of one account: its task, knowledge and attachment
+// databases written into one ".bak" file and copied back from it, and the
+// automatic backups with their rotation. The configuration database is
+// never part of a backup.
+//
+// The file (integers little-endian, texts UTF-16LE without terminator):
+// int32 76 and the 38-character signature; the backup time as stored
+// seconds (int64); int32 n and n bytes of the program's version text; then
+// one section per database in the order Task.db, Knowledge.db,
+// Attachment.db: int64 size S, then chunks (int32 k, k bytes) that hold
+// exactly S bytes. Backups write chunks of 32,768 bytes (the last one
+// shorter, none for an empty file); a reader takes any length 0..32,768.
+//
+// Writing: the file is written beside its name and renamed when complete,
+// so a backup that fails or is killed never leaves a half file under the
+// chosen name.
+// Reading: every length is checked against its limit and against the bytes
+// left in the file before anything is allocated or written. A file that is
+// not a backup, or whose header or lengths are wrong, gives
+// rrBackupFileInvalid with FailureReason() naming the file and the offset;
+// chunk data running past the end of the file raises TBackupFileError.
+//
+// Restoring never leaves an account broken. The databases are extracted
+// into a temporary folder; each must open with the database key and pass
+// PRAGMA integrity_check, and the task database must take the schema
+// upgrade (it is upgraded there and given the device tag in place before
+// the restore), before any live file is touched. Then the data centre is
+// disconnected and the three live files are replaced through a commit
+// marker ("Restore.commit") beside them:
+//   1. each restored file is moved beside its live file as
+//      "<name>.restore-new" and flushed to disk, and each live file gets a
+//      second name "<name>.restore-old" (a hard link: it never goes away);
+//   2. the marker is written: from here on the restore is decided;
+//   3. each ".restore-new" is renamed over its live file (atomic per file);
+//   4. the marker and the ".restore-old" names are removed.
+// A rename that fails puts the old files back (the marker then says
+// "rollback") and the result is rrCopyFileFailure with all three files as
+// they were. Whenever the process dies, every live file is whole, either
+// the old or the restored one, and opens. The account as a whole is made
+// all old or all restored again by FinishInterruptedRestore, which the
+// start-up must call for both accounts before the data centre connects
+// (the marker decides: rolled forward; back when it says "rollback"; with
+// no marker nothing had been replaced, or everything).
+//
+// After a successful restore the data centre is connected again, the
+// device tag read before is written back, and the after-restore hook runs:
+// the data managers must reload everything from the restored files, so that
+// no row loaded before the restore is written back.
+//
+// One operation at a time in the process: a second one started while one
+// runs (from a progress or step hook, say) raises. Main thread only; the
+// operations block while they run and report their progress through the
+// progress hook.
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class QIODevice;
+class TDataMgrCenter;
+
+enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 2, rrCopyFileFailure = 3 };
+
+// A backup file that ends inside a chunk's data, or a file that cannot be
+// read or written while backing up or restoring. The message names the file
+// (and, for a backup file, the offset).
+class TBackupFileError : public std::runtime_error {
+public:
+    explicit TBackupFileError(const QString& message);
+    QString Message() const { return FMessage; }
+private:
+    QString FMessage;
+};
+
+class TDateMgrBackupRestore {
+public:
+    // position of total; total stays the same for one operation.
+    using TProgress = std::function<void(qint64 position, qint64 total)>;
+    // The name of each step as it is reached (for the log and for tests
+    // that stop the process at a given point).
+    using TStepHook = std::function<void(const QString& step)>;
+
+    explicit TDateMgrBackupRestore(TDataMgrCenter& center);
+    TDateMgrBackupRestore(const TDateMgrBackupRestore&) = delete;
+    TDateMgrBackupRestore& operator=(const TDateMgrBackupRestore&) = delete;
+
+    void SetProgress(TProgress progress) { FProgress = std::move(progress); }
+    void SetStepHook(TStepHook hook) { FStepHook = std::move(hook); }
+    // Makes a new empty temporary folder and returns it with a trailing
+    // separator. Default: program folder + "Template/" + a new GUID with
+    // braces (the folders the next start clears away).
+    void SetTemplateFolder(std::function<QString()> templateFolder) { FTemplateFolder = std::move(templateFolder); }
+    // Runs after a successful restore, with the data centre connected again.
+    void SetAfterRestore(std::function<void()> afterRestore) { FAfterRestore = std::move(afterRestore); }
+
+    // Writes the account's three databases into backupFile (created or
+    // replaced). The data centre is disconnected meanwhile and connected
+    // again afterwards, also when an error raises. A target that is one of
+    // the program's database files raises before anything is touched.
+    void BackupDataBase(bool cloudAccount, const QString& backupFile);
+
+    // Copies the databases of backupFile over the account's, keeping the
+    // device tag (see above). Raises on read and write errors not covered
+    // by the results, after connecting the data centre again when it was
+    // disconnected.
+    TRestoreResult RestoreDataBase(bool cloudAccount, const QString& backupFile);
+    // Why the last restore gave rrBackupFileInvalid, rrDataBaseInUse or
+    // rrCopyFileFailure; empty otherwise.
+    QString FailureReason() const { return FFailureReason; }
+
+    // The automatic backup of one account: backs up into
+    // autoBakDirectory/accountName/Bak_YYYY_MM_DD_HH_NN_SS.bak (now by the
+    // program's clock; folders made when missing), then RotateAutoBackups.
+    // Returns the new file.
+    QString AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount,
+                             const QString& autoBakDirectory);
+
+    // Keeps at most fileCount (below 1 counts as 1) automatic backups in the
+    // folder, newest included: when there are more, deletes the oldest one,
+    // one file per call. Only names of exactly the form
+    // "Bak_YYYY_MM_DD_HH_NN_SS.bak" count and may be deleted, and never
+    // newest. Returns the deleted file, or empty.
+    static QString RotateAutoBackups(const QString& folder, const QString& newest, int fileCount);
+
+    // Completes or undoes a replacement of the account files in dataFolder
+    // (the folder of an account's Task.db) that a killed process left, and
+    // removes its leftovers. Does nothing when there are none. Call it while
+    // the folder's databases are closed. False when a file could not be
+    // moved (the marker then stays for the next call).
+    static bool FinishInterruptedRestore(const QString& dataFolder);
+
+    // -------------------------------------------------- the file format
+    static const QString& Signature();
+    static constexpr qint32 SignatureBytes = 76;
+    static constexpr qint32 ChunkSize = 32768;
+    // The longest version text a reader accepts, in bytes.
+    static constexpr qint32 MaxVersionBytes = 1024;
+    // The account's database files in section order.
+    static const std::array<QString, 3>& DatabaseNames();
+
+    // Read at the device's position; false, reading nothing, when fewer
+    // bytes than needed are left. ReadText reads count bytes as count / 2
+    // characters.
+    static bool ReadInt32(QIODevice& file, qint32& value);
+    static bool ReadInt64(QIODevice& file, qint64& value);
+    static bool ReadText(QIODevice& file, qint32 count, QString& text);
+
+    // Writes a whole backup of the three files into out. Raises
+    // TBackupFileError when a file cannot be read or out cannot be written.
+    static void WriteBackupFile(QIODevice& out, qint64 storedSeconds, const QString& version,
+                                const std::array<QString, 3>& databaseFiles, const TProgress& progress = {});
+
+    // Reads a backup from in (named fileName in messages) and writes its
+    // three sections to the targets. rrSuccess or rrBackupFileInvalid (with
+    // reason); raises TBackupFileError when chunk data runs past the end or
+    // a target cannot be written. Bytes after the last section are ignored.
+    static TRestoreResult ExtractBackupFile(QIODevice& in, const QString& fileName,
+                                            const std::array<QIODevice*, 3>& targets, QString* reason,
+                                            const TProgress& progress = {});
+
+private:
+    void Step(const QString& step) const;
+    TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& restoredFolder);
+
+    TDataMgrCenter& FCenter;
+    TProgress FProgress;
+    TStepHook FStepHook;
+    std::function<QString()> FTemplateFolder;
+    std::function<void()> FAfterRestore;
+    QString FFailureReason;
+};

@@ -1,0 +1,762 @@
+#include "core/DataMgr.BackupRestore.h"
+
+#include "AccountFixture.h"
+#include "DatabaseFixture.h"
+#include "TestSupport.h"
+#include "core/DataMgr.Center.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "core/qmxTools.h"
+#include "platform/Clock.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace AccountFixture;
+using DatabaseFixture::TFakeAdapters;
+
+namespace {
+
+QByteArray Int32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray Int64(qint64 value)
+{
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// ASCII text as UTF-16LE, spelled out byte by byte.
+QByteArray AsciiUtf16(const char* text)
+{
+    QByteArray bytes;
+    for (const char* p = text; *p; ++p)
+        bytes.append(*p).append('\0');
+    return bytes;
+}
+
+QByteArray Header(qint32 signatureBytes = 76, const char* signature = "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}",
+                  qint32 versionBytes = 10, const QByteArray& version = AsciiUtf16("1.2.3"))
+{
+    return Int32(signatureBytes) + AsciiUtf16(signature) + Int64(1497258300) + Int32(versionBytes) + version;
+}
+
+// A section as the program writes it: the size, then chunks of 32,768.
+QByteArray Section(const QByteArray& data)
+{
+    QByteArray bytes = Int64(data.size());
+    for (qsizetype at = 0; at < data.size(); at += 32768) {
+        const QByteArray chunk = data.mid(at, 32768);
+        bytes += Int32(qint32(chunk.size())) + chunk;
+    }
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + seed) & 0xFF);
+    return bytes;
+}
+
+// Every row of every table of the account's three files, except the
+// installation record, which a restore keeps from the target.
+QString Snapshot(const QString& home, bool cloudAccount)
+{
+    QString out;
+    for (int i = 0; i < 3; ++i) {
+        Platform::TSqlDatabase db;
+        db.Open(AccountFile(home, cloudAccount, i), TDMSQLite::DatabaseKey());
+        for (const QString& table : db.TableNames()) {
+            if (table == QLatin1String("GlobalConfig"))
+                continue;
+            out += QStringLiteral("== %1\n").arg(table);
+            Platform::TSqlStatement st(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+            while (st.Step()) {
+                for (int c = 0; c < st.ColumnCount(); ++c) {
+                    const QVariant v = st.ColumnValue(c);
+                    out += QString::number(st.ColumnType(c)) + QLatin1Char(':')
+                           + (v.typeId() == QMetaType::QByteArray
+                                  ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex())
+                                  : v.toString())
+                           + QLatin1Char('|');
+                }
+                out += QLatin1Char('\n');
+            }
+        }
+    }
+    return out;
+}
+
+class BackupRestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
+        Home = Root.filePath(QStringLiteral("home"));
+        InstallHome(Home);
+        SetAppDir(Home);
+        Center.Connect();
+    }
+
+    // The account still answers queries through the data centre.
+    int TaskCount(bool cloudAccount)
+    {
+        TSQLiteQuery q;
+        Center.GetDMSQLite(cloudAccount)->SQLOpen(q, QStringLiteral("SELECT count(*) FROM Task"));
+        return q.Field(0)->AsInteger();
+    }
+
+    QString Backup(bool cloudAccount, const QString& name)
+    {
+        const QString file = Root.filePath(name);
+        TDateMgrBackupRestore(Center).BackupDataBase(cloudAccount, file);
+        return file;
+    }
+
+    QTemporaryDir Root;
+    QString Home;
+    TFakeAdapters Adapters;
+    TDataMgrCenter Center;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the file format
+
+TEST(BackupFile, LayoutByteForByte)
+{
+    QTemporaryDir dir;
+    const QByteArray task = Pattern(32768 + 5, 1);
+    const QByteArray knowledge;
+    const QByteArray attachment = Pattern(32768, 2);
+    const std::array<QString, 3> files = {dir.filePath(QStringLiteral("Task.db")), dir.filePath(QStringLiteral("Knowledge.db")),
+                                          dir.filePath(QStringLiteral("Attachment.db"))};
+    WriteAll(files[0], task);
+    WriteAll(files[1], knowledge);
+    WriteAll(files[2], attachment);
+
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    TDateMgrBackupRestore::WriteBackupFile(out, 0x0102030405060708LL, QStringLiteral("8.0 测"), files);
+
+    QByteArray expected("\x4c\x00\x00\x00", 4);
+    expected += AsciiUtf16("{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}");
+    ASSERT_EQ(expected.size(), 80);
+    expected += QByteArray("\x08\x07\x06\x05\x04\x03\x02\x01", 8);
+    expected += QByteArray("\x0a\x00\x00\x00", 4);
+    expected += QByteArray("8\0.\0" "0\0 \0" "\x4b\x6d", 10);
+    expected += QByteArray("\x05\x80\x00\x00\x00\x00\x00\x00", 8) + QByteArray("\x00\x80\x00\x00", 4) + task.left(32768)
+                + QByteArray("\x05\x00\x00\x00", 4) + task.mid(32768);
+    expected += QByteArray(8, '\0');
+    expected += QByteArray("\x00\x80\x00\x00\x00\x00\x00\x00", 8) + QByteArray("\x00\x80\x00\x00", 4) + attachment;
+    EXPECT_EQ(out.data().left(80), expected.left(80));
+    EXPECT_EQ(out.data().size(), expected.size());
+    EXPECT_TRUE(out.data() == expected);
+
+    // The reader gives the three files back.
+    QBuffer in;
+    in.setData(out.data());
+    in.open(QIODevice::ReadOnly);
+    std::array<QBuffer, 3> sections;
+    for (QBuffer& s : sections)
+        s.open(QIODevice::WriteOnly);
+    QString reason;
+    EXPECT_EQ(TDateMgrBackupRestore::ExtractBackupFile(in, QStringLiteral("x.bak"), {&sections[0], &sections[1], &sections[2]},
+                                                       &reason),
+              rrSuccess)
+        << reason.toStdString();
+    EXPECT_TRUE(sections[0].data() == task);
+    EXPECT_TRUE(sections[1].data().isEmpty());
+    EXPECT_TRUE(sections[2].data() == attachment);
+}
+
+TEST(BackupFile, ReadsRefuseWhatIsNotThereAndReadNothing)
+{
+    QBuffer in;
+    in.setData(QByteArray("\x01\x02\x03\x04\x05\x06\x07", 7));
+    in.open(QIODevice::ReadOnly);
+    qint64 big = 0;
+    EXPECT_FALSE(TDateMgrBackupRestore::ReadInt64(in, big));
+    EXPECT_EQ(in.pos(), 0);
+    qint32 value = 0;
+    ASSERT_TRUE(TDateMgrBackupRestore::ReadInt32(in, value));
+    EXPECT_EQ(value, 0x04030201);
+    QString text;
+    EXPECT_FALSE(TDateMgrBackupRestore::ReadText(in, 4, text));
+    EXPECT_FALSE(TDateMgrBackupRestore::ReadText(in, -2, text));
+    EXPECT_EQ(in.pos(), 4);
+    // Three bytes are one character and a half: the half is dropped.
+    ASSERT_TRUE(TDateMgrBackupRestore::ReadText(in, 3, text));
+    EXPECT_EQ(text, QString(QChar(0x0605)));
+    EXPECT_FALSE(TDateMgrBackupRestore::ReadInt32(in, value));
+}
+
+// ---------------------------------------------------------------- backup
+
+TEST_F(BackupRestoreTest, BackupHoldsTheAccountFilesAndReconnects)
+{
+    Platform::TFixedClock clock(QDateTime(QDate(2017, 6, 12), QTime(9, 5), Qt::UTC));
+    Platform::SetClock(&clock);
+    QCoreApplication::setApplicationVersion(QStringLiteral("8.0.1"));
+    MarkAccount(Center, false, QStringLiteral("L"), 40);
+    std::vector<std::pair<qint64, qint64>> progress;
+    const QString file = Root.filePath(QStringLiteral("local.bak"));
+    TDateMgrBackupRestore operation(Center);
+    operation.SetProgress([&](qint64 position, qint64 total) { progress.emplace_back(position, total); });
+    operation.BackupDataBase(false, file);
+    Platform::SetClock(nullptr);
+    QCoreApplication::setApplicationVersion(QString());
+
+    QByteArray expected = Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", 10, AsciiUtf16("8.0.1"));
+    expected.replace(80, 8, Int64(1497258300));
+    for (int i = 0; i < 3; ++i)
+        expected += Section(ReadAll(AccountFile(Home, false, i)));
+    EXPECT_TRUE(ReadAll(file) == expected);
+    EXPECT_EQ(TaskCount(false), 40);
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_LE(progress[i - 1].first, progress[i].first);
+    EXPECT_EQ(progress.back().first, progress.back().second);
+}
+
+TEST_F(BackupRestoreTest, FailedBackupKeepsTheOldFileAndReconnects)
+{
+    const QString file = Root.filePath(QStringLiteral("kept.bak"));
+    WriteAll(file, "an older backup");
+    TDateMgrBackupRestore operation(Center);
+    operation.SetProgress([](qint64 position, qint64) {
+        if (position > 40000)
+            throw std::runtime_error("disk full");
+    });
+    EXPECT_THROW(operation.BackupDataBase(false, file), std::runtime_error);
+    EXPECT_EQ(ReadAll(file), QByteArray("an older backup"));
+    EXPECT_EQ(QDir(Root.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bak")});
+    EXPECT_EQ(TaskCount(false), 0);
+
+    // Targets that cannot be written, or that are the program's own files.
+    const QStringList refused = {Root.filePath(QStringLiteral("missing/folder/x.bak")), AccountFile(Home, false, 0),
+                                 AccountFile(Home, true, 2), QDir(Home).filePath(QStringLiteral("Config/Config.db")),
+                                 QDir(Home).filePath(QStringLiteral("Data/Local/../Local/Task.db")), Root.path()};
+    const QList<QByteArray> hashes = AccountHashes(Home, false);
+    for (const QString& target : refused) {
+        EXPECT_THROW(TDateMgrBackupRestore(Center).BackupDataBase(false, target), TBackupFileError) << target.toStdString();
+        EXPECT_EQ(TaskCount(false), 0);
+    }
+    EXPECT_EQ(AccountHashes(Home, false), hashes);
+    EXPECT_EQ(Integrity(QDir(Home).filePath(QStringLiteral("Config/Config.db"))), QStringLiteral("ok"));
+}
+
+TEST_F(BackupRestoreTest, OneOperationAtATime)
+{
+    TDateMgrBackupRestore outer(Center);
+    bool nestedRaised = false;
+    outer.SetProgress([&](qint64, qint64) {
+        try {
+            TDateMgrBackupRestore(Center).BackupDataBase(true, Root.filePath(QStringLiteral("nested.bak")));
+        } catch (const TBackupFileError&) {
+            nestedRaised = true;
+        }
+    });
+    outer.BackupDataBase(false, Root.filePath(QStringLiteral("outer.bak")));
+    EXPECT_TRUE(nestedRaised);
+    EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("nested.bak"))));
+    // The guard is released again.
+    EXPECT_NO_THROW(Backup(true, QStringLiteral("after.bak")));
+}
+
+// ---------------------------------------------------------------- restore
+
+TEST_F(BackupRestoreTest, RoundTripIntoAnotherHomeKeepsItsDeviceTag)
+{
+    MarkAccount(Center, true, QStringLiteral("C"), 500);
+    const QString file = Backup(true, QStringLiteral("cloud.bak"));
+    const QString source = Snapshot(Home, true);
+    Center.Disconnect();
+
+    // Another installation restores the cloud backup into its local account.
+    const QString other = Root.filePath(QStringLiteral("other"));
+    InstallHome(other);
+    SetAppDir(other);
+    QString tagBefore;
+    QList<QByteArray> cloudHashes;
+    {
+        TDataMgrCenter center;
+        center.Connect();
+        MarkAccount(center, false, QStringLiteral("L"), 3);
+        tagBefore = TSQLiteGlobalConfig(center.GetDMSQLite(false)).GetDeviceTag();
+        cloudHashes = AccountHashes(other, true);
+
+        TDateMgrBackupRestore operation(center);
+        std::vector<std::pair<qint64, qint64>> progress;
+        int reloads = 0;
+        operation.SetProgress([&](qint64 position, qint64 total) { progress.emplace_back(position, total); });
+        operation.SetAfterRestore([&] {
+            ++reloads;
+            EXPECT_TRUE(center.GetDMSQLite(false)->Connected());
+        });
+        ASSERT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+        EXPECT_TRUE(operation.FailureReason().isEmpty());
+        EXPECT_EQ(reloads, 1);
+        ASSERT_FALSE(progress.empty());
+        for (size_t i = 1; i < progress.size(); ++i) {
+            EXPECT_LE(progress[i - 1].first, progress[i].first);
+            EXPECT_EQ(progress[i - 1].second, progress[i].second);
+        }
+        EXPECT_EQ(progress.back().first, progress.back().second);
+
+        EXPECT_EQ(Snapshot(other, false), source);
+        EXPECT_EQ(TSQLiteGlobalConfig(center.GetDMSQLite(false)).GetDeviceTag(), tagBefore);
+        TSQLiteQuery q;
+        center.GetDMSQLite(false)->SQLOpen(q, QStringLiteral("SELECT count(*) FROM Task"));
+        EXPECT_EQ(q.Field(0)->AsInteger(), 500);
+    }
+    // The next start neither renews the tag nor finds anything to finish.
+    TDataMgrCenter next;
+    next.Connect();
+    EXPECT_EQ(TSQLiteGlobalConfig(next.GetDMSQLite(false)).GetDeviceTag(), tagBefore);
+    TSQLiteGlobalConfig config(next.GetDMSQLite(false));
+    config.Load();
+    EXPECT_EQ(config.FInstallDir->AsString(), GetAppDir());
+    EXPECT_EQ(AccountHashes(other, true), cloudHashes);
+    EXPECT_TRUE(Leftovers(other, false).isEmpty());
+    EXPECT_TRUE(QDir(QDir(other).filePath(QStringLiteral("Template"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Integrity(AccountFile(other, false, i)), QStringLiteral("ok"));
+}
+
+TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
+{
+    MarkAccount(Center, false, QStringLiteral("L"), 20);
+    MarkAccount(Center, true, QStringLiteral("C"), 30);
+    const QByteArray task = ReadAll(AccountFile(Home, true, 0));
+    const QByteArray knowledge = ReadAll(AccountFile(Home, true, 1));
+    const QByteArray attachment = ReadAll(AccountFile(Home, true, 2));
+    const QByteArray body = Section(task) + Section(knowledge) + Section(attachment);
+    const QByteArray valid = Header() + body;
+    QByteArray flipped = task;
+    flipped[task.size() / 2] = char(flipped[task.size() / 2] ^ 0x55);
+    QByteArray padding(200000, '\0');
+
+    enum TOutcome { Invalid, Raises, Restored };
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        TOutcome Outcome;
+    } cases[] = {
+        {"empty file", QByteArray(), Invalid},
+        {"short header", QByteArray("\x4c\x00\x00", 3), Invalid},
+        {"signature length 75", Header(75) + body, Invalid},
+        {"signature cut short", valid.left(40), Invalid},
+        {"wrong signature", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27E}") + body, Invalid},
+        {"no backup time", valid.left(84), Invalid},
+        {"version cut short", Header().left(96), Invalid},
+        {"negative version length", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", -2, {}) + body, Invalid},
+        {"version longer than any", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", 1026, QByteArray(1026, 'v')) + body, Invalid},
+        {"no task size", Header(), Invalid},
+        {"task size 0", Header() + Section({}) + Section(knowledge) + Section(attachment), Invalid},
+        {"negative knowledge size", Header() + Section(task) + Int64(-1) + Section(attachment), Invalid},
+        {"task size beyond the file", Header() + Int64(task.size() + 40000) + body.mid(8), Invalid},
+        {"section cut short", valid.left(valid.size() - attachment.size() / 2), Invalid},
+        {"chunk length -1", Header() + Int64(10) + Int32(-1) + padding, Invalid},
+        {"chunk length 32769", Header() + Int64(100000) + Int32(32769) + padding, Invalid},
+        {"chunk runs past its section", Header() + Int64(10) + Int32(20) + padding, Invalid},
+        {"chunk data past the end", Header() + Int64(10) + Int32(0) + Int32(10) + QByteArray(6, 'x'), Raises},
+        {"garbage task database", Header() + Section(Pattern(4096, 3)) + Section({}) + Section({}), Invalid},
+        {"flipped byte in the task database", Header() + Section(flipped) + Section(knowledge) + Section(attachment), Invalid},
+        {"knowledge database as task database", Header() + Section(knowledge) + Section(knowledge) + Section(attachment), Invalid},
+        {"lower-case signature", Header(76, "{3c51d4a5-2d22-4028-9bc8-5958ef0ca27d}") + body, Restored},
+        {"bytes after the last section", valid + QByteArray("trailing"), Restored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Root.filePath(QStringLiteral("case.bak"));
+        WriteAll(file, c.Bytes);
+        const QList<QByteArray> hashes = AccountHashes(Home, false);
+        const QString tag = TSQLiteGlobalConfig(Center.GetDMSQLite(false)).GetDeviceTag();
+        TDateMgrBackupRestore operation(Center);
+        switch (c.Outcome) {
+        case Invalid:
+            EXPECT_EQ(operation.RestoreDataBase(false, file), rrBackupFileInvalid);
+            EXPECT_TRUE(operation.FailureReason().contains(file)) << operation.FailureReason().toStdString();
+            break;
+        case Raises:
+            try {
+                operation.RestoreDataBase(false, file);
+                ADD_FAILURE() << "no error";
+            } catch (const TBackupFileError& e) {
+                EXPECT_TRUE(e.Message().contains(file));
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("offset")));
+            }
+            break;
+        case Restored:
+            EXPECT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+            EXPECT_EQ(Marks(Home, false), (QStringList{QStringLiteral("C:30"), QStringLiteral("C"), QStringLiteral("C:50000")}));
+            MarkAccount(Center, false, QStringLiteral("L"), 20);
+            break;
+        }
+        if (c.Outcome != Restored) {
+            EXPECT_EQ(AccountHashes(Home, false), hashes);
+        }
+        EXPECT_EQ(TaskCount(false), 20);
+        EXPECT_EQ(TSQLiteGlobalConfig(Center.GetDMSQLite(false)).GetDeviceTag(), tag);
+        EXPECT_TRUE(Leftovers(Home, false).isEmpty());
+    }
+
+    // Not a file at all, or no file.
+    TDateMgrBackupRestore operation(Center);
+    EXPECT_EQ(operation.RestoreDataBase(false, Root.path()), rrBackupFileInvalid);
+    EXPECT_THROW(operation.RestoreDataBase(false, Root.filePath(QStringLiteral("missing.bak"))), TBackupFileError);
+    EXPECT_EQ(TaskCount(false), 20);
+}
+
+TEST_F(BackupRestoreTest, EmptyKnowledgeAndAttachmentSectionsRestoreEmptyFiles)
+{
+    MarkAccount(Center, false, QStringLiteral("L"), 5);
+    const QString file = Root.filePath(QStringLiteral("empty.bak"));
+    WriteAll(file, Header() + Section(ReadAll(AccountFile(Home, true, 0))) + Section({}) + Section({}));
+    TDateMgrBackupRestore operation(Center);
+    ASSERT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(QFileInfo(AccountFile(Home, false, 1)).size(), 0);
+    EXPECT_EQ(QFileInfo(AccountFile(Home, false, 2)).size(), 0);
+    EXPECT_EQ(TaskCount(false), 0);
+}
+
+TEST_F(BackupRestoreTest, DatabaseHeldByAnotherProgramIsNotReplaced)
+{
+    MarkAccount(Center, true, QStringLiteral("C"), 5);
+    const QString file = Backup(true, QStringLiteral("cloud.bak"));
+    MarkAccount(Center, false, QStringLiteral("L"), 7);
+    const QList<QByteArray> hashes = AccountHashes(Home, false);
+
+    const int fd = ::open(QFile::encodeName(AccountFile(Home, false, 1)).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    TDateMgrBackupRestore operation(Center);
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrDataBaseInUse);
+    EXPECT_TRUE(operation.FailureReason().contains(AccountFile(Home, false, 1)));
+    ::close(fd);
+    EXPECT_EQ(AccountHashes(Home, false), hashes);
+    EXPECT_EQ(TaskCount(false), 7);
+
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrSuccess);
+    EXPECT_EQ(TaskCount(false), 5);
+}
+
+// A rename that fails part-way, or an error between the renames, puts the
+// old files back.
+TEST_F(BackupRestoreTest, FailedReplacementPutsTheOldFilesBack)
+{
+    MarkAccount(Center, true, QStringLiteral("C"), 5);
+    const QString file = Backup(true, QStringLiteral("cloud.bak"));
+    MarkAccount(Center, false, QStringLiteral("L"), 7);
+    const QList<QByteArray> hashes = AccountHashes(Home, false);
+
+    const QString attachmentFresh = AccountFile(Home, false, 2) + QStringLiteral(".restore-new");
+    const struct {
+        const char* Name;
+        const char* AtStep;
+        bool Raises;
+    } cases[] = {
+        {"rename of the last file fails", "replacing Attachment.db", false},
+        {"error once decided", "committed", true},
+        {"error after the first rename", "replaced Task.db", true},
+        {"error after the last rename", "replaced Attachment.db", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList steps;
+        TDateMgrBackupRestore operation(Center);
+        operation.SetStepHook([&](const QString& step) {
+            steps << step;
+            if (step != QLatin1String(c.AtStep))
+                return;
+            if (c.Raises)
+                throw std::runtime_error("stopped");
+            QFile::remove(attachmentFresh);
+        });
+        if (c.Raises) {
+            EXPECT_THROW(operation.RestoreDataBase(false, file), std::runtime_error);
+        } else {
+            EXPECT_EQ(operation.RestoreDataBase(false, file), rrCopyFileFailure);
+            EXPECT_TRUE(operation.FailureReason().contains(QStringLiteral("put back"))) << operation.FailureReason().toStdString();
+        }
+        EXPECT_TRUE(steps.contains(QLatin1String(c.AtStep)));
+        EXPECT_EQ(AccountHashes(Home, false), hashes);
+        EXPECT_TRUE(Leftovers(Home, false).isEmpty()) << Leftovers(Home, false).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(TaskCount(false), 7);
+    }
+}
+
+// What a killed restore leaves, and what the next start makes of it.
+TEST(FinishInterruptedRestore, CompletesOrUndoesTheReplacement)
+{
+    enum TState { Old, New, Gone };
+    const struct {
+        const char* Name;
+        const char* Marker;                 // nullptr: none
+        std::array<TState, 3> Live;         // what each live name holds
+        std::array<bool, 3> Fresh;          // a ".restore-new" waits
+        std::array<bool, 3> OldName;        // a ".restore-old" is kept
+        const char* Expected;               // per file: o(ld) / n(ew)
+    } cases[] = {
+        {"staged, nothing decided", nullptr, {Old, Old, Old}, {true, true, false}, {true, false, false}, "ooo"},
+        {"decided, nothing replaced", "commit\n", {Old, Old, Old}, {true, true, true}, {true, true, true}, "nnn"},
+        {"decided, task replaced", "commit\n", {New, Old, Old}, {false, true, true}, {true, true, true}, "nnn"},
+        {"decided, all replaced", "commit\n", {New, New, New}, {false, false, false}, {true, true, true}, "nnn"},
+        {"done but the spare names", nullptr, {New, New, New}, {false, false, false}, {true, false, true}, "nnn"},
+        {"rolling back, task replaced", "rollback\n", {New, Old, Old}, {false, true, true}, {true, true, true}, "ooo"},
+        {"rolling back, task put back", "rollback\n", {Old, Old, Old}, {false, true, true}, {false, true, true}, "ooo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i) {
+            const QString live = dir.filePath(TDateMgrBackupRestore::DatabaseNames()[size_t(i)]);
+            WriteAll(live, c.Live[size_t(i)] == Old ? "old" : "new");
+            if (c.Fresh[size_t(i)])
+                WriteAll(live + QStringLiteral(".restore-new"), "new");
+            if (c.OldName[size_t(i)])
+                WriteAll(live + QStringLiteral(".restore-old"), "old");
+        }
+        if (c.Marker)
+            WriteAll(dir.filePath(QStringLiteral("Restore.commit")), c.Marker);
+        EXPECT_TRUE(TDateMgrBackupRestore::FinishInterruptedRestore(dir.path()));
+        QString got;
+        for (const QString& name : TDateMgrBackupRestore::DatabaseNames())
+            got += ReadAll(dir.filePath(name)) == "new" ? QLatin1Char('n') : QLatin1Char('o');
+        EXPECT_EQ(got, QLatin1String(c.Expected));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("Attachment.db"),
+                                                                        QStringLiteral("Knowledge.db"), QStringLiteral("Task.db")}));
+    }
+}
+
+// An interrupted restore that cannot be finished (its file cannot be moved)
+// blocks further backups and restores of the account instead of being
+// overrun by them.
+TEST_F(BackupRestoreTest, UnfinishedEarlierRestoreIsNotOverrun)
+{
+    MarkAccount(Center, false, QStringLiteral("L"), 4);
+    const QString file = Backup(false, QStringLiteral("local.bak"));
+    const QString folder = AccountFolder(Home, false);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Task.db.restore-new")));
+    WriteAll(folder + QStringLiteral("/Restore.commit"), "commit\n");
+    const QList<QByteArray> hashes = AccountHashes(Home, false);
+
+    EXPECT_FALSE(TDateMgrBackupRestore::FinishInterruptedRestore(folder));
+    TDateMgrBackupRestore operation(Center);
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrCopyFileFailure);
+    EXPECT_TRUE(operation.FailureReason().contains(QStringLiteral("could not be finished")));
+    EXPECT_THROW(operation.BackupDataBase(false, Root.filePath(QStringLiteral("again.bak"))), TBackupFileError);
+    EXPECT_EQ(AccountHashes(Home, false), hashes);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Restore.commit")));
+    EXPECT_EQ(TaskCount(false), 4);
+}
+
+// ---------------------------------------------------------------- a process killed while it works
+
+TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
+{
+    MarkAccount(Center, false, QStringLiteral("A"), 200);
+    const QString a = Backup(false, QStringLiteral("a.bak"));
+    MarkAccount(Center, false, QStringLiteral("B"), 300);
+    const QString b = Backup(false, QStringLiteral("b.bak"));
+    Center.Disconnect();
+    const QStringList setA = {QStringLiteral("A:200"), QStringLiteral("A"), QStringLiteral("A:50000")};
+    const QStringList setB = {QStringLiteral("B:300"), QStringLiteral("B"), QStringLiteral("B:50000")};
+    const QString target = Root.filePath(QStringLiteral("target.bak"));
+
+    // The first rounds stop right after each step of a restore, the rest
+    // at random points, some of them inside the long steps.
+    const QStringList steps = {QStringLiteral("extracted"), QStringLiteral("verified"), QStringLiteral("disconnected"),
+                               QStringLiteral("staged"), QStringLiteral("committed"), QStringLiteral("replacing Task.db"),
+                               QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
+                               QStringLiteral("replaced Attachment.db"), QStringLiteral("finished"),
+                               QStringLiteral("backup written"), QStringLiteral("backup committed")};
+#if defined(__SANITIZE_ADDRESS__)
+    // A process built with the sanitizers takes a second to start: the
+    // steps, and a few random points.
+    const int rounds = int(steps.size()) + 4;
+#else
+    const int rounds = int(steps.size()) + 10;
+#endif
+    QRandomGenerator random(20240607);
+    QStringList reached;
+    for (int round = 0; round < rounds; ++round) {
+        const bool backup = round < steps.size() ? steps[round].startsWith(QLatin1String("backup")) : round % 4 == 3;
+        SCOPED_TRACE(QStringLiteral("round %1 (%2)").arg(round).arg(backup ? "backup" : "restore").toStdString());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString pause = QStringLiteral("2");
+        child.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
+                    backup ? QStringList{Home, QStringLiteral("backup"), target, pause}
+                           : QStringList{Home, QStringLiteral("restore"), a, b, pause});
+        ASSERT_TRUE(child.waitForStarted(10000));
+
+        const QString stopAt = round < steps.size() ? steps[round] : QString();
+        int linesLeft = int(random.bounded(2, 26));
+        QString last;
+        bool ready = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (child.state() == QProcess::Running) {
+            ASSERT_LT(waited.elapsed(), 20000) << "still waiting after " << last.toStdString();
+            if (!child.canReadLine() && !child.waitForReadyRead(20000))
+                break;
+            while (child.canReadLine()) {
+                last = QString::fromUtf8(child.readLine()).trimmed();
+                ASSERT_FALSE(last.startsWith(QLatin1String("error")) || last.startsWith(QLatin1String("failed")))
+                    << last.toStdString();
+                ready = ready || last == QLatin1String("ready");
+                if (ready && (stopAt.isEmpty() ? --linesLeft <= 0 : last == stopAt))
+                    break;
+            }
+            if (ready && (stopAt.isEmpty() ? linesLeft <= 0 : last == stopAt))
+                break;
+        }
+        ASSERT_TRUE(ready);
+        if (stopAt.isEmpty() && random.bounded(2))
+            QThread::usleep(random.bounded(20000));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        reached << last;
+
+        // Every live file opens, is sound and whole by itself...
+        const QStringList marks = Marks(Home, false);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(marks[i] == setA[i] || marks[i] == setB[i]) << marks.join(QLatin1Char(' ')).toStdString();
+        // ...and the next start makes the account one data set again.
+        ASSERT_TRUE(TDateMgrBackupRestore::FinishInterruptedRestore(AccountFolder(Home, false)));
+        const QStringList after = Marks(Home, false);
+        ASSERT_TRUE(after == setA || after == setB) << after.join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(Leftovers(Home, false).isEmpty());
+        // A backup under its name is always complete.
+        if (backup && QFileInfo::exists(target)) {
+            QFile in(target);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            std::array<QBuffer, 3> sections;
+            for (QBuffer& s : sections)
+                s.open(QIODevice::WriteOnly);
+            QString reason;
+            ASSERT_EQ(TDateMgrBackupRestore::ExtractBackupFile(in, target, {&sections[0], &sections[1], &sections[2]}, &reason),
+                      rrSuccess)
+                << reason.toStdString();
+        }
+    }
+    for (int i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(reached[i], steps[i]);
+    // The account still works through the data centre.
+    Center.Connect();
+    EXPECT_GT(TaskCount(false), 0);
+}
+
+// ---------------------------------------------------------------- automatic backups
+
+TEST(AutoBackups, RotationDeletesOnlyOwnOldestBackupsOnePerRun)
+{
+    const QStringList five = {QStringLiteral("Bak_2017_06_08_09_05_00.bak"), QStringLiteral("Bak_2017_06_09_09_05_00.bak"),
+                              QStringLiteral("Bak_2017_06_10_09_05_00.bak"), QStringLiteral("Bak_2017_06_11_09_05_00.bak"),
+                              QStringLiteral("Bak_2016_12_31_23_59_59.bak")};
+    const QStringList foreign = {QStringLiteral("notes.bak"), QStringLiteral("Bak_x.bak"),
+                                 QStringLiteral("bak_2001_01_01_00_00_00.bak"), QStringLiteral("Bak_2001_01_01_00_00_00.BAK"),
+                                 QStringLiteral("Bak_2001_01_01_00_00_0.bak"), QStringLiteral("Bak_2001_01_01_00_00_00.bak.tmp"),
+                                 QStringLiteral("Bak_２００１_01_01_00_00_00.bak")};
+    const QString newest = QStringLiteral("Bak_2017_06_12_09_05_00.bak");
+    const struct {
+        const char* Name;
+        QStringList Existing;
+        int Count;
+        QString Newest;
+        QString Deleted;
+    } cases[] = {
+        {"five kept, a sixth made", five, 5, newest, QStringLiteral("Bak_2016_12_31_23_59_59.bak")},
+        {"eight kept: one deleted per run",
+         five + QStringList{QStringLiteral("Bak_2017_01_01_00_00_00.bak"), QStringLiteral("Bak_2017_01_02_00_00_00.bak"),
+                            QStringLiteral("Bak_2017_01_03_00_00_00.bak")},
+         5, newest, QStringLiteral("Bak_2016_12_31_23_59_59.bak")},
+        {"within the count", five.mid(0, 4), 5, newest, QString()},
+        {"count 0 counts as 1", five.mid(0, 2), 0, newest, QStringLiteral("Bak_2017_06_08_09_05_00.bak")},
+        {"the new one alone is never deleted", {}, -3, newest, QString()},
+        {"foreign files are never deleted", foreign, 1, newest, QString()},
+        {"the new one sorts first (clock set back)", five.mid(0, 1), 1, QStringLiteral("Bak_2000_01_01_00_00_00.bak"),
+         QStringLiteral("Bak_2017_06_08_09_05_00.bak")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        for (const QString& name : c.Existing + QStringList{c.Newest})
+            WriteAll(dir.filePath(name), "bak");
+        QDir(dir.path()).mkdir(QStringLiteral("Bak_1999_01_01_00_00_00.bak"));
+        const QString deleted = TDateMgrBackupRestore::RotateAutoBackups(dir.path(), dir.filePath(c.Newest), c.Count);
+        EXPECT_EQ(QFileInfo(deleted).fileName(), c.Deleted);
+        QStringList expected = c.Existing + QStringList{c.Newest, QStringLiteral("Bak_1999_01_01_00_00_00.bak")};
+        expected.removeAll(c.Deleted);
+        expected.sort();
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, expected);
+    }
+}
+
+TEST_F(BackupRestoreTest, AutomaticBackupIsNamedByTheClockInTheAccountFolder)
+{
+    Platform::TFixedClock clock(QDateTime(QDate(2017, 6, 12), QTime(9, 5), Qt::UTC));
+    Platform::SetClock(&clock);
+    const QString root = Root.filePath(QStringLiteral("auto/backups"));
+    const QString folder = root + QStringLiteral("/本地帐户");
+    QDir().mkpath(folder);
+    for (const char* name : {"Bak_2017_06_07_09_05_00.bak", "Bak_2017_06_08_09_05_00.bak", "Bak_2017_06_09_09_05_00.bak",
+                             "Bak_2017_06_10_09_05_00.bak", "Bak_2017_06_11_09_05_00.bak", "notes.bak"})
+        WriteAll(folder + QLatin1Char('/') + QLatin1String(name), "old");
+    MarkAccount(Center, false, QStringLiteral("L"), 9);
+
+    const QString made = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 5, root);
+    Platform::SetClock(nullptr);
+    EXPECT_EQ(made, folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak"));
+    QStringList left = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Bak_2017_06_08_09_05_00.bak"), QStringLiteral("Bak_2017_06_09_09_05_00.bak"),
+                                 QStringLiteral("Bak_2017_06_10_09_05_00.bak"), QStringLiteral("Bak_2017_06_11_09_05_00.bak"),
+                                 QStringLiteral("Bak_2017_06_12_09_05_00.bak"), QStringLiteral("notes.bak")}));
+    // The automatic backup restores like any other.
+    MarkAccount(Center, false, QStringLiteral("M"), 2);
+    EXPECT_EQ(TDateMgrBackupRestore(Center).RestoreDataBase(false, made), rrSuccess);
+    EXPECT_EQ(TaskCount(false), 9);
+
+    // A new account folder is made with its parents; no folder set is an error.
+    EXPECT_TRUE(QFileInfo(TDateMgrBackupRestore(Center).AutoBackDatabase(true, QStringLiteral("云同步帐户"), 5,
+                                                                          Root.filePath(QStringLiteral("new/deep"))))
+                    .isFile());
+    EXPECT_THROW(TDateMgrBackupRestore(Center).AutoBackDatabase(true, QStringLiteral("云同步帐户"), 5, QString()),
+                 TBackupFileError);
+}

@@ -1,0 +1,63 @@
+// Child process of the kill test: backs up or restores the local account of
+// a program folder over and over until it is killed, telling its parent
+// each step it reaches (one line each, flushed) and pausing briefly after
+// each so that a kill can land there.
+//
+//   backup_restore_child <home> restore <a.bak> <b.bak> <pause ms>
+//       restores a.bak and b.bak in turn, starting with the one whose data
+//       the account does not hold
+//   backup_restore_child <home> backup <target.bak> <pause ms>
+#include "AccountFixture.h"
+#include "core/DataMgr.BackupRestore.h"
+#include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: %s <home> restore <a.bak> <b.bak> <pause> | <home> backup <target> <pause>\n", argv[0]);
+        return 2;
+    }
+    const bool restore = args.at(2) == QLatin1String("restore");
+    const int pauseMs = args.last().toInt();
+    SetAppDir(args.at(1));
+    const auto say = [](const QString& line) {
+        std::printf("%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    try {
+        TDataMgrCenter center;
+        center.Connect();
+        TDateMgrBackupRestore operation(center);
+        operation.SetStepHook([&](const QString& step) {
+            say(step);
+            ::usleep(useconds_t(pauseMs) * 1000);
+        });
+        int next = AccountFixture::Marks(args.at(1), false).first().startsWith(QLatin1Char('A')) ? 1 : 0;
+        say(QStringLiteral("ready"));
+        for (int round = 0; round < 1000; ++round) {
+            if (restore) {
+                const TRestoreResult result = operation.RestoreDataBase(false, args.at(3 + next));
+                if (result != rrSuccess) {
+                    say(QStringLiteral("failed %1: %2").arg(result).arg(operation.FailureReason()));
+                    return 1;
+                }
+                next = 1 - next;
+            } else {
+                operation.BackupDataBase(false, args.at(3));
+            }
+            say(QStringLiteral("done"));
+        }
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error %1").arg(QString::fromUtf8(e.what())));
+        return 1;
+    }
+    return 0;
+}
