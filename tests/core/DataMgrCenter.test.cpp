@@ -427,9 +427,9 @@ TEST_F(PickListTest, AListIsBuiltOnceFromItsSeedThenTheCloudThenTheLocalValues)
     EXPECT_EQ(Asked, (QStringList{"cloud Company", "local Company"}));
 
     EXPECT_EQ(center.GetDepartments(),
-              ResStringDefaultList(LanguageCtr_Public::sdxFormDefaultDepartment) +
+              LoadResStringList(LanguageCtr_Public::sdxFormDefaultDepartment) +
                   (QStringList{"Audit", "Sales Department", "Audit", "Sales Department"}));
-    EXPECT_EQ(center.GetTechnicalPosts(), ResStringDefaultList(LanguageCtr_Public::sdxFormDefaultTechnicalPost));
+    EXPECT_EQ(center.GetTechnicalPosts(), LoadResStringList(LanguageCtr_Public::sdxFormDefaultTechnicalPost));
     EXPECT_TRUE(center.GetFolks().isEmpty());
 }
 
@@ -639,6 +639,7 @@ TEST(DataCenterOptions, TheDefaultAccountFollowsTheGeneralOptions)
 
 TEST(DataCenterOptions, AccountNamesAreInterfaceTexts)
 {
+    cxClearResourceStrings();
     EXPECT_EQ(S(TDataMgrCenter::GetAccountName(true)), "Cloud Account");
     EXPECT_EQ(S(TDataMgrCenter::GetAccountName(false)), "Local Account");
     SetChineseTexts();
