@@ -1,0 +1,167 @@
+#include "core/SQLite.TaskConfig.h"
+
+#include "core/DataMgr.Center.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QVariant FieldValue(const TSQLiteFieldPtr& field)
+{
+    return field ? field->Value() : QVariant();
+}
+
+char16_t FoldAscii(char16_t ch)
+{
+    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch;
+}
+
+// Pick-list entries compare with the ASCII letters folded, nothing else.
+bool SameText(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
+            return false;
+    return true;
+}
+
+const QString& ListOrder()
+{
+    static const QString order = QStringLiteral(" WHERE ConfigType = :type ORDER BY OrderIndex ASC, rowid");
+    return order;
+}
+
+} // namespace
+
+const QString& TSQLiteTaskConfig::FieldList()
+{
+    static const QString list = QStringLiteral(
+        "TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify");
+    return list;
+}
+
+void TSQLiteTaskConfig::BindFields()
+{
+    FTaskConfigID = FQuery->FindField(QStringLiteral("TaskConfigID"));
+    FConfigType = FQuery->FindField(QStringLiteral("ConfigType"));
+    FConfigValue = FQuery->FindField(QStringLiteral("ConfigValue"));
+    FOrderIndex = FQuery->FindField(QStringLiteral("OrderIndex"));
+    FDeleteFlag = FQuery->FindField(QStringLiteral("DeleteFlag"));
+    FCreateDT = FQuery->FindField(QStringLiteral("CreateDT"));
+    FUpdateDT = FQuery->FindField(QStringLiteral("UpdateDT"));
+    FClientModify = FQuery->FindField(QStringLiteral("ClientModify"));
+}
+
+void TSQLiteTaskConfig::LoadAllTaskConfig()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig ORDER BY rowid"));
+}
+
+void TSQLiteTaskConfig::LoadEmptyTaskConfig()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig WHERE 1 = 2"));
+}
+
+void TSQLiteTaskConfig::LoadSyncTaskConfig()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig WHERE ClientModify = 1 ORDER BY rowid"));
+}
+
+QString TSQLiteTaskConfig::LoadTaskConfig(TTaskConfigType configType)
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig") + ListOrder(),
+         {{QStringLiteral("type"), static_cast<int>(configType)}});
+    QString text;
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+        if (FDeleteFlag->AsInteger() == 0)
+            text += FConfigValue->AsString() + QStringLiteral("\r\n");
+    return text;
+}
+
+void TSQLiteTaskConfig::SaveTaskConfig(TTaskConfigType configType, const QStringList& values)
+{
+    struct TEntry {
+        QString Key;
+        QString Value;
+    };
+    const int type = static_cast<int>(configType);
+    const qint64 now = GetNowSeconds();
+
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    std::vector<TEntry> entries;
+    Stream(QStringLiteral("SELECT TaskConfigID, ConfigValue FROM TaskConfig") + ListOrder(),
+           {{QStringLiteral("type"), type}},
+           [&](Platform::TSqlStatement& row) { entries.push_back({row.ColumnText(0), row.ColumnText(1)}); });
+    const int marked = Exec(QStringLiteral("UPDATE TaskConfig SET DeleteFlag = 1, UpdateDT = :now, ClientModify = 1 "
+                                           "WHERE ConfigType = :type"),
+                            {{QStringLiteral("now"), now}, {QStringLiteral("type"), type}});
+
+    Platform::TSqlStatement revive = Prepare(
+        QStringLiteral("UPDATE TaskConfig SET OrderIndex = :order, DeleteFlag = 0, UpdateDT = :now, ClientModify = 1 "
+                       "WHERE TaskConfigID = :id"));
+    Platform::TSqlStatement append = Prepare(QStringLiteral("INSERT INTO TaskConfig (") + FieldList() +
+                                             QStringLiteral(") VALUES (:id, :type, :value, :order, 0, :now, :now, 1)"));
+    int appended = 0;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString& value = values.at(i);
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](const TEntry& e) { return SameText(e.Value, value); });
+        if (found != entries.end()) {
+            revive.Reset();
+            revive.BindAll(QVariantMap{{QStringLiteral("order"), i}, {QStringLiteral("now"), now},
+                                       {QStringLiteral("id"), found->Key}});
+            revive.Execute();
+            continue;
+        }
+        TEntry entry{NewGUIDKey(), value};
+        append.Reset();
+        append.BindAll(QVariantMap{{QStringLiteral("id"), entry.Key}, {QStringLiteral("type"), type},
+                                   {QStringLiteral("value"), value}, {QStringLiteral("order"), i},
+                                   {QStringLiteral("now"), now}});
+        append.Execute();
+        entries.push_back(std::move(entry));
+        ++appended;
+    }
+    transaction.Commit();
+    if (marked > 0 || appended > 0)
+        MarkClientDataChange();
+}
+
+void TSQLiteTaskConfig::AssignedValue(const TSQLiteTaskConfig& source)
+{
+    const QVariantMap params{
+        {QStringLiteral("id"), FieldValue(source.FTaskConfigID).toString()},
+        {QStringLiteral("type"), source.FConfigType ? source.FConfigType->AsLargeInt() : qint64(0)},
+        {QStringLiteral("value"), FieldValue(source.FConfigValue).toString()},
+        {QStringLiteral("order"), source.FOrderIndex ? source.FOrderIndex->AsLargeInt() : qint64(0)},
+        {QStringLiteral("deleted"), source.FDeleteFlag ? source.FDeleteFlag->AsLargeInt() : qint64(0)},
+        {QStringLiteral("created"), source.FCreateDT ? source.FCreateDT->AsLargeInt() : qint64(0)},
+        {QStringLiteral("now"), GetNowSeconds()},
+    };
+    const bool onRow = FQuery->Active() && !FQuery->Eof() && FTaskConfigID;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    int written = 0;
+    if (onRow) {
+        QVariantMap update = params;
+        update.insert(QStringLiteral("target"), FTaskConfigID->AsString());
+        written = Exec(QStringLiteral("UPDATE TaskConfig SET TaskConfigID = :id, ConfigType = :type, "
+                                      "ConfigValue = :value, OrderIndex = :order, DeleteFlag = :deleted, "
+                                      "CreateDT = :created, UpdateDT = :now, ClientModify = 0 "
+                                      "WHERE TaskConfigID = :target"),
+                       update);
+    }
+    if (written == 0)
+        Exec(QStringLiteral("INSERT INTO TaskConfig (") + FieldList() +
+                 QStringLiteral(") VALUES (:id, :type, :value, :order, :deleted, :created, :now, 0)"),
+             params);
+    transaction.Commit();
+}
+
+int TSQLiteTaskConfig::UpdateClientModifyFalse()
+{
+    return Exec(QStringLiteral("UPDATE TaskConfig SET UpdateDT = :now, ClientModify = 0 WHERE ClientModify = 1"),
+                {{QStringLiteral("now"), GetNowSeconds()}});
+}
