@@ -116,9 +116,9 @@ TEST(AsyncThread, TheIntervalIsAtLeastAMinuteAndOneStep)
 
 TEST(AsyncThread, FreeingARunningThreadStopsIt)
 {
-    std::atomic<int> polls{0};
+    QSemaphore polling;
     auto thread = std::make_unique<TAsyncThread>([&](const TAsyncSettings&, const std::function<bool()>& stop) {
-        ++polls;
+        polling.release();
         // A poll in progress gives up when asked to.
         while (!stop())
             QThread::yieldCurrentThread();
@@ -130,8 +130,7 @@ TEST(AsyncThread, FreeingARunningThreadStopsIt)
     thread->SetSettings({QStringLiteral("user"), {}, 5, 1, {}});
     thread->start();
     thread->PollNow();
-    while (polls == 0)
-        QThread::yieldCurrentThread();
+    ASSERT_TRUE(polling.tryAcquire(1, Deadline));
     thread.reset(); // stops and waits
     QCoreApplication::processEvents();
     EXPECT_EQ(reported, 0); // a stopped poll reports nothing

@@ -218,6 +218,8 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
         stbPanels[i] = new QLabel(stbMainForm);
         stbPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i));
         stbPanels[i]->setContentsMargins(4, 0, 4, 0);
+        stbPanels[i]->setFrameShape(QFrame::StyledPanel);
+        stbPanels[i]->setFrameShadow(QFrame::Sunken);
     }
     stbPanels[0]->setFixedWidth(200);
     stbPanels[1]->setFixedWidth(300);
@@ -651,10 +653,12 @@ void TFmDaymarkMain::ShowMainWindow()
     if (isHidden()) {
         if (!AskLocalPassword())
             return;
-        show();
-    }
-    if (isMinimized())
+        // Restored before it is mapped, so it does not come up as an icon.
         setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    } else if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
     raise();
     activateWindow();
 }
