@@ -9,6 +9,7 @@ packages=(
   libsqlcipher-dev sqlcipher zlib1g-dev libzip-dev mdbtools-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libxcb1-dev
   xvfb xauth fonts-noto-cjk
 )
 

@@ -540,6 +540,7 @@ const TResStringRec sdxFormContactedOverPeriodTimePastThreeMonth{"sdxFormContact
 const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth{"sdxFormContactedOverPeriodTimePastSixMonth", "Over six months"};
 const TResStringRec sdxFormContactedOverPeriodTimePastYear{"sdxFormContactedOverPeriodTimePastYear", "Over a year"};
 const TResStringRec sdxFormPleaseSelectKnowledge{"sdxFormPleaseSelectKnowledge", "Please Select Knowledge"};
+const TResStringRec sdxFormProgramBusy{"sdxFormProgramBusy", "Another operation is running, please try again when it has finished"};
 
 namespace {
 
@@ -1082,6 +1083,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormContactedOverPeriodTimePastSixMonth,
     &sdxFormContactedOverPeriodTimePastYear,
     &sdxFormPleaseSelectKnowledge,
+    &sdxFormProgramBusy,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1623,6 +1625,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormContactedOverPeriodTimePastSixMonth, "超过六个月"},
     {&sdxFormContactedOverPeriodTimePastYear, "超过一年"},
     {&sdxFormPleaseSelectKnowledge, "请选择知识"},
+    {&sdxFormProgramBusy, "另一项操作正在进行，请在它结束后再试"},
 };
 
 } // namespace

@@ -549,6 +549,7 @@ extern const TResStringRec sdxFormContactedOverPeriodTimePastThreeMonth;
 extern const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth;
 extern const TResStringRec sdxFormContactedOverPeriodTimePastYear;
 extern const TResStringRec sdxFormPleaseSelectKnowledge;
+extern const TResStringRec sdxFormProgramBusy;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

@@ -1,0 +1,55 @@
+#pragma once
+// TBusyGuard: the program's one busy token. The operations that close,
+// replace or bulk-write the databases (a backup, automatic or from the menu,
+// a restore, an import of the older version's data, a synchronisation) each
+// hold it while they run, so none of them starts while another runs, and
+// none starts while a modal window is open (the user is in the middle of
+// something that may read or write the same data).
+//
+// - Taking the token answers whether it was taken; a guard that did not
+//   take it does nothing when it ends. The token is released when the guard
+//   that took it ends, also when that scope is left by an exception.
+// - "A modal window is open" is asked through a callable that the main
+//   window installs (this library has no widgets); without one it is false.
+// - Timers that find the program busy leave their state as it was, so they
+//   try again at their next tick.
+//
+// Main thread only.
+#include <functional>
+#include <optional>
+
+enum class TBusyKind {
+    AutoBackup,
+    Backup,
+    Restore,
+    Import,
+    Sync,
+};
+
+class TBusyGuard {
+public:
+    // Takes the token for kind unless another operation holds it or a
+    // modal window is open.
+    explicit TBusyGuard(TBusyKind AKind);
+    ~TBusyGuard();
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+    bool Acquired() const { return FAcquired; }
+    explicit operator bool() const { return FAcquired; }
+
+    // The operation holding the token; none while the program is idle.
+    static std::optional<TBusyKind> Running();
+    // True while an operation holds the token.
+    static bool OperationRunning() { return Running().has_value(); }
+    // True while a modal window is open (see SetModalCheck).
+    static bool ModalOpen();
+    // An operation runs or a modal window is open.
+    static bool ProgramBusy() { return OperationRunning() || ModalOpen(); }
+
+    // Installs the test for an open modal window; an empty callable removes it.
+    static void SetModalCheck(std::function<bool()> ACheck);
+
+private:
+    bool FAcquired = false;
+};

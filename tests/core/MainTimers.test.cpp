@@ -1,0 +1,309 @@
+// The rules of the main window's timers and the program's busy token, with
+// a clock and an idle time the tests set.
+#include "core/BusyGuard.h"
+#include "core/GeneralOptions.h"
+#include "core/MainTimers.h"
+#include "core/texts/TextGroups.h"
+#include "platform/Clock.h"
+#include "platform/IdleTime.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QDateTime Start(QDate(2024, 5, 1), QTime(9, 0, 0));
+
+class MainTimersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetChineseTexts();
+        TBusyGuard::SetModalCheck([this] { return ModalOpen; });
+        TMainTimerHooks hooks;
+        hooks.GenerateRecurring = [this](bool cloud) { Calls << (cloud ? "recurring cloud" : "recurring local"); };
+        hooks.RunRemindEngine = [this] { Calls << "remind"; };
+        hooks.RefreshDatePanel = [this] { Calls << "date"; };
+        hooks.AutoBackup = [this](bool cloud, const QString& name, int count) {
+            Calls << QStringLiteral("backup %1 %2 %3").arg(cloud ? "cloud" : "local", name).arg(count);
+        };
+        hooks.RunAutoUpdate = [this] { Calls << "update"; };
+        hooks.ClientDataChanged = [this] { return LocalChange; };
+        hooks.ProbeServer = [this] {
+            Calls << "probe";
+            return ServerUp;
+        };
+        hooks.StartSilentSync = [this] {
+            Calls << "sync";
+            if (DuringSync)
+                DuringSync();
+        };
+        hooks.ShowFirstShowWindow = [this] { Calls << "first show"; };
+        Timers = std::make_unique<TMainTimers>(Options, hooks, Clock, Idle);
+        Timers->Start();
+    }
+    void TearDown() override { TBusyGuard::SetModalCheck({}); }
+
+    void At(int minutes, int seconds = 0) { Clock.Set(Start.addSecs(minutes * 60 + seconds)); }
+    QStringList TakeCalls() { return std::exchange(Calls, {}); }
+
+    QTemporaryDir Dir;
+    TGeneralOptions Options{Dir.path()};
+    Platform::TFixedClock Clock{Start};
+    Platform::TFixedIdleTime Idle{0};
+    std::unique_ptr<TMainTimers> Timers;
+    QStringList Calls;
+    bool ModalOpen = false;
+    bool LocalChange = true;
+    bool ServerUp = true;
+    std::function<void()> DuringSync;
+};
+
+// ---------------------------------------------------------------- busy token
+
+TEST(BusyGuard, OneOperationAtATimeAndNoneWhileAModalWindowIsOpen)
+{
+    bool modal = false;
+    TBusyGuard::SetModalCheck([&] { return modal; });
+    {
+        TBusyGuard backup(TBusyKind::Backup);
+        ASSERT_TRUE(backup);
+        EXPECT_EQ(TBusyGuard::Running(), TBusyKind::Backup);
+        TBusyGuard sync(TBusyKind::Sync);
+        EXPECT_FALSE(sync);
+        EXPECT_EQ(TBusyGuard::Running(), TBusyKind::Backup); // the refused guard released nothing
+    }
+    EXPECT_FALSE(TBusyGuard::OperationRunning());
+    modal = true;
+    EXPECT_FALSE(TBusyGuard(TBusyKind::Restore));
+    modal = false;
+    // Released when its scope is left by an exception.
+    EXPECT_THROW(
+        {
+            TBusyGuard import(TBusyKind::Import);
+            ASSERT_TRUE(import);
+            throw std::runtime_error("import failed");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(TBusyGuard(TBusyKind::Import));
+    TBusyGuard::SetModalCheck({});
+}
+
+// ---------------------------------------------------------------- new day
+
+TEST_F(MainTimersTest, NewDayActsOncePerChangeOfDate)
+{
+    struct Case {
+        const char* Name;
+        QDateTime Now;
+        QStringList Calls;
+    } const cases[] = {
+        {"same day", Start.addSecs(3600), {}},
+        {"last second of the day", QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)), {}},
+        {"midnight", QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0)),
+         {"recurring cloud", "recurring local", "remind", "date"}},
+        {"next tick of that day", QDateTime(QDate(2024, 5, 2), QTime(0, 0, 1)), {}},
+        {"clock put back a day", QDateTime(QDate(2024, 5, 1), QTime(23, 0)),
+         {"recurring cloud", "recurring local", "remind", "date"}},
+        {"a year later", QDateTime(QDate(2025, 5, 1), QTime(8, 0)),
+         {"recurring cloud", "recurring local", "remind", "date"}},
+    };
+    for (const Case& c : cases) {
+        Clock.Set(c.Now);
+        EXPECT_EQ(Timers->NewDayTick(), !c.Calls.isEmpty()) << c.Name;
+        EXPECT_EQ(TakeCalls(), c.Calls) << c.Name;
+        EXPECT_EQ(Timers->TodayDT(), c.Now.date()) << c.Name;
+    }
+}
+
+TEST_F(MainTimersTest, NewDayWaitsWhileAnOperationRuns)
+{
+    Clock.Set(Start.addDays(1));
+    {
+        TBusyGuard restore(TBusyKind::Restore);
+        EXPECT_FALSE(Timers->NewDayTick());
+        EXPECT_TRUE(TakeCalls().isEmpty());
+        EXPECT_EQ(Timers->TodayDT(), Start.date());
+    }
+    ModalOpen = true; // a dialog does not hold the new day back
+    EXPECT_TRUE(Timers->NewDayTick());
+    EXPECT_EQ(TakeCalls().size(), 4);
+}
+
+// ---------------------------------------------------------------- automatic backup
+
+TEST_F(MainTimersTest, AutomaticBackupComesEveryIntervalForBothAccounts)
+{
+    Options.SetAutoBakInterval(60);
+    Options.SetAutoBakFileCount(7);
+    const QStringList both{"backup cloud 云同步帐户 7", "backup local 本地帐户 7"};
+    struct Case {
+        int Minutes;
+        int Seconds;
+        TBackupDecision Decision;
+    } const cases[] = {
+        {1, 0, TBackupDecision::NotDue},
+        {59, 59, TBackupDecision::NotDue}, // 59 whole minutes
+        {60, 0, TBackupDecision::Done},    // one interval after start
+        {61, 0, TBackupDecision::NotDue},
+        {119, 59, TBackupDecision::NotDue},
+        {120, 0, TBackupDecision::Done},
+    };
+    for (const Case& c : cases) {
+        At(c.Minutes, c.Seconds);
+        EXPECT_EQ(Timers->AutoBackupTick(), c.Decision) << c.Minutes << ":" << c.Seconds;
+        EXPECT_EQ(TakeCalls(), c.Decision == TBackupDecision::Done ? both : QStringList()) << c.Minutes;
+    }
+    EXPECT_EQ(Timers->LastAutoBackupDT(), Start.addSecs(120 * 60));
+}
+
+TEST_F(MainTimersTest, AutomaticBackupIntervalsOfZeroAndAClockPutBack)
+{
+    Options.SetAutoBakInterval(0);
+    At(0, 30);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+    Options.SetAutoBakInterval(60);
+    At(0, 30);
+    TakeCalls();
+    // Put back two hours: the interval starts again from there, instead of
+    // waiting for the clock to catch up with the last backup.
+    Clock.Set(Start.addSecs(-2 * 3600));
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue);
+    Clock.Set(Start.addSecs(-3600));
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+}
+
+TEST_F(MainTimersTest, ABusyProgramPostponesTheBackupToTheNextTick)
+{
+    Options.SetAutoBakInterval(60);
+    At(60);
+    ModalOpen = true;
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Busy);
+    ModalOpen = false;
+    {
+        TBusyGuard sync(TBusyKind::Sync);
+        At(61);
+        EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Busy);
+    }
+    EXPECT_TRUE(TakeCalls().isEmpty());
+    At(62);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+    EXPECT_EQ(TakeCalls().size(), 2);
+}
+
+TEST_F(MainTimersTest, AFailedBackupReleasesTheTokenAndWaitsAnInterval)
+{
+    Options.SetAutoBakInterval(60);
+    Timers->Hooks().AutoBackup = [](bool, const QString&, int) { throw std::runtime_error("disk full"); };
+    At(60);
+    EXPECT_THROW(Timers->AutoBackupTick(), std::runtime_error);
+    EXPECT_FALSE(TBusyGuard::OperationRunning());
+    At(61);
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::NotDue);
+}
+
+// ---------------------------------------------------------------- synchronisation
+
+TEST_F(MainTimersTest, CloudSyncRules)
+{
+    struct Case {
+        const char* Name;
+        int Minutes; // since the last synchronisation
+        int Seconds;
+        quint32 IdleMs;
+        bool LocalChange;
+        bool ServerUp;
+        bool Modal;
+        TSyncDecision Decision;
+        QStringList Calls;
+    } const cases[] = {
+        {"no local change", 90, 0, 120000, false, true, false, TSyncDecision::NoLocalChange, {}},
+        {"recent, user at work", 10, 0, 0, true, true, false, TSyncDecision::RecentAndActive, {}},
+        {"recent, idle just under a minute", 10, 0, 59999, true, true, false, TSyncDecision::RecentAndActive, {}},
+        {"recent, idle a minute", 10, 0, 60000, true, true, false, TSyncDecision::Started, {"probe", "sync"}},
+        {"59 whole minutes, at work", 59, 59, 0, true, true, false, TSyncDecision::RecentAndActive, {}},
+        {"60 minutes, at work", 60, 0, 0, true, true, false, TSyncDecision::Started, {"probe", "sync"}},
+        {"no server", 90, 0, 0, true, false, false, TSyncDecision::NoServer, {"probe"}},
+        {"modal window open", 90, 0, 120000, true, true, true, TSyncDecision::Busy, {}},
+    };
+    for (const Case& c : cases) {
+        Clock.Set(Start);
+        Timers->Start();
+        At(c.Minutes, c.Seconds);
+        Idle.Set(c.IdleMs);
+        LocalChange = c.LocalChange;
+        ServerUp = c.ServerUp;
+        ModalOpen = c.Modal;
+        EXPECT_EQ(Timers->CloudSyncTick(), c.Decision) << c.Name;
+        EXPECT_EQ(TakeCalls(), c.Calls) << c.Name;
+        EXPECT_EQ(Timers->LastSyncDT(), c.Decision == TSyncDecision::Started ? Clock.Now() : Start) << c.Name;
+    }
+}
+
+TEST_F(MainTimersTest, ServerChangesSynchroniseWithoutLocalChangeAndWithoutProbe)
+{
+    LocalChange = false;
+    ServerUp = false;
+    At(10);
+    Idle.Set(0);
+    EXPECT_EQ(Timers->CloudDataChanged(), TSyncDecision::RecentAndActive);
+    Idle.Set(60000);
+    EXPECT_EQ(Timers->CloudDataChanged(), TSyncDecision::Started);
+    EXPECT_EQ(TakeCalls(), QStringList{"sync"});
+    ModalOpen = true;
+    At(200);
+    EXPECT_EQ(Timers->CloudDataChanged(), TSyncDecision::Busy);
+}
+
+TEST_F(MainTimersTest, NoSynchronisationStartsInsideAnother)
+{
+    At(90);
+    QList<TSyncDecision> nested;
+    DuringSync = [&] {
+        // The silent synchronisation pumps messages: the timer, the poll
+        // and the backup timer come back in.
+        nested << Timers->CloudSyncTick() << Timers->CloudDataChanged() << Timers->AutoCloudSync(false);
+        Options.SetAutoBakInterval(0);
+        EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Busy);
+    };
+    EXPECT_EQ(Timers->CloudSyncTick(), TSyncDecision::Started);
+    EXPECT_EQ(nested, (QList<TSyncDecision>{TSyncDecision::Busy, TSyncDecision::Busy, TSyncDecision::Busy}));
+    EXPECT_EQ(TakeCalls(), (QStringList{"probe", "sync"}));
+    DuringSync = {};
+    // The backup that found the program busy runs at its next tick.
+    EXPECT_EQ(Timers->AutoBackupTick(), TBackupDecision::Done);
+    // A synchronisation does not start while a backup runs either.
+    TBusyGuard backup(TBusyKind::Backup);
+    At(300);
+    EXPECT_EQ(Timers->CloudSyncTick(), TSyncDecision::Busy);
+}
+
+TEST(MainTimers, CloudSyncIntervalIsAtLeastOneMinute)
+{
+    EXPECT_EQ(TMainTimers::CloudSyncIntervalMs(5), 300000);
+    EXPECT_EQ(TMainTimers::CloudSyncIntervalMs(1), 60000);
+    EXPECT_EQ(TMainTimers::CloudSyncIntervalMs(0), 60000);
+    EXPECT_EQ(TMainTimers::CloudSyncIntervalMs(-7), 60000);
+    EXPECT_GT(TMainTimers::CloudSyncIntervalMs(std::numeric_limits<int>::max()), 0);
+}
+
+// ---------------------------------------------------------------- once-only timers
+
+TEST_F(MainTimersTest, UpdateAndFirstShowRunOnce)
+{
+    EXPECT_TRUE(Timers->AutoUpdateTick());
+    EXPECT_FALSE(Timers->AutoUpdateTick());
+    EXPECT_TRUE(Timers->FirstShowTick());
+    EXPECT_FALSE(Timers->FirstShowTick());
+    EXPECT_EQ(TakeCalls(), (QStringList{"update", "first show"}));
+
+    Options.SetShowSuccKnowledgeWithStart(false);
+    TMainTimers off(Options, Timers->Hooks(), Clock, Idle);
+    EXPECT_FALSE(off.FirstShowTick());
+    EXPECT_TRUE(TakeCalls().isEmpty());
+}
+
+} // namespace
