@@ -398,6 +398,8 @@ void TSQLiteTask::PostSQLite(TSQLiteTaskRow& row)
     CheckKey(AsText(row.TaskID), FDMSQLite);
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(1);
+    if (!IsNull(row.ParentID) && IsAccountRootID(AsText(row.ParentID)))
+        row.ParentID = QVariant();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteRow(row);
     transaction.Commit();
@@ -461,6 +463,8 @@ QStringList TSQLiteTask::CleanTask()
 
 QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment)
 {
+    if (!attachment || attachment == FDMSQLite)
+        throw Platform::TSqlError(SQLITE_MISUSE, QStringLiteral("CleanTask needs the account's attachment database"));
     QStringList removed;
     Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2"), {},
            [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });

@@ -16,15 +16,19 @@
 // Writing
 // - Every operation that writes runs in one transaction of the module (a
 //   savepoint inside a caller's transaction): when it fails half-way the
-//   database is as it was, the error propagates, and the query is closed.
+//   database is as it was and the error propagates (a tree operation also
+//   closes the query).
 // - Local writes stamp each written row (UpdateDT now, ClientModify 1) and
 //   raise the data centre's local-change flag (MarkClientDataChange). The
 //   synchronisation copy AssignedValue stamps ClientModify 0 and leaves the
 //   flag alone.
-// - An operation that changes rows leaves the query open on exactly the rows
-//   it wrote, with their new values, in the order it selected them, and
-//   returns their keys; the edit buffers and data managers announce them.
-//   Nothing here announces anything.
+// - A tree operation that changes rows leaves the query open on exactly the
+//   rows it wrote, with their new values, in the order it selected them
+//   (parents before children), on the first of them, and returns their
+//   keys; the edit buffers and data managers announce them. Nothing here
+//   announces anything. The single-row writes (SaveTaskEdit, PostSQLite,
+//   AssignedValue) and CleanTask leave the query as it was, so a caller may
+//   write while it walks the rows it loaded.
 //
 // The tree
 // - A top-level row stores ParentID NULL or an empty text. In memory the
@@ -155,9 +159,9 @@ public:
     // before the write (0 for an inserted row). An empty key raises: a row
     // without a key would be the parent of every top-level row.
     int SaveTaskEdit(const TTaskEditData& taskEdit);
-    // Stamps the row (UpdateDT now, ClientModify 1; the struct is updated),
-    // writes it under its key (update, or insert when the key is new) and
-    // raises the local-change flag.
+    // Stamps the row (UpdateDT now, ClientModify 1; the struct is updated;
+    // a root parent becomes NULL), writes it under its key (update, or
+    // insert when the key is new) and raises the local-change flag.
     void PostSQLite(TSQLiteTaskRow& row);
     // The synchronisation copy: writes the current row of value's query
     // under its key (update, or insert when the key is new) with the coded
@@ -179,7 +183,8 @@ public:
     // attachments, and the next run finishes the work; the reverse order
     // would leave attachments that no later run could find.
     QStringList CleanTask(TDMSQLite* attachment);
-    // The same with the account's attachment module from the data centre.
+    // The same with the account's attachment module from the data centre
+    // (raises when there is none).
     QStringList CleanTask();
 
     // ---------------------------------------------- sub-trees and chains

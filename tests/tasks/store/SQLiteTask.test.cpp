@@ -229,10 +229,12 @@ TEST_F(TaskTable, PostSQLiteStampsAndRaisesTheFlag)
     EXPECT_TRUE(Flag());
     EXPECT_EQ(task.FTaskID->AsString(), QStringLiteral("A")) << "a write leaves the rows being read alone";
 
-    // A new key appends.
+    // A new key appends; a root parent is the top level.
     row.TaskID = QStringLiteral("B");
+    row.ParentID = LocalRootID;
     task.PostSQLite(row);
     EXPECT_EQ(Value(QStringLiteral("B"), QStringLiteral("Subject")), QStringLiteral("edited"));
+    EXPECT_EQ(Value(QStringLiteral("B"), QStringLiteral("ParentID")), QStringLiteral("<null>"));
 }
 
 // The synchronisation copy, from another database (the transfer database
