@@ -1,0 +1,891 @@
+#include "tasks/store/SQLite.Task.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DataDefine.h"
+#include "core/qmxTools.h"
+#include "tasks/store/SQLite.KeyList.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const ColumnNames[] = {
+    "TaskID", "Subject", "GTDType", "ProjectType", "Context", "Flagging", "Status", "CompletedPercent",
+    "EstimatedTime", "StartDT", "ScheduleDT", "EndDT", "Quadrant", "Tag", "Remark", "RemindCheck", "RemindDT",
+    "PreRemindMinute", "InMoney", "OutMoney", "Energy", "ParentID", "OrderIndex", "ContactID", "ContactName",
+    "DeleteFlag", "CreateDT", "UpdateDT", "ClientModify", "RemindID", "ConnectContactID"};
+constexpr int ColumnTotal = static_cast<int>(std::size(ColumnNames));
+static_assert(ColumnTotal == TSQLiteTaskCursor::ColumnCount);
+
+// The two key lists of this class: the keys a caller passed, and the keys of
+// the rows an operation writes (the rows the query is then opened on).
+const QString ArgumentList = QStringLiteral("TaskArgumentKeys");
+const QString ChangedList = QStringLiteral("TaskChangedKeys");
+
+// Rows without a parent. A stored root key (written by older versions'
+// order-index shift) counts as none as well.
+const QString TopLevelCondition = QStringLiteral(
+    "(ParentID IS NULL OR ParentID = '' OR ParentID = :CloudRootID COLLATE NOCASE "
+    "OR ParentID = :LocalRootID COLLATE NOCASE)");
+
+// The local stamp of every written row.
+const QString LocalStamp = QStringLiteral(", UpdateDT = :UpdateDT, ClientModify = 1");
+
+bool IsTopLevelParent(const QString& parentID)
+{
+    return IsBlankStr(parentID) || IsAccountRootID(parentID);
+}
+
+// How the order-index operations store a parent: the top level of the
+// tree as an empty text (NULL for a root key, as the row save stores it),
+// any other parent as given.
+QVariant StoredParent(const QString& parentID)
+{
+    if (IsAccountRootID(parentID))
+        return {};
+    if (IsBlankStr(parentID))
+        return QString(QLatin1String(""));
+    return parentID;
+}
+
+bool IsNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+// The lenient conversions of the stored values: NULL gives 0 or the empty
+// text, never an error.
+qint64 AsInt(const QVariant& v)
+{
+    if (IsNull(v))
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return static_cast<qint64>(v.toDouble());
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : static_cast<qint64>(v.toDouble());
+}
+
+QString AsText(const QVariant& v)
+{
+    if (IsNull(v))
+        return QString(QLatin1String(""));
+    if (v.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
+QVariant AsAmount(const QVariant& v)
+{
+    return IsNull(v) ? QVariant() : QVariant(v.toDouble());
+}
+
+QVariant Checked(bool valid, const QVariant& v, int fallback)
+{
+    return QVariant(static_cast<qlonglong>(valid ? AsInt(v) : fallback));
+}
+
+QVariant CheckedGTDType(const QVariant& v)
+{
+    return Checked(TDataValidCheck::CheckGTDTypeValid(v), v, 6);
+}
+QVariant CheckedProjectType(const QVariant& v)
+{
+    return Checked(TDataValidCheck::CheckProjectTypeValid(v), v, TDataValidCheck::DefaultProjectTypeValue());
+}
+QVariant CheckedStatus(const QVariant& v)
+{
+    return Checked(TDataValidCheck::CheckStatusValid(v), v, TDataValidCheck::DefaultStatusValue());
+}
+QVariant CheckedCompletedPercent(const QVariant& v)
+{
+    return Checked(TDataValidCheck::CheckCompletedPercentValid(v), v,
+                   TDataValidCheck::DefaultCompletedPercentValue());
+}
+QVariant CheckedQuadrant(const QVariant& v)
+{
+    return Checked(TDataValidCheck::CheckQuadrantValid(v), v, TDataValidCheck::DefaultQuadrantValue());
+}
+
+QVariant Int(qint64 n)
+{
+    return QVariant(static_cast<qlonglong>(n));
+}
+
+// A received date: kept when above 0, else no date.
+QVariant ReceivedDate(const QVariant& v)
+{
+    return !IsNull(v) && AsInt(v) > 0 ? Int(AsInt(v)) : QVariant();
+}
+
+QVariantMap RootParams()
+{
+    return {{QStringLiteral("CloudRootID"), CloudRootID}, {QStringLiteral("LocalRootID"), LocalRootID}};
+}
+
+QString UpdateRowSQL()
+{
+    QStringList sets;
+    for (int i = 1; i < ColumnTotal; ++i)
+        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(ColumnNames[i]));
+    return QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE TaskID = :TaskID");
+}
+
+QString InsertRowSQL()
+{
+    QStringList names;
+    QStringList params;
+    for (const char* name : ColumnNames) {
+        names << QLatin1String(name);
+        params << QLatin1Char(':') + QLatin1String(name);
+    }
+    return QStringLiteral("INSERT INTO Task (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+           params.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// The recursive parts of the sub-tree and ancestor statements. UNION (not
+// UNION ALL) drops a key met a second time, so a ParentID cycle ends the
+// walk instead of running it forever.
+QString SubTreeCTE(const QString& keySelect)
+{
+    return QStringLiteral("WITH RECURSIVE TaskSubTree(TaskID) AS (") + keySelect +
+           QStringLiteral(" UNION SELECT T.TaskID FROM Task T JOIN TaskSubTree S ON T.ParentID = S.TaskID)");
+}
+
+QString AncestorCTE(const QString& keySelect)
+{
+    return QStringLiteral("WITH RECURSIVE TaskAncestors(TaskID) AS (") + keySelect +
+           QStringLiteral(" UNION SELECT T.ParentID FROM Task T JOIN TaskAncestors A ON T.TaskID = A.TaskID "
+                          "WHERE T.ParentID IS NOT NULL AND T.ParentID <> '')");
+}
+
+// The keys of the existing rows of a sub-tree (or chain) that pass the
+// condition on T, in walking order: the starting rows first, then level by
+// level. CROSS JOIN keeps the walk as the outer loop.
+QString SubTreeRows(const QString& keySelect, const QString& condition)
+{
+    return SubTreeCTE(keySelect) +
+           QStringLiteral(" SELECT T.TaskID FROM TaskSubTree S CROSS JOIN Task T ON T.TaskID = S.TaskID WHERE ") +
+           condition;
+}
+
+QString AncestorRows(const QString& keySelect, const QString& condition)
+{
+    return AncestorCTE(keySelect) +
+           QStringLiteral(" SELECT T.TaskID FROM TaskAncestors A CROSS JOIN Task T ON T.TaskID = A.TaskID WHERE ") +
+           condition;
+}
+
+const QString KeyParam = QStringLiteral(":TaskID");
+
+QString SelectKey()
+{
+    return QStringLiteral("SELECT ") + KeyParam;
+}
+
+void CheckKey(const QString& taskID, const TDMSQLite* db)
+{
+    if (IsBlankStr(taskID))
+        throw Platform::TSqlError(SQLITE_CONSTRAINT,
+                                  QStringLiteral("A task row needs a key (database \"%1\")")
+                                      .arg(db ? db->DataBaseFileName() : QString()));
+}
+
+} // namespace
+
+QVariantMap TSQLiteTaskRow::Params() const
+{
+    const QVariant* values[] = {&TaskID, &Subject, &GTDType, &ProjectType, &Context, &Flagging, &Status,
+                                &CompletedPercent, &EstimatedTime, &StartDT, &ScheduleDT, &EndDT, &Quadrant, &Tag,
+                                &Remark, &RemindCheck, &RemindDT, &PreRemindMinute, &InMoney, &OutMoney, &Energy,
+                                &ParentID, &OrderIndex, &ContactID, &ContactName, &DeleteFlag, &CreateDT, &UpdateDT,
+                                &ClientModify, &RemindID, &ConnectContactID};
+    static_assert(std::size(values) == ColumnTotal);
+    QVariantMap params;
+    for (int i = 0; i < ColumnTotal; ++i)
+        params.insert(QLatin1String(ColumnNames[i]), *values[i]);
+    return params;
+}
+
+TSQLiteTask::TSQLiteTask(TDMSQLite* dmSQLite)
+    : TSQLiteBase(dmSQLite)
+{
+}
+
+QString TSQLiteTask::FieldList()
+{
+    static const QString list = [] {
+        QStringList names;
+        for (const char* name : ColumnNames)
+            names << QLatin1String(name);
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+void TSQLiteTask::BindFields()
+{
+    TSQLiteFieldPtr* handles[] = {&FTaskID, &FSubject, &FGTDType, &FProjectType, &FContext, &FFlagging, &FStatus,
+                                  &FCompletedPercent, &FEstimatedTime, &FStartDT, &FScheduleDT, &FEndDT, &FQuadrant,
+                                  &FTag, &FRemark, &FRemindCheck, &FRemindDT, &FPreRemindMinute, &FInMoney,
+                                  &FOutMoney, &FEnergy, &FParentID, &FOrderIndex, &FContactID, &FContactName,
+                                  &FDeleteFlag, &FCreateDT, &FUpdateDT, &FClientModify, &FRemindID,
+                                  &FConnectContactID};
+    static_assert(std::size(handles) == ColumnTotal);
+    for (int i = 0; i < ColumnTotal; ++i)
+        *handles[i] = FQuery->FindField(QLatin1String(ColumnNames[i]));
+}
+
+TSQLiteTaskRow TSQLiteTask::CurrentRow() const
+{
+    const auto value = [](const TSQLiteFieldPtr& f) { return f ? f->Value() : QVariant(); };
+    TSQLiteTaskRow r;
+    r.TaskID = value(FTaskID);
+    r.Subject = value(FSubject);
+    r.GTDType = value(FGTDType);
+    r.ProjectType = value(FProjectType);
+    r.Context = value(FContext);
+    r.Flagging = value(FFlagging);
+    r.Status = value(FStatus);
+    r.CompletedPercent = value(FCompletedPercent);
+    r.EstimatedTime = value(FEstimatedTime);
+    r.StartDT = value(FStartDT);
+    r.ScheduleDT = value(FScheduleDT);
+    r.EndDT = value(FEndDT);
+    r.Quadrant = value(FQuadrant);
+    r.Tag = value(FTag);
+    r.Remark = value(FRemark);
+    r.RemindCheck = value(FRemindCheck);
+    r.RemindDT = value(FRemindDT);
+    r.PreRemindMinute = value(FPreRemindMinute);
+    r.InMoney = value(FInMoney);
+    r.OutMoney = value(FOutMoney);
+    r.Energy = value(FEnergy);
+    r.ParentID = value(FParentID);
+    r.OrderIndex = value(FOrderIndex);
+    r.ContactID = value(FContactID);
+    r.ContactName = value(FContactName);
+    r.DeleteFlag = value(FDeleteFlag);
+    r.CreateDT = value(FCreateDT);
+    r.UpdateDT = value(FUpdateDT);
+    r.ClientModify = value(FClientModify);
+    r.RemindID = value(FRemindID);
+    r.ConnectContactID = value(FConnectContactID);
+    return r;
+}
+
+// ---------------------------------------------------------------- loaders
+
+bool TSQLiteTask::LoadTask(const QString& taskID)
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE TaskID = :TaskID"),
+         {{QStringLiteral("TaskID"), taskID}});
+    return FQuery->RecordCount() == 1;
+}
+
+void TSQLiteTask::LoadTask(const QStringList& taskIDs)
+{
+    if (taskIDs.isEmpty())
+        return;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
+    keys.Fill(taskIDs);
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE TaskID IN (") + keys.SelectSQL() +
+         QLatin1Char(')'));
+    transaction.Commit();
+}
+
+void TSQLiteTask::LoadAllTask()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task"));
+}
+
+qint64 TSQLiteTask::LoadAllTask(const std::function<void(const TSQLiteTaskCursor&)>& perRow)
+{
+    return Stream(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task"), {},
+                  [&perRow](Platform::TSqlStatement& st) { perRow(TSQLiteTaskCursor(st)); });
+}
+
+void TSQLiteTask::LoadRecycleTask()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE DeleteFlag = 1"));
+}
+
+void TSQLiteTask::LoadSyncTask()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE ClientModify = 1"));
+}
+
+void TSQLiteTask::LoadEmptyTask()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE 1 = 2"));
+}
+
+void TSQLiteTask::LoadHashTask()
+{
+    Open(QStringLiteral("SELECT TaskID, Subject, GTDType, ParentID FROM Task"));
+}
+
+// ------------------------------------------------------- single-row writes
+
+bool TSQLiteTask::WriteRow(const TSQLiteTaskRow& row)
+{
+    static const QString update = UpdateRowSQL();
+    static const QString insert = InsertRowSQL();
+    const QVariantMap params = row.Params();
+    if (Exec(update, params) > 0)
+        return false;
+    Exec(insert, params);
+    return true;
+}
+
+int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
+{
+    CheckKey(e.TaskID, FDMSQLite);
+    TSQLiteTaskRow r;
+    r.TaskID = e.TaskID;
+    r.Subject = e.Subject;
+    r.GTDType = CheckedGTDType(e.GTDType);
+    r.ProjectType = CheckedProjectType(e.ProjectType);
+    r.Context = e.Context;
+    r.Flagging = Int(e.Flagging ? 1 : 0);
+    r.Status = CheckedStatus(e.Status);
+    r.CompletedPercent = CheckedCompletedPercent(e.CompletedPercent);
+    r.EstimatedTime = Int(e.EstimatedTime);
+    r.StartDT = DateTimeToStoredSeconds(e.StartDT);
+    r.ScheduleDT = DateTimeToStoredSeconds(e.ScheduleDT);
+    r.EndDT = DateTimeToStoredSeconds(e.EndDT);
+    r.Quadrant = CheckedQuadrant(e.Quadrant);
+    r.Tag = e.Tag;
+    r.Remark = e.Remark;
+    r.RemindCheck = Int(e.RemindCheck ? 1 : 0);
+    r.RemindDT = DateTimeToStoredSeconds(e.RemindDT);
+    r.PreRemindMinute = Int(e.PreRemindMinute);
+    r.InMoney = AsAmount(e.InMoney);
+    r.OutMoney = AsAmount(e.OutMoney);
+    r.Energy = e.Energy;
+    r.ParentID = IsAccountRootID(e.ParentID) ? QVariant() : QVariant(e.ParentID);
+    r.OrderIndex = Int(e.OrderIndex);
+    r.ContactID = e.ContactID;
+    r.ContactName = e.ContactName;
+    r.DeleteFlag = Int(e.DeleteFlag);
+    r.CreateDT = DateTimeToStoredSeconds(e.CreateDT);
+    r.UpdateDT = Int(GetNowSeconds());
+    r.ClientModify = Int(1);
+
+    int prevStatus = 0;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    if (e.EditFormState == efsEdit) {
+        Stream(QStringLiteral("SELECT Status FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
+               [&prevStatus](Platform::TSqlStatement& st) { prevStatus = static_cast<int>(st.ColumnInt64(0)); });
+        WriteRow(r);
+    } else {
+        static const QString insert = InsertRowSQL();
+        Exec(insert, r.Params());
+    }
+    transaction.Commit();
+    MarkClientDataChange();
+    return prevStatus;
+}
+
+void TSQLiteTask::PostSQLite(TSQLiteTaskRow& row)
+{
+    CheckKey(AsText(row.TaskID), FDMSQLite);
+    row.UpdateDT = Int(GetNowSeconds());
+    row.ClientModify = Int(1);
+    if (!IsNull(row.ParentID) && IsAccountRootID(AsText(row.ParentID)))
+        row.ParentID = QVariant();
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    WriteRow(row);
+    transaction.Commit();
+    MarkClientDataChange();
+}
+
+void TSQLiteTask::AssignedValue(const TSQLiteTask& value)
+{
+    const TSQLiteTaskRow s = value.CurrentRow();
+    CheckKey(AsText(s.TaskID), FDMSQLite);
+    TSQLiteTaskRow r;
+    r.TaskID = AsText(s.TaskID);
+    r.Subject = AsText(s.Subject);
+    r.Context = AsText(s.Context);
+    r.Tag = AsText(s.Tag);
+    r.Remark = AsText(s.Remark);
+    r.Energy = AsText(s.Energy);
+    r.ContactID = AsText(s.ContactID);
+    r.ContactName = AsText(s.ContactName);
+    r.RemindID = AsText(s.RemindID);
+    r.ConnectContactID = AsText(s.ConnectContactID);
+    r.GTDType = CheckedGTDType(s.GTDType);
+    r.ProjectType = CheckedProjectType(s.ProjectType);
+    r.Status = CheckedStatus(s.Status);
+    r.CompletedPercent = CheckedCompletedPercent(s.CompletedPercent);
+    r.Quadrant = CheckedQuadrant(s.Quadrant);
+    r.Flagging = Int(AsInt(s.Flagging));
+    r.RemindCheck = Int(AsInt(s.RemindCheck));
+    r.EstimatedTime = Int(AsInt(s.EstimatedTime));
+    r.PreRemindMinute = Int(AsInt(s.PreRemindMinute));
+    r.OrderIndex = Int(AsInt(s.OrderIndex));
+    r.DeleteFlag = Int(AsInt(s.DeleteFlag));
+    r.InMoney = AsAmount(s.InMoney);
+    r.OutMoney = AsAmount(s.OutMoney);
+    r.StartDT = ReceivedDate(s.StartDT);
+    r.ScheduleDT = ReceivedDate(s.ScheduleDT);
+    r.EndDT = ReceivedDate(s.EndDT);
+    r.RemindDT = ReceivedDate(s.RemindDT);
+    r.CreateDT = Int(AsInt(s.CreateDT));
+    r.ParentID = IsNull(s.ParentID) || IsAccountRootID(AsText(s.ParentID)) ? QVariant() : QVariant(AsText(s.ParentID));
+    r.UpdateDT = Int(GetNowSeconds());
+    r.ClientModify = Int(0);
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    WriteRow(r);
+    transaction.Commit();
+}
+
+int TSQLiteTask::UpdateClientModifyFalse()
+{
+    return Exec(QStringLiteral("UPDATE Task SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
+                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+}
+
+QStringList TSQLiteTask::CleanTask()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw Platform::TSqlError(SQLITE_MISUSE, QStringLiteral("No data centre to reach the attachment database"));
+    return CleanTask(center->GetDMSQLiteAttachment(FDMSQLite->CloudAccount()));
+}
+
+QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment)
+{
+    if (!attachment || attachment == FDMSQLite)
+        throw Platform::TSqlError(SQLITE_MISUSE, QStringLiteral("CleanTask needs the account's attachment database"));
+    QStringList removed;
+    Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2"), {},
+           [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
+    if (removed.isEmpty())
+        return removed;
+    {
+        TDMSQLiteTransaction transaction(*attachment);
+        TSQLiteKeyList keys(*attachment, ArgumentList);
+        keys.Fill(removed);
+        const QString in = QStringLiteral(" WHERE ForeignID IN (") + keys.SelectSQL() + QLatin1Char(')');
+        attachment->SQLExce(QStringLiteral("DELETE FROM Attachment") + in);
+        attachment->SQLExce(QStringLiteral("DELETE FROM HTMLAttachment") + in);
+        keys.Clear();
+        transaction.Commit();
+    }
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
+    keys.Fill(removed);
+    const QString byTask = QStringLiteral(" WHERE TaskID IN (") + keys.SelectSQL() + QLatin1Char(')');
+    Exec(QStringLiteral("DELETE FROM TaskCirculate") + byTask);
+    Exec(QStringLiteral("DELETE FROM TaskContact") + byTask);
+    Exec(QStringLiteral("DELETE FROM TaskSummary") + byTask);
+    Exec(QStringLiteral("DELETE FROM Task") + byTask);
+    Exec(QStringLiteral("DELETE FROM Remind WHERE ForeignID IN (") + keys.SelectSQL() + QLatin1Char(')'));
+    keys.Clear();
+    transaction.Commit();
+    return removed;
+}
+
+// -------------------------------------------------- sub-trees and chains
+
+QString TSQLiteTask::GetRecurseSQLFrom(const QString& keySelect)
+{
+    return SubTreeCTE(keySelect) + QStringLiteral(" SELECT TaskID FROM TaskSubTree");
+}
+
+QString TSQLiteTask::GetUpRecurseSQLFrom(const QString& keySelect)
+{
+    return AncestorCTE(keySelect) + QStringLiteral(" SELECT TaskID FROM TaskAncestors");
+}
+
+QString TSQLiteTask::GetRecurseSQLTaskID(const QString& keyParameter)
+{
+    return GetRecurseSQLFrom(QStringLiteral("SELECT ") + keyParameter);
+}
+
+QString TSQLiteTask::GetUpRecurseSQLTaskID(const QString& keyParameter)
+{
+    return GetUpRecurseSQLFrom(QStringLiteral("SELECT ") + keyParameter);
+}
+
+void TSQLiteTask::GetRecurseTaskID(const QString& taskID, QStringList& taskIDs)
+{
+    Stream(SubTreeRows(SelectKey(), QStringLiteral("1 = 1")), {{QStringLiteral("TaskID"), taskID}},
+           [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
+}
+
+// ------------------------------------------------------ changed-row helpers
+
+QStringList TSQLiteTask::OpenChanged(bool reversed)
+{
+    // A key listed twice (a drag list may repeat an entry) gives its row
+    // once, at its first position.
+    Open(QStringLiteral("SELECT ") + FieldList() +
+         QStringLiteral(" FROM (SELECT KeyID, MIN(Seq) AS Seq FROM temp.") + ChangedList +
+         QStringLiteral(" GROUP BY KeyID) C CROSS JOIN Task T ON T.TaskID = C.KeyID ORDER BY C.Seq") +
+         (reversed ? QStringLiteral(" DESC") : QString()));
+    QStringList keys;
+    keys.reserve(FQuery->RecordCount());
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+        keys << FTaskID->AsString();
+    FQuery->First();
+    return keys;
+}
+
+QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap& selectParams,
+                                        const QString& assignments, QVariantMap assignParams,
+                                        const QStringList* arguments, bool topDown)
+{
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        if (arguments)
+            TSQLiteKeyList(*FDMSQLite, ArgumentList).Fill(*arguments);
+        TSQLiteKeyList changed(*FDMSQLite, ChangedList);
+        if (changed.FillFromSelect(select, selectParams) > 0) {
+            assignParams.insert(QStringLiteral("UpdateDT"), Int(GetNowSeconds()));
+            Exec(QStringLiteral("UPDATE Task SET ") + assignments + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
+                     changed.SelectSQL() + QLatin1Char(')'),
+                 assignParams);
+        }
+        keys = OpenChanged(topDown);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    if (!keys.isEmpty())
+        MarkClientDataChange();
+    return keys;
+}
+
+// ------------------------------------------------------------ order index
+
+int TSQLiteTask::GetMaxOrderIndex(const QString& parentID)
+{
+    QVariantMap params;
+    QString sql = QStringLiteral("SELECT MAX(OrderIndex) FROM Task WHERE ");
+    if (IsTopLevelParent(parentID)) {
+        sql += TopLevelCondition;
+        params = RootParams();
+    } else {
+        sql += QStringLiteral("ParentID = :ParentID");
+        params.insert(QStringLiteral("ParentID"), parentID);
+    }
+    int next = 1;
+    Stream(sql, params, [&next](Platform::TSqlStatement& st) {
+        if (!st.ColumnIsNull(0))
+            next = static_cast<int>(st.ColumnInt64(0)) + 1;
+    });
+    return next;
+}
+
+QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString& taskID2)
+{
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        QVariant index1;
+        QVariant index2;
+        int rows = 0;
+        Stream(QStringLiteral("SELECT TaskID, OrderIndex FROM Task WHERE TaskID = :TaskID1 OR TaskID = :TaskID2"),
+               {{QStringLiteral("TaskID1"), taskID1}, {QStringLiteral("TaskID2"), taskID2}},
+               [&](Platform::TSqlStatement& st) {
+                   ++rows;
+                   (st.ColumnText(0) == taskID1 ? index1 : index2) = st.ColumnValue(1);
+               });
+        TSQLiteKeyList changed(*FDMSQLite, ChangedList);
+        changed.Clear();
+        if (rows == 2) {
+            const QString sql = QStringLiteral("UPDATE Task SET OrderIndex = :OrderIndex") + LocalStamp +
+                                QStringLiteral(" WHERE TaskID = :TaskID");
+            const QVariant now = Int(GetNowSeconds());
+            Exec(sql, {{QStringLiteral("OrderIndex"), index2}, {QStringLiteral("UpdateDT"), now},
+                       {QStringLiteral("TaskID"), taskID1}});
+            Exec(sql, {{QStringLiteral("OrderIndex"), index1}, {QStringLiteral("UpdateDT"), now},
+                       {QStringLiteral("TaskID"), taskID2}});
+            changed.Fill({taskID1, taskID2});
+        }
+        keys = OpenChanged(false);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    if (!keys.isEmpty())
+        MarkClientDataChange();
+    return keys;
+}
+
+QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, int count,
+                                       TDragTaskList& effectTaskList)
+{
+    QVariantMap selectParams{{QStringLiteral("OrderIndex"), orderIndex}};
+    QString select = QStringLiteral("SELECT TaskID FROM Task WHERE ");
+    if (IsTopLevelParent(parentID)) {
+        select += TopLevelCondition;
+        selectParams.insert(RootParams());
+    } else {
+        select += QStringLiteral("ParentID = :ParentID");
+        selectParams.insert(QStringLiteral("ParentID"), parentID);
+    }
+    select += QStringLiteral(" AND OrderIndex >= :OrderIndex ORDER BY OrderIndex, rowid");
+    const QStringList keys =
+        UpdateSelected(select, selectParams, QStringLiteral("ParentID = :NewParentID, OrderIndex = OrderIndex + :Count"),
+                       {{QStringLiteral("NewParentID"), StoredParent(parentID)}, {QStringLiteral("Count"), count}});
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next()) {
+        TDragTask& entry = effectTaskList.Add();
+        entry.CloudAccount = FDMSQLite->CloudAccount();
+        entry.TaskID = FTaskID->AsString();
+        entry.Subject = FSubject->AsString();
+        entry.OrderIndex = FOrderIndex->AsInteger();
+        entry.GTDType = FGTDType->AsInteger();
+        entry.ParentID = parentID;
+    }
+    FQuery->First();
+    return keys;
+}
+
+QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orderIndex, TDragTaskList& dragTaskList)
+{
+    if (dragTaskList.Count() == 0)
+        return {};
+    QStringList dragged;
+    for (int i = 0; i < dragTaskList.Count(); ++i)
+        dragged << dragTaskList.GetItem(i).TaskID;
+
+    QStringList keys;
+    QList<int> moved; // indexes of the entries whose row was found
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        TSQLiteKeyList arguments(*FDMSQLite, ArgumentList);
+        arguments.Fill(dragged);
+        // A row moved below itself would leave the tree: it and its
+        // sub-tree would hang on a cycle that no root reaches.
+        if (!IsTopLevelParent(parentID)) {
+            bool cycle = false;
+            Stream(QStringLiteral("SELECT 1 WHERE :ParentID IN (") + GetRecurseSQLFrom(arguments.SelectSQL()) +
+                       QLatin1Char(')'),
+                   {{QStringLiteral("ParentID"), parentID}}, [&cycle](Platform::TSqlStatement&) { cycle = true; });
+            if (cycle)
+                throw Platform::TSqlError(SQLITE_CONSTRAINT,
+                                          QStringLiteral("A task cannot be moved below itself or its own sub-tasks"));
+        }
+        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET ParentID = :ParentID, OrderIndex = "
+                                                            ":OrderIndex") +
+                                             LocalStamp + QStringLiteral(" WHERE TaskID = :TaskID"));
+        const QVariant stored = StoredParent(parentID);
+        const qint64 now = GetNowSeconds();
+        QStringList written;
+        for (int i = 0; i < dragTaskList.Count(); ++i) {
+            st.Bind(QStringLiteral("ParentID"), stored);
+            st.Bind(QStringLiteral("OrderIndex"), orderIndex + i);
+            st.Bind(QStringLiteral("UpdateDT"), Int(now));
+            st.Bind(QStringLiteral("TaskID"), dragged.at(i));
+            if (st.Execute() > 0) {
+                moved << i;
+                written << dragged.at(i);
+            }
+            st.Reset();
+        }
+        TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
+        keys = OpenChanged(false);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    // The caller's entries change only once the rows did.
+    for (int i : moved) {
+        TDragTask& entry = dragTaskList.GetItem(i);
+        entry.ParentID = parentID;
+        entry.OrderIndex = orderIndex + i;
+    }
+    if (!keys.isEmpty())
+        MarkClientDataChange();
+    return keys;
+}
+
+QStringList TSQLiteTask::CorrectOrderIndex()
+{
+    struct TRenumber {
+        QString TaskID;
+        int OrderIndex;
+    };
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        // NULL parents never match the IN list: top-level rows stored with
+        // NULL are left as they are.
+        std::vector<TRenumber> rows;
+        QString previous = QStringLiteral("AAA");
+        bool first = true;
+        int counter = 1;
+        Stream(QStringLiteral("SELECT TaskID, ParentID FROM Task WHERE ParentID IN (SELECT ParentID FROM "
+                              "(SELECT ParentID, COUNT(*) AS RepeatCount FROM Task GROUP BY ParentID, OrderIndex) T1 "
+                              "WHERE T1.RepeatCount > 1) ORDER BY ParentID, OrderIndex, rowid"),
+               {}, [&](Platform::TSqlStatement& st) {
+                   const QString parent = st.ColumnText(1);
+                   if (first || !SameKeyText(parent, previous)) {
+                       previous = parent;
+                       counter = 1;
+                       first = false;
+                   }
+                   rows.push_back({st.ColumnText(0), counter++});
+               });
+        Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET OrderIndex = ?1, UpdateDT = ?2, "
+                                                            "ClientModify = 1 WHERE TaskID = ?3"));
+        const qint64 now = GetNowSeconds();
+        QStringList written;
+        for (const TRenumber& row : rows) {
+            st.BindInt64(1, row.OrderIndex);
+            st.BindInt64(2, now);
+            st.BindText(3, row.TaskID);
+            st.Execute();
+            st.Reset();
+            written << row.TaskID;
+        }
+        TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
+        keys = OpenChanged(false);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    if (!keys.isEmpty())
+        MarkClientDataChange();
+    return keys;
+}
+
+// ---------------------------------------------------------- status, kinds
+
+namespace {
+
+const QString FillStart = QStringLiteral("StartDT = CASE WHEN IFNULL(StartDT, 0) <= 0 THEN :Now ELSE StartDT END");
+const QString FillEnd = QStringLiteral("EndDT = CASE WHEN IFNULL(EndDT, 0) <= 0 THEN :Now ELSE EndDT END");
+const QString Complete = FillStart + QStringLiteral(", ") + FillEnd +
+                         QStringLiteral(", CompletedPercent = 100, Status = 5");
+const QString Cancel = QStringLiteral("Status = 6");
+const QString Doing = FillStart + QStringLiteral(", CompletedPercent = CASE WHEN CompletedPercent = 100 THEN 99 "
+                                                 "WHEN IFNULL(CompletedPercent, 0) = 0 THEN 1 "
+                                                 "ELSE CompletedPercent END, Status = 2");
+
+} // namespace
+
+QStringList TSQLiteTask::CompletedTask(const QString& taskID)
+{
+    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.Status <> 5 AND T.Status <> 6 "
+                                                                  "AND T.TaskID <> :TaskID COLLATE NOCASE")),
+                          {{QStringLiteral("TaskID"), taskID}}, Complete, {{QStringLiteral("Now"), Int(GetNowSeconds())}});
+}
+
+QStringList TSQLiteTask::CancelTask(const QString& taskID)
+{
+    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.Status <> 5 AND T.Status <> 6 "
+                                                                  "AND T.TaskID <> :TaskID COLLATE NOCASE")),
+                          {{QStringLiteral("TaskID"), taskID}}, Cancel, {});
+}
+
+QStringList TSQLiteTask::SetStatus(const QStringList& taskIDs, int status)
+{
+    if (status < tstNone || status > tstCancel)
+        throw std::invalid_argument("SetStatus: status outside 0..6");
+    if (taskIDs.isEmpty())
+        return {};
+    const QString listed = QStringLiteral("SELECT KeyID FROM temp.") + ArgumentList;
+    const QVariantMap now{{QStringLiteral("Now"), Int(GetNowSeconds())}};
+    if (status == tstCompleted || status == tstCancel) {
+        // Listed rows always; below them every live row that is still open.
+        const QString condition = QStringLiteral("T.DeleteFlag = 0 AND (T.TaskID COLLATE NOCASE IN (") + listed +
+                                  QStringLiteral(") OR IFNULL(T.Status, 0) NOT IN (5, 6))");
+        return UpdateSelected(SubTreeRows(listed, condition), {}, status == tstCompleted ? Complete : Cancel,
+                              status == tstCompleted ? now : QVariantMap(), &taskIDs);
+    }
+    const QString select = QStringLiteral("SELECT T.TaskID FROM (SELECT KeyID, MIN(Seq) AS Seq FROM temp.") +
+                           ArgumentList +
+                           QStringLiteral(" GROUP BY KeyID) A CROSS JOIN Task T ON T.TaskID = A.KeyID "
+                                          "WHERE T.DeleteFlag = 0 ORDER BY A.Seq");
+    if (status == tstDoing)
+        return UpdateSelected(select, {}, Doing, now, &taskIDs);
+    return UpdateSelected(select, {}, QStringLiteral("Status = :Status"), {{QStringLiteral("Status"), status}},
+                          &taskIDs);
+}
+
+QStringList TSQLiteTask::SetQuadrant(const QStringList& taskIDs, int quadrant)
+{
+    if (quadrant < qudNone || quadrant > qudNotImportNotPressing)
+        throw std::invalid_argument("SetQuadrant: quadrant outside 0..4");
+    if (taskIDs.isEmpty())
+        return {};
+    const QString select = QStringLiteral("SELECT T.TaskID FROM (SELECT KeyID, MIN(Seq) AS Seq FROM temp.") +
+                           ArgumentList +
+                           QStringLiteral(" GROUP BY KeyID) A CROSS JOIN Task T ON T.TaskID = A.KeyID ORDER BY A.Seq");
+    return UpdateSelected(select, {}, QStringLiteral("Quadrant = :Quadrant"), {{QStringLiteral("Quadrant"), quadrant}},
+                          &taskIDs);
+}
+
+namespace {
+
+QString AncestorItems()
+{
+    return AncestorRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.GTDType IN (4, 5, 6, 7, 8)"));
+}
+
+} // namespace
+
+QStringList TSQLiteTask::TaskToProject(const QString& taskID)
+{
+    return UpdateSelected(AncestorItems(), {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("GTDType = 2"), {},
+                          nullptr, true);
+}
+
+QStringList TSQLiteTask::TaskToMeeting(const QString& taskID)
+{
+    return UpdateSelected(AncestorItems(), {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("GTDType = 3"), {},
+                          nullptr, true);
+}
+
+QStringList TSQLiteTask::ProjectMeetingToTask(const QString& taskID)
+{
+    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0")),
+                          {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("GTDType = 6"), {});
+}
+
+QStringList TSQLiteTask::ProjectMeetingToDelegation(const QString& taskID)
+{
+    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0")),
+                          {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("GTDType = 7"), {});
+}
+
+// --------------------------------------------------------------- deletion
+
+QStringList TSQLiteTask::DeleteTask(const QString& taskID, QStringList& deleteTaskIDs)
+{
+    // A row the user removed from the recycle bin stays removed.
+    const QStringList keys =
+        UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("IFNULL(T.DeleteFlag, 0) <> 2")),
+                       {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("DeleteFlag = 1"), {});
+    deleteTaskIDs << keys;
+    MarkClientDataChange();
+    return keys;
+}
+
+QStringList TSQLiteTask::RestoreTask(const QString& taskID)
+{
+    return UpdateSelected(AncestorRows(SelectKey(), QStringLiteral("T.DeleteFlag = 1")),
+                          {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("DeleteFlag = 0"), {}, nullptr, true);
+}
+
+QStringList TSQLiteTask::PhysicsDeleteTask(const QString& taskID)
+{
+    return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("1 = 1")), {{QStringLiteral("TaskID"), taskID}},
+                          QStringLiteral("DeleteFlag = 2"), {});
+}
