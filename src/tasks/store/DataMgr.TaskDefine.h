@@ -1,9 +1,10 @@
 #pragma once
 // Values shared by the task store, its edit buffers and the task views:
-// the keys of the two account roots, the save state of an edit buffer and
-// the entries with which a drag or an order-index shift tells the views
-// which rows moved.
-#include <QList>
+// the keys of the two account roots and the save state of an edit buffer.
+// The drag entries (TDragTask, TDragTaskList) come from the data centre's
+// fan-out, which hands them on to the views.
+#include "core/DataMgr.DragTask.h"
+
 #include <QString>
 
 // The parents of an account's top-level rows in memory and the roots of
@@ -24,27 +25,4 @@ enum TEditFormState : int {
     efsEdit = 1,
 };
 
-// One row of a drag or of the siblings an insertion shifted. The order-index
-// operations overwrite ParentID and OrderIndex with the values they stored.
-struct TDragTask {
-    QString TaskID;
-    int GTDType = 0;
-    QString ParentID;
-    int OrderIndex = 0;
-    bool CloudAccount = false;
-    QString Subject;
-};
 
-// An ordered list of drag entries; entries are changed in place.
-class TDragTaskList {
-public:
-    TDragTask& Add() { return FList.emplace_back(); }
-    TDragTask& Add(const TDragTask& item) { return FList.emplace_back(item); }
-    TDragTask& GetItem(int index) { return FList[index]; }
-    const TDragTask& GetItem(int index) const { return FList.at(index); }
-    int Count() const { return static_cast<int>(FList.size()); }
-    void Clear() { FList.clear(); }
-
-private:
-    QList<TDragTask> FList;
-};

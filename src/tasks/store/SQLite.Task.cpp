@@ -647,7 +647,7 @@ QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, 
         entry.TaskID = FTaskID->AsString();
         entry.Subject = FSubject->AsString();
         entry.OrderIndex = FOrderIndex->AsInteger();
-        entry.GTDType = FGTDType->AsInteger();
+        entry.GTDType = static_cast<TGTDType>(FGTDType->AsInteger());
         entry.ParentID = parentID;
     }
     FQuery->First();
