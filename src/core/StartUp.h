@@ -51,6 +51,7 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // databases would be half old, half restored.
 bool FinishInterruptedRestores(const TShowStartUpFailure& show);
 
-// The failure of an error raised while the databases connect: the database
-// and whether it did not open or did not upgrade, when the error says so.
+// The failure of an error raised while the program starts: for a database
+// that did not connect (TDataMgrConnectError), the file and whether it did
+// not open or did not upgrade; otherwise the error's own message.
 TStartUpFailure ConnectFailure(const std::exception& error);

@@ -40,6 +40,8 @@ extern const TResStringRec sdxInstallProgramFolderError;
 extern const TResStringRec sdxOpenDataBaseError;
 extern const TResStringRec sdxUpgradeDataBaseError;
 extern const TResStringRec sdxRestoreUnfinished;
+// A restore whose data could not be loaded again; "%s" the cause.
+extern const TResStringRec sdxReloadAfterRestoreError;
 
 // Entered and given their Chinese texts, but read by nothing yet.
 extern const TResStringRec sdxUserName;
