@@ -325,6 +325,53 @@ TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAr
     EXPECT_EQ(DataMgrCenter(), nullptr);
 }
 
+// A restore that a killed run left decided is completed before anything
+// opens the databases; one that cannot be completed stops the start, as the
+// account would open half old, half restored.
+TEST_F(ProgramMainTest, ARestoreLeftHalfDoneIsFinishedBeforeTheDatabasesOpen)
+{
+    const QString live = Path(QStringLiteral("Data/Local/Task.db"));
+    const QString fresh = live + QStringLiteral(".restore-new");
+    const QString marker = Path(QStringLiteral("Data/Local/Restore.commit"));
+    for (const bool finishable : {true, false}) {
+        SCOPED_TRACE(finishable ? "finishable" : "blocked");
+        QDir(Home).removeRecursively();
+        Install();
+        if (finishable) {
+            ASSERT_TRUE(QFile::copy(live, fresh));
+            Platform::TSqlDatabase db;
+            db.Open(fresh, TDMSQLite::DatabaseKey());
+            db.ExecScript(QStringLiteral("INSERT INTO Task (TaskID, Subject) VALUES ('RESTORED', 'r');"));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(fresh)); // cannot be renamed over the live file
+        }
+        {
+            QFile file(marker);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("commit\n");
+        }
+        Boxes().Asked.clear();
+        WhileRunning = [this](TFmDaymarkMain&) {
+            TSQLiteQuery q;
+            Program->Center()->LocalTask()->SQLOpen(q, QStringLiteral("SELECT count(*) FROM Task WHERE TaskID = 'RESTORED'"));
+            EXPECT_EQ(q.Field(0)->AsInteger(), 1);
+            EXPECT_TRUE(Send("close"));
+        };
+        const int code = Run();
+        if (finishable) {
+            EXPECT_EQ(code, 0);
+            EXPECT_FALSE(QFileInfo::exists(marker));
+            EXPECT_FALSE(QFileInfo::exists(fresh));
+        } else {
+            EXPECT_EQ(code, 1);
+            ASSERT_EQ(Boxes().Asked.size(), 1);
+            EXPECT_EQ(Boxes().Asked.at(0).Text,
+                      QStringLiteral("无法完成上次对“%1”的数据还原，程序无法启动！").arg(Path(QStringLiteral("Data/Local"))));
+            EXPECT_TRUE(QFileInfo::exists(marker)); // left for the next start
+        }
+    }
+}
+
 TEST_F(ProgramMainTest, TheLoginGateEndsOrOpensTheProgram)
 {
     const QString stored = PasswordHash::Hash(Right, Fast);
