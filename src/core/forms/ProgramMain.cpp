@@ -255,6 +255,10 @@ void TProgramMain::CreateMainForm()
     }
     FMainForm->ShowOnStart();
     TDataMgrCenter::WriteLog(QStringLiteral("Daymark started in \"%1\"").arg(GetAppDir()));
+    // A close request answered while the loading window ran: the window did
+    // not exist yet to take it.
+    if (FCloseRequested)
+        QTimer::singleShot(0, FMainForm.get(), [this] { FMainForm->CloseMainForm(); });
 }
 
 // ---------------------------------------------------------------- end

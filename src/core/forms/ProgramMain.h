@@ -39,7 +39,8 @@
 // TFmDaymarkMain::ShowMainForm does; "close" ends the program as Exit does.
 // Before the main window exists there is no window to show; "close" ends
 // the start instead: a box or dialog then open is closed as if cancelled,
-// and the start ends before its next step.
+// and the start ends before its next step (once the loading window runs,
+// the main window closes as soon as it is shown).
 //
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a

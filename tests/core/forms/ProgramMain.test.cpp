@@ -443,6 +443,16 @@ TEST_F(ProgramMainTest, ACloseRequestDuringTheLoginEndsTheStart)
     EXPECT_TRUE(HiddenOptionsSaved());
 }
 
+TEST_F(ProgramMainTest, ACloseRequestWhileTheLoadingWindowRunsClosesTheNewWindow)
+{
+    LoadStepRegistry().Register(lspLoadDream, QStringLiteral("another start"), [this] { EXPECT_TRUE(Send("close")); });
+    EXPECT_EQ(Run(), 0);
+    LoadStepRegistry().Clear();
+    EXPECT_EQ(End, TProgramEnd::Normal);
+    EXPECT_EQ(Execs, 1);
+    EXPECT_TRUE(ReadText(Path(QStringLiteral("Config/Daymark.log"))).contains("Daymark ended"));
+}
+
 // A restore from the menu: refused while an editor stays open, otherwise
 // the data is reloaded from the restored files.
 TEST_F(ProgramMainTest, ARestoreClosesTheEditorsAndReloadsWhatIsLoaded)
