@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/qmxTools.h"
@@ -200,6 +201,33 @@ QString DatabaseProblem(const QString& path)
         return findings.join(QStringLiteral("; "));
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
+    }
+}
+
+// A backup may carry an empty knowledge or attachment section (the reader
+// allows it). An empty file there would make the next start's self-check
+// refuse to start, so the shipped empty database of that kind takes its
+// place, keyed with the database key as the install keys its copies.
+void PutShippedDatabase(const QString& target, bool cloudAccount, const QString& name)
+{
+    const QString shipped = QDir(ShippedFolder())
+                                .absoluteFilePath((cloudAccount ? QStringLiteral("Data/Cloud/") : QStringLiteral("Data/Local/")) + name);
+    if (QFileInfo(shipped).size() <= 0)
+        throw TBackupFileError(QStringLiteral("The shipped empty database \"%1\" is missing").arg(shipped));
+    QFile::remove(target);
+    if (!QFile::copy(shipped, target))
+        throw TBackupFileError(QStringLiteral("Cannot copy the shipped empty database \"%1\" to \"%2\"").arg(shipped, target));
+    // The shipped files may be read-only; the copy becomes a live database.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray key = TDMSQLite::DatabaseKey();
+    if (key == TDMSQLite::DefaultDatabaseKey())
+        return;
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(target, TDMSQLite::DefaultDatabaseKey());
+        Platform::RekeyDatabase(db, key);
+    } catch (const Platform::TSqlError& e) {
+        throw TBackupFileError(QStringLiteral("Cannot set the database key of \"%1\": %2").arg(target, e.Message()));
     }
 }
 
@@ -564,6 +592,9 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
                 throw TBackupFileError(QStringLiteral("Cannot write \"%1\": %2").arg(output.fileName(), output.errorString()));
     }
     in.close();
+    for (size_t i = 1; i < DatabaseNames().size(); ++i)
+        if (QFileInfo(extracted + DatabaseNames()[i]).size() == 0)
+            PutShippedDatabase(extracted + DatabaseNames()[i], cloudAccount, DatabaseNames()[i]);
     Step(QStringLiteral("extracted"));
 
     // Nothing live is touched before every restored database proved sound.

@@ -25,7 +25,9 @@
 // into a temporary folder; each must open with the database key and pass
 // PRAGMA integrity_check, and the task database must take the schema
 // upgrade (it is upgraded there and given the device tag in place before
-// the restore), before any live file is touched. Then the data centre is
+// the restore), before any live file is touched. An empty knowledge or
+// attachment section restores the shipped empty database of that kind, not
+// an empty file, which the next start's self-check would refuse. Then the data centre is
 // disconnected and the three live files are replaced through a commit
 // marker ("Restore.commit") beside them:
 //   1. each restored file is moved beside its live file as

@@ -1,5 +1,6 @@
 #include "core/DataMgr.Center.h"
 
+#include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
 #include <exception>
@@ -299,6 +302,16 @@ void TDataMgrCenter::RegisterManagerFactory(TDataMgrSlot slot, TDataMgrFactory f
     DataMgrCenterHooks().Factories.at(static_cast<size_t>(slot)) = std::move(factory);
 }
 
+void TDataMgrCenter::RegisterReload(std::function<void(TDataMgrCenter& center)> reload)
+{
+    DataMgrCenterHooks().Reloads.push_back(std::move(reload));
+}
+
+TDataMgrConnectError::TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage)
+    : Platform::TSqlError(code, message), FFileName(fileName), FStage(stage)
+{
+}
+
 bool TDataMgrCenter::SelfCheck()
 {
     // A directory of a required file's name has a size too; only a regular
@@ -315,19 +328,40 @@ bool TDataMgrCenter::SelfCheck()
 
 // ---------------------------------------------------------------- connection
 
+namespace {
+
+// Runs one step of Connect; its error names the database and the stage.
+void ConnectStep(const QString& fileName, TDataMgrConnectError::TStage stage, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Platform::TSqlError& e) {
+        throw TDataMgrConnectError(e.Code(), e.Message(), fileName, stage);
+    } catch (const std::exception& e) {
+        throw TDataMgrConnectError(SQLITE_ERROR, QString::fromUtf8(e.what()), fileName, stage);
+    }
+}
+
+void ConnectModule(TDMSQLite& module, const QString& fileName, bool cloudAccount,
+                   void (*upgrade)(TDMSQLite&) = nullptr)
+{
+    ConnectStep(fileName, TDataMgrConnectError::csOpen, [&] { module.Connect(fileName, cloudAccount); });
+    if (upgrade)
+        ConnectStep(fileName, TDataMgrConnectError::csUpgrade, [&] { upgrade(module); });
+}
+
+} // namespace
+
 void TDataMgrCenter::Connect()
 {
     const QString data = GetAppDir() + QStringLiteral("Data/");
-    FLocalTask.Connect(data + QStringLiteral("Local/Task.db"), false);
-    UpgradeTaskDatabase(FLocalTask);
-    FLocalKnowledge.Connect(data + QStringLiteral("Local/Knowledge.db"), false);
-    FLocalAttachment.Connect(data + QStringLiteral("Local/Attachment.db"), false);
-    FCloudTask.Connect(data + QStringLiteral("Cloud/Task.db"), true);
-    UpgradeTaskDatabase(FCloudTask);
-    FCloudKnowledge.Connect(data + QStringLiteral("Cloud/Knowledge.db"), true);
-    FCloudAttachment.Connect(data + QStringLiteral("Cloud/Attachment.db"), true);
-    FLocalConfig.Connect(GetAppDir() + QStringLiteral("Config/Config.db"), false);
-    UpgradeConfigDatabase(FLocalConfig);
+    ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabase);
+    ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false);
+    ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false);
+    ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabase);
+    ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true);
+    ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true);
+    ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase);
 
     // A second Connect replaces the options of the first.
     FreeOptions();
@@ -602,6 +636,35 @@ void TDataMgrCenter::DaemonPass()
             // A folder that cannot be deleted now stays for the next start.
         }
     }
+}
+
+// ---------------------------------------------------------------- backup and reload
+
+QString TDataMgrCenter::AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount)
+{
+    const QString folder = HasGeneralOptions() ? GeneralOptions().AutoBakDirectory()
+                                               : GetAppDir() + QStringLiteral("AutoBakDirectory");
+    return TDateMgrBackupRestore(*this).AutoBackDatabase(cloudAccount, accountName, fileCount, folder);
+}
+
+void TDataMgrCenter::ReloadAfterRestore()
+{
+    std::exception_ptr first;
+    for (const auto& reload : FHooks.Reloads) {
+        if (!reload)
+            continue;
+        try {
+            reload(*this);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+            else
+                WriteLog(QStringLiteral("Reload after a restore, a further reload failed: ") +
+                         ErrorText(std::current_exception()));
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 // ---------------------------------------------------------------- order indexes

@@ -23,6 +23,9 @@
 //   through hooks of TDataMgrCenterHooks, registered the same way. A missing
 //   hook does nothing (no values, no repair); GetDataMgrContactTask without
 //   its factory raises.
+// - After a restore replaced an account's files, every subsystem that keeps
+//   rows in memory reloads them through its reload hook (Reloads), so that
+//   no row loaded before the restore is written back.
 //
 // Change fan-out (NotifySync...)
 // - Every write made through an edit buffer or a data manager ends in one
@@ -159,8 +162,25 @@ struct TDataMgrCenterHooks {
     std::function<void(TDMSQLite& taskDatabase)> CorrectTaskOrderIndex;
     std::function<void(TDMSQLite& knowledgeDatabase)> CorrectKnowledgeOrderIndex;
     std::function<void(TDMSQLite& taskDatabase)> CorrectContactCategoryOrderIndex;
+    // Reload what a subsystem keeps in memory from the databases, after a
+    // restore replaced an account's files; run in registration order.
+    std::vector<std::function<void(TDataMgrCenter& center)>> Reloads;
     // How long the daemon sleeps between passes.
     std::chrono::milliseconds DaemonInterval{60010};
+};
+
+// A database that could not be opened, or whose schema upgrade failed,
+// while the centre connected. Names the file; the message is the cause.
+class TDataMgrConnectError : public Platform::TSqlError {
+public:
+    enum TStage { csOpen, csUpgrade };
+    TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage);
+    QString FileName() const { return FFileName; }
+    TStage Stage() const { return FStage; }
+
+private:
+    QString FFileName;
+    TStage FStage;
 };
 
 // The registry later libraries fill before the centre is made.
@@ -181,6 +201,7 @@ public:
     TDataMgrCenter& operator=(const TDataMgrCenter&) = delete;
 
     static void RegisterManagerFactory(TDataMgrSlot slot, TDataMgrFactory factory);
+    static void RegisterReload(std::function<void(TDataMgrCenter& center)> reload);
 
     // True when each required file is a regular file longer than 0 bytes
     // (all are tested for existence first, then for size).
@@ -190,7 +211,8 @@ public:
     // knowledge and attachments, cloud task (upgraded), cloud knowledge and
     // attachments, configuration (upgraded); then creates, loads and
     // installs the task options (ProjectTaskOptions()) and the contact
-    // options. Errors propagate.
+    // options. Errors propagate; a database that does not open or upgrade
+    // raises TDataMgrConnectError.
     void Connect();
     // Frees the task and contact options, then disconnects the modules.
     // Nobody may keep the options or their lists across it.
@@ -316,6 +338,16 @@ public:
     // the time-out). Tests use them instead of waiting a minute.
     quint64 WakeDaemon();
     bool WaitDaemonPasses(quint64 count, std::chrono::milliseconds timeout);
+
+    // The automatic backup of one account into the folder of the general
+    // option AutoBakDirectory (TDateMgrBackupRestore::AutoBackDatabase);
+    // returns the new file. Errors propagate.
+    QString AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount);
+
+    // Runs every reload hook, each once, after a restore. A hook that raises
+    // does not keep the others from running; the first error is raised
+    // afterwards and the others are written to the log.
+    void ReloadAfterRestore();
 
     // Renumbers the order indexes at start: tasks of the local then the
     // cloud task database, knowledge documents of the local then the cloud

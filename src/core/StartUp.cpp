@@ -1,5 +1,6 @@
 #include "core/StartUp.h"
 
+#include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
@@ -12,6 +13,21 @@
 #include <cstdio>
 
 namespace {
+
+// The text with each "%s" replaced by the next value, in order.
+QString FormatText(const TResStringRec& text, const QStringList& values)
+{
+    QString result = LoadResString(text);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        result.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return result;
+}
 
 TStartUpFailure ErrorFailure(const QString& text)
 {
@@ -51,19 +67,24 @@ void ReportStartUpFailure(const TStartUpFailure& failure, const TShowStartUpFail
         show(failure);
 }
 
-bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show)
+std::optional<QString> ResolveStartUpFolder(const QStringList& arguments, const TShowStartUpFailure& show)
 {
     QString error;
-    const std::optional<QString> folder = ResolveProgramFolder(arguments, &error);
-    if (!folder) {
-        ReportStartUpFailure(ErrorFailure(error), show);
+    std::optional<QString> folder = ResolveProgramFolder(arguments, &error);
+    if (!folder)
+        ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxStartUpError, {error})), show);
+    return folder;
+}
+
+bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, const TShowStartUpFailure& show)
+{
+    QString error;
+    if (!InstallProgramFolder(folder, shippedFolder, &error)) {
+        ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxInstallProgramFolderError, {folder, error})),
+                             show);
         return false;
     }
-    if (!InstallProgramFolder(*folder, shippedFolder, &error)) {
-        ReportStartUpFailure(ErrorFailure(error), show);
-        return false;
-    }
-    SetAppDir(*folder);
+    SetAppDir(folder);
     if (!TDataMgrCenter::SelfCheck()) {
         ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
                               LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure), MissingFiles(), true},
@@ -73,7 +94,31 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
     return true;
 }
 
-TStartUpFailure ConnectFailure(const QString& text)
+bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show)
 {
-    return ErrorFailure(text);
+    const std::optional<QString> folder = ResolveStartUpFolder(arguments, show);
+    return folder && InstallStartUpFolder(*folder, shippedFolder, show);
+}
+
+bool FinishInterruptedRestores(const TShowStartUpFailure& show)
+{
+    for (const char* account : {"Data/Cloud", "Data/Local"}) {
+        const QString folder = GetAppDir() + QLatin1String(account);
+        if (!TDateMgrBackupRestore::FinishInterruptedRestore(folder)) {
+            ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxRestoreUnfinished, {folder})), show);
+            return false;
+        }
+    }
+    return true;
+}
+
+TStartUpFailure ConnectFailure(const std::exception& error)
+{
+    if (const auto* failed = dynamic_cast<const TDataMgrConnectError*>(&error)) {
+        const TResStringRec& text = failed->Stage() == TDataMgrConnectError::csUpgrade
+                                        ? LanguageCtr_DataMgr::sdxUpgradeDataBaseError
+                                        : LanguageCtr_DataMgr::sdxOpenDataBaseError;
+        return ErrorFailure(FormatText(text, {failed->FileName(), failed->Message()}));
+    }
+    return ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxStartUpError, {QString::fromUtf8(error.what())}));
 }

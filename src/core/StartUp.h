@@ -2,13 +2,17 @@
 // The start-up gates that run before the data centre connects, apart from
 // the main block so that they run without a window: the database-key
 // setting is read, the program folder chosen, installed when new, made the
-// program folder and checked. Every start-up failure, these and a failing
-// Connect, is written to standard error as well as shown, so that a start
-// from a terminal or a service manager says why it ended.
+// program folder and checked, and a restore that a killed run left half
+// done is finished. Every start-up failure, these and a failing Connect,
+// is shown in the interface language, names the file or folder concerned,
+// and is written to standard error as well, so that a start from a
+// terminal or a service manager says why it ended.
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 struct TStartUpFailure {
     QString Caption;
@@ -29,10 +33,25 @@ void LoadDatabaseKeySetting();
 // error, then shows the failure.
 void ReportStartUpFailure(const TStartUpFailure& failure, const TShowStartUpFailure& show);
 
-// Resolves the program folder from the arguments, installs it from the
-// shipped folder when it is new, makes it the program folder (SetAppDir)
-// and runs the self-check. False after reporting the first failure.
+// The program folder the arguments choose (ResolveProgramFolder); nothing
+// after reporting the failure.
+std::optional<QString> ResolveStartUpFolder(const QStringList& arguments, const TShowStartUpFailure& show);
+
+// Installs the folder from the shipped folder when it is new, makes it the
+// program folder (SetAppDir) and runs the self-check. False after reporting
+// the first failure; a failed self-check touches no database.
+bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, const TShowStartUpFailure& show);
+
+// Both of the above.
 bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show);
 
-// The failure of an error raised while the databases connect.
-TStartUpFailure ConnectFailure(const QString& text);
+// Completes or undoes, in both accounts of the program folder, a restore
+// that a killed run left half done (before anything opens the databases).
+// False after reporting an account whose files could not be moved: its
+// databases would be half old, half restored.
+bool FinishInterruptedRestores(const TShowStartUpFailure& show);
+
+// The failure of an error raised while the program starts: for a database
+// that did not connect (TDataMgrConnectError), the file and whether it did
+// not open or did not upgrade; otherwise the error's own message.
+TStartUpFailure ConnectFailure(const std::exception& error);

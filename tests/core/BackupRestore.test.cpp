@@ -441,16 +441,41 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
     EXPECT_EQ(TaskCount(false), 20);
 }
 
-TEST_F(BackupRestoreTest, EmptyKnowledgeAndAttachmentSectionsRestoreEmptyFiles)
+// An empty knowledge or attachment section is a valid backup; the account
+// gets the empty databases a new install has, so the next start passes its
+// self-check and connects (an empty file there would stop the program).
+TEST_F(BackupRestoreTest, EmptyKnowledgeAndAttachmentSectionsRestoreEmptyDatabases)
 {
-    MarkAccount(Center, false, QStringLiteral("L"), 5);
-    const QString file = Root.filePath(QStringLiteral("empty.bak"));
-    WriteAll(file, Header() + Section(ReadAll(AccountFile(Home, true, 0))) + Section({}) + Section({}));
-    TDateMgrBackupRestore operation(Center);
-    ASSERT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
-    EXPECT_EQ(QFileInfo(AccountFile(Home, false, 1)).size(), 0);
-    EXPECT_EQ(QFileInfo(AccountFile(Home, false, 2)).size(), 0);
-    EXPECT_EQ(TaskCount(false), 0);
+    for (const QByteArray& key : {TDMSQLite::DefaultDatabaseKey(), QByteArrayLiteral("another key")}) {
+        SCOPED_TRACE(key.toStdString());
+        TDMSQLite::SetDatabaseKey(key);
+        const QString home = Root.filePath(QStringLiteral("empty-") + QString::fromLatin1(key.toHex()));
+        InstallHome(home);
+        SetAppDir(home);
+        TDataMgrCenter center{TDataMgrCenterHooks{}};
+        center.Connect();
+        MarkAccount(center, false, QStringLiteral("L"), 5);
+        MarkAccount(center, true, QStringLiteral("C"), 3);
+        const QString file = Root.filePath(QStringLiteral("empty.bak"));
+        WriteAll(file, Header() + Section(ReadAll(AccountFile(home, true, 0))) + Section({}) + Section({}));
+
+        TDateMgrBackupRestore operation(center);
+        ASSERT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+        EXPECT_EQ(Marks(home, false).join(QStringLiteral(" | ")).toStdString(), "C:3 | ? | ?");
+        center.Disconnect();
+        EXPECT_TRUE(TDataMgrCenter::SelfCheck());
+        center.Connect();
+        const std::pair<TDMSQLite*, QString> tables[] = {{center.GetDMSQLiteKnowledge(false), QStringLiteral("Knowledge")},
+                                                         {center.GetDMSQLiteAttachment(false), QStringLiteral("Attachment")}};
+        for (const auto& [db, table] : tables) {
+            TSQLiteQuery q;
+            db->SQLOpen(q, QStringLiteral("SELECT count(*) FROM ") + table);
+            EXPECT_EQ(q.Field(0)->AsInteger(), 0);
+        }
+        center.Disconnect();
+    }
+    TDMSQLite::SetDatabaseKey({});
+    SetAppDir(Home);
 }
 
 TEST_F(BackupRestoreTest, DatabaseHeldByAnotherProgramIsNotReplaced)

@@ -173,6 +173,96 @@ TEST_F(DataCenterTest, AFailedConnectPropagates)
     EXPECT_FALSE(HasProjectTaskOptions());
 }
 
+// The start-up reports which file failed and whether it did not open or did
+// not upgrade.
+TEST_F(DataCenterTest, AFailedConnectNamesTheDatabaseAndTheStage)
+{
+    const QString cloudKnowledge = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    const QString localTask = Path(QStringLiteral("Data/Local/Task.db"));
+    const struct {
+        const char* Name;
+        std::function<void()> Break;
+        QString File;
+        TDataMgrConnectError::TStage Stage;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(cloudKnowledge); }, cloudKnowledge, TDataMgrConnectError::csOpen},
+        {"not a database",
+         [&] {
+             QFile file(cloudKnowledge);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(QByteArray(4096, 'x'));
+         },
+         cloudKnowledge, TDataMgrConnectError::csOpen},
+        {"upgrade fails",
+         [&] {
+             // A view of the name of a table the upgrade creates.
+             TDMSQLite db;
+             db.Connect(localTask, false);
+             db.SQLExce(QStringLiteral("CREATE VIEW GlobalConfig AS SELECT 1 AS x"));
+         },
+         localTask, TDataMgrConnectError::csUpgrade},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        c.Break();
+        TDataMgrCenter center{TDataMgrCenterHooks{}};
+        try {
+            center.Connect();
+            ADD_FAILURE() << "Connect did not raise";
+        } catch (const TDataMgrConnectError& e) {
+            EXPECT_EQ(e.FileName(), c.File);
+            EXPECT_EQ(e.Stage(), c.Stage);
+            EXPECT_FALSE(e.Message().isEmpty());
+        }
+    }
+}
+
+// ---------------------------------------------------------------- after a restore
+
+TEST_F(DataCenterTest, EveryReloadRunsOnceAndTheFirstErrorIsRaised)
+{
+    QStringList calls;
+    TDataMgrCenterHooks hooks;
+    hooks.Reloads.push_back([&](TDataMgrCenter&) { calls << QStringLiteral("a"); });
+    hooks.Reloads.push_back([&](TDataMgrCenter&) {
+        calls << QStringLiteral("b");
+        throw std::runtime_error("b failed");
+    });
+    hooks.Reloads.push_back(nullptr);
+    hooks.Reloads.push_back([&](TDataMgrCenter&) {
+        calls << QStringLiteral("c");
+        throw std::runtime_error("c failed");
+    });
+    TDataMgrCenter center{hooks};
+    try {
+        center.ReloadAfterRestore();
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "b failed");
+    }
+    EXPECT_EQ(calls, (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(SettingsFixture::ReadText(Path(QStringLiteral("Config/Daymark.log"))).contains("c failed"));
+}
+
+TEST_F(DataCenterTest, AutomaticBackupsGoToTheFolderOfTheGeneralOptions)
+{
+    TDataMgrCenter center{TDataMgrCenterHooks{}};
+    center.Connect();
+    // Without general options (tests): the folder's default.
+    const QString made = center.AutoBackDatabase(false, QStringLiteral("本地帐户"), 5);
+    EXPECT_EQ(QFileInfo(made).absolutePath(), Path(QStringLiteral("AutoBakDirectory/本地帐户")));
+
+    TGeneralOptions options(Home.path());
+    options.SetAutoBakDirectory(Path(QStringLiteral("elsewhere")));
+    SetGeneralOptions(&options);
+    const QString moved = center.AutoBackDatabase(true, QStringLiteral("云同步帐户"), 5);
+    SetGeneralOptions(nullptr);
+    EXPECT_EQ(QFileInfo(moved).absolutePath(), Path(QStringLiteral("elsewhere/云同步帐户")));
+    EXPECT_TRUE(QFileInfo(moved).size() > 0);
+    EXPECT_TRUE(center.CloudTask()->Connected());
+}
+
 // ---------------------------------------------------------------- self-check
 
 TEST_F(DataCenterTest, SelfCheckRefusesExactlyWhenARequiredFileIsMissingEmptyOrNotAFile)

@@ -3,6 +3,7 @@
 // database-key setting of its own; the start-up gates that report to
 // standard error.
 #include "DatabaseFixture.h"
+#include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/ProgramFolder.h"
@@ -11,6 +12,7 @@
 #include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/TextGroups.h"
 #include "platform/SqlCipher.h"
 #include "TestSupport.h"
 
@@ -24,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
+#include <stdexcept>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -483,7 +487,7 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
         QString Shipped;
         bool Ok;
         QString Caption;
-        QString Text; // the start of the box's text
+        QString Text; // a part of the box's text
         QString Stderr; // a part of the line on standard error
     } cases[] = {
         {"bare --home", {"daymark", "--home"}, shipped, false, errorCaption, "The option --home", "--home DIR"},
@@ -510,7 +514,7 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
         ASSERT_EQ(shown.size(), 1);
         EXPECT_EQ(shown.at(0).Caption, c.Caption);
         EXPECT_EQ(shown.at(0).Information, c.Caption != errorCaption);
-        EXPECT_TRUE(shown.at(0).Text.startsWith(c.Text)) << S(shown.at(0).Text);
+        EXPECT_TRUE(shown.at(0).Text.contains(c.Text)) << S(shown.at(0).Text);
         EXPECT_TRUE(written.startsWith("daymark: " + shown.at(0).Text)) << S(written);
         EXPECT_TRUE(written.contains(c.Stderr)) << S(written);
         EXPECT_TRUE(written.endsWith('\n'));
@@ -518,9 +522,43 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
     }
     EXPECT_FALSE(QFileInfo::exists(Path("new")));
 
-    TCapturedStderr captured;
-    ReportStartUpFailure(ConnectFailure("Cannot open database \"x\": file is not a database"), {});
-    EXPECT_EQ(captured.Take(), "daymark: Cannot open database \"x\": file is not a database\n");
+}
+
+// What the user and standard error are told when the databases do not
+// connect: in the interface language, naming the file.
+TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
+{
+    SetChineseTexts();
+    const struct {
+        const char* Name;
+        std::function<TStartUpFailure()> Failure;
+        QString Text;
+    } cases[] = {
+        {"open",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(26, "file is not a database", "/h/Data/Cloud/Task.db",
+                                                        TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Cloud/Task.db”：file is not a database"},
+        {"upgrade",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(1, "table GlobalConfig already exists", "/h/Config/Config.db",
+                                                        TDataMgrConnectError::csUpgrade));
+         },
+         "无法升级数据库“/h/Config/Config.db”：table GlobalConfig already exists"},
+        {"anything else", [] { return ConnectFailure(std::runtime_error("Cannot read \"%s\"")); },
+         "程序无法启动：Cannot read \"%s\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TStartUpFailure failure = c.Failure();
+        EXPECT_EQ(failure.Caption, "错误");
+        EXPECT_FALSE(failure.Information);
+        EXPECT_EQ(failure.Text, c.Text);
+        TCapturedStderr captured;
+        ReportStartUpFailure(failure, {});
+        EXPECT_EQ(captured.Take(), "daymark: " + c.Text + "\n");
+    }
 }
 
 } // namespace

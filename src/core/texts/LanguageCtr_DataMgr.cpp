@@ -29,6 +29,12 @@ const TResStringRec sdxPreRemindMinute{"sdxPreRemindMinute", "There are %s away 
 const TResStringRec sdxFileInUse{"sdxFileInUse", "File in use"};
 const TResStringRec sdxCopyFileFailure{"sdxCopyFileFailure", "Failed to copy file"};
 const TResStringRec sdxSelfCheckFailure{"sdxSelfCheckFailure", "Program missing file, unable to start!"};
+const TResStringRec sdxStartUpError{"sdxStartUpError", "The program cannot start: %s"};
+const TResStringRec sdxInstallProgramFolderError{"sdxInstallProgramFolderError", "Cannot install the program folder \"%s\": %s"};
+const TResStringRec sdxOpenDataBaseError{"sdxOpenDataBaseError", "Cannot open the database \"%s\": %s"};
+const TResStringRec sdxUpgradeDataBaseError{"sdxUpgradeDataBaseError", "Cannot upgrade the database \"%s\": %s"};
+const TResStringRec sdxReloadAfterRestoreError{"sdxReloadAfterRestoreError", "The data was restored but could not be loaded again (%s), Please restart the software"};
+const TResStringRec sdxRestoreUnfinished{"sdxRestoreUnfinished", "An earlier restore into \"%s\" could not be finished, unable to start!"};
 const TResStringRec sdxUserName{"sdxUserName", "Account Name"};
 const TResStringRec sdxUserDir{"sdxUserDir", "Account Directory"};
 const TResStringRec sdxUserFileNotExists{"sdxUserFileNotExists", "The data file of the account does not exist"};
@@ -89,6 +95,12 @@ const TResStringRec* const AllTexts[] = {
     &sdxFileInUse,
     &sdxCopyFileFailure,
     &sdxSelfCheckFailure,
+    &sdxStartUpError,
+    &sdxInstallProgramFolderError,
+    &sdxOpenDataBaseError,
+    &sdxUpgradeDataBaseError,
+    &sdxRestoreUnfinished,
+    &sdxReloadAfterRestoreError,
     &sdxUserName,
     &sdxUserDir,
     &sdxUserFileNotExists,
@@ -147,6 +159,12 @@ const TChineseText ChineseTexts[] = {
     {&sdxFileInUse, "文件正在使用中"},
     {&sdxCopyFileFailure, "复制文件失败"},
     {&sdxSelfCheckFailure, "程序缺少文件，无法启动！"},
+    {&sdxStartUpError, "程序无法启动：%s"},
+    {&sdxInstallProgramFolderError, "无法安装程序文件夹“%s”：%s"},
+    {&sdxOpenDataBaseError, "无法打开数据库“%s”：%s"},
+    {&sdxUpgradeDataBaseError, "无法升级数据库“%s”：%s"},
+    {&sdxReloadAfterRestoreError, "数据已还原，但重新载入失败（%s），请重新启动软件"},
+    {&sdxRestoreUnfinished, "无法完成上次对“%s”的数据还原，程序无法启动！"},
     {&sdxUserName, "用户名"},
     {&sdxUserDir, "用户目录"},
     {&sdxUserFileNotExists, "用户数据文件不存在"},

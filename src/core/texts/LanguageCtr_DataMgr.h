@@ -1,6 +1,6 @@
 #pragma once
 // Texts of accounts, attachments, backup and restore, import, the self-check
-// and the pre-start reminder line.
+// and the other start-up failures, and the pre-start reminder line.
 #include "core/texts/ResString.h"
 
 #include <QStringList>
@@ -34,6 +34,14 @@ extern const TResStringRec sdxPreRemindMinute;
 extern const TResStringRec sdxFileInUse;
 extern const TResStringRec sdxCopyFileFailure;
 extern const TResStringRec sdxSelfCheckFailure;
+// Start-up failures; "%s" in order: the file or folder, then the cause.
+extern const TResStringRec sdxStartUpError;
+extern const TResStringRec sdxInstallProgramFolderError;
+extern const TResStringRec sdxOpenDataBaseError;
+extern const TResStringRec sdxUpgradeDataBaseError;
+extern const TResStringRec sdxRestoreUnfinished;
+// A restore whose data could not be loaded again; "%s" the cause.
+extern const TResStringRec sdxReloadAfterRestoreError;
 
 // Entered and given their Chinese texts, but read by nothing yet.
 extern const TResStringRec sdxUserName;

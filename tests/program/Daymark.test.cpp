@@ -1,0 +1,203 @@
+// The program daymark as the user starts it, on the offscreen platform with a
+// home of its own: the fresh install, the second start, the close request
+// of another program, the self-check, and the loading work that main()
+// wires in from the task store.
+#include "core/DataMgr.DMSQLite.h"
+#include "core/ProgramFolder.h"
+#include "core/qmxTools.h"
+#include "platform/SingleInstance.h"
+#include "platform/SqlCipher.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Generous: the sanitizer build starts slowly on a busy machine. Only a
+// program that hangs waits this long.
+constexpr int PatienceMs = 120000;
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "missing";
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// Waits until the condition holds, the process ends or the patience runs out.
+bool WaitFor(const std::function<bool()>& condition, QProcess* process = nullptr)
+{
+    QDeadlineTimer deadline(PatienceMs);
+    while (!deadline.hasExpired()) {
+        if (condition())
+            return true;
+        if (process && process->state() == QProcess::NotRunning)
+            return condition();
+        // Also moves what the process wrote into its read buffers.
+        if (!process || !process->waitForReadyRead(20))
+            QThread::msleep(20);
+    }
+    return false;
+}
+
+class DaymarkProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
+        Home = GetResolvedPath(Root.filePath(QStringLiteral("home")));
+    }
+    void TearDown() override
+    {
+        for (QProcess* process : {&First, &Second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    void Start(QProcess& process)
+    {
+        process.setProgram(QStringLiteral(DAYMARK_PROGRAM));
+        process.setArguments({QStringLiteral("--home"), Home});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(PatienceMs));
+    }
+
+    bool Finished(QProcess& process) { return process.waitForFinished(PatienceMs); }
+
+    QString Log() const { return ReadText(Path(QStringLiteral("Config/Daymark.log"))); }
+    QString Path(const QString& relative) const { return Home + QLatin1Char('/') + relative; }
+
+    // What another program sends through the single-instance socket.
+    bool Send(const QByteArray& request)
+    {
+        TSingleInstance other(Home);
+        return other.Start(request, PatienceMs) == TSingleInstance::siAlreadyRunning && other.Acknowledged();
+    }
+
+    void Install()
+    {
+        QString error;
+        ASSERT_TRUE(InstallProgramFolder(Home, TestSupport::ShippedDir(), &error)) << S(error);
+    }
+
+    QTemporaryDir Root;
+    QString Home;
+    QProcess First;
+    QProcess Second;
+};
+
+} // namespace
+
+TEST_F(DaymarkProgram, AFreshHomeIsInstalledASecondStartEndsAtOnceAndACloseRequestEndsTheFirst)
+{
+    ASSERT_FALSE(QFileInfo::exists(Home));
+    Start(First);
+    ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
+        << S(QString::fromUtf8(First.readAllStandardError()));
+    for (const QString& file : RequiredFiles())
+        EXPECT_GT(QFileInfo(Path(file)).size(), 0) << S(file);
+
+    Start(Second);
+    ASSERT_TRUE(Finished(Second));
+    EXPECT_EQ(Second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(Second.exitCode(), 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral("Another start asked to show the main window"))) << S(Log());
+    EXPECT_EQ(First.state(), QProcess::Running);
+
+    ASSERT_TRUE(Send("close"));
+    ASSERT_TRUE(Finished(First));
+    EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(First.exitCode(), 0) << S(QString::fromUtf8(First.readAllStandardError()));
+    EXPECT_TRUE(Log().contains(QStringLiteral("Daymark ended")));
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Config/UnvisibleOptions.ini"))).isFile());
+}
+
+TEST_F(DaymarkProgram, AnEmptiedRequiredFileStopsTheStartWithoutTouchingTheDatabases)
+{
+    Install();
+    {
+        QFile emptied(Path(QStringLiteral("Data/Cloud/Knowledge.db")));
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    QList<QByteArray> before;
+    for (const QString& file : RequiredFiles())
+        before << FileHash(Path(file));
+
+    Start(First);
+    QString errors;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            errors += QString::fromUtf8(First.readAllStandardError());
+            return errors.contains(QStringLiteral("程序缺少文件，无法启动！"));
+        },
+        &First))
+        << S(errors);
+    EXPECT_TRUE(errors.contains(Path(QStringLiteral("Data/Cloud/Knowledge.db")))) << S(errors);
+    // The box waits for the user; a close request answers it.
+    if (First.state() == QProcess::Running) {
+        EXPECT_TRUE(Send("close"));
+    }
+    ASSERT_TRUE(Finished(First));
+    EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(First.exitCode(), 0);
+
+    QList<QByteArray> after;
+    for (const QString& file : RequiredFiles())
+        after << FileHash(Path(file));
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/UnvisibleOptions.ini"))));
+}
+
+// The task store's order-index repair runs in the loading window: two
+// children of one parent with one order index are numbered 1 and 2.
+TEST_F(DaymarkProgram, TheLoadingRenumbersTheOrderIndexesOfBothAccounts)
+{
+    Install();
+    for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
+        Platform::TSqlDatabase db;
+        db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral(
+            "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
+            "DeleteFlag) VALUES ('P', 'folder', 1, 1, NULL, 0, 0, 0, 0), ('A', 'a', 6, 5, 'P', 0, 0, 0, 0), "
+            "('B', 'b', 6, 5, 'P', 0, 0, 0, 0);"));
+    }
+    Start(First);
+    ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
+        << S(QString::fromUtf8(First.readAllStandardError()));
+    ASSERT_TRUE(Send("close"));
+    ASSERT_TRUE(Finished(First));
+    EXPECT_EQ(First.exitCode(), 0);
+    for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
+        Platform::TSqlDatabase db;
+        db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT TaskID || ':' || OrderIndex FROM Task ORDER BY TaskID"));
+        QStringList rows;
+        while (st.Step())
+            rows << st.ColumnText(0);
+        EXPECT_EQ(rows.join(' ').toStdString(), "A:1 B:2 P:1") << account;
+    }
+}
