@@ -63,8 +63,8 @@ std::optional<TPreRemindDue> TPreRemindPlanner::TakeDue(const QDateTime& nowTime
             continue;
         state.HandedOut = true;
         const qint64 secondsLeft = now.secsTo(task.StartDT);
-        const int minutesLeft = secondsLeft > 0 ? static_cast<int>(std::min<qint64>(secondsLeft / 60, std::numeric_limits<int>::max())) : 0;
-        return TPreRemindDue{task.CloudAccount, task.TaskID, TitleText(minutesLeft), task.Subject};
+        const qint64 minutesLeft = std::clamp<qint64>(secondsLeft / 60, 0, std::numeric_limits<int>::max());
+        return TPreRemindDue{task.CloudAccount, task.TaskID, TitleText(static_cast<int>(minutesLeft)), task.Subject};
     }
     return std::nullopt;
 }

@@ -50,9 +50,10 @@ TEST_F(RemindList, ANewReminderHasTheDefaultsAndIsSavedAndAnnounced)
         {"ClientModify", true},   {"ForeignID", ""},        {"ForeignType", 0},        {"CloudAccount", true},
         {"RemindStartDate", At(2025, 3, 10, 14, 35, 20)},   {"CreateDT", At(2025, 3, 10, 14, 35, 20)},
     };
-    for (const auto& d : defaults)
-        EXPECT_EQ(row.FieldByName(QLatin1String(d.Field))->Value(), row.FieldByName(QLatin1String(d.Field))->Convert(d.Value))
-            << d.Field;
+    for (const auto& d : defaults) {
+        const TMemField* field = row.FieldByName(QLatin1String(d.Field));
+        EXPECT_EQ(field->Value(), field->Convert(d.Value)) << d.Field;
+    }
 
     edit.EditCache();
     edit.Field(rcSubject)->SetAsString(QStringLiteral("water the plants"));
