@@ -47,9 +47,11 @@ protected:
             keys << call.Keys;
         return keys;
     }
-    // The program running from `from` to `to`: planning at the start and at
-    // each midnight, both reports at `from` and every minute after it.
-    // Returns "MM-dd HH:mm key" per item handed out.
+    // The program running from `from` to `to`: the reminders planned and
+    // the pre-start list read at the start, the reminders planned again at
+    // each midnight, the three reports at `from` and every minute after it.
+    // Returns "MM-dd HH:mm key" per reminder handed out, with the title
+    // after the key for a pre-start one.
     QStringList Run(const QDateTime& from, const QDateTime& to)
     {
         QStringList out;
@@ -60,12 +62,20 @@ protected:
                     now = QDateTime(now.date(), QTime(0, 0), Qt::UTC);
                 Clock.Set(now);
                 Engine().ExecuteRemind();
+                if (!planned.isValid())
+                    PreRemind().LoadTask();
                 planned = now.date();
             }
             Clock.Set(now);
+            const QString minute = now.toString(QStringLiteral("MM-dd HH:mm "));
             for (const TCall& call : Minute())
                 for (const QString& key : call.Keys)
-                    out << now.toString(QStringLiteral("MM-dd HH:mm ")) + key;
+                    out << minute + key;
+            TCall preStart;
+            PreRemind().GetShowPreRemindMinute(preStart.Accounts, preStart.Keys, preStart.Subjects,
+                                               preStart.Remarks);
+            for (int i = 0; i < preStart.Keys.size(); ++i)
+                out << minute + preStart.Keys[i] + QLatin1Char(' ') + preStart.Subjects[i];
         }
         return out;
     }
@@ -98,14 +108,20 @@ TSeedRemind With(TSeedRemind r, const std::function<void(TSeedRemind&)>& change)
 TEST_F(RemindEngine, EdgeCasesOfTheDay)
 {
     const auto at9 = Daily(9, 0);
+    const auto startingAt10 = [](const QString& key, int lead) {
+        TSeedTask t = Task(key, QStringLiteral("meeting"));
+        t.StartDT = Seconds(At(2025, 3, 10, 10));
+        t.PreRemindMinute = lead;
+        return t;
+    };
     const struct {
         const char* Name;
-        TSeedRemind Remind;
-        // Runs of the program: each from its start to the end of its day
-        // (the last may end earlier), all with one engine.
+        TSeedRemind Remind; // none without a key
+        // Runs of the program, all with one engine.
         QList<std::pair<QDateTime, QDateTime>> Runs;
         bool TimeOut;
         QStringList Shown;
+        QList<TSeedTask> PreStart = {}; // tasks with a pre-start reminder
     } cases[] = {
         {"monthly every 3 months from January",
          With(at9, [](TSeedRemind& r) {
@@ -188,6 +204,13 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
              r.RemindStartDate = Seconds(At(2025, 3, 9));
          }),
          {{At(2025, 3, 10), At(2025, 3, 13, 23)}}, false, {"03-11 09:00 R", "03-13 09:00 R"}},
+        {"pre-start 30 minutes, first call at 9:30:20", {}, {{At(2025, 3, 10, 9, 30, 20), At(2025, 3, 10, 10, 30)}},
+         false, {"03-10 09:30 PRE 距离任务开始还有29分"}, {startingAt10(QStringLiteral("PRE"), 30)}},
+        {"two pre-start reminders of one minute", {}, {{At(2025, 3, 10, 8), At(2025, 3, 10, 10, 30)}}, false,
+         {"03-10 09:30 P1 距离任务开始还有30分", "03-10 09:31 P2 距离任务开始还有29分"},
+         {startingAt10(QStringLiteral("P1"), 30), startingAt10(QStringLiteral("P2"), 30)}},
+        {"pre-start: after the start no longer", {}, {{At(2025, 3, 10, 10, 0, 1), At(2025, 3, 10, 10, 30)}}, false,
+         {}, {startingAt10(QStringLiteral("LATE"), 30)}},
         {"every 0 days counts as every day", With(Daily(9, 0), [](TSeedRemind& r) { r.Day_DayInterval = 0; }),
          {{At(2025, 3, 10), At(2025, 3, 11, 23)}}, false, {"03-10 09:00 R", "03-11 09:00 R"}},
     };
@@ -197,9 +220,13 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
         Db(false).SQLExce(QStringLiteral("DELETE FROM Remind"));
         Clock.Set(At(2000, 1, 1));
         Engine().ExecuteRemind();
-        SeedRemind(Db(false), c.Remind);
+        if (!c.Remind.RemindID.isEmpty())
+            SeedRemind(Db(false), c.Remind);
         Options.SetTimeOutRemindNotPopup(c.TimeOut);
         QStringList shown;
+        Db(false).SQLExce(QStringLiteral("DELETE FROM Task"));
+        for (const TSeedTask& task : c.PreStart)
+            SeedTask(Db(false), task);
         for (const auto& [from, to] : c.Runs)
             shown << Run(from, to);
         EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), c.Shown.join(QStringLiteral(", ")).toStdString());
