@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <stdexcept>
+
 namespace {
 
 QDateTime Now()

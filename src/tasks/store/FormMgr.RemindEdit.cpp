@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
