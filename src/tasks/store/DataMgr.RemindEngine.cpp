@@ -1,0 +1,221 @@
+#include "tasks/store/DataMgr.RemindEngine.h"
+
+#include "core/GeneralOptions.h"
+#include "core/SQLite.Base.h"
+#include "platform/Clock.h"
+
+#include <QSet>
+
+#include <stdexcept>
+
+namespace {
+
+QDateTime Now()
+{
+    return WallClock(Platform::Clock().Now());
+}
+
+// A reminder's identity for the once-per-call rule: the account and the key
+// with its ASCII letters folded, as the queue compares them.
+QString FoldedKey(bool cloudAccount, const QString& remindID)
+{
+    QString key = TDataMgrRemind::LookupKey(cloudAccount, remindID);
+    for (QChar& ch : key) {
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+            ch = QChar(ch.unicode() - 32);
+    }
+    return key;
+}
+
+} // namespace
+
+TDataMgrFactory TDataMgrRemindEngine::Factory()
+{
+    return [](TDataMgrCenter&) { return std::make_unique<TDataMgrRemindEngine>(); };
+}
+
+bool TDataMgrRemindEngine::TimeOutRemindNotPopup()
+{
+    return HasGeneralOptions() && GeneralOptions().TimeOutRemindNotPopup();
+}
+
+int TDataMgrRemindEngine::FindRun(bool cloudAccount, const QString& remindID, const QDate& day) const
+{
+    for (size_t i = 0; i < FWaitRemind.size(); ++i) {
+        const TRemindEngineRec& e = FWaitRemind[i];
+        if (e.CloudAccount == cloudAccount && e.Day == day && SameKeyText(e.RemindID, remindID))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TDataMgrRemindEngine::RemoveRuns(bool cloudAccount, const QString& remindID)
+{
+    std::erase_if(FWaitRemind, [&](const TRemindEngineRec& e) {
+        return e.CloudAccount == cloudAccount && SameKeyText(e.RemindID, remindID);
+    });
+}
+
+void TDataMgrRemindEngine::MirrorRun(const TRemindRun& run)
+{
+    FMemData->Edit();
+    FMemData->FieldByName(QStringLiteral("NextRemindDT"))->SetAsDateTime(run.NextRemindDT);
+    FMemData->FieldByName(QStringLiteral("RemindHaveCount"))->SetAsInteger(run.RemindHaveCount);
+    FMemData->Post();
+}
+
+void TDataMgrRemindEngine::ExecuteRemind()
+{
+    const QDateTime now = Now();
+    const QDate today = now.date();
+    // Runs of earlier days with showings left go on; today's are planned
+    // afresh below.
+    std::vector<TRemindEngineRec> carried;
+    for (const TRemindEngineRec& e : FWaitRemind) {
+        if (e.Day < today)
+            carried.push_back(e);
+    }
+    FWaitRemind.clear();
+    {
+        TQuietUpdate quiet(*this);
+        FOpened = false;
+        ClearRows();
+        AppendStoredRows(true);
+        AppendStoredRows(false);
+        FOpened = true;
+        const bool timeOut = TimeOutRemindNotPopup();
+        for (int row = 1; row <= FMemData->RecordCount(); ++row) {
+            FMemData->SetRecNo(row);
+            const TRemindRule rule = RuleOfCurrentRow(*FMemData);
+            if (!TRemindRuleFunc::DueOn(rule, today) || !TRemindRuleFunc::InDateRange(rule, today))
+                continue;
+            const TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, timeOut);
+            MirrorRun(plan.Run);
+            if (plan.Queued)
+                FWaitRemind.push_back({FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean(),
+                                       FMemData->FieldByName(QStringLiteral("RemindID"))->AsString(), today,
+                                       plan.Run});
+        }
+    }
+    std::erase_if(carried, [this](const TRemindEngineRec& e) { return !LocateRemind(e.CloudAccount, e.RemindID); });
+    FWaitRemind.insert(FWaitRemind.begin(), carried.begin(), carried.end());
+    FMemData->First();
+}
+
+void TDataMgrRemindEngine::HandOut(bool taskReminders, TBooleanDynArray& dynAccount, QStringList& keys,
+                                   QStringList& subjects, QStringList& remarks, QStringList& musicFiles)
+{
+    const QDateTime now = Now();
+    const QDate today = now.date();
+    QSet<QString> shown;
+    for (int i = static_cast<int>(FWaitRemind.size()) - 1; i >= 0; --i) {
+        TRemindEngineRec& e = FWaitRemind[static_cast<size_t>(i)];
+        if (now < e.Run.NextRemindDT)
+            continue;
+        if (!LocateRemind(e.CloudAccount, e.RemindID))
+            continue;
+        const QString foreignID = FMemData->FieldByName(QStringLiteral("ForeignID"))->AsString();
+        const int foreignType = FMemData->FieldByName(QStringLiteral("ForeignType"))->AsInteger();
+        if (taskReminders ? foreignType != 1 : !foreignID.trimmed().isEmpty())
+            continue;
+        QString subject = FMemData->FieldByName(QStringLiteral("Subject"))->AsString();
+        QString remark = FMemData->FieldByName(QStringLiteral("Remark"))->AsString();
+        bool show = true;
+        if (taskReminders) {
+            QString taskSubject;
+            QString taskRemark;
+            int deleteFlag = 0;
+            if (ReadTask(e.CloudAccount, foreignID, taskSubject, taskRemark, deleteFlag)) {
+                show = deleteFlag == 0;
+                subject = taskSubject;
+                remark = taskRemark;
+            }
+        }
+        const QString key = FoldedKey(e.CloudAccount, e.RemindID);
+        if (show && !shown.contains(key)) {
+            shown.insert(key);
+            dynAccount.append(e.CloudAccount);
+            keys << (taskReminders ? foreignID : e.RemindID);
+            subjects << subject;
+            remarks << remark;
+            musicFiles << FMemData->FieldByName(QStringLiteral("MusicFile"))->AsString();
+        }
+        const bool stays = TRemindRuleFunc::Advance(RuleOfCurrentRow(*FMemData), e.Run);
+        if (e.Day == today)
+            MirrorRun(e.Run);
+        if (!stays)
+            FWaitRemind.erase(FWaitRemind.begin() + i);
+    }
+}
+
+void TDataMgrRemindEngine::GetShowRemind(TBooleanDynArray& dynAccount, QStringList& remindIDs, QStringList& subjects,
+                                         QStringList& remarks, QStringList& musicFiles)
+{
+    HandOut(false, dynAccount, remindIDs, subjects, remarks, musicFiles);
+}
+
+void TDataMgrRemindEngine::GetShowTaskRemind(TBooleanDynArray& dynAccount, QStringList& taskIDs,
+                                             QStringList& subjects, QStringList& remarks, QStringList& musicFiles)
+{
+    HandOut(true, dynAccount, taskIDs, subjects, remarks, musicFiles);
+}
+
+void TDataMgrRemindEngine::Replan()
+{
+    const QDateTime now = Now();
+    const QDate today = now.date();
+    const TRemindRule rule = RuleOfCurrentRow(*FMemData);
+    const bool cloudAccount = FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean();
+    const QString remindID = FMemData->FieldByName(QStringLiteral("RemindID"))->AsString();
+    const int queued = FindRun(cloudAccount, remindID, today);
+    if (!TRemindRuleFunc::DueOn(rule, today) || !TRemindRuleFunc::InDateRange(rule, today)) {
+        if (queued >= 0)
+            FWaitRemind.erase(FWaitRemind.begin() + queued);
+        return;
+    }
+    if (rule.RemindWithStart) {
+        if (queued >= 0)
+            return;
+        const TRemindRun run{now, 0};
+        MirrorRun(run);
+        FWaitRemind.push_back({cloudAccount, remindID, today, run});
+        return;
+    }
+    const bool timeOut = TimeOutRemindNotPopup();
+    TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, timeOut);
+    if (queued >= 0) {
+        if (plan.AllPassed && timeOut) {
+            // Every time has passed and expired reminders do not pop up.
+            FWaitRemind.erase(FWaitRemind.begin() + queued);
+        } else {
+            if (plan.AllPassed)
+                plan.Run.RemindHaveCount = rule.ShowCount();
+            FWaitRemind[static_cast<size_t>(queued)].Run = plan.Run;
+        }
+    } else if (plan.Queued) {
+        FWaitRemind.push_back({cloudAccount, remindID, today, plan.Run});
+    }
+    MirrorRun(plan.Run);
+}
+
+void TDataMgrRemindEngine::SyncUpdateRemind(TDataMgrBase* remindEdit)
+{
+    const auto* edit = dynamic_cast<const TFormMgrRemindEdit*>(remindEdit);
+    if (!edit)
+        throw std::invalid_argument("A reminder announcement needs a reminder edit buffer");
+    const TSyncResult result = ApplyUpdate(*edit);
+    if (!FOpened)
+        return;
+    if (edit->Field(rcDeleteFlag)->AsInteger() != 0)
+        RemoveRuns(edit->CloudAccount(), edit->RemindID());
+    else if (result == TSyncResult::Updated || result == TSyncResult::Appended)
+        Replan();
+}
+
+void TDataMgrRemindEngine::SyncDeleteRemind(bool cloudAccount, const QString& remindID)
+{
+    if (!FOpened)
+        return;
+    ApplyDelete(cloudAccount, remindID);
+    RemoveRuns(cloudAccount, remindID);
+}

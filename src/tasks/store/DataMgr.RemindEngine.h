@@ -1,0 +1,96 @@
+#pragma once
+// TDataMgrRemindEngine: decides which reminders the pop-ups show. It holds
+// the live reminders of both accounts (cloud rows first) in the reminder
+// list's table, plans once per day which of them fall on the day and when
+// (ExecuteRemind, at start-up and when the date changes), keeps those in a
+// queue, and hands out the ones whose time has come each time it is asked
+// (once a minute), advancing their repeats. The arithmetic of the rules is
+// tasks/store/RemindRule.h.
+//
+// The queue (WaitRemind)
+// - An entry is one run of showings: the reminder (account and key,
+//   compared without regard to ASCII case), the day it was planned for,
+//   when it is next due and how many of its showings are used up. A
+//   reminder has at most one run per day of origin. The row's NextRemindDT
+//   and RemindHaveCount mirror its run of today.
+// - A new day's planning starts today's runs afresh and keeps the runs of
+//   earlier days that still have showings left (repeats that run past
+//   midnight); a run whose reminder has gone is dropped then.
+// - Handing out walks the queue from its last entry to its first. An entry
+//   whose row is not found is skipped and stays queued. A reminder is
+//   handed out at most once per call, even when two of its runs fall due
+//   together (both advance).
+// - A task reminder whose task is in the recycle bin (or removed) uses up
+//   its showings without being shown; restoring the task lets the later
+//   ones show. Its pop-up shows the task's current subject and remark.
+//
+// Announcements: a saved reminder is re-planned for today (or taken off the
+// queue when it no longer falls on today); a deleted one, or one saved into
+// the recycle bin, leaves the queue with all its runs.
+//
+// The table is never written back (no write-through); the clock is
+// Platform::Clock(), the option TimeOutRemindNotPopup the general options'
+// (off while none are installed). Main thread only.
+#include "tasks/store/DataMgr.Remind.h"
+#include "tasks/store/RemindRule.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The account flags of a due-item report (true: cloud), parallel to its
+// text lists.
+using TBooleanDynArray = QList<bool>;
+
+struct TRemindEngineRec {
+    bool CloudAccount = false;
+    QString RemindID;
+    QDate Day; // the day whose planning made the run
+    TRemindRun Run;
+};
+
+class TDataMgrRemindEngine : public TDataMgrRemind {
+public:
+    TDataMgrRemindEngine() = default;
+
+    // What the data centre registers for the slot dmRemindEngine.
+    static TDataMgrFactory Factory();
+
+    // Reloads the reminders of both accounts and plans today. Database
+    // errors propagate.
+    void ExecuteRemind();
+
+    // Append one item per due stand-alone reminder (blank ForeignID) or
+    // task reminder (ForeignType 1): account, key (the task's key for a task
+    // reminder), subject, remark, sound file.
+    void GetShowRemind(TBooleanDynArray& dynAccount, QStringList& remindIDs, QStringList& subjects,
+                       QStringList& remarks, QStringList& musicFiles);
+    void GetShowTaskRemind(TBooleanDynArray& dynAccount, QStringList& taskIDs, QStringList& subjects,
+                           QStringList& remarks, QStringList& musicFiles);
+
+    void SyncUpdateRemind(TDataMgrBase* remindEdit) override;
+    void SyncDeleteRemind(bool cloudAccount, const QString& remindID) override;
+
+    const std::vector<TRemindEngineRec>& WaitRemind() const { return FWaitRemind; }
+
+protected:
+    bool WritesThrough() const override { return false; }
+    bool HoldsAccount(bool) const override { return true; }
+
+private:
+    static bool TimeOutRemindNotPopup();
+    // The run of that day, or -1.
+    int FindRun(bool cloudAccount, const QString& remindID, const QDate& day) const;
+    void RemoveRuns(bool cloudAccount, const QString& remindID);
+    // The current row's NextRemindDT and RemindHaveCount.
+    void MirrorRun(const TRemindRun& run);
+    // The current (edited) row planned again for today.
+    void Replan();
+    void HandOut(bool taskReminders, TBooleanDynArray& dynAccount, QStringList& keys, QStringList& subjects,
+                 QStringList& remarks, QStringList& musicFiles);
+
+    std::vector<TRemindEngineRec> FWaitRemind;
+};

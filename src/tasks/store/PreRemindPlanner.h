@@ -1,0 +1,66 @@
+#pragma once
+// TPreRemindPlanner: which pre-start reminder of a task is due, headless.
+// A task with PreRemindMinute m and start s is due from s - m minutes on;
+// the planner hands out one due reminder per call, in list order, with the
+// whole minutes left until the start as text.
+//
+// - What counts as one reminder is the task's account, key, start and
+//   lead time: it is handed out once. Moving the start or changing the lead
+//   time makes a new reminder; any other edit does not bring it back.
+// - A reminder is owed when the planner knew of it before its task started
+//   (it was in a list given at or before the start). An owed reminder is
+//   handed out even when its task has started meanwhile (several falling
+//   due together come out one per call), then with "0分" left. One that
+//   the planner first learns of after the start (the program started late,
+//   the task was made or moved afterwards) is not handed out.
+// - SetTasks replaces the list (at start-up, each new day, each task
+//   change) and keeps what it knew of the reminders that stay listed or
+//   have not started before today; the rest is forgotten.
+//
+// No database and no clock: the caller passes the tasks and the time.
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct TPreRemindTask {
+    bool CloudAccount = false;
+    QString TaskID;
+    QString Subject;
+    QDateTime StartDT;
+    int PreRemindMinute = 0;
+};
+
+struct TPreRemindDue {
+    bool CloudAccount = false;
+    QString TaskID;
+    QString Title;   // "距离任务开始还有29分"
+    QString Subject; // the task's subject
+};
+
+class TPreRemindPlanner {
+public:
+    void SetTasks(std::vector<TPreRemindTask> tasks, const QDateTime& now);
+    // The first due reminder not handed out yet, now marked as handed out.
+    std::optional<TPreRemindDue> TakeDue(const QDateTime& now);
+
+    const std::vector<TPreRemindTask>& Tasks() const { return FTasks; }
+    // Listed reminders not handed out yet.
+    int PendingCount() const;
+
+    // The pop-up title for the whole minutes left (0 and below: "0分").
+    static QString TitleText(int minutesLeft);
+
+private:
+    struct TState {
+        QDateTime ArmedAt; // when the planner first saw the reminder
+        QDateTime StartDT;
+        bool HandedOut = false;
+    };
+    static QString Key(const TPreRemindTask& task);
+
+    std::vector<TPreRemindTask> FTasks;
+    QHash<QString, TState> FStates;
+};
