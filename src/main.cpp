@@ -1,7 +1,12 @@
 // The program daymark: registers what each subsystem adds to the data centre
 // and the main window, then runs the main block (core/forms/ProgramMain.h).
 #include "core/DataMgr.Center.h"
+#include "core/forms/Form.MainForm.h"
+#include "core/forms/Form.SoftLoadProgress.h"
 #include "core/forms/ProgramMain.h"
+#include "tasks/store/DataMgr.PreRemindMinute.h"
+#include "tasks/store/DataMgr.Remind.h"
+#include "tasks/store/DataMgr.RemindEngine.h"
 #include "tasks/store/SQLite.Task.h"
 
 #include <QApplication>
@@ -14,6 +19,21 @@ void RegisterSubsystems()
 {
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
+
+    // Reminders: the list, the engine that plans the day and the pre-start
+    // reminders of tasks; planned while loading and again at each new day.
+    TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
+    TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());
+    TDataMgrCenter::RegisterManagerFactory(dmPreRemindMinute, TDataMgrPreRemindMinute::Factory());
+    LoadStepRegistry().Register(lspExecuteRemind, QStringLiteral("ExecuteRemind"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind();
+    });
+    LoadStepRegistry().Register(lspLoadPreRemind, QStringLiteral("LoadPreRemind"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrPreRemindMinute>(dmPreRemindMinute)->LoadTask();
+    });
+    ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
+        hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
+    });
 }
 
 } // namespace
