@@ -66,24 +66,38 @@ TTaskRowValues TTaskRowValues::FromCurrent(const TMemData& data)
     return row;
 }
 
-TTaskRowValues TTaskRowValues::FromSlot(const TMemData& data, int slot)
+TTaskRowValues::TFieldMap TTaskRowValues::FieldMap(const TMemData& data)
+{
+    TFieldMap map;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const TMemField* field = data.FindField(QLatin1String(Column(c).Name));
+        map[size_t(c)] = field ? field->Index() : -1;
+    }
+    return map;
+}
+
+TTaskRowValues TTaskRowValues::FromSlot(const TMemData& data, int slot, const TFieldMap& map)
 {
     TTaskRowValues row;
     for (int c = 0; c < ColumnCount; ++c) {
-        if (const TMemField* field = data.FindField(QLatin1String(Column(c).Name)))
-            row.Set(c, data.SlotValue(slot, field->Index()));
+        if (map[size_t(c)] >= 0)
+            row.Set(c, data.SlotValue(slot, map[size_t(c)]));
     }
     return row;
 }
 
-TTaskRowValues TTaskRowValues::FromQuery(const TSQLiteTask& task, bool cloudAccount)
+TTaskRowValues TTaskRowValues::FromSlot(const TMemData& data, int slot)
+{
+    return FromSlot(data, slot, FieldMap(data));
+}
+
+TTaskRowValues TTaskRowValues::FromQuery(TSQLiteTask& task, bool cloudAccount)
 {
     TTaskRowValues row;
-    TSQLiteTask& query = const_cast<TSQLiteTask&>(task);
     for (int c = 0; c < ColumnCount; ++c) {
         if (!Column(c).Stored)
             continue;
-        if (const TSQLiteFieldPtr field = query.Query().FindField(QLatin1String(Column(c).Name)))
+        if (const TSQLiteFieldPtr field = task.Query().FindField(QLatin1String(Column(c).Name)))
             row.Set(c, field->Value());
     }
     row.Set(colCloudAccount, cloudAccount);
@@ -334,7 +348,7 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
     Platform::TSqlStatement statement =
-        db.Prepare(QStringLiteral("SELECT ") + SelectColumns(alias, FHashProjectSubject && FProjectSubject) + fromClause);
+        db.Prepare(SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject));
     statement.BindAll(params);
     statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
     statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
@@ -402,7 +416,7 @@ void TDataMgrTaskBase::React(const std::function<void()>& body)
 {
     if (!FMemData->Active())
         return;
-    if (FMemData->InHook()) {
+    if (FMemData->InHook() || FMemData->State() != dsBrowse) {
         Defer(body);
         return;
     }
@@ -449,7 +463,7 @@ void TDataMgrTaskBase::Defer(std::function<void()> reaction)
 
 void TDataMgrTaskBase::FlushDeferred()
 {
-    if (FDeferred.empty() || !FMemData->Active() || FMemData->InHook())
+    if (FDeferred.empty() || !FMemData->Active() || FMemData->InHook() || FMemData->State() != dsBrowse)
         return;
     std::vector<std::function<void()>> pending;
     pending.swap(FDeferred);
@@ -470,8 +484,9 @@ void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
     std::vector<TTaskRowValues> rows;
     if (data.Active()) {
         rows.reserve(size_t(data.RecordCount()));
+        const TTaskRowValues::TFieldMap map = TTaskRowValues::FieldMap(data);
         for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
-            rows.push_back(TTaskRowValues::FromSlot(data, slot));
+            rows.push_back(TTaskRowValues::FromSlot(data, slot, map));
     }
     React([this, rows = std::move(rows)] { ApplyBatch(rows); });
 }
@@ -499,21 +514,23 @@ void TDataMgrTaskBase::SyncUpdateOrderIndex(TDataMgrBase* taskEdit1, TDataMgrBas
     UpdateTask(taskEdit2);
 }
 
-void TDataMgrTaskBase::ApplyDragList(const TDragTaskList& list)
+void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& list)
 {
     for (const TDragTask& entry : list) {
         // The list is in the views' order; a kind this model does not hold
         // ends it here.
         if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType))
             break;
-        const int slot = SlotOfTask(entry.CloudAccount, entry.TaskID);
+        // One move runs on one account's database: the announced account
+        // is the entries' account.
+        const int slot = SlotOfTask(cloudAccount, entry.TaskID);
         if (slot == TMemData::NoSlot)
             continue;
         FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
         FMemData->Edit();
         QString parent = entry.ParentID;
         if (IsBlankStr(parent) && FBlankParentIsRoot)
-            parent = AccountRootID(entry.CloudAccount);
+            parent = AccountRootID(cloudAccount);
         FParentID->SetAsString(parent);
         WriteField(FOrderIndex, entry.OrderIndex);
         ComputeDerived();
@@ -526,7 +543,7 @@ void TDataMgrTaskBase::SyncUpdateMoveToAddChild(bool cloudAccount, const QString
 {
     if (!FMemData->Active())
         return;
-    React([this, list = dragTaskList] { ApplyDragList(list); });
+    React([this, cloudAccount, list = dragTaskList] { ApplyDragList(cloudAccount, list); });
 }
 
 void TDataMgrTaskBase::SyncUpdateMoveToInsertBefore(bool cloudAccount, const QString& destParentID,
@@ -536,7 +553,7 @@ void TDataMgrTaskBase::SyncUpdateMoveToInsertBefore(bool cloudAccount, const QSt
     if (!FMemData->Active())
         return;
     React([this, cloudAccount, destParentID, drag = dragTaskList, effect = effectTaskList] {
-        ApplyDragList(effect);
+        ApplyDragList(cloudAccount, effect);
         // The dragged rows carry their final places: applied last.
         SyncUpdateMoveToAddChild(cloudAccount, destParentID, drag);
     });
@@ -550,8 +567,8 @@ void TDataMgrTaskBase::SyncUpdateNewToInsertBefore(bool cloudAccount, const QStr
     std::optional<TTaskRowValues> row;
     if (taskEdit)
         row = TTaskRowValues::FromTaskEdit(taskEdit);
-    React([this, row, effect = effectTaskList] {
-        ApplyDragList(effect);
+    React([this, cloudAccount, row, effect = effectTaskList] {
+        ApplyDragList(cloudAccount, effect);
         if (row)
             UpdateFrom(*row);
     });

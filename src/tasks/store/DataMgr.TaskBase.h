@@ -26,10 +26,11 @@
 //   (a reaction shows what the announcer wrote and never writes the
 //   database itself), and puts the dataset's cursor back where it was.
 // - A reaction that reaches this model while it is posting its own row
-//   (its write-through announced a cascade to every model) cannot move the
-//   cursor then: it is kept, with copies of what it was given, and applied
-//   once the post is over (at this model's next operation or from the
-//   event loop, whichever comes first).
+//   (its write-through announced a cascade to every model) or while its
+//   owner holds a row in edit cannot move the cursor then: it is kept, with
+//   copies of what it was given, and applied once the dataset is free (at
+//   this model's next operation or from the event loop, whichever comes
+//   first).
 //
 // Before-post handler
 // - Subclasses attach it (SetBeforePostAttached) after their loads; it
@@ -107,7 +108,12 @@ struct TTaskRowValues {
     // of it by slot, and the current row of a task query.
     static TTaskRowValues FromCurrent(const TMemData& data);
     static TTaskRowValues FromSlot(const TMemData& data, int slot);
-    static TTaskRowValues FromQuery(const TSQLiteTask& task, bool cloudAccount);
+    static TTaskRowValues FromQuery(TSQLiteTask& task, bool cloudAccount);
+    // The field index of each view column in a dataset (-1 when it has
+    // none), for reading many rows of it.
+    using TFieldMap = std::array<int, TaskRules::ColumnCount>;
+    static TFieldMap FieldMap(const TMemData& data);
+    static TTaskRowValues FromSlot(const TMemData& data, int slot, const TFieldMap& map);
     // An edit buffer's record with its save state.
     static TTaskRowValues FromTaskEdit(const TDataMgrBase* taskEdit);
 };
@@ -141,11 +147,11 @@ public:
     // tree operation hands back; whole loads stream (below).
     void AppendSQLiteTask(TSQLiteTask& task, const QString& accountID, bool cloudAccount);
     void AppendSQLiteTask(TSQLiteTask& task, const QString& exceptTaskID, bool cloudAccount, const QString& accountID);
-    // Streams the rows of "SELECT <task view columns> " + fromClause (for
-    // example " FROM Task T WHERE T.DeleteFlag = 0 ORDER BY T.StartDT DESC",
-    // the Task columns read through alias) of the account's task database
-    // straight into the dataset, appended after the rows it holds; blank
-    // parents become the account root. params must not use the names
+    // Streams the rows that "SELECT <alias>.* " + fromClause selects (for
+    // example " FROM Task T WHERE T.DeleteFlag = 0 ORDER BY T.StartDT DESC"
+    // with alias "T"; no LIMIT) of the account's task database straight
+    // into the dataset, appended after the rows it holds; blank parents
+    // become the account root. params must not use the names
     // TaskViewAccount, TaskViewRoot and TaskViewToday. Returns the number
     // of rows.
     int AppendTaskStatement(bool cloudAccount, const QString& fromClause, const QVariantMap& params = {},
@@ -263,7 +269,7 @@ protected:
 private:
     void UpdateFrom(const TTaskRowValues& source);
     void ApplyBatch(const std::vector<TTaskRowValues>& rows);
-    void ApplyDragList(const TDragTaskList& list);
+    void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
     void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
     void PostOrCancel();
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);

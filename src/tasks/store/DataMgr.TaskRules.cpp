@@ -119,19 +119,21 @@ qint64 Distance(qint64 a, qint64 b)
 
 // ---------------------------------------------------------------- SQL side
 
-// The function codes: a view column, or the folder test.
-constexpr int CodeIsFolder = -1;
-
-// The routine's result for the arguments of the last call: the columns of
-// one row ask with the same arguments, so one row is computed once.
-struct TRowCache {
-    bool Valid = false;
-    int Types[11] = {};
-    qint64 Ints[11] = {};
-    qint64 Today = 0;
-    TRuleOutput Output;
-};
-thread_local TRowCache GRowCache;
+// What DaymarkTaskRow packs into one 64-bit integer per row: the checked
+// values and derived numbers, which dates are set, and where each calendar
+// end comes from. The statement takes them apart with bit operations.
+constexpr int BitGTDType = 0;          // 4 bits
+constexpr int BitProjectType = 4;      // 2 bits
+constexpr int BitStatus = 6;           // 3 bits
+constexpr int BitCompleted = 9;        // 1 bit
+constexpr int BitPercent = 10;         // 7 bits
+constexpr int BitQuadrant = 17;        // 3 bits
+constexpr int BitImageIndex = 20;      // 4 bits
+constexpr int BitOptions = 24;         // 2 bits
+constexpr int BitDatesSet = 26;        // 6 bits: Start, Schedule, End, Remind, Create, Update
+constexpr int BitCalendarStart = 32;   // 2 bits: TCalendarSource
+constexpr int BitCalendarFinish = 34;  // 3 bits: TCalendarSource
+constexpr int BitDeline = 37;          // the rest
 
 qint64 SqlDateSeconds(sqlite3_value* v)
 {
@@ -163,32 +165,28 @@ QVariant SqlValue(sqlite3_value* v)
     }
 }
 
-const TRuleOutput& RowOf(sqlite3_value** argv)
+qint64 Pack(const TRuleOutput& r)
 {
-    TRowCache& cache = GRowCache;
-    bool plain = true;
-    for (int i = 0; i < 11 && plain; ++i) {
-        const int type = sqlite3_value_type(argv[i]);
-        plain = type == SQLITE_INTEGER || type == SQLITE_NULL;
-    }
-    const qint64 today = sqlite3_value_int64(argv[11]);
-    if (plain) {
-        bool same = cache.Valid && cache.Today == today;
-        int types[11];
-        qint64 ints[11];
-        for (int i = 0; i < 11; ++i) {
-            types[i] = sqlite3_value_type(argv[i]);
-            ints[i] = types[i] == SQLITE_INTEGER ? sqlite3_value_int64(argv[i]) : 0;
-            same = same && types[i] == cache.Types[i] && ints[i] == cache.Ints[i];
-        }
-        if (same)
-            return cache.Output;
-        std::memcpy(cache.Types, types, sizeof types);
-        std::memcpy(cache.Ints, ints, sizeof ints);
-        cache.Today = today;
-        cache.Valid = true;
-    } else {
-        cache.Valid = false;
+    const auto bit = [](bool on, int at) { return on ? qint64(1) << at : 0; };
+    return qint64(r.GTDType) << BitGTDType | qint64(r.ProjectType) << BitProjectType |
+           qint64(r.Status) << BitStatus | bit(r.Completed, BitCompleted) |
+           qint64(r.CompletedPercent) << BitPercent | qint64(r.Quadrant) << BitQuadrant |
+           qint64(r.ImageIndex) << BitImageIndex | qint64(r.Options) << BitOptions |
+           bit(r.StartDT != NoDate, BitDatesSet) | bit(r.ScheduleDT != NoDate, BitDatesSet + 1) |
+           bit(r.EndDT != NoDate, BitDatesSet + 2) | bit(r.RemindDT != NoDate, BitDatesSet + 3) |
+           bit(r.CreateDT != NoDate, BitDatesSet + 4) | bit(r.UpdateDT != NoDate, BitDatesSet + 5) |
+           qint64(r.CalendarStartSource) << BitCalendarStart | qint64(r.CalendarFinishSource) << BitCalendarFinish |
+           qint64(r.Deline) << BitDeline;
+}
+
+// DaymarkTaskRow(GTDType, ProjectType, Status, CompletedPercent, Quadrant,
+// StartDT, ScheduleDT, EndDT, RemindDT, CreateDT, UpdateDT, Today): the
+// routine's result for one stored row, packed.
+void TaskRowFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 12) {
+        sqlite3_result_error(ctx, "DaymarkTaskRow takes 12 arguments", -1);
+        return;
     }
     TRuleInput in;
     in.GTDType = SqlValue(argv[0]);
@@ -202,51 +200,7 @@ const TRuleOutput& RowOf(sqlite3_value** argv)
     in.RemindDT = SqlDateSeconds(argv[8]);
     in.CreateDT = SqlDateSeconds(argv[9]);
     in.UpdateDT = SqlDateSeconds(argv[10]);
-    cache.Output = Apply(in, today);
-    return cache.Output;
-}
-
-void ResultDate(sqlite3_context* ctx, qint64 seconds)
-{
-    if (seconds == NoDate)
-        sqlite3_result_null(ctx);
-    else
-        sqlite3_result_int64(ctx, seconds);
-}
-
-// DaymarkTaskView(code, GTDType, ProjectType, Status, CompletedPercent,
-// Quadrant, StartDT, ScheduleDT, EndDT, RemindDT, CreateDT, UpdateDT, Today)
-// code -1: the row is a folder (1/0); otherwise the view column's value.
-void TaskViewFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (argc != 13) {
-        sqlite3_result_error(ctx, "DaymarkTaskView takes 13 arguments", -1);
-        return;
-    }
-    const int code = sqlite3_value_int(argv[0]);
-    const TRuleOutput& r = RowOf(argv + 1);
-    switch (code) {
-    case CodeIsFolder: sqlite3_result_int(ctx, r.Folder ? 1 : 0); return;
-    case colGTDType: sqlite3_result_int(ctx, r.GTDType); return;
-    case colProjectType: sqlite3_result_int(ctx, r.ProjectType); return;
-    case colStatus: sqlite3_result_int(ctx, r.Status); return;
-    case colCompleted: sqlite3_result_int(ctx, r.Completed ? 1 : 0); return;
-    case colCompletedPercent: sqlite3_result_int(ctx, r.CompletedPercent); return;
-    case colQuadrant: sqlite3_result_int(ctx, r.Quadrant); return;
-    case colStartDT: ResultDate(ctx, r.StartDT); return;
-    case colScheduleDT: ResultDate(ctx, r.ScheduleDT); return;
-    case colEndDT: ResultDate(ctx, r.EndDT); return;
-    case colRemindDT: ResultDate(ctx, r.RemindDT); return;
-    case colCreateDT: ResultDate(ctx, r.CreateDT); return;
-    case colUpdateDT: ResultDate(ctx, r.UpdateDT); return;
-    case colImageIndex: sqlite3_result_int(ctx, r.ImageIndex); return;
-    case colDeline: sqlite3_result_int(ctx, r.Deline); return;
-    case colEventType: sqlite3_result_int(ctx, r.EventType); return;
-    case colOptions: sqlite3_result_int(ctx, r.Options); return;
-    case colCalendarStartDT: ResultDate(ctx, r.CalendarStartDT); return;
-    case colCalendarFinishDT: ResultDate(ctx, r.CalendarFinishDT); return;
-    default: sqlite3_result_error(ctx, "DaymarkTaskView: unknown column code", -1); return;
-    }
+    sqlite3_result_int64(ctx, Pack(Apply(in, sqlite3_value_int64(argv[11]))));
 }
 
 QString ArgText(sqlite3_value* v)
@@ -303,15 +257,6 @@ void TaskProjectSubjectFunction(sqlite3_context* ctx, int argc, sqlite3_value** 
 const TColumnDef& Column(int column)
 {
     return Columns[column];
-}
-
-int ColumnOfName(const QString& name)
-{
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (name.compare(QLatin1String(Columns[c].Name), Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
 }
 
 qint64 SecondsOf(const QVariant& value)
@@ -414,26 +359,38 @@ void Derive(TRuleOutput& r, qint64 todayDay)
                     ? 1
                     : 2;
     if (end) {
-        r.CalendarFinishDT = r.EndDT;
+        r.CalendarFinishSource = csEnd;
     } else if (schedule) {
-        r.CalendarFinishDT = r.ScheduleDT;
+        r.CalendarFinishSource = csSchedule;
     } else if (start) {
-        r.CalendarFinishDT = r.StartDT + 60 <= LastSeconds ? r.StartDT + 60 : r.StartDT;
+        r.CalendarFinishSource = r.StartDT + 60 <= LastSeconds ? csStartPlusMinute : csStart;
         r.Options = 1;
     } else {
-        r.CalendarFinishDT = NoDate;
+        r.CalendarFinishSource = csNone;
     }
     if (start) {
-        r.CalendarStartDT = r.StartDT;
+        r.CalendarStartSource = csStart;
     } else if (schedule) {
-        r.CalendarStartDT = r.ScheduleDT;
+        r.CalendarStartSource = csSchedule;
         r.Options = 1;
     } else if (end) {
-        r.CalendarStartDT = r.EndDT;
+        r.CalendarStartSource = csEnd;
         r.Options = 1;
     } else {
-        r.CalendarStartDT = NoDate;
+        r.CalendarStartSource = csNone;
     }
+    const auto valueOf = [&r](TCalendarSource source) {
+        switch (source) {
+        case csStart: return r.StartDT;
+        case csSchedule: return r.ScheduleDT;
+        case csEnd: return r.EndDT;
+        case csStartPlusMinute: return r.StartDT + 60;
+        case csNone: break;
+        }
+        return NoDate;
+    };
+    r.CalendarStartDT = valueOf(r.CalendarStartSource);
+    r.CalendarFinishDT = valueOf(r.CalendarFinishSource);
 }
 
 QVariant PlainValue(TKind kind, const QVariant& stored)
@@ -486,8 +443,8 @@ void RegisterFunctions(TDMSQLite& db)
     if (rc == SQLITE_OK)
         return;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    int result = sqlite3_create_function_v2(handle, "DaymarkTaskView", 13, flags, nullptr, TaskViewFunction,
-                                            nullptr, nullptr, nullptr);
+    int result = sqlite3_create_function_v2(handle, "DaymarkTaskRow", 12, flags, nullptr, TaskRowFunction, nullptr,
+                                            nullptr, nullptr);
     if (result == SQLITE_OK)
         result = sqlite3_create_function_v2(handle, "DaymarkTaskParent", 2, flags, nullptr, TaskParentFunction,
                                             nullptr, nullptr, nullptr);
@@ -501,51 +458,91 @@ void RegisterFunctions(TDMSQLite& db)
                                               .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
-QString SelectColumns(const QString& alias, bool projectSubject)
+QString SelectStatement(const QString& alias, const QString& fromClause, bool projectSubject)
 {
+    // The routine runs once per row in the inner query; OFFSET keeps SQLite
+    // from flattening it into the outer one, which would call it once per
+    // column.
     const QString a = alias + QLatin1Char('.');
-    const QString ruleArgs = QStringLiteral("%1GTDType, %1ProjectType, %1Status, %1CompletedPercent, %1Quadrant, "
-                                            "%1StartDT, %1ScheduleDT, %1EndDT, %1RemindDT, %1CreateDT, %1UpdateDT, "
-                                            ":TaskViewToday")
-                                 .arg(a);
-    const auto rule = [&](int code) {
-        return QStringLiteral("DaymarkTaskView(%1, ").arg(code) + ruleArgs + QLatin1Char(')');
+    QString inner = QStringLiteral("SELECT %1*, DaymarkTaskRow(%1GTDType, %1ProjectType, %1Status, "
+                                   "%1CompletedPercent, %1Quadrant, %1StartDT, %1ScheduleDT, %1EndDT, %1RemindDT, "
+                                   "%1CreateDT, %1UpdateDT, :TaskViewToday) AS TaskViewRule")
+                        .arg(a) +
+                    fromClause + QStringLiteral(" LIMIT -1 OFFSET 0");
+    const auto field = [](int bit, int width) {
+        return QStringLiteral("((V.TaskViewRule >> %1) & %2)").arg(bit).arg((1 << width) - 1);
     };
-    const QString isFolder = rule(CodeIsFolder);
-    const QString parent = QStringLiteral("DaymarkTaskParent(%1ParentID, :TaskViewRoot)").arg(a);
+    const QString isFolder = field(BitGTDType, 4) + QStringLiteral(" = 1");
+    const auto date = [&](const char* name, int index) {
+        return QStringLiteral("CASE WHEN %1 THEN V.%2 END").arg(field(BitDatesSet + index, 1), QLatin1String(name));
+    };
+    const QString parent = QStringLiteral("DaymarkTaskParent(V.ParentID, :TaskViewRoot)");
     QStringList list;
     for (int c = 0; c < ColumnCount; ++c) {
         const TColumnDef& def = Columns[c];
-        const QString column = a + QLatin1String(def.Name);
+        const QString column = QStringLiteral("V.") + QLatin1String(def.Name);
         QString expr;
-        switch (def.Kind) {
-        case kText: expr = QStringLiteral("IFNULL(%1, '')").arg(column); break;
-        case kInt: expr = QStringLiteral("IFNULL(%1, 0)").arg(column); break;
-        case kBool: expr = QStringLiteral("(CAST(IFNULL(%1, 0) AS REAL) <> 0)").arg(column); break;
-        case kFloat: expr = column; break;
-        case kParent: expr = parent; break;
-        case kAccount: expr = QStringLiteral(":TaskViewAccount"); break;
-        case kCoded:
-        case kDate: expr = rule(c); break;
-        case kDerived:
-            if (c == colProjectSubject)
-                expr = projectSubject
-                           ? QStringLiteral("DaymarkTaskProjectSubject(:TaskViewAccount, ") + parent + QLatin1Char(')')
-                           : QStringLiteral("NULL");
-            else
-                expr = rule(c);
+        switch (c) {
+        case colGTDType: expr = field(BitGTDType, 4); break;
+        case colProjectType: expr = field(BitProjectType, 2); break;
+        case colStatus: expr = field(BitStatus, 3); break;
+        case colCompleted: expr = field(BitCompleted, 1); break;
+        case colCompletedPercent: expr = field(BitPercent, 7); break;
+        case colQuadrant: expr = field(BitQuadrant, 3); break;
+        case colImageIndex: expr = field(BitImageIndex, 4); break;
+        case colOptions: expr = field(BitOptions, 2); break;
+        case colDeline: expr = QStringLiteral("(V.TaskViewRule >> %1)").arg(BitDeline); break;
+        case colEventType: expr = QStringLiteral("0"); break;
+        case colStartDT: expr = date("StartDT", 0); break;
+        case colScheduleDT: expr = date("ScheduleDT", 1); break;
+        case colEndDT: expr = date("EndDT", 2); break;
+        case colRemindDT: expr = date("RemindDT", 3); break;
+        case colCreateDT: expr = date("CreateDT", 4); break;
+        case colUpdateDT: expr = date("UpdateDT", 5); break;
+        case colCalendarStartDT:
+            expr = QStringLiteral("CASE %1 WHEN %2 THEN V.StartDT WHEN %3 THEN V.ScheduleDT WHEN %4 THEN V.EndDT END")
+                       .arg(field(BitCalendarStart, 2))
+                       .arg(int(csStart))
+                       .arg(int(csSchedule))
+                       .arg(int(csEnd));
             break;
-        }
-        if (def.FolderNeutral && (def.Kind == kText || def.Kind == kInt || def.Kind == kBool || def.Kind == kFloat)) {
-            const QString literal = def.Kind == kText ? QStringLiteral("''")
-                                    : def.Kind == kFloat ? QStringLiteral("0.0")
-                                                         : QStringLiteral("0");
-            expr = QStringLiteral("CASE WHEN ") + isFolder + QStringLiteral(" THEN ") + literal +
-                   QStringLiteral(" ELSE ") + expr + QStringLiteral(" END");
+        case colCalendarFinishDT:
+            expr = QStringLiteral("CASE %1 WHEN %2 THEN V.StartDT WHEN %3 THEN V.ScheduleDT WHEN %4 THEN V.EndDT "
+                                  "WHEN %5 THEN CAST(V.StartDT AS INTEGER) + 60 END")
+                       .arg(field(BitCalendarFinish, 3))
+                       .arg(int(csStart))
+                       .arg(int(csSchedule))
+                       .arg(int(csEnd))
+                       .arg(int(csStartPlusMinute));
+            break;
+        case colProjectSubject:
+            expr = projectSubject ? QStringLiteral("DaymarkTaskProjectSubject(:TaskViewAccount, ") + parent +
+                                        QLatin1Char(')')
+                                  : QStringLiteral("NULL");
+            break;
+        default:
+            switch (def.Kind) {
+            case kText: expr = QStringLiteral("IFNULL(%1, '')").arg(column); break;
+            case kInt: expr = QStringLiteral("IFNULL(%1, 0)").arg(column); break;
+            case kBool: expr = QStringLiteral("(CAST(IFNULL(%1, 0) AS REAL) <> 0)").arg(column); break;
+            case kFloat: expr = column; break;
+            case kParent: expr = parent; break;
+            case kAccount: expr = QStringLiteral(":TaskViewAccount"); break;
+            default: throw std::logic_error("A task view column without an expression");
+            }
+            if (def.FolderNeutral) {
+                const QString literal = def.Kind == kText    ? QStringLiteral("''")
+                                        : def.Kind == kFloat ? QStringLiteral("0.0")
+                                                             : QStringLiteral("0");
+                expr = QStringLiteral("CASE WHEN ") + isFolder + QStringLiteral(" THEN ") + literal +
+                       QStringLiteral(" ELSE ") + expr + QStringLiteral(" END");
+            }
+            break;
         }
         list << expr + QStringLiteral(" AS ") + QLatin1String(def.Name);
     }
-    return list.join(QStringLiteral(", "));
+    return QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner +
+           QStringLiteral(") V");
 }
 
 TProjectSubjectScope::TProjectSubjectScope(TProjectSubjectFunc func, const void* context)

@@ -8,11 +8,12 @@
 // Two paths use the routine and must agree to the last cell:
 // - Row by row (the views' reactions, the edit buffer, DoBeforePost): the
 //   caller reads a row into TRuleInput, calls Apply and writes the result.
-// - Whole loads: SelectColumns builds a column list whose checked and
-//   derived values come from SQL functions that call Apply on each row
-//   inside SQLite, so a view streams its rows straight into its dataset
+// - Whole loads: SelectStatement builds a statement that calls Apply once
+//   per row inside SQLite (an SQL function returning the result packed in
+//   one integer) and takes the result apart into the view columns, so a
+//   view streams its rows straight into its dataset
 //   (TMemData::LoadFromStatement) without a second pass. RegisterFunctions
-//   installs them on a connection; they read the date of today from the
+//   installs the functions on a connection; the date of today is the
 //   statement's :TaskViewToday parameter, so one statement sees one day.
 //
 // What stays outside the routine is column mapping written down once in
@@ -100,8 +101,6 @@ struct TColumnDef {
 };
 
 const TColumnDef& Column(int column);
-// The view column of a name (ASCII case ignored); -1 when none.
-int ColumnOfName(const QString& name);
 
 constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
 // Stored seconds of the latest date a dataset keeps (9999-12-31 23:59:59).
@@ -131,6 +130,9 @@ struct TRuleInput {
            UpdateDT = NoDate;
 };
 
+// Where a calendar end comes from.
+enum TCalendarSource : int { csNone, csStart, csSchedule, csEnd, csStartPlusMinute };
+
 struct TRuleOutput {
     bool Folder = false;
     int GTDType = 6;
@@ -146,6 +148,7 @@ struct TRuleOutput {
     int EventType = 0;
     int Options = 2;
     qint64 CalendarStartDT = NoDate, CalendarFinishDT = NoDate;
+    TCalendarSource CalendarStartSource = csNone, CalendarFinishSource = csNone;
 };
 
 // Checks the coded values (invalid kind 6, project type 2, status 1,
@@ -166,13 +169,14 @@ QVariant NeutralValue(TKind kind);
 // Installs the SQL functions on the module's connection (once per
 // connection; later calls only check).
 void RegisterFunctions(TDMSQLite& db);
-// The column list of a streaming load, each expression named after its
-// view column, reading the Task columns of the given table alias. The
+// The statement of a streaming load: every view column, each named after
+// it, of the rows "SELECT <alias>.* " + fromClause selects (fromClause
+// names Task as alias, may join, filter and order, and has no LIMIT). The
 // statement binds :TaskViewAccount (1 cloud, 0 local), :TaskViewRoot (the
-// account root key for blank parents) and :TaskViewToday (TodayDay()).
-// With projectSubject, ProjectSubject comes from the source installed by
-// TProjectSubjectScope; otherwise it is NULL.
-QString SelectColumns(const QString& alias, bool projectSubject);
+// account root key for blank parents, or empty) and :TaskViewToday
+// (TodayDay()). With projectSubject, ProjectSubject comes from the source
+// installed by TProjectSubjectScope; otherwise it is NULL.
+QString SelectStatement(const QString& alias, const QString& fromClause, bool projectSubject);
 
 // The title of the nearest folder, project or meeting at or above a parent.
 using TProjectSubjectFunc = QString (*)(const void* context, bool cloudAccount, const QString& parentID);

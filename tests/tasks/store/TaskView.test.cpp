@@ -466,6 +466,25 @@ TEST_F(TaskView, ACascadeHeardWhilePostingIsAppliedAfterThePost)
     QCoreApplication::processEvents();
     EXPECT_EQ(next.Cell(true, "B", "Status").toInt(), 5);
     EXPECT_EQ(next.Cell(true, "C", "Completed").toBool(), true);
+
+    // A change heard while the view's owner holds a row in edit neither
+    // posts nor drops that edit; it is applied once the edit is over.
+    ASSERT_TRUE(next.LocateTask(true, "A"));
+    next.MemData()->Edit();
+    next.FSubject->SetAsString(QStringLiteral("typing"));
+    Db().SQLExce(QStringLiteral("UPDATE Task SET Subject = 'elsewhere' WHERE TaskID = 'B'"));
+    TDataMgrTaskBase batch;
+    TSQLiteTask task(&Db());
+    task.LoadTask(QStringLiteral("B"));
+    batch.AppendSQLiteTask(task, CloudRootID, true);
+    next.SyncUpdateTaskBase(&batch);
+    EXPECT_EQ(next.MemData()->State(), dsEdit);
+    EXPECT_EQ(next.FSubject->AsString(), QStringLiteral("typing"));
+    EXPECT_EQ(next.Cell(true, "B", "Subject").toString(), QStringLiteral("B"));
+    next.MemData()->Cancel();
+    next.Flush();
+    EXPECT_EQ(next.Cell(true, "B", "Subject").toString(), QStringLiteral("elsewhere"));
+    EXPECT_EQ(next.Cell(true, "A", "Subject").toString(), QStringLiteral("A"));
 }
 
 TEST_F(TaskView, BatchCommandsWriteOnceAndTellEveryViewIncludingTheirOwn)
