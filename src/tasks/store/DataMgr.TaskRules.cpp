@@ -9,6 +9,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -403,8 +404,12 @@ QVariant PlainValue(TKind kind, const QVariant& stored)
         if (stored.typeId() == QMetaType::QByteArray)
             return QString::fromUtf8(stored.toByteArray());
         return stored.toString();
-    case kInt:
-        return QVariant(static_cast<qlonglong>(AsInt(stored)));
+    case kInt: {
+        // Every integer column of a task is 32 bits wide; a damaged value
+        // beyond that reads as 0, as NULL does.
+        const qint64 n = AsInt(stored);
+        return QVariant(static_cast<qlonglong>(n >= INT32_MIN && n <= INT32_MAX ? n : 0));
+    }
     case kBool: {
         if (IsNullValue(stored))
             return false;
@@ -523,7 +528,9 @@ QString SelectStatement(const QString& alias, const QString& fromClause, bool pr
         default:
             switch (def.Kind) {
             case kText: expr = QStringLiteral("IFNULL(%1, '')").arg(column); break;
-            case kInt: expr = QStringLiteral("IFNULL(%1, 0)").arg(column); break;
+            case kInt:
+            expr = QStringLiteral("CASE WHEN %1 BETWEEN -2147483648 AND 2147483647 THEN %1 ELSE 0 END").arg(column);
+            break;
             case kBool: expr = QStringLiteral("(CAST(IFNULL(%1, 0) AS REAL) <> 0)").arg(column); break;
             case kFloat: expr = column; break;
             case kParent: expr = parent; break;

@@ -82,7 +82,7 @@ enum TColumn : int {
 // How a column is read and written.
 enum TKind : int {
     kText,    // NULL reads as the empty text
-    kInt,     // NULL reads as 0
+    kInt,     // NULL (and a value beyond 32 bits) reads as 0
     kBool,    // stored 0/1; NULL reads as false
     kFloat,   // NULL stays NULL (no amount)
     kDate,    // stored seconds; set only above 0 (see TaskDateSet)

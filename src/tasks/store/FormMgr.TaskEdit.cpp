@@ -6,6 +6,7 @@
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 
@@ -27,7 +28,13 @@ QVariant BufferValue(int column, const QVariant& value)
     const TColumnDef& def = Column(column);
     switch (def.Kind) {
     case kDate: return DateValue(SecondsOf(value));
-    case kCoded: return value.isValid() && !value.isNull() ? value : QVariant();
+    case kCoded: {
+        // Kept as given for the save to check, unless it does not even fit
+        // the field: then it is no value, which the save checks alike.
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        return ok && n >= INT32_MIN && n <= INT32_MAX ? QVariant(n) : QVariant();
+    }
     case kAccount: return PlainValue(kBool, value);
     default: return PlainValue(def.Kind, value);
     }

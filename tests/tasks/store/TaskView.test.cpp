@@ -102,6 +102,12 @@ TEST_F(TaskView, EveryPathShowsTheSameCheckedAndDerivedRow)
          {{"Subject", QVariant()}, {"Context", QVariant()}, {"Flagging", QVariant()}, {"OrderIndex", QVariant()},
           {"ParentID", "  "}, {"InMoney", QVariant()}},
          1, 8, 1, 2, false, {}, {}},
+        // Damaged or foreign values: a key and texts longer than the
+        // original columns, an order index beyond 32 bits, dates as text.
+        {"a-key-much-longer-than-thirty-six-characters-{braces}",
+         {{"Context", QString(300, QLatin1Char('c'))}, {"OrderIndex", qlonglong(1) << 40},
+          {"ScheduleDT", QString::number(At(2, 8))}},
+         1, 8, 7, 1, false, Date(At(2, 8)), Date(At(2, 8))},
     };
     for (const TCase& c : cases)
         Seed(QLatin1String(c.Key), c.Stored);
@@ -129,18 +135,36 @@ TEST_F(TaskView, EveryPathShowsTheSameCheckedAndDerivedRow)
         EXPECT_EQ(streamed.Cell(true, key, "CalendarStartDT"), c.CalendarStart);
         EXPECT_EQ(streamed.Cell(true, key, "CalendarFinishDT"), c.CalendarFinish);
         EXPECT_EQ(streamed.Cell(true, key, "ProjectSubject").toString(), QStringLiteral("cloud:") + CloudRootID);
-        EXPECT_EQ(streamed.Row(true, key), queried.Row(true, key));
-        EXPECT_EQ(streamed.Row(true, key), copied.Row(true, key));
+        EXPECT_EQ(streamed.Row(true, key).toStdString(), queried.Row(true, key).toStdString());
+        EXPECT_EQ(streamed.Row(true, key).toStdString(), copied.Row(true, key).toStdString());
 
         // An edit buffer read from the database and announced shows the
         // row exactly as it was.
         TFormMgrTaskEdit edit;
         ASSERT_TRUE(edit.GetTaskEdit(true, key));
         copied.UpdateTask(&edit);
-        EXPECT_EQ(streamed.Row(true, key), copied.Row(true, key));
+        EXPECT_EQ(streamed.Row(true, key).toStdString(), copied.Row(true, key).toStdString());
     }
 
+    // The statement's order is the dataset's order.
+    QStringList order;
+    for (int slot = streamed.MemData()->FirstSlot(); slot != TMemData::NoSlot;
+         slot = streamed.MemData()->NextSlot(slot))
+        order << streamed.MemData()->SlotValue(slot, streamed.FTaskID->Index()).toString();
+    QStringList sorted = order;
+    sorted.sort();
+    EXPECT_EQ(order, sorted);
+
     const auto cell = [&](const char* key, const char* column) { return streamed.Cell(true, key, column); };
+    const char* longKey = "a-key-much-longer-than-thirty-six-characters-{braces}";
+    EXPECT_EQ(cell(longKey, "Context").toString().size(), 300) << "nothing is cut";
+    EXPECT_EQ(cell(longKey, "OrderIndex").toLongLong(), 0) << "beyond 32 bits: read as 0, like NULL";
+    TFormMgrTaskEdit fromView;
+    fromView.GetTaskEdit(&streamed, efsEdit);
+    ASSERT_TRUE(streamed.LocateTask(true, longKey));
+    fromView.GetTaskEdit(&streamed, efsEdit);
+    EXPECT_EQ(fromView.FTaskID->AsString(), QStringLiteral("a-key-much-longer-than-thirty-six-characters-braces"))
+        << "a buffer drops the braces of a key";
     // A folder shows no task details.
     EXPECT_EQ(cell("folder", "StartDT"), QVariant());
     EXPECT_EQ(cell("folder", "Context").toString(), QString());
