@@ -377,6 +377,8 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     r.CreateDT = DateTimeToStoredSeconds(e.CreateDT);
     r.UpdateDT = Int(GetNowSeconds());
     r.ClientModify = Int(1);
+    r.RemindID = e.RemindID;
+    r.ConnectContactID = e.ConnectContactID;
 
     int prevStatus = 0;
     TDMSQLiteTransaction transaction(*FDMSQLite);

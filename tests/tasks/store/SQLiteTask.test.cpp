@@ -144,6 +144,10 @@ TEST_F(TaskTable, SaveTaskEditStoresCheckedValues)
          QString::number(DateTimeToSeconds(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC)))},
         {"stamp", [](TTaskEditData&) {}, "UpdateDT", QString::number(NowSeconds())},
         {"changed mark", [](TTaskEditData&) {}, "ClientModify", "1"},
+        {"reminder", [](TTaskEditData& e) { e.RemindID = QStringLiteral("R1"); }, "RemindID", "R1"},
+        {"contact of a contact record", [](TTaskEditData& e) { e.ConnectContactID = QStringLiteral("C1"); },
+         "ConnectContactID", "C1"},
+        {"pre-start minutes", [](TTaskEditData& e) { e.PreRemindMinute = 15; }, "PreRemindMinute", "15"},
     };
     TSQLiteTask task(&Db);
     for (const TCase& c : cases) {

@@ -1,0 +1,756 @@
+#include "tasks/store/DataMgr.TaskBase.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
+#include "platform/Clock.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/store/SQLite.Task.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+using namespace TaskRules;
+
+namespace {
+
+// A value for a field: integers beyond a 32-bit field's range are no value
+// (as a streamed load reads them), never an error in the middle of a fill.
+void WriteField(TMemField* field, const QVariant& value)
+{
+    if (field->DataType() == ftInteger && value.isValid() && !value.isNull()) {
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (ok && (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())) {
+            field->Clear();
+            return;
+        }
+    }
+    field->SetValue(value);
+}
+
+int CheckedKind(const QVariant& value)
+{
+    return TDataValidCheck::CheckGTDTypeValid(value) ? int(value.toLongLong()) : gtdTask;
+}
+
+QString ProjectSubjectThunk(const void* context, bool cloudAccount, const QString& parentID)
+{
+    return static_cast<const TDataMgrTaskBase*>(context)->GetProjectSubjectFor(cloudAccount, parentID);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- row values
+
+int TTaskRowValues::GTDType() const
+{
+    return CheckedKind(Values[colGTDType]);
+}
+
+int TTaskRowValues::DeleteFlag() const
+{
+    return int(PlainValue(kInt, Values[colDeleteFlag]).toLongLong());
+}
+
+TTaskRowValues TTaskRowValues::FromCurrent(const TMemData& data)
+{
+    TTaskRowValues row;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (const TMemField* field = data.FindField(QLatin1String(Column(c).Name)))
+            row.Set(c, field->Value());
+    }
+    return row;
+}
+
+TTaskRowValues::TFieldMap TTaskRowValues::FieldMap(const TMemData& data)
+{
+    TFieldMap map;
+    for (int c = 0; c < ColumnCount; ++c) {
+        const TMemField* field = data.FindField(QLatin1String(Column(c).Name));
+        map[size_t(c)] = field ? field->Index() : -1;
+    }
+    return map;
+}
+
+TTaskRowValues TTaskRowValues::FromSlot(const TMemData& data, int slot, const TFieldMap& map)
+{
+    TTaskRowValues row;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (map[size_t(c)] >= 0)
+            row.Set(c, data.SlotValue(slot, map[size_t(c)]));
+    }
+    return row;
+}
+
+TTaskRowValues TTaskRowValues::FromSlot(const TMemData& data, int slot)
+{
+    return FromSlot(data, slot, FieldMap(data));
+}
+
+TTaskRowValues TTaskRowValues::FromQuery(TSQLiteTask& task, bool cloudAccount)
+{
+    TTaskRowValues row;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (!Column(c).Stored)
+            continue;
+        if (const TSQLiteFieldPtr field = task.Query().FindField(QLatin1String(Column(c).Name)))
+            row.Set(c, field->Value());
+    }
+    row.Set(colCloudAccount, cloudAccount);
+    return row;
+}
+
+TTaskRowValues TTaskRowValues::FromTaskEdit(const TDataMgrBase* taskEdit)
+{
+    const auto* edit = dynamic_cast<const TFormMgrTaskEdit*>(taskEdit);
+    if (!edit)
+        throw std::invalid_argument("A task change was announced without a task edit buffer");
+    if (!edit->HasRecord())
+        throw std::invalid_argument("The announced task edit buffer holds no record");
+    TTaskRowValues row = FromCurrent(*edit->MemData());
+    row.EditFormState = edit->EditFormState();
+    return row;
+}
+
+// ---------------------------------------------------------------- helpers
+
+TDMSQLite& TaskDatabase(bool cloudAccount)
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("The task views need the data centre");
+    return *center->GetDMSQLite(cloudAccount);
+}
+
+// ---------------------------------------------------------------- the model
+
+TDataMgrTaskBase::TDataMgrTaskBase()
+{
+    // Fields exist from the start so that views can bind before the first
+    // load opens the dataset.
+    CreateFields();
+    FMemData->SetKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("TaskID")});
+    FMemData->AddHook(TMemDataEvent::BeforePost, [this](TMemData&) {
+        if (BeforePostAttached())
+            DoBeforePost();
+    });
+}
+
+TDataMgrTaskBase::~TDataMgrTaskBase()
+{
+    *FAlive = false;
+}
+
+void TDataMgrTaskBase::CreateFields()
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        FFields[size_t(c)] = CreateField(QLatin1String(Column(c).Name), Column(c).Type);
+    TMemField** named[] = {&FTaskID, &FSubject, &FGTDType, &FProjectType, &FContext, &FFlagging, &FStatus,
+                           &FCompleted, &FCompletedPercent, &FEstimatedTime, &FStartDT, &FScheduleDT, &FEndDT,
+                           &FQuadrant, &FTag, &FRemark, &FRemindCheck, &FRemindDT, &FPreRemindMinute, &FInMoney,
+                           &FOutMoney, &FEnergy, &FParentID, &FOrderIndex, &FContactID, &FContactName,
+                           &FDeleteFlag, &FCreateDT, &FUpdateDT, &FClientModify, &FRemindID, &FConnectContactID,
+                           &FCloudAccount, &FImageIndex, &FDeline, &FEventType, &FOptions, &FCalendarStartDT,
+                           &FCalendarFinishDT, &FProjectSubject};
+    static_assert(std::size(named) == ColumnCount);
+    for (int c = 0; c < ColumnCount; ++c)
+        *named[c] = FFields[size_t(c)];
+}
+
+QString TDataMgrTaskBase::GetHashKey(bool cloudAccount, const QString& taskID)
+{
+    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + taskID;
+}
+
+int TDataMgrTaskBase::SlotOfTask(bool cloudAccount, const QString& taskID) const
+{
+    if (!FMemData->Active())
+        return TMemData::NoSlot;
+    return FMemData->SlotOfKey(GetHashKey(cloudAccount, taskID));
+}
+
+TBookmark TDataMgrTaskBase::BookmarkOfTask(bool cloudAccount, const QString& taskID) const
+{
+    const int slot = SlotOfTask(cloudAccount, taskID);
+    return slot == TMemData::NoSlot ? TBookmark() : FMemData->SlotBookmark(slot);
+}
+
+bool TDataMgrTaskBase::LocateTask(bool cloudAccount, const QString& taskID)
+{
+    if (!FMemData->Active())
+        return false;
+    return FMemData->LocateKey(GetHashKey(cloudAccount, taskID));
+}
+
+QString TDataMgrTaskBase::GetProjectSubjectFor(bool cloudAccount, const QString& parentID) const
+{
+    return ProjectSubjectOf(cloudAccount, parentID);
+}
+
+QString TDataMgrTaskBase::ProjectSubjectOf(bool cloudAccount, const QString& parentID) const
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        return {};
+    const auto* source = dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache));
+    return source ? source->GetProjectSubject(cloudAccount, parentID) : QString();
+}
+
+// ---------------------------------------------------------------- filling
+
+void TDataMgrTaskBase::FillRow(const TTaskRowValues& source, const QString& accountRoot)
+{
+    TRuleInput in;
+    in.GTDType = source[colGTDType];
+    in.ProjectType = source[colProjectType];
+    in.Status = source[colStatus];
+    in.CompletedPercent = source[colCompletedPercent];
+    in.Quadrant = source[colQuadrant];
+    in.StartDT = SecondsOf(source[colStartDT]);
+    in.ScheduleDT = SecondsOf(source[colScheduleDT]);
+    in.EndDT = SecondsOf(source[colEndDT]);
+    in.RemindDT = SecondsOf(source[colRemindDT]);
+    in.CreateDT = SecondsOf(source[colCreateDT]);
+    in.UpdateDT = SecondsOf(source[colUpdateDT]);
+    const TRuleOutput r = Apply(in, TodayDay());
+
+    const auto write = [this](int column, const QVariant& value) {
+        if (TMemField* field = FFields[size_t(column)])
+            WriteField(field, value);
+    };
+    for (int c = 0; c < ColumnCount; ++c) {
+        const TColumnDef& def = Column(c);
+        TMemField* field = FFields[size_t(c)];
+        if (!field)
+            continue;
+        switch (def.Kind) {
+        case kText:
+        case kInt:
+        case kBool:
+        case kFloat:
+            if (r.Folder && def.FolderNeutral)
+                write(c, NeutralValue(def.Kind));
+            else if (c == colTaskID) {
+                if (field->AsString().isEmpty())
+                    write(c, PlainValue(kText, source[c]));
+            } else if (source.Has[size_t(c)])
+                write(c, PlainValue(def.Kind, source[c]));
+            break;
+        case kParent: {
+            QString parent = PlainValue(kText, source[c]).toString();
+            const QString root =
+                !accountRoot.isEmpty() ? accountRoot
+                                       : (FBlankParentIsRoot ? AccountRootID(source.CloudAccount()) : QString());
+            if (IsBlankStr(parent) && !root.isEmpty())
+                parent = root;
+            write(c, parent);
+            break;
+        }
+        case kAccount: write(c, PlainValue(kBool, source[c])); break;
+        default: break;
+        }
+    }
+    write(colGTDType, r.GTDType);
+    write(colProjectType, r.ProjectType);
+    write(colStatus, r.Status);
+    write(colCompleted, r.Completed);
+    write(colCompletedPercent, r.CompletedPercent);
+    write(colQuadrant, r.Quadrant);
+    write(colStartDT, DateValue(r.StartDT));
+    write(colScheduleDT, DateValue(r.ScheduleDT));
+    write(colEndDT, DateValue(r.EndDT));
+    write(colRemindDT, DateValue(r.RemindDT));
+    write(colCreateDT, DateValue(r.CreateDT));
+    write(colUpdateDT, DateValue(r.UpdateDT));
+    write(colImageIndex, r.ImageIndex);
+    write(colDeline, r.Deline);
+    write(colEventType, r.EventType);
+    write(colOptions, r.Options);
+    write(colCalendarStartDT, DateValue(r.CalendarStartDT));
+    write(colCalendarFinishDT, DateValue(r.CalendarFinishDT));
+    if (FHashProjectSubject && FProjectSubject)
+        write(colProjectSubject, ProjectSubjectOf(FCloudAccount->AsBoolean(), FParentID->AsString()));
+}
+
+void TDataMgrTaskBase::ComputeDerived()
+{
+    TRuleOutput r;
+    r.GTDType = FGTDType->AsInteger();
+    r.ProjectType = FProjectType->AsInteger();
+    r.Status = FStatus->AsInteger();
+    r.StartDT = SecondsOf(FStartDT->Value());
+    r.ScheduleDT = SecondsOf(FScheduleDT->Value());
+    r.EndDT = SecondsOf(FEndDT->Value());
+    Derive(r, TodayDay());
+    WriteField(FImageIndex, r.ImageIndex);
+    WriteField(FDeline, r.Deline);
+    WriteField(FEventType, r.EventType);
+    WriteField(FOptions, r.Options);
+    WriteField(FCalendarStartDT, DateValue(r.CalendarStartDT));
+    WriteField(FCalendarFinishDT, DateValue(r.CalendarFinishDT));
+    if (FHashProjectSubject)
+        WriteField(FProjectSubject, ProjectSubjectOf(FCloudAccount->AsBoolean(), FParentID->AsString()));
+}
+
+void TDataMgrTaskBase::PostOrCancel()
+{
+    try {
+        FMemData->Post();
+    } catch (...) {
+        FMemData->Cancel();
+        throw;
+    }
+}
+
+void TDataMgrTaskBase::AppendSQLiteTask(TSQLiteTask& task, const QString& accountID, bool cloudAccount)
+{
+    AppendSQLiteTask(task, QString(), cloudAccount, accountID);
+}
+
+void TDataMgrTaskBase::AppendSQLiteTask(TSQLiteTask& task, const QString& exceptTaskID, bool cloudAccount,
+                                        const QString& accountID)
+{
+    if (!FMemData->Active())
+        CreateMemData(false);
+    TSQLiteQuery& query = task.Query();
+    if (!query.Active())
+        return;
+    TDetachScope detach(*this);
+    for (query.First(); !query.Eof(); query.Next()) {
+        const TTaskRowValues row = TTaskRowValues::FromQuery(task, cloudAccount);
+        if (!exceptTaskID.isEmpty() && SameKeyText(row.TaskID(), exceptTaskID))
+            continue;
+        FMemData->Append();
+        FillRow(row, accountID);
+        PostOrCancel();
+    }
+    query.First();
+}
+
+int TDataMgrTaskBase::AppendTaskStatement(bool cloudAccount, const QString& fromClause, const QVariantMap& params,
+                                          const QString& alias)
+{
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    if (db.CloudAccount() != cloudAccount)
+        throw std::logic_error("The task database of the account says it belongs to the other account");
+    return AppendTaskStatement(db, fromClause, params, alias);
+}
+
+int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClause, const QVariantMap& params,
+                                          const QString& alias)
+{
+    if (!FMemData->Active())
+        CreateMemData(false);
+    RegisterFunctions(db);
+    const bool cloudAccount = db.CloudAccount();
+    Platform::TSqlStatement statement =
+        db.Prepare(SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject));
+    statement.BindAll(params);
+    statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
+    statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
+    statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
+    TProjectSubjectScope subjects(&ProjectSubjectThunk, this);
+    TDetachScope detach(*this);
+    return FMemData->LoadFromStatement(statement);
+}
+
+// ---------------------------------------------------------------- edit buffers
+
+bool TDataMgrTaskBase::GetTaskEdit(bool cloudAccount, const QString& taskID,
+                                   std::unique_ptr<TFormMgrTaskEdit>& taskEdit) const
+{
+    const int slot = SlotOfTask(cloudAccount, taskID);
+    if (slot == TMemData::NoSlot)
+        return false;
+    auto edit = std::make_unique<TFormMgrTaskEdit>();
+    edit->GetTaskEdit(TTaskRowValues::FromSlot(*FMemData, slot), efsEdit, true);
+    taskEdit = std::move(edit);
+    return true;
+}
+
+void TDataMgrTaskBase::UpdateTask(TDataMgrBase* taskEdit)
+{
+    if (!FMemData->Active() || !taskEdit)
+        return;
+    React([this, row = TTaskRowValues::FromTaskEdit(taskEdit)] { UpdateFrom(row); });
+}
+
+void TDataMgrTaskBase::UpdateFrom(const TTaskRowValues& row)
+{
+    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0)
+        return;
+    const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
+    if (slot != TMemData::NoSlot) {
+        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+        FMemData->Edit();
+    } else if (row.EditFormState == efsNew) {
+        // A new record the model already holds (its announcer added it
+        // first) is updated, never held twice.
+        FMemData->Append();
+    } else {
+        return;
+    }
+    FillRow(row);
+    PostOrCancel();
+}
+
+// ---------------------------------------------------------------- reactions
+
+TDataMgrTaskBase::TDetachScope::TDetachScope(TDataMgrTaskBase& owner) : FOwner(owner)
+{
+    ++FOwner.FDetachDepth;
+    FOwner.FMemData->BeginUpdate();
+}
+
+TDataMgrTaskBase::TDetachScope::~TDetachScope()
+{
+    FOwner.FMemData->EndUpdate();
+    --FOwner.FDetachDepth;
+}
+
+void TDataMgrTaskBase::React(const std::function<void()>& body)
+{
+    if (!FMemData->Active())
+        return;
+    if (FMemData->InHook() || FMemData->State() != dsBrowse) {
+        Defer(body);
+        return;
+    }
+    FlushDeferred();
+    TDetachScope detach(*this);
+    const TBookmark saved = FMemData->GetBookmark();
+    const auto restoreCursor = [&] {
+        if (!saved.IsEmpty() && FMemData->State() == dsBrowse && FMemData->GetBookmark() != saved &&
+            FMemData->BookmarkValid(saved))
+            FMemData->GotoBookmark(saved);
+    };
+    try {
+        body();
+    } catch (...) {
+        FMemData->Cancel();
+        try {
+            restoreCursor();
+        } catch (...) {
+        }
+        throw;
+    }
+    restoreCursor();
+}
+
+void TDataMgrTaskBase::Defer(std::function<void()> reaction)
+{
+    FDeferred.push_back(std::move(reaction));
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [this, alive = FAlive] {
+                if (!*alive)
+                    return;
+                try {
+                    FlushDeferred();
+                } catch (const std::exception& e) {
+                    TDataMgrCenter::WriteLog(QStringLiteral("Task view, a delayed change failed: ") +
+                                             QString::fromUtf8(e.what()));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TDataMgrTaskBase::FlushDeferred()
+{
+    if (FDeferred.empty() || !FMemData->Active() || FMemData->InHook() || FMemData->State() != dsBrowse)
+        return;
+    std::vector<std::function<void()>> pending;
+    pending.swap(FDeferred);
+    for (auto& reaction : pending)
+        React(reaction);
+}
+
+void TDataMgrTaskBase::SyncUpdateTask(TDataMgrBase* taskEdit)
+{
+    UpdateTask(taskEdit);
+}
+
+void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+{
+    if (!FMemData->Active() || !taskBase)
+        return;
+    const TMemData& data = *taskBase->MemData();
+    std::vector<TTaskRowValues> rows;
+    if (data.Active()) {
+        rows.reserve(size_t(data.RecordCount()));
+        const TTaskRowValues::TFieldMap map = TTaskRowValues::FieldMap(data);
+        for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+            rows.push_back(TTaskRowValues::FromSlot(data, slot, map));
+    }
+    React([this, rows = std::move(rows)] { ApplyBatch(rows); });
+}
+
+void TDataMgrTaskBase::ApplyBatch(const std::vector<TTaskRowValues>& rows)
+{
+    for (const TTaskRowValues& row : rows) {
+        const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
+        if (slot != TMemData::NoSlot) {
+            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+            FMemData->Edit();
+        } else if (InGTDTypeSet(FGTDTypeSet, row.GTDType())) {
+            FMemData->Append();
+        } else {
+            continue;
+        }
+        FillRow(row);
+        PostOrCancel();
+    }
+}
+
+void TDataMgrTaskBase::SyncUpdateOrderIndex(TDataMgrBase* taskEdit1, TDataMgrBase* taskEdit2)
+{
+    UpdateTask(taskEdit1);
+    UpdateTask(taskEdit2);
+}
+
+void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& list)
+{
+    for (const TDragTask& entry : list) {
+        // The list is in the views' order; a kind this model does not hold
+        // ends it here.
+        if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType))
+            break;
+        // One move runs on one account's database: the announced account
+        // is the entries' account.
+        const int slot = SlotOfTask(cloudAccount, entry.TaskID);
+        if (slot == TMemData::NoSlot)
+            continue;
+        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+        FMemData->Edit();
+        QString parent = entry.ParentID;
+        if (IsBlankStr(parent) && FBlankParentIsRoot)
+            parent = AccountRootID(cloudAccount);
+        FParentID->SetAsString(parent);
+        WriteField(FOrderIndex, entry.OrderIndex);
+        ComputeDerived();
+        PostOrCancel();
+    }
+}
+
+void TDataMgrTaskBase::SyncUpdateMoveToAddChild(bool cloudAccount, const QString& parentID,
+                                                const TDragTaskList& dragTaskList)
+{
+    if (!FMemData->Active())
+        return;
+    React([this, cloudAccount, list = dragTaskList] { ApplyDragList(cloudAccount, list); });
+}
+
+void TDataMgrTaskBase::SyncUpdateMoveToInsertBefore(bool cloudAccount, const QString& destParentID,
+                                                    const TDragTaskList& dragTaskList,
+                                                    const TDragTaskList& effectTaskList)
+{
+    if (!FMemData->Active())
+        return;
+    React([this, cloudAccount, destParentID, drag = dragTaskList, effect = effectTaskList] {
+        ApplyDragList(cloudAccount, effect);
+        // The dragged rows carry their final places: applied last.
+        SyncUpdateMoveToAddChild(cloudAccount, destParentID, drag);
+    });
+}
+
+void TDataMgrTaskBase::SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID,
+                                                   TDataMgrBase* taskEdit, const TDragTaskList& effectTaskList)
+{
+    if (!FMemData->Active())
+        return;
+    std::optional<TTaskRowValues> row;
+    if (taskEdit)
+        row = TTaskRowValues::FromTaskEdit(taskEdit);
+    React([this, cloudAccount, row, effect = effectTaskList] {
+        ApplyDragList(cloudAccount, effect);
+        if (row)
+            UpdateFrom(*row);
+    });
+}
+
+void TDataMgrTaskBase::SyncDeleteTask(bool cloudAccount, const QString& taskID, const QStringList& taskIDs)
+{
+    if (!FMemData->Active())
+        return;
+    React([this, cloudAccount, taskIDs] { DeleteHeld(cloudAccount, taskIDs); });
+}
+
+void TDataMgrTaskBase::DeleteHeld(bool cloudAccount, const QStringList& taskIDs)
+{
+    for (const QString& key : taskIDs) {
+        const int slot = SlotOfTask(cloudAccount, key);
+        if (slot == TMemData::NoSlot)
+            continue;
+        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+        FMemData->Delete();
+    }
+}
+
+bool TDataMgrTaskBase::GetSubject(bool cloudAccount, const QString& taskID, QString& subject) const
+{
+    const int slot = SlotOfTask(cloudAccount, taskID);
+    if (slot == TMemData::NoSlot) {
+        subject.clear();
+        return false;
+    }
+    subject = FMemData->SlotValue(slot, FSubject->Index()).toString();
+    return true;
+}
+
+// ---------------------------------------------------------------- before post
+
+void TDataMgrTaskBase::DoBeforePost()
+{
+    const QDateTime now = WallClock(Platform::Clock().Now());
+    const auto fillIfEmpty = [&now](TMemField* field) {
+        if (!TaskDateSet(SecondsOf(field->Value())))
+            field->SetAsDateTime(now);
+    };
+    const auto keepOpenPercent = [this] {
+        if (FCompletedPercent->AsInteger() == 100)
+            FCompletedPercent->SetAsInteger(99);
+        if (FCompletedPercent->AsInteger() == 0)
+            FCompletedPercent->SetAsInteger(1);
+    };
+    // An appended row's values before the edit are NULL: false and 0.
+    const bool completed = FCompleted->AsBoolean();
+    if (completed != FCompleted->OldValue().toBool()) {
+        if (completed) {
+            fillIfEmpty(FStartDT);
+            fillIfEmpty(FEndDT);
+            FCompletedPercent->SetAsInteger(100);
+            FStatus->SetAsInteger(tstCompleted);
+        } else if (FStatus->AsInteger() == tstCompleted) {
+            fillIfEmpty(FStartDT);
+            keepOpenPercent();
+            FStatus->SetAsInteger(tstDoing);
+        }
+    }
+    const int status = FStatus->AsInteger();
+    if (status != FStatus->OldValue().toInt()) {
+        if (status == tstDoing) {
+            fillIfEmpty(FStartDT);
+            keepOpenPercent();
+        } else if (status == tstCompleted) {
+            fillIfEmpty(FStartDT);
+            fillIfEmpty(FEndDT);
+            FCompletedPercent->SetAsInteger(100);
+        }
+    }
+    // The check box follows the status it was coupled with, as a reload
+    // would show it.
+    FCompleted->SetAsBoolean(FStatus->AsInteger() == tstCompleted);
+    ComputeDerived();
+}
+
+void TDataMgrTaskBase::WriteThrough()
+{
+    const bool isNew = IsBlankStr(FTaskID->AsString());
+    if (isNew)
+        FTaskID->SetAsString(GetGUIDKey());
+    TFormMgrTaskEdit edit;
+    edit.GetTaskEdit(TTaskRowValues::FromCurrent(*FMemData), isNew ? efsNew : efsEdit, true);
+    try {
+        edit.SaveTaskEdit(this);
+    } catch (const std::exception& e) {
+        if (!edit.LastSaveWritten()) {
+            if (isNew)
+                FTaskID->Clear();
+            throw;
+        }
+        TDataMgrCenter::WriteLog(QStringLiteral("Task view, a change was written but not every view heard of it: ") +
+                                 QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void TDataMgrTaskBase::BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation)
+{
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TSQLiteTask task(&db);
+    if (operation(task).isEmpty())
+        return;
+    std::vector<TTaskRowValues> rows;
+    TSQLiteQuery& query = task.Query();
+    for (query.First(); !query.Eof(); query.Next())
+        rows.push_back(TTaskRowValues::FromQuery(task, cloudAccount));
+    query.First();
+    React([this, rows] {
+        for (const TTaskRowValues& row : rows) {
+            const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
+            if (slot == TMemData::NoSlot)
+                continue;
+            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+            FMemData->Edit();
+            FillRow(row);
+            PostOrCancel();
+        }
+    });
+    TDataMgrTaskBase batch;
+    batch.AppendSQLiteTask(task, AccountRootID(cloudAccount), cloudAccount);
+    if (TDataMgrCenter* center = DataMgrCenter())
+        center->NotifySyncUpdateTaskBase(nullptr, &batch);
+}
+
+void TDataMgrTaskBase::TaskToProject(bool cloudAccount, const QString& taskID)
+{
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.TaskToProject(taskID); });
+}
+
+void TDataMgrTaskBase::TaskToMeeting(bool cloudAccount, const QString& taskID)
+{
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.TaskToMeeting(taskID); });
+}
+
+void TDataMgrTaskBase::ProjectMeetingToTask(bool cloudAccount, const QString& taskID)
+{
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.ProjectMeetingToTask(taskID); });
+}
+
+void TDataMgrTaskBase::ProjectMeetingToDelegation(bool cloudAccount, const QString& taskID)
+{
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.ProjectMeetingToDelegation(taskID); });
+}
+
+void TDataMgrTaskBase::SetQuadrant(bool cloudAccount, const QStringList& taskIDs, TQuadrant quadrant)
+{
+    if (taskIDs.isEmpty())
+        return;
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.SetQuadrant(taskIDs, quadrant); });
+}
+
+void TDataMgrTaskBase::SetStatus(bool cloudAccount, const QStringList& taskIDs, TProjectTaskStatus status)
+{
+    if (taskIDs.isEmpty())
+        return;
+    BatchCommand(cloudAccount, [&](TSQLiteTask& t) { return t.SetStatus(taskIDs, status); });
+}
+
+void TDataMgrTaskBase::SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind)
+{
+    FlushDeferred();
+    if (!LocateTask(cloudAccount, taskID))
+        return;
+    TMemDataUpdateGuard bracket(*FMemData);
+    FMemData->Edit();
+    FGTDType->SetAsInteger(kind);
+    ComputeDerived();
+    PostOrCancel();
+}
+
+void TDataMgrTaskBase::MeetingToProject(bool cloudAccount, const QString& taskID)
+{
+    SetKindOfRow(cloudAccount, taskID, gtdProject);
+}
+
+void TDataMgrTaskBase::ProjectToMeeting(bool cloudAccount, const QString& taskID)
+{
+    SetKindOfRow(cloudAccount, taskID, gtdMeeting);
+}

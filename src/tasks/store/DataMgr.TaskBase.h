@@ -1,0 +1,295 @@
+#pragma once
+// TDataMgrTaskBase: the base of every in-memory view of Task rows (folder
+// and project tree, work breakdown, inbox, next actions, calendar, notes,
+// quadrants, pre-start reminders, a contact's tasks). One dataset holds the
+// rows of both accounts; the fan-out of the data centre keeps it current
+// through the ITaskSyncReceiver operations.
+//
+// Rows
+// - The dataset's key is {CloudAccount, TaskID}: "1-" + key for a cloud
+//   row, "0-" + key for a local one (GetHashKey). Its key index grows with
+//   the rows and follows every append, key change and delete, so a look-up
+//   costs the same at 100 rows and at 100,000; ClearHash has nothing left
+//   to do and stays for the loaders that call it.
+// - Every row is filled by one routine (TaskRules::Apply): checked coded
+//   values, a folder's task details neutral, dates not after 1970 empty,
+//   and the derived columns ImageIndex, Deline, EventType, Options,
+//   CalendarStartDT, CalendarFinishDT (and ProjectSubject when the model
+//   asks for it). Loads run the same routine inside SQLite while streaming
+//   (AppendTaskStatement), so a reload and a reaction show the same cells.
+// - A model holds the kinds of its kind set (FGTDTypeSet, set by each
+//   subclass); an announced single change applies only to kinds in it.
+//
+// Reactions (SyncUpdate..., SyncDelete...)
+// - Each does nothing while the dataset is closed, runs inside one update
+//   bracket (views hear one change), with the before-post handler detached
+//   (a reaction shows what the announcer wrote and never writes the
+//   database itself), and puts the dataset's cursor back where it was.
+// - A reaction that reaches this model while it is posting its own row
+//   (its write-through announced a cascade to every model) or while its
+//   owner holds a row in edit cannot move the cursor then: it is kept, with
+//   copies of what it was given, and applied once the dataset is free (at
+//   this model's next operation or from the event loop, whichever comes
+//   first).
+//
+// Before-post handler
+// - Subclasses attach it (SetBeforePostAttached) after their loads; it
+//   calls the virtual DoBeforePost: the completion and status coupling,
+//   then the derived columns. A subclass that writes posted rows through
+//   calls WriteThrough from its override: a write that fails rejects the
+//   post, so a grid edit leaves the row as it was.
+//
+// Main thread only.
+#include "core/DataMgr.Base.h"
+#include "core/DataMgr.SyncReceiver.h"
+#include "tasks/store/DataMgr.TaskDefine.h"
+#include "tasks/store/DataMgr.TaskRules.h"
+
+#include <QStringList>
+#include <QVariantMap>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDMSQLite;
+class TSQLiteTask;
+class TFormMgrTaskEdit;
+
+// A set of task kinds: bit n for TGTDType n.
+using TGTDTypeSet = quint32;
+constexpr TGTDTypeSet GTDTypeBit(int kind)
+{
+    return kind >= 0 && kind < 32 ? TGTDTypeSet(1) << kind : 0;
+}
+constexpr bool InGTDTypeSet(TGTDTypeSet set, int kind)
+{
+    return (set & GTDTypeBit(kind)) != 0;
+}
+// The kind sets of the task models.
+constexpr TGTDTypeSet GTDTypesFolderProject = 14;  // folder, project, meeting
+constexpr TGTDTypeSet GTDTypesNextAction = 1256;   // meeting, awaited, task, delegation, contact record
+constexpr TGTDTypeSet GTDTypesProjectWBS = 1518;   // project ... note, contact record
+constexpr TGTDTypeSet GTDTypesInbox = 16;
+constexpr TGTDTypeSet GTDTypesNotandum = 256;
+constexpr TGTDTypeSet GTDTypesCalendar = 1512;     // meeting, awaited ... note, contact record
+constexpr TGTDTypeSet GTDTypesPreRemind = 252;     // project ... delegation
+
+// What the project cache offers the views that show a row's project: the
+// title of the nearest folder, project or meeting at or above a parent
+// (empty for an account root or an unknown key).
+class IProjectSubjectSource {
+public:
+    virtual ~IProjectSubjectSource() = default;
+    virtual QString GetProjectSubject(bool cloudAccount, const QString& parentID) const = 0;
+};
+
+// One task row as a source of a fill: a value per view column (a stored
+// value or the value of a view or buffer: dates as date-times or stored
+// seconds), Has telling which columns the source carries.
+struct TTaskRowValues {
+    std::array<QVariant, TaskRules::ColumnCount> Values;
+    std::array<bool, TaskRules::ColumnCount> Has{};
+    TEditFormState EditFormState = efsEdit;
+
+    const QVariant& operator[](int column) const { return Values[size_t(column)]; }
+    void Set(int column, const QVariant& value)
+    {
+        Values[size_t(column)] = value;
+        Has[size_t(column)] = true;
+    }
+    QString TaskID() const { return Values[TaskRules::colTaskID].toString(); }
+    bool CloudAccount() const { return Values[TaskRules::colCloudAccount].toBool(); }
+    int GTDType() const;
+    int DeleteFlag() const;
+
+    // The current row of a dataset (its edit buffer while editing), a row
+    // of it by slot, and the current row of a task query.
+    static TTaskRowValues FromCurrent(const TMemData& data);
+    static TTaskRowValues FromSlot(const TMemData& data, int slot);
+    static TTaskRowValues FromQuery(TSQLiteTask& task, bool cloudAccount);
+    // The field index of each view column in a dataset (-1 when it has
+    // none), for reading many rows of it.
+    using TFieldMap = std::array<int, TaskRules::ColumnCount>;
+    static TFieldMap FieldMap(const TMemData& data);
+    static TTaskRowValues FromSlot(const TMemData& data, int slot, const TFieldMap& map);
+    // An edit buffer's record with its save state.
+    static TTaskRowValues FromTaskEdit(const TDataMgrBase* taskEdit);
+};
+
+class TDataMgrTaskBase : public TDataMgrBase, public ITaskSyncReceiver {
+public:
+    TDataMgrTaskBase();
+    ~TDataMgrTaskBase() override;
+
+    // ---- row look-up
+    // "1-" + key for the cloud account, "0-" + key for the local one.
+    static QString GetHashKey(bool cloudAccount, const QString& taskID);
+    // The key index follows the rows; kept for the loaders' sake.
+    void ClearHash() {}
+    // The slot of the row; TMemData::NoSlot when not held (or closed).
+    int SlotOfTask(bool cloudAccount, const QString& taskID) const;
+    TBookmark BookmarkOfTask(bool cloudAccount, const QString& taskID) const;
+    bool HoldsTask(bool cloudAccount, const QString& taskID) const { return SlotOfTask(cloudAccount, taskID) >= 0; }
+    // Makes the row current; false (cursor unchanged) when not held.
+    bool LocateTask(bool cloudAccount, const QString& taskID);
+
+    TGTDTypeSet GTDTypeSet() const { return FGTDTypeSet; }
+    // The ProjectSubject of a row under that parent (ProjectSubjectOf).
+    QString GetProjectSubjectFor(bool cloudAccount, const QString& parentID) const;
+    bool HashProjectSubject() const { return FHashProjectSubject; }
+
+    // ---- filling
+    // Appends every row of the open task query from its first row (except
+    // the row whose key equals exceptTaskID, ASCII case ignored), with the
+    // account flag; a blank parent becomes accountID. For the small sets a
+    // tree operation hands back; whole loads stream (below).
+    void AppendSQLiteTask(TSQLiteTask& task, const QString& accountID, bool cloudAccount);
+    void AppendSQLiteTask(TSQLiteTask& task, const QString& exceptTaskID, bool cloudAccount, const QString& accountID);
+    // Streams the rows that "SELECT <alias>.* " + fromClause selects (for
+    // example " FROM Task T WHERE T.DeleteFlag = 0 ORDER BY T.StartDT DESC"
+    // with alias "T"; no LIMIT) of the account's task database straight
+    // into the dataset, appended after the rows it holds; blank parents
+    // become the account root. params must not use the names
+    // TaskViewAccount, TaskViewRoot and TaskViewToday. Returns the number
+    // of rows.
+    int AppendTaskStatement(bool cloudAccount, const QString& fromClause, const QVariantMap& params = {},
+                            const QString& alias = QStringLiteral("Task"));
+    // The same on a given module (whose account flag decides).
+    int AppendTaskStatement(TDMSQLite& db, const QString& fromClause, const QVariantMap& params = {},
+                            const QString& alias = QStringLiteral("Task"));
+    // ---- edit buffers
+    // A new buffer filled from the held row in state efsEdit; false (and
+    // taskEdit left alone) when the row is not held.
+    bool GetTaskEdit(bool cloudAccount, const QString& taskID, std::unique_ptr<TFormMgrTaskEdit>& taskEdit) const;
+    // Applies a saved buffer (SyncUpdateTask's default).
+    void UpdateTask(TDataMgrBase* taskEdit);
+
+    // ---- change fan-out (ITaskSyncReceiver)
+    void SyncUpdateTask(TDataMgrBase* taskEdit) override;
+    void SyncUpdateTaskBase(TDataMgrBase* taskBase) override;
+    void SyncUpdateOrderIndex(TDataMgrBase* taskEdit1, TDataMgrBase* taskEdit2) override;
+    void SyncUpdateMoveToAddChild(bool cloudAccount, const QString& parentID,
+                                  const TDragTaskList& dragTaskList) override;
+    void SyncUpdateMoveToInsertBefore(bool cloudAccount, const QString& destParentID,
+                                      const TDragTaskList& dragTaskList,
+                                      const TDragTaskList& effectTaskList) override;
+    void SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID, TDataMgrBase* taskEdit,
+                                     const TDragTaskList& effectTaskList) override;
+    void SyncDeleteTask(bool cloudAccount, const QString& taskID, const QStringList& taskIDs) override;
+    // The held row's Subject; false and an empty text when not held.
+    virtual bool GetSubject(bool cloudAccount, const QString& taskID, QString& subject) const;
+
+    // ---- commands of the workspaces: written in one transaction, then
+    // announced to every model (this one included) as one batch.
+    void TaskToProject(bool cloudAccount, const QString& taskID);
+    void TaskToMeeting(bool cloudAccount, const QString& taskID);
+    void ProjectMeetingToTask(bool cloudAccount, const QString& taskID);
+    void ProjectMeetingToDelegation(bool cloudAccount, const QString& taskID);
+    // Nothing for an empty list.
+    void SetQuadrant(bool cloudAccount, const QStringList& taskIDs, TQuadrant quadrant);
+    void SetStatus(bool cloudAccount, const QStringList& taskIDs, TProjectTaskStatus status);
+    // The held row alone becomes a project (2) or meeting (3), posted with
+    // the before-post handler attached, so that a write-through subclass
+    // stores and announces it; when that post fails the row stays as it
+    // was and the error propagates.
+    void MeetingToProject(bool cloudAccount, const QString& taskID);
+    void ProjectToMeeting(bool cloudAccount, const QString& taskID);
+
+    // Field references of the view columns (valid while the dataset has
+    // them; CreateFields sets them).
+    TMemField* Field(TaskRules::TColumn column) const { return FFields[size_t(column)]; }
+    TMemField *FTaskID = nullptr, *FSubject = nullptr, *FGTDType = nullptr, *FProjectType = nullptr,
+              *FContext = nullptr, *FFlagging = nullptr, *FStatus = nullptr, *FCompleted = nullptr,
+              *FCompletedPercent = nullptr, *FEstimatedTime = nullptr, *FStartDT = nullptr,
+              *FScheduleDT = nullptr, *FEndDT = nullptr, *FQuadrant = nullptr, *FTag = nullptr,
+              *FRemark = nullptr, *FRemindCheck = nullptr, *FRemindDT = nullptr, *FPreRemindMinute = nullptr,
+              *FInMoney = nullptr, *FOutMoney = nullptr, *FEnergy = nullptr, *FParentID = nullptr,
+              *FOrderIndex = nullptr, *FContactID = nullptr, *FContactName = nullptr, *FDeleteFlag = nullptr,
+              *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr, *FRemindID = nullptr,
+              *FConnectContactID = nullptr, *FCloudAccount = nullptr, *FImageIndex = nullptr,
+              *FDeline = nullptr, *FEventType = nullptr, *FOptions = nullptr, *FCalendarStartDT = nullptr,
+              *FCalendarFinishDT = nullptr, *FProjectSubject = nullptr;
+
+protected:
+    // Adds the view columns; subclasses that add their own call it first.
+    void CreateFields() override;
+
+    // The before-post handler's work on the row being posted: the
+    // completion and status coupling, then the derived columns. Subclasses
+    // call it first and add their own (WriteThrough, say).
+    virtual void DoBeforePost();
+    // Attaches or detaches the before-post handler (detached at first).
+    void SetBeforePostAttached(bool attached) { FBeforePostAttached = attached; }
+    bool BeforePostAttached() const { return FBeforePostAttached && FDetachDepth == 0; }
+    // Keeps the before-post handler detached and the views' updates
+    // collected for a scope; nestable.
+    class TDetachScope {
+    public:
+        explicit TDetachScope(TDataMgrTaskBase& owner);
+        ~TDetachScope();
+        TDetachScope(const TDetachScope&) = delete;
+        TDetachScope& operator=(const TDetachScope&) = delete;
+
+    private:
+        TDataMgrTaskBase& FOwner;
+    };
+
+    // For a subclass's DoBeforePost: writes the row being posted through a
+    // task edit buffer (new when it has no key yet: it gets one; else an
+    // edit), with this model as the owner, so every other model is told.
+    // Raises when the write fails: the post is rejected. An announcement
+    // that fails after the write is logged and the post goes on, so that
+    // the row shows what the database holds.
+    void WriteThrough();
+
+    // Fills the row being edited or appended from a source: the key only
+    // when the row has none, a blank parent becomes accountRoot when one is
+    // given, the derived columns computed.
+    void FillRow(const TTaskRowValues& source, const QString& accountRoot = QString());
+    // The derived columns of the row being edited or appended, from its
+    // current values.
+    void ComputeDerived();
+    // Where ProjectSubject comes from: the project cache of the data
+    // centre (an IProjectSubjectSource in its slot); empty without one.
+    virtual QString ProjectSubjectOf(bool cloudAccount, const QString& parentID) const;
+
+    // The reaction frame: nothing while closed; handler detached, one
+    // update bracket, the cursor put back; deferred while this model posts.
+    void React(const std::function<void()>& body);
+    // Runs the reactions kept while this model was posting.
+    void FlushDeferred();
+
+    TGTDTypeSet FGTDTypeSet = 0;
+    bool FHashProjectSubject = false;
+    // A blank parent shows as the account root (false: stays blank).
+    bool FBlankParentIsRoot = true;
+
+private:
+    void UpdateFrom(const TTaskRowValues& source);
+    void ApplyBatch(const std::vector<TTaskRowValues>& rows);
+    void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
+    void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
+    void PostOrCancel();
+    void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
+    void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
+    void Defer(std::function<void()> reaction);
+
+    std::array<TMemField*, TaskRules::ColumnCount> FFields{};
+    bool FBeforePostAttached = false;
+    int FDetachDepth = 0;
+    std::vector<std::function<void()>> FDeferred;
+    // Shared with queued event-loop calls, which find it false once this
+    // model is gone.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+};
+
+// The task database of an account from the data centre; raises when there
+// is no data centre.
+TDMSQLite& TaskDatabase(bool cloudAccount);
+// The account's root key.
+inline const QString& AccountRootID(bool cloudAccount)
+{
+    return cloudAccount ? CloudRootID : LocalRootID;
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The columns of the task views and of the task edit buffer, and the one
+// routine that turns a stored Task row into what a view shows: the coded
+// values checked, a folder's task details neutral, dates not after
+// 1970-01-01 00:00:00 empty, and the derived columns (icon, deadline
+// state, calendar span and options).
+//
+// Two paths use the routine and must agree to the last cell:
+// - Row by row (the views' reactions, the edit buffer, DoBeforePost): the
+//   caller reads a row into TRuleInput, calls Apply and writes the result.
+// - Whole loads: SelectStatement builds a statement that calls Apply once
+//   per row inside SQLite (an SQL function returning the result packed in
+//   one integer) and takes the result apart into the view columns, so a
+//   view streams its rows straight into its dataset
+//   (TMemData::LoadFromStatement) without a second pass. RegisterFunctions
+//   installs the functions on a connection; the date of today is the
+//   statement's :TaskViewToday parameter, so one statement sees one day.
+//
+// What stays outside the routine is column mapping written down once in
+// the table below (which columns a folder shows neutral, how NULL reads),
+// which both paths walk.
+//
+// Main thread only (the project-subject source of a load is a global of
+// the thread that runs it).
+#include "platform/MemData.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <limits>
+
+class TDMSQLite;
+
+namespace TaskRules {
+
+// Columns of a task view in creation order. The edit buffer has the stored
+// ones (every column up to ConnectContactID but Completed) and CloudAccount.
+enum TColumn : int {
+    colTaskID,
+    colSubject,
+    colGTDType,
+    colProjectType,
+    colContext,
+    colFlagging,
+    colStatus,
+    colCompleted,
+    colCompletedPercent,
+    colEstimatedTime,
+    colStartDT,
+    colScheduleDT,
+    colEndDT,
+    colQuadrant,
+    colTag,
+    colRemark,
+    colRemindCheck,
+    colRemindDT,
+    colPreRemindMinute,
+    colInMoney,
+    colOutMoney,
+    colEnergy,
+    colParentID,
+    colOrderIndex,
+    colContactID,
+    colContactName,
+    colDeleteFlag,
+    colCreateDT,
+    colUpdateDT,
+    colClientModify,
+    colRemindID,
+    colConnectContactID,
+    colCloudAccount,
+    colImageIndex,
+    colDeline,
+    colEventType,
+    colOptions,
+    colCalendarStartDT,
+    colCalendarFinishDT,
+    colProjectSubject,
+    ColumnCount
+};
+
+// How a column is read and written.
+enum TKind : int {
+    kText,    // NULL reads as the empty text
+    kInt,     // NULL (and a value beyond 32 bits) reads as 0
+    kBool,    // stored 0/1; NULL reads as false
+    kFloat,   // NULL stays NULL (no amount)
+    kDate,    // stored seconds; set only above 0 (see TaskDateSet)
+    kCoded,   // checked by the routine
+    kParent,  // a blank parent is the account root in a view
+    kAccount, // the account flag, not stored
+    kDerived, // computed by the routine
+};
+
+struct TColumnDef {
+    const char* Name;
+    TFieldType Type;
+    TKind Kind;
+    bool FolderNeutral; // a folder shows the neutral value (empty, 0, false)
+    bool Stored;        // a column of the Task table
+};
+
+const TColumnDef& Column(int column);
+
+constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+// Stored seconds of the latest date a dataset keeps (9999-12-31 23:59:59).
+constexpr qint64 LastSeconds = 253402300799LL;
+// The one date rule of the task views and buffers: a date is set when it
+// lies after 1970-01-01 00:00:00 and before the year 10000; anything else
+// (NULL, 0, earlier, damaged) is no date. A reload shows exactly what a
+// reaction showed.
+inline bool TaskDateSet(qint64 seconds)
+{
+    return seconds > 0 && seconds <= LastSeconds;
+}
+// Stored seconds of a date-time value (QDateTime or seconds); NoDate for
+// NULL or a value that is no date by the rule above.
+qint64 SecondsOf(const QVariant& value);
+// The view value of seconds: a date-time, NULL for NoDate.
+QVariant DateValue(qint64 seconds);
+
+// Days since 1970-01-01 of the program clock's date.
+qint64 TodayDay();
+
+struct TRuleInput {
+    // As read: the routine checks them.
+    QVariant GTDType, ProjectType, Status, CompletedPercent, Quadrant;
+    // Stored seconds; anything TaskDateSet rejects is no date.
+    qint64 StartDT = NoDate, ScheduleDT = NoDate, EndDT = NoDate, RemindDT = NoDate, CreateDT = NoDate,
+           UpdateDT = NoDate;
+};
+
+// Where a calendar end comes from.
+enum TCalendarSource : int { csNone, csStart, csSchedule, csEnd, csStartPlusMinute };
+
+struct TRuleOutput {
+    bool Folder = false;
+    int GTDType = 6;
+    int ProjectType = 2;
+    int Status = 1;
+    bool Completed = false;
+    int CompletedPercent = 0;
+    int Quadrant = 0;
+    qint64 StartDT = NoDate, ScheduleDT = NoDate, EndDT = NoDate, RemindDT = NoDate, CreateDT = NoDate,
+           UpdateDT = NoDate;
+    int ImageIndex = 0;
+    int Deline = 0;
+    int EventType = 0;
+    int Options = 2;
+    qint64 CalendarStartDT = NoDate, CalendarFinishDT = NoDate;
+    TCalendarSource CalendarStartSource = csNone, CalendarFinishSource = csNone;
+};
+
+// Checks the coded values (invalid kind 6, project type 2, status 1,
+// percentage and quadrant 0), empties the task details of a folder and the
+// dates that are not set, then derives the display columns.
+TRuleOutput Apply(const TRuleInput& in, qint64 todayDay);
+// The derived columns alone, from a row whose values are already checked
+// (the kind, project type, status and dates of row).
+void Derive(TRuleOutput& row, qint64 todayDay);
+
+// The row's value of a column of kind kText/kInt/kBool/kFloat as a view
+// holds it, before the folder rule.
+QVariant PlainValue(TKind kind, const QVariant& stored);
+// The neutral value a folder shows.
+QVariant NeutralValue(TKind kind);
+
+// ---- whole loads
+// Installs the SQL functions on the module's connection (once per
+// connection; later calls only check).
+void RegisterFunctions(TDMSQLite& db);
+// The statement of a streaming load: every view column, each named after
+// it, of the rows "SELECT <alias>.* " + fromClause selects (fromClause
+// names Task as alias, may join, filter and order, and has no LIMIT). The
+// statement binds :TaskViewAccount (1 cloud, 0 local), :TaskViewRoot (the
+// account root key for blank parents, or empty) and :TaskViewToday
+// (TodayDay()). With projectSubject, ProjectSubject comes from the source
+// installed by TProjectSubjectScope; otherwise it is NULL.
+QString SelectStatement(const QString& alias, const QString& fromClause, bool projectSubject);
+
+// The title of the nearest folder, project or meeting at or above a parent.
+using TProjectSubjectFunc = QString (*)(const void* context, bool cloudAccount, const QString& parentID);
+// Installs the source ProjectSubject is read from while a load runs.
+class TProjectSubjectScope {
+public:
+    TProjectSubjectScope(TProjectSubjectFunc func, const void* context);
+    ~TProjectSubjectScope();
+    TProjectSubjectScope(const TProjectSubjectScope&) = delete;
+    TProjectSubjectScope& operator=(const TProjectSubjectScope&) = delete;
+
+private:
+    TProjectSubjectFunc FOldFunc;
+    const void* FOldContext;
+};
+
+} // namespace TaskRules

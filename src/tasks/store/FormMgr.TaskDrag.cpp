@@ -1,0 +1,95 @@
+#include "tasks/store/FormMgr.TaskDrag.h"
+
+#include "core/DataMgr.Center.h"
+#include "tasks/store/DataMgr.TaskBase.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/store/SQLite.Task.h"
+
+#include <stdexcept>
+
+namespace {
+
+TDataMgrCenter& Center()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Moving tasks needs the data centre");
+    return *center;
+}
+
+} // namespace
+
+void TTaskDragMoveToAddChild::MoveToAddChild(bool cloudAccount, const QString& parentID, TDragTaskList& dragTaskList,
+                                             const TDataMgrBase* ownerDataMgr)
+{
+    if (dragTaskList.Count() == 0)
+        return;
+    FDragTaskList = &dragTaskList;
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDataMgrCenter& center = Center();
+    const TDragTaskList before = dragTaskList;
+    try {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        task.SetParentIDOrderIndex(parentID, task.GetMaxOrderIndex(parentID), dragTaskList);
+        transaction.Commit();
+    } catch (...) {
+        dragTaskList = before;
+        throw;
+    }
+    center.NotifySyncUpdateMoveToAddChild(ownerDataMgr, cloudAccount, parentID, dragTaskList);
+}
+
+void TTaskDragMoveToInsertBefore::MoveToInsertBefore(bool cloudAccount, const QString& destTaskID,
+                                                     const QString& destParentID, int destOrderIndex,
+                                                     TDragTaskList& dragTaskList, const TDataMgrBase* ownerDataMgr)
+{
+    if (dragTaskList.Count() == 0)
+        return;
+    FDragTaskList = &dragTaskList;
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDataMgrCenter& center = Center();
+    const TDragTaskList before = dragTaskList;
+    try {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        task.IncOrderIndex(destParentID, destOrderIndex, dragTaskList.Count(), FEffectTaskList);
+        task.SetParentIDOrderIndex(destParentID, destOrderIndex, dragTaskList);
+        transaction.Commit();
+    } catch (...) {
+        dragTaskList = before;
+        FEffectTaskList.Clear();
+        throw;
+    }
+    center.NotifySyncUpdateMoveToInsertBefore(ownerDataMgr, cloudAccount, destParentID, dragTaskList,
+                                              FEffectTaskList);
+}
+
+void TTaskDragMoveToInsertBefore::NewToInsertBefore(bool cloudAccount, const QString& destTaskID,
+                                                    const QString& destParentID, int destOrderIndex,
+                                                    TFormMgrTaskEdit& taskEdit, const TDataMgrBase* ownerDataMgr)
+{
+    if (!taskEdit.HasRecord())
+        throw std::logic_error("Inserting a task needs a task edit buffer with a record");
+    if (taskEdit.FCloudAccount->AsBoolean() != cloudAccount)
+        throw std::invalid_argument("The task to insert belongs to the other account");
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDataMgrCenter& center = Center();
+    const TFormMgrTaskEdit::TSavedState before = taskEdit.SaveState();
+    try {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        task.IncOrderIndex(destParentID, destOrderIndex, 1, FEffectTaskList);
+        taskEdit.EditCache();
+        taskEdit.FParentID->SetAsString(destParentID);
+        taskEdit.FOrderIndex->SetAsInteger(destOrderIndex);
+        int prevStatus = 0;
+        taskEdit.SaveTaskEdit(prevStatus);
+        transaction.Commit();
+    } catch (...) {
+        taskEdit.RestoreState(before);
+        FEffectTaskList.Clear();
+        throw;
+    }
+    center.NotifySyncUpdateNewToInsertBefore(ownerDataMgr, cloudAccount, destParentID, &taskEdit, FEffectTaskList);
+}

@@ -1,0 +1,554 @@
+#include "tasks/store/FormMgr.TaskEdit.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
+#include "tasks/store/DataMgr.TaskBase.h"
+#include "tasks/store/DataMgr.TaskDefaults.h"
+#include "tasks/store/DataMgr.TaskRules.h"
+
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+using namespace TaskRules;
+
+namespace {
+
+// The columns a row of the recurring-template list does not carry.
+bool TemplateLeavesOut(int column)
+{
+    return column == colRemindID || column == colConnectContactID || column == colPreRemindMinute;
+}
+
+// The buffer's value of a column given the source's value: texts, flags and
+// numbers as the views read them, dates by the date rule, coded values as
+// they are (the save checks them).
+QVariant BufferValue(int column, const QVariant& value)
+{
+    const TColumnDef& def = Column(column);
+    switch (def.Kind) {
+    case kDate: return DateValue(SecondsOf(value));
+    case kCoded: {
+        // Kept as given for the save to check, unless it does not even fit
+        // the field: then it is no value, which the save checks alike.
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        return ok && n >= INT32_MIN && n <= INT32_MAX ? QVariant(n) : QVariant();
+    }
+    case kAccount: return PlainValue(kBool, value);
+    default: return PlainValue(def.Kind, value);
+    }
+}
+
+// The value a column the source did not carry starts with.
+QVariant EmptyValue(int column)
+{
+    switch (Column(column).Kind) {
+    case kText:
+    case kParent: return QString(QLatin1String(""));
+    case kInt: return QVariant(qlonglong(0));
+    case kBool: return false;
+    default: return {};
+    }
+}
+
+QDateTime NowDateTime()
+{
+    return SecondsToDateTime(TSQLiteBase::GetNowSeconds());
+}
+
+int CheckedStatus(const QVariant& value)
+{
+    return TDataValidCheck::CheckStatusValid(value) ? int(value.toLongLong()) : TDataValidCheck::DefaultStatusValue();
+}
+
+TDataMgrCenter& Center()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Task edit buffers need the data centre");
+    return *center;
+}
+
+// A batch of the rows a tree operation left in the query, for the fan-out.
+std::unique_ptr<TDataMgrTaskBase> BatchOf(TSQLiteTask& task, bool cloudAccount, const QString& exceptTaskID = {})
+{
+    auto batch = std::make_unique<TDataMgrTaskBase>();
+    batch->CreateMemData(false);
+    batch->AppendSQLiteTask(task, exceptTaskID, cloudAccount, AccountRootID(cloudAccount));
+    return batch;
+}
+
+} // namespace
+
+TFormMgrTaskEdit::TFormMgrTaskEdit()
+{
+    CreateFields();
+}
+
+TFormMgrTaskEdit::~TFormMgrTaskEdit() = default;
+
+const std::vector<int>& TFormMgrTaskEdit::BufferColumns()
+{
+    static const std::vector<int> columns = [] {
+        std::vector<int> list;
+        for (int c = 0; c < ColumnCount; ++c) {
+            if (Column(c).Stored)
+                list.push_back(c);
+        }
+        list.push_back(colCloudAccount);
+        return list;
+    }();
+    return columns;
+}
+
+void TFormMgrTaskEdit::CreateFields()
+{
+    for (int c : BufferColumns())
+        CreateField(QLatin1String(Column(c).Name), Column(c).Type);
+    const auto field = [this](int c) { return FMemData->FieldByName(QLatin1String(Column(c).Name)); };
+    FTaskID = field(colTaskID);
+    FSubject = field(colSubject);
+    FGTDType = field(colGTDType);
+    FProjectType = field(colProjectType);
+    FContext = field(colContext);
+    FFlagging = field(colFlagging);
+    FStatus = field(colStatus);
+    FCompletedPercent = field(colCompletedPercent);
+    FEstimatedTime = field(colEstimatedTime);
+    FStartDT = field(colStartDT);
+    FScheduleDT = field(colScheduleDT);
+    FEndDT = field(colEndDT);
+    FQuadrant = field(colQuadrant);
+    FTag = field(colTag);
+    FRemark = field(colRemark);
+    FRemindCheck = field(colRemindCheck);
+    FRemindDT = field(colRemindDT);
+    FPreRemindMinute = field(colPreRemindMinute);
+    FInMoney = field(colInMoney);
+    FOutMoney = field(colOutMoney);
+    FEnergy = field(colEnergy);
+    FParentID = field(colParentID);
+    FOrderIndex = field(colOrderIndex);
+    FContactID = field(colContactID);
+    FContactName = field(colContactName);
+    FDeleteFlag = field(colDeleteFlag);
+    FCreateDT = field(colCreateDT);
+    FUpdateDT = field(colUpdateDT);
+    FClientModify = field(colClientModify);
+    FRemindID = field(colRemindID);
+    FConnectContactID = field(colConnectContactID);
+    FCloudAccount = field(colCloudAccount);
+}
+
+TMemField* TFormMgrTaskEdit::FieldOfColumn(int column) const
+{
+    return FMemData->FindField(QLatin1String(Column(column).Name));
+}
+
+bool TFormMgrTaskEdit::HasRecord() const
+{
+    return FMemData->Active() && (FMemData->CurrentSlot() != TMemData::NoSlot || FMemData->State() == dsInsert);
+}
+
+bool TFormMgrTaskEdit::CloudAccount() const
+{
+    return FCloudAccount->AsBoolean();
+}
+
+void TFormMgrTaskEdit::StartRecord(TEditFormState editFormState)
+{
+    CreateMemData(false);
+    FEditFormState = editFormState;
+    FKept.clear();
+    FLastSaveWritten = false;
+    FMemData->Append();
+}
+
+// ---------------------------------------------------------------- new records
+
+void TFormMgrTaskEdit::NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProjectType projectType,
+                                   const QString& parentID, int orderIndex)
+{
+    const TTaskTemplate defaults = NewTaskTemplate();
+    const QDateTime now = NowDateTime();
+    StartRecord(efsNew);
+    FTaskID->SetAsString(GetGUIDKey());
+    for (TMemField* text : {FSubject, FRemark, FContactID, FContactName, FRemindID, FConnectContactID})
+        text->SetAsString(QString(QLatin1String("")));
+    FGTDType->SetAsInteger(gtdType);
+    FProjectType->SetAsInteger(projectType);
+    FContext->SetAsString(defaults.Context);
+    FStatus->SetAsInteger(defaults.Status);
+    FCompletedPercent->SetAsInteger(defaults.CompletedPercent);
+    FQuadrant->SetAsInteger(defaults.Quadrant);
+    FTag->SetAsString(defaults.Tag);
+    FEnergy->SetAsString(defaults.Energy);
+    FFlagging->SetAsBoolean(false);
+    FRemindCheck->SetAsBoolean(false);
+    FEstimatedTime->SetAsInteger(-1);
+    FPreRemindMinute->SetAsInteger(0);
+    FParentID->SetAsString(parentID);
+    FOrderIndex->SetAsInteger(orderIndex);
+    FDeleteFlag->SetAsInteger(0);
+    FCreateDT->SetAsDateTime(now);
+    FUpdateDT->SetAsDateTime(now);
+    FClientModify->SetAsBoolean(true);
+    FCloudAccount->SetAsBoolean(cloudAccount);
+    FMemData->Post();
+}
+
+void TFormMgrTaskEdit::NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProjectType projectType,
+                                   const QString& parentID, int orderIndex, const QDateTime& startDT,
+                                   const QDateTime& scheduleDT)
+{
+    NewTaskEdit(cloudAccount, gtdType, projectType, parentID, orderIndex);
+    EditCache();
+    FStartDT->SetValue(DateValue(SecondsOf(startDT)));
+    FScheduleDT->SetValue(DateValue(SecondsOf(scheduleDT)));
+    PostCache();
+}
+
+void TFormMgrTaskEdit::NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProjectType projectType,
+                                   const QString& parentID, int orderIndex, TQuadrant quadrant)
+{
+    NewTaskEdit(cloudAccount, gtdType, projectType, parentID, orderIndex);
+    EditCache();
+    FQuadrant->SetAsInteger(quadrant);
+    PostCache();
+}
+
+void TFormMgrTaskEdit::NewConnectListEdit(bool cloudAccount, const QString& parentID, int orderIndex,
+                                          const QString& connectContactID)
+{
+    NewTaskEdit(cloudAccount, gtdConnectList, pjtParallel, parentID, orderIndex);
+    EditCache();
+    FConnectContactID->SetAsString(connectContactID);
+    PostCache();
+}
+
+// ---------------------------------------------------------------- filling
+
+void TFormMgrTaskEdit::GetTaskEdit(const TDataMgrBase* value, TEditFormState editFormState)
+{
+    if (!value || !value->MemData()->Active() ||
+        (value->MemData()->CurrentSlot() == TMemData::NoSlot && value->MemData()->State() != dsInsert))
+        throw std::invalid_argument("A task edit buffer is filled from a model without a current row");
+    const auto* edit = dynamic_cast<const TFormMgrTaskEdit*>(value);
+    const bool taskViewRow = edit || dynamic_cast<const TDataMgrTaskBase*>(value);
+    // Copy first: the source may be this buffer.
+    const TTaskRowValues row = TTaskRowValues::FromCurrent(*value->MemData());
+    const QSet<int> kept = edit ? edit->FKept : QSet<int>();
+    GetTaskEdit(row, editFormState, taskViewRow);
+    FKept.unite(kept);
+}
+
+void TFormMgrTaskEdit::GetTaskEdit(const TTaskRowValues& row, TEditFormState editFormState, bool taskViewRow)
+{
+    const bool folder = row.GTDType() == gtdFolder;
+    StartRecord(editFormState);
+    for (int c : BufferColumns()) {
+        TMemField* field = FieldOfColumn(c);
+        const bool kept = !row.Has[size_t(c)] || (!taskViewRow && TemplateLeavesOut(c)) ||
+                          (taskViewRow && folder && Column(c).FolderNeutral);
+        if (kept && c != colTaskID && c != colCloudAccount)
+            FKept.insert(c);
+        if (c == colTaskID)
+            field->SetValue(GetGUIDKey(PlainValue(kText, row[c]).toString()));
+        else if (!row.Has[size_t(c)] || (!taskViewRow && TemplateLeavesOut(c)))
+            field->SetValue(EmptyValue(c));
+        else
+            field->SetValue(BufferValue(c, row[c]));
+    }
+    FMemData->Post();
+}
+
+bool TFormMgrTaskEdit::GetTaskEdit(bool cloudAccount, const QString& taskID)
+{
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    if (!task.LoadTask(taskID))
+        return false;
+    const TTaskRowValues row = TTaskRowValues::FromQuery(task, cloudAccount);
+    StartRecord(efsEdit);
+    for (int c : BufferColumns()) {
+        TMemField* field = FieldOfColumn(c);
+        switch (c) {
+        case colGTDType:
+            field->SetAsInteger(row.GTDType());
+            break;
+        case colProjectType:
+            field->SetAsInteger(TDataValidCheck::CheckProjectTypeValid(row[c])
+                                    ? int(row[c].toLongLong())
+                                    : TDataValidCheck::DefaultProjectTypeValue());
+            break;
+        case colStatus: field->SetAsInteger(CheckedStatus(row[c])); break;
+        case colCompletedPercent:
+            field->SetAsInteger(TDataValidCheck::CheckCompletedPercentValid(row[c])
+                                    ? int(row[c].toLongLong())
+                                    : TDataValidCheck::DefaultCompletedPercentValue());
+            break;
+        case colQuadrant:
+            field->SetAsInteger(TDataValidCheck::CheckQuadrantValid(row[c]) ? int(row[c].toLongLong())
+                                                                          : TDataValidCheck::DefaultQuadrantValue());
+            break;
+        default: field->SetValue(row.Has[size_t(c)] ? BufferValue(c, row[c]) : EmptyValue(c)); break;
+        }
+    }
+    FMemData->Post();
+    return true;
+}
+
+void TFormMgrTaskEdit::EditCache()
+{
+    if (FMemData->State() == dsBrowse)
+        FMemData->Edit();
+}
+
+void TFormMgrTaskEdit::PostCache()
+{
+    if (FMemData->State() == dsEdit || FMemData->State() == dsInsert)
+        FMemData->Post();
+}
+
+TTaskEditData TFormMgrTaskEdit::EditData() const
+{
+    TTaskEditData d;
+    d.EditFormState = FEditFormState;
+    d.TaskID = FTaskID->AsString();
+    d.Subject = FSubject->AsString();
+    d.GTDType = FGTDType->Value();
+    d.ProjectType = FProjectType->Value();
+    d.Context = FContext->AsString();
+    d.Flagging = FFlagging->AsBoolean();
+    d.Status = FStatus->Value();
+    d.CompletedPercent = FCompletedPercent->Value();
+    d.EstimatedTime = FEstimatedTime->AsInteger();
+    d.StartDT = FStartDT->Value().toDateTime();
+    d.ScheduleDT = FScheduleDT->Value().toDateTime();
+    d.EndDT = FEndDT->Value().toDateTime();
+    d.Quadrant = FQuadrant->Value();
+    d.Tag = FTag->AsString();
+    d.Remark = FRemark->AsString();
+    d.RemindCheck = FRemindCheck->AsBoolean();
+    d.RemindDT = FRemindDT->Value().toDateTime();
+    d.PreRemindMinute = FPreRemindMinute->AsInteger();
+    d.InMoney = FInMoney->Value();
+    d.OutMoney = FOutMoney->Value();
+    d.Energy = FEnergy->AsString();
+    d.ParentID = FParentID->AsString();
+    d.OrderIndex = FOrderIndex->AsInteger();
+    d.ContactID = FContactID->AsString();
+    d.ContactName = FContactName->AsString();
+    d.DeleteFlag = FDeleteFlag->AsInteger();
+    d.CreateDT = FCreateDT->Value().toDateTime();
+    d.RemindID = FRemindID->AsString();
+    d.ConnectContactID = FConnectContactID->AsString();
+    return d;
+}
+
+QStringList TFormMgrTaskEdit::KeptColumns() const
+{
+    QStringList names;
+    for (int c : BufferColumns()) {
+        if (FKept.contains(c))
+            names << QLatin1String(Column(c).Name);
+    }
+    return names;
+}
+
+TFormMgrTaskEdit::TSavedState TFormMgrTaskEdit::SaveState() const
+{
+    TSavedState state;
+    state.State = FMemData->State();
+    state.Kept = FKept;
+    for (const TMemField* field : FMemData->Fields())
+        state.Values.push_back(field->Value());
+    return state;
+}
+
+void TFormMgrTaskEdit::RestoreState(const TSavedState& state)
+{
+    if (!HasRecord() || state.Values.size() != FMemData->Fields().size())
+        return;
+    FMemData->Cancel();
+    FMemData->Edit();
+    for (size_t i = 0; i < state.Values.size(); ++i)
+        FMemData->Fields()[i]->SetValue(state.Values[i]);
+    FMemData->Post();
+    if (state.State == dsEdit || state.State == dsInsert)
+        FMemData->Edit();
+    FKept = state.Kept;
+}
+
+// ---------------------------------------------------------------- saving
+
+int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
+{
+    if (!HasRecord())
+        throw std::logic_error("The task edit buffer holds no record to save");
+    EditCache();
+    if (FEditFormState == efsEdit && !FKept.isEmpty() && task.LoadTask(FTaskID->AsString())) {
+        const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());
+        for (int c : FKept) {
+            if (stored.Has[size_t(c)])
+                FieldOfColumn(c)->SetValue(BufferValue(c, stored[c]));
+        }
+    }
+    FUpdateDT->SetAsDateTime(NowDateTime());
+    FClientModify->SetAsBoolean(true);
+    PostCache();
+    return task.SaveTaskEdit(EditData());
+}
+
+void TFormMgrTaskEdit::SaveTaskEdit(int& prevStatus)
+{
+    TDMSQLite& db = TaskDatabase(CloudAccount());
+    const TSavedState saved = SaveState();
+    FLastSaveWritten = false;
+    try {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        prevStatus = WriteRow(task);
+        transaction.Commit();
+    } catch (...) {
+        RestoreState(saved);
+        throw;
+    }
+    FLastSaveWritten = true;
+    FKept.clear();
+}
+
+void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
+{
+    const bool cloudAccount = CloudAccount();
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDataMgrCenter& center = Center();
+    const TSavedState saved = SaveState();
+    FLastSaveWritten = false;
+    std::unique_ptr<TDataMgrTaskBase> batch;
+    try {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        const int prevStatus = WriteRow(task);
+        const int status = CheckedStatus(FStatus->Value());
+        const QString key = FTaskID->AsString();
+        QStringList changed;
+        if (prevStatus != tstCompleted && status == tstCompleted)
+            changed = task.CompletedTask(key);
+        else if (prevStatus != tstCancel && status == tstCancel)
+            changed = task.CancelTask(key);
+        if (!changed.isEmpty())
+            batch = BatchOf(task, cloudAccount, key);
+        transaction.Commit();
+    } catch (...) {
+        RestoreState(saved);
+        throw;
+    }
+    FLastSaveWritten = true;
+    FKept.clear();
+
+    // The sub-tree first, so that every view has it when the row arrives.
+    std::exception_ptr firstError;
+    if (batch) {
+        try {
+            center.NotifySyncUpdateTaskBase(nullptr, batch.get());
+        } catch (...) {
+            firstError = std::current_exception();
+        }
+    }
+    try {
+        center.NotifySyncUpdateTask(ownerDataMgr, this);
+    } catch (...) {
+        if (!firstError)
+            firstError = std::current_exception();
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+// ---------------------------------------------------------------- deletion
+
+void TFormMgrTaskEdit::DeleteTaskEdit(const TDataMgrBase* ownerDataMgr)
+{
+    if (FEditFormState != efsEdit || !HasRecord())
+        return;
+    QStringList deleted;
+    DeleteTaskEdit(CloudAccount(), FTaskID->AsString(), deleted, ownerDataMgr);
+}
+
+void TFormMgrTaskEdit::DeleteTaskEdit(bool cloudAccount, const QString& taskID, QStringList& deleteTaskIDs,
+                                      const TDataMgrBase* ownerDataMgr)
+{
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    TDataMgrCenter& center = Center();
+    task.DeleteTask(taskID, deleteTaskIDs);
+    center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskID, deleteTaskIDs);
+}
+
+void TFormMgrTaskEdit::RestoreTaskEdit(bool cloudAccount, const QString& taskID)
+{
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    TDataMgrCenter& center = Center();
+    if (task.RestoreTask(taskID).isEmpty())
+        return;
+    const auto batch = BatchOf(task, cloudAccount);
+    center.NotifySyncUpdateTaskBase(nullptr, batch.get());
+}
+
+void TFormMgrTaskEdit::PhysicsDeleteTaskEdit(bool cloudAccount, const QString& taskID)
+{
+    TSQLiteTask(&TaskDatabase(cloudAccount)).PhysicsDeleteTask(taskID);
+}
+
+// ---------------------------------------------------------------- order
+
+void TFormMgrTaskEdit::ExchageOrderIndex(TFormMgrTaskEdit& taskEdit1, TFormMgrTaskEdit& taskEdit2,
+                                         const TDataMgrBase* ownerDataMgr)
+{
+    if (!taskEdit1.HasRecord() || !taskEdit2.HasRecord())
+        throw std::logic_error("Exchanging order indexes needs two task edit buffers with records");
+    const bool cloudAccount = taskEdit1.CloudAccount();
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    TDataMgrCenter& center = Center();
+    if (task.ExchageOrderIndex(taskEdit1.FTaskID->AsString(), taskEdit2.FTaskID->AsString()).isEmpty())
+        return;
+    // Each buffer takes its row's index as now stored.
+    TSQLiteQuery& query = task.Query();
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString key = task.FTaskID->AsString();
+        for (TFormMgrTaskEdit* edit : {&taskEdit1, &taskEdit2}) {
+            if (edit->FTaskID->AsString() == key) {
+                edit->EditCache();
+                edit->FOrderIndex->SetAsInteger(task.FOrderIndex->AsInteger());
+                edit->PostCache();
+            }
+        }
+    }
+    center.NotifySyncUpdateOrderIndex(ownerDataMgr, &taskEdit1, &taskEdit2);
+}
+
+QStringList TFormMgrTaskEdit::IncOrderIndex(bool cloudAccount, const QString& parentID, int orderIndex, int count,
+                                            TDragTaskList& effectTaskList)
+{
+    return TSQLiteTask(&TaskDatabase(cloudAccount)).IncOrderIndex(parentID, orderIndex, count, effectTaskList);
+}
+
+int TFormMgrTaskEdit::GetMaxOrderIndex(bool cloudAccount, const QString& parentID)
+{
+    return TSQLiteTask(&TaskDatabase(cloudAccount)).GetMaxOrderIndex(parentID);
+}
+
+QString TFormMgrTaskEdit::GetSubject(bool cloudAccount, const QString& taskID)
+{
+    if (IsAccountRootID(taskID))
+        return {};
+    TDataMgrCenter& center = Center();
+    for (TDataMgrSlot slot : {dmFolderProject, dmNextAction, dmProjectWBS, dmInbox}) {
+        const auto* model = center.DataMgr<TDataMgrTaskBase>(slot);
+        QString subject;
+        if (model && model->MemData()->Active() && model->GetSubject(cloudAccount, taskID, subject))
+            return subject;
+    }
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    return task.LoadTask(taskID) ? task.FSubject->AsString() : QString();
+}
