@@ -14,12 +14,12 @@ TDataMgrBase::~TDataMgrBase() = default;
 
 void TDataMgrBase::CreateMemData(bool disableControls)
 {
-    FMemData.reset();
-    FMemData = std::make_unique<TMemData>();
+    // The same dataset object: its hooks, observers and key stay, views stay
+    // bound, and bookmarks taken before the reload name no new row.
     if (disableControls)
         FMemData->DisableControls();
+    TMemDataLoadGuard load(*FMemData, true);
     CreateFields();
-    FMemData->Open();
 }
 
 TMemField* TDataMgrBase::CreateField(const QString& name, TFieldType fieldType)

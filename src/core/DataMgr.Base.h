@@ -19,10 +19,12 @@ public:
 
     TMemData* MemData() const { return FMemData.get(); }
 
-    // Replaces the in-memory table by a new one with fresh fields (from
-    // CreateFields) and opens it. Views bound to the old table must be bound
-    // again by the caller. With disableControls the new table starts inside
-    // an update bracket that the caller closes with EnableControls.
+    // Empties the in-memory table, defines its fields afresh (CreateFields)
+    // and opens it. The object stays, with its hooks, observers and key, so
+    // views stay bound. With disableControls the table is left inside an
+    // update bracket that the caller closes with EnableControls once the
+    // rows are in: views then hear one change for the whole reload and keep
+    // their place by key; without it they hear the empty table at once.
     void CreateMemData(bool disableControls);
 
     // A new field of the in-memory table (which must be closed).

@@ -1,7 +1,10 @@
 #pragma once
-// Identity of one row of an in-memory dataset. Bookmarks are handed out in
-// increasing order from 1 and never reused, so a bookmark taken once keeps
-// naming the same row (or no row, after that row was deleted).
+// Identity of one row of an in-memory dataset. Bookmarks are unique in the
+// whole process and never reused: not after a delete, not after a reload,
+// not in another dataset. A bookmark taken once keeps naming the same row,
+// or no row after that row was deleted. The value carries the row's storage
+// slot in its low 24 bits and a process-wide serial above them; callers
+// treat it as opaque.
 #include <QtGlobal>
 
 struct TBookmark {

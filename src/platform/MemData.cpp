@@ -1,12 +1,32 @@
 #include "platform/MemData.h"
 
-#include <QLocale>
+#include "platform/SqlCipher.h"
 
-#include <algorithm>
+#include <QLocale>
+#include <QtGlobal>
+
+#include <atomic>
+#include <optional>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// Bookmark = serial << SlotBits | slot. The serial is unique in the process.
+constexpr int SlotBits = 24;
+constexpr int MaxSlots = 1 << SlotBits;
+std::atomic<qint64> NextBookmarkSerial{1};
+
+qint64 NewBookmark(int slot)
+{
+    return (NextBookmarkSerial.fetch_add(1, std::memory_order_relaxed) << SlotBits) | slot;
+}
+
+// Stored seconds that a date can hold: the years 1 to 9999, as SQLite's own
+// date functions.
+constexpr qint64 MinStoredSeconds = -62135596800LL;   // 0001-01-01 00:00:00
+constexpr qint64 MaxStoredSeconds = 253402300799LL;   // 9999-12-31 23:59:59
+constexpr qint64 MsPerDay = 86400000LL;
 
 // Field names compare without regard to ASCII letter case only.
 QString NameKey(const QString& name)
@@ -27,6 +47,22 @@ bool IsTextType(TFieldType t)
 bool IsIntegerType(TFieldType t)
 {
     return t == ftSmallint || t == ftInteger || t == ftLargeint;
+}
+
+bool IsDateType(TFieldType t)
+{
+    return t == ftDateTime || t == ftDate;
+}
+
+TMemColumn::TStorage StorageOf(TFieldType t)
+{
+    if (IsTextType(t))
+        return TMemColumn::Text;
+    if (t == ftFloat || t == ftCurrency)
+        return TMemColumn::Real;
+    if (t == ftBlob)
+        return TMemColumn::Blob;
+    return TMemColumn::Integer;
 }
 
 const char* TypeName(TFieldType t)
@@ -98,6 +134,23 @@ QDateTime ParseDateTime(const QString& text)
     return {};
 }
 
+// A sized text keeps at most size UTF-16 units and never half of a
+// surrogate pair.
+void Truncate(QString& text, int size)
+{
+    if (size <= 0 || text.size() <= size)
+        return;
+    qsizetype keep = size;
+    if (text.at(keep - 1).isHighSurrogate() && text.at(keep).isLowSurrogate())
+        --keep;
+    text.truncate(keep);
+}
+
+bool SizedText(TFieldType type, int size)
+{
+    return size > 0 && (type == ftString || type == ftWideString);
+}
+
 // The stored form of value for a field of type type (see MemData.h).
 QVariant ConvertValue(const QString& fieldName, TFieldType type, int size, const QVariant& value)
 {
@@ -120,8 +173,8 @@ QVariant ConvertValue(const QString& fieldName, TFieldType type, int size, const
             text = value.toString();
         else
             Fail(fieldName, value, type);
-        if (size > 0 && (type == ftString || type == ftWideString) && text.size() > size)
-            text.truncate(size);
+        if (SizedText(type, size))
+            Truncate(text, size);
         return text;
     }
 
@@ -228,37 +281,139 @@ QVariant ConvertValue(const QString& fieldName, TFieldType type, int size, const
     }
 }
 
-// Order of two stored values of one field; NULL sorts first.
-int CompareValues(const QVariant& a, const QVariant& b, bool caseInsensitive)
+// The stored integer of a converted value in an Integer column.
+qint64 IntOf(TFieldType type, const QVariant& converted)
 {
-    if (!a.isValid() || !b.isValid())
-        return int(a.isValid()) - int(b.isValid());
-    switch (a.typeId()) {
-    case QMetaType::QString:
-        return QString::compare(a.toString(), b.toString(),
-                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    case QMetaType::LongLong: {
-        const qlonglong x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : x > y ? 1 : 0;
+    if (IsDateType(type))
+        return converted.toDateTime().toMSecsSinceEpoch();
+    if (type == ftBoolean)
+        return converted.toBool() ? 1 : 0;
+    return converted.toLongLong();
+}
+
+qint64 FloorToDay(qint64 ms)
+{
+    qint64 rest = ms % MsPerDay;
+    if (rest < 0)
+        rest += MsPerDay;
+    return ms - rest;
+}
+
+int Compare3(qint64 a, qint64 b) { return a < b ? -1 : a > b ? 1 : 0; }
+int Compare3(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// Order of two cells of one column; NULL first.
+int CompareCells(const TMemColumn& c, int a, int b, bool caseInsensitive)
+{
+    const bool na = c.IsNull(a);
+    const bool nb = c.IsNull(b);
+    if (na || nb)
+        return int(nb) - int(na);
+    switch (c.Storage) {
+    case TMemColumn::Integer: return Compare3(c.Ints[a], c.Ints[b]);
+    case TMemColumn::Real: return Compare3(c.Reals[a], c.Reals[b]);
+    case TMemColumn::Text: {
+        const int r = QString::compare(c.Texts[a], c.Texts[b],
+                                       caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        return (r > 0) - (r < 0);
     }
-    case QMetaType::Double: {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : x > y ? 1 : 0;
+    case TMemColumn::Blob: {
+        const int r = c.Blobs[a].compare(c.Blobs[b]);
+        return (r > 0) - (r < 0);
     }
-    case QMetaType::Bool:
-        return int(a.toBool()) - int(b.toBool());
-    case QMetaType::QDateTime: {
-        const QDateTime x = a.toDateTime(), y = b.toDateTime();
-        return x < y ? -1 : x > y ? 1 : 0;
     }
-    case QMetaType::QByteArray:
-        return a.toByteArray().compare(b.toByteArray());
-    default:
-        return 0;
+    return 0;
+}
+
+// Sinks of key text: one hashes it, one compares it with a given key, one
+// builds it.
+struct THashSink {
+    quint64 H = 1469598103934665603ULL;   // FNV-1a over UTF-16 units
+    void Put(char16_t c)
+    {
+        H ^= c;
+        H *= 1099511628211ULL;
+    }
+    void Put(QStringView s)
+    {
+        for (const QChar c : s)
+            Put(char16_t(c.unicode()));
+    }
+    std::uint32_t Result() const { return std::uint32_t(H ^ (H >> 32)); }
+};
+
+struct TMatchSink {
+    QStringView Target;
+    qsizetype Pos = 0;
+    bool Ok = true;
+    void Put(char16_t c)
+    {
+        if (Ok && Pos < Target.size() && Target[Pos].unicode() == c)
+            ++Pos;
+        else
+            Ok = false;
+    }
+    void Put(QStringView s)
+    {
+        if (Ok && Pos + s.size() <= Target.size() && Target.mid(Pos, s.size()) == s)
+            Pos += s.size();
+        else
+            Ok = false;
+    }
+    bool Matched() const { return Ok && Pos == Target.size(); }
+};
+
+struct TTextSink {
+    QString Text;
+    void Put(char16_t c) { Text.append(QChar(c)); }
+    void Put(QStringView s) { Text.append(s); }
+};
+
+template <class Sink>
+void PutDecimal(qint64 v, Sink& sink)
+{
+    char16_t buf[24];
+    int n = 0;
+    quint64 u = v < 0 ? 0 - quint64(v) : quint64(v);
+    do {
+        buf[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    if (v < 0)
+        sink.Put(u'-');
+    while (n > 0)
+        sink.Put(buf[--n]);
+}
+
+template <class Sink>
+void PutCell(const TMemColumn& c, int slot, Sink& sink)
+{
+    if (c.IsNull(slot))
+        return;
+    switch (c.Storage) {
+    case TMemColumn::Text: sink.Put(QStringView(c.Texts[slot])); break;
+    case TMemColumn::Integer: PutDecimal(c.Ints[slot], sink); break;
+    case TMemColumn::Real: sink.Put(QStringView(QString::number(c.Reals[slot], 'g', 15))); break;
+    case TMemColumn::Blob: sink.Put(QStringView(QString::fromLatin1(c.Blobs[slot].toHex()))); break;
     }
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Scopes
+
+// Counts a running post or delete hook (the dataset refuses changes while
+// one runs) or a notification of views (the same), and undoes it on any exit.
+class TMemData::TScope {
+public:
+    explicit TScope(int& counter) : FCounter(counter) { ++FCounter; }
+    ~TScope() { --FCounter; }
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+private:
+    int& FCounter;
+};
 
 // ---------------------------------------------------------------------------
 // TMemField
@@ -274,6 +429,16 @@ QVariant TMemField::Value() const { return FDataSet->CurrentValue(FIndex); }
 
 QVariant TMemField::OldValue() const { return FDataSet->StoredValue(FIndex); }
 
+bool TMemField::IsNull() const
+{
+    const TMemData& d = *FDataSet;
+    if (d.FState == dsBrowse && d.FCurrent != TRowOrder::Nil) {
+        d.CheckThread();
+        return d.FColumns[FIndex].IsNull(d.FCurrent);
+    }
+    return !Value().isValid();
+}
+
 void TMemField::SetValue(const QVariant& value)
 {
     FDataSet->WriteValue(FIndex, Convert(value));
@@ -286,6 +451,11 @@ QVariant TMemField::Convert(const QVariant& value) const
 
 QString TMemField::AsString() const
 {
+    const TMemData& d = *FDataSet;
+    if (IsTextType(FType) && d.FState == dsBrowse && d.FCurrent != TRowOrder::Nil) {
+        d.CheckThread();
+        return d.FColumns[FIndex].Texts[d.FCurrent];
+    }
     const QVariant v = Value();
     if (!v.isValid())
         return {};
@@ -301,6 +471,11 @@ int TMemField::AsInteger() const
 
 qint64 TMemField::AsLargeInt() const
 {
+    const TMemData& d = *FDataSet;
+    if (IsIntegerType(FType) && d.FState == dsBrowse && d.FCurrent != TRowOrder::Nil) {
+        d.CheckThread();
+        return d.FColumns[FIndex].Ints[d.FCurrent];
+    }
     return ConvertValue(FName, ftLargeint, 0, Value()).toLongLong();
 }
 
@@ -311,6 +486,11 @@ double TMemField::AsFloat() const
 
 bool TMemField::AsBoolean() const
 {
+    const TMemData& d = *FDataSet;
+    if (FType == ftBoolean && d.FState == dsBrowse && d.FCurrent != TRowOrder::Nil) {
+        d.CheckThread();
+        return d.FColumns[FIndex].Ints[d.FCurrent] != 0;
+    }
     return ConvertValue(FName, ftBoolean, 0, Value()).toBool();
 }
 
@@ -328,32 +508,58 @@ QByteArray TMemField::AsBytes() const
 }
 
 // ---------------------------------------------------------------------------
-// TMemData
+// TMemData: fields, open and close
 
 template <class F>
 void TMemData::Notify(F&& f)
 {
+    TScope busy(FNotifying);
     const auto observers = FObservers;
-    for (IMemDataObserver* o : observers)
-        f(o);
+    for (IMemDataObserver* o : observers) {
+        // An observer removed by an earlier one is not told.
+        if (std::find(FObservers.begin(), FObservers.end(), o) != FObservers.end())
+            f(o);
+    }
 }
 
-TMemData::TMemData() = default;
+TMemData::TMemData() : FOwner(std::this_thread::get_id())
+{
+}
 
 TMemData::~TMemData()
 {
+    CheckThread();
     const auto observers = FObservers;
-    if (FResetPending) {
-        FResetPending = false;
-        for (IMemDataObserver* o : observers)
-            o->EndReset();
-    }
     for (IMemDataObserver* o : observers)
         o->MemDataDestroyed(this);
 }
 
+void TMemData::CheckThread() const
+{
+#ifndef NDEBUG
+    if (std::this_thread::get_id() != FOwner)
+        qFatal("TMemData used from a thread other than the one that created it");
+#endif
+}
+
+void TMemData::CheckActive() const
+{
+    if (!Active())
+        throw EMemDataError("Dataset is not open");
+}
+
+void TMemData::CheckMayChange(const char* what) const
+{
+    CheckThread();
+    if (FHookDepth > 0)
+        throw EMemDataError(std::string("Cannot ") + what + " inside a post or delete hook");
+    if (FNotifying > 0)
+        throw EMemDataError(std::string("Cannot ") + what + " while views are being told of a change");
+}
+
 TMemField* TMemData::AddField(const QString& name, TFieldType type, int size)
 {
+    CheckThread();
     if (Active())
         throw EMemDataError("Cannot add field '" + name.toStdString() + "' to an open dataset");
     if (name.isEmpty())
@@ -362,14 +568,27 @@ TMemField* TMemData::AddField(const QString& name, TFieldType type, int size)
     if (FFieldIndex.contains(key))
         throw EMemDataError("Duplicate field name '" + name.toStdString() + "'");
     const int index = FieldCount();
-    FFields.emplace_back(new TMemField(this, name, type, size, index));
+    std::unique_ptr<TMemField> field;
+    if (index < int(FRetiredFields.size()) && FRetiredFields[index]) {
+        const TMemField& old = *FRetiredFields[index];
+        if (old.FName == name && old.FType == type && old.FSize == size)
+            field = std::move(FRetiredFields[index]);
+    }
+    if (!field)
+        field.reset(new TMemField(this, name, type, size, index));
+    FFields.push_back(std::move(field));
     FFieldList.push_back(FFields.back().get());
     FFieldIndex.insert(key, index);
+    TMemColumn column;
+    column.Type = type;
+    column.Storage = StorageOf(type);
+    FColumns.push_back(std::move(column));
     return FFieldList.back();
 }
 
 TMemField* TMemData::FindField(const QString& name) const
 {
+    CheckThread();
     const auto it = FFieldIndex.constFind(NameKey(name));
     return it == FFieldIndex.cend() ? nullptr : FFieldList[*it];
 }
@@ -382,31 +601,582 @@ TMemField* TMemData::FieldByName(const QString& name) const
     return field;
 }
 
+void TMemData::ClearFields()
+{
+    CheckThread();
+    if (Active())
+        throw EMemDataError("Cannot clear the fields of an open dataset");
+    FRetiredFields.resize(std::max(FRetiredFields.size(), FFields.size()));
+    for (size_t i = 0; i < FFields.size(); ++i)
+        FRetiredFields[i] = std::move(FFields[i]);
+    FFields.clear();
+    FFieldList.clear();
+    FFieldIndex.clear();
+    FColumns.clear();
+    FKeyFields.clear();
+}
+
+void TMemData::ResolveKey()
+{
+    FKeyFields.clear();
+    for (const QString& name : std::as_const(FKeyFieldNames)) {
+        const TMemField* field = FindField(name);
+        if (!field)
+            throw std::invalid_argument("Key field '" + name.toStdString() + "' not found");
+        FKeyFields.push_back(field->Index());
+    }
+}
+
 void TMemData::Open()
 {
+    CheckThread();
     if (Active())
         return;
-    const bool detail = BeginChange();
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->BeginReset(); });
+    CheckMayChange("open");
+    if (FLoadDepth > 0)
+        throw EMemDataError("Cannot open a dataset while it is being loaded");
+    FRetiredFields.clear();
+    Notify([](IMemDataObserver* o) { o->BeginReset(); });
     FState = dsBrowse;
-    FCurrent = -1;
+    FCurrent = TRowOrder::Nil;
     FEof = FBof = true;
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->EndReset(); });
+    bool keyOk = true;
+    try {
+        ResolveKey();
+    } catch (const std::invalid_argument&) {
+        keyOk = false;
+        FKeyFields.clear();
+    }
+    Notify([](IMemDataObserver* o) { o->EndReset(); });
+    if (!keyOk)
+        ResolveKey();   // raises, naming the missing field; the dataset is open
 }
 
 void TMemData::Close()
 {
+    CheckThread();
     if (!Active())
         return;
-    DropRows(dsInactive);
+    CheckMayChange("close");
+    if (FLoadDepth > 0)
+        throw EMemDataError("Cannot close a dataset while it is being loaded");
+    if (FReloadPending)
+        FinishReload();
+    Cancel();
+    DiscardBatch();
+    Notify([](IMemDataObserver* o) { o->BeginReset(); });
+    ResetStorage();
+    FState = dsInactive;
+    Notify([](IMemDataObserver* o) { o->EndReset(); });
 }
 
-void TMemData::CheckActive() const
+void TMemData::ResetStorage()
 {
-    if (!Active())
-        throw EMemDataError("Dataset is not open");
+    for (TMemColumn& c : FColumns) {
+        std::vector<qint64>().swap(c.Ints);
+        std::vector<double>().swap(c.Reals);
+        std::vector<QString>().swap(c.Texts);
+        std::vector<QByteArray>().swap(c.Blobs);
+        std::vector<quint64>().swap(c.Nulls);
+    }
+    FSlotCount = 0;
+    std::vector<qint64>().swap(FBookmarkOf);
+    std::vector<int>().swap(FFreeSlots);
+    std::vector<int>().swap(FPendingFree);
+    FOrder = TRowOrder();
+    FRoot = TRowOrder::Nil;
+    std::vector<std::uint32_t>().swap(FKeyHash);
+    std::vector<int>().swap(FKeyTable);
+    FKeyCount = 0;
+    std::vector<std::uint8_t>().swap(FBatchMark);
+    FBatch = TMemDataBatch();
+    FCurrent = TRowOrder::Nil;
+    FEof = FBof = true;
+}
+
+// ---------------------------------------------------------------------------
+// Reload
+
+void TMemData::BeginLoad(bool redefineFields)
+{
+    CheckMayChange("start a load");
+    if (FLoadDepth > 0)
+        throw EMemDataError("A load is already running");
+    if (!redefineFields)
+        CheckActive();
+    Cancel();
+    ++FLoadDepth;
+    StartReload();
+    FDefsBeforeLoad.clear();
+    if (Active()) {
+        for (const TMemField* f : FFieldList)
+            FDefsBeforeLoad.push_back({f->FName, f->FType, f->FSize});
+    } else {
+        FFieldsChanged = true;   // the views had no columns
+    }
+    ResetStorage();
+    if (redefineFields) {
+        FRedefining = true;
+        FState = dsInactive;
+        ClearFields();
+    }
+}
+
+void TMemData::EndLoad()
+{
+    CheckThread();
+    if (FLoadDepth == 0)
+        return;
+    --FLoadDepth;
+    bool keyOk = true;
+    if (FRedefining) {
+        FRedefining = false;
+        FRetiredFields.clear();
+        std::vector<TFieldDef> defs;
+        for (const TMemField* f : FFieldList)
+            defs.push_back({f->FName, f->FType, f->FSize});
+        if (defs != FDefsBeforeLoad)
+            FFieldsChanged = true;
+        FState = dsBrowse;
+        FCurrent = TRowOrder::Nil;
+        FEof = FBof = true;
+        try {
+            ResolveKey();
+        } catch (const std::invalid_argument&) {
+            keyOk = false;
+            FKeyFields.clear();
+        }
+    }
+    if (FUpdateCount == 0)
+        FinishReload();
+    if (!keyOk)
+        ResolveKey();   // raises, naming the missing field; the dataset is open
+}
+
+void TMemData::StartReload()
+{
+    if (!FReloadPending) {
+        // Views read the keys of the rows they show, rows removed in an open
+        // bracket included, before any of them goes.
+        Notify([](IMemDataObserver* o) { o->ReloadStarting(); });
+        FReloadPending = true;
+        FFieldsChanged = false;
+    }
+    DiscardBatch();
+}
+
+void TMemData::FinishReload()
+{
+    FReloadPending = false;
+    const bool fieldsChanged = FFieldsChanged;
+    FFieldsChanged = false;
+    Notify([fieldsChanged](IMemDataObserver* o) { o->ReloadFinished(fieldsChanged); });
+}
+
+// ---------------------------------------------------------------------------
+// Slots
+
+int TMemData::AllocateSlot()
+{
+    if (!FFreeSlots.empty()) {
+        const int slot = FFreeSlots.back();
+        FFreeSlots.pop_back();
+        return slot;
+    }
+    if (FSlotCount >= MaxSlots - 1)
+        throw EMemDataError("Too many rows for one dataset");
+    const int slot = FSlotCount++;
+    const size_t words = (size_t(FSlotCount) + 63) / 64;
+    for (TMemColumn& c : FColumns) {
+        switch (c.Storage) {
+        case TMemColumn::Integer: c.Ints.push_back(0); break;
+        case TMemColumn::Real: c.Reals.push_back(0.0); break;
+        case TMemColumn::Text: c.Texts.emplace_back(); break;
+        case TMemColumn::Blob: c.Blobs.emplace_back(); break;
+        }
+        if (c.Nulls.size() < words)
+            c.Nulls.push_back(0);
+        c.Nulls[size_t(slot) >> 6] |= quint64(1) << (slot & 63);
+    }
+    FBookmarkOf.push_back(0);
+    FKeyHash.push_back(0);
+    FBatchMark.push_back(bmNone);
+    if (FOrder.Capacity() < FSlotCount)
+        FOrder.Grow(std::max(FSlotCount, FOrder.Capacity() * 2));
+    return slot;
+}
+
+// Gives a removed row's slot back: its cells become NULL and free their
+// memory.
+void TMemData::ReleaseSlot(int slot)
+{
+    for (TMemColumn& c : FColumns) {
+        switch (c.Storage) {
+        case TMemColumn::Integer: c.Ints[slot] = 0; break;
+        case TMemColumn::Real: c.Reals[slot] = 0.0; break;
+        case TMemColumn::Text: c.Texts[slot] = QString(); break;
+        case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
+        }
+        c.Nulls[size_t(slot) >> 6] |= quint64(1) << (slot & 63);
+    }
+    FFreeSlots.push_back(slot);
+}
+
+void TMemData::SetNull(int slot, int fieldIndex, bool null)
+{
+    quint64& word = FColumns[fieldIndex].Nulls[size_t(slot) >> 6];
+    const quint64 bit = quint64(1) << (slot & 63);
+    word = null ? word | bit : word & ~bit;
+}
+
+bool TMemData::StoreCell(int slot, int fieldIndex, const QVariant& converted)
+{
+    TMemColumn& c = FColumns[fieldIndex];
+    const bool wasNull = c.IsNull(slot);
+    if (!converted.isValid()) {
+        if (wasNull)
+            return false;
+        SetNull(slot, fieldIndex, true);
+        switch (c.Storage) {
+        case TMemColumn::Integer: c.Ints[slot] = 0; break;
+        case TMemColumn::Real: c.Reals[slot] = 0.0; break;
+        case TMemColumn::Text: c.Texts[slot] = QString(); break;
+        case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
+        }
+        return true;
+    }
+    bool changed = wasNull;
+    switch (c.Storage) {
+    case TMemColumn::Integer: {
+        const qint64 v = IntOf(c.Type, converted);
+        changed = changed || c.Ints[slot] != v;
+        c.Ints[slot] = v;
+        break;
+    }
+    case TMemColumn::Real: {
+        const double v = converted.toDouble();
+        changed = changed || !(c.Reals[slot] == v);
+        c.Reals[slot] = v;
+        break;
+    }
+    case TMemColumn::Text: {
+        QString v = converted.toString();
+        changed = changed || c.Texts[slot] != v;
+        c.Texts[slot] = std::move(v);
+        break;
+    }
+    case TMemColumn::Blob: {
+        QByteArray v = converted.toByteArray();
+        changed = changed || c.Blobs[slot] != v;
+        c.Blobs[slot] = std::move(v);
+        break;
+    }
+    }
+    SetNull(slot, fieldIndex, false);
+    return changed;
+}
+
+QVariant TMemData::SlotValue(int slot, int fieldIndex) const
+{
+    const TMemColumn& c = FColumns[fieldIndex];
+    if (c.IsNull(slot))
+        return {};
+    switch (c.Type) {
+    case ftBoolean: return c.Ints[slot] != 0;
+    case ftDateTime:
+    case ftDate: return QDateTime::fromMSecsSinceEpoch(c.Ints[slot], Qt::UTC);
+    case ftSmallint:
+    case ftInteger:
+    case ftLargeint: return QVariant(qlonglong(c.Ints[slot]));
+    case ftFloat:
+    case ftCurrency: return c.Reals[slot];
+    case ftBlob: return c.Blobs[slot];
+    default: return c.Texts[slot];
+    }
+}
+
+bool TMemData::IsLiveSlot(int slot) const
+{
+    CheckThread();
+    return slot >= 0 && slot < FSlotCount && FBookmarkOf[slot] != 0;
+}
+
+int TMemData::SlotAt(int row) const
+{
+    CheckThread();
+    return FOrder.At(FRoot, row);
+}
+
+int TMemData::RowOfSlot(int slot) const
+{
+    return IsLiveSlot(slot) ? FOrder.PositionOf(slot) : -1;
+}
+
+int TMemData::SlotOfBookmark(const TBookmark& bookmark) const
+{
+    CheckThread();
+    if (bookmark.Id <= 0)
+        return TRowOrder::Nil;
+    const int slot = int(bookmark.Id & (MaxSlots - 1));
+    if (slot >= FSlotCount || FBookmarkOf[slot] != bookmark.Id)
+        return TRowOrder::Nil;
+    return slot;
+}
+
+int TMemData::CompareSlots(int fieldIndex, int slotA, int slotB, Qt::CaseSensitivity cs) const
+{
+    return CompareCells(FColumns[fieldIndex], slotA, slotB, cs == Qt::CaseInsensitive);
+}
+
+TBookmark TMemData::SlotBookmark(int slot) const
+{
+    CheckThread();
+    if (slot < 0 || slot >= FSlotCount)
+        return {};
+    return {FBookmarkOf[slot]};
+}
+
+// ---------------------------------------------------------------------------
+// Key hash
+
+template <class Sink>
+void TMemData::WriteFieldsKey(int slot, const std::vector<int>& fields, Sink& sink) const
+{
+    bool first = true;
+    for (const int f : fields) {
+        if (!first)
+            sink.Put(u'-');
+        first = false;
+        PutCell(FColumns[f], slot, sink);
+    }
+}
+
+template <class Sink>
+void TMemData::WriteKey(int slot, Sink& sink) const
+{
+    if (FKeyFunc) {
+        const QString text = FKeyFunc(*this, slot);
+        sink.Put(QStringView(text));
+    } else {
+        WriteFieldsKey(slot, FKeyFields, sink);
+    }
+}
+
+std::uint32_t TMemData::HashOfSlotKey(int slot) const
+{
+    THashSink sink;
+    WriteKey(slot, sink);
+    return sink.Result();
+}
+
+bool TMemData::SlotKeyEquals(int slot, QStringView key) const
+{
+    TMatchSink sink{key};
+    WriteKey(slot, sink);
+    return sink.Matched();
+}
+
+QString TMemData::SlotKey(int slot) const
+{
+    CheckThread();
+    if (!HasKey() || slot < 0 || slot >= FSlotCount)
+        return {};
+    TTextSink sink;
+    WriteKey(slot, sink);
+    return sink.Text;
+}
+
+QString TMemData::FieldsKeyText(int slot, const std::vector<int>& fieldIndexes) const
+{
+    CheckThread();
+    TTextSink sink;
+    WriteFieldsKey(slot, fieldIndexes, sink);
+    return sink.Text;
+}
+
+void TMemData::KeyGrow()
+{
+    const size_t size = std::max<size_t>(16, FKeyTable.size() * 2);
+    std::vector<int> old(size, -1);
+    old.swap(FKeyTable);
+    const size_t mask = size - 1;
+    for (const int slot : old) {
+        if (slot < 0)
+            continue;
+        size_t i = FKeyHash[slot] & mask;
+        while (FKeyTable[i] != -1)
+            i = (i + 1) & mask;
+        FKeyTable[i] = slot;
+    }
+}
+
+void TMemData::KeyInsert(int slot)
+{
+    if (size_t(FKeyCount + 1) * 2 > FKeyTable.size())
+        KeyGrow();
+    const std::uint32_t h = HashOfSlotKey(slot);
+    FKeyHash[slot] = h;
+    const size_t mask = FKeyTable.size() - 1;
+    size_t i = h & mask;
+    while (FKeyTable[i] != -1)
+        i = (i + 1) & mask;
+    FKeyTable[i] = slot;
+    ++FKeyCount;
+}
+
+void TMemData::KeyRemove(int slot)
+{
+    if (FKeyTable.empty())
+        return;
+    const size_t mask = FKeyTable.size() - 1;
+    size_t i = FKeyHash[slot] & mask;
+    while (FKeyTable[i] != slot) {
+        if (FKeyTable[i] == -1)
+            return;
+        i = (i + 1) & mask;
+    }
+    // Backward-shift deletion: no tombstones, so the table never needs a
+    // clean-up pass.
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        const int other = FKeyTable[j];
+        if (other == -1)
+            break;
+        const size_t home = FKeyHash[other] & mask;
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            FKeyTable[i] = other;
+            i = j;
+        }
+    }
+    FKeyTable[i] = -1;
+    --FKeyCount;
+}
+
+void TMemData::KeyRebuild()
+{
+    std::vector<int>().swap(FKeyTable);
+    FKeyCount = 0;
+    if (!HasKey())
+        return;
+    for (int slot = FOrder.First(FRoot); slot != TRowOrder::Nil; slot = FOrder.Next(slot))
+        KeyInsert(slot);
+}
+
+template <class F>
+void TMemData::ForEachSlotOfKey(QStringView key, F&& f) const
+{
+    if (FKeyTable.empty() || !HasKey())
+        return;
+    THashSink hash;
+    hash.Put(key);
+    const std::uint32_t h = hash.Result();
+    const size_t mask = FKeyTable.size() - 1;
+    for (size_t i = h & mask; FKeyTable[i] != -1; i = (i + 1) & mask) {
+        const int slot = FKeyTable[i];
+        if (FKeyHash[slot] == h && SlotKeyEquals(slot, key))
+            f(slot);
+    }
+}
+
+void TMemData::SetKeyFields(const QStringList& fieldNames)
+{
+    CheckMayChange("change the key");
+    std::vector<int> fields;
+    if (Active()) {
+        for (const QString& name : fieldNames) {
+            const TMemField* field = FindField(name);
+            if (!field)
+                throw std::invalid_argument("Key field '" + name.toStdString() + "' not found");
+            fields.push_back(field->Index());
+        }
+    }
+    FKeyFieldNames = fieldNames;
+    FKeyFields = std::move(fields);
+    FKeyFunc = nullptr;
+    KeyRebuild();
+}
+
+void TMemData::SetKeyFunction(TMemDataKeyFunc keyFunction)
+{
+    CheckMayChange("change the key");
+    FKeyFieldNames.clear();
+    FKeyFields.clear();
+    FKeyFunc = std::move(keyFunction);
+    KeyRebuild();
+}
+
+void TMemData::ClearKey()
+{
+    SetKeyFunction(nullptr);
+}
+
+int TMemData::SlotOfKey(const QString& key) const
+{
+    CheckThread();
+    int best = TRowOrder::Nil;
+    int bestRow = -1;
+    ForEachSlotOfKey(key, [&](int slot) {
+        if (best == TRowOrder::Nil) {
+            best = slot;
+            return;
+        }
+        // Duplicate keys: the first in the dataset's order wins.
+        if (bestRow < 0)
+            bestRow = FOrder.PositionOf(best);
+        const int row = FOrder.PositionOf(slot);
+        if (row < bestRow) {
+            best = slot;
+            bestRow = row;
+        }
+    });
+    return best;
+}
+
+int TMemData::CountOfKey(const QString& key) const
+{
+    CheckThread();
+    int count = 0;
+    ForEachSlotOfKey(key, [&count](int) { ++count; });
+    return count;
+}
+
+TBookmark TMemData::BookmarkOfKey(const QString& key) const
+{
+    const int slot = SlotOfKey(key);
+    return slot == TRowOrder::Nil ? TBookmark{} : TBookmark{FBookmarkOf[slot]};
+}
+
+bool TMemData::LocateKey(const QString& key)
+{
+    CheckMayChange("move");
+    CheckBrowseMode();
+    const int slot = SlotOfKey(key);
+    if (slot == TRowOrder::Nil)
+        return false;
+    FBof = FEof = false;
+    SetCurrent(slot, true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+int TMemData::RecordCount() const
+{
+    CheckThread();
+    return FOrder.Count(FRoot);
+}
+
+int TMemData::CurrentRow() const
+{
+    CheckThread();
+    return FCurrent == TRowOrder::Nil ? -1 : FOrder.PositionOf(FCurrent);
+}
+
+int TMemData::RecNo() const
+{
+    return CurrentRow() + 1;
 }
 
 void TMemData::CheckBrowseMode()
@@ -416,47 +1186,67 @@ void TMemData::CheckBrowseMode()
         Post();
 }
 
-void TMemData::SetCurrent(int row, bool scrolled)
+void TMemData::RunScrollHooks()
 {
-    const qint64 oldId = FCurrent >= 0 ? FRows[FCurrent].Id : 0;
-    FCurrent = row;
-    const qint64 newId = row >= 0 ? FRows[row].Id : 0;
-    if (scrolled && oldId != newId)
-        RunHooks(TMemDataEvent::AfterScroll);
+    // A move made by an after-scroll hook runs no nested after-scroll hooks,
+    // so a hook that moves cannot recurse.
+    if (FInScrollHooks)
+        return;
+    FInScrollHooks = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{FInScrollHooks};
+    RunHooks(TMemDataEvent::AfterScroll);
+}
+
+void TMemData::SetCurrent(int slot, bool scrolled)
+{
+    const int old = FCurrent;
+    FCurrent = slot;
+    if (scrolled && old != slot)
+        RunScrollHooks();
 }
 
 bool TMemData::SetRecNo(int recNo)
 {
+    CheckMayChange("move");
     CheckBrowseMode();
     if (recNo < 1 || recNo > RecordCount())
         return false;
     FEof = FBof = false;
-    SetCurrent(recNo - 1, true);
+    SetCurrent(FOrder.At(FRoot, recNo - 1), true);
     return true;
 }
 
 void TMemData::First()
 {
+    CheckMayChange("move");
     CheckBrowseMode();
+    const int first = FOrder.First(FRoot);
     FBof = true;
-    FEof = FRows.empty();
-    SetCurrent(FRows.empty() ? -1 : 0, true);
+    FEof = first == TRowOrder::Nil;
+    SetCurrent(first, true);
 }
 
 void TMemData::Last()
 {
+    CheckMayChange("move");
     CheckBrowseMode();
+    const int last = FOrder.Last(FRoot);
     FEof = true;
-    FBof = FRows.empty();
-    SetCurrent(RecordCount() - 1, true);
+    FBof = last == TRowOrder::Nil;
+    SetCurrent(last, true);
 }
 
 void TMemData::Next()
 {
+    CheckMayChange("move");
     CheckBrowseMode();
-    if (FCurrent + 1 < RecordCount()) {
+    const int next = FCurrent == TRowOrder::Nil ? TRowOrder::Nil : FOrder.Next(FCurrent);
+    if (next != TRowOrder::Nil) {
         FBof = FEof = false;
-        SetCurrent(FCurrent + 1, true);
+        SetCurrent(next, true);
     } else {
         FEof = true;
     }
@@ -464,10 +1254,12 @@ void TMemData::Next()
 
 void TMemData::Prior()
 {
+    CheckMayChange("move");
     CheckBrowseMode();
-    if (FCurrent > 0) {
+    const int prior = FCurrent == TRowOrder::Nil ? TRowOrder::Nil : FOrder.Prev(FCurrent);
+    if (prior != TRowOrder::Nil) {
         FBof = FEof = false;
-        SetCurrent(FCurrent - 1, true);
+        SetCurrent(prior, true);
     } else {
         FBof = true;
     }
@@ -475,112 +1267,113 @@ void TMemData::Prior()
 
 TBookmark TMemData::GetBookmark() const
 {
-    if (FState == dsInsert || FCurrent < 0)
+    CheckThread();
+    if (FState == dsInsert || FCurrent == TRowOrder::Nil)
         return {};
-    return {FRows[FCurrent].Id};
-}
-
-int TMemData::FindRow(qint64 id) const
-{
-    const auto it = FRowOfId.constFind(id);
-    if (it == FRowOfId.cend())
-        return -1;
-    for (int row = std::min(*it, RecordCount() - 1); row >= 0 && row >= *it - FDeleteSlack; --row) {
-        if (FRows[row].Id == id)
-            return row;
-    }
-    return -1;
-}
-
-void TMemData::Reindex(int from) const
-{
-    if (from == 0)
-        FDeleteSlack = 0;
-    for (int row = from; row < RecordCount(); ++row)
-        FRowOfId.insert(FRows[row].Id, row);
-    FCleanUpTo = RecordCount();
-}
-
-int TMemData::RowOfBookmark(const TBookmark& bookmark) const
-{
-    if (bookmark.Id <= 0)
-        return -1;
-    if (FDeleteSlack > MaxDeleteSlack)
-        Reindex(0);
-    int row = FindRow(bookmark.Id);
-    if (row < 0 && FCleanUpTo < RecordCount()) {
-        Reindex(FCleanUpTo);
-        row = FindRow(bookmark.Id);
-    }
-    if (row < 0 && FRowOfId.contains(bookmark.Id)) {
-        Reindex(0);   // not expected; the full re-index is always right
-        row = FindRow(bookmark.Id);
-    }
-    return row;
-}
-
-void TMemData::ForgetRow(qint64 id, int row)
-{
-    FRowOfId.remove(id);
-    if (row < FCleanUpTo)
-        --FCleanUpTo;   // the rows not yet indexed moved down with the rest
-    ++FDeleteSlack;
+    return {FBookmarkOf[FCurrent]};
 }
 
 bool TMemData::BookmarkValid(const TBookmark& bookmark) const
 {
-    return RowOfBookmark(bookmark) >= 0;
+    return SlotOfBookmark(bookmark) != TRowOrder::Nil;
 }
 
 bool TMemData::GotoBookmark(const TBookmark& bookmark)
 {
+    CheckMayChange("move");
     CheckBrowseMode();
-    const int row = RowOfBookmark(bookmark);
-    if (row < 0)
+    const int slot = SlotOfBookmark(bookmark);
+    if (slot == TRowOrder::Nil)
         return false;
     FBof = FEof = false;
-    SetCurrent(row, true);
+    SetCurrent(slot, true);
     return true;
 }
 
 bool TMemData::Locate(const QString& fieldName, const QVariant& value, bool caseInsensitive)
 {
+    CheckMayChange("move");
     CheckBrowseMode();
     const TMemField* field = FieldByName(fieldName);
     const QVariant wanted = field->Convert(value);
-    const int index = field->Index();
-    const bool text = field->IsTextField();
-    for (int row = 0; row < RecordCount(); ++row) {
-        const QVariant& v = FRows[row].Values[index];
-        if (v.isValid() != wanted.isValid())
-            continue;
-        const bool equal = !v.isValid()
-            || (text ? CompareValues(v, wanted, caseInsensitive) == 0 : v == wanted);
-        if (equal) {
-            FBof = FEof = false;
-            SetCurrent(row, true);
-            return true;
+    const int f = field->Index();
+    const TMemColumn& c = FColumns[f];
+    const bool text = c.Storage == TMemColumn::Text;
+    const qint64 wantedInt = c.Storage == TMemColumn::Integer && wanted.isValid() ? IntOf(c.Type, wanted) : 0;
+    const QString wantedText = text ? wanted.toString() : QString();
+    auto equal = [&](int slot) {
+        if (!wanted.isValid())
+            return c.IsNull(slot);
+        if (c.IsNull(slot))
+            return false;
+        switch (c.Storage) {
+        case TMemColumn::Integer: return c.Ints[slot] == wantedInt;
+        case TMemColumn::Real: return c.Reals[slot] == wanted.toDouble();
+        case TMemColumn::Text:
+            return QString::compare(c.Texts[slot], wantedText,
+                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+        case TMemColumn::Blob: return c.Blobs[slot] == wanted.toByteArray();
+        }
+        return false;
+    };
+
+    int found = TRowOrder::Nil;
+    const bool byKey = !FKeyFunc && FKeyFields.size() == 1 && FKeyFields.front() == f
+        && wanted.isValid() && (c.Storage == TMemColumn::Integer || (text && !caseInsensitive));
+    if (byKey) {
+        TTextSink key;
+        if (text)
+            key.Put(QStringView(wantedText));
+        else
+            PutDecimal(wantedInt, key);
+        int foundRow = -1;
+        ForEachSlotOfKey(key.Text, [&](int slot) {
+            if (!equal(slot))
+                return;
+            const int row = FOrder.PositionOf(slot);
+            if (found == TRowOrder::Nil || row < foundRow) {
+                found = slot;
+                foundRow = row;
+            }
+        });
+    } else {
+        for (int slot = FOrder.First(FRoot); slot != TRowOrder::Nil; slot = FOrder.Next(slot)) {
+            if (equal(slot)) {
+                found = slot;
+                break;
+            }
         }
     }
-    return false;
+    if (found == TRowOrder::Nil)
+        return false;
+    FBof = FEof = false;
+    SetCurrent(found, true);
+    return true;
 }
+
+// ---------------------------------------------------------------------------
+// Editing
 
 QVariant TMemData::CurrentValue(int fieldIndex) const
 {
-    if (FState == dsEdit || FState == dsInsert)
+    if (FState == dsEdit || FState == dsInsert) {
+        CheckThread();
         return FBuffer[fieldIndex];
+    }
     return StoredValue(fieldIndex);
 }
 
 QVariant TMemData::StoredValue(int fieldIndex) const
 {
-    if (FState == dsInsert || FCurrent < 0 || FState == dsInactive)
+    CheckThread();
+    if (FState == dsInsert || FCurrent == TRowOrder::Nil || FState == dsInactive)
         return {};
-    return FRows[FCurrent].Values[fieldIndex];
+    return SlotValue(FCurrent, fieldIndex);
 }
 
 void TMemData::WriteValue(int fieldIndex, const QVariant& converted)
 {
+    CheckThread();
     if (FState != dsEdit && FState != dsInsert)
         throw EMemDataError("Field '" + FFieldList[fieldIndex]->FieldName().toStdString()
                             + "' cannot be modified: the dataset is not in edit or insert state");
@@ -589,172 +1382,383 @@ void TMemData::WriteValue(int fieldIndex, const QVariant& converted)
 
 void TMemData::Edit()
 {
+    CheckThread();
     CheckActive();
     if (FState == dsEdit || FState == dsInsert)
         return;
-    if (FCurrent < 0)
+    CheckMayChange("edit");
+    if (FCurrent == TRowOrder::Nil)
         throw EMemDataError("Cannot edit: the dataset has no current row");
-    FBuffer = FRows[FCurrent].Values;
+    FBuffer.resize(size_t(FieldCount()));
+    for (int f = 0; f < FieldCount(); ++f)
+        FBuffer[size_t(f)] = SlotValue(FCurrent, f);
     FState = dsEdit;
 }
 
 void TMemData::Append()
 {
+    CheckMayChange("append");
     CheckBrowseMode();
-    FBuffer = QList<QVariant>(FieldCount());
-    FInsertAt = -1;
+    FBuffer.assign(size_t(FieldCount()), QVariant());
+    FInsertAtEnd = true;
+    FInsertBefore = TRowOrder::Nil;
     FState = dsInsert;
 }
 
 void TMemData::Insert()
 {
+    CheckMayChange("insert");
     CheckBrowseMode();
-    FBuffer = QList<QVariant>(FieldCount());
-    FInsertAt = FCurrent < 0 ? 0 : FCurrent;
+    FBuffer.assign(size_t(FieldCount()), QVariant());
+    FInsertAtEnd = false;
+    FInsertBefore = FCurrent;
     FState = dsInsert;
 }
 
 void TMemData::Post()
 {
+    CheckThread();
     CheckActive();
+    CheckMayChange("post");
     if (FState == dsBrowse) {
-        if (FCurrent < 0)
+        if (FCurrent == TRowOrder::Nil)
             throw EMemDataError("Cannot post: the dataset has no current row");
         return;
     }
+    FPostStored = false;
     RunHooks(TMemDataEvent::BeforePost);
+    if (FState == dsBrowse)
+        return;   // a before-post hook cancelled: nothing to store
+    FPostStored = true;
     if (FState == dsEdit) {
-        const int row = FCurrent;
-        const bool detail = BeginChange();
-        FRows[row].Values = std::move(FBuffer);
+        const int slot = FCurrent;
+        bool keyChanged = bool(FKeyFunc);
+        for (int f = 0; f < FieldCount(); ++f) {
+            const bool changed = StoreCell(slot, f, FBuffer[size_t(f)]);
+            if (changed && !keyChanged
+                && std::find(FKeyFields.begin(), FKeyFields.end(), f) != FKeyFields.end())
+                keyChanged = true;
+        }
         FBuffer.clear();
         FState = dsBrowse;
-        if (detail)
-            Notify([row](IMemDataObserver* o) { o->RowChanged(row); });
+        if (keyChanged && HasKey()) {
+            KeyRemove(slot);
+            KeyInsert(slot);
+        }
+        NotifyChanged(slot);
     } else {
-        const int row = FInsertAt < 0 || FInsertAt > RecordCount() ? RecordCount() : FInsertAt;
-        const bool detail = BeginChange();
-        if (detail)
-            Notify([row](IMemDataObserver* o) { o->BeginInsertRow(row); });
-        FRows.insert(FRows.begin() + row, TRow{FNextId++, std::move(FBuffer)});
+        const int slot = AllocateSlot();
+        for (int f = 0; f < FieldCount(); ++f)
+            StoreCell(slot, f, FBuffer[size_t(f)]);
         FBuffer.clear();
-        ReindexFrom(row);
+        FBookmarkOf[slot] = NewBookmark(slot);
+        if (FInsertAtEnd)
+            FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
+        else if (FInsertBefore != TRowOrder::Nil)
+            FOrder.InsertBefore(FRoot, FInsertBefore, slot, true);
+        else
+            FOrder.InsertAfter(FRoot, TRowOrder::Nil, slot, true);
+        if (HasKey())
+            KeyInsert(slot);
         FState = dsBrowse;
-        FCurrent = row;
+        FCurrent = slot;
         FBof = FEof = false;
-        if (detail)
-            Notify([](IMemDataObserver* o) { o->EndInsertRow(); });
+        NotifyInserted(slot);
     }
     RunHooks(TMemDataEvent::AfterPost);
 }
 
 void TMemData::Cancel()
 {
+    CheckThread();
     if (FState != dsEdit && FState != dsInsert)
         return;
     FBuffer.clear();
-    FInsertAt = -1;
+    FInsertBefore = TRowOrder::Nil;
     FState = dsBrowse;
+}
+
+void TMemData::RemoveRow(int slot)
+{
+    FOrder.Erase(FRoot, slot);
+    if (HasKey())
+        KeyRemove(slot);
+    FBookmarkOf[slot] = 0;
+    NotifyRemoved(slot);
 }
 
 void TMemData::Delete()
 {
+    CheckThread();
     CheckActive();
+    CheckMayChange("delete");
     if (FState == dsInsert) {
         Cancel();
         return;
     }
-    if (FCurrent < 0)
+    if (FCurrent == TRowOrder::Nil)
         throw EMemDataError("Cannot delete: the dataset has no current row");
     Cancel();
     RunHooks(TMemDataEvent::BeforeDelete);
-    const int row = FCurrent;
-    const qint64 id = FRows[row].Id;
-    const bool detail = BeginChange();
-    if (detail)
-        Notify([row](IMemDataObserver* o) { o->BeginRemoveRow(row); });
-    FRows.erase(FRows.begin() + row);
-    ForgetRow(id, row);
+    const int slot = FCurrent;
     // The next row becomes current, or the new last one after the last row.
-    const int count = RecordCount();
-    FEof = row >= count;
-    FBof = count == 0;
-    FCurrent = std::min(row, count - 1);
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->EndRemoveRow(); });
+    const int next = FOrder.Next(slot);
+    const int prior = FOrder.Prev(slot);
+    FCurrent = next != TRowOrder::Nil ? next : prior;
+    FEof = next == TRowOrder::Nil;
+    RemoveRow(slot);
+    FBof = RecordCount() == 0;
     RunHooks(TMemDataEvent::AfterDelete);
-    if (FCurrent >= 0)
-        RunHooks(TMemDataEvent::AfterScroll);
+    if (FCurrent != TRowOrder::Nil)
+        RunScrollHooks();
 }
 
 void TMemData::EmptyTable()
 {
+    CheckMayChange("empty the table");
     CheckActive();
-    DropRows(dsBrowse);
-}
-
-void TMemData::DropRows(TDataSetState stateAfter)
-{
     Cancel();
-    const bool detail = BeginChange();
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->BeginReset(); });
-    FRows.clear();
-    FRowOfId.clear();
-    FCleanUpTo = 0;
-    FState = stateAfter;
-    FCurrent = -1;
+    TMemDataUpdateGuard bracket(*this);
+    while (FRoot != TRowOrder::Nil)
+        RemoveRow(FOrder.First(FRoot));
+    FCurrent = TRowOrder::Nil;
     FEof = FBof = true;
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->EndReset(); });
 }
 
 void TMemData::AssignRowFrom(const TMemData& source, int sourceRow)
 {
+    CheckThread();
     if (FState != dsEdit && FState != dsInsert)
         throw EMemDataError("Cannot assign a row: the dataset is not in edit or insert state");
     if (sourceRow < 0 || sourceRow >= source.RecordCount())
         throw EMemDataError("Cannot assign a row: no such row in the source");
+    const int sourceSlot = source.SlotAt(sourceRow);
     for (const TMemField* from : source.Fields()) {
         if (TMemField* to = FindField(from->FieldName()))
-            to->SetValue(source.ValueAt(sourceRow, from->Index()));
+            to->SetValue(source.SlotValue(sourceSlot, from->Index()));
     }
+}
+
+bool TMemData::PostValue(const TBookmark& row, int fieldIndex, const QVariant& value)
+{
+    CheckMayChange("edit");
+    CheckActive();
+    if (FState != dsBrowse)
+        throw EMemDataError("Cannot edit another row while the dataset has a pending edit");
+    const int slot = SlotOfBookmark(row);
+    if (slot == TRowOrder::Nil)
+        return false;
+    if (fieldIndex < 0 || fieldIndex >= FieldCount())
+        throw std::invalid_argument("No field at index " + std::to_string(fieldIndex));
+    const QVariant converted = FFieldList[size_t(fieldIndex)]->Convert(value);
+    const int savedCurrent = FCurrent;
+    const bool savedEof = FEof;
+    const bool savedBof = FBof;
+    struct TRestore {
+        TMemData& D;
+        int Current;
+        bool Eof, Bof;
+        ~TRestore()
+        {
+            D.Cancel();
+            if (Current == TRowOrder::Nil || D.IsLiveSlot(Current))
+                D.FCurrent = Current;
+            D.FEof = Eof;
+            D.FBof = Bof;
+        }
+    } restore{*this, savedCurrent, savedEof, savedBof};
+    FCurrent = slot;
+    Edit();
+    WriteValue(fieldIndex, converted);
+    Post();
+    // False when a before-post hook cancelled: the row is as it was.
+    return FPostStored;
 }
 
 void TMemData::SortOn(const QString& fieldName, bool ascending)
 {
+    CheckMayChange("sort");
     CheckBrowseMode();
-    const int index = FieldByName(fieldName)->Index();
-    const TBookmark current = GetBookmark();
-    const bool detail = BeginChange();
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->BeginReorder(); });
-    std::stable_sort(FRows.begin(), FRows.end(), [index, ascending](const TRow& a, const TRow& b) {
-        const int c = CompareValues(a.Values[index], b.Values[index], true);
-        return ascending ? c < 0 : c > 0;
+    const int f = FieldByName(fieldName)->Index();
+    const TMemColumn& c = FColumns[f];
+    std::vector<int> rows;
+    rows.reserve(size_t(RecordCount()));
+    FOrder.Collect(FRoot, rows);
+    std::stable_sort(rows.begin(), rows.end(), [&c, ascending](int a, int b) {
+        const int r = CompareCells(c, a, b, true);
+        return ascending ? r < 0 : r > 0;
     });
-    FCleanUpTo = 0;
-    FCurrent = RowOfBookmark(current);
-    if (detail)
-        Notify([](IMemDataObserver* o) { o->EndReorder(); });
+    FOrder.Clear();
+    FRoot = FOrder.Build(rows.data(), int(rows.size()));
+    NotifyReordered();
 }
+
+// ---------------------------------------------------------------------------
+// Bulk load
+
+int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
+{
+    using Platform::TSqlStatement;
+    CheckMayChange("load");
+    CheckActive();
+    Cancel();
+    struct TMap {
+        int Column;
+        int Field;
+    };
+    std::vector<TMap> map;
+    for (int i = 0; i < statement.ColumnCount(); ++i) {
+        if (const TMemField* field = FindField(statement.ColumnName(i)))
+            map.push_back({i, field->Index()});
+    }
+
+    TMemDataUpdateGuard bracket(*this);
+    std::vector<int> loaded;
+    const bool wasEmpty = FRoot == TRowOrder::Nil;
+    auto link = [&]() {
+        if (wasEmpty && FRoot == TRowOrder::Nil) {
+            FRoot = FOrder.Build(loaded.data(), int(loaded.size()));
+        } else {
+            for (const int slot : loaded)
+                FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
+        }
+        if (FCurrent == TRowOrder::Nil && FRoot != TRowOrder::Nil) {
+            FCurrent = FOrder.First(FRoot);
+            FBof = true;
+            FEof = false;
+        }
+    };
+    try {
+        while (statement.Step()) {
+            const int slot = AllocateSlot();
+            loaded.push_back(slot);
+            for (const TMap& m : map) {
+                const int kind = statement.ColumnType(m.Column);
+                if (kind == TSqlStatement::SqlNull)
+                    continue;
+                TMemColumn& c = FColumns[m.Field];
+                const TMemField& field = *FFieldList[m.Field];
+                bool stored = true;
+                switch (c.Storage) {
+                case TMemColumn::Text:
+                    if (kind == TSqlStatement::SqlText || kind == TSqlStatement::SqlInteger) {
+                        c.Texts[slot] = statement.ColumnText(m.Column);
+                        if (SizedText(c.Type, field.FSize))
+                            Truncate(c.Texts[slot], field.FSize);
+                    } else {
+                        stored = false;
+                    }
+                    break;
+                case TMemColumn::Integer:
+                    if (kind == TSqlStatement::SqlInteger) {
+                        qint64 v = statement.ColumnInt64(m.Column);
+                        if (IsDateType(c.Type)) {
+                            // Stored seconds of wall-clock time.
+                            if (v < MinStoredSeconds || v > MaxStoredSeconds)
+                                continue;
+                            v *= 1000;
+                            if (c.Type == ftDate)
+                                v = FloorToDay(v);
+                        } else if (c.Type == ftBoolean) {
+                            v = v != 0;
+                        } else if ((c.Type == ftSmallint && (v < -32768 || v > 32767))
+                                   || (c.Type == ftInteger
+                                       && (v < std::numeric_limits<qint32>::min()
+                                           || v > std::numeric_limits<qint32>::max()))) {
+                            continue;
+                        }
+                        c.Ints[slot] = v;
+                    } else {
+                        stored = false;
+                    }
+                    break;
+                case TMemColumn::Real:
+                    if (kind == TSqlStatement::SqlFloat || kind == TSqlStatement::SqlInteger)
+                        c.Reals[slot] = statement.ColumnDouble(m.Column);
+                    else
+                        stored = false;
+                    break;
+                case TMemColumn::Blob:
+                    c.Blobs[slot] = statement.ColumnBlob(m.Column);
+                    break;
+                }
+                if (!stored) {
+                    // An unusual storage class: convert as SetValue would;
+                    // what does not convert stays NULL.
+                    QVariant converted;
+                    QVariant raw = statement.ColumnValue(m.Column);
+                    if (IsDateType(c.Type) && kind != TSqlStatement::SqlBlob) {
+                        bool isNumber = false;
+                        const double seconds = raw.toString().trimmed().toDouble(&isNumber);
+                        if (isNumber) {
+                            if (!(seconds >= double(MinStoredSeconds) && seconds <= double(MaxStoredSeconds)))
+                                continue;
+                            qint64 v = qint64(std::trunc(seconds)) * 1000;
+                            if (c.Type == ftDate)
+                                v = FloorToDay(v);
+                            c.Ints[slot] = v;
+                            SetNull(slot, m.Field, false);
+                            continue;
+                        }
+                    }
+                    try {
+                        converted = field.Convert(raw);
+                    } catch (const std::invalid_argument&) {
+                        continue;
+                    }
+                    StoreCell(slot, m.Field, converted);
+                    continue;
+                }
+                SetNull(slot, m.Field, false);
+            }
+            FBookmarkOf[slot] = NewBookmark(slot);
+            if (HasKey())
+                KeyInsert(slot);
+            NotifyInserted(slot);
+        }
+    } catch (...) {
+        link();
+        throw;
+    }
+    link();
+    return int(loaded.size());
+}
+
+// ---------------------------------------------------------------------------
+// Cursor-free access
 
 QVariant TMemData::ValueAt(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= RecordCount() || fieldIndex < 0 || fieldIndex >= FieldCount())
+    CheckThread();
+    if (fieldIndex < 0 || fieldIndex >= FieldCount())
         return {};
-    return FRows[row].Values[fieldIndex];
+    const int slot = FOrder.At(FRoot, row);
+    if (slot == TRowOrder::Nil)
+        return {};
+    return SlotValue(slot, fieldIndex);
 }
 
 TBookmark TMemData::BookmarkAt(int row) const
 {
-    if (row < 0 || row >= RecordCount())
+    CheckThread();
+    const int slot = FOrder.At(FRoot, row);
+    if (slot == TRowOrder::Nil)
         return {};
-    return {FRows[row].Id};
+    return {FBookmarkOf[slot]};
 }
+
+int TMemData::RowOfBookmark(const TBookmark& bookmark) const
+{
+    const int slot = SlotOfBookmark(bookmark);
+    return slot == TRowOrder::Nil ? -1 : FOrder.PositionOf(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
 
 THookId TMemData::AddHook(TMemDataEvent event, TMemDataHook hook)
 {
+    CheckThread();
     const THookId id = FNextHookId++;
     FHooks.push_back({id, event, std::move(hook)});
     return id;
@@ -762,6 +1766,7 @@ THookId TMemData::AddHook(TMemDataEvent event, TMemDataHook hook)
 
 void TMemData::RemoveHook(THookId id)
 {
+    CheckThread();
     FHooks.erase(std::remove_if(FHooks.begin(), FHooks.end(),
                                 [id](const THook& h) { return h.Id == id; }),
                  FHooks.end());
@@ -775,7 +1780,16 @@ void TMemData::RunHooks(TMemDataEvent event)
         if (h.Event == event)
             ids.push_back(h.Id);
     }
+    if (ids.empty())
+        return;
+    const bool guarded = event != TMemDataEvent::AfterScroll;
+    std::optional<TScope> scope;
+    if (guarded)
+        scope.emplace(FHookDepth);
+    const TDataSetState state = FState;
     for (THookId id : ids) {
+        if (event == TMemDataEvent::BeforePost && FState != state)
+            break;   // cancelled by an earlier hook
         const auto it = std::find_if(FHooks.begin(), FHooks.end(),
                                      [id](const THook& h) { return h.Id == id; });
         if (it != FHooks.end()) {
@@ -785,39 +1799,143 @@ void TMemData::RunHooks(TMemDataEvent event)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Observers and brackets
+
 void TMemData::AddObserver(IMemDataObserver* observer)
 {
+    CheckThread();
     if (observer && std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())
         FObservers.push_back(observer);
 }
 
 void TMemData::RemoveObserver(IMemDataObserver* observer)
 {
+    CheckThread();
     FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());
 }
 
-bool TMemData::BeginChange()
+void TMemData::NotifyInserted(int slot)
 {
-    if (FUpdateCount == 0)
-        return true;
-    if (!FResetPending) {
-        FResetPending = true;
-        Notify([](IMemDataObserver* o) { o->BeginReset(); });
+    if (FReloadPending)
+        return;
+    if (FUpdateCount > 0) {
+        FBatchMark[slot] = bmInserted;
+        FBatch.Inserted.push_back(slot);
+        return;
     }
-    return false;
+    Notify([slot](IMemDataObserver* o) { o->RowInserted(slot); });
+}
+
+void TMemData::NotifyChanged(int slot)
+{
+    if (FReloadPending)
+        return;
+    if (FUpdateCount > 0) {
+        if (FBatchMark[slot] == bmNone) {
+            FBatchMark[slot] = bmChanged;
+            FBatch.Changed.push_back(slot);
+        }
+        return;
+    }
+    Notify([slot](IMemDataObserver* o) { o->RowChanged(slot); });
+}
+
+void TMemData::NotifyRemoved(int slot)
+{
+    if (FReloadPending) {
+        ReleaseSlot(slot);
+        return;
+    }
+    if (FUpdateCount > 0) {
+        if (FBatchMark[slot] == bmInserted) {
+            // Views never saw this row.
+            FBatchMark[slot] = bmNone;
+            ReleaseSlot(slot);
+        } else {
+            // Views still show it until the bracket ends: keep its values
+            // and do not reuse the slot before then.
+            FBatchMark[slot] = bmRemoved;
+            FBatch.Removed.push_back(slot);
+            FPendingFree.push_back(slot);
+        }
+        return;
+    }
+    Notify([slot](IMemDataObserver* o) { o->RowRemoved(slot); });
+    ReleaseSlot(slot);
+}
+
+void TMemData::NotifyReordered()
+{
+    if (FReloadPending)
+        return;
+    if (FUpdateCount > 0) {
+        FBatch.Reordered = true;
+        return;
+    }
+    Notify([](IMemDataObserver* o) { o->Reordered(); });
+}
+
+void TMemData::DiscardBatch()
+{
+    for (const auto* list : {&FBatch.Inserted, &FBatch.Changed, &FBatch.Removed}) {
+        for (const int slot : *list)
+            FBatchMark[slot] = bmNone;
+    }
+    FBatch = TMemDataBatch();
+    for (const int slot : FPendingFree)
+        ReleaseSlot(slot);
+    FPendingFree.clear();
 }
 
 void TMemData::BeginUpdate()
 {
+    CheckThread();
     ++FUpdateCount;
 }
 
 void TMemData::EndUpdate()
 {
+    CheckThread();
     if (FUpdateCount == 0)
         return;
-    if (--FUpdateCount == 0 && FResetPending) {
-        FResetPending = false;
-        Notify([](IMemDataObserver* o) { o->EndReset(); });
+    if (--FUpdateCount == 0)
+        FinishUpdate();
+}
+
+void TMemData::FinishUpdate()
+{
+    if (FReloadPending) {
+        if (FLoadDepth == 0)
+            FinishReload();
+        return;
     }
+    if (FBatch.Size() == 0 && !FBatch.Reordered)
+        return;
+    TMemDataBatch batch;
+    batch.Reordered = FBatch.Reordered;
+    auto take = [this](const std::vector<int>& from, std::vector<int>& to, TBatchMark mark) {
+        for (const int slot : from) {
+            // A slot can be listed twice (a row inserted, removed and its
+            // slot reused inside the bracket): take it once.
+            if (FBatchMark[slot] == mark) {
+                to.push_back(slot);
+                FBatchMark[slot] = bmNone;
+            }
+        }
+    };
+    take(FBatch.Inserted, batch.Inserted, bmInserted);
+    take(FBatch.Changed, batch.Changed, bmChanged);
+    take(FBatch.Removed, batch.Removed, bmRemoved);
+    std::vector<int> pending;
+    pending.swap(FPendingFree);
+    for (const auto* list : {&FBatch.Inserted, &FBatch.Changed, &FBatch.Removed}) {
+        for (const int slot : *list)
+            FBatchMark[slot] = bmNone;
+    }
+    FBatch = TMemDataBatch();
+    if (batch.Size() > 0 || batch.Reordered)
+        Notify([&batch](IMemDataObserver* o) { o->BatchChanged(batch); });
+    for (const int slot : pending)
+        ReleaseSlot(slot);
 }

@@ -5,57 +5,77 @@
 // Design
 // - Fields are defined while the dataset is closed (AddField), then Open()
 //   makes it usable. Close() drops every row; fields stay.
-// - Rows live in a vector in display order. Each row carries its bookmark id,
-//   handed out from 1 upwards and never reused (not after Delete, not after
-//   EmptyTable or Close; only a new TMemData starts at 1 again).
-// - Bookmark -> row index goes through a hash, kept up lazily. An entry is
-//   a hint: a look-up checks the row's id and, since a delete does not touch
-//   the entries of the rows behind it, scans back at most "slack" rows
-//   (the number of deletions since the last full re-index). Rows that were
-//   inserted or moved by an insert or a sort lie at or above a mark; the
-//   next look-up that misses re-indexes from the mark on. Past
-//   MaxDeleteSlack deletions the next look-up re-indexes everything.
-//   Appending at the end thus re-indexes just the new row; a look-up is O(1)
-//   apart from these amortised re-indexes.
+// - Storage is by column: one typed vector per field (64-bit integers for
+//   integer, Boolean and date-time fields, doubles, texts, byte arrays) and
+//   a null mask. A date-time is held as milliseconds of wall-clock time
+//   since 1970 and becomes a QDateTime (Qt::UTC, never converted between
+//   zones) only when read. Values read through QVariant have the types
+//   they always had: QString, qlonglong, bool, double, QDateTime,
+//   QByteArray; NULL is an invalid QVariant.
+// - Rows live in slots that never move while the row exists; a deleted
+//   row's slot is reused later. The row order (what RecNo, First/Next,
+//   ValueAt(row) see) is a separate index over the slots (TRowOrder), so
+//   append, insert, edit and delete cost O(log n) and move no other row.
+// - Bookmarks are unique in the process and never reused (see Bookmark.h);
+//   a bookmark names its slot, so look-ups need no index.
+// - A dataset may have a key (SetKeyFields or SetKeyFunction): a text per
+//   row, kept in a hash that grows with the rows. SlotOfKey/LocateKey find
+//   rows by it, Locate on a single key field uses it, and views use it to
+//   keep their place across a reload.
 // - One row is current (the cursor). Field reads and writes act on it.
 //   Reading from a dataset without a current row gives NULL.
 // - Edit()/Append()/Insert() open an edit buffer. Reads see the buffer,
 //   OldValue() sees the stored row (NULL for a row being appended). Post()
 //   runs the before-post hooks (one may reject by throwing: the buffer and
-//   the edit state stay), stores the buffer, notifies views, then runs the
-//   after-post hooks. Cancel() drops the buffer (an appended row vanishes).
+//   the edit state stay; one may Cancel: the post ends, nothing stored),
+//   stores the buffer, notifies views, then runs the after-post hooks.
 //   Moving the cursor or starting another edit while editing posts first,
 //   as a data-aware dataset does.
-// - Values are held as QVariant already converted to the field's type:
-//   text fields QString, integer fields qlonglong, ftBoolean bool, ftFloat
-//   and ftCurrency double, ftDateTime/ftDate QDateTime with the Qt::UTC time zone setting
-//   (naive local wall-clock time, never converted between zones), ftBlob
-//   QByteArray. NULL is an invalid QVariant.
-// - Update brackets (BeginUpdate/EndUpdate, also DisableControls/
-//   EnableControls and TMemDataUpdateGuard) batch view notifications: the
-//   first change inside the outermost bracket tells observers BeginReset,
-//   the outermost EndUpdate tells them EndReset. Hooks still run inside.
-//
-// Used on the main thread only.
+// - Hooks: while a before/after-post or before/after-delete hook runs, the
+//   dataset refuses (EMemDataError) to move, post, delete, append, insert,
+//   start an edit, sort, load or close; field writes and Cancel are
+//   allowed. A move made by an after-scroll hook runs no nested
+//   after-scroll hooks. Views are notified outside hooks; while they are,
+//   every change is refused too.
+// - Update brackets (BeginUpdate/EndUpdate, DisableControls/EnableControls,
+//   TMemDataUpdateGuard) collect the changes made inside and tell views
+//   once, at the outermost EndUpdate, which rows were inserted, removed and
+//   changed (IMemDataObserver::BatchChanged). Hooks still run inside.
+// - A reload (BeginLoad ... EndLoad, or LoadFromStatement inside it) keeps
+//   this object with its hooks, observers and key, and replaces the rows,
+//   with BeginLoad(true) also the fields. Views hear ReloadStarting before
+//   the old rows go and ReloadFinished once the new rows are in: at
+//   EndLoad, or at the end of the enclosing update bracket.
+// - Used from the thread that created it only; debug builds abort on a call
+//   from another thread, since even const look-ups touch shared state.
 #include "platform/Bookmark.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include "platform/RowOrder.h"
+
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+namespace Platform {
+class TSqlStatement;
+}
 
 class TMemData;
 
 // Data types, after the field types of the original platform.
 enum TFieldType {
-    ftString,      // text of at most Size characters (longer text is cut)
+    ftString,      // text of at most Size UTF-16 units (longer text is cut)
     ftWideString,  // the same; kept for the names used by the data managers
     ftMemo,        // text without size limit
     ftWideMemo,    // the same
@@ -73,7 +93,8 @@ enum TFieldType {
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // A state error of the dataset (posting without a current row, adding a field
-// to an open dataset, writing a field outside edit state...).
+// to an open dataset, writing a field outside edit state, moving the cursor
+// from a post hook...).
 class EMemDataError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
@@ -105,7 +126,7 @@ public:
     // a row being appended or inserted. Outside edit state equal to Value().
     QVariant OldValue() const;
 
-    bool IsNull() const { return !Value().isValid(); }
+    bool IsNull() const;
     void Clear() { SetValue(QVariant()); }
 
     QString AsString() const;
@@ -139,20 +160,55 @@ private:
     int FIndex;
 };
 
-// What a view hears from a dataset. Row numbers are 0-based positions in the
-// dataset's order. Every Begin... is followed by its End... with the change
-// made in between. Inside an update bracket only BeginReset/EndReset come.
+// The stored values of one field, by slot. Read-only for callers: models
+// and bulk readers compare and read typed values here without a QVariant.
+// Integers, Booleans (0/1) and date-times (milliseconds since 1970,
+// wall-clock) are in Ints; ftFloat/ftCurrency in Reals; texts in Texts;
+// blobs in Blobs. A NULL cell holds 0, 0.0 or an empty value.
+struct TMemColumn {
+    enum TStorage { Integer, Real, Text, Blob };
+    TFieldType Type = ftInteger;
+    TStorage Storage = Integer;
+    std::vector<qint64> Ints;
+    std::vector<double> Reals;
+    std::vector<QString> Texts;
+    std::vector<QByteArray> Blobs;
+    std::vector<quint64> Nulls;   // bit per slot, set = NULL
+
+    bool IsNull(int slot) const { return (Nulls[size_t(slot) >> 6] >> (slot & 63)) & 1u; }
+};
+
+// What an update bracket changed, told once at its end. Slots of rows that
+// were there before the bracket and are gone (their values stay readable
+// during the call), of new rows, and of rows whose stored values changed;
+// Reordered when SortOn ran.
+struct TMemDataBatch {
+    std::vector<int> Inserted;
+    std::vector<int> Removed;
+    std::vector<int> Changed;
+    bool Reordered = false;
+    int Size() const { return int(Inserted.size() + Removed.size() + Changed.size()); }
+};
+
+// What a view hears from a dataset. Rows are named by slot; the dataset's
+// own position of a slot is RowOfSlot. Calls come after the change; a
+// removed row's values stay readable during RowRemoved. Inside an update
+// bracket or a reload no row calls come: BatchChanged or ReloadFinished
+// tells the whole change at its end.
 class IMemDataObserver {
 public:
     virtual ~IMemDataObserver() = default;
-    virtual void BeginInsertRow(int row) = 0;
-    virtual void EndInsertRow() = 0;
-    virtual void BeginRemoveRow(int row) = 0;
-    virtual void EndRemoveRow() = 0;
-    virtual void RowChanged(int row) = 0;
-    // The order of the rows changes (sorting); bookmarks stay valid.
-    virtual void BeginReorder() = 0;
-    virtual void EndReorder() = 0;
+    virtual void RowInserted(int slot) = 0;
+    virtual void RowRemoved(int slot) = 0;
+    virtual void RowChanged(int slot) = 0;
+    // The dataset's own order changed (SortOn); rows and values stay.
+    virtual void Reordered() = 0;
+    virtual void BatchChanged(const TMemDataBatch& batch) = 0;
+    // Rows are about to be replaced; the old rows and their keys are still
+    // readable. ReloadFinished follows once the new rows are in.
+    virtual void ReloadStarting() = 0;
+    virtual void ReloadFinished(bool fieldsChanged) = 0;
+    // Open/Close: fields and rows may all change.
     virtual void BeginReset() = 0;
     virtual void EndReset() = 0;
     // The dataset is being destroyed; the observer must forget it.
@@ -164,9 +220,13 @@ enum class TMemDataEvent { BeforePost, AfterPost, BeforeDelete, AfterDelete, Aft
 
 using TMemDataHook = std::function<void(TMemData&)>;
 using THookId = int;
+// Key text of the row in a slot.
+using TMemDataKeyFunc = std::function<QString(const TMemData&, int slot)>;
 
 class TMemData {
 public:
+    static constexpr int NoSlot = TRowOrder::Nil;
+
     TMemData();
     ~TMemData();
     TMemData(const TMemData&) = delete;
@@ -181,6 +241,9 @@ public:
     TMemField* FieldByName(const QString& name) const;
     const std::vector<TMemField*>& Fields() const { return FFieldList; }
     int FieldCount() const { return int(FFieldList.size()); }
+    // Removes every field (closed only). A field added again later with the
+    // same name, type and size at the same place is the same TMemField.
+    void ClearFields();
 
     // --- Open / close ----------------------------------------------------
     void Open();
@@ -188,11 +251,52 @@ public:
     bool Active() const { return FState != dsInactive; }
     TDataSetState State() const { return FState; }
 
+    // --- Reload ------------------------------------------------------------
+    // Starts replacing every row: cancels an edit and drops the rows. With
+    // redefineFields the dataset is also closed and its fields cleared, so
+    // that the caller adds them again; EndLoad opens it. Hooks, observers
+    // and the key stay. Not nestable.
+    void BeginLoad(bool redefineFields = false);
+    void EndLoad();
+    bool Loading() const { return FLoadDepth > 0; }
+    // Appends every remaining row of the statement, stepping it to its end.
+    // Columns map to fields by name (ASCII letter case ignored); columns
+    // without a field are not read, fields without a column stay NULL.
+    // Values convert like SetValue, except that a value that does not
+    // convert is stored as NULL; an integer column read into a date-time
+    // field is stored seconds, and seconds outside the years 1 to 9999
+    // read as no date. No hooks run; views hear one change for the whole
+    // load. The cursor stays, or goes to the first row when there was none.
+    // Returns the number of rows read.
+    int LoadFromStatement(Platform::TSqlStatement& statement);
+
+    // --- Key -----------------------------------------------------------------
+    // The key of a row is the key text of these fields joined by "-": a text
+    // as it is, an integer, a Boolean (1/0) or a date-time (milliseconds)
+    // in decimal, a float as QString::number(v, 'g', 15), NULL as nothing.
+    // {"CloudAccount", "TaskID"} thus gives "1-" + key for a cloud row.
+    // Raises std::invalid_argument for a field that does not exist (when
+    // open; fields of a closed dataset are checked at Open).
+    void SetKeyFields(const QStringList& fieldNames);
+    void SetKeyFunction(TMemDataKeyFunc keyFunction);
+    void ClearKey();
+    bool HasKey() const { return !FKeyFields.empty() || bool(FKeyFunc); }
+    QString SlotKey(int slot) const;
+    // Key text of any fields of a row, in the key's format (tree models make
+    // the parent key of a row this way).
+    QString FieldsKeyText(int slot, const std::vector<int>& fieldIndexes) const;
+    // The first row (in the dataset's order) with that key; NoSlot/empty/
+    // false when none or when the dataset has no key.
+    int SlotOfKey(const QString& key) const;
+    int CountOfKey(const QString& key) const;       // rows with that key
+    TBookmark BookmarkOfKey(const QString& key) const;
+    bool LocateKey(const QString& key);
+
     // --- Rows and cursor -------------------------------------------------
-    int RecordCount() const { return int(FRows.size()); }
-    bool IsEmpty() const { return FRows.empty(); }
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
     // 1-based number of the current row; 0 without a current row.
-    int RecNo() const { return FCurrent + 1; }
+    int RecNo() const;
     // Makes the row with this 1-based number current; false when out of range.
     bool SetRecNo(int recNo);
     void First();
@@ -211,7 +315,8 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const;
 
     // Moves to the first row whose field equals value (converted to the
-    // field's type); false (cursor unchanged) when none does.
+    // field's type); false (cursor unchanged) when none does. A look-up of
+    // the single key field (letter case counting) goes through the key hash.
     bool Locate(const QString& fieldName, const QVariant& value, bool caseInsensitive = false);
 
     // --- Editing -----------------------------------------------------------
@@ -227,9 +332,16 @@ public:
     // another dataset, field by field where the names match (converted like
     // SetValue); fields without a match keep their value.
     void AssignRowFrom(const TMemData& source, int sourceRow);
+    // Edits one field of another row as one Edit/Post (the hooks run and see
+    // that row as the current one), then puts the cursor back where it was
+    // without after-scroll hooks. For grids: raises EMemDataError unless the
+    // dataset is in browse state (a pending edit of the manager is never
+    // posted or dropped by it); false for an unknown bookmark; conversion
+    // and hook errors propagate with the row unchanged.
+    bool PostValue(const TBookmark& row, int fieldIndex, const QVariant& value);
 
-    // Stable sort of the rows by one field (NULL first when ascending);
-    // bookmarks and the current row stay.
+    // Stable sort of the rows by one field (NULL first when ascending, text
+    // ignoring letter case); bookmarks and the current row stay.
     void SortOn(const QString& fieldName, bool ascending = true);
 
     // --- Cursor-free access (for views and bulk readers) ------------------
@@ -237,12 +349,35 @@ public:
     QVariant ValueAt(int row, int fieldIndex) const;
     TBookmark BookmarkAt(int row) const;            // empty out of range
     int RowOfBookmark(const TBookmark& bookmark) const;  // -1 when absent
-    int CurrentRow() const { return FCurrent; }     // 0-based, -1 when none
+    int CurrentRow() const;                         // 0-based, -1 when none
+
+    // Slots: where a row is stored, stable while it exists.
+    int SlotCapacity() const { return FSlotCount; }
+    bool IsLiveSlot(int slot) const;
+    int SlotAt(int row) const;                      // NoSlot out of range
+    int RowOfSlot(int slot) const;                  // -1 for no live row
+    int FirstSlot() const { return FOrder.First(FRoot); }
+    int NextSlot(int slot) const { return FOrder.Next(slot); }
+    int PriorSlot(int slot) const { return FOrder.Prev(slot); }
+    int CurrentSlot() const { return FCurrent; }
+    int SlotOfBookmark(const TBookmark& bookmark) const;   // NoSlot when gone
+    TBookmark SlotBookmark(int slot) const;
+    // Stored values by slot (no range checks beyond the slot count).
+    QVariant SlotValue(int slot, int fieldIndex) const;
+    bool SlotIsNull(int slot, int fieldIndex) const { return FColumns[fieldIndex].IsNull(slot); }
+    qint64 SlotInt64(int slot, int fieldIndex) const { return FColumns[fieldIndex].Ints[slot]; }
+    double SlotDouble(int slot, int fieldIndex) const { return FColumns[fieldIndex].Reals[slot]; }
+    const QString& SlotText(int slot, int fieldIndex) const { return FColumns[fieldIndex].Texts[slot]; }
+    const TMemColumn& Column(int fieldIndex) const { return FColumns[fieldIndex]; }
+    // Order of two rows by one field: numbers as numbers, date-times as
+    // date-times, NULL first; -1, 0 or 1.
+    int CompareSlots(int fieldIndex, int slotA, int slotB, Qt::CaseSensitivity cs) const;
 
     // --- Hooks -------------------------------------------------------------
     // Attaches a hook; hooks of one event run in the order attached.
     THookId AddHook(TMemDataEvent event, TMemDataHook hook);
     void RemoveHook(THookId id);      // unknown ids are ignored
+    bool InHook() const { return FHookDepth > 0; }
 
     // --- View notifications ------------------------------------------------
     void AddObserver(IMemDataObserver* observer);
@@ -258,62 +393,118 @@ public:
 
 private:
     friend class TMemField;
-    struct TRow {
-        qint64 Id = 0;
-        QList<QVariant> Values;
-    };
     struct THook {
         THookId Id;
         TMemDataEvent Event;
         TMemDataHook Fn;
     };
+    struct TFieldDef {
+        QString Name;
+        TFieldType Type;
+        int Size;
+        friend bool operator==(const TFieldDef&, const TFieldDef&) = default;
+    };
+    enum TBatchMark : std::uint8_t { bmNone, bmInserted, bmChanged, bmRemoved };
+    class TScope;
+
+    void CheckThread() const;
+    void CheckActive() const;
+    // Raises unless the dataset may change now (not inside a post or delete
+    // hook, not while views are being told).
+    void CheckMayChange(const char* what) const;
+    void CheckBrowseMode();          // posts a pending edit
+    void SetCurrent(int slot, bool scrolled);
+    void RunHooks(TMemDataEvent event);
+    void RunScrollHooks();
 
     QVariant CurrentValue(int fieldIndex) const;
     QVariant StoredValue(int fieldIndex) const;
     void WriteValue(int fieldIndex, const QVariant& converted);
-    void CheckActive() const;
-    // Cancels an edit, drops every row (bookmarks stay used) and leaves the
-    // dataset in the given state; views hear one reset.
-    void DropRows(TDataSetState stateAfter);
-    void CheckBrowseMode();          // posts a pending edit
-    void SetCurrent(int row, bool scrolled);
-    void RunHooks(TMemDataEvent event);
-    // Rows from row on were inserted or moved up.
-    void ReindexFrom(int row) { FCleanUpTo = std::min(FCleanUpTo, row); }
-    int FindRow(qint64 id) const;    // -1 when the entry is missing or too far
-    void Reindex(int from) const;
-    void ForgetRow(qint64 id, int row);
-    void NotifyReset(bool begin);
+    // Stores a converted value (or NULL) into a cell; true when it differed.
+    bool StoreCell(int slot, int fieldIndex, const QVariant& converted);
+    void SetNull(int slot, int fieldIndex, bool null);
+
+    int AllocateSlot();
+    void ReleaseSlot(int slot);
+    void DropAllRows();
+    void ResetStorage();
+    void RemoveRow(int slot);
+
+    // Key hash: open addressing over slots, keyed by the key text's hash.
+    void ResolveKey();
+    template <class Sink> void WriteKey(int slot, Sink& sink) const;
+    template <class Sink> void WriteFieldsKey(int slot, const std::vector<int>& fields, Sink& sink) const;
+    std::uint32_t HashOfSlotKey(int slot) const;
+    bool SlotKeyEquals(int slot, QStringView key) const;
+    void KeyInsert(int slot);
+    void KeyRemove(int slot);
+    void KeyRebuild();
+    void KeyGrow();
+    template <class F> void ForEachSlotOfKey(QStringView key, F&& f) const;
+
+    // Notification.
+    bool Collecting() const { return FUpdateCount > 0 || FReloadPending; }
+    void NotifyInserted(int slot);
+    void NotifyRemoved(int slot);
+    void NotifyChanged(int slot);
+    void NotifyReordered();
+    void FinishUpdate();
+    void StartReload();
+    void FinishReload();
+    void DiscardBatch();
     template <class F> void Notify(F&& f);
-    bool BeginChange();              // true when observers get row detail
+
+    std::thread::id FOwner;
 
     std::vector<std::unique_ptr<TMemField>> FFields;
     std::vector<TMemField*> FFieldList;
+    std::vector<std::unique_ptr<TMemField>> FRetiredFields;
     QHash<QString, int> FFieldIndex;     // ASCII-lower-cased name -> index
+    std::vector<TMemColumn> FColumns;
 
-    std::vector<TRow> FRows;
-    mutable QHash<qint64, int> FRowOfId;
-    // Every row below FCleanUpTo has an entry at most FDeleteSlack places
-    // after its position.
-    mutable int FCleanUpTo = 0;
-    mutable int FDeleteSlack = 0;
-    static constexpr int MaxDeleteSlack = 64;
-    qint64 FNextId = 1;
+    // Slots and order.
+    int FSlotCount = 0;
+    std::vector<qint64> FBookmarkOf;     // per slot; 0 = no live row
+    std::vector<int> FFreeSlots;
+    std::vector<int> FPendingFree;       // removed inside a bracket
+    TRowOrder FOrder;
+    int FRoot = TRowOrder::Nil;
 
+    // Key.
+    QStringList FKeyFieldNames;
+    std::vector<int> FKeyFields;
+    TMemDataKeyFunc FKeyFunc;
+    std::vector<std::uint32_t> FKeyHash; // per slot
+    std::vector<int> FKeyTable;          // slots; -1 = empty
+    int FKeyCount = 0;
+
+    // Cursor and edit buffer.
     TDataSetState FState = dsInactive;
-    int FCurrent = -1;
+    int FCurrent = TRowOrder::Nil;
     bool FEof = true;
     bool FBof = true;
-    QList<QVariant> FBuffer;             // edit buffer in dsEdit/dsInsert
-    int FInsertAt = -1;                  // position of a row being inserted
-    int FCurrentBeforeInsert = -1;
+    std::vector<QVariant> FBuffer;       // edit buffer in dsEdit/dsInsert
+    int FInsertBefore = TRowOrder::Nil;  // slot a row being inserted goes before
+    bool FInsertAtEnd = true;
 
     std::vector<THook> FHooks;
     THookId FNextHookId = 1;
+    int FHookDepth = 0;                  // post and delete hooks running
+    bool FPostStored = false;            // the last Post stored its row
+    bool FInScrollHooks = false;
 
     std::vector<IMemDataObserver*> FObservers;
+    int FNotifying = 0;
     int FUpdateCount = 0;
-    bool FResetPending = false;          // BeginReset sent in this bracket
+    // Changes collected inside a bracket.
+    std::vector<std::uint8_t> FBatchMark;   // per slot
+    TMemDataBatch FBatch;
+    // Reload.
+    int FLoadDepth = 0;
+    bool FReloadPending = false;
+    bool FRedefining = false;
+    bool FFieldsChanged = false;
+    std::vector<TFieldDef> FDefsBeforeLoad;
 };
 
 // Update bracket for a scope.
@@ -325,4 +516,32 @@ public:
     TMemDataUpdateGuard& operator=(const TMemDataUpdateGuard&) = delete;
 private:
     TMemData& FData;
+};
+
+// Reload for a scope (BeginLoad/EndLoad).
+class TMemDataLoadGuard {
+public:
+    explicit TMemDataLoadGuard(TMemData& data, bool redefineFields = false)
+        : FData(data), FUncaught(std::uncaught_exceptions())
+    {
+        FData.BeginLoad(redefineFields);
+    }
+    // EndLoad raises for a key field that the new fields lack; that error is
+    // dropped only while another one is already on its way out.
+    ~TMemDataLoadGuard() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > FUncaught) {
+            try {
+                FData.EndLoad();
+            } catch (...) {
+            }
+        } else {
+            FData.EndLoad();
+        }
+    }
+    TMemDataLoadGuard(const TMemDataLoadGuard&) = delete;
+    TMemDataLoadGuard& operator=(const TMemDataLoadGuard&) = delete;
+private:
+    TMemData& FData;
+    int FUncaught;
 };

@@ -1,5 +1,7 @@
 #include "platform/MemDataModel.h"
 
+#include <algorithm>
+
 TMemDataModel::TMemDataModel(TMemData* data, QObject* parent)
     : QAbstractItemModel(parent)
 {
@@ -22,6 +24,12 @@ void TMemDataModel::SetMemData(TMemData* data)
     FData = data;
     if (FData)
         FData->AddObserver(this);
+    FReloading = false;
+    FReloadFrom.clear();
+    FReloadKeys.clear();
+    FColumnCount = FData && FData->Active() ? FData->FieldCount() : 0;
+    ResolveFields();
+    Rebuild();
     endResetModel();
 }
 
@@ -33,65 +41,825 @@ void TMemDataModel::SetColumnCaption(const QString& fieldName, const QString& ca
         emit headerDataChanged(Qt::Horizontal, column, column);
 }
 
-int TMemDataModel::RowOfBookmark(const TBookmark& bookmark) const
+// ---------------------------------------------------------------------------
+// Structure
+
+void TMemDataModel::EnsureCapacity()
 {
-    return FData && FData->Active() ? FData->RowOfBookmark(bookmark) : -1;
+    if (!FData)
+        return;
+    const int capacity = FData->SlotCapacity();
+    if (FOrder.Capacity() < capacity)
+        FOrder.Grow(std::max(capacity, FOrder.Capacity() * 2));
+    if (IsTree() && int(FParent.size()) < FOrder.Capacity()) {
+        FParent.resize(size_t(FOrder.Capacity()), Nil);
+        FChildRoot.resize(size_t(FOrder.Capacity()), Nil);
+    }
 }
 
-TBookmark TMemDataModel::BookmarkOfRow(int row) const
+void TMemDataModel::ResolveFields()
 {
-    return FData && FData->Active() ? FData->BookmarkAt(row) : TBookmark{};
+    FSortField = -1;
+    FParentFields.clear();
+    if (!FData || !FData->Active())
+        return;
+    if (!FSortFieldName.isEmpty()) {
+        if (const TMemField* field = FData->FindField(FSortFieldName))
+            FSortField = field->Index();
+    }
+    for (const QString& name : std::as_const(FParentFieldNames)) {
+        const TMemField* field = FData->FindField(name);
+        if (!field) {
+            // Without all its fields there is no parent key: every row is
+            // a top-level row.
+            FParentFields.clear();
+            break;
+        }
+        FParentFields.push_back(field->Index());
+    }
+}
+
+void TMemDataModel::Clear()
+{
+    FOrder.Clear();
+    FTopRoot = Nil;
+    std::fill(FChildRoot.begin(), FChildRoot.end(), Nil);
+    std::fill(FParent.begin(), FParent.end(), Nil);
+    FOrphans.clear();
+    FOrphanKey.clear();
+    FCycleCuts = 0;
+}
+
+bool TMemDataModel::Less(int a, int b) const
+{
+    if (FSortField >= 0) {
+        const int r = FData->CompareSlots(FSortField, a, b, FSortCase);
+        if (r != 0)
+            return FSortOrder == Qt::AscendingOrder ? r < 0 : r > 0;
+        // Equal values keep the order in which the rows were created.
+        return FData->SlotBookmark(a).Id < FData->SlotBookmark(b).Id;
+    }
+    return FData->RowOfSlot(a) < FData->RowOfSlot(b);
+}
+
+void TMemDataModel::Rebuild()
+{
+    Clear();
+    if (!Active())
+        return;
+    EnsureCapacity();
+    std::vector<int> rows;
+    rows.reserve(size_t(FData->RecordCount()));
+    for (int slot = FData->FirstSlot(); slot != Nil; slot = FData->NextSlot(slot))
+        rows.push_back(slot);
+    auto less = [this](int a, int b) { return Less(a, b); };
+    std::vector<std::uint8_t> weights;
+
+    if (!IsTree()) {
+        if (FSortField >= 0)
+            std::sort(rows.begin(), rows.end(), less);
+        weights.resize(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            weights[i] = Accept(rows[i]) ? 1 : 0;
+        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data());
+        return;
+    }
+
+    for (const int slot : rows) {
+        const int parent = ResolveParent(slot);
+        FParent[size_t(slot)] = parent;
+        if (parent == Nil)
+            SetOrphan(slot, ParentKeyOf(slot));
+    }
+    // A row that would be its own ancestor becomes a top-level row.
+    std::vector<std::uint8_t> state(FParent.size(), 0);   // 1 on the path, 2 done
+    std::vector<int> path;
+    for (const int slot : rows) {
+        int x = slot;
+        while (x != Nil && state[size_t(x)] == 0) {
+            state[size_t(x)] = 1;
+            path.push_back(x);
+            x = FParent[size_t(x)];
+        }
+        if (x != Nil && state[size_t(x)] == 1) {
+            FParent[size_t(x)] = Nil;
+            ++FCycleCuts;
+        }
+        for (const int y : path)
+            state[size_t(y)] = 2;
+        path.clear();
+    }
+    // Siblings together, in the dataset's order, then sorted.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [this](int a, int b) { return FParent[size_t(a)] < FParent[size_t(b)]; });
+    for (size_t begin = 0; begin < rows.size();) {
+        const int parent = FParent[size_t(rows[begin])];
+        size_t end = begin;
+        while (end < rows.size() && FParent[size_t(rows[end])] == parent)
+            ++end;
+        if (FSortField >= 0)
+            std::sort(rows.begin() + qsizetype(begin), rows.begin() + qsizetype(end), less);
+        weights.resize(end - begin);
+        for (size_t i = begin; i < end; ++i)
+            weights[i - begin] = Accept(rows[i]) ? 1 : 0;
+        RootOf(parent) = FOrder.Build(rows.data() + begin, int(end - begin), weights.data());
+        begin = end;
+    }
+}
+
+void TMemDataModel::Place(int slot, bool weight)
+{
+    int& root = RootOf(ParentOf(slot));
+    if (FSortField >= 0 || IsTree()) {
+        FOrder.InsertSorted(root, slot, weight, [this](int a, int b) { return Less(a, b); });
+        return;
+    }
+    // The dataset's order: right after the nearest row before it.
+    int prior = FData->PriorSlot(slot);
+    while (prior != Nil && !FOrder.Contains(prior))
+        prior = FData->PriorSlot(prior);
+    FOrder.InsertAfter(root, prior, slot, weight);
+}
+
+bool TMemDataModel::InPlace(int slot) const
+{
+    if (FSortField < 0)
+        return true;   // an edit does not move a row in the dataset's order
+    const int prior = FOrder.Prev(slot);
+    const int next = FOrder.Next(slot);
+    return (prior == Nil || Less(prior, slot)) && (next == Nil || Less(slot, next));
+}
+
+bool TMemDataModel::Shown(int slot) const
+{
+    for (int x = slot; x != Nil; x = ParentOf(x)) {
+        if (!FOrder.Contains(x) || !FOrder.Weight(x))
+            return false;
+    }
+    return true;
+}
+
+QModelIndex TMemDataModel::IndexOfSlot(int slot, int column) const
+{
+    if (!Active() || slot < 0 || column < 0 || column >= FColumnCount || !Shown(slot))
+        return {};
+    return createIndex(FOrder.PositionOf(slot), column, quintptr(slot));
+}
+
+void TMemDataModel::EmitRowChanged(int slot)
+{
+    if (FSilent || !Shown(slot))
+        return;
+    const QModelIndex first = IndexOfSlot(slot, 0);
+    emit dataChanged(first, first.siblingAtColumn(FColumnCount - 1), {Qt::DisplayRole, Qt::EditRole});
+}
+
+// ---------------------------------------------------------------------------
+// Tree links
+
+QString TMemDataModel::ParentKeyOf(int slot) const
+{
+    return FParentFields.empty() ? QString() : FData->FieldsKeyText(slot, FParentFields);
+}
+
+int TMemDataModel::ResolveParent(int slot) const
+{
+    const QString key = ParentKeyOf(slot);
+    if (key.isEmpty())
+        return Nil;
+    const int parent = FData->SlotOfKey(key);
+    return parent == slot ? Nil : parent;
+}
+
+void TMemDataModel::SetOrphan(int slot, const QString& parentKey)
+{
+    const auto old = FOrphanKey.constFind(slot);
+    if (old != FOrphanKey.cend()) {
+        auto count = FOrphans.find(*old);
+        if (count != FOrphans.end() && --*count == 0)
+            FOrphans.erase(count);
+        FOrphanKey.erase(old);
+    }
+    if (!parentKey.isEmpty()) {
+        ++FOrphans[parentKey];
+        FOrphanKey.insert(slot, parentKey);
+    }
+}
+
+bool TMemDataModel::NeedsRebuild(int slot) const
+{
+    // A cut cycle may close or open with any change.
+    if (FCycleCuts > 0)
+        return true;
+    if (!FData->HasKey())
+        return false;
+    const QString key = FData->SlotKey(slot);
+    // Rows waiting for this key join it; with a duplicate key, which row is
+    // the parent depends on the dataset's order.
+    return FOrphans.contains(key) || FData->CountOfKey(key) > 1;
+}
+
+// ---------------------------------------------------------------------------
+// Row changes
+
+void TMemDataModel::InsertRow(int slot)
+{
+    if (FOrder.Contains(slot))
+        return;
+    int parent = Nil;
+    if (IsTree()) {
+        if (NeedsRebuild(slot)) {
+            Relayout([this] { Rebuild(); }, false);
+            return;
+        }
+        parent = ResolveParent(slot);
+        FParent[size_t(slot)] = parent;
+        SetOrphan(slot, parent == Nil ? ParentKeyOf(slot) : QString());
+    }
+    const bool accepted = Accept(slot);
+    Place(slot, false);
+    if (!FSilent && accepted && (parent == Nil || Shown(parent))) {
+        const int row = FOrder.PositionOf(slot);
+        beginInsertRows(ParentIndex(parent), row, row);
+        FOrder.SetWeight(slot, true);
+        endInsertRows();
+    } else {
+        FOrder.SetWeight(slot, accepted);
+    }
+}
+
+void TMemDataModel::RemoveRow(int slot)
+{
+    if (!FOrder.Contains(slot))
+        return;
+    const int parent = ParentOf(slot);
+    if (IsTree()) {
+        if (FChildRoot[size_t(slot)] != Nil || FCycleCuts > 0) {
+            // Its children become top-level rows.
+            Relayout([this] { Rebuild(); }, false);
+            return;
+        }
+        SetOrphan(slot, QString());
+    }
+    if (!FSilent && Shown(slot)) {
+        const int row = FOrder.PositionOf(slot);
+        beginRemoveRows(ParentIndex(parent), row, row);
+        FOrder.Erase(RootOf(parent), slot);
+        endRemoveRows();
+    } else {
+        FOrder.Erase(RootOf(parent), slot);
+    }
+}
+
+void TMemDataModel::ChangeRow(int slot)
+{
+    if (!FOrder.Contains(slot))
+        return;
+    const int parent = ParentOf(slot);
+    if (IsTree()) {
+        const int firstChild = FOrder.First(FChildRoot[size_t(slot)]);
+        if ((firstChild != Nil && ResolveParent(firstChild) != slot) || NeedsRebuild(slot)) {
+            // Its key changed: children leave it, or waiting rows join it.
+            Relayout([this] { Rebuild(); }, false);
+            return;
+        }
+        const int newParent = ResolveParent(slot);
+        for (int x = newParent; x != Nil; x = FParent[size_t(x)]) {
+            if (x == slot) {
+                // It would be its own ancestor: where the cycle is cut is
+                // decided as a rebuild decides it.
+                Relayout([this] { Rebuild(); }, false);
+                return;
+            }
+        }
+        SetOrphan(slot, newParent == Nil ? ParentKeyOf(slot) : QString());
+        if (newParent != parent) {
+            const bool accepted = Accept(slot);
+            const bool oldShown = !FSilent && Shown(slot);
+            const bool newShown = !FSilent && accepted && (newParent == Nil || Shown(newParent));
+            if (oldShown && newShown) {
+                const int oldRow = FOrder.PositionOf(slot);
+                const int newRow = FOrder.CountBefore(RootOf(newParent), [&](int x) { return Less(x, slot); });
+                beginMoveRows(ParentIndex(parent), oldRow, oldRow, ParentIndex(newParent), newRow);
+                FOrder.Erase(RootOf(parent), slot);
+                FParent[size_t(slot)] = newParent;
+                Place(slot, true);
+                endMoveRows();
+                EmitRowChanged(slot);
+                return;
+            }
+            if (oldShown) {
+                const int row = FOrder.PositionOf(slot);
+                beginRemoveRows(ParentIndex(parent), row, row);
+                FOrder.Erase(RootOf(parent), slot);
+                endRemoveRows();
+            } else {
+                FOrder.Erase(RootOf(parent), slot);
+            }
+            FParent[size_t(slot)] = newParent;
+            Place(slot, false);
+            if (newShown) {
+                const int row = FOrder.PositionOf(slot);
+                beginInsertRows(ParentIndex(newParent), row, row);
+                FOrder.SetWeight(slot, true);
+                endInsertRows();
+            } else {
+                FOrder.SetWeight(slot, accepted);
+            }
+            return;
+        }
+    }
+
+    int& root = RootOf(parent);
+    const bool accepted = Accept(slot);
+    const bool context = parent == Nil || Shown(parent);
+    const bool oldShown = !FSilent && context && FOrder.Weight(slot);
+    const bool newShown = !FSilent && context && accepted;
+    auto reposition = [&](bool weight) {
+        FOrder.Erase(root, slot);
+        Place(slot, weight);
+    };
+    if (!oldShown && !newShown) {
+        if (!InPlace(slot))
+            reposition(accepted);
+        else
+            FOrder.SetWeight(slot, accepted);
+        return;
+    }
+    if (oldShown && !newShown) {
+        const int row = FOrder.PositionOf(slot);
+        beginRemoveRows(ParentIndex(parent), row, row);
+        FOrder.SetWeight(slot, false);
+        endRemoveRows();
+        if (!InPlace(slot))
+            reposition(false);
+        return;
+    }
+    if (!oldShown) {
+        if (!InPlace(slot))
+            reposition(false);
+        const int row = FOrder.PositionOf(slot);
+        beginInsertRows(ParentIndex(parent), row, row);
+        FOrder.SetWeight(slot, true);
+        endInsertRows();
+        return;
+    }
+    if (InPlace(slot)) {
+        EmitRowChanged(slot);
+        return;
+    }
+    // Moved by its new value: tell views a move, so that they keep the row.
+    const int prior = FOrder.Prev(slot);
+    const int oldRow = FOrder.PositionOf(slot);
+    FOrder.Erase(root, slot);
+    const int newRow = FOrder.CountBefore(root, [&](int x) { return Less(x, slot); });
+    if (newRow == oldRow) {
+        Place(slot, true);   // moved among hidden rows only
+        EmitRowChanged(slot);
+        return;
+    }
+    FOrder.InsertAfter(root, prior, slot, true);   // the old layout while views are told
+    const QModelIndex parentIndex = ParentIndex(parent);
+    beginMoveRows(parentIndex, oldRow, oldRow, parentIndex, newRow > oldRow ? newRow + 1 : newRow);
+    reposition(true);
+    endMoveRows();
+    EmitRowChanged(slot);
+}
+
+void TMemDataModel::Relayout(const std::function<void()>& change, bool byKey, QAbstractItemModel::LayoutChangeHint hint)
+{
+    if (FSilent) {
+        change();
+        return;
+    }
+    emit layoutAboutToBeChanged({}, hint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> rows;
+    QStringList keys;
+    rows.reserve(size_t(from.size()));
+    for (const QModelIndex& index : from) {
+        const int slot = int(index.internalId());
+        rows.push_back(slot);
+        // A removed row's values stay readable while views are told.
+        const bool gone = FData && !FData->IsLiveSlot(slot) && slot < FData->SlotCapacity();
+        keys << (byKey && gone && FData->HasKey() ? FData->SlotKey(slot) : QString());
+    }
+    FSilent = true;
+    struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+    } reset{FSilent};
+    change();
+    FSilent = false;
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        int slot = rows[size_t(i)];
+        if (!FData || !FData->IsLiveSlot(slot))
+            slot = keys[i].isEmpty() ? Nil : FData->SlotOfKey(keys[i]);
+        to << (slot == Nil ? QModelIndex() : IndexOfSlot(slot, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, hint);
+}
+
+// ---------------------------------------------------------------------------
+// Dataset notifications
+
+void TMemDataModel::RowInserted(int slot)
+{
+    if (!Active() || FReloading)
+        return;
+    EnsureCapacity();
+    InsertRow(slot);
+}
+
+void TMemDataModel::RowRemoved(int slot)
+{
+    if (!Active() || FReloading)
+        return;
+    RemoveRow(slot);
+}
+
+void TMemDataModel::RowChanged(int slot)
+{
+    if (!Active() || FReloading)
+        return;
+    ChangeRow(slot);
+}
+
+void TMemDataModel::Reordered()
+{
+    // A tree depends on the dataset's order through duplicate keys.
+    if (!Active() || FReloading || (FSortField >= 0 && !IsTree()))
+        return;
+    Relayout([this] { Rebuild(); }, false);
+}
+
+void TMemDataModel::BatchChanged(const TMemDataBatch& batch)
+{
+    if (!Active() || FReloading)
+        return;
+    EnsureCapacity();
+    const bool datasetOrder = FSortField < 0;
+    std::vector<int> inserted = batch.Inserted;
+    if (datasetOrder && !IsTree()) {
+        // Each goes right after its predecessor, so take them in order.
+        std::sort(inserted.begin(), inserted.end(),
+                  [this](int a, int b) { return FData->RowOfSlot(a) < FData->RowOfSlot(b); });
+    }
+    const bool reorder = batch.Reordered && (datasetOrder || IsTree());
+    // In a tree a row of the batch may hang under another row of it, which
+    // each row told on its own would not find yet: only a single row there.
+    bool rowSignals = !reorder && batch.Size() <= (IsTree() ? 1 : RowSignalLimit);
+    int misplaced = Nil;
+    if (rowSignals && !IsTree()) {
+        // The order was sorted before the bracket; pairs of unchanged rows
+        // still are. Changed rows that compare wrongly with a neighbour must
+        // move. One can move on its own when the rows around it are in order
+        // (then everything else is sorted); else each would be placed among
+        // misplaced ones, and one layout change places them all.
+        for (const int slot : batch.Changed) {
+            if (!FOrder.Contains(slot) || InPlace(slot))
+                continue;
+            if (misplaced != Nil) {
+                rowSignals = false;
+                break;
+            }
+            misplaced = slot;
+        }
+        if (rowSignals && misplaced != Nil) {
+            const int prior = FOrder.Prev(misplaced);
+            const int next = FOrder.Next(misplaced);
+            if (prior != Nil && next != Nil && !Less(prior, next))
+                rowSignals = false;
+        }
+    }
+    if (rowSignals) {
+        for (const int slot : batch.Removed)
+            RemoveRow(slot);
+        if (misplaced != Nil)
+            ChangeRow(misplaced);
+        for (const int slot : batch.Changed) {
+            if (slot != misplaced)
+                ChangeRow(slot);
+        }
+        for (const int slot : inserted)
+            InsertRow(slot);
+        return;
+    }
+    // One layout change. Patching the order costs O(k log n); past an
+    // eighth of the rows (or for a tree) building it anew is cheaper.
+    const bool rebuild = reorder || IsTree() || qint64(batch.Size()) * 8 > FData->RecordCount();
+    Relayout([&] {
+        if (rebuild) {
+            Rebuild();
+            return;
+        }
+        for (const int slot : batch.Removed)
+            RemoveRow(slot);
+        // Every changed row out first, so that each goes back into a sorted
+        // order.
+        std::vector<int> changed;
+        for (const int slot : batch.Changed) {
+            if (!FOrder.Contains(slot))
+                continue;
+            if (datasetOrder) {
+                FOrder.SetWeight(slot, Accept(slot));
+            } else {
+                FOrder.Erase(FTopRoot, slot);
+                changed.push_back(slot);
+            }
+        }
+        for (const int slot : changed)
+            Place(slot, Accept(slot));
+        for (const int slot : inserted)
+            InsertRow(slot);
+    }, true);
+}
+
+void TMemDataModel::ReloadStarting()
+{
+    if (!FData)
+        return;
+    FReloading = true;
+    emit layoutAboutToBeChanged();
+    FReloadFrom = persistentIndexList();
+    FReloadKeys.clear();
+    for (const QModelIndex& index : std::as_const(FReloadFrom)) {
+        const int slot = int(index.internalId());
+        FReloadKeys << (FData->HasKey() && slot < FData->SlotCapacity() ? FData->SlotKey(slot) : QString());
+    }
+    Clear();
+}
+
+void TMemDataModel::ReloadFinished(bool fieldsChanged)
+{
+    if (!FReloading) {
+        beginResetModel();
+        FColumnCount = FData && FData->Active() ? FData->FieldCount() : 0;
+        ResolveFields();
+        Rebuild();
+        endResetModel();
+        return;
+    }
+    FReloading = false;
+    const QModelIndexList from = FReloadFrom;
+    const QStringList keys = FReloadKeys;
+    FReloadFrom.clear();
+    FReloadKeys.clear();
+    const int columns = FData && FData->Active() ? FData->FieldCount() : 0;
+    if (fieldsChanged || columns != FColumnCount) {
+        changePersistentIndexList(from, QModelIndexList(from.size()));
+        emit layoutChanged();
+        beginResetModel();
+        FColumnCount = columns;
+        ResolveFields();
+        Rebuild();
+        endResetModel();
+        return;
+    }
+    ResolveFields();
+    Rebuild();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int slot = keys[i].isEmpty() ? Nil : FData->SlotOfKey(keys[i]);
+        to << (slot == Nil ? QModelIndex() : IndexOfSlot(slot, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+void TMemDataModel::BeginReset()
+{
+    if (FResetting)
+        return;
+    FResetting = true;
+    beginResetModel();
+    FReloading = false;
+    FReloadFrom.clear();
+    FReloadKeys.clear();
+    Clear();
+}
+
+void TMemDataModel::EndReset()
+{
+    if (!FResetting)
+        return;
+    FResetting = false;
+    FColumnCount = FData && FData->Active() ? FData->FieldCount() : 0;
+    ResolveFields();
+    Rebuild();
+    endResetModel();
+}
+
+void TMemDataModel::MemDataDestroyed(TMemData* dataSet)
+{
+    if (dataSet != FData)
+        return;
+    if (FReloading) {
+        FReloading = false;
+        changePersistentIndexList(FReloadFrom, QModelIndexList(FReloadFrom.size()));
+        FReloadFrom.clear();
+        FReloadKeys.clear();
+        emit layoutChanged();
+    }
+    if (!FResetting)
+        beginResetModel();
+    FResetting = false;
+    FData = nullptr;
+    FColumnCount = 0;
+    Clear();
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting, filtering, tree
+
+void TMemDataModel::sort(int column, Qt::SortOrder order)
+{
+    const TMemField* field = FieldOfColumn(column);
+    const QString name = field ? field->FieldName() : QString();
+    auto change = [&] {
+        FSortFieldName = name;
+        FSortOrder = order;
+        ResolveFields();
+        Rebuild();
+    };
+    if (!Active() || FReloading) {
+        FSortFieldName = name;
+        FSortOrder = order;
+        ResolveFields();
+        return;
+    }
+    Relayout(change, false, QAbstractItemModel::VerticalSortHint);
+}
+
+void TMemDataModel::SetSortCaseSensitivity(Qt::CaseSensitivity cs)
+{
+    if (cs == FSortCase)
+        return;
+    if (!Active() || FReloading || FSortField < 0) {
+        FSortCase = cs;
+        return;
+    }
+    Relayout([&] {
+        FSortCase = cs;
+        Rebuild();
+    }, false, QAbstractItemModel::VerticalSortHint);
+}
+
+void TMemDataModel::SetFilter(TFilter filter)
+{
+    if (!Active() || FReloading) {
+        FFilter = std::move(filter);
+        return;
+    }
+    Relayout([&] {
+        FFilter = std::move(filter);
+        if (IsTree())
+            Rebuild();
+        else
+            FOrder.Reweigh(FTopRoot, [this](int slot) { return Accept(slot); });
+    }, false);
+}
+
+void TMemDataModel::InvalidateFilter()
+{
+    SetFilter(FFilter);
+}
+
+void TMemDataModel::SetParentKeyFields(const QStringList& fieldNames)
+{
+    if (fieldNames == FParentFieldNames)
+        return;
+    beginResetModel();
+    FParentFieldNames = fieldNames;
+    FParent.clear();
+    FChildRoot.clear();
+    ResolveFields();
+    if (!FReloading)
+        Rebuild();
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+int TMemDataModel::RowOfBookmark(const TBookmark& bookmark) const
+{
+    if (!Active() || FReloading)
+        return -1;
+    const int slot = FData->SlotOfBookmark(bookmark);
+    return slot != Nil && Shown(slot) ? FOrder.PositionOf(slot) : -1;
+}
+
+QModelIndex TMemDataModel::IndexOfBookmark(const TBookmark& bookmark, int column) const
+{
+    if (!Active() || FReloading)
+        return {};
+    const int slot = FData->SlotOfBookmark(bookmark);
+    return slot == Nil ? QModelIndex() : IndexOfSlot(slot, column);
+}
+
+TBookmark TMemDataModel::BookmarkOfIndex(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this || !FData)
+        return {};
+    return FData->SlotBookmark(int(index.internalId()));
+}
+
+TBookmark TMemDataModel::BookmarkOfRow(int row, const QModelIndex& parent) const
+{
+    return BookmarkOfIndex(index(row, 0, parent));
 }
 
 TMemField* TMemDataModel::FieldOfColumn(int column) const
 {
-    if (column < 0 || column >= columnCount())
+    if (!FData || column < 0 || column >= FColumnCount || column >= FData->FieldCount())
         return nullptr;
-    return FData->Fields()[column];
+    return FData->Fields()[size_t(column)];
 }
 
 int TMemDataModel::ColumnOfField(const QString& fieldName) const
 {
     const TMemField* field = FData && FData->Active() ? FData->FindField(fieldName) : nullptr;
-    return field ? field->Index() : -1;
+    return field && field->Index() < FColumnCount ? field->Index() : -1;
 }
+
+// ---------------------------------------------------------------------------
+// QAbstractItemModel
 
 QModelIndex TMemDataModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+    if (!Active() || row < 0 || column < 0 || column >= FColumnCount)
         return {};
-    return createIndex(row, column);
+    int parentSlot = Nil;
+    if (parent.isValid()) {
+        if (!IsTree() || parent.column() != 0 || parent.model() != this)
+            return {};
+        parentSlot = int(parent.internalId());
+        if (!FOrder.Contains(parentSlot))
+            return {};
+    }
+    const int slot = FOrder.At(RootOf(parentSlot), row);
+    if (slot == Nil)
+        return {};
+    return createIndex(row, column, quintptr(slot));
 }
 
-QModelIndex TMemDataModel::parent(const QModelIndex&) const
+QModelIndex TMemDataModel::parent(const QModelIndex& child) const
 {
-    return {};
+    if (!IsTree() || !child.isValid() || !Active())
+        return {};
+    const int slot = int(child.internalId());
+    if (slot < 0 || size_t(slot) >= FParent.size())
+        return {};
+    const int parentSlot = FParent[size_t(slot)];
+    return parentSlot == Nil ? QModelIndex() : IndexOfSlot(parentSlot, 0);
 }
 
 int TMemDataModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !FData || !FData->Active())
+    if (!Active())
         return 0;
-    return FData->RecordCount();
+    if (!parent.isValid())
+        return FOrder.Count(FTopRoot);
+    if (!IsTree() || parent.column() != 0)
+        return 0;
+    const int slot = int(parent.internalId());
+    return FOrder.Contains(slot) ? FOrder.Count(FChildRoot[size_t(slot)]) : 0;
 }
 
 int TMemDataModel::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !FData || !FData->Active())
+    if (!Active() || (parent.isValid() && !IsTree()))
         return 0;
-    return FData->FieldCount();
+    return FColumnCount;
+}
+
+bool TMemDataModel::hasChildren(const QModelIndex& parent) const
+{
+    return rowCount(parent) > 0;
 }
 
 QVariant TMemDataModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+    if (!index.isValid() || index.model() != this || !FData)
+        return {};
+    const int slot = int(index.internalId());
+    const int column = index.column();
+    // Reads the stored cell even of a row removed in an update bracket that
+    // views have not yet been told of.
+    if (slot < 0 || slot >= FData->SlotCapacity() || column >= FColumnCount || column >= FData->FieldCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return FData->ValueAt(index.row(), index.column());
+        return FData->SlotValue(slot, column);
     case BookmarkRole:
-        return FData->BookmarkAt(index.row()).Id;
+        return FData->SlotBookmark(slot).Id;
     default:
         return {};
     }
@@ -99,20 +867,15 @@ QVariant TMemDataModel::data(const QModelIndex& index, int role) const
 
 bool TMemDataModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || FReadOnly || !index.isValid() || index.row() >= rowCount()
-        || index.column() >= columnCount())
+    if (role != Qt::EditRole || FReadOnly || !index.isValid() || index.model() != this || !Active()
+        || index.column() >= FColumnCount)
         return false;
-    TMemData& data = *FData;
+    const TBookmark row = FData->SlotBookmark(int(index.internalId()));
     try {
-        if (!data.GotoBookmark(data.BookmarkAt(index.row())))
-            return false;
-        data.Edit();
-        data.Fields()[index.column()]->SetValue(value);
-        data.Post();
-        return true;
+        return FData->PostValue(row, index.column(), value);
     } catch (const std::exception&) {
-        // A value that does not convert, or a post that a hook rejected.
-        data.Cancel();
+        // A pending edit of the dataset, a value that does not convert, or a
+        // post that a hook rejected.
         return false;
     }
 }
@@ -132,7 +895,9 @@ Qt::ItemFlags TMemDataModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!IsTree())
+        f |= Qt::ItemNeverHasChildren;
     if (!FReadOnly)
         f |= Qt::ItemIsEditable;
     return f;
@@ -143,79 +908,4 @@ QHash<int, QByteArray> TMemDataModel::roleNames() const
     QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
     names.insert(BookmarkRole, "bookmark");
     return names;
-}
-
-void TMemDataModel::BeginInsertRow(int row)
-{
-    beginInsertRows({}, row, row);
-}
-
-void TMemDataModel::EndInsertRow()
-{
-    endInsertRows();
-}
-
-void TMemDataModel::BeginRemoveRow(int row)
-{
-    beginRemoveRows({}, row, row);
-}
-
-void TMemDataModel::EndRemoveRow()
-{
-    endRemoveRows();
-}
-
-void TMemDataModel::RowChanged(int row)
-{
-    const int columns = columnCount();
-    if (columns > 0)
-        emit dataChanged(index(row, 0), index(row, columns - 1), {Qt::DisplayRole, Qt::EditRole});
-}
-
-void TMemDataModel::BeginReorder()
-{
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    FReorderFrom = persistentIndexList();
-    FReorderIds.clear();
-    FReorderIds.reserve(FReorderFrom.size());
-    for (const QModelIndex& i : std::as_const(FReorderFrom))
-        FReorderIds.append(FData->BookmarkAt(i.row()).Id);
-}
-
-void TMemDataModel::EndReorder()
-{
-    QModelIndexList to;
-    to.reserve(FReorderFrom.size());
-    for (int i = 0; i < FReorderFrom.size(); ++i)
-        to.append(index(FData->RowOfBookmark({FReorderIds[i]}), FReorderFrom[i].column()));
-    changePersistentIndexList(FReorderFrom, to);
-    FReorderFrom.clear();
-    FReorderIds.clear();
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void TMemDataModel::BeginReset()
-{
-    if (!FResetting) {
-        FResetting = true;
-        beginResetModel();
-    }
-}
-
-void TMemDataModel::EndReset()
-{
-    if (FResetting) {
-        FResetting = false;
-        endResetModel();
-    }
-}
-
-void TMemDataModel::MemDataDestroyed(TMemData* dataSet)
-{
-    if (dataSet != FData)
-        return;
-    EndReset();
-    beginResetModel();
-    FData = nullptr;
-    endResetModel();
 }

@@ -31,24 +31,36 @@ QDateTime DT(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 } // namespace
 
-TEST(DataMgrBase, CreateMemDataBuildsAFreshOpenTable)
+TEST(DataMgrBase, CreateMemDataReloadsTheSameTableWithFreshFields)
 {
     TTestMgr mgr;
     mgr.CreateMemData(false);
-    TMemData* first = mgr.MemData();
-    ASSERT_TRUE(first->Active());
-    EXPECT_EQ(first->FieldCount(), 4);
-    EXPECT_EQ(first->FieldByName(QStringLiteral("TaskID"))->Size(), 36);
-    first->Append();
-    first->FieldByName(QStringLiteral("TaskID"))->SetAsString(QStringLiteral("A"));
-    first->Post();
+    TMemData* table = mgr.MemData();
+    ASSERT_TRUE(table->Active());
+    EXPECT_EQ(table->FieldCount(), 4);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("TaskID"))->Size(), 36);
+    int posted = 0;
+    table->AddHook(TMemDataEvent::AfterPost, [&](TMemData&) { ++posted; });
+    table->Append();
+    table->FieldByName(QStringLiteral("TaskID"))->SetAsString(QStringLiteral("A"));
+    table->Post();
+    const TBookmark before = table->GetBookmark();
 
     mgr.CreateMemData(true);
     EXPECT_EQ(mgr.Built, 2);
-    EXPECT_TRUE(mgr.MemData()->IsEmpty()) << "a rebuilt table starts empty";
-    EXPECT_TRUE(mgr.MemData()->ControlsDisabled());
-    mgr.MemData()->EnableControls();
-    EXPECT_FALSE(mgr.MemData()->ControlsDisabled());
+    EXPECT_EQ(mgr.MemData(), table) << "views and hooks stay bound to the same table";
+    EXPECT_TRUE(table->Active());
+    EXPECT_TRUE(table->IsEmpty()) << "a rebuilt table starts empty";
+    EXPECT_EQ(table->FieldCount(), 4);
+    EXPECT_TRUE(table->ControlsDisabled());
+    table->Append();
+    table->FieldByName(QStringLiteral("TaskID"))->SetAsString(QStringLiteral("A"));
+    table->Post();
+    EXPECT_EQ(posted, 2) << "hooks survive the rebuild";
+    EXPECT_NE(table->GetBookmark(), before);
+    EXPECT_FALSE(table->BookmarkValid(before)) << "a bookmark from before names no new row";
+    table->EnableControls();
+    EXPECT_FALSE(table->ControlsDisabled());
 }
 
 TEST(DataMgrBase, StoredSecondsToDateFields)

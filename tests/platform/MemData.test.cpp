@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -18,14 +19,29 @@ QDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 // Records what a view would hear.
 struct TRecorder : IMemDataObserver {
+    TMemData* Data = nullptr;
     QStringList Events;
-    void BeginInsertRow(int row) override { Events << QStringLiteral("insert %1").arg(row); }
-    void EndInsertRow() override {}
-    void BeginRemoveRow(int row) override { Events << QStringLiteral("remove %1").arg(row); }
-    void EndRemoveRow() override {}
-    void RowChanged(int row) override { Events << QStringLiteral("change %1").arg(row); }
-    void BeginReorder() override { Events << "reorder"; }
-    void EndReorder() override {}
+    void RowInserted(int slot) override { Events << QStringLiteral("insert %1").arg(Data->RowOfSlot(slot)); }
+    void RowRemoved(int slot) override
+    {
+        // The removed row is still readable while observers are told.
+        Events << QStringLiteral("remove %1").arg(Data->SlotValue(slot, 0).toInt());
+    }
+    void RowChanged(int slot) override { Events << QStringLiteral("change %1").arg(Data->RowOfSlot(slot)); }
+    void Reordered() override { Events << "reorder"; }
+    void BatchChanged(const TMemDataBatch& b) override
+    {
+        Events << QStringLiteral("batch +%1 -%2 ~%3%4")
+                      .arg(b.Inserted.size())
+                      .arg(b.Removed.size())
+                      .arg(b.Changed.size())
+                      .arg(b.Reordered ? " reordered" : "");
+    }
+    void ReloadStarting() override { Events << QStringLiteral("reload from %1").arg(Data->RecordCount()); }
+    void ReloadFinished(bool fieldsChanged) override
+    {
+        Events << QStringLiteral("reloaded %1%2").arg(Data->RecordCount()).arg(fieldsChanged ? " new fields" : "");
+    }
     void BeginReset() override { Events << "begin reset"; }
     void EndReset() override { Events << "end reset"; }
     void MemDataDestroyed(TMemData*) override { Events << "destroyed"; }
@@ -224,38 +240,55 @@ TEST(MemData, FieldsAreDefinedWhileClosedAndFoundIgnoringAsciiCase)
     EXPECT_NE(data.AddField("Later", ftInteger), nullptr);
 }
 
-TEST(MemData, BookmarksAreNeverReused)
+TEST(MemData, BookmarksAreUniqueInTheProcessAndNeverReused)
 {
     TPeople p;
     const TBookmark b1 = p.Add(1, "a");
     const TBookmark b2 = p.Add(2, "b");
-    EXPECT_EQ(b1.Id, 1);
-    EXPECT_EQ(b2.Id, 2);
+    EXPECT_FALSE(b1.IsEmpty());
+    EXPECT_NE(b1, b2);
 
     ASSERT_TRUE(p.Data.GotoBookmark(b2));
     p.Data.Delete();
-    const TBookmark b3 = p.Add(3, "c");
-    EXPECT_EQ(b3.Id, 3);
+    const TBookmark b3 = p.Add(3, "c");   // may reuse b2's storage, never its bookmark
+    EXPECT_NE(b3, b2);
     EXPECT_FALSE(p.Data.BookmarkValid(b2));
 
     // A deleted or unknown bookmark leaves the cursor where it is.
     ASSERT_TRUE(p.Data.GotoBookmark(b1));
     EXPECT_FALSE(p.Data.GotoBookmark(b2));
     EXPECT_FALSE(p.Data.GotoBookmark({99}));
+    EXPECT_FALSE(p.Data.GotoBookmark({-5}));
     EXPECT_FALSE(p.Data.GotoBookmark({}));
     EXPECT_EQ(p.Data.GetBookmark(), b1);
 
+    std::vector<TBookmark> seen{b1, b2, b3};
+    auto expectNew = [&seen](const TBookmark& b) {
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), b), 0) << b.Id;
+        seen.push_back(b);
+    };
     p.Data.EmptyTable();
     EXPECT_TRUE(p.Data.IsEmpty());
     EXPECT_FALSE(p.Data.BookmarkValid(b1));
-    EXPECT_EQ(p.Add(4, "d").Id, 4);
+    expectNew(p.Add(4, "d"));
 
     p.Data.Close();
     p.Data.Open();
-    EXPECT_EQ(p.Add(5, "e").Id, 5);
+    expectNew(p.Add(5, "e"));
 
-    TPeople fresh;
-    EXPECT_EQ(fresh.Add(1, "a").Id, 1);
+    // A reload and another dataset count on from the same serial: a
+    // bookmark remembered from before names no row of either.
+    const TBookmark beforeReload = p.Data.GetBookmark();
+    {
+        TMemDataLoadGuard reload(p.Data);
+        expectNew(p.Add(5, "e"));
+    }
+    EXPECT_FALSE(p.Data.GotoBookmark(beforeReload));
+    TPeople other;
+    const TBookmark foreign = other.Add(1, "a");
+    expectNew(foreign);
+    EXPECT_FALSE(p.Data.BookmarkValid(foreign));
+    EXPECT_FALSE(p.Data.GotoBookmark(foreign));
 }
 
 TEST(MemData, BookmarkLookupFollowsInsertsDeletesAndSorts)
@@ -412,7 +445,7 @@ TEST(MemData, HooksSeeOldAndNewValuesInOrderAndCanBeDetached)
                                                     m.FieldByName("Name")->AsString());
     });
     const THookId after = d.AddHook(TMemDataEvent::AfterPost, [&](TMemData& m) {
-        log << QStringLiteral("after %1 %2").arg(m.FieldByName("Name")->AsString()).arg(m.GetBookmark().Id);
+        log << QStringLiteral("after %1 %2").arg(m.FieldByName("Name")->AsString()).arg(m.RecNo());
     });
     d.AddHook(TMemDataEvent::BeforeDelete, [&](TMemData& m) { log << "before delete " + m.FieldByName("Name")->AsString(); });
     d.AddHook(TMemDataEvent::AfterDelete, [&](TMemData& m) { log << QStringLiteral("after delete %1").arg(m.RecordCount()); });
@@ -511,21 +544,23 @@ TEST(MemData, SortKeepsBookmarksAndTheCurrentRow)
     EXPECT_EQ(p.Id->AsInteger(), 3);
 }
 
-TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
+TEST(MemData, ObserversHearRowChangesOrOneBatchPerBracket)
 {
     struct TCase {
         const char* Name;
         int Brackets;
         QStringList Expected;
     } cases[] = {
-        {"no bracket", 0, {"insert 0", "insert 1", "change 0", "reorder", "remove 1"}},
-        {"one bracket", 1, {"begin reset", "end reset"}},
-        {"nested brackets", 3, {"begin reset", "end reset"}},
+        {"no bracket", 0, {"insert 0", "insert 1", "change 0", "reorder", "remove 2"}},
+        // The first row was appended and deleted inside: views never hear of it.
+        {"one bracket", 1, {"batch +1 -0 ~0 reordered"}},
+        {"nested brackets", 3, {"batch +1 -0 ~0 reordered"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TPeople p;
         TRecorder r;
+        r.Data = &p.Data;
         p.Data.AddObserver(&r);
         for (int i = 0; i < c.Brackets; ++i)
             p.Data.BeginUpdate();
@@ -539,15 +574,45 @@ TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
         p.Data.Last();
         p.Data.Delete();
         for (int i = 0; i < c.Brackets; ++i) {
-            EXPECT_EQ(r.Events.contains("end reset"), false);
+            EXPECT_TRUE(r.Events.isEmpty());
             p.Data.EndUpdate();
         }
         EXPECT_EQ(r.Events, c.Expected);
         p.Data.RemoveObserver(&r);
     }
 
+    // Rows that were there before the bracket: one removed, one changed
+    // twice (told once); a row appended and then edited inside is only new.
+    {
+        TPeople p;
+        TRecorder r;
+        r.Data = &p.Data;
+        for (int i = 0; i < 4; ++i)
+            p.Add(i, "x");
+        p.Data.AddObserver(&r);
+        {
+            TMemDataUpdateGuard bracket(p.Data);
+            p.Data.First();
+            p.Data.Delete();
+            p.Data.Edit();
+            p.Name->SetAsString("changed");
+            p.Data.Post();
+            p.Data.Edit();
+            p.Name->SetAsString("changed twice");
+            p.Data.Post();
+            p.Add(9, "new");
+            p.Data.Last();
+            p.Data.Edit();
+            p.Name->SetAsString("new, edited");
+            p.Data.Post();
+        }
+        EXPECT_EQ(r.Events, (QStringList{"batch +1 -1 ~1"}));
+        p.Data.RemoveObserver(&r);
+    }
+
     TRecorder r;   // outlives p, which tells it about its destruction
     TPeople p;
+    r.Data = &p.Data;
     p.Data.AddObserver(&r);
     {
         TMemDataUpdateGuard guard(p.Data);   // a bracket without changes says nothing
@@ -558,8 +623,7 @@ TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
     p.Data.EmptyTable();
     p.Data.EnableControls();
     p.Data.EndUpdate();   // unbalanced: ignored
-    EXPECT_EQ(r.Events, (QStringList{"begin reset", "end reset"}));
-    r.Events.clear();
+    EXPECT_TRUE(r.Events.isEmpty());
     p.Data.Close();
     p.Data.Open();
     EXPECT_EQ(r.Events, (QStringList{"begin reset", "end reset", "begin reset", "end reset"}));
@@ -572,7 +636,7 @@ TEST(MemData, ObserversHearRowChangesOrOneResetPerBracket)
         r.Events.clear();
         delete owned;
     }
-    EXPECT_EQ(r.Events, (QStringList{"end reset", "destroyed"}));
+    EXPECT_EQ(r.Events, (QStringList{"destroyed"}));
 }
 
 TEST(MemData, AssignRowFromCopiesFieldsOfTheSameName)
@@ -595,3 +659,294 @@ TEST(MemData, AssignRowFromCopiesFieldsOfTheSameName)
     copy.Edit();
     EXPECT_THROW(copy.AssignRowFrom(source.Data, 1), EMemDataError);
 }
+
+TEST(MemData, SizedTextNeverSplitsASurrogatePair)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");   // two UTF-16 units
+    struct TCase {
+        TFieldType Type;
+        int Size;
+        QString Input;
+        QString Stored;
+    } cases[] = {
+        {ftString, 3, "ab" + face, "ab"},            // would end on the high half
+        {ftString, 4, "ab" + face, "ab" + face},     // fits
+        {ftWideString, 3, "a" + face + "b", "a" + face},
+        {ftWideString, 1, face, ""},
+        {ftString, 2, face + face, face},
+        {ftMemo, 1, face, face},                     // no size limit
+    };
+    for (const TCase& c : cases) {
+        TMemData data;
+        TMemField* f = data.AddField("Text", c.Type, c.Size);
+        data.Open();
+        data.Append();
+        f->SetAsString(c.Input);
+        data.Post();
+        EXPECT_EQ(f->AsString(), c.Stored) << c.Size << " " << c.Input.toStdString();
+    }
+}
+
+TEST(MemData, HooksMayCancelAndSetFieldsButNotMoveOrRestructure)
+{
+    enum TAction { Cancel, First, Delete, Post, Append, Edit, Stamp };
+    struct TCase {
+        TMemDataEvent Event;
+        TAction Action;
+        bool Raises;
+        QList<int> IdsAfter;
+        TDataSetState StateAfter;
+    } cases[] = {
+        // A before-post hook that cancels ends the post: no row, no phantom.
+        {TMemDataEvent::BeforePost, Cancel, false, {1, 2, 3}, dsBrowse},
+        {TMemDataEvent::BeforePost, First, true, {1, 2, 3}, dsInsert},
+        {TMemDataEvent::BeforePost, Delete, true, {1, 2, 3}, dsInsert},
+        {TMemDataEvent::BeforePost, Post, true, {1, 2, 3}, dsInsert},
+        {TMemDataEvent::BeforePost, Append, true, {1, 2, 3}, dsInsert},
+        {TMemDataEvent::BeforePost, Stamp, false, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, Cancel, false, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, First, true, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, Delete, true, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, Post, true, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, Append, true, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::AfterPost, Edit, true, {1, 2, 3, 4}, dsBrowse},
+        {TMemDataEvent::BeforeDelete, Cancel, false, {1, 2}, dsBrowse},
+        {TMemDataEvent::BeforeDelete, First, true, {1, 2, 3}, dsBrowse},
+        {TMemDataEvent::BeforeDelete, Delete, true, {1, 2, 3}, dsBrowse},
+        {TMemDataEvent::BeforeDelete, Post, true, {1, 2, 3}, dsBrowse},
+        {TMemDataEvent::BeforeDelete, Append, true, {1, 2, 3}, dsBrowse},
+        {TMemDataEvent::AfterDelete, Cancel, false, {1, 2}, dsBrowse},
+        {TMemDataEvent::AfterDelete, First, true, {1, 2}, dsBrowse},
+        {TMemDataEvent::AfterDelete, Delete, true, {1, 2}, dsBrowse},
+        {TMemDataEvent::AfterDelete, Post, true, {1, 2}, dsBrowse},
+        {TMemDataEvent::AfterDelete, Append, true, {1, 2}, dsBrowse},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("event %1, action %2").arg(int(c.Event)).arg(c.Action).toStdString());
+        TPeople p;
+        for (int id = 1; id <= 3; ++id)
+            p.Add(id, "x");
+        p.Data.AddHook(c.Event, [&c](TMemData& d) {
+            switch (c.Action) {
+            case Cancel: d.Cancel(); break;
+            case First: d.First(); break;
+            case Delete: d.Delete(); break;
+            case Post: d.Post(); break;
+            case Append: d.Append(); break;
+            case Edit: d.Edit(); break;
+            case Stamp: d.FieldByName("Name")->SetAsString("stamped"); break;
+            }
+        });
+        const bool posting = c.Event == TMemDataEvent::BeforePost || c.Event == TMemDataEvent::AfterPost;
+        auto operation = [&] {
+            if (posting) {
+                p.Data.Append();
+                p.Id->SetAsInteger(4);
+                p.Data.Post();
+            } else {
+                p.Data.Last();
+                p.Data.Delete();
+            }
+        };
+        if (c.Raises)
+            EXPECT_THROW(operation(), EMemDataError);
+        else
+            EXPECT_NO_THROW(operation());
+        EXPECT_EQ(p.Data.State(), c.StateAfter);
+        EXPECT_EQ(p.Ids(), c.IdsAfter);
+        for (int row = 0; row < p.Data.RecordCount(); ++row)
+            EXPECT_TRUE(p.Data.ValueAt(row, 0).isValid()) << "no phantom row of NULLs";
+        if (c.Action == Stamp)
+            EXPECT_EQ(p.Data.ValueAt(3, 1), QVariant("stamped"));
+        p.Data.Cancel();
+    }
+}
+
+TEST(MemData, AfterScrollHooksMayMoveWithoutRecursing)
+{
+    TPeople p;
+    for (int id = 1; id <= 3; ++id)
+        p.Add(id, "x");
+    int calls = 0;
+    p.Data.AddHook(TMemDataEvent::AfterScroll, [&](TMemData& d) {
+        ++calls;
+        d.Last();   // moves again: runs no nested after-scroll hook
+    });
+    p.Data.First();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(p.Id->AsInteger(), 3);
+}
+
+TEST(MemData, ReloadKeepsTheObjectItsHooksObserversAndKey)
+{
+    TPeople p;
+    p.Data.SetKeyFields({"ID"});
+    TRecorder r;
+    r.Data = &p.Data;
+    p.Data.AddObserver(&r);
+    int posted = 0;
+    p.Data.AddHook(TMemDataEvent::AfterPost, [&](TMemData&) { ++posted; });
+    p.Add(1, "a");
+    p.Add(2, "b");
+    r.Events.clear();
+
+    // Same fields: views keep their columns.
+    {
+        TMemDataLoadGuard reload(p.Data);
+        EXPECT_TRUE(p.Data.IsEmpty());
+        p.Add(2, "b");
+        p.Add(3, "c");
+        EXPECT_TRUE(r.Events.size() == 1) << "rows of a reload are told once, at its end";
+    }
+    EXPECT_EQ(r.Events, (QStringList{"reload from 2", "reloaded 2"}));
+    EXPECT_EQ(posted, 4);
+    EXPECT_EQ(p.Data.SlotOfKey("3"), p.Data.SlotAt(1));
+    EXPECT_EQ(p.Data.SlotOfKey("1"), TMemData::NoSlot);
+
+    // New fields, inside a bracket: told at the end of the bracket. A field
+    // defined as before is the same object.
+    r.Events.clear();
+    TMemField* const oldId = p.Id;
+    p.Data.BeginUpdate();
+    {
+        TMemDataLoadGuard reload(p.Data, true);
+        EXPECT_FALSE(p.Data.Active());
+        EXPECT_EQ(p.Data.FieldCount(), 0);
+        EXPECT_EQ(p.Data.AddField("ID", ftInteger), oldId);
+        p.Data.AddField("Name", ftMemo);   // was ftString of 20
+    }
+    p.Id = p.Data.FieldByName("ID");
+    p.Name = p.Data.FieldByName("Name");
+    p.Add(7, "seven");
+    EXPECT_EQ(r.Events, (QStringList{"reload from 2"}));
+    p.Data.EndUpdate();
+    EXPECT_EQ(r.Events, (QStringList{"reload from 2", "reloaded 1 new fields"}));
+    EXPECT_EQ(p.Data.FieldByName("Name")->DataType(), ftMemo);
+    EXPECT_EQ(p.Data.BookmarkOfKey("7"), p.Data.GetBookmark());
+
+    // A key field that the new fields lack: the load still ends, then raises.
+    EXPECT_THROW(([&] {
+                     TMemDataLoadGuard reload(p.Data, true);
+                     p.Data.AddField("Other", ftInteger);
+                 }()),
+                 std::invalid_argument);
+    EXPECT_TRUE(p.Data.Active());
+    EXPECT_FALSE(p.Data.Loading());
+    p.Data.RemoveObserver(&r);
+}
+
+TEST(MemData, KeyFindsRowsThroughAHashThatGrowsWithThem)
+{
+    TMemData data;
+    TMemField* cloud = data.AddField("CloudAccount", ftBoolean);
+    TMemField* id = data.AddField("TaskID", ftString, 36);
+    TMemField* order = data.AddField("OrderIndex", ftInteger);
+    data.SetKeyFields({"CloudAccount", "TaskID"});
+    data.Open();
+    auto add = [&](bool c, const QString& key, int index) {
+        data.Append();
+        cloud->SetAsBoolean(c);
+        id->SetAsString(key);
+        order->SetAsInteger(index);
+        data.Post();
+        return data.GetBookmark();
+    };
+    const int rows = 5000;   // far past any fixed bucket count
+    std::vector<TBookmark> marks;
+    for (int i = 0; i < rows; ++i)
+        marks.push_back(add(i % 2 == 0, QStringLiteral("K%1").arg(i), i));
+    for (int i = 0; i < rows; i += 97) {
+        const QString key = (i % 2 == 0 ? "1-K" : "0-K") + QString::number(i);
+        EXPECT_EQ(data.BookmarkOfKey(key), marks[size_t(i)]) << key.toStdString();
+        EXPECT_EQ(data.SlotKey(data.SlotOfBookmark(marks[size_t(i)])), key);
+    }
+    EXPECT_TRUE(data.BookmarkOfKey("0-K0").IsEmpty()) << "the account is part of the key";
+    EXPECT_TRUE(data.BookmarkOfKey("1-K").IsEmpty());
+    EXPECT_TRUE(data.BookmarkOfKey("").IsEmpty());
+
+    // Edits of a key field, deletes, duplicates (the first in order wins).
+    ASSERT_TRUE(data.LocateKey("1-K10"));
+    data.Edit();
+    id->SetAsString("Renamed");
+    data.Post();
+    EXPECT_TRUE(data.BookmarkOfKey("1-K10").IsEmpty());
+    EXPECT_EQ(data.BookmarkOfKey("1-Renamed"), marks[10]);
+    ASSERT_TRUE(data.LocateKey("0-K11"));
+    data.Delete();
+    EXPECT_TRUE(data.BookmarkOfKey("0-K11").IsEmpty());
+    data.First();
+    data.Insert();
+    cloud->SetAsBoolean(false);
+    id->SetAsString("K13");
+    data.Post();
+    EXPECT_EQ(data.BookmarkOfKey("0-K13"), data.GetBookmark());
+    EXPECT_EQ(data.RecNo(), 1);
+
+    // Locate on a single key field goes through the key; on other fields it
+    // scans; both find the first row in order.
+    data.SetKeyFields({"TaskID"});
+    EXPECT_TRUE(data.Locate("TaskID", "K13"));
+    EXPECT_EQ(data.RecNo(), 1);
+    EXPECT_TRUE(data.Locate("taskid", "k20", true));
+    EXPECT_EQ(order->AsInteger(), 20);
+    EXPECT_FALSE(data.Locate("TaskID", "k20"));
+    EXPECT_TRUE(data.Locate("OrderIndex", "4999"));
+    EXPECT_EQ(id->AsString(), "K4999");
+
+    // A computed key.
+    data.SetKeyFunction([](const TMemData& d, int slot) {
+        return QStringLiteral("#%1").arg(d.SlotInt64(slot, 2));
+    });
+    EXPECT_EQ(data.BookmarkOfKey("#42"), marks[42]);
+    EXPECT_THROW(data.SetKeyFields({"Missing"}), std::invalid_argument);
+    EXPECT_EQ(data.BookmarkOfKey("#42"), marks[42]) << "a refused key leaves the key as it was";
+    data.ClearKey();
+    EXPECT_FALSE(data.HasKey());
+    EXPECT_TRUE(data.BookmarkOfKey("#42").IsEmpty());
+}
+
+TEST(MemData, ChangesFromViewsOrHooksOfOtherDatasetsFollowTheRules)
+{
+    // A hook of one dataset may change another one.
+    TPeople log;
+    TPeople p;
+    p.Data.AddHook(TMemDataEvent::AfterPost, [&](TMemData& d) { log.Add(d.FieldByName("ID")->AsInteger(), "posted"); });
+    p.Add(5, "five");
+    EXPECT_EQ(log.Ids(), (QList<int>{5}));
+
+    // PostValue edits another row and leaves the cursor, Eof included.
+    p.Add(6, "six");
+    p.Data.First();
+    p.Data.Prior();
+    ASSERT_TRUE(p.Data.Bof());
+    int scrolls = 0;
+    p.Data.AddHook(TMemDataEvent::AfterScroll, [&](TMemData&) { ++scrolls; });
+    QStringList seen;
+    p.Data.AddHook(TMemDataEvent::BeforePost, [&](TMemData& d) { seen << d.FieldByName("Name")->AsString(); });
+    EXPECT_TRUE(p.Data.PostValue(p.Data.BookmarkAt(1), 1, "SIX"));
+    EXPECT_EQ(seen, (QStringList{"SIX"}));
+    EXPECT_EQ(p.Data.RecNo(), 1);
+    EXPECT_TRUE(p.Data.Bof());
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_FALSE(p.Data.PostValue(TBookmark{12345}, 1, "x"));
+    EXPECT_THROW(p.Data.PostValue(p.Data.BookmarkAt(1), 0, "not a number"), std::invalid_argument);
+    p.Data.Edit();
+    EXPECT_THROW(p.Data.PostValue(p.Data.BookmarkAt(1), 1, "x"), EMemDataError);
+    EXPECT_EQ(p.Data.State(), dsEdit);
+    p.Data.Cancel();
+}
+
+#ifndef NDEBUG
+TEST(MemDataDeathTest, UseFromAnotherThreadAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TPeople p;
+    p.Add(1, "a");
+    EXPECT_DEATH(
+        {
+            std::thread other([&p] { p.Data.First(); });
+            other.join();
+        },
+        "thread");
+}
+#endif

@@ -32,3 +32,29 @@ struct TPeople {
         return ids;
     }
 };
+
+// Rows of a tree: an integer key "ID" (the dataset's key), a "Name" and the
+// key of the parent row, "Parent".
+struct TNodes {
+    TMemData Data;
+    TMemField* Id;
+    TMemField* Name;
+    TMemField* Parent;
+    TNodes()
+    {
+        Id = Data.AddField("ID", ftInteger);
+        Name = Data.AddField("Name", ftString, 20);
+        Parent = Data.AddField("Parent", ftInteger);
+        Data.SetKeyFields({"ID"});
+        Data.Open();
+    }
+    TBookmark Add(int id, const QString& name, const QVariant& parent = {})
+    {
+        Data.Append();
+        Id->SetAsInteger(id);
+        Name->SetAsString(name);
+        Parent->SetValue(parent);
+        Data.Post();
+        return Data.GetBookmark();
+    }
+};

@@ -1,0 +1,151 @@
+// Bulk load of a statement's rows into the in-memory dataset.
+#include "platform/MemData.h"
+#include "platform/SqlCipher.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+QDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+struct TCounter : IMemDataObserver {
+    QStringList Events;
+    void RowInserted(int) override { Events << "row"; }
+    void RowRemoved(int) override { Events << "row"; }
+    void RowChanged(int) override { Events << "row"; }
+    void Reordered() override { Events << "reorder"; }
+    void BatchChanged(const TMemDataBatch& b) override { Events << QStringLiteral("batch +%1").arg(b.Inserted.size()); }
+    void ReloadStarting() override { Events << "reload"; }
+    void ReloadFinished(bool) override { Events << "reloaded"; }
+    void BeginReset() override {}
+    void EndReset() override {}
+    void MemDataDestroyed(TMemData*) override {}
+};
+
+class MemDataLoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FDb.Open(FDir.filePath("load.db"), "test key", true);
+        FDb.ExecScript(
+            "CREATE TABLE T (ID INTEGER, Name TEXT, StartDT BIGINT, Day BIGINT, Flag INT, Amount REAL,"
+            " Data BLOB, Extra TEXT, Short TEXT);");
+    }
+    void Insert(const QVariantList& values)
+    {
+        Platform::TSqlStatement st(FDb, "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        st.BindAll(values);
+        st.Execute();
+    }
+    QTemporaryDir FDir;
+    Platform::TSqlDatabase FDb;
+};
+
+} // namespace
+
+TEST_F(MemDataLoad, MapsColumnsToFieldsByNameAndConvertsEachValue)
+{
+    const QVariant null;
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
+    Insert({1, QString::fromUtf8("任务一"), qint64(1709280000), qint64(1709290000), 1, 2.5,
+            QByteArray("\x00\x01\x02", 3), "ignored", "ab" + face});
+    Insert({2, null, null, null, null, null, null, null, null});
+    Insert({3, "", qint64(-1), qint64(-1), 0, 7, QByteArray(), null, "abc"});
+    Insert({4, 42, qint64(0), qint64(86399), 5, "1.5", "text blob", null, "abcdef"});
+    Insert({5, "far", qint64(1000000000000000LL), qint64(-62135596801LL), "yes", "x", null, null, face});
+    Insert({"6", "text id", "1700000000", "2024-03-01 10:00:00", "abc", null, null, null, null});
+
+    TMemData data;
+    data.AddField("id", ftInteger);
+    data.AddField("NAME", ftString, 20);
+    data.AddField("StartDT", ftDateTime);
+    data.AddField("Day", ftDate);
+    data.AddField("Flag", ftBoolean);
+    data.AddField("Amount", ftFloat);
+    data.AddField("Data", ftBlob);
+    data.AddField("Short", ftString, 3);
+    data.AddField("Missing", ftInteger);   // no such column: stays NULL
+    data.SetKeyFields({"ID"});
+    data.Open();
+    TCounter counter;
+    data.AddObserver(&counter);
+
+    Platform::TSqlStatement st(FDb, "SELECT * FROM T ORDER BY rowid");
+    EXPECT_EQ(data.LoadFromStatement(st), 6);
+    EXPECT_EQ(counter.Events, (QStringList{"batch +6"})) << "one notification for the whole load";
+    EXPECT_EQ(data.RecNo(), 1) << "the first row becomes current";
+
+    const QVariant rows[][9] = {
+        {qlonglong(1), QString::fromUtf8("任务一"), Utc(2024, 3, 1, 8), Utc(2024, 3, 1), true, 2.5,
+         QByteArray("\x00\x01\x02", 3), QString("ab"), null},
+        {qlonglong(2), null, null, null, null, null, null, null, null},
+        {qlonglong(3), QString(""), Utc(1969, 12, 31, 23, 59, 59), Utc(1969, 12, 31), false, 7.0,
+         QByteArray(), QString("abc"), null},
+        {qlonglong(4), QString("42"), Utc(1970, 1, 1), Utc(1970, 1, 1), true, 1.5,
+         QByteArray("text blob"), QString("abc"), null},
+        // Seconds outside the years 1 to 9999 are no date; text that is
+        // not a number in a number field is NULL.
+        {qlonglong(5), QString("far"), null, null, true, null, null, face, null},
+        {qlonglong(6), QString("text id"), Utc(2023, 11, 14, 22, 13, 20), Utc(2024, 3, 1), null, null, null, null,
+         null},
+    };
+    for (int row = 0; row < 6; ++row) {
+        for (int field = 0; field < 9; ++field) {
+            const QVariant expected = rows[row][field];
+            const QVariant actual = data.ValueAt(row, field);
+            EXPECT_EQ(actual, expected) << "row " << row << " field " << field << ": "
+                                        << actual.toString().toStdString();
+            if (expected.isValid()) {
+                EXPECT_EQ(actual.typeId(), expected.typeId()) << "row " << row << " field " << field;
+            }
+        }
+    }
+    EXPECT_EQ(data.BookmarkOfKey("4"), data.BookmarkAt(3)) << "the key covers loaded rows";
+    EXPECT_EQ(data.ValueAt(2, 1).toString().isNull(), false) << "an empty text is not NULL";
+
+    // A second load appends; a load inside a reload is told as the reload.
+    Platform::TSqlStatement again(FDb, "SELECT ID, Name FROM T WHERE ID = 1");
+    EXPECT_EQ(data.LoadFromStatement(again), 1);
+    EXPECT_EQ(data.RecordCount(), 7);
+    EXPECT_EQ(data.RecNo(), 1);
+    counter.Events.clear();
+    {
+        TMemDataLoadGuard reload(data);
+        Platform::TSqlStatement some(FDb, "SELECT ID FROM T WHERE ID > :min");
+        some.Bind(":min", 3);
+        EXPECT_EQ(data.LoadFromStatement(some), 3);
+    }
+    EXPECT_EQ(counter.Events, (QStringList{"reload", "reloaded"}));
+    EXPECT_EQ(data.RecordCount(), 3);
+    EXPECT_TRUE(data.BookmarkOfKey("1").IsEmpty());
+    data.RemoveObserver(&counter);
+}
+
+TEST_F(MemDataLoad, RunsNoHooksAndIsRefusedInsideOne)
+{
+    const QVariant null;
+    Insert({1, "a", null, null, null, null, null, null, null});
+    TMemData data;
+    data.AddField("ID", ftInteger);
+    data.Open();
+    int hooks = 0;
+    data.AddHook(TMemDataEvent::BeforePost, [&](TMemData&) { ++hooks; });
+    data.AddHook(TMemDataEvent::AfterPost, [&](TMemData& d) {
+        ++hooks;
+        Platform::TSqlStatement inner(FDb, "SELECT ID FROM T");
+        EXPECT_THROW(d.LoadFromStatement(inner), EMemDataError);
+    });
+    Platform::TSqlStatement st(FDb, "SELECT ID FROM T");
+    EXPECT_EQ(data.LoadFromStatement(st), 1);
+    EXPECT_EQ(hooks, 0);
+    data.Append();
+    data.Post();
+    EXPECT_EQ(hooks, 2);
+    EXPECT_EQ(data.RecordCount(), 2);
+}
