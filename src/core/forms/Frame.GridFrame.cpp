@@ -128,8 +128,12 @@ TFamGrid::TFamGrid(QWidget* AOwner) : TFamBase(AOwner)
 
 TFamGrid::~TFamGrid()
 {
-    // The view goes before the models it shows.
+    // The view goes before the models it shows, and each model before its
+    // source, so that no reset reaches a frame half gone.
     delete grdTable;
+    delete FPresenter;
+    delete FGrouping;
+    delete FDataModel;
 }
 
 void TFamGrid::ApplyLanguage()

@@ -25,8 +25,11 @@ TFamTreeList::TFamTreeList(QWidget* AOwner) : TFamBase(AOwner)
 
 TFamTreeList::~TFamTreeList()
 {
-    // The view goes before the models it shows.
+    // The view goes before the models it shows, and each model before its
+    // source.
     delete FListBox;
+    delete FPresenter;
+    delete FDataModel;
 }
 
 void TFamTreeList::ApplyLanguage()

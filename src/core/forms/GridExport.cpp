@@ -168,11 +168,10 @@ bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString*
         for (const TListTable::TRow& r : table.Rows) {
             if (status != LXW_NO_ERROR)
                 break;
-            if (r.Level > 0) {
-                lxw_row_col_options options{};
-                options.level = uint8_t(std::min(r.Level, 7));
-                worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &options);
-            }
+            // Every row is written, also one whose cells are all empty.
+            lxw_row_col_options options{};
+            options.level = uint8_t(std::min(r.Level, 7));
+            worksheet_set_row_opt(sheet, row, LXW_DEF_ROW_HEIGHT, nullptr, &options);
             if (r.Group) {
                 const QByteArray caption = text(r.Cells.value(0));
                 status = worksheet_write_string(sheet, row, 0, caption.constData(), groupFormat);

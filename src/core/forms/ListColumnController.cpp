@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int MinWidth = 8;
 constexpr int MaxWidth = 4000;
 
 bool SameName(const QString& a, const QString& b)
@@ -50,6 +49,12 @@ QHeaderView* TListColumnController::Header() const
     return FView->header();
 }
 
+int TListColumnController::ClampWidth(int width) const
+{
+    // The header shows no section narrower than its minimum.
+    return std::clamp(width, Header()->minimumSectionSize(), MaxWidth);
+}
+
 void TListColumnController::SetColumns(std::vector<TListColumn> columns)
 {
     FVisible.clear();
@@ -57,7 +62,7 @@ void TListColumnController::SetColumns(std::vector<TListColumn> columns)
     FOrder.clear();
     for (size_t i = 0; i < columns.size(); ++i) {
         FVisible.push_back(columns[i].Visible);
-        FWidth.push_back(std::clamp(columns[i].Width, MinWidth, MaxWidth));
+        FWidth.push_back(ClampWidth(columns[i].Width));
         FOrder.push_back(int(i));
     }
     FPresenter->SetColumns(std::move(columns));
@@ -110,7 +115,7 @@ void TListColumnController::SetWidth(int column, int width)
 {
     if (column < 0 || column >= Count())
         return;
-    FWidth[size_t(column)] = std::clamp(width, MinWidth, MaxWidth);
+    FWidth[size_t(column)] = ClampWidth(width);
     Apply();
 }
 
@@ -130,7 +135,7 @@ void TListColumnController::BestFit(int column)
     if (section < 0 || !FVisible[size_t(column)])
         return;
     FView->resizeColumnToContents(section);
-    FWidth[size_t(column)] = std::clamp(Header()->sectionSize(section), MinWidth, MaxWidth);
+    FWidth[size_t(column)] = ClampWidth(Header()->sectionSize(section));
     FChanged = true;
     emit ColumnResized();
 }
@@ -145,7 +150,7 @@ void TListColumnController::LoadLayout(const TListColumnOptions& options)
         FVisible[size_t(column)] = record.Visible;
         if (!record.Visible)
             continue;
-        FWidth[size_t(column)] = std::clamp(record.Width, MinWidth, MaxWidth);
+        FWidth[size_t(column)] = ClampWidth(record.Width);
         FOrder.erase(std::find(FOrder.begin(), FOrder.end(), column));
         const int position = std::clamp(record.Position, 0, int(FOrder.size()));
         FOrder.insert(FOrder.begin() + position, column);
@@ -227,7 +232,7 @@ void TListColumnController::OnSectionResized(int section, int, int newSize)
     const int column = ColumnOfSection(section);
     if (column < 0)
         return;
-    FWidth[size_t(column)] = std::clamp(newSize, MinWidth, MaxWidth);
+    FWidth[size_t(column)] = ClampWidth(newSize);
     FChanged = true;
     emit ColumnResized();
 }

@@ -16,7 +16,7 @@
 // - LoadLayout applies a layout file's records in their order: a record
 //   whose name matches no column (ASCII letter case ignored) is skipped; a
 //   matched column takes the record's visibility and, when visible, its
-//   width (kept between 8 and 4000 pixels) and its position (kept in
+//   width (kept between the header's minimum and 4000 pixels) and its position (kept in
 //   range). StoreLayout writes every column in order: name, visibility,
 //   position, width.
 #include "core/ListPresenter.h"
@@ -79,6 +79,7 @@ private:
     void OnSectionMoved(int section, int oldVisual, int newVisual);
     void OnSectionResized(int section, int oldSize, int newSize);
     QHeaderView* Header() const;
+    int ClampWidth(int width) const;
 
     QPointer<QTreeView> FView;
     TListPresenter* FPresenter;
