@@ -7,7 +7,6 @@
 #include "platform/Clock.h"
 
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,26 +40,31 @@ bool SameKey(const QString& a, const QString& b)
     return true;
 }
 
-class TAccountDelegate : public QStyledItemDelegate {
-public:
-    explicit TAccountDelegate(TAccountTreeWidget* tree) : QStyledItemDelegate(tree), FTree(tree) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const TFolderProjectData* data = TFamAccountTree::NodeData(FTree->itemFromIndex(index));
-        if (!data || (data->FolderProjectType != fptCloudAccount && data->FolderProjectType != fptLocalAccount))
-            return;
-        option->palette.setColor(QPalette::Text, FTree->palette().color(QPalette::WindowText));
-        option->font.setBold(data->CloudAccount == TFamAccountTree::DefaultCloudAccount());
-    }
-
-private:
-    TAccountTreeWidget* FTree;
-};
-
 } // namespace
+
+TAccountTreeDelegate::TAccountTreeDelegate(TAccountTreeWidget* tree) : QStyledItemDelegate(tree), FTree(tree)
+{
+}
+
+QStyleOptionViewItem TAccountTreeDelegate::StyleOf(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(FTree);
+    option.font = FTree->font();
+    initStyleOption(&option, index);
+    return option;
+}
+
+void TAccountTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TFolderProjectData* data = TFamAccountTree::NodeData(FTree->itemFromIndex(index));
+    if (!data || (data->FolderProjectType != fptCloudAccount && data->FolderProjectType != fptLocalAccount))
+        return;
+    option->palette.setColor(QPalette::Text, FTree->palette().color(QPalette::WindowText));
+    // Asked at every paint, so a change of the default account shows at once.
+    option->font.setBold(data->CloudAccount == TFamAccountTree::DefaultCloudAccount());
+}
 
 TAccountTreeWidget::TAccountTreeWidget(QWidget* parent) : QTreeWidget(parent)
 {
@@ -83,7 +87,7 @@ TFamAccountTree::TFamAccountTree(QWidget* AOwner) : TFamBase(AOwner)
     tvAccount->setRootIsDecorated(false);
     tvAccount->setDragEnabled(true);
     tvAccount->setDragDropMode(QAbstractItemView::DragOnly);
-    tvAccount->setItemDelegate(new TAccountDelegate(tvAccount));
+    tvAccount->setItemDelegate(new TAccountTreeDelegate(tvAccount));
     // The selection stays visible when the tree loses the focus.
     QPalette palette = tvAccount->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

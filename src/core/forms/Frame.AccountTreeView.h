@@ -18,6 +18,7 @@
 #include "core/FolderProjectData.h"
 #include "core/forms/Frame.BaseFrame.h"
 
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 class TAccountTreeWidget : public QTreeWidget {
@@ -28,6 +29,22 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Draws the account roots: the default account's bold, the other regular,
+// both in the window-text colour; other nodes as usual.
+class TAccountTreeDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TAccountTreeDelegate(TAccountTreeWidget* tree);
+    // The options a node is drawn with.
+    QStyleOptionViewItem StyleOf(const QModelIndex& index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    TAccountTreeWidget* FTree;
 };
 
 class TFamAccountTree : public TFamBase {

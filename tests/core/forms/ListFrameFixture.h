@@ -12,13 +12,32 @@
 #include <ostream>
 #include <vector>
 
-// Texts in failure messages as texts.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace ListFrameFixture {
+
+// Collects the complaints of QAbstractItemModelTester (warning mode), so
+// that a broken model fails the test instead of ending the binary.
+class TModelTestLog {
+public:
+    TModelTestLog()
+    {
+        FPrevious = qInstallMessageHandler(&Handler);
+        Messages().clear();
+    }
+    ~TModelTestLog() { qInstallMessageHandler(FPrevious); }
+    static QStringList& Messages()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
+            Messages() << text;
+    }
+    QtMessageHandler FPrevious;
+};
 
 // TaskID (key), Subject, Context, Quadrant, Completed, StartDT, Remark,
 // ParentID, and CloudAccount, which no column shows.
