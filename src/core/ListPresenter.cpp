@@ -137,7 +137,8 @@ QVariant TListPresenter::data(const QModelIndex& index, int role) const
         return group ? level.toInt() : -1;
     if (group) {
         switch (role) {
-        case Qt::DisplayRole: return index.column() == 0 ? QVariant(GroupCaption(source)) : QVariant();
+        case Qt::DisplayRole:
+        case ExportRole: return index.column() == 0 ? QVariant(GroupCaption(source)) : QVariant();
         case Qt::FontRole: {
             QFont font;
             font.setBold(true);
@@ -184,6 +185,11 @@ QVariant TListPresenter::data(const QModelIndex& index, int role) const
         if (style.StrikeOut)
             font.setStrikeOut(true);
         return font;
+    }
+    case ExportRole: {
+        if (column && column->CheckBox)
+            return source.data(Qt::EditRole).toBool() ? QStringLiteral("\u221A") : QString();
+        return CellText(index.column(), source.data(Qt::EditRole));
     }
     case PreviewRole: {
         if (FPreviewField < 0)

@@ -62,6 +62,10 @@ public:
         // Level of a group row, -1 for a data row (also over a source
         // without groups).
         LevelRole,
+        // The text of a cell in exports and print: the display text, a
+        // picture-only cell's text ("重要且紧急"), a check box as "√" or
+        // nothing.
+        ExportRole,
     };
 
     explicit TListPresenter(QObject* parent = nullptr);

@@ -71,6 +71,9 @@ void TFamStringEdit::ApplyLanguage()
     btnClear->setText(LoadResString(LanguageCtr_Form::sdxFormClear));
     btnAdd->setText(LoadResString(LanguageCtr_Form::sdxFormAdd));
     btnReplace->setText(LoadResString(LanguageCtr_Form::sdxFormReplace));
+    // The buttons as wide as their captions; the edit takes the rest.
+    for (QPushButton* button : {btnDelete, btnClear, btnAdd, btnReplace})
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 24);
 }
 
 QStringList TFamStringEdit::Strings() const

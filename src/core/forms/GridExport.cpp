@@ -36,7 +36,8 @@ void Collect(const QAbstractItemModel& model, const QModelIndex& parent, int lev
         } else {
             for (const int section : sections) {
                 const QModelIndex cell = model.index(row, section, parent);
-                const QString text = cell.data(Qt::DisplayRole).toString();
+                const QVariant exported = cell.data(TListPresenter::ExportRole);
+                const QString text = (exported.isValid() ? exported : cell.data(Qt::DisplayRole)).toString();
                 out.Cells << text;
                 const QVariant raw = cell.data(Qt::EditRole);
                 QVariant number;

@@ -5,7 +5,8 @@
 // - MakeListTable reads a view's model as the view shows it: the columns
 //   the header shows, in their visual order, with their widths; every row
 //   with every group and tree node expanded, whatever the view has open; a
-//   group row as its caption. Cells are the display texts; a cell whose
+//   group row as its caption. Cells are the texts the view shows (a check
+//   box as "√", a picture by the text of its value); a cell whose
 //   text is just its stored number keeps the number, so that a
 //   spreadsheet can count with it.
 // - The writers write the rows in order, group rows and tree levels as

@@ -195,6 +195,22 @@ void TListColumnController::Apply()
             header->setSectionHidden(section, true);
     }
     FApplying = false;
+    UpdateTreePosition();
+}
+
+void TListColumnController::UpdateTreePosition()
+{
+    // The tree's lines and indents go with the first column shown, never
+    // with a hidden one.
+    QHeaderView* header = Header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section)) {
+            if (FView->treePosition() != section)
+                FView->setTreePosition(section);
+            return;
+        }
+    }
 }
 
 bool TListColumnController::eventFilter(QObject* watched, QEvent* event)
@@ -222,6 +238,7 @@ void TListColumnController::OnSectionMoved(int, int, int)
         return header->visualIndex(sa) < header->visualIndex(sb);
     });
     FChanged = true;
+    UpdateTreePosition();
     emit ColumnMoved();
 }
 

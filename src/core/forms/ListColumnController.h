@@ -79,6 +79,7 @@ private:
     void OnSectionMoved(int section, int oldVisual, int newVisual);
     void OnSectionResized(int section, int oldSize, int newSize);
     QHeaderView* Header() const;
+    void UpdateTreePosition();
     int ClampWidth(int width) const;
 
     QPointer<QTreeView> FView;

@@ -151,7 +151,7 @@ TEST_F(GridFrameTest, MenusCarryTheGridTexts)
     // columns are not shown; check boxes show no text; a date-time at
     // midnight shows its date only.
     EXPECT_EQ(Rows()[0], Utf8("Call Bob||home|重要且紧急|") + DateText(BobStart) + "|ring twice");
-    EXPECT_EQ(Rows()[2], Utf8("Write report||office|重要不紧急|") + DateText(ReportStart) + "|");
+    EXPECT_EQ(Rows()[2], Utf8("Write report|√|office|重要不紧急|") + DateText(ReportStart) + "|");
     EXPECT_FALSE(DateText(ReportStart).contains(':'));
 }
 
@@ -165,7 +165,7 @@ TEST_F(GridFrameTest, GroupByThisFieldGroupsInnermostAndAgainUngroupsWithAllGrou
                                    Utf8("  Call Bob||home|重要且紧急|") + DateText(BobStart) + "|ring twice",
                                    Utf8("  Pay rent||home|重要且紧急||"),
                                    Utf8("[情景 : office (记录数: 2)]"),
-                                   Utf8("  Write report||office|重要不紧急|") + DateText(ReportStart) + "|",
+                                   Utf8("  Write report|√|office|重要不紧急|") + DateText(ReportStart) + "|",
                                    Utf8("  Plan trip||Office|重要不紧急||"),
                                    Utf8("[情景 : shop (记录数: 1)]"), Utf8("  Buy milk||shop|紧急不重要||")}));
 

@@ -125,7 +125,8 @@ inline std::vector<TListColumn> Columns()
 }
 
 // The rows of a view as texts: a group row as "[caption]", a data row as
-// its cells in the header's visual order (visible columns only), children
+// its cells in the header's visual order (visible columns only; a checked
+// box as "√"), children
 // indented by two blanks per level; every row, expanded or not.
 inline void CollectRows(const QTreeView& view, const QModelIndex& parent, int level, QStringList& out)
 {
@@ -139,8 +140,12 @@ inline void CollectRows(const QTreeView& view, const QModelIndex& parent, int le
             QStringList cells;
             for (int visual = 0; visual < view.header()->count(); ++visual) {
                 const int section = view.header()->logicalIndex(visual);
-                if (!view.header()->isSectionHidden(section))
-                    cells << model.index(row, section, parent).data().toString();
+                if (view.header()->isSectionHidden(section))
+                    continue;
+                const QModelIndex cell = model.index(row, section, parent);
+                const QVariant check = cell.data(Qt::CheckStateRole);
+                cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QString::fromUtf8("\u221A") : QString())
+                                          : cell.data().toString());
             }
             line += cells.join('|');
         }

@@ -230,6 +230,8 @@ TEST_F(TreeListFrameTest, TheLayoutFileAppliesToTheTreeList)
     EXPECT_EQ(header->sectionSize(remark), 140);
     EXPECT_TRUE(header->isSectionHidden(Tree->Columns()->SectionOf(Tree->Columns()->IndexOf("colContext"))));
     EXPECT_FALSE(Tree->ColumnPositionChange());
-    // The tree's decoration goes with the first visual column.
-    EXPECT_EQ(Tree->lstGrid->header()->logicalIndex(0), remark);
+    // The tree's lines and indents go with the first column shown.
+    EXPECT_EQ(Tree->lstGrid->treePosition(), remark);
+    Tree->Columns()->SetVisible(Tree->Columns()->IndexOf("colRemark"), false);
+    EXPECT_EQ(Tree->lstGrid->treePosition(), Tree->Columns()->SectionOf(Tree->Columns()->IndexOf("colSubject")));
 }
