@@ -512,6 +512,79 @@ TEST_F(GridFrameTest, ExportsHoldWhatTheViewShowsGroupRowsIncluded)
     EXPECT_EQ(textRows, expectedText);
 }
 
+TEST_F(GridFrameTest, HostileCellTextsStillMakeAWorkbook)
+{
+    // Past Excel's cell limit, control characters, markup.
+    Tasks.Edit("1", "Subject", QString(40000, 'x'));
+    Tasks.Edit("2", "Subject", QString::fromUtf8("bell\x07 and \x01 <b>&amp;</b> \xF0\x9F\x98\x80"));
+    const QString base = Dir.filePath("hostile");
+    Files.PushAnswer({base});
+    Grid->SaveAsExcel();
+    EXPECT_TRUE(Boxes().Asked.isEmpty()) << Boxes().Texts().join('\n').toStdString();
+    const XlsxReader::TSheet sheet = XlsxReader::Read(base + ".xlsx");
+    ASSERT_TRUE(sheet.Ok) << sheet.Error.toStdString();
+    ASSERT_EQ(sheet.Rows.size(), 7);
+    EXPECT_EQ(sheet.Rows[1].value(0).size(), 32767);
+    EXPECT_TRUE(sheet.Rows[2].value(0).contains(QString::fromUtf8("<b>&amp;</b> \xF0\x9F\x98\x80")));
+    Files.PushAnswer({base});
+    Grid->SaveAsHtml();
+    QFile html(base + ".html");
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains("&lt;b&gt;&amp;amp;&lt;/b&gt;"));
+}
+
+TEST_F(GridFrameTest, ColumnsAndGroupsFollowTheirFieldsIntoANewDataset)
+{
+    Grid->SetGroupIndex("colContext", 0);
+    Grid->Columns()->SetVisible(Grid->ColumnIndex("colRemark"), false);
+    Grid->Columns()->SetPosition(Grid->ColumnIndex("colQuadrant"), 0);
+    const QStringList before = Rows();
+    // The data manager makes its table anew, with the fields in another
+    // order and one more.
+    TMemData other;
+    other.AddField("Extra", ftInteger);
+    other.AddField("Remark", ftWideMemo);
+    other.AddField("Quadrant", ftInteger);
+    other.AddField("StartDT", ftDateTime);
+    other.AddField("Context", ftString, 50);
+    other.AddField("Completed", ftBoolean);
+    other.AddField("Subject", ftWideMemo);
+    other.AddField("TaskID", ftString, 36);
+    other.SetKeyFields({"TaskID"});
+    other.Open();
+    for (int row = 0; row < Tasks.Data.RecordCount(); ++row) {
+        Tasks.Data.SetRecNo(row + 1);
+        other.Append();
+        other.AssignRowFrom(Tasks.Data, row);
+        other.Post();
+    }
+    Grid->SetMemData(&other);
+    EXPECT_EQ(Text(Rows()), Text(before));
+    EXPECT_EQ(Grid->GroupingModel()->GroupColumns(), (QList<int>{other.FieldByName("Context")->Index()}));
+    // And back to the first table, reloaded with its fields redefined.
+    Grid->SetMemData(&Tasks.Data);
+    {
+        TMemDataLoadGuard reload(Tasks.Data, true);
+        Tasks.Data.AddField("CloudAccount", ftBoolean);
+        Tasks.Data.AddField("ParentID", ftString, 36);
+        Tasks.Data.AddField("Remark", ftWideMemo);
+        Tasks.Data.AddField("StartDT", ftDateTime);
+        Tasks.Data.AddField("Completed", ftBoolean);
+        Tasks.Data.AddField("Quadrant", ftInteger);
+        Tasks.Data.AddField("Context", ftString, 50);
+        Tasks.Data.AddField("Subject", ftWideMemo);
+        Tasks.Data.AddField("TaskID", ftString, 36);
+    }
+    for (int row = 0; row < other.RecordCount(); ++row) {
+        other.SetRecNo(row + 1);
+        Tasks.Data.Append();
+        Tasks.Data.AssignRowFrom(other, row);
+        Tasks.Data.Post();
+    }
+    Grid->FullExpand();
+    EXPECT_EQ(Text(Rows()), Text(before));
+}
+
 TEST_F(GridFrameTest, ExportNamesFollowTheExtensionRuleAndTheDialogKeepsTheLastName)
 {
     struct TCase {
