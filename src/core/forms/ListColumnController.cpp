@@ -37,7 +37,8 @@ TListColumnController::TListColumnController(QTreeView* view, TListPresenter* pr
     QHeaderView* header = Header();
     connect(header, &QHeaderView::sectionMoved, this, &TListColumnController::OnSectionMoved);
     connect(header, &QHeaderView::sectionResized, this, &TListColumnController::OnSectionResized);
-    header->viewport()->installEventFilter(this);
+    FHeaderViewport = header->viewport();
+    FHeaderViewport->installEventFilter(this);
     // A reload with new fields, or new data: the header has made its
     // sections anew (it heard the reset first: the view was given its model
     // before this object exists).
@@ -215,7 +216,8 @@ void TListColumnController::UpdateTreePosition()
 
 bool TListColumnController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FView && watched == Header()->viewport()) {
+    // Only the pointer is compared: the view may be half destroyed here.
+    if (watched == FHeaderViewport) {
         if (event->type() == QEvent::MouseButtonPress)
             FMouseDown = true;
         else if (event->type() == QEvent::MouseButtonRelease)

@@ -83,6 +83,7 @@ private:
     int ClampWidth(int width) const;
 
     QPointer<QTreeView> FView;
+    QObject* FHeaderViewport = nullptr;   // compared only, never called
     TListPresenter* FPresenter;
     std::vector<bool> FVisible;
     std::vector<int> FWidth;

@@ -275,8 +275,10 @@ void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 TListIndicator::TListIndicator(TListView* view, QWidget* parent) : QWidget(parent), FView(view)
 {
     setFixedWidth(14);
-    FView->viewport()->installEventFilter(this);
-    FView->header()->installEventFilter(this);
+    FViewport = FView->viewport();
+    FHeader = FView->header();
+    FViewport->installEventFilter(this);
+    FHeader->installEventFilter(this);
 }
 
 QSize TListIndicator::sizeHint() const
@@ -286,9 +288,10 @@ QSize TListIndicator::sizeHint() const
 
 bool TListIndicator::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == FView->viewport() && event->type() == QEvent::Paint)
-        || (watched == FView->header() && (event->type() == QEvent::Resize || event->type() == QEvent::Hide
-                                           || event->type() == QEvent::Show)))
+    // Only pointers are compared: the view may be half destroyed here.
+    if ((watched == FViewport && event->type() == QEvent::Paint)
+        || (watched == FHeader && (event->type() == QEvent::Resize || event->type() == QEvent::Hide
+                                   || event->type() == QEvent::Show)))
         update();
     return QWidget::eventFilter(watched, event);
 }

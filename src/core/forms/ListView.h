@@ -95,6 +95,8 @@ protected:
 
 private:
     TListView* FView;
+    QObject* FViewport;   // compared only, never called
+    QObject* FHeader;
     TDrawCell FDrawCell;
     QList<QPersistentModelIndex> FPainted;
 };
