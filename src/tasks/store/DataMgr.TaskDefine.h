@@ -1,17 +1,13 @@
 #pragma once
 // Values shared by the task store, its edit buffers and the task views:
-// the keys of the two account roots and the save state of an edit buffer.
+// the keys of the two account roots (from the core) and the save state of an edit buffer.
 // The drag entries (TDragTask, TDragTaskList) come from the data centre's
 // fan-out, which hands them on to the views.
 #include "core/DataMgr.DragTask.h"
+// CloudRootID and LocalRootID, which the account tree of the core uses too.
+#include "core/FolderProjectData.h"
 
 #include <QString>
-
-// The parents of an account's top-level rows in memory and the roots of
-// every task tree. On disk a top-level row has no parent (NULL, or an empty
-// text left by an order-index shift); a root key is never a stored parent.
-inline const QString CloudRootID = QStringLiteral("DC80C31C-A4AC-4898-A7C6-1DB6C4AAAE5F");
-inline const QString LocalRootID = QStringLiteral("1DF2ED1C-E5CB-4623-BB51-3685FB293C4C");
 
 // Record keys compare without regard to case, folding the ASCII letters
 // only (as SQLite's NOCASE does).

@@ -1,0 +1,94 @@
+#pragma once
+// TListColumnController: the columns of a list frame as the user arranged
+// them (visibility, width, order), kept by the frame and laid onto the
+// view's header, and the column layout files (TListColumnOptions).
+//
+// - The frame declares its columns (TListColumn); their state lives here,
+//   so a layout can be applied before the frame shows any data and
+//   survives a reload that redefines the fields. Whenever the model's
+//   columns change the state is laid onto the header again: declared
+//   columns in their order, fields without a column hidden at the end.
+// - A "position" is a column's place among the frame's columns.
+// - Moves and resizes the user makes with the mouse in the header (or a
+//   best fit from the menu) update the state and set Changed; the frame's
+//   own changes (applying a layout, the view resizing a stretched last
+//   section) do not.
+// - LoadLayout applies a layout file's records in their order: a record
+//   whose name matches no column (ASCII letter case ignored) is skipped; a
+//   matched column takes the record's visibility and, when visible, its
+//   width (kept between the header's minimum and 4000 pixels) and its position (kept in
+//   range). StoreLayout writes every column in order: name, visibility,
+//   position, width.
+#include "core/ListPresenter.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <vector>
+
+class QHeaderView;
+class QTreeView;
+class TListColumnOptions;
+
+class TListColumnController : public QObject {
+    Q_OBJECT
+public:
+    TListColumnController(QTreeView* view, TListPresenter* presenter, QObject* parent = nullptr);
+
+    void SetColumns(std::vector<TListColumn> columns);
+    int Count() const { return int(FVisible.size()); }
+    const TListColumn& Column(int column) const { return FPresenter->Columns()[size_t(column)]; }
+    // Index of the column with that name (ASCII letter case ignored); -1.
+    int IndexOf(const QString& name) const;
+    // The header section showing a column; -1 while its field is missing.
+    int SectionOf(int column) const;
+    // The column a header section shows; -1 for none.
+    int ColumnOfSection(int section) const;
+
+    bool Visible(int column) const { return FVisible[size_t(column)]; }
+    void SetVisible(int column, bool visible);
+    int Width(int column) const { return FWidth[size_t(column)]; }
+    void SetWidth(int column, int width);
+    int Position(int column) const;
+    void SetPosition(int column, int position);
+    // Columns in view order.
+    const std::vector<int>& Order() const { return FOrder; }
+
+    // Sizes a column to its widest content (and caption); counts as the
+    // user's resize.
+    void BestFit(int column);
+
+    void LoadLayout(const TListColumnOptions& options);
+    void StoreLayout(TListColumnOptions& options) const;
+
+    bool Changed() const { return FChanged; }
+    void ClearChanged() { FChanged = false; }
+
+    // Lays the state onto the header.
+    void Apply();
+
+signals:
+    void ColumnMoved();
+    void ColumnResized();
+    void VisibilityChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnSectionMoved(int section, int oldVisual, int newVisual);
+    void OnSectionResized(int section, int oldSize, int newSize);
+    QHeaderView* Header() const;
+    void UpdateTreePosition();
+    int ClampWidth(int width) const;
+
+    QPointer<QTreeView> FView;
+    QObject* FHeaderViewport = nullptr;   // compared only, never called
+    TListPresenter* FPresenter;
+    std::vector<bool> FVisible;
+    std::vector<int> FWidth;
+    std::vector<int> FOrder;
+    bool FApplying = false;
+    bool FMouseDown = false;
+    bool FChanged = false;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// The view parts shared by the grid and tree-list frames.
+//
+// - TListView: a QTreeView over a TListPresenter. Group rows are drawn as
+//   one band across the row (Office 11 style: shaded, bold caption, an
+//   arrow that opens and closes the group on a click); data rows may carry
+//   a preview line under their cells; cells have grid lines. Editors open
+//   on a click into the current cell or F2, not on the first click. Ctrl+A
+//   selects every row, also inside closed groups and nodes. Right clicks
+//   are told as HeaderMenuRequested (with the section under the mouse, -1
+//   over the empty part of the header) and RowMenuRequested (the row is
+//   selected first).
+// - TListIndicator: the record indicator column left of the rows, shaded
+//   like the header, with an arrow at the current row; a hook may draw a
+//   cell itself.
+// - TListBox: the frame that holds the indicator and the view side by side.
+#include <QFrame>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <functional>
+
+class TListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TListView(QWidget* parent = nullptr);
+
+    bool IsGroupRow(const QModelIndex& index) const;
+    // Depth of a row: 0 at the top.
+    static int LevelOf(const QModelIndex& index);
+
+    void SetPreviewShown(bool shown);
+    bool PreviewShown() const { return FPreviewShown; }
+    void SetPreviewIndent(int indent) { FPreviewIndent = indent; }
+    int PreviewIndent() const { return FPreviewIndent; }
+    int PreviewHeight() const;
+
+    void SetGridLines(bool shown) { FGridLines = shown; viewport()->update(); }
+    bool GridLines() const { return FGridLines; }
+
+    // Selects every row of the model, closed groups and nodes included.
+    void SelectAllRows();
+    // The rectangle of a row across the viewport (viewport coordinates);
+    // empty when the row is not laid out.
+    QRect RowRect(const QModelIndex& index) const;
+    // Rectangle of a group row's arrow (viewport coordinates).
+    QRect GroupArrowRect(const QModelIndex& index) const;
+
+signals:
+    void HeaderMenuRequested(int section, const QPoint& globalPos);
+    void RowMenuRequested(const QModelIndex& index, const QPoint& globalPos);
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int FirstVisibleSection() const;
+    bool FPreviewShown = false;
+    int FPreviewIndent = 10;
+    bool FGridLines = true;
+};
+
+class TListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TListDelegate(TListView* view);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    TListView* FView;
+};
+
+class TListIndicator : public QWidget {
+    Q_OBJECT
+public:
+    // Draws one cell; true when it drew it (the default drawing is then
+    // skipped).
+    using TDrawCell = std::function<bool(QPainter& painter, const QRect& rect, const QModelIndex& row, bool current)>;
+
+    explicit TListIndicator(TListView* view, QWidget* parent = nullptr);
+    void SetDrawCell(TDrawCell draw) { FDrawCell = std::move(draw); update(); }
+    QSize sizeHint() const override;
+    // The rows drawn by the last paint, top to bottom (for tests).
+    const QList<QPersistentModelIndex>& PaintedRows() const { return FPainted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TListView* FView;
+    QObject* FViewport;   // compared only, never called
+    QObject* FHeader;
+    TDrawCell FDrawCell;
+    QList<QPersistentModelIndex> FPainted;
+};
+
+class TListBox : public QFrame {
+    Q_OBJECT
+public:
+    explicit TListBox(TListView* view, QWidget* parent = nullptr);
+    TListView* View() const { return FView; }
+    TListIndicator* Indicator() const { return FIndicator; }
+    void SetIndicatorShown(bool shown);
+
+private:
+    TListView* FView;
+    TListIndicator* FIndicator;
+};
