@@ -1,0 +1,29 @@
+#pragma once
+// TSQLiteCirculateAttachment: the plain row copy of a recurring template's
+// file attachments (Attachment) and summary images (HTMLAttachment) to the
+// items generated from it, on the account's attachment database. It is the
+// generator's copier unless the documents' unit registers its own
+// (InboxCirculateHooks().Attachments).
+//
+// - Only live rows of the template (DeleteFlag 0 or NULL) are copied; each
+//   copy gets a new key, the item's key as ForeignID, ForeignType 1 (a
+//   task's attachment, a task summary's image), FileName and FileBlob (and
+//   for attachments AttachmentLink) of the template's row, DeleteFlag 0,
+//   CreateDT and UpdateDT now and ClientModify 1.
+// - A file kept in the attachment folder (AttachmentLink 1) is referred to
+//   by name; the copy refers to the same file.
+// - One call is one transaction; an item key that already has copies of
+//   either kind is left alone, so a call repeated after a crash adds
+//   nothing twice.
+//
+// Main thread only.
+#include "core/SQLite.Base.h"
+#include "tasks/store/SQLite.InboxCirculate.h"
+
+class TSQLiteCirculateAttachment : public TSQLiteBase, public ITaskCirculateAttachments {
+public:
+    explicit TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase);
+
+    void CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
+                         bool withSummaryImages) override;
+};
