@@ -90,6 +90,16 @@ public:
     explicit TGenerator(TSQLiteInboxCirculate& owner)
         : FOwner(owner), FDb(*owner.FDMSQLite), FCloud(owner.FDMSQLite->CloudAccount())
     {
+        // A new item starts with the status and percentage of the new-task
+        // defaults, not the template's.
+        if (HasProjectTaskOptions()) {
+            const QVariant status = int(ProjectTaskOptions().TemplateStatus());
+            const QVariant percent = ProjectTaskOptions().TemplateComplationRate();
+            if (TDataValidCheck::CheckStatusValid(status))
+                FItemStatus = status.toInt();
+            if (TDataValidCheck::CheckCompletedPercentValid(percent))
+                FItemPercent = percent.toInt();
+        }
     }
 
     int Run()
@@ -258,10 +268,6 @@ private:
                                                QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
                                                QLatin1Char(')')));
         }
-        const QVariant status = HasProjectTaskOptions() ? QVariant(int(ProjectTaskOptions().TemplateStatus()))
-                                                        : QVariant(int(tstNoBegin));
-        const QVariant percent = HasProjectTaskOptions() ? QVariant(ProjectTaskOptions().TemplateComplationRate())
-                                                         : QVariant(0);
         const bool topLevel = IsBlankStr(t.ParentID) || IsAccountRootID(t.ParentID);
         Platform::TSqlStatement& st = *FInsertItem;
         using C = TSQLiteTaskCursor;
@@ -272,11 +278,8 @@ private:
         st.BindInt64(at(C::colProjectType), pjtParallel);
         st.BindText(at(C::colContext), t.Context);
         st.BindInt64(at(C::colFlagging), t.Flagging ? 1 : 0);
-        st.BindInt64(at(C::colStatus), TDataValidCheck::CheckStatusValid(status) ? status.toInt()
-                                                                              : TDataValidCheck::DefaultStatusValue());
-        st.BindInt64(at(C::colCompletedPercent), TDataValidCheck::CheckCompletedPercentValid(percent)
-                                                     ? percent.toInt()
-                                                     : TDataValidCheck::DefaultCompletedPercentValue());
+        st.BindInt64(at(C::colStatus), FItemStatus);
+        st.BindInt64(at(C::colCompletedPercent), FItemPercent);
         st.BindInt64(at(C::colEstimatedTime), t.EstimatedTime);
         st.BindInt64(at(C::colStartDT), DateTimeToSeconds(start));
         st.BindNull(at(C::colScheduleDT));
@@ -358,15 +361,27 @@ private:
                     params);
     }
 
+    // The views and the template list are told separately: one that fails
+    // keeps neither the other nor the next rules from being told.
     void Announce(const QString& templateID, const QStringList& keys, const TTaskCirculatePlan& plan)
     {
-        try {
+        Tell(templateID, [&] {
             if (!keys.isEmpty() && InboxCirculateHooks().AnnounceItems)
                 InboxCirculateHooks().AnnounceItems(FCloud, keys);
+        });
+        Tell(templateID, [&] {
             if (plan.LastCirculateDateChanged && DataMgrCenter()) {
                 if (auto* list = DataMgrCenter()->DataMgr<TDataMgrInboxCirculate>(dmInboxCirculate))
                     list->UpdateLastCirculateDate(FCloud, templateID, plan.LastCirculateDate);
             }
+        });
+    }
+
+    template <class TCall>
+    void Tell(const QString& templateID, TCall&& call)
+    {
+        try {
+            call();
         } catch (...) {
             if (!FAnnounceError)
                 FAnnounceError = std::current_exception();
@@ -378,6 +393,8 @@ private:
     TSQLiteInboxCirculate& FOwner;
     TDMSQLite& FDb;
     const bool FCloud;
+    int FItemStatus = TDataValidCheck::DefaultStatusValue();
+    int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
     int FItems = 0;
     QSet<QString> FKeysUsed;
     QHash<QString, int> FNextOrderIndex;
