@@ -10,8 +10,7 @@ namespace {
 
 struct TFileRow {
     QString FileName;
-    QByteArray FileBlob;
-    bool BlobNull = false;
+    QVariant FileBlob; // NULL stays NULL
     QVariant AttachmentLink;
 };
 
@@ -19,9 +18,25 @@ const QString KeyListName = QStringLiteral("CirculateAttachmentKeys");
 
 } // namespace
 
-TSQLiteCirculateAttachment::TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase)
-    : TSQLiteBase(attachmentDatabase)
+TSQLiteCirculateAttachment::TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase, const QStringList& templateIDs)
+    : TSQLiteBase(attachmentDatabase), FTemplateIDs(templateIDs)
 {
+}
+
+void TSQLiteCirculateAttachment::LocateTemplateRows()
+{
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList templates(*FDMSQLite, KeyListName);
+    templates.Fill(FTemplateIDs);
+    const QString live = QStringLiteral(" WHERE IFNULL(DeleteFlag, 0) = 0 AND ForeignID IN (") + templates.SelectSQL() +
+                         QStringLiteral(") ORDER BY rowid");
+    Stream(QStringLiteral("SELECT ForeignID, rowid FROM Attachment") + live, {},
+           [this](Platform::TSqlStatement& st) { FFileRows[st.ColumnText(0)] << st.ColumnInt64(1); });
+    Stream(QStringLiteral("SELECT ForeignID, rowid FROM HTMLAttachment") + live, {},
+           [this](Platform::TSqlStatement& st) { FImageRows[st.ColumnText(0)] << st.ColumnInt64(1); });
+    templates.Clear();
+    transaction.Commit();
+    FLocated = true;
 }
 
 void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
@@ -29,38 +44,38 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, cons
 {
     if (newTaskIDs.isEmpty())
         return;
-    const auto read = [&](const QString& sql, bool withLink) {
+    if (!FLocated)
+        LocateTemplateRows();
+    const QList<qint64> fileRows = FFileRows.value(templateID);
+    const QList<qint64> imageRows = withSummaryImages ? FImageRows.value(templateID) : QList<qint64>();
+    if (fileRows.isEmpty() && imageRows.isEmpty())
+        return;
+
+    const auto read = [this](const QString& sql, const QList<qint64>& rowids) {
         std::vector<TFileRow> rows;
-        Stream(sql, {{QStringLiteral("ForeignID"), templateID}}, [&rows, withLink](Platform::TSqlStatement& st) {
-            TFileRow row;
-            row.FileName = st.ColumnText(0);
-            row.BlobNull = st.ColumnIsNull(1);
-            row.FileBlob = st.ColumnBlob(1);
-            if (withLink)
-                row.AttachmentLink = st.ColumnValue(2);
-            rows.push_back(std::move(row));
-        });
+        Platform::TSqlStatement st = Prepare(sql);
+        for (qint64 rowid : rowids) {
+            st.BindInt64(1, rowid);
+            while (st.Step())
+                rows.push_back({st.ColumnText(0), st.ColumnValue(1), st.ColumnCount() > 2 ? st.ColumnValue(2) : QVariant()});
+            st.Reset();
+        }
         return rows;
     };
     const std::vector<TFileRow> files =
-        read(QStringLiteral("SELECT FileName, FileBlob, AttachmentLink FROM Attachment WHERE ForeignID = :ForeignID "
-                            "AND IFNULL(DeleteFlag, 0) = 0 ORDER BY rowid"),
-             true);
+        read(QStringLiteral("SELECT FileName, FileBlob, AttachmentLink FROM Attachment WHERE rowid = ?1"), fileRows);
     const std::vector<TFileRow> images =
-        withSummaryImages ? read(QStringLiteral("SELECT FileName, FileBlob FROM HTMLAttachment WHERE ForeignID = "
-                                                ":ForeignID AND IFNULL(DeleteFlag, 0) = 0 ORDER BY rowid"),
-                                 false)
-                          : std::vector<TFileRow>();
-    if (files.empty() && images.empty())
-        return;
+        read(QStringLiteral("SELECT FileName, FileBlob FROM HTMLAttachment WHERE rowid = ?1"), imageRows);
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Both tables are written in one transaction: either holds the copies
+    // of a key exactly when the other does.
     TSQLiteKeyList keys(*FDMSQLite, KeyListName);
     keys.Fill(newTaskIDs);
     QSet<QString> copied;
-    Stream(QStringLiteral("SELECT ForeignID FROM Attachment WHERE ForeignID IN (") + keys.SelectSQL() +
-               QStringLiteral(") UNION SELECT ForeignID FROM HTMLAttachment WHERE ForeignID IN (") + keys.SelectSQL() +
-               QLatin1Char(')'),
+    Stream(QStringLiteral("SELECT DISTINCT ForeignID FROM ") +
+               (files.empty() ? QStringLiteral("HTMLAttachment") : QStringLiteral("Attachment")) +
+               QStringLiteral(" WHERE ForeignID IN (") + keys.SelectSQL() + QLatin1Char(')'),
            {}, [&copied](Platform::TSqlStatement& st) { copied.insert(st.ColumnText(0)); });
     keys.Clear();
 
@@ -73,20 +88,14 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, cons
                                "FileBlob, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, 1, ?3, ?4, 0, "
                                "?5, ?5, 1)"));
     const qint64 now = GetNowSeconds();
-    const auto bindFile = [](Platform::TSqlStatement& st, const TFileRow& row) {
-        st.BindText(3, row.FileName);
-        if (row.BlobNull)
-            st.BindNull(4);
-        else
-            st.BindBlob(4, row.FileBlob);
-    };
     for (const QString& taskID : newTaskIDs) {
         if (copied.contains(taskID))
             continue;
         for (const TFileRow& row : files) {
             insertFile.BindText(1, NewGUIDKey());
             insertFile.BindText(2, taskID);
-            bindFile(insertFile, row);
+            insertFile.BindText(3, row.FileName);
+            insertFile.Bind(4, row.FileBlob);
             insertFile.Bind(5, row.AttachmentLink);
             insertFile.BindInt64(6, now);
             insertFile.Execute();
@@ -95,7 +104,8 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, cons
         for (const TFileRow& row : images) {
             insertImage.BindText(1, NewGUIDKey());
             insertImage.BindText(2, taskID);
-            bindFile(insertImage, row);
+            insertImage.BindText(3, row.FileName);
+            insertImage.Bind(4, row.FileBlob);
             insertImage.BindInt64(5, now);
             insertImage.Execute();
             insertImage.Reset();

@@ -12,18 +12,34 @@
 //   CreateDT and UpdateDT now and ClientModify 1.
 // - A file kept in the attachment folder (AttachmentLink 1) is referred to
 //   by name; the copy refers to the same file.
-// - One call is one transaction; an item key that already has copies of
-//   either kind is left alone, so a call repeated after a crash adds
-//   nothing twice.
+// - The tables have no index on ForeignID and grow with every copy, so the
+//   rows of the pass's templates are located once (by rowid), at the first
+//   call; one object serves one pass.
+// - One call is one transaction; an item key that already has copies (made
+//   by a call cut short before its items were written) is left alone, so a
+//   repeated call adds nothing twice.
 //
 // Main thread only.
 #include "core/SQLite.Base.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 
+#include <QHash>
+#include <QList>
+
 class TSQLiteCirculateAttachment : public TSQLiteBase, public ITaskCirculateAttachments {
 public:
-    explicit TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase);
+    // templateIDs: the templates of the pass; only their rows are copied.
+    TSQLiteCirculateAttachment(TDMSQLite* attachmentDatabase, const QStringList& templateIDs);
 
     void CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
                          bool withSummaryImages) override;
+
+private:
+    void LocateTemplateRows();
+
+    QStringList FTemplateIDs;
+    bool FLocated = false;
+    // Template key -> rowids of its live rows, in table order.
+    QHash<QString, QList<qint64>> FFileRows;
+    QHash<QString, QList<qint64>> FImageRows;
 };

@@ -107,6 +107,8 @@ public:
         const QDate today = WallClock(Platform::Clock().Now()).date();
         FOwner.LoadInboxCirculate();
         TSQLiteQuery& q = *FOwner.FQuery;
+        for (q.First(); !q.Eof(); q.Next())
+            FTemplateIDs << FOwner.FTaskID->AsString();
         for (q.First(); !q.Eof(); q.Next()) {
             const TTaskCirculatePlan plan = FOwner.CurrentRule().Plan(today);
             if (plan.Changed())
@@ -197,6 +199,31 @@ private:
         return it.value()++;
     }
 
+    // The summaries and live contact links of every template, read once a
+    // pass (the tables have no index on TaskID, and they grow with every
+    // item). A template's summary is its first row's text.
+    void LoadTemplateRows()
+    {
+        if (FTemplateRowsLoaded)
+            return;
+        const QString templates = QStringLiteral("(SELECT TaskID FROM Task WHERE GTDType = :GTDType)");
+        const QVariantMap params{{QStringLiteral("GTDType"), int(gtdInboxCirculate)}};
+        FOwner.Stream(QStringLiteral("SELECT TaskID, SummaryText FROM TaskSummary WHERE TaskID IN ") + templates +
+                          QStringLiteral(" ORDER BY rowid"),
+                      params, [this](Platform::TSqlStatement& st) {
+                          const QString taskID = st.ColumnText(0);
+                          if (!FSummaries.contains(taskID))
+                              FSummaries.insert(taskID, st.ColumnText(1));
+                      });
+        FOwner.Stream(QStringLiteral("SELECT TaskID, ContactID, RoleSubject FROM TaskContact WHERE "
+                                     "IFNULL(DeleteFlag, 0) = 0 AND TaskID IN ") +
+                          templates + QStringLiteral(" ORDER BY rowid"),
+                      params, [this](Platform::TSqlStatement& st) {
+                          FContacts[st.ColumnText(0)].emplace_back(st.ColumnText(1), st.ColumnValue(2));
+                      });
+        FTemplateRowsLoaded = true;
+    }
+
     ITaskCirculateAttachments& Attachments()
     {
         if (!FAttachments) {
@@ -209,7 +236,7 @@ private:
                 if (!attachment || attachment == &FDb)
                     throw Platform::TSqlError(SQLITE_MISUSE,
                                               QStringLiteral("Recurring items need the account's attachment database"));
-                FAttachments = std::make_unique<TSQLiteCirculateAttachment>(attachment);
+                FAttachments = std::make_unique<TSQLiteCirculateAttachment>(attachment, FTemplateIDs);
             }
             if (!FAttachments)
                 throw std::logic_error("The attachment copier hook made no copier");
@@ -220,24 +247,19 @@ private:
     void GenerateRule(const TTemplate& t, const TTaskCirculatePlan& plan)
     {
         const QStringList keys = ItemKeys(t, plan);
-        std::optional<QString> summary;
-        std::vector<std::pair<QString, QVariant>> contacts;
+        const QString* summary = nullptr;
+        const TContacts* contacts = nullptr;
         if (!keys.isEmpty()) {
-            FOwner.Stream(QStringLiteral("SELECT SummaryText FROM TaskSummary WHERE TaskID = :TaskID ORDER BY rowid "
-                                         "LIMIT 1"),
-                          {{QStringLiteral("TaskID"), t.TaskID}}, [&summary](Platform::TSqlStatement& st) {
-                              const QString text = st.ColumnText(0);
-                              if (!text.trimmed().isEmpty())
-                                  summary = text;
-                          });
-            FOwner.Stream(QStringLiteral("SELECT ContactID, RoleSubject FROM TaskContact WHERE TaskID = :TaskID AND "
-                                         "IFNULL(DeleteFlag, 0) = 0 ORDER BY rowid"),
-                          {{QStringLiteral("TaskID"), t.TaskID}}, [&contacts](Platform::TSqlStatement& st) {
-                              contacts.emplace_back(st.ColumnText(0), st.ColumnValue(1));
-                          });
+            LoadTemplateRows();
+            const auto s = FSummaries.constFind(t.TaskID);
+            if (s != FSummaries.constEnd() && !s->trimmed().isEmpty())
+                summary = &s.value();
+            const auto c = FContacts.constFind(t.TaskID);
+            if (c != FContacts.constEnd())
+                contacts = &c.value();
             // Before the items: see the header on the order of the two
             // databases.
-            Attachments().CopyAttachments(t.TaskID, keys, summary.has_value());
+            Attachments().CopyAttachments(t.TaskID, keys, summary != nullptr);
         }
 
         const qint64 now = TSQLiteBase::GetNowSeconds();
@@ -248,8 +270,9 @@ private:
                       TaskCirculateInstanceTime(day, t.EndDT), now);
             if (summary)
                 WriteSummary(keys.at(i), *summary, now);
-            for (const auto& [contactID, role] : contacts)
-                WriteContact(keys.at(i), contactID, role, now);
+            if (contacts)
+                for (const auto& [contactID, role] : *contacts)
+                    WriteContact(keys.at(i), contactID, role, now);
         }
         WriteRule(t.TaskID, plan, now);
         transaction.Commit();
@@ -396,7 +419,12 @@ private:
     int FItemStatus = TDataValidCheck::DefaultStatusValue();
     int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
     int FItems = 0;
+    QStringList FTemplateIDs;
     QSet<QString> FKeysUsed;
+    using TContacts = std::vector<std::pair<QString, QVariant>>;
+    bool FTemplateRowsLoaded = false;
+    QHash<QString, QString> FSummaries;
+    QHash<QString, TContacts> FContacts;
     QHash<QString, int> FNextOrderIndex;
     std::optional<Platform::TSqlStatement> FProbe, FInsertItem, FInsertSummary, FInsertContact;
     std::unique_ptr<ITaskCirculateAttachments> FAttachments;

@@ -7,6 +7,7 @@
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/SQLite.TaskCirculate.h"
 
+#include <QRandomGenerator>
 #include <QVariantMap>
 
 namespace CirculateFixture {
@@ -17,6 +18,104 @@ using namespace TaskStoreFixture;
 inline qint64 Sec(const QDate& date, const QTime& time = QTime(0, 0))
 {
     return DateTimeToSeconds(QDateTime(date, time, Qt::UTC));
+}
+
+// Inserts a row of plain values into a table.
+inline void InsertRow(TDMSQLite& db, const QString& table, const QVariantMap& values)
+{
+    QStringList names;
+    QStringList params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        names << it.key();
+        params << QLatin1Char(':') + it.key();
+    }
+    db.SQLExce(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+                   QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'),
+               values);
+}
+
+// count templates "V00", "V01", ... of every kind of rule, standing between
+// a year and a few days before firstDay, some with start and end dates,
+// times of day, a parent, a summary (some with images), contacts and
+// attachments (live and recycled). The same seed gives the same rows.
+inline void SeedVariedRules(TDMSQLite& task, TDMSQLite& attachments, int count, quint32 seed, const QDate& firstDay)
+{
+    QRandomGenerator random(seed);
+    TDMSQLiteTransaction taskTransaction(task);
+    TDMSQLiteTransaction attachmentTransaction(attachments);
+    InsertRow(task, QStringLiteral("Task"),
+              {{"TaskID", "FOLDER"}, {"Subject", "folder"}, {"GTDType", 1}, {"ParentID", QVariant()},
+               {"OrderIndex", 1}, {"DeleteFlag", 0}, {"ClientModify", 0}});
+    const auto day = [&](int from, int spread) {
+        return Sec(firstDay.addDays(from + random.bounded(spread)), QTime(random.bounded(24), random.bounded(60)));
+    };
+    for (int n = 0; n < count; ++n) {
+        const QString id = QStringLiteral("V%1").arg(n, 2, 10, QLatin1Char('0'));
+        const int kind = 2 + n % 4;
+        QVariantMap rule{{"TaskID", id},
+                         {"CirculateType", kind},
+                         {"Day_DayInterval", random.bounded(0, 4)},
+                         {"Week_WeekInterval", random.bounded(1, 3)},
+                         {"Month_MonthInterval", random.bounded(1, 3)},
+                         {"Month_MonthCirType", random.bounded(3)},
+                         {"Month_Day", random.bounded(1, 32)},
+                         {"Month_DayLunar", random.bounded(6) == 0 ? 1 : 0},
+                         {"Month_WeekNum", random.bounded(1, 6)},
+                         {"Month_WeekDay", random.bounded(1, 8)},
+                         {"Year_MonthCirType", random.bounded(3)},
+                         {"Year_Month", random.bounded(1, 13)},
+                         {"Year_Day", random.bounded(1, 32)},
+                         {"Year_MonthDayLunar", random.bounded(6) == 0 ? 1 : 0},
+                         {"Year_WeekNum", random.bounded(1, 6)},
+                         {"Year_WeekDay", random.bounded(1, 8)},
+                         {"LastCirculateDate", day(-400, 380)},
+                         {"CirculateStartDate", random.bounded(4) == 0 ? QVariant(day(-100, 300)) : QVariant()},
+                         {"CirculateEndDate", random.bounded(5) == 0 ? QVariant(day(0, 300)) : QVariant()},
+                         {"CirculateGTDType", QVariantList{4, 4, 6, 2, 11}.at(random.bounded(5))},
+                         {"DeleteFlag", 0},
+                         {"CreateDT", OldStamp},
+                         {"UpdateDT", OldStamp},
+                         {"ClientModify", 0}};
+        for (int d = 0; d < 7; ++d)
+            rule.insert(TaskCirculateWeekDayColumns()[d], random.bounded(3) == 0 ? 1 : 0);
+        InsertRow(task, QStringLiteral("TaskCirculate"), rule);
+        InsertRow(task, QStringLiteral("Task"),
+                  {{"TaskID", id},
+                   {"Subject", "Subject " + id},
+                   {"GTDType", 9},
+                   {"ProjectType", 2},
+                   {"Status", 1},
+                   {"Quadrant", random.bounded(6)},
+                   {"StartDT", random.bounded(2) ? QVariant(day(-900, 10)) : QVariant()},
+                   {"EndDT", random.bounded(2) ? QVariant(day(-900, 10)) : QVariant()},
+                   {"ParentID", random.bounded(3) == 0 ? QVariant("FOLDER") : QVariant()},
+                   {"OrderIndex", n + 2},
+                   {"DeleteFlag", 0},
+                   {"CreateDT", OldStamp},
+                   {"UpdateDT", OldStamp},
+                   {"ClientModify", 0}});
+        const int extras = random.bounded(8);
+        if (extras & 1)
+            InsertRow(task, QStringLiteral("TaskSummary"),
+                      {{"TaskSummaryID", "S" + id}, {"TaskID", id}, {"SummaryText", "<p>summary " + id + "</p>"},
+                       {"DeleteFlag", 0}});
+        if (extras & 2) {
+            for (int c = 0; c < 2; ++c)
+                InsertRow(task, QStringLiteral("TaskContact"),
+                          {{"TaskContactID", QStringLiteral("TC%1%2").arg(id).arg(c)}, {"TaskID", id},
+                           {"ContactID", QStringLiteral("C%1").arg(c)}, {"RoleSubject", "role"}, {"DeleteFlag", c}});
+        }
+        if (extras & 4) {
+            InsertRow(attachments, QStringLiteral("Attachment"),
+                      {{"AttachmentID", "A" + id}, {"ForeignID", id}, {"ForeignType", 1}, {"FileName", "file.txt"},
+                       {"FileBlob", QByteArray(64, char('a' + n % 26))}, {"AttachmentLink", 2}, {"DeleteFlag", 0}});
+            InsertRow(attachments, QStringLiteral("HTMLAttachment"),
+                      {{"HTMLAttachmentID", "H" + id}, {"ForeignID", id}, {"ForeignType", 1}, {"FileName", "img.png"},
+                       {"FileBlob", QByteArray(32, char('A' + n % 26))}, {"DeleteFlag", 0}});
+        }
+    }
+    attachmentTransaction.Commit();
+    taskTransaction.Commit();
 }
 
 class TCirculateDb : public TTaskDb {
@@ -68,15 +167,7 @@ protected:
 
     static void Insert(TDMSQLite& db, const QString& table, const QVariantMap& values)
     {
-        QStringList names;
-        QStringList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            params << QLatin1Char(':') + it.key();
-        }
-        db.SQLExce(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                   values);
+        InsertRow(db, table, values);
     }
 
     // One stored value of any table ("<null>" for NULL, "<none>" for no row).
