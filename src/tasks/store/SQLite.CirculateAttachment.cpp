@@ -2,7 +2,7 @@
 
 #include "tasks/store/SQLite.KeyList.h"
 
-#include <QSet>
+#include <QUuid>
 
 #include <vector>
 
@@ -15,6 +15,18 @@ struct TFileRow {
 };
 
 const QString KeyListName = QStringLiteral("CirculateAttachmentKeys");
+const QUuid FileKeyNamespace(QStringLiteral("{9d2b6e70-15c4-4f3a-a8e9-3b7c0d4f6e21}"));
+const QUuid ImageKeyNamespace(QStringLiteral("{e4a81c3f-6b92-4d05-b7f6-2c9e8a1d3b57}"));
+
+QString CopyKeyPrefix(const QUuid& space, const QString& seed)
+{
+    return QUuid::createUuidV5(space, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper().left(24);
+}
+
+QString CopyKey(const QString& prefix, quint64 n)
+{
+    return prefix + QStringLiteral("%1").arg(n, 12, 16, QLatin1Char('0')).toUpper();
+}
 
 } // namespace
 
@@ -68,31 +80,26 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, cons
         read(QStringLiteral("SELECT FileName, FileBlob FROM HTMLAttachment WHERE rowid = ?1"), imageRows);
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    // Both tables are written in one transaction: either holds the copies
-    // of a key exactly when the other does.
-    TSQLiteKeyList keys(*FDMSQLite, KeyListName);
-    keys.Fill(newTaskIDs);
-    QSet<QString> copied;
-    Stream(QStringLiteral("SELECT DISTINCT ForeignID FROM ") +
-               (files.empty() ? QStringLiteral("HTMLAttachment") : QStringLiteral("Attachment")) +
-               QStringLiteral(" WHERE ForeignID IN (") + keys.SelectSQL() + QLatin1Char(')'),
-           {}, [&copied](Platform::TSqlStatement& st) { copied.insert(st.ColumnText(0)); });
-    keys.Clear();
-
     Platform::TSqlStatement insertFile =
-        Prepare(QStringLiteral("INSERT INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, FileBlob, "
-                               "AttachmentLink, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, 1, ?3, "
-                               "?4, ?5, 0, ?6, ?6, 1)"));
+        Prepare(QStringLiteral("INSERT OR IGNORE INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, "
+                               "FileBlob, AttachmentLink, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, "
+                               "1, ?3, ?4, ?5, 0, ?6, ?6, 1)"));
     Platform::TSqlStatement insertImage =
-        Prepare(QStringLiteral("INSERT INTO HTMLAttachment (HTMLAttachmentID, ForeignID, ForeignType, FileName, "
-                               "FileBlob, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, 1, ?3, ?4, 0, "
-                               "?5, ?5, 1)"));
+        Prepare(QStringLiteral("INSERT OR IGNORE INTO HTMLAttachment (HTMLAttachmentID, ForeignID, ForeignType, "
+                               "FileName, FileBlob, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, 1, "
+                               "?3, ?4, 0, ?5, ?5, 1)"));
     const qint64 now = GetNowSeconds();
-    for (const QString& taskID : newTaskIDs) {
-        if (copied.contains(taskID))
-            continue;
+    // Copy keys: a prefix drawn from the first item key, counted up by the
+    // item's place and the copy's place (16 bits each way).
+    const QString seed = newTaskIDs.first() + QLatin1Char('|') + templateID;
+    const QString filePrefix = CopyKeyPrefix(FileKeyNamespace, seed);
+    const QString imagePrefix = CopyKeyPrefix(ImageKeyNamespace, seed);
+    for (qsizetype i = 0; i < newTaskIDs.size(); ++i) {
+        const QString& taskID = newTaskIDs.at(i);
+        quint64 file = quint64(i) << 16;
+        quint64 image = quint64(i) << 16;
         for (const TFileRow& row : files) {
-            insertFile.BindText(1, NewGUIDKey());
+            insertFile.BindText(1, CopyKey(filePrefix, file++));
             insertFile.BindText(2, taskID);
             insertFile.BindText(3, row.FileName);
             insertFile.Bind(4, row.FileBlob);
@@ -102,7 +109,7 @@ void TSQLiteCirculateAttachment::CopyAttachments(const QString& templateID, cons
             insertFile.Reset();
         }
         for (const TFileRow& row : images) {
-            insertImage.BindText(1, NewGUIDKey());
+            insertImage.BindText(1, CopyKey(imagePrefix, image++));
             insertImage.BindText(2, taskID);
             insertImage.BindText(3, row.FileName);
             insertImage.Bind(4, row.FileBlob);

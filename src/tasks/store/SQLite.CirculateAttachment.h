@@ -15,9 +15,11 @@
 // - The tables have no index on ForeignID and grow with every copy, so the
 //   rows of the pass's templates are located once (by rowid), at the first
 //   call; one object serves one pass.
-// - One call is one transaction; an item key that already has copies (made
-//   by a call cut short before its items were written) is left alone, so a
-//   repeated call adds nothing twice.
+// - The copies' own keys follow from the item keys (the first item key and
+//   each copy's place), and they are inserted only when their key is new:
+//   a call repeated after a crash (its items were not written, the next
+//   pass plans the same item keys) adds nothing twice, without searching
+//   the tables for the items' copies.
 //
 // Main thread only.
 #include "core/SQLite.Base.h"

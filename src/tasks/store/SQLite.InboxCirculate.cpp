@@ -43,6 +43,8 @@ constexpr int RuleColumnTotal = static_cast<int>(std::size(RuleColumns));
 // never change, or a pass after an update would not find the copies of one
 // cut short before it).
 const QUuid ItemKeyNamespace(QStringLiteral("{5b0e8c2a-7d3f-4e61-9a4b-c1f2d3e4a5b6}"));
+const QUuid SummaryKeyNamespace(QStringLiteral("{0f6a3d51-2c84-4b9e-8e17-6a5d9c3b2f40}"));
+const QUuid ContactKeyNamespace(QStringLiteral("{c37e1b95-40fd-4a26-b8d2-91e4f7a6c058}"));
 
 bool IsNull(const QVariant& v)
 {
@@ -114,6 +116,7 @@ public:
             if (plan.Changed())
                 GenerateRule(ReadTemplate(), plan);
         }
+        CommitBatch();
         if (FAnnounceError)
             std::rethrow_exception(FAnnounceError);
         return FItems;
@@ -154,28 +157,51 @@ private:
         return t;
     }
 
-    // Item keys that depend on the template, the rule's stored position and
-    // the item's place in the plan only.
-    QStringList ItemKeys(const TTemplate& t, const TTaskCirculatePlan& plan)
+    // The keys a rule's items, summaries and contact links are written
+    // under. They depend on the template, the rule's stored position and the
+    // item's place in the plan only. The keys of one rule share their first
+    // 24 characters and count up in the last 12, so that a rule's rows sit
+    // side by side in each key index (random keys would touch a page of the
+    // index for every row). When an item key is taken (the rule was set back
+    // onto dates it had made items for), another prefix is derived.
+    struct TRuleKeys {
+        QStringList Items;
+        QString SummaryPrefix;
+        QString ContactPrefix;
+    };
+
+    static QString KeyPrefix(const QUuid& space, const QString& seed)
     {
-        QStringList keys;
-        for (size_t i = 0; i < plan.ItemDates.size(); ++i) {
-            for (int salt = 0;; ++salt) {
-                const QString seed = t.TaskID + QLatin1Char('|') + t.StoredState + QLatin1Char('|') +
-                                     QString::number(i) + QLatin1Char('|') +
-                                     plan.ItemDates[i].toString(Qt::ISODate) + QLatin1Char('|') +
-                                     QString::number(salt);
-                const QString key = QUuid::createUuidV5(ItemKeyNamespace, seed.toUtf8())
-                                        .toString(QUuid::WithoutBraces)
-                                        .toUpper();
-                if (!FKeysUsed.contains(key) && !KeyExists(key)) {
-                    FKeysUsed.insert(key);
-                    keys << key;
-                    break;
-                }
+        return QUuid::createUuidV5(space, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper().left(24);
+    }
+
+    static QString Counted(const QString& prefix, quint64 n)
+    {
+        return prefix + QStringLiteral("%1").arg(n, 12, 16, QLatin1Char('0')).toUpper();
+    }
+
+    TRuleKeys RuleKeys(const TTemplate& t, const TTaskCirculatePlan& plan)
+    {
+        TRuleKeys keys;
+        if (plan.ItemDates.empty())
+            return keys;
+        for (int salt = 0;; ++salt) {
+            const QString seed = t.TaskID + QLatin1Char('|') + t.StoredState + QLatin1Char('|') + QString::number(salt);
+            const QString prefix = KeyPrefix(ItemKeyNamespace, seed);
+            keys.Items.clear();
+            bool taken = false;
+            for (size_t i = 0; i < plan.ItemDates.size() && !taken; ++i) {
+                keys.Items << Counted(prefix, i);
+                // The rules written earlier in this pass are seen too: they
+                // are in the open transaction of this connection.
+                taken = KeyExists(keys.Items.back());
             }
+            if (taken)
+                continue;
+            keys.SummaryPrefix = KeyPrefix(SummaryKeyNamespace, seed);
+            keys.ContactPrefix = KeyPrefix(ContactKeyNamespace, seed);
+            return keys;
         }
-        return keys;
     }
 
     bool KeyExists(const QString& key)
@@ -246,7 +272,8 @@ private:
 
     void GenerateRule(const TTemplate& t, const TTaskCirculatePlan& plan)
     {
-        const QStringList keys = ItemKeys(t, plan);
+        const TRuleKeys ruleKeys = RuleKeys(t, plan);
+        const QStringList& keys = ruleKeys.Items;
         const QString* summary = nullptr;
         const TContacts* contacts = nullptr;
         if (!keys.isEmpty()) {
@@ -263,22 +290,50 @@ private:
         }
 
         const qint64 now = TSQLiteBase::GetNowSeconds();
-        TDMSQLiteTransaction transaction(FDb);
+        if (!FBatch)
+            FBatch.emplace(FDb);
         for (int i = 0; i < keys.size(); ++i) {
             const QDate day = plan.ItemDates[static_cast<size_t>(i)];
             WriteItem(t, keys.at(i), TaskCirculateInstanceTime(day, t.StartDT),
                       TaskCirculateInstanceTime(day, t.EndDT), now);
             if (summary)
-                WriteSummary(keys.at(i), *summary, now);
-            if (contacts)
-                for (const auto& [contactID, role] : *contacts)
-                    WriteContact(keys.at(i), contactID, role, now);
+                WriteSummary(Counted(ruleKeys.SummaryPrefix, quint64(i)), keys.at(i), *summary, now);
+            if (contacts) {
+                // Up to 65,536 links per item keep to the counted keys.
+                quint64 n = quint64(i) << 16;
+                for (const auto& [contactID, role] : *contacts) {
+                    const QString key = (n & 0xFFFF) == 0xFFFF ? TSQLiteBase::NewGUIDKey()
+                                                                : Counted(ruleKeys.ContactPrefix, n++);
+                    WriteContact(key, keys.at(i), contactID, role, now);
+                }
+            }
         }
         WriteRule(t.TaskID, plan, now);
-        transaction.Commit();
-        FItems += keys.size();
+        FBatchRules.push_back({t.TaskID, keys, plan});
+        FBatchItems += keys.size();
+        if (FBatchItems >= BatchItems)
+            CommitBatch();
+    }
+
+    // Whole rules are committed together, a few thousand items at a time:
+    // a commit encrypts and writes every page it touched, and the rules'
+    // keys lie all over the key indexes, so a commit per rule would cost
+    // more than the writes themselves.
+    static constexpr int BatchItems = 4000;
+
+    void CommitBatch()
+    {
+        if (!FBatch)
+            return;
+        FBatch->Commit();
+        FBatch.reset();
+        FItems += FBatchItems;
+        FBatchItems = 0;
         MarkClientDataChange();
-        Announce(t.TaskID, keys, plan);
+        std::vector<TCommitted> committed;
+        committed.swap(FBatchRules);
+        for (const TCommitted& rule : committed)
+            Announce(rule.TemplateID, rule.Keys, rule.Plan);
     }
 
     void WriteItem(const TTemplate& t, const QString& key, const QDateTime& start, const QDateTime& end, qint64 now)
@@ -333,14 +388,14 @@ private:
         st.Reset();
     }
 
-    void WriteSummary(const QString& taskID, const QString& text, qint64 now)
+    void WriteSummary(const QString& key, const QString& taskID, const QString& text, qint64 now)
     {
         if (!FInsertSummary)
             FInsertSummary.emplace(FOwner.Prepare(
                 QStringLiteral("INSERT INTO TaskSummary (TaskSummaryID, TaskID, SummaryText, DeleteFlag, CreateDT, "
                                "UpdateDT, ClientModify) VALUES (?1, ?2, ?3, 0, ?4, ?4, 1)")));
         Platform::TSqlStatement& st = *FInsertSummary;
-        st.BindText(1, TSQLiteBase::NewGUIDKey());
+        st.BindText(1, key);
         st.BindText(2, taskID);
         st.BindText(3, text);
         st.BindInt64(4, now);
@@ -348,14 +403,15 @@ private:
         st.Reset();
     }
 
-    void WriteContact(const QString& taskID, const QString& contactID, const QVariant& role, qint64 now)
+    void WriteContact(const QString& key, const QString& taskID, const QString& contactID, const QVariant& role,
+                      qint64 now)
     {
         if (!FInsertContact)
             FInsertContact.emplace(FOwner.Prepare(
                 QStringLiteral("INSERT INTO TaskContact (TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, "
                                "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5, 1)")));
         Platform::TSqlStatement& st = *FInsertContact;
-        st.BindText(1, TSQLiteBase::NewGUIDKey());
+        st.BindText(1, key);
         st.BindText(2, taskID);
         st.BindText(3, contactID);
         st.Bind(4, role);
@@ -420,13 +476,21 @@ private:
     int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
     int FItems = 0;
     QStringList FTemplateIDs;
-    QSet<QString> FKeysUsed;
     using TContacts = std::vector<std::pair<QString, QVariant>>;
     bool FTemplateRowsLoaded = false;
     QHash<QString, QString> FSummaries;
     QHash<QString, TContacts> FContacts;
     QHash<QString, int> FNextOrderIndex;
     std::optional<Platform::TSqlStatement> FProbe, FInsertItem, FInsertSummary, FInsertContact;
+    // The open batch: its transaction and what its rules wrote.
+    struct TCommitted {
+        QString TemplateID;
+        QStringList Keys;
+        TTaskCirculatePlan Plan;
+    };
+    std::optional<TDMSQLiteTransaction> FBatch;
+    std::vector<TCommitted> FBatchRules;
+    int FBatchItems = 0;
     std::unique_ptr<ITaskCirculateAttachments> FAttachments;
     std::exception_ptr FAnnounceError;
 };

@@ -15,22 +15,28 @@
 // - its summary (when the template's is not blank) and the template's live
 //   TaskContact rows;
 // - the rule's new LastCirculateDate and weekly marks.
-// All of this is one transaction per rule: a pass cut short anywhere leaves
-// every rule either done or untouched, and the next pass finishes the
-// rest. The item rows and the rule are stamped (UpdateDT now, ClientModify
-// 1) and the data centre's local-change flag is raised once per rule.
+// A rule's writes never straddle two transactions: whole rules are
+// committed together, a few thousand items at a time. A pass cut short
+// anywhere leaves every rule either done or untouched (its items, copies
+// and new position all there, or none of them), and the next pass
+// finishes the rest. The item rows and the rule are stamped (UpdateDT now,
+// ClientModify 1) and the data centre's local-change flag is raised at
+// every commit.
 //
 // Attachments and summary images live in the account's attachment
 // database, which cannot share the task database's transaction. They are
 // copied first (ITaskCirculateAttachments), onto item keys that depend
-// only on the rule's stored state and the item's place in the plan: a pass
-// cut short between the two databases copies nothing twice and loses
+// only on the rule's stored position and the item's place in the plan: a
+// pass cut short between the two databases copies nothing twice and loses
 // nothing, since the next pass plans the same keys, finds their copies
 // made and writes the items they belong to. (Random keys would leave the
-// first copies orphaned.) The keys are GUIDs like any other; one already
-// used in the table is replaced by another derived the same way.
+// first copies orphaned.) The keys have the GUID form of every other key:
+// a rule's items share the first 24 characters, drawn from the template
+// and the rule's position, and are counted in the last 12; a prefix whose
+// keys are taken (the user set the rule back) is replaced by another one
+// derived the same way. Summary and contact-link rows get keys made alike.
 //
-// Announcements: after each rule's commit the new items are handed to
+// Announcements: after each commit the new items of each rule are handed to
 // InboxCirculateHooks().AnnounceItems (the task views' unit announces them
 // through the change fan-out) and the template list, when the data centre
 // has one, learns the new LastCirculateDate. An error of an announcement
@@ -54,10 +60,10 @@
 #include <memory>
 
 // Copies a template's attachments, and when withSummaryImages its summary
-// images, to each new item key. Runs before the items are written and
-// must be idempotent per key: a key that already has copies (made by a pass
-// that was cut short) gets none again, so the copies of one call are one
-// all-or-nothing unit.
+// images, to each new item key. Runs before the items are written and must
+// be idempotent: a call repeated with the same keys (or with more keys
+// after the same ones, when a pass cut short is repeated on a later day)
+// adds nothing twice.
 class ITaskCirculateAttachments {
 public:
     virtual ~ITaskCirculateAttachments() = default;

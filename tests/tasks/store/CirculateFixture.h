@@ -120,6 +120,15 @@ inline void SeedVariedRules(TDMSQLite& task, TDMSQLite& attachments, int count, 
 
 class TCirculateDb : public TTaskDb {
 protected:
+    void SetUp() override
+    {
+        TTaskDb::SetUp();
+        // Many passes, each with its commits: the tests do not wait for the
+        // disk (what they check does not depend on it).
+        for (TDMSQLite* db : {&Db, &Attachments})
+            db->SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
+    }
+
     // The template's Task row; extra columns override the defaults.
     void SeedTemplate(const QString& taskID, const QVariantMap& columns = {}, TDMSQLite* db = nullptr)
     {

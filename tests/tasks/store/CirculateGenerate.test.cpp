@@ -452,7 +452,7 @@ TEST_F(CirculateGenerate, TheTemplatesOwnAccountOnly)
 
 // A rule whose write fails leaves nothing of itself behind; the next pass
 // makes its items once.
-TEST_F(CirculateGenerate, OneTransactionPerRule)
+TEST_F(CirculateGenerate, ARuleIsWrittenWholeOrNotAtAll)
 {
     SeedTemplateWithRule(QStringLiteral("A"), {{"LastCirculateDate", Sec(QDate(2025, 3, 9))}});
     SeedTemplateWithRule(QStringLiteral("B"), {{"LastCirculateDate", Sec(QDate(2025, 3, 9))}});
