@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -579,6 +580,18 @@ TTaskCirculateRule TSQLiteInboxCirculate::CurrentRule() const
 
 int TSQLiteInboxCirculate::GenerateInboxCirculate()
 {
+    // A pass started from inside another one on the same database (by a
+    // view told of new items after a commit) would plan the rules the outer
+    // pass has yet to reach; the outer pass would then plan them again from
+    // the positions it read at its start, and make their items twice.
+    static std::vector<const TDMSQLite*> running;
+    if (std::find(running.begin(), running.end(), FDMSQLite) != running.end())
+        return 0;
+    running.push_back(FDMSQLite);
+    struct TDone {
+        const TDMSQLite* Db;
+        ~TDone() { running.erase(std::find(running.begin(), running.end(), Db)); }
+    } done{FDMSQLite};
     return TGenerator(*this).Run();
 }
 

@@ -99,7 +99,8 @@ public:
     void LoadInboxCirculate();
 
     // Generates every item due up to today (the program's clock); returns
-    // the number of items written.
+    // the number of items written. Called again while a pass on the same
+    // database runs (from an announcement), it does nothing and returns 0.
     int GenerateInboxCirculate();
 
     // The rule of the query's current row.

@@ -539,6 +539,28 @@ TEST_F(CirculateGenerate, AnnouncementsAndTheTemplateList)
     SetDataMgrCenter(&FCenter);
 }
 
+// A view told of new items that starts a pass of its own, after the first
+// of two long catch-ups was committed: the inner pass does nothing, and no
+// item is made twice.
+TEST_F(CirculateGenerate, APassStartedFromAnAnnouncement)
+{
+    const QDate from = Wednesday.addYears(-13);
+    const int days = int(from.daysTo(Wednesday)) + 1;
+    SeedTemplateWithRule(QStringLiteral("A"), {{"LastCirculateDate", Sec(from)}});
+    SeedTemplateWithRule(QStringLiteral("B"), {{"LastCirculateDate", Sec(from)}});
+    QList<int> inner;
+    InboxCirculateHooks().AnnounceItems = [&](bool, const QStringList&) { inner << Generate(); };
+    SetToday(Wednesday);
+    EXPECT_EQ(Generate(), 2 * days);
+    EXPECT_EQ(inner, (QList<int>{0, 0}));
+    EXPECT_EQ(ItemDays(QStringLiteral("A")).size(), days);
+    EXPECT_EQ(ItemDays(QStringLiteral("B")).size(), days);
+    InboxCirculateHooks().AnnounceItems = {};
+    EXPECT_EQ(Generate(), 0);
+    SetToday(Wednesday.addDays(1));
+    EXPECT_EQ(Generate(), 2) << "the guard is gone after the pass";
+}
+
 TEST_F(CirculateGenerate, NeedsTheAttachmentDatabase)
 {
     SeedTemplateWithRule(QStringLiteral("A"), {{"LastCirculateDate", Sec(Wednesday)}});
