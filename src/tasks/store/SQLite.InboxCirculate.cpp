@@ -1,0 +1,605 @@
+#include "tasks/store/SQLite.InboxCirculate.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DataDefine.h"
+#include "core/ProjectTaskOptions.h"
+#include "core/qmxTools.h"
+#include "platform/Clock.h"
+#include "tasks/store/DataMgr.InboxCirculate.h"
+#include "tasks/store/DataMgr.TaskDefine.h"
+#include "tasks/store/SQLite.CirculateAttachment.h"
+#include "tasks/store/SQLite.Task.h"
+#include "tasks/store/SQLite.TaskCirculate.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const char* const TemplateColumns[] = {
+    "TaskID", "Subject", "GTDType", "ProjectType", "Context", "Flagging", "Status", "CompletedPercent",
+    "EstimatedTime", "StartDT", "ScheduleDT", "EndDT", "Quadrant", "Tag", "Remark", "RemindCheck", "RemindDT",
+    "InMoney", "OutMoney", "Energy", "ParentID", "OrderIndex", "ContactID", "ContactName", "DeleteFlag", "CreateDT",
+    "UpdateDT", "ClientModify"};
+constexpr int TemplateColumnTotal = static_cast<int>(std::size(TemplateColumns));
+
+const char* const RuleColumns[] = {
+    "CirculateType", "Day_DayInterval", "Week_WeekInterval", "Week_Monday", "Week_Tuesday", "Week_Wednesday",
+    "Week_Thursday", "Week_Friday", "Week_Saturday", "Week_Sunday", "Week_CreateMonday", "Week_CreateTuesday",
+    "Week_CreateWednesday", "Week_CreateThursday", "Week_CreateFriday", "Week_CreateSaturday", "Week_CreateSunday",
+    "Month_MonthInterval", "Month_MonthCirType", "Month_Day", "Month_DayLunar", "Month_WeekNum", "Month_WeekDay",
+    "Year_MonthCirType", "Year_Month", "Year_Day", "Year_MonthDayLunar", "Year_WeekNum", "Year_WeekDay",
+    "CirculateStartDate", "CirculateEndDate", "LastCirculateDate", "CirculateGTDType"};
+constexpr int RuleColumnTotal = static_cast<int>(std::size(RuleColumns));
+
+// Seeds the item keys of the generator (any fixed value would do; it must
+// never change, or a pass after an update would not find the copies of one
+// cut short before it).
+const QUuid ItemKeyNamespace(QStringLiteral("{5b0e8c2a-7d3f-4e61-9a4b-c1f2d3e4a5b6}"));
+const QUuid SummaryKeyNamespace(QStringLiteral("{0f6a3d51-2c84-4b9e-8e17-6a5d9c3b2f40}"));
+const QUuid ContactKeyNamespace(QStringLiteral("{c37e1b95-40fd-4a26-b8d2-91e4f7a6c058}"));
+
+bool IsNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString Text(const TSQLiteFieldPtr& f)
+{
+    return f ? f->AsString() : QString();
+}
+
+qint64 Integer(const TSQLiteFieldPtr& f)
+{
+    return f ? f->AsLargeInt() : 0;
+}
+
+QVariant Value(const TSQLiteFieldPtr& f)
+{
+    return f ? f->Value() : QVariant();
+}
+
+// What an item copies of its template.
+struct TTemplate {
+    QString TaskID, Subject, Context, Tag, Remark, Energy, ContactID, ContactName, ParentID;
+    bool Flagging = false, RemindCheck = false;
+    qint64 EstimatedTime = 0;
+    qint64 Quadrant = 0;
+    QVariant RemindDT, InMoney, OutMoney;
+    QDateTime StartDT, EndDT;
+    int Kind = gtdInbox;
+    QString StoredState; // the rule's stored position, for the item keys
+};
+
+} // namespace
+
+TInboxCirculateHooks& InboxCirculateHooks()
+{
+    static TInboxCirculateHooks hooks;
+    return hooks;
+}
+
+// One pass over the templates of the owner's query.
+class TSQLiteInboxCirculate::TGenerator {
+public:
+    explicit TGenerator(TSQLiteInboxCirculate& owner)
+        : FOwner(owner), FDb(*owner.FDMSQLite), FCloud(owner.FDMSQLite->CloudAccount())
+    {
+        // A new item starts with the status and percentage of the new-task
+        // defaults, not the template's.
+        if (HasProjectTaskOptions()) {
+            const QVariant status = int(ProjectTaskOptions().TemplateStatus());
+            const QVariant percent = ProjectTaskOptions().TemplateComplationRate();
+            if (TDataValidCheck::CheckStatusValid(status))
+                FItemStatus = status.toInt();
+            if (TDataValidCheck::CheckCompletedPercentValid(percent))
+                FItemPercent = percent.toInt();
+        }
+    }
+
+    int Run()
+    {
+        const QDate today = WallClock(Platform::Clock().Now()).date();
+        FOwner.LoadInboxCirculate();
+        TSQLiteQuery& q = *FOwner.FQuery;
+        for (q.First(); !q.Eof(); q.Next())
+            FTemplateIDs << FOwner.FTaskID->AsString();
+        for (q.First(); !q.Eof(); q.Next()) {
+            const TTaskCirculatePlan plan = FOwner.CurrentRule().Plan(today);
+            if (plan.Changed())
+                GenerateRule(ReadTemplate(), plan);
+        }
+        CommitBatch();
+        if (FAnnounceError)
+            std::rethrow_exception(FAnnounceError);
+        return FItems;
+    }
+
+private:
+    TTemplate ReadTemplate() const
+    {
+        const TSQLiteInboxCirculate& o = FOwner;
+        TTemplate t;
+        t.TaskID = Text(o.FTaskID);
+        t.Subject = Text(o.FSubject);
+        t.Context = Text(o.FContext);
+        t.Tag = Text(o.FTag);
+        t.Remark = Text(o.FRemark);
+        t.Energy = Text(o.FEnergy);
+        t.ContactID = Text(o.FContactID);
+        t.ContactName = Text(o.FContactName);
+        t.ParentID = Text(o.FParentID);
+        t.Flagging = Integer(o.FFlagging) != 0;
+        t.RemindCheck = Integer(o.FRemindCheck) != 0;
+        t.EstimatedTime = Integer(o.FEstimatedTime);
+        t.Quadrant = TDataValidCheck::CheckQuadrantValid(Value(o.FQuadrant)) ? Integer(o.FQuadrant) : 0;
+        const QVariant remind = Value(o.FRemindDT);
+        t.RemindDT = !IsNull(remind) && remind.toLongLong() > 0 ? remind : QVariant();
+        t.InMoney = IsNull(Value(o.FInMoney)) ? QVariant() : QVariant(o.FInMoney->AsFloat());
+        t.OutMoney = IsNull(Value(o.FOutMoney)) ? QVariant() : QVariant(o.FOutMoney->AsFloat());
+        t.StartDT = StoredSecondsToDateTime(Value(o.FStartDT));
+        t.EndDT = StoredSecondsToDateTime(Value(o.FEndDT));
+        const QVariant kind = Value(o.FCirculateGTDType);
+        t.Kind = TDataValidCheck::CheckGTDTypeValid(kind) ? kind.toInt() : gtdInbox;
+        QString marks;
+        for (const TSQLiteFieldPtr& f : o.FWeekCreated)
+            marks += Integer(f) != 0 ? QLatin1Char('1') : QLatin1Char('0');
+        const QVariant last = Value(o.FLastCirculateDate);
+        t.StoredState = (IsNull(last) ? QStringLiteral("-") : QString::number(last.toLongLong())) +
+                        QLatin1Char('|') + marks;
+        return t;
+    }
+
+    // The keys a rule's items, summaries and contact links are written
+    // under. They depend on the template, the rule's stored position and the
+    // item's place in the plan only. The keys of one rule share their first
+    // 24 characters and count up in the last 12, so that a rule's rows sit
+    // side by side in each key index (random keys would touch a page of the
+    // index for every row). When an item key is taken (the rule was set back
+    // onto dates it had made items for), another prefix is derived.
+    struct TRuleKeys {
+        QStringList Items;
+        QString SummaryPrefix;
+        QString ContactPrefix;
+    };
+
+    static QString KeyPrefix(const QUuid& space, const QString& seed)
+    {
+        return QUuid::createUuidV5(space, seed.toUtf8()).toString(QUuid::WithoutBraces).toUpper().left(24);
+    }
+
+    static QString Counted(const QString& prefix, quint64 n)
+    {
+        return prefix + QStringLiteral("%1").arg(n, 12, 16, QLatin1Char('0')).toUpper();
+    }
+
+    TRuleKeys RuleKeys(const TTemplate& t, const TTaskCirculatePlan& plan)
+    {
+        TRuleKeys keys;
+        if (plan.ItemDates.empty())
+            return keys;
+        for (int salt = 0;; ++salt) {
+            const QString seed = t.TaskID + QLatin1Char('|') + t.StoredState + QLatin1Char('|') + QString::number(salt);
+            const QString prefix = KeyPrefix(ItemKeyNamespace, seed);
+            keys.Items.clear();
+            bool taken = false;
+            for (size_t i = 0; i < plan.ItemDates.size() && !taken; ++i) {
+                keys.Items << Counted(prefix, i);
+                // The rules written earlier in this pass are seen too: they
+                // are in the open transaction of this connection.
+                taken = KeyExists(keys.Items.back());
+            }
+            if (taken)
+                continue;
+            keys.SummaryPrefix = KeyPrefix(SummaryKeyNamespace, seed);
+            keys.ContactPrefix = KeyPrefix(ContactKeyNamespace, seed);
+            return keys;
+        }
+    }
+
+    bool KeyExists(const QString& key)
+    {
+        if (!FProbe)
+            FProbe.emplace(FOwner.Prepare(QStringLiteral("SELECT 1 FROM Task WHERE TaskID = ?1")));
+        FProbe->BindText(1, key);
+        const bool found = FProbe->Step();
+        FProbe->Reset();
+        return found;
+    }
+
+    // The next order index under the template's parent. Only this pass
+    // writes while it runs, so the largest index is read once per parent.
+    int NextOrderIndex(const QString& parentID)
+    {
+        const QString key = IsBlankStr(parentID) || IsAccountRootID(parentID) ? QString() : parentID;
+        auto it = FNextOrderIndex.find(key);
+        if (it == FNextOrderIndex.end())
+            it = FNextOrderIndex.insert(key, TSQLiteTask(&FDb).GetMaxOrderIndex(parentID));
+        return it.value()++;
+    }
+
+    // The summaries and live contact links of every template, read once a
+    // pass (the tables have no index on TaskID, and they grow with every
+    // item). A template's summary is its first row's text.
+    void LoadTemplateRows()
+    {
+        if (FTemplateRowsLoaded)
+            return;
+        const QString templates = QStringLiteral("(SELECT TaskID FROM Task WHERE GTDType = :GTDType)");
+        const QVariantMap params{{QStringLiteral("GTDType"), int(gtdInboxCirculate)}};
+        FOwner.Stream(QStringLiteral("SELECT TaskID, SummaryText FROM TaskSummary WHERE TaskID IN ") + templates +
+                          QStringLiteral(" ORDER BY rowid"),
+                      params, [this](Platform::TSqlStatement& st) {
+                          const QString taskID = st.ColumnText(0);
+                          if (!FSummaries.contains(taskID))
+                              FSummaries.insert(taskID, st.ColumnText(1));
+                      });
+        FOwner.Stream(QStringLiteral("SELECT TaskID, ContactID, RoleSubject FROM TaskContact WHERE "
+                                     "IFNULL(DeleteFlag, 0) = 0 AND TaskID IN ") +
+                          templates + QStringLiteral(" ORDER BY rowid"),
+                      params, [this](Platform::TSqlStatement& st) {
+                          FContacts[st.ColumnText(0)].emplace_back(st.ColumnText(1), st.ColumnValue(2));
+                      });
+        FTemplateRowsLoaded = true;
+    }
+
+    ITaskCirculateAttachments& Attachments()
+    {
+        if (!FAttachments) {
+            if (InboxCirculateHooks().Attachments) {
+                FAttachments = InboxCirculateHooks().Attachments(FCloud);
+            } else {
+                TDMSQLite* attachment = FOwner.FAttachmentDatabase;
+                if (!attachment && DataMgrCenter())
+                    attachment = DataMgrCenter()->GetDMSQLiteAttachment(FCloud);
+                if (!attachment || attachment == &FDb)
+                    throw Platform::TSqlError(SQLITE_MISUSE,
+                                              QStringLiteral("Recurring items need the account's attachment database"));
+                FAttachments = std::make_unique<TSQLiteCirculateAttachment>(attachment, FTemplateIDs);
+            }
+            if (!FAttachments)
+                throw std::logic_error("The attachment copier hook made no copier");
+        }
+        return *FAttachments;
+    }
+
+    void GenerateRule(const TTemplate& t, const TTaskCirculatePlan& plan)
+    {
+        const TRuleKeys ruleKeys = RuleKeys(t, plan);
+        const QStringList& keys = ruleKeys.Items;
+        const QString* summary = nullptr;
+        const TContacts* contacts = nullptr;
+        if (!keys.isEmpty()) {
+            LoadTemplateRows();
+            const auto s = FSummaries.constFind(t.TaskID);
+            if (s != FSummaries.constEnd() && !s->trimmed().isEmpty())
+                summary = &s.value();
+            const auto c = FContacts.constFind(t.TaskID);
+            if (c != FContacts.constEnd())
+                contacts = &c.value();
+            // Before the items: see the header on the order of the two
+            // databases.
+            Attachments().CopyAttachments(t.TaskID, keys, summary != nullptr);
+        }
+
+        const qint64 now = TSQLiteBase::GetNowSeconds();
+        if (!FBatch)
+            FBatch.emplace(FDb);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QDate day = plan.ItemDates[static_cast<size_t>(i)];
+            WriteItem(t, keys.at(i), TaskCirculateInstanceTime(day, t.StartDT),
+                      TaskCirculateInstanceTime(day, t.EndDT), now);
+            if (summary)
+                WriteSummary(Counted(ruleKeys.SummaryPrefix, quint64(i)), keys.at(i), *summary, now);
+            if (contacts) {
+                // Up to 65,536 links per item keep to the counted keys.
+                quint64 n = quint64(i) << 16;
+                for (const auto& [contactID, role] : *contacts) {
+                    const QString key = (n & 0xFFFF) == 0xFFFF ? TSQLiteBase::NewGUIDKey()
+                                                                : Counted(ruleKeys.ContactPrefix, n++);
+                    WriteContact(key, keys.at(i), contactID, role, now);
+                }
+            }
+        }
+        WriteRule(t.TaskID, plan, now);
+        FBatchRules.push_back({t.TaskID, keys, plan});
+        FBatchItems += keys.size();
+        if (FBatchItems >= BatchItems)
+            CommitBatch();
+    }
+
+    // Whole rules are committed together, a few thousand items at a time:
+    // a commit encrypts and writes every page it touched, and the rules'
+    // keys lie all over the key indexes, so a commit per rule would cost
+    // more than the writes themselves.
+    static constexpr int BatchItems = 4000;
+
+    void CommitBatch()
+    {
+        if (!FBatch)
+            return;
+        FBatch->Commit();
+        FBatch.reset();
+        FItems += FBatchItems;
+        FBatchItems = 0;
+        MarkClientDataChange();
+        std::vector<TCommitted> committed;
+        committed.swap(FBatchRules);
+        for (const TCommitted& rule : committed)
+            Announce(rule.TemplateID, rule.Keys, rule.Plan);
+    }
+
+    void WriteItem(const TTemplate& t, const QString& key, const QDateTime& start, const QDateTime& end, qint64 now)
+    {
+        if (!FInsertItem) {
+            QStringList params;
+            for (int i = 1; i <= TSQLiteTaskCursor::ColumnCount; ++i)
+                params << QStringLiteral("?%1").arg(i);
+            FInsertItem.emplace(FOwner.Prepare(QStringLiteral("INSERT INTO Task (") + TSQLiteTask::FieldList() +
+                                               QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) +
+                                               QLatin1Char(')')));
+        }
+        const bool topLevel = IsBlankStr(t.ParentID) || IsAccountRootID(t.ParentID);
+        Platform::TSqlStatement& st = *FInsertItem;
+        using C = TSQLiteTaskCursor;
+        const auto at = [](C::TColumn c) { return int(c) + 1; };
+        st.BindText(at(C::colTaskID), key);
+        st.BindText(at(C::colSubject), t.Subject);
+        st.BindInt64(at(C::colGTDType), t.Kind);
+        st.BindInt64(at(C::colProjectType), pjtParallel);
+        st.BindText(at(C::colContext), t.Context);
+        st.BindInt64(at(C::colFlagging), t.Flagging ? 1 : 0);
+        st.BindInt64(at(C::colStatus), FItemStatus);
+        st.BindInt64(at(C::colCompletedPercent), FItemPercent);
+        st.BindInt64(at(C::colEstimatedTime), t.EstimatedTime);
+        st.BindInt64(at(C::colStartDT), DateTimeToSeconds(start));
+        st.BindNull(at(C::colScheduleDT));
+        st.BindInt64(at(C::colEndDT), DateTimeToSeconds(end));
+        st.BindInt64(at(C::colQuadrant), t.Quadrant);
+        st.BindText(at(C::colTag), t.Tag);
+        st.BindText(at(C::colRemark), t.Remark);
+        st.BindInt64(at(C::colRemindCheck), t.RemindCheck ? 1 : 0);
+        st.Bind(at(C::colRemindDT), t.RemindDT);
+        st.BindInt64(at(C::colPreRemindMinute), 0);
+        st.Bind(at(C::colInMoney), t.InMoney);
+        st.Bind(at(C::colOutMoney), t.OutMoney);
+        st.BindText(at(C::colEnergy), t.Energy);
+        if (topLevel)
+            st.BindNull(at(C::colParentID));
+        else
+            st.BindText(at(C::colParentID), t.ParentID);
+        st.BindInt64(at(C::colOrderIndex), NextOrderIndex(t.ParentID));
+        st.BindText(at(C::colContactID), t.ContactID);
+        st.BindText(at(C::colContactName), t.ContactName);
+        st.BindInt64(at(C::colDeleteFlag), 0);
+        st.BindInt64(at(C::colCreateDT), now);
+        st.BindInt64(at(C::colUpdateDT), now);
+        st.BindInt64(at(C::colClientModify), 1);
+        st.BindText(at(C::colRemindID), QString());
+        st.BindText(at(C::colConnectContactID), QString());
+        st.Execute();
+        st.Reset();
+    }
+
+    void WriteSummary(const QString& key, const QString& taskID, const QString& text, qint64 now)
+    {
+        if (!FInsertSummary)
+            FInsertSummary.emplace(FOwner.Prepare(
+                QStringLiteral("INSERT INTO TaskSummary (TaskSummaryID, TaskID, SummaryText, DeleteFlag, CreateDT, "
+                               "UpdateDT, ClientModify) VALUES (?1, ?2, ?3, 0, ?4, ?4, 1)")));
+        Platform::TSqlStatement& st = *FInsertSummary;
+        st.BindText(1, key);
+        st.BindText(2, taskID);
+        st.BindText(3, text);
+        st.BindInt64(4, now);
+        st.Execute();
+        st.Reset();
+    }
+
+    void WriteContact(const QString& key, const QString& taskID, const QString& contactID, const QVariant& role,
+                      qint64 now)
+    {
+        if (!FInsertContact)
+            FInsertContact.emplace(FOwner.Prepare(
+                QStringLiteral("INSERT INTO TaskContact (TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, "
+                               "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, 0, ?5, ?5, 1)")));
+        Platform::TSqlStatement& st = *FInsertContact;
+        st.BindText(1, key);
+        st.BindText(2, taskID);
+        st.BindText(3, contactID);
+        st.Bind(4, role);
+        st.BindInt64(5, now);
+        st.Execute();
+        st.Reset();
+    }
+
+    void WriteRule(const QString& taskID, const TTaskCirculatePlan& plan, qint64 now)
+    {
+        QString sets;
+        QVariantMap params{{QStringLiteral("TaskID"), taskID}, {QStringLiteral("UpdateDT"), now}};
+        if (plan.LastCirculateDateChanged) {
+            sets += QStringLiteral("LastCirculateDate = :LastCirculateDate, ");
+            params.insert(QStringLiteral("LastCirculateDate"), DateTimeToSeconds(plan.LastCirculateDate));
+        }
+        if (plan.WeekCreatedChanged) {
+            const auto& columns = TaskCirculateWeekCreateColumns();
+            for (int i = 0; i < 7; ++i) {
+                sets += columns[i] + QStringLiteral(" = :") + columns[i] + QStringLiteral(", ");
+                params.insert(columns[i], plan.WeekCreated[i] ? 1 : 0);
+            }
+        }
+        FOwner.Exec(QStringLiteral("UPDATE TaskCirculate SET ") + sets +
+                        QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                    params);
+    }
+
+    // The views and the template list are told separately: one that fails
+    // keeps neither the other nor the next rules from being told.
+    void Announce(const QString& templateID, const QStringList& keys, const TTaskCirculatePlan& plan)
+    {
+        Tell(templateID, [&] {
+            if (!keys.isEmpty() && InboxCirculateHooks().AnnounceItems)
+                InboxCirculateHooks().AnnounceItems(FCloud, keys);
+        });
+        Tell(templateID, [&] {
+            if (plan.LastCirculateDateChanged && DataMgrCenter()) {
+                if (auto* list = DataMgrCenter()->DataMgr<TDataMgrInboxCirculate>(dmInboxCirculate))
+                    list->UpdateLastCirculateDate(FCloud, templateID, plan.LastCirculateDate);
+            }
+        });
+    }
+
+    template <class TCall>
+    void Tell(const QString& templateID, TCall&& call)
+    {
+        try {
+            call();
+        } catch (...) {
+            if (!FAnnounceError)
+                FAnnounceError = std::current_exception();
+            else
+                TDataMgrCenter::WriteLog(QStringLiteral("Recurring items of %1 were not announced").arg(templateID));
+        }
+    }
+
+    TSQLiteInboxCirculate& FOwner;
+    TDMSQLite& FDb;
+    const bool FCloud;
+    int FItemStatus = TDataValidCheck::DefaultStatusValue();
+    int FItemPercent = TDataValidCheck::DefaultCompletedPercentValue();
+    int FItems = 0;
+    QStringList FTemplateIDs;
+    using TContacts = std::vector<std::pair<QString, QVariant>>;
+    bool FTemplateRowsLoaded = false;
+    QHash<QString, QString> FSummaries;
+    QHash<QString, TContacts> FContacts;
+    QHash<QString, int> FNextOrderIndex;
+    std::optional<Platform::TSqlStatement> FProbe, FInsertItem, FInsertSummary, FInsertContact;
+    // The open batch: its transaction and what its rules wrote.
+    struct TCommitted {
+        QString TemplateID;
+        QStringList Keys;
+        TTaskCirculatePlan Plan;
+    };
+    std::optional<TDMSQLiteTransaction> FBatch;
+    std::vector<TCommitted> FBatchRules;
+    int FBatchItems = 0;
+    std::unique_ptr<ITaskCirculateAttachments> FAttachments;
+    std::exception_ptr FAnnounceError;
+};
+
+TSQLiteInboxCirculate::TSQLiteInboxCirculate(TDMSQLite* dmSQLite, TDMSQLite* attachmentDatabase)
+    : TSQLiteBase(dmSQLite), FAttachmentDatabase(attachmentDatabase)
+{
+}
+
+TSQLiteInboxCirculate::~TSQLiteInboxCirculate() = default;
+
+QString TSQLiteInboxCirculate::FieldList()
+{
+    static const QString list = [] {
+        QStringList names;
+        for (const char* name : TemplateColumns)
+            names << QStringLiteral("T1.") + QLatin1String(name);
+        for (const char* name : RuleColumns)
+            names << QStringLiteral("T2.") + QLatin1String(name);
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+void TSQLiteInboxCirculate::BindFields()
+{
+    TSQLiteFieldPtr* templateHandles[] = {
+        &FTaskID, &FSubject, &FGTDType, &FProjectType, &FContext, &FFlagging, &FStatus, &FCompletedPercent,
+        &FEstimatedTime, &FStartDT, &FScheduleDT, &FEndDT, &FQuadrant, &FTag, &FRemark, &FRemindCheck, &FRemindDT,
+        &FInMoney, &FOutMoney, &FEnergy, &FParentID, &FOrderIndex, &FContactID, &FContactName, &FDeleteFlag,
+        &FCreateDT, &FUpdateDT, &FClientModify};
+    static_assert(std::size(templateHandles) == TemplateColumnTotal);
+    TSQLiteFieldPtr* ruleHandles[] = {
+        &FCirculateType, &FDay_DayInterval, &FWeek_WeekInterval, &FWeekDays[0], &FWeekDays[1], &FWeekDays[2],
+        &FWeekDays[3], &FWeekDays[4], &FWeekDays[5], &FWeekDays[6], &FWeekCreated[0], &FWeekCreated[1],
+        &FWeekCreated[2], &FWeekCreated[3], &FWeekCreated[4], &FWeekCreated[5], &FWeekCreated[6],
+        &FMonth_MonthInterval, &FMonth_MonthCirType, &FMonth_Day, &FMonth_DayLunar, &FMonth_WeekNum,
+        &FMonth_WeekDay, &FYear_MonthCirType, &FYear_Month, &FYear_Day, &FYear_MonthDayLunar, &FYear_WeekNum,
+        &FYear_WeekDay, &FCirculateStartDate, &FCirculateEndDate, &FLastCirculateDate, &FCirculateGTDType};
+    static_assert(std::size(ruleHandles) == RuleColumnTotal);
+    // Column names come back without their table prefix; the two tables
+    // share none of the selected names.
+    for (int i = 0; i < TemplateColumnTotal; ++i)
+        *templateHandles[i] = FQuery->FindField(QLatin1String(TemplateColumns[i]));
+    for (int i = 0; i < RuleColumnTotal; ++i)
+        *ruleHandles[i] = FQuery->FindField(QLatin1String(RuleColumns[i]));
+}
+
+void TSQLiteInboxCirculate::LoadInboxCirculate()
+{
+    Open(QStringLiteral("SELECT ") + FieldList() +
+             QStringLiteral(" FROM Task T1, TaskCirculate T2 WHERE T1.DeleteFlag = 0 AND T1.GTDType = :GTDType AND "
+                            "T1.TaskID = T2.TaskID"),
+         {{QStringLiteral("GTDType"), int(gtdInboxCirculate)}});
+}
+
+TTaskCirculateRule TSQLiteInboxCirculate::CurrentRule() const
+{
+    const auto i = [](const TSQLiteFieldPtr& f) { return static_cast<int>(Integer(f)); };
+    const auto b = [](const TSQLiteFieldPtr& f) { return Integer(f) != 0; };
+    TTaskCirculateRule r;
+    r.CirculateType = i(FCirculateType);
+    r.Day_DayInterval = i(FDay_DayInterval);
+    r.Week_WeekInterval = i(FWeek_WeekInterval);
+    for (int d = 0; d < 7; ++d) {
+        r.WeekDays[d] = b(FWeekDays[d]);
+        r.WeekCreated[d] = b(FWeekCreated[d]);
+    }
+    r.Month_MonthInterval = i(FMonth_MonthInterval);
+    r.Month_MonthCirType = i(FMonth_MonthCirType);
+    r.Month_Day = i(FMonth_Day);
+    r.Month_DayLunar = b(FMonth_DayLunar);
+    r.Month_WeekNum = i(FMonth_WeekNum);
+    r.Month_WeekDay = i(FMonth_WeekDay);
+    r.Year_MonthCirType = i(FYear_MonthCirType);
+    r.Year_Month = i(FYear_Month);
+    r.Year_Day = i(FYear_Day);
+    r.Year_MonthDayLunar = b(FYear_MonthDayLunar);
+    r.Year_WeekNum = i(FYear_WeekNum);
+    r.Year_WeekDay = i(FYear_WeekDay);
+    r.CirculateStartDate = StoredSecondsToDateTime(Value(FCirculateStartDate));
+    r.CirculateEndDate = StoredSecondsToDateTime(Value(FCirculateEndDate));
+    r.LastCirculateDate = StoredSecondsToDateTime(Value(FLastCirculateDate));
+    return r;
+}
+
+int TSQLiteInboxCirculate::GenerateInboxCirculate()
+{
+    // A pass started from inside another one on the same database (by a
+    // view told of new items after a commit) would plan the rules the outer
+    // pass has yet to reach; the outer pass would then plan them again from
+    // the positions it read at its start, and make their items twice.
+    static std::vector<const TDMSQLite*> running;
+    if (std::find(running.begin(), running.end(), FDMSQLite) != running.end())
+        return 0;
+    running.push_back(FDMSQLite);
+    struct TDone {
+        const TDMSQLite* Db;
+        ~TDone() { running.erase(std::find(running.begin(), running.end(), Db)); }
+    } done{FDMSQLite};
+    return TGenerator(*this).Run();
+}
+
+int GenerateInboxCirculate(bool cloudAccount)
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Recurring items are generated through the data centre");
+    return TSQLiteInboxCirculate(center->GetDMSQLite(cloudAccount), center->GetDMSQLiteAttachment(cloudAccount))
+        .GenerateInboxCirculate();
+}

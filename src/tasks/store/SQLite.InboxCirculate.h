@@ -1,0 +1,130 @@
+#pragma once
+// TSQLiteInboxCirculate: the live recurring templates of one account joined
+// with their rules, and the generation of the items that have fallen due.
+//
+// GenerateInboxCirculate (once at start-up and at every new day, cloud
+// account first) walks the templates in query order. For each rule it
+// plans the due dates (tasks/store/TaskCirculateRule.h) and, when there
+// are any or the rule moves, writes:
+// - per due date one item (Task row) in this database: the template's
+//   subject, context, flag, estimate, tag, remark, reminder, money, energy
+//   and contacts, the rule's kind (an inbox item unless CirculateGTDType is
+//   a kind 1..10), status and percentage from the task options, under the
+//   template's parent after its last child, from the date at the
+//   template's start time to the date at its end time;
+// - its summary (when the template's is not blank) and the template's live
+//   TaskContact rows;
+// - the rule's new LastCirculateDate and weekly marks.
+// A rule's writes never straddle two transactions: whole rules are
+// committed together, a few thousand items at a time. A pass cut short
+// anywhere leaves every rule either done or untouched (its items, copies
+// and new position all there, or none of them), and the next pass
+// finishes the rest. The item rows and the rule are stamped (UpdateDT now,
+// ClientModify 1) and the data centre's local-change flag is raised at
+// every commit.
+//
+// Attachments and summary images live in the account's attachment
+// database, which cannot share the task database's transaction. They are
+// copied first (ITaskCirculateAttachments), onto item keys that depend
+// only on the rule's stored position and the item's place in the plan: a
+// pass cut short between the two databases copies nothing twice and loses
+// nothing, since the next pass plans the same keys, finds their copies
+// made and writes the items they belong to. (Random keys would leave the
+// first copies orphaned.) The keys have the GUID form of every other key:
+// a rule's items share the first 24 characters, drawn from the template
+// and the rule's position, and are counted in the last 12; a prefix whose
+// keys are taken (the user set the rule back) is replaced by another one
+// derived the same way. Summary and contact-link rows get keys made alike.
+//
+// Announcements: after each commit the new items of each rule are handed to
+// InboxCirculateHooks().AnnounceItems (the task views' unit announces them
+// through the change fan-out) and the template list, when the data centre
+// has one, learns the new LastCirculateDate. An error of an announcement
+// does not stop the pass: the other rules are generated and the first
+// error is raised afterwards.
+//
+// Template rows in the recycle bin or removed (TaskContact, Attachment,
+// HTMLAttachment) are not copied. Items always go into this database (the
+// template's own account). Database errors propagate; what was committed
+// stays.
+//
+// Main thread only.
+#include "core/SQLite.Base.h"
+#include "tasks/store/TaskCirculateRule.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// Copies a template's attachments, and when withSummaryImages its summary
+// images, to each new item key. Runs before the items are written and must
+// be idempotent: a call repeated with the same keys (or with more keys
+// after the same ones, when a pass cut short is repeated on a later day)
+// adds nothing twice.
+class ITaskCirculateAttachments {
+public:
+    virtual ~ITaskCirculateAttachments() = default;
+    virtual void CopyAttachments(const QString& templateID, const QStringList& newTaskIDs,
+                                 bool withSummaryImages) = 0;
+};
+
+struct TInboxCirculateHooks {
+    // The items one rule made, in the order made, after they were committed;
+    // unset: nobody is told.
+    std::function<void(bool cloudAccount, const QStringList& taskIDs)> AnnounceItems;
+    // The copier of attachments and summary images for one account; unset:
+    // the plain row copy (TSQLiteCirculateAttachment) on the account's
+    // attachment database.
+    std::function<std::unique_ptr<ITaskCirculateAttachments>(bool cloudAccount)> Attachments;
+};
+
+// The registry the task views' and documents' units fill at start.
+TInboxCirculateHooks& InboxCirculateHooks();
+
+class TSQLiteInboxCirculate : public TSQLiteBase {
+public:
+    // attachmentDatabase: where the default copier copies; null means the
+    // data centre's attachment database of the account.
+    explicit TSQLiteInboxCirculate(TDMSQLite* dmSQLite, TDMSQLite* attachmentDatabase = nullptr);
+    ~TSQLiteInboxCirculate() override;
+
+    // The template columns ("T1.TaskID, ...") and the rule columns from
+    // CirculateType to CirculateGTDType ("T2....").
+    static QString FieldList();
+
+    // The live templates (DeleteFlag 0, kind 9) that have a rule row.
+    void LoadInboxCirculate();
+
+    // Generates every item due up to today (the program's clock); returns
+    // the number of items written. Called again while a pass on the same
+    // database runs (from an announcement), it does nothing and returns 0.
+    int GenerateInboxCirculate();
+
+    // The rule of the query's current row.
+    TTaskCirculateRule CurrentRule() const;
+
+    TSQLiteFieldPtr FTaskID, FSubject, FGTDType, FProjectType, FContext, FFlagging, FStatus, FCompletedPercent,
+        FEstimatedTime, FStartDT, FScheduleDT, FEndDT, FQuadrant, FTag, FRemark, FRemindCheck, FRemindDT, FInMoney,
+        FOutMoney, FEnergy, FParentID, FOrderIndex, FContactID, FContactName, FDeleteFlag, FCreateDT, FUpdateDT,
+        FClientModify;
+    TSQLiteFieldPtr FCirculateType, FDay_DayInterval, FWeek_WeekInterval;
+    std::array<TSQLiteFieldPtr, 7> FWeekDays;
+    std::array<TSQLiteFieldPtr, 7> FWeekCreated;
+    TSQLiteFieldPtr FMonth_MonthInterval, FMonth_MonthCirType, FMonth_Day, FMonth_DayLunar, FMonth_WeekNum,
+        FMonth_WeekDay, FYear_MonthCirType, FYear_Month, FYear_Day, FYear_MonthDayLunar, FYear_WeekNum,
+        FYear_WeekDay, FCirculateStartDate, FCirculateEndDate, FLastCirculateDate, FCirculateGTDType;
+
+protected:
+    void BindFields() override;
+
+private:
+    class TGenerator;
+    TDMSQLite* FAttachmentDatabase;
+};
+
+// Generates the due items of one account on the data centre's databases
+// (the new-day timer's and the loading window's step).
+int GenerateInboxCirculate(bool cloudAccount);
