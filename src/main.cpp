@@ -5,9 +5,9 @@
 #include "core/forms/Form.SoftLoadProgress.h"
 #include "core/forms/ProgramMain.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
-#include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
-#include "tasks/store/SQLite.Task.h"
+#include "tasks/store/SQLite.InboxCirculate.h"
+#include "tasks/store/TaskStoreRegistration.h"
 
 #include <QApplication>
 
@@ -17,14 +17,14 @@ namespace {
 // the main window are made.
 void RegisterSubsystems()
 {
-    TDataMgrCenterHooks& center = DataMgrCenterHooks();
-    center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
+    RegisterTaskStore();
 
-    // Reminders: the list, the engine that plans the day and the pre-start
-    // reminders of tasks; planned while loading and again at each new day.
-    TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
-    TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());
-    TDataMgrCenter::RegisterManagerFactory(dmPreRemindMinute, TDataMgrPreRemindMinute::Factory());
+    // Recurring items are generated while loading (cloud, then local) and
+    // at each new day; reminders are planned after them, likewise.
+    LoadStepRegistry().Register(lspGenerateInboxCirculate, QStringLiteral("GenerateInboxCirculate"), [] {
+        GenerateInboxCirculate(true);
+        GenerateInboxCirculate(false);
+    });
     LoadStepRegistry().Register(lspExecuteRemind, QStringLiteral("ExecuteRemind"), [] {
         DataMgrCenter()->DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind();
     });
@@ -33,6 +33,7 @@ void RegisterSubsystems()
     });
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
         hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
+        hooks.GenerateRecurring = [](bool cloudAccount) { GenerateInboxCirculate(cloudAccount); };
     });
 }
 

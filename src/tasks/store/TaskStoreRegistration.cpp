@@ -1,0 +1,43 @@
+#include "tasks/store/TaskStoreRegistration.h"
+
+#include "core/DataMgr.Center.h"
+#include "tasks/store/DataMgr.InboxCirculate.h"
+#include "tasks/store/DataMgr.PreRemindMinute.h"
+#include "tasks/store/DataMgr.Remind.h"
+#include "tasks/store/DataMgr.RemindEngine.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/store/SQLite.InboxCirculate.h"
+#include "tasks/store/SQLite.Task.h"
+
+void RegisterTaskStore()
+{
+    TDataMgrCenterHooks& center = DataMgrCenterHooks();
+    center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
+
+    TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
+    TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());
+    TDataMgrCenter::RegisterManagerFactory(dmPreRemindMinute, TDataMgrPreRemindMinute::Factory());
+    TDataMgrInboxCirculate::Register();
+
+    // A recurring template is edited through a task edit buffer filled from
+    // the list's current row.
+    TDataMgrInboxCirculate::SetTaskEditFactory(
+        [](const TDataMgrInboxCirculate& list, TEditFormState state) -> std::unique_ptr<TDataMgrBase> {
+            auto edit = std::make_unique<TFormMgrTaskEdit>();
+            edit->GetTaskEdit(&list, state);
+            return edit;
+        });
+
+    // Generated items are committed by the pass; every view hears of each
+    // one as of a task saved with no owner.
+    InboxCirculateHooks().AnnounceItems = [](bool cloudAccount, const QStringList& taskIDs) {
+        TDataMgrCenter* dataCenter = DataMgrCenter();
+        if (!dataCenter)
+            return;
+        for (const QString& taskID : taskIDs) {
+            TFormMgrTaskEdit edit;
+            if (edit.GetTaskEdit(cloudAccount, taskID))
+                dataCenter->NotifySyncUpdateTask(nullptr, &edit);
+        }
+    };
+}
