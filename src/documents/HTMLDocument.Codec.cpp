@@ -68,7 +68,7 @@ qsizetype FindClosingTag(QStringView html, qsizetype from, QStringView name)
 
 QString WithTrailingSlash(const QString& folder)
 {
-    QString path = QFileInfo(folder).absoluteFilePath();
+    QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (!path.endsWith(u'/'))
         path += u'/';
     return path;

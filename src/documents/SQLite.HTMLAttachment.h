@@ -20,8 +20,8 @@
 // - DeleteFlag: 0 live, 2 removed from its document. Removed rows stay
 //   (the cloud account's synchronisation deletes them after it uploaded
 //   them, CleanHTMLAttachment); the program never writes 1.
-// - Image files are read whole and refused above MaxImageFileSize, before
-//   anything is written.
+// - Image files are read whole; one that cannot be read, or is larger than
+//   MaxImageFileSize, raises and the operation writes nothing.
 //
 // Reconciling a document's rows with the images it uses
 // (SaveHTMLAttachment) is two steps, each one transaction:
