@@ -7,7 +7,9 @@
 #include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
+#include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/ui/Remind.Module.h"
 
 #include <QApplication>
 
@@ -34,6 +36,13 @@ void RegisterSubsystems()
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
         hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
     });
+    // The reminder module: its timers ask the engine and the pre-start list
+    // once a minute and show the pop-ups. Birthdays come with the contact
+    // store; until then the day has none. The editors its links open are
+    // hooked in by the steps that build them.
+    RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray&, QStringList&, QStringList&, QStringList&) {};
+    ProgramHooks().Modules.push_back(
+        [](TFmDaymarkMain& mainForm) -> std::unique_ptr<QObject> { return std::make_unique<TDMRemind>(mainForm); });
 }
 
 } // namespace
