@@ -1081,7 +1081,7 @@ int TMemData::CompareSortKeys(const TMemSortKey& a, const TMemSortKey& b)
 }
 
 void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
-                         bool stable, std::vector<TMemSortKey>* keys) const
+                         bool stable, std::vector<TMemSortKey>* keys, std::vector<TMemSortKey>* sortedKeys) const
 {
     CheckThread();
     const TMemColumn& c = FColumns[size_t(fieldIndex)];
@@ -1150,17 +1150,21 @@ void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending,
         }
     }
     std::sort(nulls.begin(), nulls.end(), [](const TEntry& a, const TEntry& b) { return a.Tie < b.Tie; });
+    if (sortedKeys)
+        sortedKeys->clear();
     size_t i = 0;
-    if (ascending) {
-        for (const TEntry& e : nulls)
+    auto take = [&](const std::vector<TEntry>& entries) {
+        for (const TEntry& e : entries) {
             rows[i++] = e.Slot;
-    }
-    for (const TEntry& e : values)
-        rows[i++] = e.Slot;
-    if (!ascending) {
-        for (const TEntry& e : nulls)
-            rows[i++] = e.Slot;
-    }
+            if (sortedKeys)
+                sortedKeys->push_back(e.Key);
+        }
+    };
+    if (ascending)
+        take(nulls);
+    take(values);
+    if (!ascending)
+        take(nulls);
 }
 
 TBookmark TMemData::SlotBookmark(int slot) const
@@ -2010,6 +2014,24 @@ int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
                     if (!bit)
                         SetNull(slot, p.Field, false);
                     continue;
+                }
+                if (p.Kind == Integer || p.Kind == Int32 || p.Kind == Int16 || p.Kind == Boolean) {
+                    // SQLite's integer of the value. NULL reads as 0 too, so
+                    // only a 0 needs the storage class (one call per cell
+                    // less, on a connection that locks at every call).
+                    qint64 v = statement.ColumnInt64(p.Column);
+                    if (v != 0) {
+                        if (p.Kind == Boolean)
+                            v = 1;
+                        else if ((p.Kind == Int16 && (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()))
+                                 || (p.Kind == Int32 && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
+                            continue;
+                        c.Ints[slot] = v;
+                        mask &= ~bit;
+                        if (!bit)
+                            SetNull(slot, p.Field, false);
+                        continue;
+                    }
                 }
                 const int storage = statement.ColumnType(p.Column);
                 if (storage == TSqlStatement::SqlNull)

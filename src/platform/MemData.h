@@ -317,11 +317,13 @@ public:
     // Appends every remaining row of the statement, stepping it to its end.
     // Columns map to fields by name (ASCII letter case ignored); columns
     // without a field are not read, fields without a column stay NULL.
-    // A text field takes SQLite's text of the value (cut to its size);
-    // other values convert like SetValue, except that a value that does
-    // not convert is stored as NULL; a number read into a date-time field
-    // is stored seconds, and seconds outside the years 1 to 9999 read as
-    // no date. No hooks run; views hear one change for the whole load. The
+    // A text field takes SQLite's text of the value (cut to its size); an
+    // integer or Boolean field SQLite's integer of it, and when that is 0
+    // (as NULL reads too) its storage class decides: NULL stays NULL, a
+    // text such as "yes" converts as SetValue would. Other values convert
+    // like SetValue. A value that does not convert or fit is stored as
+    // NULL. A number read into a date-time field is stored seconds, and
+    // seconds outside the years 1 to 9999 read as no date. No hooks run; views hear one change for the whole load. The
     // cursor stays, or goes to the first row when there was none. Returns
     // the number of rows read.
     int LoadFromStatement(Platform::TSqlStatement& statement);
@@ -414,6 +416,8 @@ public:
     int SlotAt(int row) const;                      // NoSlot out of range
     int RowOfSlot(int slot) const;                  // -1 for no live row
     int FirstSlot() const { return FOrder.First(FRoot); }
+    // Every live slot in the dataset's order (faster than a walk).
+    void CollectSlots(std::vector<int>& out) const { FOrder.Collect(FRoot, out); }
     int NextSlot(int slot) const { return FOrder.Next(slot); }
     int PriorSlot(int slot) const { return FOrder.Prev(slot); }
     int CurrentSlot() const { return FCurrent; }
@@ -438,9 +442,11 @@ public:
     // (reversed when descending, which puts NULL last). Rows with equal
     // values keep their order in the list when stable, else go by bookmark
     // (creation order). Compares the keys and looks at the values only
-    // where keys tie; with keys, stores each row's key at its slot.
+    // where keys tie; with keys, stores each row's key at its slot, with
+    // sortedKeys the keys in the sorted order.
     void SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
-                   bool stable, std::vector<TMemSortKey>* keys = nullptr) const;
+                   bool stable, std::vector<TMemSortKey>* keys = nullptr,
+                   std::vector<TMemSortKey>* sortedKeys = nullptr) const;
 
     // --- Hooks -------------------------------------------------------------
     // Attaches a hook; hooks of one event run in the order attached.

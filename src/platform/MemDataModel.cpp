@@ -116,17 +116,24 @@ void TMemDataModel::Rebuild()
     FOrder.SetHints(FSortField >= 0 ? &TMemDataModel::HintOf : nullptr, this);
     std::vector<int> rows;
     rows.reserve(size_t(FData->RecordCount()));
-    for (int slot = FData->FirstSlot(); slot != Nil; slot = FData->NextSlot(slot))
-        rows.push_back(slot);
+    FData->CollectSlots(rows);
     std::vector<std::uint8_t> weights;
 
     if (!IsTree()) {
-        if (FSortField >= 0)
-            FData->SortSlots(rows, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys);
+        std::vector<TRowOrder::THint> hints;
+        if (FSortField >= 0) {
+            // The keys in sorted order give the hints without looking up
+            // each row's key again.
+            std::vector<TMemSortKey> sorted;
+            FData->SortSlots(rows, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys, &sorted);
+            hints.reserve(sorted.size());
+            for (const TMemSortKey& key : sorted)
+                hints.push_back(HintOfKey(key));
+        }
         weights.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             weights[i] = Accept(rows[i]) ? 1 : 0;
-        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data());
+        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data(), hints.empty() ? nullptr : hints.data());
         return;
     }
 
@@ -186,14 +193,18 @@ void TMemDataModel::UpdateKey(int slot)
 // The order hint of a row: its key's words, reversed when descending. NULL,
 // which comes first ascending and last descending, gets the lowest or the
 // highest hint.
-TRowOrder::THint TMemDataModel::HintOf(const void* context, int slot)
+TRowOrder::THint TMemDataModel::HintOfKey(const TMemSortKey& key) const
 {
-    const auto* model = static_cast<const TMemDataModel*>(context);
-    const TMemSortKey& key = model->FKeys[size_t(slot)];
-    const bool ascending = model->FSortOrder == Qt::AscendingOrder;
+    const bool ascending = FSortOrder == Qt::AscendingOrder;
     if (key.Length < 0)
         return ascending ? TRowOrder::THint{} : TRowOrder::THint{~quint64(0), ~quint64(0)};
     return ascending ? TRowOrder::THint{key.K0, key.K1} : TRowOrder::THint{~key.K0, ~key.K1};
+}
+
+TRowOrder::THint TMemDataModel::HintOf(const void* context, int slot)
+{
+    const auto* model = static_cast<const TMemDataModel*>(context);
+    return model->HintOfKey(model->FKeys[size_t(slot)]);
 }
 
 void TMemDataModel::Place(int slot, bool weight)

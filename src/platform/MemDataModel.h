@@ -133,6 +133,7 @@ private:
     int RootOf(int parentSlot) const { return parentSlot < 0 ? FTopRoot : FChildRoot[size_t(parentSlot)]; }
     int ParentOf(int slot) const { return IsTree() ? FParent[size_t(slot)] : Nil; }
     void UpdateKey(int slot);
+    TRowOrder::THint HintOfKey(const TMemSortKey& key) const;
     static TRowOrder::THint HintOf(const void* context, int slot);
     // Puts a slot into its parent's order at its place.
     void Place(int slot, bool weight);

@@ -497,7 +497,7 @@ void TRowOrder::SetWeight(int slot, bool weight)
     AddUp(block, delta);
 }
 
-int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights)
+int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights, const THint* hints)
 {
     // Blocks three quarters full leave room to insert; the block treap is a
     // Cartesian tree by priority over them, a block's count final when it
@@ -516,7 +516,7 @@ int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights)
             const int w = weights ? (weights[start + i] != 0) : 1;
             items[i] = slot;
             if (FHintOf)
-                Hints(block)[i] = FHintOf(FHintContext, slot);
+                Hints(block)[i] = hints ? hints[start + i] : FHintOf(FHintContext, slot);
             FSlots[size_t(slot)].Block = block;
             FSlots[size_t(slot)].Weight = std::uint8_t(w);
             b.Weight += w;

@@ -83,8 +83,10 @@ public:
     void SetWeight(int slot, bool weight);
 
     // Makes a sequence of the slots in the given order (none of them in a
-    // sequence); weights null means all 1. Returns its root.
-    int Build(const int* slots, int count, const std::uint8_t* weights = nullptr);
+    // sequence); weights null means all 1; hints, when hints are on, the
+    // slots' hints in the same order (null: asked of the hint function).
+    // Returns its root.
+    int Build(const int* slots, int count, const std::uint8_t* weights = nullptr, const THint* hints = nullptr);
     // Gives every slot the weight weightOf(slot) returns, visiting them in
     // storage order (not in sequence order), and recounts the sequence:
     // O(n). Only for a TRowOrder that holds this one sequence.
