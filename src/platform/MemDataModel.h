@@ -7,7 +7,8 @@
 // Design
 // - The model keeps its own order of the dataset's slots (TRowOrder) and
 //   follows the dataset through IMemDataObserver. Index internal ids are
-//   slots, so data() reads a cell without a search.
+//   slots, so data() reads a cell without a search. A sorted model keeps
+//   each row's sort key (TMemSortKey) and gives the order its hints.
 // - Sorting compares typed values (numbers as numbers, date-times as
 //   date-times, text ignoring letter case by default), NULL first when
 //   ascending; rows with equal values keep the order in which they were

@@ -19,6 +19,11 @@
 //   slots of weight 1; slots of weight 0 keep their place in the order
 //   (a filtered-out row keeps its sorted place while hidden). Changing a
 //   weight is O(log n); re-weighting a whole sequence is O(n).
+// - A sorted sequence may carry hints (SetHints): a compact value per slot
+//   in the sequence's order, kept beside the slots in each block and for
+//   each block's first slot in its header, so that sorted inserts and
+//   counts compare against memory close at hand and read a row's own
+//   values only where hints are equal.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
