@@ -12,25 +12,9 @@
 
 namespace {
 
-// Record keys compare without the case of ASCII letters, as the editor
-// pools compare them.
-bool SameKey(const QString& A, const QString& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype i = 0; i < A.size(); ++i) {
-        const char16_t a = A.at(i).unicode();
-        const char16_t b = B.at(i).unicode();
-        const auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; };
-        if (fold(a) != fold(b))
-            return false;
-    }
-    return true;
-}
-
 bool SameRecord(const TRemindPopItem& A, const TRemindPopItem& B)
 {
-    return A.Kind == B.Kind && A.CloudAccount == B.CloudAccount && SameKey(A.Key, B.Key);
+    return A.Kind == B.Kind && A.CloudAccount == B.CloudAccount && SameText(A.Key, B.Key);
 }
 
 TDataMgrRemindEngine* Engine()
