@@ -6,8 +6,10 @@
 #include "core/forms/ProgramMain.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
+#include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskStoreRegistration.h"
+#include "tasks/ui/Remind.Module.h"
 
 #include <QApplication>
 
@@ -35,6 +37,13 @@ void RegisterSubsystems()
         hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
         hooks.GenerateRecurring = [](bool cloudAccount) { GenerateInboxCirculate(cloudAccount); };
     });
+    // The reminder module: its timers ask the engine and the pre-start list
+    // once a minute and show the pop-ups. Birthdays come with the contact
+    // store; until then the day has none. The editors its links open are
+    // hooked in by the steps that build them.
+    RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray&, QStringList&, QStringList&, QStringList&) {};
+    ProgramHooks().Modules.push_back(
+        [](TFmDaymarkMain& mainForm) -> std::unique_ptr<QObject> { return std::make_unique<TDMRemind>(mainForm); });
 }
 
 } // namespace

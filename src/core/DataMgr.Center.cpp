@@ -7,6 +7,7 @@
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.TaskConfig.h"
 #include "core/SQLite.TaskTemplate.h"
+#include "core/PebbleCore.DateFunc.h"
 #include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -49,22 +50,6 @@ const QStringList& EmptyList()
     return empty;
 }
 
-char16_t FoldAscii(char16_t ch)
-{
-    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch;
-}
-
-// Pick-list entries compare with the ASCII letters folded, nothing else.
-bool SameText(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
-            return false;
-    return true;
-}
-
 const TResStringRec* SeedText(TContactPickList list)
 {
     switch (list) {
@@ -75,23 +60,6 @@ const TResStringRec* SeedText(TContactPickList list)
     case pklCertificateName: return &LanguageCtr_Public::sdxFormDefaultCertificateName;
     default: return nullptr;
     }
-}
-
-// The locale's long time format without the time zone: the log shows wall
-// time as the user reads it.
-QString LongTimeFormat(const QLocale& locale)
-{
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar ch : format) {
-        if (ch == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && ch == QLatin1Char('t'))
-            continue;
-        result += ch;
-    }
-    return result.simplified();
 }
 
 QString LogDateTimeText(const QDateTime& now)

@@ -31,12 +31,34 @@ bool TSQLiteField::IsNull() const
     return !Cell().isValid();
 }
 
+bool StoredIsNull(const QVariant& value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+qint64 StoredAsLargeInt(const QVariant& value)
+{
+    if (StoredIsNull(value))
+        return 0;
+    if (value.typeId() == QMetaType::Double)
+        return static_cast<qint64>(value.toDouble());
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    return ok ? n : static_cast<qint64>(value.toDouble());
+}
+
+QString StoredAsString(const QVariant& value)
+{
+    if (StoredIsNull(value))
+        return QString(QLatin1String(""));
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
 QString TSQLiteField::AsString() const
 {
-    const QVariant v = Value();
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
+    return StoredAsString(Value());
 }
 
 int TSQLiteField::AsInteger() const
@@ -46,15 +68,7 @@ int TSQLiteField::AsInteger() const
 
 qint64 TSQLiteField::AsLargeInt() const
 {
-    const QVariant v = Value();
-    if (v.typeId() == QMetaType::Double)
-        return static_cast<qint64>(v.toDouble());
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok)
-        return n;
-    // Text columns holding numbers written by older versions ("12.0").
-    return static_cast<qint64>(v.toDouble());
+    return StoredAsLargeInt(Value());
 }
 
 double TSQLiteField::AsFloat() const

@@ -28,6 +28,14 @@
 #include <vector>
 
 class TSQLiteQuery;
+
+// The lenient conversions of stored values, as every reader of the
+// databases needs them: NULL gives 0 or the empty text, never an error; a
+// number stored as text by an older version ("12.0") reads as that number.
+bool StoredIsNull(const QVariant& value);
+qint64 StoredAsLargeInt(const QVariant& value);
+QString StoredAsString(const QVariant& value);
+
 class TSQLiteField;
 using TSQLiteFieldPtr = std::shared_ptr<TSQLiteField>;
 

@@ -1,6 +1,7 @@
 #include "core/SQLite.TaskConfig.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,22 +11,6 @@ namespace {
 QVariant FieldValue(const TSQLiteFieldPtr& field)
 {
     return field ? field->Value() : QVariant();
-}
-
-char16_t FoldAscii(char16_t ch)
-{
-    return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch;
-}
-
-// Pick-list entries compare with the ASCII letters folded, nothing else.
-bool SameText(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
-            return false;
-    return true;
 }
 
 const QString& ListOrder()

@@ -70,6 +70,20 @@ char16_t FoldAscii(char16_t ch)
     return (ch >= u'a' && ch <= u'z') ? char16_t(ch - (u'a' - u'A')) : ch;
 }
 
+} // namespace
+
+bool SameText(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode()))
+            return false;
+    return true;
+}
+
+namespace {
+
 bool SameAt(const QString& text, qsizetype at, const QString& part)
 {
     for (qsizetype i = 0; i < part.size(); ++i)

@@ -29,6 +29,11 @@ QString GetPYInitials(const QString& text);
 // trimmed from both ends.
 bool IsBlankStr(const QString& text);
 
+// Text comparison of the program: equal when equal after folding the ASCII
+// letters a-z to upper case, nothing else (record keys, file extensions,
+// column names, pick-list entries).
+bool SameText(const QString& a, const QString& b);
+
 // Adds the pieces of the text cut at every (case-sensitive) occurrence of
 // the separator to the list, which is not cleared. Empty pieces are kept and
 // the rest after the last separator is always added. Does nothing for an

@@ -1,5 +1,7 @@
 #include "documents/HTMLDocument.Codec.h"
 
+#include "core/qmxTools.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringView>
@@ -115,13 +117,7 @@ bool THTMLDocumentCodec::IsSafeImageName(const QString& name)
 
 bool THTMLDocumentCodec::SameImageName(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i]))
-            return false;
-    }
-    return true;
+    return SameText(a, b);
 }
 
 QList<THTMLImageSource> THTMLDocumentCodec::ImageSources(const QString& text)

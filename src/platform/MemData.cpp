@@ -8,6 +8,7 @@
 #include <atomic>
 #include <optional>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -299,8 +300,111 @@ qint64 FloorToDay(qint64 ms)
     return ms - rest;
 }
 
+// A UTF-16 unit folded as QString::compare with Qt::CaseInsensitive folds
+// it: the unit itself, the unit of the folded code point for the low half
+// of a surrogate pair.
+char16_t FoldedUnitSlow(const QChar* s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(s[i - 1].unicode()))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(s[i - 1].unicode(), c)));
+    if (QChar::isSurrogate(c))
+        return c;
+    return QChar(c).toCaseFolded().unicode();
+}
+
+inline char16_t FoldedUnit(const QChar* s, qsizetype i)
+{
+    const char16_t c = s[i].unicode();
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    // CJK ideographs and Hangul syllables have no case.
+    if ((c >= 0x3400 && c < 0xA000) || (c >= 0xAC00 && c < 0xD7A4))
+        return c;
+    return FoldedUnitSlow(s, i);
+}
+
+// QString::compare(a, b, Qt::CaseInsensitive), but equal units (all of a
+// Chinese prefix, say) are passed over without folding them.
+int CompareIgnoringCase(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] == pb[i])
+            continue;
+        const char16_t fa = FoldedUnit(pa, i);
+        const char16_t fb = FoldedUnit(pb, i);
+        if (fa != fb)
+            return fa < fb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 int Compare3(qint64 a, qint64 b) { return a < b ? -1 : a > b ? 1 : 0; }
-int Compare3(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+int Compare3(double a, double b)
+{
+    // NaN after every number and equal to itself, so that sorting has a
+    // total order.
+    const bool na = std::isnan(a);
+    const bool nb = std::isnan(b);
+    if (na || nb)
+        return int(na) - int(nb);
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// A 128-bit key per cell whose order agrees with CompareCells: the value
+// itself for numbers, the first units (folded when letter case is ignored)
+// or bytes for text and blobs, where equal keys leave the order open.
+struct TSortKey {
+    quint64 K0 = 0;
+    quint64 K1 = 0;
+};
+
+TSortKey KeyOfCell(const TMemColumn& c, int slot, bool caseInsensitive)
+{
+    TSortKey key;
+    switch (c.Storage) {
+    case TMemColumn::Integer:
+        key.K0 = quint64(c.Ints[slot]) ^ (quint64(1) << 63);
+        break;
+    case TMemColumn::Real: {
+        double d = c.Reals[slot];
+        if (std::isnan(d)) {
+            key.K0 = ~quint64(0);
+            break;
+        }
+        if (d == 0)
+            d = 0;   // -0.0 equals 0.0
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        key.K0 = (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+        break;
+    }
+    case TMemColumn::Text: {
+        const QString& t = c.Texts[slot];
+        const QChar* p = t.constData();
+        const qsizetype n = std::min<qsizetype>(t.size(), 8);
+        for (qsizetype i = 0; i < 8; ++i) {
+            const quint64 unit = i < n ? (caseInsensitive ? FoldedUnit(p, i) : p[i].unicode()) : 0;
+            quint64& word = i < 4 ? key.K0 : key.K1;
+            word = (word << 16) | unit;
+        }
+        break;
+    }
+    case TMemColumn::Blob: {
+        const QByteArray& b = c.Blobs[slot];
+        for (qsizetype i = 0; i < 16; ++i) {
+            const quint64 byte = i < b.size() ? quint8(b[i]) : 0;
+            quint64& word = i < 8 ? key.K0 : key.K1;
+            word = (word << 8) | byte;
+        }
+        break;
+    }
+    }
+    return key;
+}
 
 // Order of two cells of one column; NULL first.
 int CompareCells(const TMemColumn& c, int a, int b, bool caseInsensitive)
@@ -313,8 +417,9 @@ int CompareCells(const TMemColumn& c, int a, int b, bool caseInsensitive)
     case TMemColumn::Integer: return Compare3(c.Ints[a], c.Ints[b]);
     case TMemColumn::Real: return Compare3(c.Reals[a], c.Reals[b]);
     case TMemColumn::Text: {
-        const int r = QString::compare(c.Texts[a], c.Texts[b],
-                                       caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        if (caseInsensitive)
+            return CompareIgnoringCase(c.Texts[a], c.Texts[b]);
+        const int r = QString::compare(c.Texts[a], c.Texts[b], Qt::CaseSensitive);
         return (r > 0) - (r < 0);
     }
     case TMemColumn::Blob: {
@@ -582,6 +687,15 @@ TMemField* TMemData::AddField(const QString& name, TFieldType type, int size)
     TMemColumn column;
     column.Type = type;
     column.Storage = StorageOf(type);
+    // Fields 0..63 keep their NULL flags in the slot's record; more fields
+    // (not used by the program) in masks of their own.
+    column.Records = &FRecords;
+    if (index >= 64) {
+        while (FExtraMasks.size() < size_t(index / 64))
+            FExtraMasks.push_back(std::make_unique<TMemBlocks<quint64>>());
+        column.ExtraMasks = FExtraMasks[size_t(index / 64) - 1].get();
+    }
+    column.NullBit = quint64(1) << (index % 64);
     FColumns.push_back(std::move(column));
     return FFieldList.back();
 }
@@ -613,7 +727,9 @@ void TMemData::ClearFields()
     FFieldList.clear();
     FFieldIndex.clear();
     FColumns.clear();
+    FExtraMasks.clear();
     FKeyFields.clear();
+    UpdateKeyText();
 }
 
 void TMemData::ResolveKey()
@@ -625,6 +741,7 @@ void TMemData::ResolveKey()
             throw std::invalid_argument("Key field '" + name.toStdString() + "' not found");
         FKeyFields.push_back(field->Index());
     }
+    UpdateKeyText();
 }
 
 void TMemData::Open()
@@ -646,6 +763,7 @@ void TMemData::Open()
     } catch (const std::invalid_argument&) {
         keyOk = false;
         FKeyFields.clear();
+        UpdateKeyText();
     }
     Notify([](IMemDataObserver* o) { o->EndReset(); });
     if (!keyOk)
@@ -673,22 +791,22 @@ void TMemData::Close()
 void TMemData::ResetStorage()
 {
     for (TMemColumn& c : FColumns) {
-        std::vector<qint64>().swap(c.Ints);
-        std::vector<double>().swap(c.Reals);
-        std::vector<QString>().swap(c.Texts);
-        std::vector<QByteArray>().swap(c.Blobs);
-        std::vector<quint64>().swap(c.Nulls);
+        c.Ints.Clear();
+        c.Reals.Clear();
+        c.Texts.Clear();
+        c.Blobs.Clear();
     }
+    for (auto& masks : FExtraMasks)
+        masks->Clear();
     FSlotCount = 0;
-    std::vector<qint64>().swap(FBookmarkOf);
+    FBlockCapacity = 0;
+    FRecords.Clear();
     std::vector<int>().swap(FFreeSlots);
     std::vector<int>().swap(FPendingFree);
     FOrder = TRowOrder();
     FRoot = TRowOrder::Nil;
-    std::vector<std::uint32_t>().swap(FKeyHash);
-    std::vector<int>().swap(FKeyTable);
+    std::vector<TKeyEntry>().swap(FKeyTable);
     FKeyCount = 0;
-    std::vector<std::uint8_t>().swap(FBatchMark);
     FBatch = TMemDataBatch();
     FCurrent = TRowOrder::Nil;
     FEof = FBof = true;
@@ -776,6 +894,27 @@ void TMemData::FinishReload()
 // ---------------------------------------------------------------------------
 // Slots
 
+// A block of slots for every column, all NULL.
+void TMemData::AddBlock()
+{
+    constexpr int size = TMemBlocks<int>::BlockSize;
+    if (FBlockCapacity + size > MaxSlots)
+        throw EMemDataError("Too many rows for one dataset");
+    for (TMemColumn& c : FColumns) {
+        switch (c.Storage) {
+        case TMemColumn::Integer: c.Ints.AddBlock(); break;
+        case TMemColumn::Real: c.Reals.AddBlock(); break;
+        case TMemColumn::Text: c.Texts.AddBlock(); break;
+        case TMemColumn::Blob: c.Blobs.AddBlock(); break;
+        }
+    }
+    for (auto& masks : FExtraMasks)
+        masks->AddBlock(~quint64(0));
+    FBlockCapacity += size;
+    FRecords.AddBlock();
+    FOrder.Grow(FBlockCapacity);
+}
+
 int TMemData::AllocateSlot()
 {
     if (!FFreeSlots.empty()) {
@@ -783,67 +922,50 @@ int TMemData::AllocateSlot()
         FFreeSlots.pop_back();
         return slot;
     }
-    if (FSlotCount >= MaxSlots - 1)
-        throw EMemDataError("Too many rows for one dataset");
-    const int slot = FSlotCount++;
-    const size_t words = (size_t(FSlotCount) + 63) / 64;
-    for (TMemColumn& c : FColumns) {
-        switch (c.Storage) {
-        case TMemColumn::Integer: c.Ints.push_back(0); break;
-        case TMemColumn::Real: c.Reals.push_back(0.0); break;
-        case TMemColumn::Text: c.Texts.emplace_back(); break;
-        case TMemColumn::Blob: c.Blobs.emplace_back(); break;
-        }
-        if (c.Nulls.size() < words)
-            c.Nulls.push_back(0);
-        c.Nulls[size_t(slot) >> 6] |= quint64(1) << (slot & 63);
-    }
-    FBookmarkOf.push_back(0);
-    FKeyHash.push_back(0);
-    FBatchMark.push_back(bmNone);
-    if (FOrder.Capacity() < FSlotCount)
-        FOrder.Grow(std::max(FSlotCount, FOrder.Capacity() * 2));
-    return slot;
+    if (FSlotCount == FBlockCapacity)
+        AddBlock();
+    return FSlotCount++;
 }
 
-// Gives a removed row's slot back: its cells become NULL and free their
-// memory.
+inline void TMemData::SetNull(int slot, int fieldIndex, bool null)
+{
+    quint64& mask = fieldIndex < 64 ? FRecords[slot].NullMask : (*FExtraMasks[size_t(fieldIndex) / 64 - 1])[slot];
+    const quint64 bit = quint64(1) << (fieldIndex % 64);
+    mask = null ? mask | bit : mask & ~bit;
+}
+
+// Gives a removed row's slot back. Only its NULL mask is set (one word);
+// the values, a text's memory included, are cleared when the slot is
+// filled again (Post, LoadFromStatement) or the rows are replaced, so that
+// a delete touches no column block.
 void TMemData::ReleaseSlot(int slot)
 {
-    for (TMemColumn& c : FColumns) {
-        switch (c.Storage) {
-        case TMemColumn::Integer: c.Ints[slot] = 0; break;
-        case TMemColumn::Real: c.Reals[slot] = 0.0; break;
-        case TMemColumn::Text: c.Texts[slot] = QString(); break;
-        case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
-        }
-        c.Nulls[size_t(slot) >> 6] |= quint64(1) << (slot & 63);
-    }
+    FRecords[slot].NullMask = ~quint64(0);
+    for (auto& masks : FExtraMasks)
+        (*masks)[slot] = ~quint64(0);
     FFreeSlots.push_back(slot);
 }
 
-void TMemData::SetNull(int slot, int fieldIndex, bool null)
+// A NULL cell holding 0, 0.0 or an empty value.
+void TMemData::ClearCell(int slot, int fieldIndex)
 {
-    quint64& word = FColumns[fieldIndex].Nulls[size_t(slot) >> 6];
-    const quint64 bit = quint64(1) << (slot & 63);
-    word = null ? word | bit : word & ~bit;
+    TMemColumn& c = FColumns[size_t(fieldIndex)];
+    switch (c.Storage) {
+    case TMemColumn::Integer: c.Ints[slot] = 0; break;
+    case TMemColumn::Real: c.Reals[slot] = 0.0; break;
+    case TMemColumn::Text: c.Texts[slot] = QString(); break;
+    case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
+    }
+    SetNull(slot, fieldIndex, true);
 }
 
-bool TMemData::StoreCell(int slot, int fieldIndex, const QVariant& converted)
+bool TMemData::StoreCell(int slot, int fieldIndex, const QVariant& converted, bool tellChange)
 {
     TMemColumn& c = FColumns[fieldIndex];
     const bool wasNull = c.IsNull(slot);
     if (!converted.isValid()) {
-        if (wasNull)
-            return false;
-        SetNull(slot, fieldIndex, true);
-        switch (c.Storage) {
-        case TMemColumn::Integer: c.Ints[slot] = 0; break;
-        case TMemColumn::Real: c.Reals[slot] = 0.0; break;
-        case TMemColumn::Text: c.Texts[slot] = QString(); break;
-        case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
-        }
-        return true;
+        ClearCell(slot, fieldIndex);
+        return !wasNull;
     }
     bool changed = wasNull;
     switch (c.Storage) {
@@ -860,14 +982,15 @@ bool TMemData::StoreCell(int slot, int fieldIndex, const QVariant& converted)
         break;
     }
     case TMemColumn::Text: {
+        // Comparing reads the old text, likely out of the cache by now.
         QString v = converted.toString();
-        changed = changed || c.Texts[slot] != v;
+        changed = changed || (tellChange && c.Texts[slot] != v);
         c.Texts[slot] = std::move(v);
         break;
     }
     case TMemColumn::Blob: {
         QByteArray v = converted.toByteArray();
-        changed = changed || c.Blobs[slot] != v;
+        changed = changed || (tellChange && c.Blobs[slot] != v);
         c.Blobs[slot] = std::move(v);
         break;
     }
@@ -898,7 +1021,7 @@ QVariant TMemData::SlotValue(int slot, int fieldIndex) const
 bool TMemData::IsLiveSlot(int slot) const
 {
     CheckThread();
-    return slot >= 0 && slot < FSlotCount && FBookmarkOf[slot] != 0;
+    return slot >= 0 && slot < FSlotCount && FRecords[slot].Bookmark != 0;
 }
 
 int TMemData::SlotAt(int row) const
@@ -918,7 +1041,7 @@ int TMemData::SlotOfBookmark(const TBookmark& bookmark) const
     if (bookmark.Id <= 0)
         return TRowOrder::Nil;
     const int slot = int(bookmark.Id & (MaxSlots - 1));
-    if (slot >= FSlotCount || FBookmarkOf[slot] != bookmark.Id)
+    if (slot >= FSlotCount || FRecords[slot].Bookmark != bookmark.Id)
         return TRowOrder::Nil;
     return slot;
 }
@@ -928,12 +1051,128 @@ int TMemData::CompareSlots(int fieldIndex, int slotA, int slotB, Qt::CaseSensiti
     return CompareCells(FColumns[fieldIndex], slotA, slotB, cs == Qt::CaseInsensitive);
 }
 
+TMemSortKey TMemData::SortKeyOf(int slot, int fieldIndex, Qt::CaseSensitivity cs) const
+{
+    const TMemColumn& c = FColumns[size_t(fieldIndex)];
+    if (c.IsNull(slot))
+        return {0, 0, -1, true};
+    const TSortKey key = KeyOfCell(c, slot, cs == Qt::CaseInsensitive);
+    TMemSortKey result{key.K0, key.K1, 0, true};
+    if (c.Storage == TMemColumn::Text || c.Storage == TMemColumn::Blob) {
+        const qsizetype inKey = c.Storage == TMemColumn::Text ? 8 : 16;
+        const qsizetype size = c.Storage == TMemColumn::Text ? c.Texts[slot].size() : c.Blobs[slot].size();
+        result.Length = int(std::min(size, inKey + 1));
+        result.Complete = size <= inKey;
+    }
+    return result;
+}
+
+int TMemData::CompareSortKeys(const TMemSortKey& a, const TMemSortKey& b)
+{
+    const bool na = a.Length < 0;
+    const bool nb = b.Length < 0;
+    if (na || nb)
+        return int(nb) - int(na);
+    if (a.K0 != b.K0)
+        return a.K0 < b.K0 ? -1 : 1;
+    if (a.K1 != b.K1)
+        return a.K1 < b.K1 ? -1 : 1;
+    return a.Complete && b.Complete && a.Length == b.Length ? 0 : 2;
+}
+
+void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
+                         bool stable, std::vector<TMemSortKey>* keys, std::vector<TMemSortKey>* sortedKeys) const
+{
+    CheckThread();
+    const TMemColumn& c = FColumns[size_t(fieldIndex)];
+    const bool ci = cs == Qt::CaseInsensitive;
+    struct TEntry {
+        TMemSortKey Key;
+        qint64 Tie;
+        int Slot;
+    };
+    std::vector<TEntry> values;
+    std::vector<TEntry> nulls;
+    values.reserve(rows.size());
+    if (keys && keys->size() < size_t(FSlotCount))
+        keys->resize(size_t(FSlotCount));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int slot = rows[i];
+        const TEntry e{SortKeyOf(slot, fieldIndex, cs), stable ? qint64(i) : FRecords[slot].Bookmark, slot};
+        if (keys)
+            (*keys)[size_t(slot)] = e.Key;
+        (e.Key.Length < 0 ? nulls : values).push_back(e);
+    }
+    // Order within equal first key words.
+    auto after = [&](const TEntry& a, const TEntry& b) {
+        int r = CompareSortKeys(a.Key, b.Key);
+        if (r == 2)
+            r = CompareCells(c, a.Slot, b.Slot, ci);
+        if (r != 0)
+            return ascending ? r < 0 : r > 0;
+        return a.Tie < b.Tie;
+    };
+    auto first = [ascending](const TEntry& e) { return ascending ? e.Key.K0 : ~e.Key.K0; };
+    if (values.size() < 4096) {
+        std::sort(values.begin(), values.end(), [&](const TEntry& a, const TEntry& b) {
+            return first(a) != first(b) ? first(a) < first(b) : after(a, b);
+        });
+    } else {
+        // Radix sort on the first key word, 16 bits a pass (a pass whose
+        // digit is the same everywhere is skipped), then each run of equal
+        // first words sorted on the rest: far fewer comparisons of cells
+        // scattered over the heap than one comparison sort.
+        std::vector<TEntry> buffer(values.size());
+        std::vector<quint32> counts(65536);
+        for (int shift = 0; shift < 64; shift += 16) {
+            std::fill(counts.begin(), counts.end(), 0);
+            for (const TEntry& e : values)
+                ++counts[(first(e) >> shift) & 0xFFFF];
+            if (counts[(first(values.front()) >> shift) & 0xFFFF] == values.size())
+                continue;
+            quint32 sum = 0;
+            for (quint32& n : counts) {
+                const quint32 here = n;
+                n = sum;
+                sum += here;
+            }
+            for (const TEntry& e : values)
+                buffer[counts[(first(e) >> shift) & 0xFFFF]++] = e;
+            values.swap(buffer);
+        }
+        for (size_t begin = 0; begin < values.size();) {
+            size_t end = begin + 1;
+            while (end < values.size() && values[end].Key.K0 == values[begin].Key.K0)
+                ++end;
+            if (end - begin > 1)
+                std::sort(values.begin() + qsizetype(begin), values.begin() + qsizetype(end), after);
+            begin = end;
+        }
+    }
+    std::sort(nulls.begin(), nulls.end(), [](const TEntry& a, const TEntry& b) { return a.Tie < b.Tie; });
+    if (sortedKeys)
+        sortedKeys->clear();
+    size_t i = 0;
+    auto take = [&](const std::vector<TEntry>& entries) {
+        for (const TEntry& e : entries) {
+            rows[i++] = e.Slot;
+            if (sortedKeys)
+                sortedKeys->push_back(e.Key);
+        }
+    };
+    if (ascending)
+        take(nulls);
+    take(values);
+    if (!ascending)
+        take(nulls);
+}
+
 TBookmark TMemData::SlotBookmark(int slot) const
 {
     CheckThread();
     if (slot < 0 || slot >= FSlotCount)
         return {};
-    return {FBookmarkOf[slot]};
+    return {FRecords[slot].Bookmark};
 }
 
 // ---------------------------------------------------------------------------
@@ -964,8 +1203,26 @@ void TMemData::WriteKey(int slot, Sink& sink) const
 
 std::uint32_t TMemData::HashOfSlotKey(int slot) const
 {
+    // A key of one text field is that text: hashed whole, without
+    // streaming it unit by unit.
+    if (FKeyText >= 0)
+        return HashOfKeyText(QStringView(FColumns[FKeyText].Texts[slot]));
+    if (FKeyFunc)
+        return HashOfKeyText(QStringView(FKeyFunc(*this, slot)));
     THashSink sink;
-    WriteKey(slot, sink);
+    WriteFieldsKey(slot, FKeyFields, sink);
+    return sink.Result();
+}
+
+std::uint32_t TMemData::HashOfKeyText(QStringView key) const
+{
+    if (FKeyText >= 0 || FKeyFunc) {
+        // Any fixed non-zero seed: Qt hashes with AES instructions then.
+        const size_t h = qHash(key, size_t(0x9e3779b97f4a7c15ULL));
+        return std::uint32_t(h ^ (quint64(h) >> 32));
+    }
+    THashSink sink;
+    sink.Put(key);
     return sink.Result();
 }
 
@@ -994,33 +1251,35 @@ QString TMemData::FieldsKeyText(int slot, const std::vector<int>& fieldIndexes) 
     return sink.Text;
 }
 
-void TMemData::KeyGrow()
+void TMemData::KeyGrow(int more)
 {
-    const size_t size = std::max<size_t>(16, FKeyTable.size() * 2);
-    std::vector<int> old(size, -1);
+    size_t size = std::max<size_t>(16, FKeyTable.size() * 2);
+    while (size_t(FKeyCount + more) * 2 > size)
+        size *= 2;
+    std::vector<TKeyEntry> old(size);
     old.swap(FKeyTable);
     const size_t mask = size - 1;
-    for (const int slot : old) {
-        if (slot < 0)
+    for (const TKeyEntry& e : old) {
+        if (e.Slot < 0)
             continue;
-        size_t i = FKeyHash[slot] & mask;
-        while (FKeyTable[i] != -1)
+        size_t i = e.Hash & mask;
+        while (FKeyTable[i].Slot != -1)
             i = (i + 1) & mask;
-        FKeyTable[i] = slot;
+        FKeyTable[i] = e;
     }
 }
 
 void TMemData::KeyInsert(int slot)
 {
     if (size_t(FKeyCount + 1) * 2 > FKeyTable.size())
-        KeyGrow();
+        KeyGrow(1);
     const std::uint32_t h = HashOfSlotKey(slot);
-    FKeyHash[slot] = h;
+    FRecords[slot].KeyHash = h;
     const size_t mask = FKeyTable.size() - 1;
     size_t i = h & mask;
-    while (FKeyTable[i] != -1)
+    while (FKeyTable[i].Slot != -1)
         i = (i + 1) & mask;
-    FKeyTable[i] = slot;
+    FKeyTable[i] = {slot, h};
     ++FKeyCount;
 }
 
@@ -1029,33 +1288,41 @@ void TMemData::KeyRemove(int slot)
     if (FKeyTable.empty())
         return;
     const size_t mask = FKeyTable.size() - 1;
-    size_t i = FKeyHash[slot] & mask;
-    while (FKeyTable[i] != slot) {
-        if (FKeyTable[i] == -1)
+    size_t i = FRecords[slot].KeyHash & mask;
+    while (FKeyTable[i].Slot != slot) {
+        if (FKeyTable[i].Slot == -1)
             return;
         i = (i + 1) & mask;
     }
     // Backward-shift deletion: no tombstones, so the table never needs a
-    // clean-up pass.
+    // clean-up pass; the hashes beside the slots spare reading the rows.
     size_t j = i;
     for (;;) {
         j = (j + 1) & mask;
-        const int other = FKeyTable[j];
-        if (other == -1)
+        const TKeyEntry other = FKeyTable[j];
+        if (other.Slot == -1)
             break;
-        const size_t home = FKeyHash[other] & mask;
+        const size_t home = other.Hash & mask;
         if (((j - home) & mask) >= ((j - i) & mask)) {
             FKeyTable[i] = other;
             i = j;
         }
     }
-    FKeyTable[i] = -1;
+    FKeyTable[i] = TKeyEntry();
     --FKeyCount;
+}
+
+void TMemData::UpdateKeyText()
+{
+    FKeyText = !FKeyFunc && FKeyFields.size() == 1 && FColumns[size_t(FKeyFields.front())].Storage == TMemColumn::Text
+        ? FKeyFields.front()
+        : -1;
 }
 
 void TMemData::KeyRebuild()
 {
-    std::vector<int>().swap(FKeyTable);
+    UpdateKeyText();
+    std::vector<TKeyEntry>().swap(FKeyTable);
     FKeyCount = 0;
     if (!HasKey())
         return;
@@ -1068,14 +1335,12 @@ void TMemData::ForEachSlotOfKey(QStringView key, F&& f) const
 {
     if (FKeyTable.empty() || !HasKey())
         return;
-    THashSink hash;
-    hash.Put(key);
-    const std::uint32_t h = hash.Result();
+    const std::uint32_t h = HashOfKeyText(key);
     const size_t mask = FKeyTable.size() - 1;
-    for (size_t i = h & mask; FKeyTable[i] != -1; i = (i + 1) & mask) {
-        const int slot = FKeyTable[i];
-        if (FKeyHash[slot] == h && SlotKeyEquals(slot, key))
-            f(slot);
+    for (size_t i = h & mask; FKeyTable[i].Slot != -1; i = (i + 1) & mask) {
+        const TKeyEntry& e = FKeyTable[i];
+        if (e.Hash == h && SlotKeyEquals(e.Slot, key))
+            f(e.Slot);
     }
 }
 
@@ -1144,7 +1409,7 @@ int TMemData::CountOfKey(const QString& key) const
 TBookmark TMemData::BookmarkOfKey(const QString& key) const
 {
     const int slot = SlotOfKey(key);
-    return slot == TRowOrder::Nil ? TBookmark{} : TBookmark{FBookmarkOf[slot]};
+    return slot == TRowOrder::Nil ? TBookmark{} : TBookmark{FRecords[slot].Bookmark};
 }
 
 bool TMemData::LocateKey(const QString& key)
@@ -1270,7 +1535,7 @@ TBookmark TMemData::GetBookmark() const
     CheckThread();
     if (FState == dsInsert || FCurrent == TRowOrder::Nil)
         return {};
-    return {FBookmarkOf[FCurrent]};
+    return {FRecords[FCurrent].Bookmark};
 }
 
 bool TMemData::BookmarkValid(const TBookmark& bookmark) const
@@ -1285,6 +1550,8 @@ bool TMemData::GotoBookmark(const TBookmark& bookmark)
     const int slot = SlotOfBookmark(bookmark);
     if (slot == TRowOrder::Nil)
         return false;
+    // A row found by bookmark is usually about to be edited or deleted.
+    PrefetchRow(slot);
     FBof = FEof = false;
     SetCurrent(slot, true);
     return true;
@@ -1356,9 +1623,9 @@ bool TMemData::Locate(const QString& fieldName, const QVariant& value, bool case
 
 QVariant TMemData::CurrentValue(int fieldIndex) const
 {
-    if (FState == dsEdit || FState == dsInsert) {
+    if ((FState == dsEdit || FState == dsInsert) && FBufferSet[size_t(fieldIndex)]) {
         CheckThread();
-        return FBuffer[fieldIndex];
+        return FBuffer[size_t(fieldIndex)];
     }
     return StoredValue(fieldIndex);
 }
@@ -1377,7 +1644,35 @@ void TMemData::WriteValue(int fieldIndex, const QVariant& converted)
     if (FState != dsEdit && FState != dsInsert)
         throw EMemDataError("Field '" + FFieldList[fieldIndex]->FieldName().toStdString()
                             + "' cannot be modified: the dataset is not in edit or insert state");
-    FBuffer[fieldIndex] = converted;
+    FBuffer[size_t(fieldIndex)] = converted;
+    FBufferSet[size_t(fieldIndex)] = 1;
+    // Post will replace this cell (and free an old text): fetch it now.
+    if (FState == dsEdit && FCurrent != TRowOrder::Nil) {
+        const TMemColumn& c = FColumns[size_t(fieldIndex)];
+        if (c.Storage == TMemColumn::Text) {
+            __builtin_prefetch(&c.Texts[FCurrent]);
+        } else if (c.Storage == TMemColumn::Integer) {
+            __builtin_prefetch(&c.Ints[FCurrent]);
+        }
+    }
+}
+
+// The edit buffer holds only the fields written since Edit/Append/Insert;
+// the others read from the stored row (NULL for a new one).
+void TMemData::ResetBuffer()
+{
+    const size_t count = size_t(FieldCount());
+    if (FBuffer.size() != count) {
+        FBuffer.assign(count, QVariant());
+        FBufferSet.assign(count, 0);
+        return;
+    }
+    for (size_t f = 0; f < count; ++f) {
+        if (FBufferSet[f]) {
+            FBuffer[f] = QVariant();
+            FBufferSet[f] = 0;
+        }
+    }
 }
 
 void TMemData::Edit()
@@ -1389,9 +1684,7 @@ void TMemData::Edit()
     CheckMayChange("edit");
     if (FCurrent == TRowOrder::Nil)
         throw EMemDataError("Cannot edit: the dataset has no current row");
-    FBuffer.resize(size_t(FieldCount()));
-    for (int f = 0; f < FieldCount(); ++f)
-        FBuffer[size_t(f)] = SlotValue(FCurrent, f);
+    ResetBuffer();
     FState = dsEdit;
 }
 
@@ -1399,7 +1692,7 @@ void TMemData::Append()
 {
     CheckMayChange("append");
     CheckBrowseMode();
-    FBuffer.assign(size_t(FieldCount()), QVariant());
+    ResetBuffer();
     FInsertAtEnd = true;
     FInsertBefore = TRowOrder::Nil;
     FState = dsInsert;
@@ -1409,7 +1702,7 @@ void TMemData::Insert()
 {
     CheckMayChange("insert");
     CheckBrowseMode();
-    FBuffer.assign(size_t(FieldCount()), QVariant());
+    ResetBuffer();
     FInsertAtEnd = false;
     FInsertBefore = FCurrent;
     FState = dsInsert;
@@ -1432,14 +1725,21 @@ void TMemData::Post()
     FPostStored = true;
     if (FState == dsEdit) {
         const int slot = FCurrent;
+        PrefetchRow(slot);
+        for (int f = 0; f < FieldCount(); ++f) {
+            // The old text that the post frees.
+            if (FBufferSet[size_t(f)] && FColumns[size_t(f)].Storage == TMemColumn::Text)
+                __builtin_prefetch(FColumns[size_t(f)].Texts[slot].constData());
+        }
         bool keyChanged = bool(FKeyFunc);
         for (int f = 0; f < FieldCount(); ++f) {
-            const bool changed = StoreCell(slot, f, FBuffer[size_t(f)]);
-            if (changed && !keyChanged
-                && std::find(FKeyFields.begin(), FKeyFields.end(), f) != FKeyFields.end())
+            if (!FBufferSet[size_t(f)])
+                continue;
+            const bool keyField = std::find(FKeyFields.begin(), FKeyFields.end(), f) != FKeyFields.end();
+            if (StoreCell(slot, f, FBuffer[size_t(f)], keyField) && keyField)
                 keyChanged = true;
         }
-        FBuffer.clear();
+        ResetBuffer();
         FState = dsBrowse;
         if (keyChanged && HasKey()) {
             KeyRemove(slot);
@@ -1448,10 +1748,14 @@ void TMemData::Post()
         NotifyChanged(slot);
     } else {
         const int slot = AllocateSlot();
-        for (int f = 0; f < FieldCount(); ++f)
-            StoreCell(slot, f, FBuffer[size_t(f)]);
-        FBuffer.clear();
-        FBookmarkOf[slot] = NewBookmark(slot);
+        for (int f = 0; f < FieldCount(); ++f) {
+            if (FBufferSet[size_t(f)])
+                StoreCell(slot, f, FBuffer[size_t(f)]);
+            else
+                ClearCell(slot, f);
+        }
+        ResetBuffer();
+        FRecords[slot].Bookmark = NewBookmark(slot);
         if (FInsertAtEnd)
             FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
         else if (FInsertBefore != TRowOrder::Nil)
@@ -1473,7 +1777,7 @@ void TMemData::Cancel()
     CheckThread();
     if (FState != dsEdit && FState != dsInsert)
         return;
-    FBuffer.clear();
+    ResetBuffer();
     FInsertBefore = TRowOrder::Nil;
     FState = dsBrowse;
 }
@@ -1483,7 +1787,7 @@ void TMemData::RemoveRow(int slot)
     FOrder.Erase(FRoot, slot);
     if (HasKey())
         KeyRemove(slot);
-    FBookmarkOf[slot] = 0;
+    FRecords[slot].Bookmark = 0;
     NotifyRemoved(slot);
 }
 
@@ -1499,6 +1803,7 @@ void TMemData::Delete()
     if (FCurrent == TRowOrder::Nil)
         throw EMemDataError("Cannot delete: the dataset has no current row");
     Cancel();
+    PrefetchRow(FCurrent);
     RunHooks(TMemDataEvent::BeforeDelete);
     const int slot = FCurrent;
     // The next row becomes current, or the new last one after the last row.
@@ -1580,14 +1885,10 @@ void TMemData::SortOn(const QString& fieldName, bool ascending)
     CheckMayChange("sort");
     CheckBrowseMode();
     const int f = FieldByName(fieldName)->Index();
-    const TMemColumn& c = FColumns[f];
     std::vector<int> rows;
     rows.reserve(size_t(RecordCount()));
     FOrder.Collect(FRoot, rows);
-    std::stable_sort(rows.begin(), rows.end(), [&c, ascending](int a, int b) {
-        const int r = CompareCells(c, a, b, true);
-        return ascending ? r < 0 : r > 0;
-    });
+    SortSlots(rows, f, ascending, Qt::CaseInsensitive, true);
     FOrder.Clear();
     FRoot = FOrder.Build(rows.data(), int(rows.size()));
     NotifyReordered();
@@ -1602,26 +1903,82 @@ int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
     CheckMayChange("load");
     CheckActive();
     Cancel();
-    struct TMap {
+    // What to do with each column that has a field, decided once.
+    enum TKind { Text, SizedText, Integer, Int32, Int16, Boolean, DateTime, Date, Real, Blob };
+    struct TPlan {
         int Column;
         int Field;
+        TKind Kind;
+        int Size;
+        TMemColumn* Col;
     };
-    std::vector<TMap> map;
+    std::vector<TPlan> plan;
     for (int i = 0; i < statement.ColumnCount(); ++i) {
-        if (const TMemField* field = FindField(statement.ColumnName(i)))
-            map.push_back({i, field->Index()});
+        const TMemField* field = FindField(statement.ColumnName(i));
+        if (!field)
+            continue;
+        TKind kind = Integer;
+        switch (field->FType) {
+        case ftString:
+        case ftWideString: kind = field->FSize > 0 ? SizedText : Text; break;
+        case ftMemo:
+        case ftWideMemo: kind = Text; break;
+        case ftSmallint: kind = Int16; break;
+        case ftInteger: kind = Int32; break;
+        case ftLargeint: kind = Integer; break;
+        case ftBoolean: kind = Boolean; break;
+        case ftDateTime: kind = DateTime; break;
+        case ftDate: kind = Date; break;
+        case ftFloat:
+        case ftCurrency: kind = Real; break;
+        case ftBlob: kind = Blob; break;
+        }
+        plan.push_back({i, field->Index(), kind, field->FSize, &FColumns[size_t(field->Index())]});
     }
+
+    // A value of an unusual storage class: converted as SetValue would, a
+    // number into a date-time field as stored seconds; what does not
+    // convert stays NULL.
+    auto convert = [&](const TPlan& p, int slot, int storage) {
+        const QVariant raw = statement.ColumnValue(p.Column);
+        if ((p.Kind == DateTime || p.Kind == Date) && storage != TSqlStatement::SqlBlob) {
+            bool isNumber = false;
+            const double seconds = raw.toString().trimmed().toDouble(&isNumber);
+            if (isNumber) {
+                if (!(seconds >= double(MinStoredSeconds) && seconds <= double(MaxStoredSeconds)))
+                    return;
+                const qint64 ms = qint64(std::trunc(seconds)) * 1000;
+                p.Col->Ints[slot] = p.Kind == Date ? FloorToDay(ms) : ms;
+                SetNull(slot, p.Field, false);
+                return;
+            }
+        }
+        try {
+            StoreCell(slot, p.Field, FFieldList[size_t(p.Field)]->Convert(raw));
+        } catch (const std::invalid_argument&) {
+        }
+    };
 
     TMemDataUpdateGuard bracket(*this);
     std::vector<int> loaded;
     const bool wasEmpty = FRoot == TRowOrder::Nil;
     auto link = [&]() {
+        if (HasKey()) {
+            // One pass in storage order over rows still hot, into a table
+            // sized once.
+            if (size_t(FKeyCount + int(loaded.size())) * 2 > FKeyTable.size())
+                KeyGrow(int(loaded.size()));
+            for (const int slot : loaded)
+                KeyInsert(slot);
+        }
         if (wasEmpty && FRoot == TRowOrder::Nil) {
             FRoot = FOrder.Build(loaded.data(), int(loaded.size()));
         } else {
             for (const int slot : loaded)
                 FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
         }
+        for (const int slot : loaded)
+            NotifyInserted(slot);
         if (FCurrent == TRowOrder::Nil && FRoot != TRowOrder::Nil) {
             FCurrent = FOrder.First(FRoot);
             FBof = true;
@@ -1630,91 +1987,103 @@ int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
     };
     try {
         while (statement.Step()) {
+            const bool reuse = !FFreeSlots.empty();
             const int slot = AllocateSlot();
+            if (reuse) {
+                for (int f = 0; f < FieldCount(); ++f)
+                    ClearCell(slot, f);
+            }
             loaded.push_back(slot);
-            for (const TMap& m : map) {
-                const int kind = statement.ColumnType(m.Column);
-                if (kind == TSqlStatement::SqlNull)
+            FRecords[slot].Bookmark = NewBookmark(slot);
+            // The row's NULL mask is written once at the end; fields of a
+            // second group of 64 (rare) through SetNull.
+            quint64 mask = ~quint64(0);
+            for (const TPlan& p : plan) {
+                const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
+                TMemColumn& c = *p.Col;
+                if (p.Kind == Text || p.Kind == SizedText) {
+                    // SQLite's text of the value; a null QString only for
+                    // NULL, so no separate look at the storage class.
+                    QString text = statement.ColumnText(p.Column);
+                    if (text.isNull())
+                        continue;
+                    if (p.Kind == SizedText)
+                        Truncate(text, p.Size);
+                    c.Texts[slot] = std::move(text);
+                    mask &= ~bit;
+                    if (!bit)
+                        SetNull(slot, p.Field, false);
                     continue;
-                TMemColumn& c = FColumns[m.Field];
-                const TMemField& field = *FFieldList[m.Field];
-                bool stored = true;
-                switch (c.Storage) {
-                case TMemColumn::Text:
-                    if (kind == TSqlStatement::SqlText || kind == TSqlStatement::SqlInteger) {
-                        c.Texts[slot] = statement.ColumnText(m.Column);
-                        if (SizedText(c.Type, field.FSize))
-                            Truncate(c.Texts[slot], field.FSize);
-                    } else {
-                        stored = false;
-                    }
-                    break;
-                case TMemColumn::Integer:
-                    if (kind == TSqlStatement::SqlInteger) {
-                        qint64 v = statement.ColumnInt64(m.Column);
-                        if (IsDateType(c.Type)) {
-                            // Stored seconds of wall-clock time.
-                            if (v < MinStoredSeconds || v > MaxStoredSeconds)
-                                continue;
-                            v *= 1000;
-                            if (c.Type == ftDate)
-                                v = FloorToDay(v);
-                        } else if (c.Type == ftBoolean) {
-                            v = v != 0;
-                        } else if ((c.Type == ftSmallint && (v < -32768 || v > 32767))
-                                   || (c.Type == ftInteger
-                                       && (v < std::numeric_limits<qint32>::min()
-                                           || v > std::numeric_limits<qint32>::max()))) {
-                            continue;
-                        }
-                        c.Ints[slot] = v;
-                    } else {
-                        stored = false;
-                    }
-                    break;
-                case TMemColumn::Real:
-                    if (kind == TSqlStatement::SqlFloat || kind == TSqlStatement::SqlInteger)
-                        c.Reals[slot] = statement.ColumnDouble(m.Column);
-                    else
-                        stored = false;
-                    break;
-                case TMemColumn::Blob:
-                    c.Blobs[slot] = statement.ColumnBlob(m.Column);
-                    break;
                 }
-                if (!stored) {
-                    // An unusual storage class: convert as SetValue would;
-                    // what does not convert stays NULL.
-                    QVariant converted;
-                    QVariant raw = statement.ColumnValue(m.Column);
-                    if (IsDateType(c.Type) && kind != TSqlStatement::SqlBlob) {
-                        bool isNumber = false;
-                        const double seconds = raw.toString().trimmed().toDouble(&isNumber);
-                        if (isNumber) {
-                            if (!(seconds >= double(MinStoredSeconds) && seconds <= double(MaxStoredSeconds)))
-                                continue;
-                            qint64 v = qint64(std::trunc(seconds)) * 1000;
-                            if (c.Type == ftDate)
-                                v = FloorToDay(v);
-                            c.Ints[slot] = v;
-                            SetNull(slot, m.Field, false);
+                if (p.Kind == Integer || p.Kind == Int32 || p.Kind == Int16 || p.Kind == Boolean) {
+                    // SQLite's integer of the value. NULL reads as 0 too, so
+                    // only a 0 needs the storage class (one call per cell
+                    // less, on a connection that locks at every call).
+                    qint64 v = statement.ColumnInt64(p.Column);
+                    if (v != 0) {
+                        if (p.Kind == Boolean)
+                            v = 1;
+                        else if ((p.Kind == Int16 && (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()))
+                                 || (p.Kind == Int32 && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
                             continue;
-                        }
-                    }
-                    try {
-                        converted = field.Convert(raw);
-                    } catch (const std::invalid_argument&) {
+                        c.Ints[slot] = v;
+                        mask &= ~bit;
+                        if (!bit)
+                            SetNull(slot, p.Field, false);
                         continue;
                     }
-                    StoreCell(slot, m.Field, converted);
+                }
+                const int storage = statement.ColumnType(p.Column);
+                if (storage == TSqlStatement::SqlNull)
+                    continue;
+                if (p.Kind == Blob) {
+                    c.Blobs[slot] = statement.ColumnBlob(p.Column);
+                    mask &= ~bit;
+                    if (!bit)
+                        SetNull(slot, p.Field, false);
                     continue;
                 }
-                SetNull(slot, m.Field, false);
+                if (p.Kind == Real && (storage == TSqlStatement::SqlFloat || storage == TSqlStatement::SqlInteger)) {
+                    c.Reals[slot] = statement.ColumnDouble(p.Column);
+                    mask &= ~bit;
+                    if (!bit)
+                        SetNull(slot, p.Field, false);
+                    continue;
+                }
+                if (storage != TSqlStatement::SqlInteger || p.Kind == Real) {
+                    convert(p, slot, storage);
+                    continue;
+                }
+                qint64 v = statement.ColumnInt64(p.Column);
+                switch (p.Kind) {
+                case DateTime:
+                case Date:
+                    // Stored seconds of wall-clock time.
+                    if (v < MinStoredSeconds || v > MaxStoredSeconds)
+                        continue;
+                    v *= 1000;
+                    if (p.Kind == Date)
+                        v = FloorToDay(v);
+                    break;
+                case Boolean: v = v != 0; break;
+                case Int16:
+                    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+                        continue;
+                    break;
+                case Int32:
+                    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                        continue;
+                    break;
+                default: break;
+                }
+                c.Ints[slot] = v;
+                mask &= ~bit;
+                if (!bit)
+                    SetNull(slot, p.Field, false);
             }
-            FBookmarkOf[slot] = NewBookmark(slot);
-            if (HasKey())
-                KeyInsert(slot);
-            NotifyInserted(slot);
+            // convert() may have stored a value through StoreCell, which
+            // keeps the mask itself: keep its cleared bits.
+            FRecords[slot].NullMask &= mask;
         }
     } catch (...) {
         link();
@@ -1744,7 +2113,7 @@ TBookmark TMemData::BookmarkAt(int row) const
     const int slot = FOrder.At(FRoot, row);
     if (slot == TRowOrder::Nil)
         return {};
-    return {FBookmarkOf[slot]};
+    return {FRecords[slot].Bookmark};
 }
 
 int TMemData::RowOfBookmark(const TBookmark& bookmark) const
@@ -1820,7 +2189,7 @@ void TMemData::NotifyInserted(int slot)
     if (FReloadPending)
         return;
     if (FUpdateCount > 0) {
-        FBatchMark[slot] = bmInserted;
+        FRecords[slot].BatchMark = bmInserted;
         FBatch.Inserted.push_back(slot);
         return;
     }
@@ -1832,8 +2201,8 @@ void TMemData::NotifyChanged(int slot)
     if (FReloadPending)
         return;
     if (FUpdateCount > 0) {
-        if (FBatchMark[slot] == bmNone) {
-            FBatchMark[slot] = bmChanged;
+        if (FRecords[slot].BatchMark == bmNone) {
+            FRecords[slot].BatchMark = bmChanged;
             FBatch.Changed.push_back(slot);
         }
         return;
@@ -1848,14 +2217,14 @@ void TMemData::NotifyRemoved(int slot)
         return;
     }
     if (FUpdateCount > 0) {
-        if (FBatchMark[slot] == bmInserted) {
+        if (FRecords[slot].BatchMark == bmInserted) {
             // Views never saw this row.
-            FBatchMark[slot] = bmNone;
+            FRecords[slot].BatchMark = bmNone;
             ReleaseSlot(slot);
         } else {
             // Views still show it until the bracket ends: keep its values
             // and do not reuse the slot before then.
-            FBatchMark[slot] = bmRemoved;
+            FRecords[slot].BatchMark = bmRemoved;
             FBatch.Removed.push_back(slot);
             FPendingFree.push_back(slot);
         }
@@ -1876,11 +2245,25 @@ void TMemData::NotifyReordered()
     Notify([](IMemDataObserver* o) { o->Reordered(); });
 }
 
+void TMemData::PrefetchRow(int slot)
+{
+    if (slot == TRowOrder::Nil)
+        return;
+    FOrder.Prefetch(slot);
+    if (HasKey() && !FKeyTable.empty())
+        __builtin_prefetch(&FKeyTable[FRecords[slot].KeyHash & (FKeyTable.size() - 1)]);
+    if (FUpdateCount == 0 && !FReloadPending) {
+        for (IMemDataObserver* o : FObservers)
+            o->RowWillChange(slot);
+    }
+    FOrder.PrefetchBlock(slot);
+}
+
 void TMemData::DiscardBatch()
 {
     for (const auto* list : {&FBatch.Inserted, &FBatch.Changed, &FBatch.Removed}) {
         for (const int slot : *list)
-            FBatchMark[slot] = bmNone;
+            FRecords[slot].BatchMark = bmNone;
     }
     FBatch = TMemDataBatch();
     for (const int slot : FPendingFree)
@@ -1918,9 +2301,9 @@ void TMemData::FinishUpdate()
         for (const int slot : from) {
             // A slot can be listed twice (a row inserted, removed and its
             // slot reused inside the bracket): take it once.
-            if (FBatchMark[slot] == mark) {
+            if (FRecords[slot].BatchMark == mark) {
                 to.push_back(slot);
-                FBatchMark[slot] = bmNone;
+                FRecords[slot].BatchMark = bmNone;
             }
         }
     };
@@ -1931,7 +2314,7 @@ void TMemData::FinishUpdate()
     pending.swap(FPendingFree);
     for (const auto* list : {&FBatch.Inserted, &FBatch.Changed, &FBatch.Removed}) {
         for (const int slot : *list)
-            FBatchMark[slot] = bmNone;
+            FRecords[slot].BatchMark = bmNone;
     }
     FBatch = TMemDataBatch();
     if (batch.Size() > 0 || batch.Reordered)

@@ -5,17 +5,20 @@
 // Design
 // - Fields are defined while the dataset is closed (AddField), then Open()
 //   makes it usable. Close() drops every row; fields stay.
-// - Storage is by column: one typed vector per field (64-bit integers for
-//   integer, Boolean and date-time fields, doubles, texts, byte arrays) and
-//   a null mask. A date-time is held as milliseconds of wall-clock time
-//   since 1970 and becomes a QDateTime (Qt::UTC, never converted between
-//   zones) only when read. Values read through QVariant have the types
-//   they always had: QString, qlonglong, bool, double, QDateTime,
-//   QByteArray; NULL is an invalid QVariant.
+// - Storage is by column: one typed array per field (64-bit integers for
+//   integer, Boolean and date-time fields, doubles, texts, byte arrays),
+//   grown in blocks of 4,096 slots so that no value ever moves. A slot's
+//   NULL flags, bookmark and key hash sit together in one record. A
+//   date-time is held as milliseconds of wall-clock time since 1970 and
+//   becomes a QDateTime (Qt::UTC, never converted between zones) only when
+//   read. Values read through QVariant have the types they always had:
+//   QString, qlonglong, bool, double, QDateTime, QByteArray; NULL is an
+//   invalid QVariant.
 // - Rows live in slots that never move while the row exists; a deleted
-//   row's slot is reused later. The row order (what RecNo, First/Next,
-//   ValueAt(row) see) is a separate index over the slots (TRowOrder), so
-//   append, insert, edit and delete cost O(log n) and move no other row.
+//   row's slot is reused later (its old values, a text's memory included,
+//   go when it is). The row order (what RecNo, First/Next, ValueAt(row)
+//   see) is a separate index over the slots (TRowOrder), so append,
+//   insert, edit and delete cost O(log n) and move no other row.
 // - Bookmarks are unique in the process and never reused (see Bookmark.h);
 //   a bookmark names its slot, so look-ups need no index.
 // - A dataset may have a key (SetKeyFields or SetKeyFunction): a text per
@@ -24,8 +27,9 @@
 //   keep their place across a reload.
 // - One row is current (the cursor). Field reads and writes act on it.
 //   Reading from a dataset without a current row gives NULL.
-// - Edit()/Append()/Insert() open an edit buffer. Reads see the buffer,
-//   OldValue() sees the stored row (NULL for a row being appended). Post()
+// - Edit()/Append()/Insert() open an edit buffer of the fields written
+//   since. Reads see the buffer, then the stored row; OldValue() sees the
+//   stored row (NULL for a row being appended). Post()
 //   runs the before-post hooks (one may reject by throwing: the buffer and
 //   the edit state stay; one may Cancel: the post ends, nothing stored),
 //   stores the buffer, notifies views, then runs the after-post hooks.
@@ -46,9 +50,11 @@
 //   with BeginLoad(true) also the fields. Views hear ReloadStarting before
 //   the old rows go and ReloadFinished once the new rows are in: at
 //   EndLoad, or at the end of the enclosing update bracket.
-// - Used from the thread that created it only; debug builds abort on a call
-//   from another thread, since even const look-ups touch shared state.
+// - Used from the thread that created it only, unlocked (some const
+//   look-ups use scratch space); debug builds abort on a call from another
+//   thread.
 #include "platform/Bookmark.h"
+#include "platform/RowOrder.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -56,8 +62,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include "platform/RowOrder.h"
 
 #include <algorithm>
 #include <exception>
@@ -160,6 +164,35 @@ private:
     int FIndex;
 };
 
+// Values by slot in blocks of BlockSize slots, so that growing never moves
+// a stored value and a new block is the only allocation for 4,096 rows.
+template <class T>
+class TMemBlocks {
+public:
+    static constexpr int BlockShift = 12;
+    static constexpr int BlockSize = 1 << BlockShift;
+    T& operator[](int slot) { return FBlocks[size_t(slot) >> BlockShift][slot & (BlockSize - 1)]; }
+    const T& operator[](int slot) const { return FBlocks[size_t(slot) >> BlockShift][slot & (BlockSize - 1)]; }
+    void AddBlock() { FBlocks.emplace_back(new T[BlockSize]()); }
+    void AddBlock(const T& fill)
+    {
+        AddBlock();
+        std::fill(FBlocks.back().get(), FBlocks.back().get() + BlockSize, fill);
+    }
+    void Clear() { std::vector<std::unique_ptr<T[]>>().swap(FBlocks); }
+private:
+    std::vector<std::unique_ptr<T[]>> FBlocks;
+};
+
+// The bookkeeping of one slot, kept together so that an operation on a
+// row touches one cache line for it.
+struct TMemSlotRecord {
+    qint64 Bookmark = 0;          // 0: no live row in the slot
+    quint64 NullMask = ~quint64(0);   // NULL flags of fields 0..63
+    quint32 KeyHash = 0;
+    quint8 BatchMark = 0;
+};
+
 // The stored values of one field, by slot. Read-only for callers: models
 // and bulk readers compare and read typed values here without a QVariant.
 // Integers, Booleans (0/1) and date-times (milliseconds since 1970,
@@ -169,13 +202,32 @@ struct TMemColumn {
     enum TStorage { Integer, Real, Text, Blob };
     TFieldType Type = ftInteger;
     TStorage Storage = Integer;
-    std::vector<qint64> Ints;
-    std::vector<double> Reals;
-    std::vector<QString> Texts;
-    std::vector<QByteArray> Blobs;
-    std::vector<quint64> Nulls;   // bit per slot, set = NULL
+    TMemBlocks<qint64> Ints;
+    TMemBlocks<double> Reals;
+    TMemBlocks<QString> Texts;
+    TMemBlocks<QByteArray> Blobs;
+    // NULL flags are kept by row: a slot's record holds those of the first
+    // 64 fields; this column's flag is NullBit there (or in ExtraMasks for
+    // a field past the 64th).
+    const TMemBlocks<TMemSlotRecord>* Records = nullptr;
+    const TMemBlocks<quint64>* ExtraMasks = nullptr;
+    quint64 NullBit = 0;
 
-    bool IsNull(int slot) const { return (Nulls[size_t(slot) >> 6] >> (slot & 63)) & 1u; }
+    bool IsNull(int slot) const
+    {
+        return ((ExtraMasks ? (*ExtraMasks)[slot] : (*Records)[slot].NullMask) & NullBit) != 0;
+    }
+};
+
+// A compact key of one cell for sorting: numbers whole, the first 8 UTF-16
+// units of a text (folded when letter case is ignored) or 16 bytes of a
+// blob. Keys in order mean cells in order; equal keys mean equal cells only
+// when both are Complete and of one Length.
+struct TMemSortKey {
+    quint64 K0 = 0;
+    quint64 K1 = 0;
+    int Length = 0;          // -1 for NULL; a text's or blob's length, capped
+    bool Complete = false;   // the whole value is in the key
 };
 
 // What an update bracket changed, told once at its end. Slots of rows that
@@ -213,6 +265,9 @@ public:
     virtual void EndReset() = 0;
     // The dataset is being destroyed; the observer must forget it.
     virtual void MemDataDestroyed(TMemData* dataSet) = 0;
+    // A hint that the row is about to be changed or removed (an observer
+    // may fetch what it keeps of it); nothing changed yet.
+    virtual void RowWillChange(int slot) {}
 };
 
 // Events that hooks can be attached to.
@@ -262,12 +317,15 @@ public:
     // Appends every remaining row of the statement, stepping it to its end.
     // Columns map to fields by name (ASCII letter case ignored); columns
     // without a field are not read, fields without a column stay NULL.
-    // Values convert like SetValue, except that a value that does not
-    // convert is stored as NULL; an integer column read into a date-time
-    // field is stored seconds, and seconds outside the years 1 to 9999
-    // read as no date. No hooks run; views hear one change for the whole
-    // load. The cursor stays, or goes to the first row when there was none.
-    // Returns the number of rows read.
+    // A text field takes SQLite's text of the value (cut to its size); an
+    // integer or Boolean field SQLite's integer of it, and when that is 0
+    // (as NULL reads too) its storage class decides: NULL stays NULL, a
+    // text such as "yes" converts as SetValue would. Other values convert
+    // like SetValue. A value that does not convert or fit is stored as
+    // NULL. A number read into a date-time field is stored seconds, and
+    // seconds outside the years 1 to 9999 read as no date. No hooks run; views hear one change for the whole load. The
+    // cursor stays, or goes to the first row when there was none. Returns
+    // the number of rows read.
     int LoadFromStatement(Platform::TSqlStatement& statement);
 
     // --- Key -----------------------------------------------------------------
@@ -352,11 +410,14 @@ public:
     int CurrentRow() const;                         // 0-based, -1 when none
 
     // Slots: where a row is stored, stable while it exists.
+    // Slots handed out so far: every slot is below this.
     int SlotCapacity() const { return FSlotCount; }
     bool IsLiveSlot(int slot) const;
     int SlotAt(int row) const;                      // NoSlot out of range
     int RowOfSlot(int slot) const;                  // -1 for no live row
     int FirstSlot() const { return FOrder.First(FRoot); }
+    // Every live slot in the dataset's order (faster than a walk).
+    void CollectSlots(std::vector<int>& out) const { FOrder.Collect(FRoot, out); }
     int NextSlot(int slot) const { return FOrder.Next(slot); }
     int PriorSlot(int slot) const { return FOrder.Prev(slot); }
     int CurrentSlot() const { return FCurrent; }
@@ -369,9 +430,23 @@ public:
     double SlotDouble(int slot, int fieldIndex) const { return FColumns[fieldIndex].Reals[slot]; }
     const QString& SlotText(int slot, int fieldIndex) const { return FColumns[fieldIndex].Texts[slot]; }
     const TMemColumn& Column(int fieldIndex) const { return FColumns[fieldIndex]; }
-    // Order of two rows by one field: numbers as numbers, date-times as
-    // date-times, NULL first; -1, 0 or 1.
+    // Order of two rows by one field: numbers as numbers (NaN after every
+    // number), date-times as date-times, NULL first; -1, 0 or 1.
     int CompareSlots(int fieldIndex, int slotA, int slotB, Qt::CaseSensitivity cs) const;
+    // A compact key of a cell in the order of CompareSlots (see
+    // TMemSortKey), and the order of two keys: -1, 0 or 1, or 2 when only
+    // the values can tell.
+    TMemSortKey SortKeyOf(int slot, int fieldIndex, Qt::CaseSensitivity cs) const;
+    static int CompareSortKeys(const TMemSortKey& a, const TMemSortKey& b);
+    // Sorts the slots in rows by one field in the order of CompareSlots
+    // (reversed when descending, which puts NULL last). Rows with equal
+    // values keep their order in the list when stable, else go by bookmark
+    // (creation order). Compares the keys and looks at the values only
+    // where keys tie; with keys, stores each row's key at its slot, with
+    // sortedKeys the keys in the sorted order.
+    void SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
+                   bool stable, std::vector<TMemSortKey>* keys = nullptr,
+                   std::vector<TMemSortKey>* sortedKeys = nullptr) const;
 
     // --- Hooks -------------------------------------------------------------
     // Attaches a hook; hooks of one event run in the order attached.
@@ -421,10 +496,14 @@ private:
     QVariant StoredValue(int fieldIndex) const;
     void WriteValue(int fieldIndex, const QVariant& converted);
     // Stores a converted value (or NULL) into a cell; true when it differed.
-    bool StoreCell(int slot, int fieldIndex, const QVariant& converted);
+    // tellChange false: a changed text or blob need not be reported.
+    bool StoreCell(int slot, int fieldIndex, const QVariant& converted, bool tellChange = true);
     void SetNull(int slot, int fieldIndex, bool null);
+    void ClearCell(int slot, int fieldIndex);
+    void ResetBuffer();
 
     int AllocateSlot();
+    void AddBlock();
     void ReleaseSlot(int slot);
     void DropAllRows();
     void ResetStorage();
@@ -435,11 +514,13 @@ private:
     template <class Sink> void WriteKey(int slot, Sink& sink) const;
     template <class Sink> void WriteFieldsKey(int slot, const std::vector<int>& fields, Sink& sink) const;
     std::uint32_t HashOfSlotKey(int slot) const;
+    std::uint32_t HashOfKeyText(QStringView key) const;
     bool SlotKeyEquals(int slot, QStringView key) const;
     void KeyInsert(int slot);
     void KeyRemove(int slot);
     void KeyRebuild();
-    void KeyGrow();
+    void UpdateKeyText();
+    void KeyGrow(int more);
     template <class F> void ForEachSlotOfKey(QStringView key, F&& f) const;
 
     // Notification.
@@ -448,6 +529,9 @@ private:
     void NotifyRemoved(int slot);
     void NotifyChanged(int slot);
     void NotifyReordered();
+    // Starts fetching what a change of the row will touch, here and in the
+    // views, so that those cache misses overlap.
+    void PrefetchRow(int slot);
     void FinishUpdate();
     void StartReload();
     void FinishReload();
@@ -461,10 +545,14 @@ private:
     std::vector<std::unique_ptr<TMemField>> FRetiredFields;
     QHash<QString, int> FFieldIndex;     // ASCII-lower-cased name -> index
     std::vector<TMemColumn> FColumns;
+    // NULL masks of fields 64 and up, one per 64 fields; held by pointer so
+    // that the columns' pointers to them stay valid.
+    std::vector<std::unique_ptr<TMemBlocks<quint64>>> FExtraMasks;
 
     // Slots and order.
     int FSlotCount = 0;
-    std::vector<qint64> FBookmarkOf;     // per slot; 0 = no live row
+    int FBlockCapacity = 0;              // slots the column blocks hold
+    TMemBlocks<TMemSlotRecord> FRecords;   // per slot
     std::vector<int> FFreeSlots;
     std::vector<int> FPendingFree;       // removed inside a bracket
     TRowOrder FOrder;
@@ -474,8 +562,12 @@ private:
     QStringList FKeyFieldNames;
     std::vector<int> FKeyFields;
     TMemDataKeyFunc FKeyFunc;
-    std::vector<std::uint32_t> FKeyHash; // per slot
-    std::vector<int> FKeyTable;          // slots; -1 = empty
+    struct TKeyEntry {
+        int Slot = -1;                   // -1: empty
+        std::uint32_t Hash = 0;
+    };
+    std::vector<TKeyEntry> FKeyTable;
+    int FKeyText = -1;                   // the key's only field, when a text field
     int FKeyCount = 0;
 
     // Cursor and edit buffer.
@@ -484,6 +576,7 @@ private:
     bool FEof = true;
     bool FBof = true;
     std::vector<QVariant> FBuffer;       // edit buffer in dsEdit/dsInsert
+    std::vector<std::uint8_t> FBufferSet; // fields written since the edit began
     int FInsertBefore = TRowOrder::Nil;  // slot a row being inserted goes before
     bool FInsertAtEnd = true;
 
@@ -497,7 +590,6 @@ private:
     int FNotifying = 0;
     int FUpdateCount = 0;
     // Changes collected inside a bracket.
-    std::vector<std::uint8_t> FBatchMark;   // per slot
     TMemDataBatch FBatch;
     // Reload.
     int FLoadDepth = 0;

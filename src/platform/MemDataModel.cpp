@@ -51,6 +51,8 @@ void TMemDataModel::EnsureCapacity()
     const int capacity = FData->SlotCapacity();
     if (FOrder.Capacity() < capacity)
         FOrder.Grow(std::max(capacity, FOrder.Capacity() * 2));
+    if (FSortField >= 0 && int(FKeys.size()) < FOrder.Capacity())
+        FKeys.resize(size_t(FOrder.Capacity()));
     if (IsTree() && int(FParent.size()) < FOrder.Capacity()) {
         FParent.resize(size_t(FOrder.Capacity()), Nil);
         FChildRoot.resize(size_t(FOrder.Capacity()), Nil);
@@ -93,7 +95,10 @@ void TMemDataModel::Clear()
 bool TMemDataModel::Less(int a, int b) const
 {
     if (FSortField >= 0) {
-        const int r = FData->CompareSlots(FSortField, a, b, FSortCase);
+        // The cached keys decide nearly always, without touching the cells.
+        int r = TMemData::CompareSortKeys(FKeys[size_t(a)], FKeys[size_t(b)]);
+        if (r == 2)
+            r = FData->CompareSlots(FSortField, a, b, FSortCase);
         if (r != 0)
             return FSortOrder == Qt::AscendingOrder ? r < 0 : r > 0;
         // Equal values keep the order in which the rows were created.
@@ -108,20 +113,27 @@ void TMemDataModel::Rebuild()
     if (!Active())
         return;
     EnsureCapacity();
+    FOrder.SetHints(FSortField >= 0 ? &TMemDataModel::HintOf : nullptr, this);
     std::vector<int> rows;
     rows.reserve(size_t(FData->RecordCount()));
-    for (int slot = FData->FirstSlot(); slot != Nil; slot = FData->NextSlot(slot))
-        rows.push_back(slot);
-    auto less = [this](int a, int b) { return Less(a, b); };
+    FData->CollectSlots(rows);
     std::vector<std::uint8_t> weights;
 
     if (!IsTree()) {
-        if (FSortField >= 0)
-            std::sort(rows.begin(), rows.end(), less);
+        std::vector<TRowOrder::THint> hints;
+        if (FSortField >= 0) {
+            // The keys in sorted order give the hints without looking up
+            // each row's key again.
+            std::vector<TMemSortKey> sorted;
+            FData->SortSlots(rows, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys, &sorted);
+            hints.reserve(sorted.size());
+            for (const TMemSortKey& key : sorted)
+                hints.push_back(HintOfKey(key));
+        }
         weights.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             weights[i] = Accept(rows[i]) ? 1 : 0;
-        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data());
+        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data(), hints.empty() ? nullptr : hints.data());
         return;
     }
 
@@ -157,8 +169,11 @@ void TMemDataModel::Rebuild()
         size_t end = begin;
         while (end < rows.size() && FParent[size_t(rows[end])] == parent)
             ++end;
-        if (FSortField >= 0)
-            std::sort(rows.begin() + qsizetype(begin), rows.begin() + qsizetype(end), less);
+        if (FSortField >= 0) {
+            std::vector<int> siblings(rows.begin() + qsizetype(begin), rows.begin() + qsizetype(end));
+            FData->SortSlots(siblings, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys);
+            std::copy(siblings.begin(), siblings.end(), rows.begin() + qsizetype(begin));
+        }
         weights.resize(end - begin);
         for (size_t i = begin; i < end; ++i)
             weights[i - begin] = Accept(rows[i]) ? 1 : 0;
@@ -167,11 +182,38 @@ void TMemDataModel::Rebuild()
     }
 }
 
+void TMemDataModel::UpdateKey(int slot)
+{
+    if (FSortField < 0)
+        return;
+    FKeys[size_t(slot)] = FData->SortKeyOf(slot, FSortField, FSortCase);
+    FOrder.RefreshHint(slot);
+}
+
+// The order hint of a row: its key's words, reversed when descending. NULL,
+// which comes first ascending and last descending, gets the lowest or the
+// highest hint.
+TRowOrder::THint TMemDataModel::HintOfKey(const TMemSortKey& key) const
+{
+    const bool ascending = FSortOrder == Qt::AscendingOrder;
+    if (key.Length < 0)
+        return ascending ? TRowOrder::THint{} : TRowOrder::THint{~quint64(0), ~quint64(0)};
+    return ascending ? TRowOrder::THint{key.K0, key.K1} : TRowOrder::THint{~key.K0, ~key.K1};
+}
+
+TRowOrder::THint TMemDataModel::HintOf(const void* context, int slot)
+{
+    const auto* model = static_cast<const TMemDataModel*>(context);
+    return model->HintOfKey(model->FKeys[size_t(slot)]);
+}
+
 void TMemDataModel::Place(int slot, bool weight)
 {
     int& root = RootOf(ParentOf(slot));
     if (FSortField >= 0 || IsTree()) {
-        FOrder.InsertSorted(root, slot, weight, [this](int a, int b) { return Less(a, b); });
+        const TRowOrder::THint hint = FSortField >= 0 ? HintOf(this, slot) : TRowOrder::THint{};
+        FOrder.InsertSorted(root, slot, weight, [this](int a, int b) { return Less(a, b); },
+                            FSortField >= 0 ? &hint : nullptr);
         return;
     }
     // The dataset's order: right after the nearest row before it.
@@ -208,10 +250,11 @@ QModelIndex TMemDataModel::IndexOfSlot(int slot, int column) const
 
 void TMemDataModel::EmitRowChanged(int slot)
 {
-    if (FSilent || !Shown(slot))
+    if (FSilent || !Active() || !Shown(slot))
         return;
-    const QModelIndex first = IndexOfSlot(slot, 0);
-    emit dataChanged(first, first.siblingAtColumn(FColumnCount - 1), {Qt::DisplayRole, Qt::EditRole});
+    const int row = FOrder.PositionOf(slot);
+    emit dataChanged(createIndex(row, 0, quintptr(slot)), createIndex(row, FColumnCount - 1, quintptr(slot)),
+                     {Qt::DisplayRole, Qt::EditRole});
 }
 
 // ---------------------------------------------------------------------------
@@ -266,6 +309,7 @@ void TMemDataModel::InsertRow(int slot)
 {
     if (FOrder.Contains(slot))
         return;
+    UpdateKey(slot);
     int parent = Nil;
     if (IsTree()) {
         if (NeedsRebuild(slot)) {
@@ -311,10 +355,23 @@ void TMemDataModel::RemoveRow(int slot)
     }
 }
 
-void TMemDataModel::ChangeRow(int slot)
+void TMemDataModel::ChangeRow(int slot, bool keyUpdated)
 {
     if (!FOrder.Contains(slot))
         return;
+    // Whether the row may have to move: not while its sort key is the same
+    // (an edit of another column); surely when the key changed; for keys
+    // that cannot tell (long texts alike in front), ask its neighbours.
+    bool maybeMoved = FSortField >= 0;
+    bool askNeighbours = keyUpdated;
+    if (maybeMoved && !keyUpdated) {
+        const TMemSortKey old = FKeys[size_t(slot)];
+        UpdateKey(slot);
+        const int change = TMemData::CompareSortKeys(old, FKeys[size_t(slot)]);
+        maybeMoved = change != 0;
+        askNeighbours = change == 2;
+    }
+    auto inPlace = [&] { return !maybeMoved || (askNeighbours && InPlace(slot)); };
     const int parent = ParentOf(slot);
     if (IsTree()) {
         const int firstChild = FOrder.First(FChildRoot[size_t(slot)]);
@@ -380,7 +437,7 @@ void TMemDataModel::ChangeRow(int slot)
         Place(slot, weight);
     };
     if (!oldShown && !newShown) {
-        if (!InPlace(slot))
+        if (!inPlace())
             reposition(accepted);
         else
             FOrder.SetWeight(slot, accepted);
@@ -391,12 +448,12 @@ void TMemDataModel::ChangeRow(int slot)
         beginRemoveRows(ParentIndex(parent), row, row);
         FOrder.SetWeight(slot, false);
         endRemoveRows();
-        if (!InPlace(slot))
+        if (!inPlace())
             reposition(false);
         return;
     }
     if (!oldShown) {
-        if (!InPlace(slot))
+        if (!inPlace())
             reposition(false);
         const int row = FOrder.PositionOf(slot);
         beginInsertRows(ParentIndex(parent), row, row);
@@ -404,21 +461,19 @@ void TMemDataModel::ChangeRow(int slot)
         endInsertRows();
         return;
     }
-    if (InPlace(slot)) {
+    if (inPlace()) {
         EmitRowChanged(slot);
         return;
     }
     // Moved by its new value: tell views a move, so that they keep the row.
-    const int prior = FOrder.Prev(slot);
     const int oldRow = FOrder.PositionOf(slot);
-    FOrder.Erase(root, slot);
-    const int newRow = FOrder.CountBefore(root, [&](int x) { return Less(x, slot); });
+    const TRowOrder::THint hint = HintOf(this, slot);
+    const int newRow = FOrder.CountBefore(root, [&](int x) { return Less(x, slot); }, slot, &hint);
     if (newRow == oldRow) {
-        Place(slot, true);   // moved among hidden rows only
+        reposition(true);   // moved among hidden rows only
         EmitRowChanged(slot);
         return;
     }
-    FOrder.InsertAfter(root, prior, slot, true);   // the old layout while views are told
     const QModelIndex parentIndex = ParentIndex(parent);
     beginMoveRows(parentIndex, oldRow, oldRow, parentIndex, newRow > oldRow ? newRow + 1 : newRow);
     reposition(true);
@@ -502,16 +557,23 @@ void TMemDataModel::BatchChanged(const TMemDataBatch& batch)
         return;
     EnsureCapacity();
     const bool datasetOrder = FSortField < 0;
-    std::vector<int> inserted = batch.Inserted;
-    if (datasetOrder && !IsTree()) {
-        // Each goes right after its predecessor, so take them in order.
-        std::sort(inserted.begin(), inserted.end(),
-                  [this](int a, int b) { return FData->RowOfSlot(a) < FData->RowOfSlot(b); });
-    }
+    std::vector<int> inserted;
+    auto takeInserted = [&] {
+        inserted = batch.Inserted;
+        if (datasetOrder && !IsTree()) {
+            // Each goes right after its predecessor, so take them in order.
+            std::sort(inserted.begin(), inserted.end(),
+                      [this](int a, int b) { return FData->RowOfSlot(a) < FData->RowOfSlot(b); });
+        }
+    };
     const bool reorder = batch.Reordered && (datasetOrder || IsTree());
     // In a tree a row of the batch may hang under another row of it, which
     // each row told on its own would not find yet: only a single row there.
     bool rowSignals = !reorder && batch.Size() <= (IsTree() ? 1 : RowSignalLimit);
+    for (const int slot : batch.Changed) {
+        if (FOrder.Contains(slot))
+            UpdateKey(slot);
+    }
     int misplaced = Nil;
     if (rowSignals && !IsTree()) {
         // The order was sorted before the bracket; pairs of unchanged rows
@@ -536,13 +598,14 @@ void TMemDataModel::BatchChanged(const TMemDataBatch& batch)
         }
     }
     if (rowSignals) {
+        takeInserted();
         for (const int slot : batch.Removed)
             RemoveRow(slot);
         if (misplaced != Nil)
-            ChangeRow(misplaced);
+            ChangeRow(misplaced, true);
         for (const int slot : batch.Changed) {
             if (slot != misplaced)
-                ChangeRow(slot);
+                ChangeRow(slot, true);
         }
         for (const int slot : inserted)
             InsertRow(slot);
@@ -573,6 +636,7 @@ void TMemDataModel::BatchChanged(const TMemDataBatch& batch)
         }
         for (const int slot : changed)
             Place(slot, Accept(slot));
+        takeInserted();
         for (const int slot : inserted)
             InsertRow(slot);
     }, true);
@@ -652,6 +716,16 @@ void TMemDataModel::EndReset()
     ResolveFields();
     Rebuild();
     endResetModel();
+}
+
+void TMemDataModel::RowWillChange(int slot)
+{
+    if (!Active() || FReloading || slot >= FOrder.Capacity())
+        return;
+    FOrder.Prefetch(slot);
+    if (FSortField >= 0 && size_t(slot) < FKeys.size())
+        __builtin_prefetch(&FKeys[size_t(slot)]);
+    FOrder.PrefetchBlock(slot);
 }
 
 void TMemDataModel::MemDataDestroyed(TMemData* dataSet)

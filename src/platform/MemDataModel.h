@@ -7,7 +7,8 @@
 // Design
 // - The model keeps its own order of the dataset's slots (TRowOrder) and
 //   follows the dataset through IMemDataObserver. Index internal ids are
-//   slots, so data() reads a cell without a search.
+//   slots, so data() reads a cell without a search. A sorted model keeps
+//   each row's sort key (TMemSortKey) and gives the order its hints.
 // - Sorting compares typed values (numbers as numbers, date-times as
 //   date-times, text ignoring letter case by default), NULL first when
 //   ascending; rows with equal values keep the order in which they were
@@ -118,6 +119,7 @@ private:
     void BeginReset() override;
     void EndReset() override;
     void MemDataDestroyed(TMemData* dataSet) override;
+    void RowWillChange(int slot) override;
 
     bool Active() const { return FData && FData->Active() && FColumnCount > 0; }
     void EnsureCapacity();
@@ -131,6 +133,9 @@ private:
     int& RootOf(int parentSlot) { return parentSlot < 0 ? FTopRoot : FChildRoot[size_t(parentSlot)]; }
     int RootOf(int parentSlot) const { return parentSlot < 0 ? FTopRoot : FChildRoot[size_t(parentSlot)]; }
     int ParentOf(int slot) const { return IsTree() ? FParent[size_t(slot)] : Nil; }
+    void UpdateKey(int slot);
+    TRowOrder::THint HintOfKey(const TMemSortKey& key) const;
+    static TRowOrder::THint HintOf(const void* context, int slot);
     // Puts a slot into its parent's order at its place.
     void Place(int slot, bool weight);
     bool InPlace(int slot) const;
@@ -143,7 +148,8 @@ private:
     // Row handlers; with FSilent no signals (inside a layout change).
     void InsertRow(int slot);
     void RemoveRow(int slot);
-    void ChangeRow(int slot);
+    // keyUpdated: the row's sort key was already brought up to date.
+    void ChangeRow(int slot, bool keyUpdated = false);
     // Tree links.
     QString ParentKeyOf(int slot) const;
     int ResolveParent(int slot) const;
@@ -169,6 +175,7 @@ private:
     QHash<int, QString> FOrphanKey;
     int FCycleCuts = 0;                   // rows made top-level to cut a cycle
 
+    std::vector<TMemSortKey> FKeys;       // per slot, sort key while sorted
     QString FSortFieldName;
     int FSortField = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;

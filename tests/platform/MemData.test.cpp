@@ -748,16 +748,18 @@ TEST(MemData, HooksMayCancelAndSetFieldsButNotMoveOrRestructure)
                 p.Data.Delete();
             }
         };
-        if (c.Raises)
+        if (c.Raises) {
             EXPECT_THROW(operation(), EMemDataError);
-        else
+        } else {
             EXPECT_NO_THROW(operation());
+        }
         EXPECT_EQ(p.Data.State(), c.StateAfter);
         EXPECT_EQ(p.Ids(), c.IdsAfter);
         for (int row = 0; row < p.Data.RecordCount(); ++row)
             EXPECT_TRUE(p.Data.ValueAt(row, 0).isValid()) << "no phantom row of NULLs";
-        if (c.Action == Stamp)
+        if (c.Action == Stamp) {
             EXPECT_EQ(p.Data.ValueAt(3, 1), QVariant("stamped"));
+        }
         p.Data.Cancel();
     }
 }

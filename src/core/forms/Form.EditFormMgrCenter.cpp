@@ -1,6 +1,7 @@
 #include "core/forms/Form.EditFormMgrCenter.h"
 
 #include "core/forms/Form.SoftLoadProgress.h"
+#include "core/qmxTools.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,11 +17,6 @@ std::unique_ptr<TEditFormMgrCenter>& CenterRef()
     return center;
 }
 
-char16_t FoldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
-}
-
 // Lets deleteLater() of closed windows happen before we look again.
 void ProcessPendingMessages()
 {
@@ -32,13 +28,7 @@ void ProcessPendingMessages()
 
 bool SameEditGuid(const QString& A, const QString& B)
 {
-    if (A.size() != B.size())
-        return false;
-    for (qsizetype i = 0; i < A.size(); ++i) {
-        if (FoldAscii(A[i].unicode()) != FoldAscii(B[i].unicode()))
-            return false;
-    }
-    return true;
+    return SameText(A, B);
 }
 
 TEditFormFactories& EditFormFactories()

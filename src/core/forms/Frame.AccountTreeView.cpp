@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/forms/DMIcon.h"
+#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
 #include "platform/Clock.h"
@@ -22,23 +23,6 @@ public:
         return node ? Data.OrderIndex < node->Data.OrderIndex : QTreeWidgetItem::operator<(other);
     }
 };
-
-bool SameKey(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a[i];
-        QChar y = b[i];
-        if (x.unicode() < 128)
-            x = x.toUpper();
-        if (y.unicode() < 128)
-            y = y.toUpper();
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -118,7 +102,7 @@ QTreeWidgetItem* TFamAccountTree::AddRoot(const QString& caption, const QString&
     node->setText(0, caption);
     TFolderProjectData& data = node->Data;
     data.TaskID = key;
-    data.CloudAccount = SameKey(key, CloudRootID);
+    data.CloudAccount = SameText(key, CloudRootID);
     data.FolderProjectType = data.CloudAccount ? fptCloudAccount : fptLocalAccount;
     data.ProjectType = pjtNone;
     data.ParentID.clear();

@@ -1,20 +1,10 @@
 #include "tasks/store/DataMgr.TaskDefine.h"
 
+#include "core/qmxTools.h"
+
 bool SameKeyText(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode();
-        char16_t y = b.at(i).unicode();
-        if (x >= u'a' && x <= u'z')
-            x = static_cast<char16_t>(x - 32);
-        if (y >= u'a' && y <= u'z')
-            y = static_cast<char16_t>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return SameText(a, b);
 }
 
 bool IsAccountRootID(const QString& key)

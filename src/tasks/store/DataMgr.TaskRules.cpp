@@ -66,20 +66,12 @@ constexpr qint64 SecondsPerDay = 86400;
 
 bool IsNullValue(const QVariant& v)
 {
-    return !v.isValid() || v.isNull();
+    return StoredIsNull(v);
 }
 
-// Lenient integer reading of a stored value (NULL and text that is no
-// number give 0).
 qint64 AsInt(const QVariant& v)
 {
-    if (IsNullValue(v))
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return static_cast<qint64>(v.toDouble());
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : static_cast<qint64>(v.toDouble());
+    return StoredAsLargeInt(v);
 }
 
 int Checked(bool valid, const QVariant& v, int fallback)

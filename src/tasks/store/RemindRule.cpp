@@ -3,6 +3,7 @@
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/LunarFunc.h"
+#include "core/PebbleCore.DateFunc.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -81,22 +82,6 @@ bool MonthIsDue(const TRemindRule& rule, const QDate& day)
     const QDate base = BaseDate(rule);
     const qint64 months = (qint64(day.year()) * 12 + day.month()) - (qint64(base.year()) * 12 + base.month());
     return OnStep(months, rule.Month_MonthInterval);
-}
-
-// The locale's long time format without its time-zone part.
-QString LongTimeFormat(const QLocale& locale)
-{
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar ch : format) {
-        if (ch == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && ch == QLatin1Char('t'))
-            continue;
-        result += ch;
-    }
-    return result.simplified();
 }
 
 QString OrdinalText(int weekNum)

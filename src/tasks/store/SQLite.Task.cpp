@@ -54,29 +54,17 @@ QVariant StoredParent(const QString& parentID)
 
 bool IsNull(const QVariant& v)
 {
-    return !v.isValid() || v.isNull();
+    return StoredIsNull(v);
 }
 
-// The lenient conversions of the stored values: NULL gives 0 or the empty
-// text, never an error.
 qint64 AsInt(const QVariant& v)
 {
-    if (IsNull(v))
-        return 0;
-    if (v.typeId() == QMetaType::Double)
-        return static_cast<qint64>(v.toDouble());
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : static_cast<qint64>(v.toDouble());
+    return StoredAsLargeInt(v);
 }
 
 QString AsText(const QVariant& v)
 {
-    if (IsNull(v))
-        return QString(QLatin1String(""));
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
+    return StoredAsString(v);
 }
 
 QVariant AsAmount(const QVariant& v)

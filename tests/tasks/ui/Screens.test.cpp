@@ -1,0 +1,96 @@
+// Pictures of every pop-up kind with Chinese texts, for review. Runs only
+// when DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
+// otherwise skipped. Not part of the checks.
+#include "core/texts/TextGroups.h"
+#include "tasks/store/Remind.Health.h"
+#include "tasks/ui/Form.RemindPop.h"
+#include "tasks/ui/Remind.Module.h"
+#include "tasks/ui/RemindPopup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QPixmap Shot(TFmRemindPop* AWindow)
+{
+    AWindow->FinishSlide();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(AWindow));
+    QTest::qWait(200);
+    return QGuiApplication::primaryScreen()->grabWindow(0, AWindow->x(), AWindow->y(), AWindow->width(),
+                                                        AWindow->height());
+}
+
+} // namespace
+
+TEST(RemindScreens, EveryPopUpKind)
+{
+    const QString folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SetChineseTexts();
+
+    TDMRemindDeps deps;
+    deps.UseDataCentre = false;
+    deps.Logic.Log = [](const QString&) {};
+    TDMRemind module(deps);
+
+    const struct {
+        const char* File;
+        std::function<void()> Show;
+        TRemindPop* Pop;
+    } kinds[] = {
+        {"popup-remind.png",
+         [&] {
+             module.ShowRemind(true, QStringLiteral("R1"), QStringLiteral("<b>项目周会</b>"),
+                               QStringLiteral("下午三点在三楼会议室，带上本周进度报告和下周计划。"), rpkRemind);
+         },
+         module.rppRemind},
+        {"popup-task.png",
+         [&] {
+             module.ShowRemind(false, QStringLiteral("T1"), QStringLiteral("提交季度财务报表"),
+                               QStringLiteral("发送给财务部王经理，抄送部门负责人。"), rpkTaskRemind);
+         },
+         module.rppRemind},
+        {"popup-prestart.png",
+         [&] {
+             module.ShowRemind(true, QStringLiteral("T2"), QStringLiteral("距离任务开始还有29分"),
+                               QStringLiteral("客户拜访：华东区代理商"), rpkPreRemind);
+         },
+         module.rppRemind},
+        {"popup-birthday.png",
+         [&] {
+             module.ShowRemind(false, QStringLiteral("C1"), QStringLiteral("生日提醒"),
+                               QStringLiteral("今天是张三的生日（农历八月十五），记得送上祝福。"), rpkBirthday);
+         },
+         module.rppRemind},
+        {"popup-health.png",
+         [&] { module.ShowHealthRemind(QStringLiteral("健康提示"), THealthRemind::Text(90)); },
+         module.rppHealth},
+        {"popup-preview.png",
+         [&] {
+             module.PreviewRemind(QStringLiteral("提醒预览"), QStringLiteral("这是提醒窗口的样子。"), QString());
+         },
+         module.rppRemind},
+    };
+    for (const auto& kind : kinds) {
+        kind.Show();
+        TFmRemindPop* window = kind.Pop->Windows().last();
+        EXPECT_TRUE(Shot(window).save(QDir(folder).filePath(QLatin1String(kind.File))));
+        window->close();
+        QCoreApplication::processEvents();
+    }
+
+    // The stack: one of each reminder kind at once, the first at the bottom.
+    for (int i = 0; i < 4; ++i)
+        kinds[i].Show();
+    module.PreviewRemind(QStringLiteral("提醒预览"), QStringLiteral("这是提醒窗口的样子。"), QString());
+    for (TFmRemindPop* w : module.rppRemind->Windows())
+        Shot(w);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("screen-stack.png"))));
+}
