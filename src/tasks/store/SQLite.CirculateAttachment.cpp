@@ -1,6 +1,6 @@
 #include "tasks/store/SQLite.CirculateAttachment.h"
 
-#include "tasks/store/SQLite.KeyList.h"
+#include "core/SQLite.KeyList.h"
 
 #include <QUuid>
 

@@ -9,7 +9,7 @@
 //   table's column order) and binds one field handle per column (Field()).
 //   The live rows can also be streamed, one row struct at a time.
 // - Keys are never pasted into SQL: a single key is bound, a key list goes
-//   through a temporary key list (tasks/store/SQLite.KeyList.h).
+//   through a temporary key list (core/SQLite.KeyList.h).
 //
 // Writing
 // - Single-row local writes (SaveRemindEdit, PostSQLite, DeleteRemind) stamp

@@ -10,7 +10,7 @@
 //   column the statement did not select leaves its handle empty. LoadAll
 //   also has a streaming form for whole-table loads into a caller's storage.
 // - Keys are never pasted into SQL: single keys are bound, lists go through
-//   a temporary key list (tasks/store/SQLite.KeyList.h), so a list has no
+//   a temporary key list (core/SQLite.KeyList.h), so a list has no
 //   length limit and any text is a key.
 //
 // Writing

@@ -5,7 +5,7 @@
 //
 // Reading: every loader opens the query (Query(), the field handles
 // FTaskID ... FClientModify) on the full column list; keys are bound, key
-// lists go through a temporary key list (tasks/store/SQLite.KeyList.h).
+// lists go through a temporary key list (core/SQLite.KeyList.h).
 //
 // Writing
 // - Local writes (SaveTaskCirculateEdit, SaveTaskCirculate, PostSQLite,

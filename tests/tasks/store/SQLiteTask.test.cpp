@@ -2,7 +2,7 @@
 // stamp, the synchronisation copy and the purge of removed rows.
 #include "TaskStoreFixture.h"
 
-#include "tasks/store/SQLite.KeyList.h"
+#include "core/SQLite.KeyList.h"
 
 #include <functional>
 

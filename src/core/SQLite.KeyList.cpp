@@ -1,4 +1,4 @@
-#include "tasks/store/SQLite.KeyList.h"
+#include "core/SQLite.KeyList.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,0 +1,50 @@
+#pragma once
+// A list of record keys that one statement reads, without a key ever
+// entering the SQL text.
+//
+// The keys go into a temporary table of the module's connection (SQLCipher
+// keeps temporary tables in memory, so they never reach the disk in clear),
+// and the statement selects from it: "TaskID IN (" + SelectSQL() + ")".
+// Unlike a list of "?" placeholders this has no size limit (SQLite caps the
+// parameters of one statement at 999) and one statement text serves every
+// list length.
+//
+// Edges
+// - Each list is one table, made on first use and kept while the connection
+//   is open; Fill and FillFromSelect replace its keys. Seq numbers the keys
+//   from 1 in the order given, duplicates kept.
+// - Fill inside the caller's transaction: the list is then part of the same
+//   all-or-nothing unit as the writes that read it.
+// - Two lists of one name on one connection share the table: an operation
+//   fills and reads its lists before it calls anything else that may fill
+//   them.
+#include "core/DataMgr.DMSQLite.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class TSQLiteKeyList {
+public:
+    // name: an identifier chosen by the program (letters, digits, "_").
+    TSQLiteKeyList(TDMSQLite& db, const QString& name);
+
+    // Replaces the keys by these; returns their number.
+    int Fill(const QStringList& keys);
+    // Replaces the keys by the first column of a SELECT (in its order);
+    // returns their number.
+    int FillFromSelect(const QString& select, const QVariantMap& params = {});
+    void Clear();
+    // The keys in list order.
+    QStringList Keys();
+
+    // "temp.<name>": columns Seq (1-based position) and KeyID.
+    QString Table() const { return FTable; }
+    // "SELECT KeyID FROM temp.<name>".
+    QString SelectSQL() const;
+
+private:
+    void Create();
+    TDMSQLite& FDb;
+    QString FTable;
+};

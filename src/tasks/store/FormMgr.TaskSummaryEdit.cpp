@@ -1,0 +1,56 @@
+#include "tasks/store/FormMgr.TaskSummaryEdit.h"
+
+#include "core/DataMgr.Center.h"
+#include "documents/HTMLDocument.Storage.h"
+#include "documents/SQLite.HTMLAttachment.h"
+#include "tasks/store/SQLite.TaskSummary.h"
+
+#include <stdexcept>
+
+namespace {
+
+TDataMgrCenter& Center()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Task summaries need the data centre");
+    return *center;
+}
+
+} // namespace
+
+QString TFormMgrTaskSummaryEdit::LoadTaskSummary(const QString& taskID, bool cloudAccount)
+{
+    TDataMgrCenter& center = Center();
+    return LoadTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID);
+}
+
+QString TFormMgrTaskSummaryEdit::LoadTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
+                                                 const QString& taskID)
+{
+    TSQLiteTaskSummary summary(taskDatabase);
+    QString text;
+    if (summary.LoadTaskSummary(taskID)) {
+        summary.Query().First();
+        text = summary.FSummaryText->AsString();
+    }
+    return THTMLDocumentStorage::LoadDocument(attachmentDatabase, taskID, text,
+                                              THTMLDocumentStorage::IsBlankText(text));
+}
+
+void TFormMgrTaskSummaryEdit::SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
+                                              const QStringList& imageFiles)
+{
+    TDataMgrCenter& center = Center();
+    SaveTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID,
+                    summaryText, imageFiles);
+}
+
+void TFormMgrTaskSummaryEdit::SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
+                                              const QString& taskID, const QString& summaryText,
+                                              const QStringList& imageFiles)
+{
+    THTMLDocumentStorage::SaveDocument(attachmentDatabase, taskID, hftTaskSummary, imageFiles, [&] {
+        TSQLiteTaskSummary(taskDatabase).SaveTaskSummary(taskID, summaryText);
+    });
+}

@@ -1,0 +1,204 @@
+#include "tasks/store/SQLite.TaskSummary.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/SQLite.KeyList.h"
+#include "core/qmxTools.h"
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const char* const Columns[] = {"TaskSummaryID", "TaskID", "SummaryText", "DeleteFlag",
+                               "CreateDT",      "UpdateDT", "ClientModify"};
+
+const QString ArgumentList = QStringLiteral("TaskSummaryArgumentKeys");
+
+QVariant Int(qint64 n)
+{
+    return QVariant(static_cast<qlonglong>(n));
+}
+
+void CheckKey(const QVariant& key, const char* what, const TDMSQLite* db)
+{
+    if (!key.isValid() || key.isNull() || IsBlankStr(key.toString()))
+        throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A task summary needs %1 (database \"%2\")")
+                                                         .arg(QLatin1String(what),
+                                                              db ? db->DataBaseFileName() : QString()));
+}
+
+QString Assignments()
+{
+    QStringList sets;
+    for (const char* column : Columns)
+        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
+    return sets.join(QStringLiteral(", "));
+}
+
+QString InsertRowSQL(const QString& verb)
+{
+    QStringList names;
+    QStringList params;
+    for (const char* column : Columns) {
+        names << QLatin1String(column);
+        params << QLatin1Char(':') + QLatin1String(column);
+    }
+    return verb + QStringLiteral(" INTO TaskSummary (") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QVariantMap TSQLiteTaskSummaryRow::Params() const
+{
+    const QVariant* values[] = {&TaskSummaryID, &TaskID, &SummaryText, &DeleteFlag, &CreateDT, &UpdateDT, &ClientModify};
+    QVariantMap params;
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        params.insert(QLatin1String(Columns[i]), *values[i]);
+    return params;
+}
+
+TSQLiteTaskSummary::TSQLiteTaskSummary(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite)
+{
+}
+
+QString TSQLiteTaskSummary::FieldList()
+{
+    static const QString list = [] {
+        QStringList names;
+        for (const char* column : Columns)
+            names << QLatin1String(column);
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+void TSQLiteTaskSummary::BindFields()
+{
+    TSQLiteFieldPtr* fields[] = {&FTaskSummaryID, &FTaskID,   &FSummaryText, &FDeleteFlag,
+                                 &FCreateDT,      &FUpdateDT, &FClientModify};
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        *fields[i] = FQuery->FindField(QLatin1String(Columns[i]));
+}
+
+TSQLiteTaskSummaryRow TSQLiteTaskSummary::CurrentRow() const
+{
+    const auto value = [](const TSQLiteFieldPtr& field) { return field ? field->Value() : QVariant(); };
+    TSQLiteTaskSummaryRow row;
+    row.TaskSummaryID = value(FTaskSummaryID);
+    row.TaskID = value(FTaskID);
+    row.SummaryText = value(FSummaryText);
+    row.DeleteFlag = value(FDeleteFlag);
+    row.CreateDT = value(FCreateDT);
+    row.UpdateDT = value(FUpdateDT);
+    row.ClientModify = value(FClientModify);
+    return row;
+}
+
+// ---------------------------------------------------------------- loaders
+
+void TSQLiteTaskSummary::OpenWhere(const QString& condition, const QVariantMap& params)
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskSummary") + condition, params);
+}
+
+bool TSQLiteTaskSummary::LoadTaskSummary(const QString& taskID)
+{
+    OpenWhere(QStringLiteral(" WHERE TaskID = :TaskID ORDER BY rowid"), {{QStringLiteral("TaskID"), taskID}});
+    return !FQuery->IsEmpty();
+}
+
+void TSQLiteTaskSummary::LoadTaskSummary(const QStringList& taskIDs)
+{
+    if (taskIDs.isEmpty())
+        return;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
+    keys.Fill(taskIDs);
+    OpenWhere(QStringLiteral(" WHERE TaskID IN (") + keys.SelectSQL() + QStringLiteral(") ORDER BY rowid"));
+    keys.Clear();
+    transaction.Commit();
+}
+
+void TSQLiteTaskSummary::LoadAllTaskSummary()
+{
+    OpenWhere({});
+}
+
+void TSQLiteTaskSummary::LoadSyncTaskSummary()
+{
+    OpenWhere(QStringLiteral(" WHERE ClientModify = 1"));
+}
+
+void TSQLiteTaskSummary::LoadEmptyTaskSummary()
+{
+    OpenWhere(QStringLiteral(" WHERE 1 = 2"));
+}
+
+// ------------------------------------------------------- single-row writes
+
+void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& summaryText)
+{
+    CheckKey(taskID, "a task key", FDMSQLite);
+    const qint64 now = GetNowSeconds();
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    const int changed = Exec(
+        QStringLiteral("UPDATE TaskSummary SET SummaryText = :SummaryText, UpdateDT = :Now, ClientModify = 1 "
+                       "WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = :TaskID ORDER BY rowid LIMIT 1)"),
+        {{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), Int(now)},
+         {QStringLiteral("TaskID"), taskID}});
+    if (changed == 0) {
+        TSQLiteTaskSummaryRow row;
+        row.TaskSummaryID = NewGUIDKey();
+        row.TaskID = taskID;
+        row.SummaryText = summaryText;
+        row.DeleteFlag = Int(0);
+        row.CreateDT = Int(now);
+        row.UpdateDT = Int(now);
+        row.ClientModify = Int(1);
+        static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
+        Exec(insert, row.Params());
+    }
+    transaction.Commit();
+    MarkClientDataChange();
+}
+
+void TSQLiteTaskSummary::PostSQLite(TSQLiteTaskSummaryRow& row)
+{
+    CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
+    row.UpdateDT = Int(GetNowSeconds());
+    row.ClientModify = Int(1);
+    static const QString update =
+        QStringLiteral("UPDATE TaskSummary SET ") + Assignments() + QStringLiteral(" WHERE TaskSummaryID = :TaskSummaryID");
+    static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    const QVariantMap params = row.Params();
+    if (Exec(update, params) == 0)
+        Exec(insert, params);
+    transaction.Commit();
+    MarkClientDataChange();
+}
+
+void TSQLiteTaskSummary::AssignedValue(const TSQLiteTaskSummary& value)
+{
+    TSQLiteTaskSummaryRow row = value.CurrentRow();
+    CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
+    row.UpdateDT = Int(GetNowSeconds());
+    row.ClientModify = Int(0);
+    // OR REPLACE: the received key is the summary's key from now on, and a
+    // row of another task that held it is the stale copy.
+    static const QString update = QStringLiteral("UPDATE OR REPLACE TaskSummary SET ") + Assignments() +
+                                  QStringLiteral(" WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = "
+                                                 ":TaskID ORDER BY rowid LIMIT 1)");
+    static const QString insert = InsertRowSQL(QStringLiteral("INSERT OR REPLACE"));
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    const QVariantMap params = row.Params();
+    if (Exec(update, params) == 0)
+        Exec(insert, params);
+    transaction.Commit();
+}
+
+int TSQLiteTaskSummary::UpdateClientModifyFalse()
+{
+    return Exec(QStringLiteral("UPDATE TaskSummary SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
+                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+}
