@@ -309,8 +309,14 @@ void TProgramMain::CloseRequested()
 void TProgramMain::CloseModalWindows()
 {
     QPointer<QWidget> modal = QApplication::activeModalWidget();
-    if (!modal)
+    if (!modal) {
+        // The request can arrive while a box is being opened, before it is
+        // the active modal window: look again shortly, for as long as the
+        // start has not come to its window.
+        if (!FMainForm)
+            QTimer::singleShot(20, this, [this] { CloseModalWindows(); });
         return;
+    }
     modal->close();
     // A box shown from inside a dialog leaves the dialog open; it goes next,
     // once the box's own loop has ended. A window that refuses is left.
@@ -394,6 +400,10 @@ void TProgramMain::ReloadAfterRestore()
 
 void TProgramMain::ShowFailure(const TStartUpFailure& AFailure) const
 {
+    // After a close request nobody is left to answer the box; the failure
+    // has gone to standard error already.
+    if (FCloseRequested)
+        return;
     if (FSeams.ShowFailure) {
         FSeams.ShowFailure(AFailure);
         return;
