@@ -86,7 +86,11 @@ protected:
         ASSERT_TRUE(process.waitForStarted(PatienceMs));
     }
 
-    bool Finished(QProcess& process) { return process.waitForFinished(PatienceMs); }
+    // waitForFinished answers false for a process that has ended already.
+    bool Finished(QProcess& process)
+    {
+        return process.state() == QProcess::NotRunning || process.waitForFinished(PatienceMs);
+    }
 
     QString Log() const { return ReadText(Path(QStringLiteral("Config/Daymark.log"))); }
     QString Path(const QString& relative) const { return Home + QLatin1Char('/') + relative; }
