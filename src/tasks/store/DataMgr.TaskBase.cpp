@@ -379,10 +379,23 @@ void TDataMgrTaskBase::UpdateTask(TDataMgrBase* taskEdit)
     React([this, row = TTaskRowValues::FromTaskEdit(taskEdit)] { UpdateFrom(row); });
 }
 
+bool TDataMgrTaskBase::AppliesSavedTask(TDataMgrBase* taskEdit) const
+{
+    if (!FMemData->Active() || !taskEdit)
+        return false;
+    const TTaskRowValues row = TTaskRowValues::FromTaskEdit(taskEdit);
+    if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0)
+        return true;
+    return FLeavingRowsDropped && HoldsTask(row.CloudAccount(), row.TaskID());
+}
+
 void TDataMgrTaskBase::UpdateFrom(const TTaskRowValues& row)
 {
-    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0)
+    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0) {
+        if (FLeavingRowsDropped)
+            DeleteHeld(row.CloudAccount(), {row.TaskID()});
         return;
+    }
     const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
     if (slot != TMemData::NoSlot) {
         FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
@@ -476,29 +489,42 @@ void TDataMgrTaskBase::SyncUpdateTask(TDataMgrBase* taskEdit)
     UpdateTask(taskEdit);
 }
 
-void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+std::vector<TTaskRowValues> TDataMgrTaskBase::BatchRows(TDataMgrBase* taskBase)
 {
-    if (!FMemData->Active() || !taskBase)
-        return;
-    const TMemData& data = *taskBase->MemData();
     std::vector<TTaskRowValues> rows;
+    if (!taskBase)
+        return rows;
+    const TMemData& data = *taskBase->MemData();
     if (data.Active()) {
         rows.reserve(size_t(data.RecordCount()));
         const TTaskRowValues::TFieldMap map = TTaskRowValues::FieldMap(data);
         for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
             rows.push_back(TTaskRowValues::FromSlot(data, slot, map));
     }
-    React([this, rows = std::move(rows)] { ApplyBatch(rows); });
+    return rows;
+}
+
+void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+{
+    if (!FMemData->Active() || !taskBase)
+        return;
+    React([this, rows = BatchRows(taskBase)] { ApplyBatch(rows); });
 }
 
 void TDataMgrTaskBase::ApplyBatch(const std::vector<TTaskRowValues>& rows)
 {
     for (const TTaskRowValues& row : rows) {
+        const bool leaving = !InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0;
         const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
+        if (slot != TMemData::NoSlot && leaving && FLeavingRowsDropped) {
+            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+            FMemData->Delete();
+            continue;
+        }
         if (slot != TMemData::NoSlot) {
             FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
             FMemData->Edit();
-        } else if (InGTDTypeSet(FGTDTypeSet, row.GTDType())) {
+        } else if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && !(leaving && FLeavingRowsDropped)) {
             FMemData->Append();
         } else {
             continue;
@@ -519,8 +545,11 @@ void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& lis
     for (const TDragTask& entry : list) {
         // The list is in the views' order; a kind this model does not hold
         // ends it here.
-        if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType))
+        if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType)) {
+            if (FDragListsWhole)
+                continue;
             break;
+        }
         // One move runs on one account's database: the announced account
         // is the entries' account.
         const int slot = SlotOfTask(cloudAccount, entry.TaskID);
@@ -753,4 +782,16 @@ void TDataMgrTaskBase::MeetingToProject(bool cloudAccount, const QString& taskID
 void TDataMgrTaskBase::ProjectToMeeting(bool cloudAccount, const QString& taskID)
 {
     SetKindOfRow(cloudAccount, taskID, gtdMeeting);
+}
+
+// ---------------------------------------------------------------- timing
+
+TReactionTimer::TReactionTimer(const char* format) : FFormat(format)
+{
+    FTimer.start();
+}
+
+TReactionTimer::~TReactionTimer()
+{
+    TDataMgrCenter::WriteLog(QString::asprintf(FFormat, int(FTimer.elapsed())));
 }

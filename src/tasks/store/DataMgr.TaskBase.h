@@ -18,7 +18,9 @@
 //   asks for it). Loads run the same routine inside SQLite while streaming
 //   (AppendTaskStatement), so a reload and a reaction show the same cells.
 // - A model holds the kinds of its kind set (FGTDTypeSet, set by each
-//   subclass); an announced single change applies only to kinds in it.
+//   subclass); an announced single change applies only to kinds in it. A
+//   subclass that sets FLeavingRowsDropped also drops a held row whose kind
+//   leaves the set (or that was deleted), instead of keeping it stale.
 //
 // Reactions (SyncUpdate..., SyncDelete...)
 // - Each does nothing while the dataset is closed, runs inside one update
@@ -45,6 +47,7 @@
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/DataMgr.TaskRules.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -261,17 +264,39 @@ protected:
     // Runs the reactions kept while this model was posting.
     void FlushDeferred();
 
-    TGTDTypeSet FGTDTypeSet = 0;
-    bool FHashProjectSubject = false;
-    // A blank parent shows as the account root (false: stays blank).
-    bool FBlankParentIsRoot = true;
-
-private:
+    // The bodies of the reactions, for subclasses that compose their own
+    // inside React (each expects the frame React sets up).
     void UpdateFrom(const TTaskRowValues& source);
     void ApplyBatch(const std::vector<TTaskRowValues>& rows);
     void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
     void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
+    // Posts the row being edited or appended; cancels it when the post
+    // fails and lets the error go on.
     void PostOrCancel();
+    // Whether a saved buffer changes this model: it is open and the task is
+    // of its kinds and not deleted, or (FLeavingRowsDropped) it holds the
+    // row, which then leaves.
+    bool AppliesSavedTask(TDataMgrBase* taskEdit) const;
+    // True while a reaction, load or command keeps the handlers detached.
+    bool HandlersDetached() const { return FDetachDepth > 0; }
+    // The rows of the batch as values, for a reaction that runs later.
+    static std::vector<TTaskRowValues> BatchRows(TDataMgrBase* taskBase);
+
+    TGTDTypeSet FGTDTypeSet = 0;
+    bool FHashProjectSubject = false;
+    // A blank parent shows as the account root (false: stays blank).
+    bool FBlankParentIsRoot = true;
+    // A held row that an announced change gives a kind outside the kind set,
+    // or a DeleteFlag other than 0, leaves the model (false: it stays with
+    // its new values, and a saved buffer of such a row changes nothing).
+    // Nor is such a row appended by a batch.
+    bool FLeavingRowsDropped = false;
+    // A drag or shift list applies to every held row it names (false: an
+    // entry of a kind outside the set ends the list, and the held rows
+    // after it keep their old parent and order).
+    bool FDragListsWhole = false;
+
+private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
     void Defer(std::function<void()> reaction);
@@ -293,3 +318,19 @@ inline const QString& AccountRootID(bool cloudAccount)
 {
     return cloudAccount ? CloudRootID : LocalRootID;
 }
+
+// Writes one timing line through the data centre's log when it goes out of
+// scope, also while an exception passes: the format's "%d" receives the
+// whole milliseconds since it was made (a monotonic clock). For the
+// reactions whose cost the log records.
+class TReactionTimer {
+public:
+    explicit TReactionTimer(const char* format);
+    ~TReactionTimer();
+    TReactionTimer(const TReactionTimer&) = delete;
+    TReactionTimer& operator=(const TReactionTimer&) = delete;
+
+private:
+    const char* FFormat;
+    QElapsedTimer FTimer;
+};

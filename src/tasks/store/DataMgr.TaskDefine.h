@@ -22,3 +22,15 @@ enum TEditFormState : int {
 };
 
 
+
+// A set of task statuses: bit n for TProjectTaskStatus n. A type of its own,
+// so that a set never passes for a key or a quadrant in an overload.
+enum class TProjectTaskStatusSet : quint32 {};
+// Statuses 0 to 4: what is still to be done.
+constexpr TProjectTaskStatusSet StatusSetActive{31};
+// Completed and cancelled.
+constexpr TProjectTaskStatusSet StatusSetClosed{96};
+constexpr bool InStatusSet(TProjectTaskStatusSet set, int status)
+{
+    return status >= 0 && status < 32 && ((quint32(set) >> status) & 1u) != 0;
+}
