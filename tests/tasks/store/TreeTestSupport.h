@@ -5,6 +5,7 @@
 #include "core/FolderProjectData.h"
 #include "core/ProgramFolder.h"
 #include "core/qmxTools.h"
+#include "tasks/store/DataMgr.TaskBase.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -100,6 +101,28 @@ inline int CountTimed(const QStringList& messages, const QString& prefix)
     for (const QString& message : messages)
         count += pattern.match(message).hasMatch() ? 1 : 0;
     return count;
+}
+
+// A cell of a row a task model holds; "<absent>" when it holds none.
+inline QVariant CellOf(const TDataMgrTaskBase& model, bool cloudAccount, const QString& taskID, const char* column)
+{
+    const int slot = model.SlotOfTask(cloudAccount, taskID);
+    if (slot == TMemData::NoSlot)
+        return QStringLiteral("<absent>");
+    const TMemData& data = *model.MemData();
+    return data.SlotValue(slot, data.FieldByName(QLatin1String(column))->Index());
+}
+
+// The keys a task model holds, in its own order.
+inline QStringList HeldKeysOf(const TDataMgrTaskBase& model)
+{
+    QStringList keys;
+    const TMemData& data = *model.MemData();
+    if (!data.Active())
+        return keys;
+    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+        keys << data.SlotValue(slot, model.FTaskID->Index()).toString();
+    return keys;
 }
 
 } // namespace TreeTestSupport
