@@ -168,7 +168,7 @@ void TDataMgrFolderProject::LoadFolderProject(bool loadCompleted)
             const TTaskSelect select = TSQLiteFolderProject::SelectFolderProject(loadCompleted);
             for (const bool cloudAccount : {true, false}) {
                 AppendRoot(cloudAccount);
-                AppendTaskStatement(cloudAccount, select.From(), select.Params());
+                AppendTaskStatement(cloudAccount, select.Where(), select.Params());
             }
             RepairTree();
         } catch (...) {

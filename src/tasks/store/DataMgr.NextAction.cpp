@@ -26,24 +26,7 @@ std::unique_ptr<TDataMgrBase> TDataMgrNextAction::Factory(TDataMgrCenter&)
 void TDataMgrNextAction::Load(std::vector<std::pair<bool, TTaskSelect>> selects)
 {
     FLastLoad = [this, selects] { Load(selects); };
-    SetBeforePostAttached(false);
-    {
-        TDetachScope detach(*this);
-        CreateMemData(false);
-        try {
-            for (const auto& [cloudAccount, select] : selects)
-                AppendTaskStatement(cloudAccount, select.From(), select.Params());
-        } catch (...) {
-            // Half a list would pass for the whole one.
-            try {
-                FMemData->EmptyTable();
-            } catch (...) {
-            }
-            SetBeforePostAttached(true);
-            throw;
-        }
-    }
-    SetBeforePostAttached(true);
+    LoadSelects(selects);
 }
 
 void TDataMgrNextAction::LoadTask(bool cloudAccount)

@@ -193,11 +193,14 @@ QString TDataMgrTaskBase::GetProjectSubjectFor(bool cloudAccount, const QString&
 
 QString TDataMgrTaskBase::ProjectSubjectOf(bool cloudAccount, const QString& parentID) const
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return {};
-    const auto* source = dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache));
+    const IProjectSubjectSource* source = FLoadSource ? FLoadSource : ProjectSubjectSource();
     return source ? source->GetProjectSubject(cloudAccount, parentID) : QString();
+}
+
+const IProjectSubjectSource* TDataMgrTaskBase::ProjectSubjectSource()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    return center ? dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache)) : nullptr;
 }
 
 // ---------------------------------------------------------------- filling
@@ -347,15 +350,51 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
         CreateMemData(false);
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
-    Platform::TSqlStatement statement =
-        db.Prepare(SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject));
+    // With no project cache every row's project is the empty text, as the
+    // row-by-row fill writes it: no call per row to find that out.
+    TProjectSubjectColumn projectSubject = pscNull;
+    const IProjectSubjectSource* source = nullptr;
+    if (FHashProjectSubject && FProjectSubject) {
+        source = ProjectSubjectSource();
+        projectSubject = source ? pscLookup : pscEmpty;
+    }
+    Platform::TSqlStatement statement = db.Prepare(SelectStatement(alias, fromClause, projectSubject));
     statement.BindAll(params);
     statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
     statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
     statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
     TProjectSubjectScope subjects(&ProjectSubjectThunk, this);
+    // The source found once for the whole load.
+    const TLoadSourceScope loadSource(*this, source);
     TDetachScope detach(*this);
     return FMemData->LoadFromStatement(statement);
+}
+
+void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
+{
+    SetBeforePostAttached(false);
+    {
+        TDetachScope detach(*this);
+        CreateMemData(false);
+        try {
+            for (const auto& [cloudAccount, select] : selects)
+                AppendTaskStatement(cloudAccount, select.Where(), select.Params());
+            if (!selects.empty() && !selects.front().second.SortField().isEmpty())
+                FMemData->SortOn(selects.front().second.SortField(), selects.front().second.SortAscending());
+            // The selects' accounts in turn: cloud first sorts descending.
+            if (selects.size() > 1 && selects.front().first != selects.back().first)
+                FMemData->SortOn(QStringLiteral("CloudAccount"), !selects.front().first);
+        } catch (...) {
+            // Half a list would pass for the whole one.
+            try {
+                FMemData->EmptyTable();
+            } catch (...) {
+            }
+            SetBeforePostAttached(true);
+            throw;
+        }
+    }
+    SetBeforePostAttached(true);
 }
 
 // ---------------------------------------------------------------- edit buffers

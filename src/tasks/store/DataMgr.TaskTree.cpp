@@ -15,29 +15,6 @@ TDataMgrTaskTree::TDataMgrTaskTree()
     });
 }
 
-// ---------------------------------------------------------------- loads
-
-void TDataMgrTaskTree::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
-{
-    SetHandlersAttached(false);
-    {
-        TDetachScope detach(*this);
-        CreateMemData(false);
-        try {
-            for (const auto& [cloudAccount, select] : selects)
-                AppendTaskStatement(cloudAccount, select.From(), select.Params());
-        } catch (...) {
-            try {
-                FMemData->EmptyTable();
-            } catch (...) {
-            }
-            SetHandlersAttached(true);
-            throw;
-        }
-    }
-    SetHandlersAttached(true);
-}
-
 // ---------------------------------------------------------------- write-through
 
 void TDataMgrTaskTree::DoBeforePost()

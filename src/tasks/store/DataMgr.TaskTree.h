@@ -23,10 +23,9 @@
 //   ("Task Tree, Sync Update Task %dms", "Task Tree, Sync Update Task Base
 //   %dms"), also when they fail.
 //
-// Loads: subclasses fill the model with LoadSelects, which recreates the
-// table with both handlers detached and the views told once, and attaches
-// the handlers again when it ends, also when it fails (the model is then
-// left empty).
+// Loads: subclasses fill the model with TDataMgrTaskBase::LoadSelects, which
+// keeps both handlers detached while it runs and attaches them again at its
+// end, also when it fails (the model is then left empty).
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskBase.h"
@@ -63,10 +62,6 @@ protected:
     virtual void DoAfterPost();
     // Attaches or detaches both handlers.
     void SetHandlersAttached(bool attached) { SetBeforePostAttached(attached); }
-
-    // Replaces the rows by those of the selects, each streamed from its
-    // account's task database in turn.
-    void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
 
     // Set by the write-through when it created a task for a row without a
     // key; the after-post step clears it.

@@ -73,8 +73,16 @@ TTaskSelect& TTaskSelect::And(const QString& condition, const QVariantMap& param
 
 TTaskSelect& TTaskSelect::OrderByStartDesc()
 {
-    FFrom += QStringLiteral(" ORDER BY StartDT DESC");
+    FSortField = QStringLiteral("StartDT");
+    FSortAscending = false;
     return *this;
+}
+
+QString TTaskSelect::From() const
+{
+    if (FSortField.isEmpty())
+        return FFrom;
+    return FFrom + QStringLiteral(" ORDER BY ") + FSortField + (FSortAscending ? QString() : QStringLiteral(" DESC"));
 }
 
 QString TTaskSelect::KindList(TGTDTypeSet kinds, QVariantMap& params)

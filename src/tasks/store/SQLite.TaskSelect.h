@@ -10,13 +10,12 @@
 //   enters the SQL text. Each block uses parameter names of its own, so
 //   one statement may combine any of them (each block once).
 // - The text is written against the table name Task without an alias, as
-//   TDataMgrTaskBase::AppendTaskStatement and TSQLiteBase::Open take it.
+//   TDataMgrTaskBase::LoadSelects and TSQLiteBase::Open take it.
 // - An empty status set gives "()", which the database refuses: a load
 //   with it fails with the database's error rather than loading nothing.
 //
 // The blocks are also offered alone, each appending its parameters to a
 // map, for queries of another shape (the lists of contexts and quadrants).
-#include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
 #include <QDateTime>
@@ -46,7 +45,14 @@ public:
     // " ORDER BY StartDT DESC": latest start first, rows without one last.
     TTaskSelect& OrderByStartDesc();
 
-    const QString& From() const { return FFrom; }
+    // The whole text: the conditions, then the ordering.
+    QString From() const;
+    // The conditions alone, for a load that puts the rows in order itself
+    // (TDataMgrTaskBase::LoadSelects): the column to sort on (empty: none)
+    // and its direction.
+    const QString& Where() const { return FFrom; }
+    const QString& SortField() const { return FSortField; }
+    bool SortAscending() const { return FSortAscending; }
     const QVariantMap& Params() const { return FParams; }
 
     // ---- the blocks alone
@@ -66,5 +72,7 @@ public:
 
 private:
     QString FFrom;
+    QString FSortField;
+    bool FSortAscending = true;
     QVariantMap FParams;
 };
