@@ -300,3 +300,31 @@ TEST_F(NextAction, AReloadRunsTheLastLoadAgain)
 }
 
 } // namespace
+
+namespace {
+
+class NextActionWithoutProjectCache : public NextAction {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        NextAction::Configure(hooks);
+        hooks.Factories[dmProjectCache] = {};
+    }
+};
+
+// Without a project cache a load asks for no project per row; the rows show
+// the empty project text a reaction's fill writes as well.
+TEST_F(NextActionWithoutProjectCache, RowsShowAnEmptyProjectAsTheRowByRowFillDoes)
+{
+    SeedAccount();
+    Next().LoadTask(true);
+    const QVariant loaded = CellOf(Next(), true, "T1", "ProjectSubject");
+    EXPECT_EQ(loaded.typeId(), QMetaType::QString);
+    EXPECT_EQ(loaded.toString(), QString());
+    SaveChanged("T1", [](auto& e) { e.FSubject->SetAsString("refilled"); });
+    const QVariant refilled = CellOf(Next(), true, "T1", "ProjectSubject");
+    EXPECT_EQ(refilled.typeId(), loaded.typeId());
+    EXPECT_EQ(refilled, loaded);
+}
+
+} // namespace

@@ -66,6 +66,11 @@ TEST_F(TaskTreeState, EachNodeHasOneRowUnderItsAccountAndItsFolderNode)
     EXPECT_FALSE(WBSStates().GetExpanded(true, "F2", "T"));
     EXPECT_FALSE(WBSStates().GetExpanded(false, "F1", "T"));
 
+    // A key is a bound value, whatever it holds.
+    FolderStates().SetExpanded(false, "O'Brien'); DROP TABLE FolderProjectTree; --", true);
+    EXPECT_TRUE(FolderStates().GetExpanded(false, "O'Brien'); DROP TABLE FolderProjectTree; --"));
+    EXPECT_TRUE(Config().TableNames().contains(QStringLiteral("FolderProjectTree")));
+
     const QString key = TDataMgrBase::GetGUIDKey();
     EXPECT_EQ(TDataMgrProjectWBSTree::KeyOf(true, key, key).size(), 76) << "within the column's 100";
     EXPECT_EQ(Rows("ContactCategoryTree") + Rows("KnowledgeTree"), "") << "other trees' tables untouched";
