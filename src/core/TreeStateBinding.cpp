@@ -10,9 +10,13 @@ TTreeStateBinding::TTreeStateBinding(QAbstractItemModel* model, TDataMgrTreeStat
     connect(FModel, &QAbstractItemModel::layoutChanged, this, &TTreeStateBinding::Restore);
     // A node moved under another parent may come to rest under a node the
     // view never expanded, or bring its sub-tree into view.
+    // Its new row among the destination's children depends on where it came
+    // from: the whole destination is walked.
     connect(FModel, &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex&, int, int, const QModelIndex& destination, int row) {
-                RestoreBelow(destination, row, row);
+            [this](const QModelIndex&, int, int, const QModelIndex& destination, int) {
+                const int rows = FModel->rowCount(destination);
+                if (rows > 0)
+                    RestoreBelow(destination, 0, rows - 1);
             });
 }
 
