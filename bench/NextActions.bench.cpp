@@ -1,9 +1,13 @@
-// The next-action list of a 100,000-task account: the account-wide query
-// (kinds 3, 5, 6, 7, 10, live rows, latest start first) and the fill of the
-// next-action model, TDataMgrNextAction::LoadTask, against the same rows
-// read by a raw loop: the same statement text and values, stepped with
-// every column read into typed memory (texts as QString, numbers as 64-bit
-// integers and doubles), nothing else.
+// The next-action list of a 100,000-task account (73,000 of them next
+// actions): the account-wide query (kinds 3, 5, 6, 7, 10, live rows, latest
+// start first) and the fill of the next-action model,
+// TDataMgrNextAction::LoadTask (the checked and derived columns computed in
+// the statement, the rows streamed into the dataset, then put in order),
+// against the same rows read by a raw loop: the table class's statement
+// with its ORDER BY and values, stepped with every column read into typed
+// memory (texts as QString, numbers as 64-bit integers and doubles), nothing
+// else. The project-subject column is the empty text: there is no project
+// cache in this account.
 //
 // Both sides run in the same process on the same database; rounds alternate
 // which goes first. Counters are medians over the rounds.

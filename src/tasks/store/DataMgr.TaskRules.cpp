@@ -508,7 +508,10 @@ QString SelectStatement(const QString& alias, const QString& fromClause, TProjec
     const auto date = [&](const char* name, int index) {
         return QStringLiteral("CASE WHEN %1 THEN V.%2 END").arg(field(BitDatesSet + index, 1), QLatin1String(name));
     };
-    const QString parent = QStringLiteral("DaymarkTaskParent(V.ParentID, :TaskViewRoot)");
+    // A text whose first character lies above U+0020 is no blank parent and
+    // is taken as it is without a call; the function decides the rest.
+    const QString parent = QStringLiteral("CASE WHEN V.ParentID >= '!' THEN V.ParentID "
+                                          "ELSE DaymarkTaskParent(V.ParentID, :TaskViewRoot) END");
     QStringList list;
     for (int c = 0; c < ColumnCount; ++c) {
         const TColumnDef& def = Columns[c];
