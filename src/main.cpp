@@ -2,10 +2,13 @@
 // and the main window, then runs the main block (core/forms/ProgramMain.h).
 #include "core/DataMgr.Center.h"
 #include "core/forms/Form.MainForm.h"
+#include "core/ProjectTaskOptions.h"
 #include "core/forms/Form.SoftLoadProgress.h"
 #include "core/forms/ProgramMain.h"
+#include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
+#include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskStoreRegistration.h"
@@ -27,6 +30,19 @@ void RegisterSubsystems()
         GenerateInboxCirculate(true);
         GenerateInboxCirculate(false);
     });
+    // Folders, projects and meetings of both accounts; completed ones only
+    // when the task options do not hide them.
+    LoadStepRegistry().Register(lspLoadFolderProject, QStringLiteral("LoadFolderProject"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(
+            !ProjectTaskOptions().HideCompleteProject());
+    });
+    // The expanded nodes of the folder tree, then of the work breakdown.
+    LoadStepRegistry().Register(
+        lspLoadTreeStates, QStringLiteral("LoadFolderProjectTree"),
+        [] { DataMgrCenter()->DataMgr<TDataMgrFolderProjectTree>(dmFolderProjectTree)->Load(); }, 0);
+    LoadStepRegistry().Register(
+        lspLoadTreeStates, QStringLiteral("LoadProjectWBSTree"),
+        [] { DataMgrCenter()->DataMgr<TDataMgrProjectWBSTree>(dmProjectWBSTree)->Load(); }, 1);
     LoadStepRegistry().Register(lspExecuteRemind, QStringLiteral("ExecuteRemind"), [] {
         DataMgrCenter()->DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind();
     });

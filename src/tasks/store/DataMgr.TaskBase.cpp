@@ -193,11 +193,14 @@ QString TDataMgrTaskBase::GetProjectSubjectFor(bool cloudAccount, const QString&
 
 QString TDataMgrTaskBase::ProjectSubjectOf(bool cloudAccount, const QString& parentID) const
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return {};
-    const auto* source = dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache));
+    const IProjectSubjectSource* source = FLoadSource ? FLoadSource : ProjectSubjectSource();
     return source ? source->GetProjectSubject(cloudAccount, parentID) : QString();
+}
+
+const IProjectSubjectSource* TDataMgrTaskBase::ProjectSubjectSource()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    return center ? dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache)) : nullptr;
 }
 
 // ---------------------------------------------------------------- filling
@@ -347,15 +350,51 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
         CreateMemData(false);
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
-    Platform::TSqlStatement statement =
-        db.Prepare(SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject));
+    // With no project cache every row's project is the empty text, as the
+    // row-by-row fill writes it: no call per row to find that out.
+    TProjectSubjectColumn projectSubject = pscNull;
+    const IProjectSubjectSource* source = nullptr;
+    if (FHashProjectSubject && FProjectSubject) {
+        source = ProjectSubjectSource();
+        projectSubject = source ? pscLookup : pscEmpty;
+    }
+    Platform::TSqlStatement statement = db.Prepare(SelectStatement(alias, fromClause, projectSubject));
     statement.BindAll(params);
     statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
     statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
     statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
     TProjectSubjectScope subjects(&ProjectSubjectThunk, this);
+    // The source found once for the whole load.
+    const TLoadSourceScope loadSource(*this, source);
     TDetachScope detach(*this);
     return FMemData->LoadFromStatement(statement);
+}
+
+void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
+{
+    SetBeforePostAttached(false);
+    {
+        TDetachScope detach(*this);
+        CreateMemData(false);
+        try {
+            for (const auto& [cloudAccount, select] : selects)
+                AppendTaskStatement(cloudAccount, select.Where(), select.Params());
+            if (!selects.empty() && !selects.front().second.SortField().isEmpty())
+                FMemData->SortOn(selects.front().second.SortField(), selects.front().second.SortAscending());
+            // The selects' accounts in turn: cloud first sorts descending.
+            if (selects.size() > 1 && selects.front().first != selects.back().first)
+                FMemData->SortOn(QStringLiteral("CloudAccount"), !selects.front().first);
+        } catch (...) {
+            // Half a list would pass for the whole one.
+            try {
+                FMemData->EmptyTable();
+            } catch (...) {
+            }
+            SetBeforePostAttached(true);
+            throw;
+        }
+    }
+    SetBeforePostAttached(true);
 }
 
 // ---------------------------------------------------------------- edit buffers
@@ -379,10 +418,23 @@ void TDataMgrTaskBase::UpdateTask(TDataMgrBase* taskEdit)
     React([this, row = TTaskRowValues::FromTaskEdit(taskEdit)] { UpdateFrom(row); });
 }
 
+bool TDataMgrTaskBase::AppliesSavedTask(TDataMgrBase* taskEdit) const
+{
+    if (!FMemData->Active() || !taskEdit)
+        return false;
+    const TTaskRowValues row = TTaskRowValues::FromTaskEdit(taskEdit);
+    if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0)
+        return true;
+    return FLeavingRowsDropped && HoldsTask(row.CloudAccount(), row.TaskID());
+}
+
 void TDataMgrTaskBase::UpdateFrom(const TTaskRowValues& row)
 {
-    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0)
+    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0) {
+        if (FLeavingRowsDropped)
+            DeleteHeld(row.CloudAccount(), {row.TaskID()});
         return;
+    }
     const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
     if (slot != TMemData::NoSlot) {
         FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
@@ -476,29 +528,42 @@ void TDataMgrTaskBase::SyncUpdateTask(TDataMgrBase* taskEdit)
     UpdateTask(taskEdit);
 }
 
-void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+std::vector<TTaskRowValues> TDataMgrTaskBase::BatchRows(TDataMgrBase* taskBase)
 {
-    if (!FMemData->Active() || !taskBase)
-        return;
-    const TMemData& data = *taskBase->MemData();
     std::vector<TTaskRowValues> rows;
+    if (!taskBase)
+        return rows;
+    const TMemData& data = *taskBase->MemData();
     if (data.Active()) {
         rows.reserve(size_t(data.RecordCount()));
         const TTaskRowValues::TFieldMap map = TTaskRowValues::FieldMap(data);
         for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
             rows.push_back(TTaskRowValues::FromSlot(data, slot, map));
     }
-    React([this, rows = std::move(rows)] { ApplyBatch(rows); });
+    return rows;
+}
+
+void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+{
+    if (!FMemData->Active() || !taskBase)
+        return;
+    React([this, rows = BatchRows(taskBase)] { ApplyBatch(rows); });
 }
 
 void TDataMgrTaskBase::ApplyBatch(const std::vector<TTaskRowValues>& rows)
 {
     for (const TTaskRowValues& row : rows) {
+        const bool leaving = !InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0;
         const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
+        if (slot != TMemData::NoSlot && leaving && FLeavingRowsDropped) {
+            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+            FMemData->Delete();
+            continue;
+        }
         if (slot != TMemData::NoSlot) {
             FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
             FMemData->Edit();
-        } else if (InGTDTypeSet(FGTDTypeSet, row.GTDType())) {
+        } else if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && !(leaving && FLeavingRowsDropped)) {
             FMemData->Append();
         } else {
             continue;
@@ -519,8 +584,11 @@ void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& lis
     for (const TDragTask& entry : list) {
         // The list is in the views' order; a kind this model does not hold
         // ends it here.
-        if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType))
+        if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType)) {
+            if (FDragListsWhole)
+                continue;
             break;
+        }
         // One move runs on one account's database: the announced account
         // is the entries' account.
         const int slot = SlotOfTask(cloudAccount, entry.TaskID);
@@ -753,4 +821,16 @@ void TDataMgrTaskBase::MeetingToProject(bool cloudAccount, const QString& taskID
 void TDataMgrTaskBase::ProjectToMeeting(bool cloudAccount, const QString& taskID)
 {
     SetKindOfRow(cloudAccount, taskID, gtdMeeting);
+}
+
+// ---------------------------------------------------------------- timing
+
+TReactionTimer::TReactionTimer(const char* format) : FFormat(format)
+{
+    FTimer.start();
+}
+
+TReactionTimer::~TReactionTimer()
+{
+    TDataMgrCenter::WriteLog(QString::asprintf(FFormat, int(FTimer.elapsed())));
 }

@@ -16,9 +16,12 @@
 //   and the derived columns ImageIndex, Deline, EventType, Options,
 //   CalendarStartDT, CalendarFinishDT (and ProjectSubject when the model
 //   asks for it). Loads run the same routine inside SQLite while streaming
-//   (AppendTaskStatement), so a reload and a reaction show the same cells.
+//   (AppendTaskStatement, LoadSelects), so a reload and a reaction show the
+//   same cells.
 // - A model holds the kinds of its kind set (FGTDTypeSet, set by each
-//   subclass); an announced single change applies only to kinds in it.
+//   subclass); an announced single change applies only to kinds in it. A
+//   subclass that sets FLeavingRowsDropped also drops a held row whose kind
+//   leaves the set (or that was deleted), instead of keeping it stale.
 //
 // Reactions (SyncUpdate..., SyncDelete...)
 // - Each does nothing while the dataset is closed, runs inside one update
@@ -44,37 +47,21 @@
 #include "core/DataMgr.SyncReceiver.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/DataMgr.TaskRules.h"
+#include "tasks/store/SQLite.TaskSelect.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TDMSQLite;
 class TSQLiteTask;
 class TFormMgrTaskEdit;
-
-// A set of task kinds: bit n for TGTDType n.
-using TGTDTypeSet = quint32;
-constexpr TGTDTypeSet GTDTypeBit(int kind)
-{
-    return kind >= 0 && kind < 32 ? TGTDTypeSet(1) << kind : 0;
-}
-constexpr bool InGTDTypeSet(TGTDTypeSet set, int kind)
-{
-    return (set & GTDTypeBit(kind)) != 0;
-}
-// The kind sets of the task models.
-constexpr TGTDTypeSet GTDTypesFolderProject = 14;  // folder, project, meeting
-constexpr TGTDTypeSet GTDTypesNextAction = 1256;   // meeting, awaited, task, delegation, contact record
-constexpr TGTDTypeSet GTDTypesProjectWBS = 1518;   // project ... note, contact record
-constexpr TGTDTypeSet GTDTypesInbox = 16;
-constexpr TGTDTypeSet GTDTypesNotandum = 256;
-constexpr TGTDTypeSet GTDTypesCalendar = 1512;     // meeting, awaited ... note, contact record
-constexpr TGTDTypeSet GTDTypesPreRemind = 252;     // project ... delegation
 
 // What the project cache offers the views that show a row's project: the
 // title of the nearest folder, project or meeting at or above a parent
@@ -253,7 +240,9 @@ protected:
     void ComputeDerived();
     // Where ProjectSubject comes from: the project cache of the data
     // centre (an IProjectSubjectSource in its slot); empty without one.
-    virtual QString ProjectSubjectOf(bool cloudAccount, const QString& parentID) const;
+    QString ProjectSubjectOf(bool cloudAccount, const QString& parentID) const;
+    // The project cache of the data centre; null without one.
+    static const IProjectSubjectSource* ProjectSubjectSource();
 
     // The reaction frame: nothing while closed; handler detached, one
     // update bracket, the cursor put back; deferred while this model posts.
@@ -261,20 +250,70 @@ protected:
     // Runs the reactions kept while this model was posting.
     void FlushDeferred();
 
-    TGTDTypeSet FGTDTypeSet = 0;
-    bool FHashProjectSubject = false;
-    // A blank parent shows as the account root (false: stays blank).
-    bool FBlankParentIsRoot = true;
-
-private:
+    // The bodies of the reactions, for subclasses that compose their own
+    // inside React (each expects the frame React sets up).
     void UpdateFrom(const TTaskRowValues& source);
     void ApplyBatch(const std::vector<TTaskRowValues>& rows);
     void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
     void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
+    // Posts the row being edited or appended; cancels it when the post
+    // fails and lets the error go on.
     void PostOrCancel();
+    // Whether a saved buffer changes this model: it is open and the task is
+    // of its kinds and not deleted, or (FLeavingRowsDropped) it holds the
+    // row, which then leaves.
+    bool AppliesSavedTask(TDataMgrBase* taskEdit) const;
+    // True while a reaction, load or command keeps the handlers detached.
+    bool HandlersDetached() const { return FDetachDepth > 0; }
+    // The rows of the batch as values, for a reaction that runs later.
+    static std::vector<TTaskRowValues> BatchRows(TDataMgrBase* taskBase);
+
+    TGTDTypeSet FGTDTypeSet = 0;
+    bool FHashProjectSubject = false;
+    // A blank parent shows as the account root (false: stays blank).
+    bool FBlankParentIsRoot = true;
+    // A held row that an announced change gives a kind outside the kind set,
+    // or a DeleteFlag other than 0, leaves the model (false: it stays with
+    // its new values, and a saved buffer of such a row changes nothing).
+    // Nor is such a row appended by a batch.
+    bool FLeavingRowsDropped = false;
+    // A drag or shift list applies to every held row it names (false: an
+    // entry of a kind outside the set ends the list, and the held rows
+    // after it keep their old parent and order).
+    bool FDragListsWhole = false;
+
+    // Replaces the rows by those of the selects, each streamed from its
+    // account's task database in turn, with the handlers detached and the
+    // views told once; the handlers are attached afterwards. The rows are
+    // then put in the selects' order (a stable sort of the finished rows:
+    // cheaper than sorting inside the statement, which would sort the wide
+    // stored rows and then copy them), the rows of one select staying
+    // before those of the next. A load that fails leaves the model empty,
+    // with the handlers attached, and raises.
+    void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
+
+private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
     void Defer(std::function<void()> reaction);
+
+    // The project cache while a streamed load runs (looked up once).
+    class TLoadSourceScope {
+    public:
+        TLoadSourceScope(const TDataMgrTaskBase& owner, const IProjectSubjectSource* source)
+            : FOwner(owner), FOld(owner.FLoadSource)
+        {
+            FOwner.FLoadSource = source;
+        }
+        ~TLoadSourceScope() { FOwner.FLoadSource = FOld; }
+        TLoadSourceScope(const TLoadSourceScope&) = delete;
+        TLoadSourceScope& operator=(const TLoadSourceScope&) = delete;
+
+    private:
+        const TDataMgrTaskBase& FOwner;
+        const IProjectSubjectSource* FOld;
+    };
+    mutable const IProjectSubjectSource* FLoadSource = nullptr;
 
     std::array<TMemField*, TaskRules::ColumnCount> FFields{};
     bool FBeforePostAttached = false;
@@ -293,3 +332,19 @@ inline const QString& AccountRootID(bool cloudAccount)
 {
     return cloudAccount ? CloudRootID : LocalRootID;
 }
+
+// Writes one timing line through the data centre's log when it goes out of
+// scope, also while an exception passes: the format's "%d" receives the
+// whole milliseconds since it was made (a monotonic clock). For the
+// reactions whose cost the log records.
+class TReactionTimer {
+public:
+    explicit TReactionTimer(const char* format);
+    ~TReactionTimer();
+    TReactionTimer(const TReactionTimer&) = delete;
+    TReactionTimer& operator=(const TReactionTimer&) = delete;
+
+private:
+    const char* FFormat;
+    QElapsedTimer FTimer;
+};

@@ -8,6 +8,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,18 @@ qint64 AsInt(const QVariant& v)
 int Checked(bool valid, const QVariant& v, int fallback)
 {
     return valid ? static_cast<int>(v.toLongLong()) : fallback;
+}
+
+// A coded value read as a 64-bit integer, the common case of every load,
+// checked without the variant's conversions; anything else goes through the
+// value check of the table classes.
+int CheckedCode(const QVariant& v, qint64 low, qint64 high, bool (*check)(const QVariant&), int fallback)
+{
+    if (v.typeId() == QMetaType::LongLong) {
+        const qint64 n = v.toLongLong();
+        return n >= low && n <= high ? static_cast<int>(n) : fallback;
+    }
+    return Checked(check(v), v, fallback);
 }
 
 qint64 DateRule(qint64 seconds)
@@ -216,11 +229,23 @@ void TaskParentFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_error(ctx, "DaymarkTaskParent takes 2 arguments", -1);
         return;
     }
-    const QString parent = ArgText(argv[0]);
-    if (IsBlankStr(parent))
-        ResultText(ctx, ArgText(argv[1]));
-    else
-        ResultText(ctx, parent);
+    // Blank as IsBlankStr has it: no character above U+0020. In UTF-8 such
+    // characters are single bytes and every other character has bytes above
+    // 0x7F, so the bytes tell without decoding. A text parent is handed on
+    // as it is; a number or a blob is a parent's key in text form.
+    sqlite3_value* parent = argv[0];
+    const int type = sqlite3_value_type(parent);
+    bool blank = type == SQLITE_NULL;
+    if (type == SQLITE_TEXT) {
+        const auto* bytes = sqlite3_value_text(parent);
+        const int size = sqlite3_value_bytes(parent);
+        blank = std::all_of(bytes, bytes + size, [](unsigned char b) { return b <= 32; });
+    }
+    if (type == SQLITE_TEXT && !blank) {
+        sqlite3_result_value(ctx, parent);
+        return;
+    }
+    ResultText(ctx, blank ? ArgText(argv[1]) : ArgText(parent));
 }
 
 TProjectSubjectFunc GProjectSubjectFunc = nullptr;
@@ -290,7 +315,7 @@ qint64 TodayDay()
 TRuleOutput Apply(const TRuleInput& in, qint64 todayDay)
 {
     TRuleOutput r;
-    r.GTDType = Checked(TDataValidCheck::CheckGTDTypeValid(in.GTDType), in.GTDType, 6);
+    r.GTDType = CheckedCode(in.GTDType, 1, 10, &TDataValidCheck::CheckGTDTypeValid, 6);
     r.Folder = r.GTDType == 1;
     if (r.Folder) {
         r.ProjectType = 0;
@@ -298,14 +323,14 @@ TRuleOutput Apply(const TRuleInput& in, qint64 todayDay)
         r.CompletedPercent = 0;
         r.Quadrant = 0;
     } else {
-        r.ProjectType = Checked(TDataValidCheck::CheckProjectTypeValid(in.ProjectType), in.ProjectType,
-                                TDataValidCheck::DefaultProjectTypeValue());
-        r.Status = Checked(TDataValidCheck::CheckStatusValid(in.Status), in.Status,
-                           TDataValidCheck::DefaultStatusValue());
-        r.CompletedPercent = Checked(TDataValidCheck::CheckCompletedPercentValid(in.CompletedPercent),
-                                     in.CompletedPercent, TDataValidCheck::DefaultCompletedPercentValue());
-        r.Quadrant = Checked(TDataValidCheck::CheckQuadrantValid(in.Quadrant), in.Quadrant,
-                             TDataValidCheck::DefaultQuadrantValue());
+        r.ProjectType = CheckedCode(in.ProjectType, 1, 3, &TDataValidCheck::CheckProjectTypeValid,
+                                    TDataValidCheck::DefaultProjectTypeValue());
+        r.Status = CheckedCode(in.Status, 0, 6, &TDataValidCheck::CheckStatusValid,
+                               TDataValidCheck::DefaultStatusValue());
+        r.CompletedPercent = CheckedCode(in.CompletedPercent, 0, 100, &TDataValidCheck::CheckCompletedPercentValid,
+                                         TDataValidCheck::DefaultCompletedPercentValue());
+        r.Quadrant = CheckedCode(in.Quadrant, 0, 4, &TDataValidCheck::CheckQuadrantValid,
+                                 TDataValidCheck::DefaultQuadrantValue());
         r.StartDT = DateRule(in.StartDT);
         r.ScheduleDT = DateRule(in.ScheduleDT);
         r.EndDT = DateRule(in.EndDT);
@@ -455,7 +480,7 @@ void RegisterFunctions(TDMSQLite& db)
                                               .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
-QString SelectStatement(const QString& alias, const QString& fromClause, bool projectSubject)
+QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject)
 {
     // The routine runs once per row in the inner query; OFFSET keeps SQLite
     // from flattening it into the outer one, which would call it once per
@@ -467,13 +492,18 @@ QString SelectStatement(const QString& alias, const QString& fromClause, bool pr
                         .arg(a) +
                     fromClause + QStringLiteral(" LIMIT -1 OFFSET 0");
     const auto field = [](int bit, int width) {
+        if (bit == 0)
+            return QStringLiteral("(V.TaskViewRule & %1)").arg((1 << width) - 1);
         return QStringLiteral("((V.TaskViewRule >> %1) & %2)").arg(bit).arg((1 << width) - 1);
     };
     const QString isFolder = field(BitGTDType, 4) + QStringLiteral(" = 1");
     const auto date = [&](const char* name, int index) {
         return QStringLiteral("CASE WHEN %1 THEN V.%2 END").arg(field(BitDatesSet + index, 1), QLatin1String(name));
     };
-    const QString parent = QStringLiteral("DaymarkTaskParent(V.ParentID, :TaskViewRoot)");
+    // A text whose first character lies above U+0020 is no blank parent and
+    // is taken as it is without a call; the function decides the rest.
+    const QString parent = QStringLiteral("CASE WHEN V.ParentID >= '!' THEN V.ParentID "
+                                          "ELSE DaymarkTaskParent(V.ParentID, :TaskViewRoot) END");
     QStringList list;
     for (int c = 0; c < ColumnCount; ++c) {
         const TColumnDef& def = Columns[c];
@@ -513,9 +543,9 @@ QString SelectStatement(const QString& alias, const QString& fromClause, bool pr
                        .arg(int(csStartPlusMinute));
             break;
         case colProjectSubject:
-            expr = projectSubject ? QStringLiteral("DaymarkTaskProjectSubject(:TaskViewAccount, ") + parent +
-                                        QLatin1Char(')')
-                                  : QStringLiteral("NULL");
+            expr = projectSubject == pscLookup
+                       ? QStringLiteral("DaymarkTaskProjectSubject(:TaskViewAccount, ") + parent + QLatin1Char(')')
+                       : projectSubject == pscEmpty ? QStringLiteral("''") : QStringLiteral("NULL");
             break;
         default:
             switch (def.Kind) {

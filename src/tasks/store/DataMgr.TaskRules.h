@@ -174,9 +174,10 @@ void RegisterFunctions(TDMSQLite& db);
 // names Task as alias, may join, filter and order, and has no LIMIT). The
 // statement binds :TaskViewAccount (1 cloud, 0 local), :TaskViewRoot (the
 // account root key for blank parents, or empty) and :TaskViewToday
-// (TodayDay()). With projectSubject, ProjectSubject comes from the source
-// installed by TProjectSubjectScope; otherwise it is NULL.
-QString SelectStatement(const QString& alias, const QString& fromClause, bool projectSubject);
+// (TodayDay()). ProjectSubject is NULL, the empty text, or read per row from
+// the source installed by TProjectSubjectScope.
+enum TProjectSubjectColumn { pscNull, pscEmpty, pscLookup };
+QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject);
 
 // The title of the nearest folder, project or meeting at or above a parent.
 using TProjectSubjectFunc = QString (*)(const void* context, bool cloudAccount, const QString& parentID);

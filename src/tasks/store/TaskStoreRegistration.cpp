@@ -1,10 +1,13 @@
 #include "tasks/store/TaskStoreRegistration.h"
 
 #include "core/DataMgr.Center.h"
+#include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
+#include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
+#include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/SQLite.Task.h"
@@ -14,6 +17,18 @@ void RegisterTaskStore()
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
 
+    TDataMgrCenter::RegisterManagerFactory(dmFolderProject, &TDataMgrFolderProject::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmNextAction, &TDataMgrNextAction::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmFolderProjectTree, &TDataMgrFolderProjectTree::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmProjectWBSTree, &TDataMgrProjectWBSTree::Factory);
+    // After a restore the folders and the next actions are read again, so
+    // that no row of the replaced files is shown or written back.
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* folders = center.DataMgr<TDataMgrFolderProject>(dmFolderProject))
+            folders->Reload();
+        if (auto* nextActions = center.DataMgr<TDataMgrNextAction>(dmNextAction))
+            nextActions->Reload();
+    });
     TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
     TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());
     TDataMgrCenter::RegisterManagerFactory(dmPreRemindMinute, TDataMgrPreRemindMinute::Factory());

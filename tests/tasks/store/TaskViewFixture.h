@@ -291,6 +291,7 @@ protected:
             hooks.Factories[slot] = [this, name = name](TDataMgrCenter&) {
                 return std::make_unique<TRecordingDay>(QLatin1String(name), &Log);
             };
+        Configure(hooks);
         Center = std::make_unique<TDataMgrCenter>(hooks);
         SetDataMgrCenter(Center.get());
         Center->Connect();
@@ -304,6 +305,9 @@ protected:
         Platform::SetClock(nullptr);
         Platform::SetNetworkAdapters(nullptr);
     }
+
+    // Lets a test put its own managers into slots before the centre is made.
+    virtual void Configure(TDataMgrCenterHooks& hooks) {}
 
     TTestView& View(TDataMgrSlot slot) { return *Center->DataMgr<TTestView>(slot); }
     TDMSQLite& Db(bool cloudAccount = true) { return *Center->GetDMSQLite(cloudAccount); }

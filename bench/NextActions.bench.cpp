@@ -1,0 +1,262 @@
+// The next-action list of a 100,000-task account (73,000 of them next
+// actions): the account-wide query (kinds 3, 5, 6, 7, 10, live rows, latest
+// start first) and the fill of the next-action model,
+// TDataMgrNextAction::LoadTask (the checked and derived columns computed in
+// the statement, the rows streamed into the dataset, then put in order),
+// against the same rows read by a raw loop: the table class's statement
+// with its ORDER BY and values, stepped with every column read into typed
+// memory (texts as QString, numbers as 64-bit integers and doubles), nothing
+// else. The project-subject column is the empty text: there is no project
+// cache in this account.
+//
+// Both sides run in the same process on the same database; rounds alternate
+// which goes first. Counters are medians over the rounds.
+//
+// vs_raw: the model's load over the raw loop (the goal is at most 1.3).
+// model_ms, raw_ms: milliseconds per load; rows: the rows each side read.
+#include "core/DataMgr.Center.h"
+#include "core/ProgramFolder.h"
+#include "core/qmxTools.h"
+#include "platform/NetworkAdapter.h"
+#include "tasks/store/DataMgr.NextAction.h"
+#include "tasks/store/SQLite.NextAction.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int TaskCount = 100000;
+constexpr int Rounds = 9;
+
+class TAdapters : public Platform::INetworkAdapters {
+public:
+    QByteArray HardwareAddress(int adapterNumber) const override
+    {
+        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
+    }
+};
+
+QString ShippedDir()
+{
+    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
+    return dir;
+}
+
+double Since(const std::chrono::steady_clock::time_point& from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// One row as the raw loop keeps it.
+struct TRawRow {
+    std::array<QString, TSQLiteTaskCursor::ColumnCount> Texts;
+    std::array<qint64, TSQLiteTaskCursor::ColumnCount> Numbers{};
+    std::array<bool, TSQLiteTaskCursor::ColumnCount> Null{};
+    double InMoney = 0;
+    double OutMoney = 0;
+};
+
+struct TAccount {
+    QTemporaryDir Home;
+    std::unique_ptr<TDataMgrCenter> Center;
+    TDataMgrNextAction* Model = nullptr;
+    // What the raw loop read last; like the model's rows, dropped by the
+    // next read.
+    std::vector<TRawRow> RawRows;
+};
+
+// Kinds in the proportions of a working account: mostly tasks, some of
+// every other kind, a few the list leaves out.
+TGTDType KindOf(int i)
+{
+    static const TGTDType kinds[] = {gtdTask, gtdTask, gtdTask, gtdTask, gtdTask, gtdTask, gtdTask, gtdTask,
+                                     gtdMeeting, gtdMeeting, gtdAwait, gtdDelegation, gtdConnectList, gtdFolder,
+                                     gtdProject, gtdProject, gtdNotandum, gtdInbox, gtdTask, gtdTask};
+    return kinds[i % std::size(kinds)];
+}
+
+std::unique_ptr<TAccount> MakeAccount()
+{
+    auto a = std::make_unique<TAccount>();
+    for (const QString& file : RequiredFiles()) {
+        const QString target = a->Home.filePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(ShippedDir() + QLatin1Char('/') + file, target))
+            throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
+    }
+    SetAppDir(a->Home.path());
+    TDataMgrCenterHooks hooks;
+    hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
+    a->Center = std::make_unique<TDataMgrCenter>(hooks);
+    SetDataMgrCenter(a->Center.get());
+    a->Center->Connect();
+    a->Model = a->Center->DataMgr<TDataMgrNextAction>(dmNextAction);
+
+    TDMSQLite& db = *a->Center->GetDMSQLite(true);
+    TDMSQLiteTransaction transaction(db);
+    Platform::TSqlStatement st = db.Prepare(QStringLiteral(
+        "INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Context, Status, CompletedPercent, StartDT, "
+        "ScheduleDT, EndDT, Quadrant, Tag, Remark, ParentID, OrderIndex, DeleteFlag, CreateDT, UpdateDT, "
+        "ClientModify) VALUES (?1, ?2, ?3, 2, ?4, ?5, 0, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, 1700000000, "
+        "1700000000, 0)"));
+    for (int i = 0; i < TaskCount; ++i) {
+        st.BindText(1, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        st.BindText(2, QStringLiteral("Task %1 of the plan").arg((i * 7919) % TaskCount));
+        st.BindInt64(3, KindOf(i));
+        if (i % 4)
+            st.BindText(4, QStringLiteral("context %1").arg(i % 7));
+        else
+            st.BindNull(4);
+        st.BindInt64(5, 1 + i % 6);
+        const auto date = [&st](int index, bool set, qint64 seconds) {
+            if (set)
+                st.BindInt64(index, seconds);
+            else
+                st.BindNull(index);
+        };
+        date(6, i % 3 != 0, 1700000000 + qint64(i) * 60);
+        date(7, i % 5 == 0, 1700000000 + qint64(i) * 90);
+        date(8, i % 2 == 0, 1700000000 + qint64(i) * 120);
+        st.BindInt64(9, i % 5);
+        st.BindText(10, QStringLiteral("tag %1").arg(i % 11));
+        if (i % 3 == 0)
+            st.BindText(11, QStringLiteral("A remark of some length about task %1").arg(i));
+        else
+            st.BindNull(11);
+        st.BindText(12, QStringLiteral("PARENT-%1").arg(i % 500));
+        st.BindInt64(13, i / 500 + 1);
+        st.BindInt64(14, i % 50 == 0 ? 1 : 0);
+        st.Execute();
+        st.Reset();
+    }
+    transaction.Commit();
+    return a;
+}
+
+bool IsText(int column)
+{
+    using C = TSQLiteTaskCursor;
+    switch (column) {
+    case C::colTaskID: case C::colSubject: case C::colContext: case C::colTag: case C::colRemark:
+    case C::colEnergy: case C::colParentID: case C::colContactID: case C::colContactName: case C::colRemindID:
+    case C::colConnectContactID: return true;
+    default: return false;
+    }
+}
+
+// Seconds per read; rows receives the number of rows.
+double RawRead(TAccount& a, int& rows)
+{
+    TDMSQLite& db = *a.Center->GetDMSQLite(true);
+    const TTaskSelect select = TSQLiteNextAction::SelectTask();
+    std::vector<TRawRow>& kept = a.RawRows;
+    const auto start = std::chrono::steady_clock::now();
+    kept.clear();
+    Platform::TSqlStatement st = db.Prepare(QStringLiteral("SELECT ") + TSQLiteTask::FieldList() + select.From());
+    st.BindAll(select.Params());
+    kept.reserve(TaskCount);
+    while (st.Step()) {
+        TRawRow& row = kept.emplace_back();
+        for (int c = 0; c < TSQLiteTaskCursor::ColumnCount; ++c) {
+            row.Null[size_t(c)] = st.ColumnIsNull(c);
+            if (row.Null[size_t(c)])
+                continue;
+            if (c == TSQLiteTaskCursor::colInMoney)
+                row.InMoney = st.ColumnDouble(c);
+            else if (c == TSQLiteTaskCursor::colOutMoney)
+                row.OutMoney = st.ColumnDouble(c);
+            else if (IsText(c))
+                row.Texts[size_t(c)] = st.ColumnText(c);
+            else
+                row.Numbers[size_t(c)] = st.ColumnInt64(c);
+        }
+    }
+    const double seconds = Since(start);
+    rows = int(kept.size());
+    return seconds;
+}
+
+double ModelLoad(TAccount& a, int& rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    a.Model->LoadTask(true);
+    const double seconds = Since(start);
+    rows = a.Model->MemData()->RecordCount();
+    return seconds;
+}
+
+void NextActions(benchmark::State& state)
+{
+    TAdapters adapters;
+    Platform::SetNetworkAdapters(&adapters);
+    std::unique_ptr<TAccount> account;
+    try {
+        account = MakeAccount();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        Platform::SetNetworkAdapters(nullptr);
+        return;
+    }
+    int modelRows = 0;
+    int rawRows = 0;
+    // Warm both: statement caches, the page cache, the dataset's storage.
+    ModelLoad(*account, modelRows);
+    RawRead(*account, rawRows);
+    if (modelRows != rawRows || modelRows == 0) {
+        state.SkipWithError("the model and the raw loop read different rows");
+        SetDataMgrCenter(nullptr);
+        Platform::SetNetworkAdapters(nullptr);
+        return;
+    }
+
+    std::vector<double> ratios, model, raw;
+    int round = 0;
+    for (auto _ : state) {
+        double m = 0;
+        double r = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side + round) % 2 == 0)
+                m = ModelLoad(*account, modelRows);
+            else
+                r = RawRead(*account, rawRows);
+        }
+        ratios.push_back(m / r);
+        model.push_back(m);
+        raw.push_back(r);
+        state.SetIterationTime(m);
+        ++round;
+    }
+    state.counters["vs_raw"] = Median(ratios);
+    state.counters["model_ms"] = Median(model) * 1e3;
+    state.counters["raw_ms"] = Median(raw) * 1e3;
+    state.counters["rows"] = modelRows;
+
+    SetDataMgrCenter(nullptr);
+    account.reset();
+    Platform::SetNetworkAdapters(nullptr);
+}
+BENCHMARK(NextActions)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "tasks/store/DataMgr.NextAction.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
+#include "tasks/store/SQLite.NextAction.h"
+
+#include <stdexcept>
+
+using Select = TSQLiteNextAction;
+
+TDataMgrNextAction::TDataMgrNextAction()
+{
+    FGTDTypeSet = GTDTypesNextAction;
+    FHashProjectSubject = true;
+    FLeavingRowsDropped = true;
+    FDragListsWhole = true;
+}
+
+std::unique_ptr<TDataMgrBase> TDataMgrNextAction::Factory(TDataMgrCenter&)
+{
+    return std::make_unique<TDataMgrNextAction>();
+}
+
+// ---------------------------------------------------------------- loads
+
+void TDataMgrNextAction::Load(std::vector<std::pair<bool, TTaskSelect>> selects)
+{
+    FLastLoad = [this, selects] { Load(selects); };
+    LoadSelects(selects);
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount)
+{
+    Load({{cloudAccount, Select::SelectTask()}});
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID)
+{
+    Load({{cloudAccount, Select::SelectRecurseTask(taskID)}});
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount, TProjectTaskStatusSet statusSet)
+{
+    Load({{cloudAccount, Select::SelectTask(statusSet)}});
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID, TProjectTaskStatusSet statusSet)
+{
+    Load({{cloudAccount, Select::SelectTask(taskID, statusSet)}});
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount, const QDateTime& beginDT, const QDateTime& endDT)
+{
+    Load({{cloudAccount, Select::SelectTask(beginDT, endDT)}});
+}
+
+void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID, const QDateTime& beginDT,
+                                  const QDateTime& endDT)
+{
+    Load({{cloudAccount, Select::SelectTask(taskID, beginDT, endDT)}});
+}
+
+void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context)
+{
+    Load({{cloudAccount, Select::SelectTaskByContext(context)}});
+}
+
+void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context,
+                                           TProjectTaskStatusSet statusSet)
+{
+    Load({{cloudAccount, Select::SelectTaskByContext(context, statusSet)}});
+}
+
+void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context, const QDateTime& beginDT,
+                                           const QDateTime& endDT)
+{
+    Load({{cloudAccount, Select::SelectTaskByContext(context, beginDT, endDT)}});
+}
+
+void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant)
+{
+    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant)}});
+}
+
+void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant, TProjectTaskStatusSet statusSet)
+{
+    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant, statusSet)}});
+}
+
+void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant, const QDateTime& beginDT,
+                                            const QDateTime& endDT)
+{
+    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant, beginDT, endDT)}});
+}
+
+void TDataMgrNextAction::FindTask(const QString& text)
+{
+    Load({{true, Select::SelectFindTask(text)}, {false, Select::SelectFindTask(text)}});
+}
+
+void TDataMgrNextAction::Reload()
+{
+    if (FLastLoad) {
+        const std::function<void()> load = FLastLoad;
+        load();
+    }
+}
+
+// ---------------------------------------------------------------- reactions
+
+void TDataMgrNextAction::SyncUpdateTask(TDataMgrBase* taskEdit)
+{
+    if (!AppliesSavedTask(taskEdit))
+        return;
+    TReactionTimer timer("Next Action, Sync Update Task %dms");
+    TDataMgrTaskBase::SyncUpdateTask(taskEdit);
+}
+
+void TDataMgrNextAction::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+{
+    if (!FMemData->Active() || !taskBase)
+        return;
+    TReactionTimer timer("Next Action, Sync Update Task Base %dms");
+    TDataMgrTaskBase::SyncUpdateTaskBase(taskBase);
+}
+
+// ---------------------------------------------------------------- write-through
+
+void TDataMgrNextAction::DoBeforePost()
+{
+    TDataMgrTaskBase::DoBeforePost();
+    if (IsBlankStr(FTaskID->AsString()))
+        throw std::invalid_argument("The next-action list takes no new rows");
+    WriteThrough();
+}
