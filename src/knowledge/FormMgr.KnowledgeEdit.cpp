@@ -99,7 +99,7 @@ void TFormMgrKnowledgeEdit::WriteKnowledgeEdit()
     row.Encrypte = qlonglong(FEncrypte->AsBoolean() ? 1 : 0);
     row.DeleteFlag = qlonglong(FDeleteFlag->AsInteger());
     row.CreateDT = DateTimeToStoredSeconds(FCreateDT->AsDateTime());
-    TSQLiteKnowledge(&db).PostSQLite(row, FEditFormState == efsNew);
+    TSQLiteKnowledge(&db).PostSQLite(row);
 }
 
 void TFormMgrKnowledgeEdit::AnnounceKnowledgeEdit(const TDataMgrBase* ownerDataMgr)

@@ -10,9 +10,10 @@
 //   (DefaultImageIndex), no label (DocType 0), not locked (Encrypte 0),
 //   DeleteFlag 0, created now and ClientModify true.
 // - Saving writes the row in one transaction of the account's knowledge
-//   database; a buffer in state efsNew inserts its row, one in efsEdit
-//   updates it (or inserts it again when it was deleted meanwhile). The
-//   save state does not change when the buffer is saved.
+//   database, under its key: updated, or inserted when no row has the key
+//   (a new document, or one deleted meanwhile), so a buffer may be saved
+//   again. The save state (efsNew for a document the buffer started) does
+//   not change when the buffer is saved; the knowledge model reads it.
 // - The write and the announcement are also offered apart, for a caller
 //   that writes several documents in one transaction of its own and tells
 //   the model once all of them are committed (WriteKnowledgeEdit, then

@@ -91,7 +91,7 @@ bool TSQLiteKnowledge::IsLiveKnowledge(const QString& knowledgeID)
     return live;
 }
 
-void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row, bool insert)
+void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row)
 {
     if (IsBlankStr(StoredAsString(row.KnowledgeID)))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
@@ -105,7 +105,7 @@ void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row, bool insert)
     static const QString insertSQL = InsertRowSQL();
     const QVariantMap params = row.Params();
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    if (insert || Exec(update, params) == 0)
+    if (Exec(update, params) == 0)
         Exec(insertSQL, params);
     transaction.Commit();
     MarkClientDataChange();

@@ -46,10 +46,9 @@ public:
     bool IsLiveKnowledge(const QString& knowledgeID);
 
     // Stamps the row (UpdateDT now, ClientModify 1; the struct is updated;
-    // a root or blank parent becomes NULL) and writes it: inserted when
-    // insert, else updated under its key (inserted when no row has it).
-    // An empty key raises; inserting a key twice fails on the primary key.
-    void PostSQLite(TSQLiteKnowledgeRow& row, bool insert);
+    // a root or blank parent becomes NULL) and writes it under its key:
+    // updated, or inserted when no row has the key. An empty key raises.
+    void PostSQLite(TSQLiteKnowledgeRow& row);
 
     // Deletes the listed documents outright, without the recycle bin: for
     // taking back documents just inserted that nobody was told of and
