@@ -9,34 +9,12 @@
 
 namespace {
 
-const char* const ColumnNames[] = {"KnowledgeID", "Subject",  "RemarkText", "ParentID",  "OrderIndex", "ImageIndex",
-                                   "DocType",     "Encrypte", "DeleteFlag", "CreateDT",  "UpdateDT",   "ClientModify"};
-constexpr int ColumnTotal = static_cast<int>(std::size(ColumnNames));
+const QStringList ColumnNames = {"KnowledgeID", "Subject",  "RemarkText", "ParentID", "OrderIndex", "ImageIndex",
+                                 "DocType",     "Encrypte", "DeleteFlag", "CreateDT", "UpdateDT",   "ClientModify"};
 
 bool IsTopLevelParent(const QString& parentID)
 {
     return IsBlankStr(parentID) || SameText(parentID, CloudRootID) || SameText(parentID, LocalRootID);
-}
-
-QString UpdateRowSQL()
-{
-    QStringList sets;
-    for (int i = 1; i < ColumnTotal; ++i)
-        sets << QStringLiteral("%1 = :%1").arg(QLatin1String(ColumnNames[i]));
-    return QStringLiteral("UPDATE Knowledge SET ") + sets.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE KnowledgeID = :KnowledgeID");
-}
-
-QString InsertRowSQL()
-{
-    QStringList names;
-    QStringList params;
-    for (const char* name : ColumnNames) {
-        names << QLatin1String(name);
-        params << QLatin1Char(':') + QLatin1String(name);
-    }
-    return QStringLiteral("INSERT INTO Knowledge (") + names.join(QStringLiteral(", ")) +
-           QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 } // namespace
@@ -45,10 +23,10 @@ QVariantMap TSQLiteKnowledgeRow::Params() const
 {
     const QVariant* values[] = {&KnowledgeID, &Subject,  &RemarkText, &ParentID, &OrderIndex, &ImageIndex,
                                 &DocType,     &Encrypte, &DeleteFlag, &CreateDT, &UpdateDT,   &ClientModify};
-    static_assert(std::size(values) == ColumnTotal);
+    Q_ASSERT(std::size(values) == size_t(ColumnNames.size()));
     QVariantMap params;
-    for (int i = 0; i < ColumnTotal; ++i)
-        params.insert(QLatin1String(ColumnNames[i]), *values[i]);
+    for (qsizetype i = 0; i < ColumnNames.size(); ++i)
+        params.insert(ColumnNames.at(i), *values[i]);
     return params;
 }
 
@@ -56,12 +34,7 @@ TSQLiteKnowledge::TSQLiteKnowledge(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite) 
 
 QString TSQLiteKnowledge::FieldList()
 {
-    static const QString list = [] {
-        QStringList names;
-        for (const char* name : ColumnNames)
-            names << QLatin1String(name);
-        return names.join(QStringLiteral(", "));
-    }();
+    static const QString list = ColumnNames.join(QStringLiteral(", "));
     return list;
 }
 
@@ -101,12 +74,12 @@ void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row)
     row.ClientModify = QVariant(qlonglong(1));
     if (StoredIsNull(row.ParentID) || IsTopLevelParent(StoredAsString(row.ParentID)))
         row.ParentID = QVariant();
-    static const QString update = UpdateRowSQL();
-    static const QString insertSQL = InsertRowSQL();
+    static const QString update = UpdateRowStatement(QStringLiteral("Knowledge"), ColumnNames);
+    static const QString insert = InsertRowStatement(QStringLiteral("Knowledge"), ColumnNames);
     const QVariantMap params = row.Params();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     if (Exec(update, params) == 0)
-        Exec(insertSQL, params);
+        Exec(insert, params);
     transaction.Commit();
     MarkClientDataChange();
 }

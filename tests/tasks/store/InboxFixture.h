@@ -5,6 +5,7 @@
 // Seeds a small cloud account: a folder with a project, inbox items with
 // children (one in the recycle bin), a summary with an image, file
 // attachments, and one knowledge document.
+#include "CirculateFixture.h"
 #include "TaskViewFixture.h"
 
 #include "core/DataMgr.SyncReceiver.h"
@@ -54,15 +55,7 @@ protected:
 
     static void Insert(TDMSQLite& db, const QString& table, const QVariantMap& values)
     {
-        QStringList names;
-        QStringList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            params << QLatin1Char(':') + it.key();
-        }
-        db.SQLExce(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-                       QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                   values);
+        CirculateFixture::InsertRow(db, table, values);
     }
 
     // The account every test starts from (cloud):
