@@ -81,6 +81,11 @@ bool TDataMgrInbox::InScope(bool cloudAccount, const QString& taskID) const
 void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
                             std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>* documents)
 {
+    // A row still being edited in the grid is written first, as moving off
+    // it would: posted after the conversion, it would write the item back
+    // into the inbox.
+    if (FMemData->State() == dsEdit || FMemData->State() == dsInsert)
+        FMemData->Post();
     FlushDeferred();
     TSQLiteInbox inbox(&TaskDatabase(cloudAccount));
     QStringList keys;

@@ -15,7 +15,9 @@
 //   loaded account, and the loaded node's sub-tree when there is one
 //   (items of the other account, or saved elsewhere in the tree, are
 //   not shown here).
-// - A conversion writes (see TSQLiteInbox), removes the converted rows from
+// - A conversion first posts a row of this model still being edited (its
+//   change is written through, as moving off the row would), then writes
+//   (see TSQLiteInbox), removes the converted rows from
 //   this model, then announces them to every model, this one included, as
 //   one batch with their new kind, parent, order and DeleteFlag; the new
 //   knowledge documents are announced to the knowledge model, each once.

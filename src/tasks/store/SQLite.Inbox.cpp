@@ -8,6 +8,7 @@
 #include "knowledge/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <functional>
@@ -214,6 +215,16 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
         const bool inPlace = IsBlankStr(parentID);
         const QVariant newParent = inPlace || IsAccountRootID(parentID) ? QVariant() : QVariant(parentID);
         const QVariant now = Int(GetNowSeconds());
+        // The next order index of each parent that receives items, asked of
+        // the table once: only this conversion adds children to it meanwhile.
+        QHash<QString, int> nextOrderIndex;
+        const auto takeOrderIndex = [&](const QString& parent) {
+            const QString group = IsBlankStr(parent) || IsAccountRootID(parent) ? QString() : parent;
+            auto it = nextOrderIndex.find(group);
+            if (it == nextOrderIndex.end())
+                it = nextOrderIndex.insert(group, GetMaxOrderIndex(group));
+            return it.value()++;
+        };
         for (const QString& key : rows) {
             QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
             if (!selected.contains(FoldedKey(key))) {
@@ -223,17 +234,16 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
                      params);
                 continue;
             }
-            // Written before the next row asks: selected siblings line up
-            // one after the other at the end.
+            // Selected siblings line up one after the other at the end.
             params.insert(QStringLiteral("GTDType"), Int(selectedKind));
             if (inPlace) {
                 params.insert(QStringLiteral("OrderIndex"),
-                              GetMaxOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString()));
+                              takeOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString()));
                 Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, OrderIndex = :OrderIndex, "
                                     "UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
                      params);
             } else {
-                params.insert(QStringLiteral("OrderIndex"), GetMaxOrderIndex(parentID));
+                params.insert(QStringLiteral("OrderIndex"), takeOrderIndex(parentID));
                 params.insert(QStringLiteral("ParentID"), newParent);
                 Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, ParentID = :ParentID, "
                                     "OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 "

@@ -439,6 +439,22 @@ TEST_F(InboxModel, AHugeRemarkFullOfMarkupBecomesEscapedText)
     EXPECT_EQ(body.count("<br>"), 20000);
 }
 
+TEST_F(InboxModel, ARowStillBeingEditedIsWrittenBeforeItIsConverted)
+{
+    SeedAccount();
+    LoadViews();
+    ASSERT_TRUE(Inbox().LocateTask(true, "I2"));
+    Inbox().MemData()->Edit();
+    Inbox().FSubject->SetAsString("typed");
+
+    Inbox().InboxToTask(true, QString(), {"I2"});
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ((Stored("I2", "Subject") + " " + Stored("I2", "GTDType")).toStdString(), "typed 6");
+    EXPECT_EQ(Text(InboxKeys()), Text({"I1", "I1b", "I3"}));
+    EXPECT_EQ(Inbox().MemData()->State(), dsBrowse);
+}
+
 TEST_F(InboxModel, AnnouncementsThatReenterTheInboxSeeTheConvertedState)
 {
     SeedAccount();
