@@ -48,7 +48,8 @@ void TDataMgrInbox::Load(bool cloudAccount, const QString& taskID)
     const QString node = IsBlankStr(taskID) || IsAccountRootID(taskID) ? QString() : taskID;
     FLoadedAccount = cloudAccount;
     FLoadedNode = node;
-    LoadSelects({{cloudAccount, node.isEmpty() ? TSQLiteInbox::SelectInbox() : TSQLiteInbox::SelectRecurseInbox(node)}});
+    LoadSelects(
+        {{cloudAccount, node.isEmpty() ? TSQLiteInbox::SelectInbox() : TSQLiteInbox::SelectRecurseInbox(node)}});
 }
 
 void TDataMgrInbox::LoadInbox(bool cloudAccount)

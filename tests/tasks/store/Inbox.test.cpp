@@ -240,7 +240,8 @@ TEST_F(InboxModel, WhenTakingBackFailsTooNoItemLosesItsDocumentOrItsFiles)
         {"documents cannot be deleted", "BEFORE DELETE ON main.Knowledge", "", {"KD - 7", "<b>I2</b> - 8*"},
          SeededAttachments, {"knowledge <b>I2</b>"}},
         // The files stay with the document, so the document stays too.
-        {"files cannot be given back", "", "BEFORE UPDATE ON main.Attachment", {"KD - 7", "I1 - 8*", "I1a - 9*", "I1b - 10*"},
+        {"files cannot be given back", "", "BEFORE UPDATE ON main.Attachment",
+         {"KD - 7", "I1 - 8*", "I1a - 9*", "I1b - 10*"},
          With(SeededAttachments, {"A1 K:I1 3*", "A2 K:I1a 3*", "H1 K:I1 2*"}),
          {"knowledge I1", "knowledge I1a", "knowledge I1b"}},
     };
@@ -376,9 +377,12 @@ TEST_F(InboxModel, TheModelFollowsAnnouncedChangesOfWhatItLoaded)
     const QString underFolder = saveNew(true, "P");
     EXPECT_EQ(Text(InboxKeys()), Text({underFolder}));
 
-    // A restore has the last load run again.
+    // A restore has the last load run again (the task store's reload hooks).
     Db().SQLExce("UPDATE Task SET Subject = 'restored' WHERE TaskID = :k", {{"k", underFolder}});
-    Inbox().Reload();
+    RegisterTaskStore();
+    InboxCirculateHooks().AnnounceItems = {};
+    for (const auto& reload : DataMgrCenterHooks().Reloads)
+        reload(*Center);
     ASSERT_TRUE(Inbox().LocateTask(true, underFolder));
     EXPECT_EQ(Inbox().FSubject->AsString(), "restored");
 }

@@ -170,7 +170,9 @@ protected:
         QHash<QString, QString> documents;
         KnowledgeDb(cloudAccount)
             .SQLStream(QStringLiteral("SELECT KnowledgeID, Subject FROM Knowledge"), {},
-                       [&documents](Platform::TSqlStatement& st) { documents.insert(st.ColumnText(0), st.ColumnText(1)); });
+                       [&documents](Platform::TSqlStatement& st) {
+                           documents.insert(st.ColumnText(0), st.ColumnText(1));
+                       });
         QStringList rows;
         for (const char* sql : {"SELECT AttachmentID, ForeignID, ForeignType, UpdateDT = :now AND ClientModify = 1 "
                                 "FROM Attachment ORDER BY 1",
@@ -208,8 +210,9 @@ protected:
     // The four tables a conversion may touch.
     QString AllTables(bool cloudAccount = true)
     {
-        return TableSnapshot(Db(cloudAccount), "Task") + "\n--\n" + TableSnapshot(KnowledgeDb(cloudAccount), "Knowledge") +
-               "\n--\n" + TableSnapshot(AttachmentDb(cloudAccount), "Attachment") + "\n--\n" +
+        return TableSnapshot(Db(cloudAccount), "Task") + "\n--\n" +
+               TableSnapshot(KnowledgeDb(cloudAccount), "Knowledge") + "\n--\n" +
+               TableSnapshot(AttachmentDb(cloudAccount), "Attachment") + "\n--\n" +
                TableSnapshot(AttachmentDb(cloudAccount), "HTMLAttachment");
     }
 
