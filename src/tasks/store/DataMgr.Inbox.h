@@ -17,13 +17,14 @@
 //   not shown here).
 // - A conversion first posts a row of this model still being edited (its
 //   change is written through, as moving off the row would), then writes
-//   (see TSQLiteInbox), removes the converted rows from
-//   this model, then announces them to every model, this one included, as
-//   one batch with their new kind, parent, order and DeleteFlag; the new
-//   knowledge documents are announced to the knowledge model, each once.
-//   A conversion that is refused or fails changes nothing here; the error
-//   propagates. Announcements follow the writes; an announcement error is
-//   raised once every model and document has been told.
+//   (see TSQLiteInbox), removes the converted rows from this model and
+//   announces them to every model, this one included, as one batch with
+//   their new kind, parent, order and DeleteFlag; the new knowledge
+//   documents are announced to the knowledge model, each once. A
+//   conversion that is refused or fails changes nothing here and the error
+//   propagates (documents it could not take back are still announced).
+//   Announcements follow the writes; an announcement error is raised once
+//   every model and document has been told.
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskTree.h"
