@@ -77,6 +77,21 @@ enum TStarType : int {
     srStar5 = 5,
 };
 
+// Whether saving an edit buffer inserts its row (efsNew) or updates it.
+enum TEditFormState : int {
+    efsNew = 0,
+    efsEdit = 1,
+};
+
+// The kind of record a file attachment belongs to (Attachment.ForeignType).
+enum TAttachmentForeignType : int {
+    aftNone = 0,
+    aftTask = 1,
+    aftContact = 2,
+    aftKnowledge = 3,
+    aftDiary = 4,
+};
+
 // Kind of an item in the recycle bin.
 enum TRecycleDataType : int {
     cdtTask = 0,

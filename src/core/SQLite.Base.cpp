@@ -86,6 +86,25 @@ QString TSQLiteBase::NewGUIDKey()
     return key;
 }
 
+QString TSQLiteBase::InsertRowStatement(const QString& table, const QStringList& columns)
+{
+    QStringList params;
+    for (const QString& column : columns)
+        params << QLatin1Char(':') + column;
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString TSQLiteBase::UpdateRowStatement(const QString& table, const QStringList& columns)
+{
+    QStringList sets;
+    for (qsizetype i = 1; i < columns.size(); ++i)
+        sets << columns.at(i) + QStringLiteral(" = :") + columns.at(i);
+    const QString key = columns.value(0);
+    return QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+           QStringLiteral(" WHERE ") + key + QStringLiteral(" = :") + key;
+}
+
 qint64 TSQLiteBase::GetNowSeconds()
 {
     return DateTimeToSeconds(Platform::Clock().Now());

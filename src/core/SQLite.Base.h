@@ -73,6 +73,13 @@ public:
     static QVariant SetSecondsField(const QVariant& source);
     static bool FieldAsBool(const TSQLiteFieldPtr& field);
 
+    // The single-row writes of a table class, every value a named parameter
+    // of its column's name: "INSERT INTO <table> (<columns>) VALUES
+    // (:<column>, ...)" and "UPDATE <table> SET <column> = :<column>, ...
+    // WHERE <key> = :<key>", the key being the first column.
+    static QString InsertRowStatement(const QString& table, const QStringList& columns);
+    static QString UpdateRowStatement(const QString& table, const QStringList& columns);
+
 protected:
     // Looks up the table class's field handles after every open.
     virtual void BindFields() {}

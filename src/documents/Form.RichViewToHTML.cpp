@@ -45,3 +45,12 @@ void TFmRichViewToHTML::ShowForm(const QString& text, QString& htmlText)
         html.replace(at, EmptyDiv.size(), QStringLiteral("<div>") + text + QStringLiteral("</div>"));
     htmlText = html;
 }
+
+QString TFmRichViewToHTML::PlainTextToHTML(const QString& text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    html.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return html;
+}

@@ -17,4 +17,8 @@ public:
     // htmlText: the template (read as UTF-8) with the text put in. Raises
     // std::runtime_error naming the file when the template cannot be read.
     static void ShowForm(const QString& text, QString& htmlText);
+    // Plain text as markup that shows it as it was typed: "&", "<", ">" and
+    // '"' escaped, each line break (CR LF, CR or LF) a "<br>". For a text
+    // that is not HTML (a task's remark) before it goes into ShowForm.
+    static QString PlainTextToHTML(const QString& text);
 };

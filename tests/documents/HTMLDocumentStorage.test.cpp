@@ -136,6 +136,23 @@ TEST_F(HTMLDocumentStorage, APlainTextGoesIntoTheTemplate)
     EXPECT_THROW(TFmRichViewToHTML::ShowForm("T", html), std::runtime_error);
 }
 
+TEST_F(HTMLDocumentStorage, PlainTextBecomesMarkupThatShowsItAsTyped)
+{
+    const struct {
+        const char* Text;
+        const char* Expected;
+    } cases[] = {
+        {"a < b & \"c\" > d 'e'", "a &lt; b &amp; &quot;c&quot; &gt; d 'e'"},
+        {"one\r\ntwo\rthree\nfour\n\n", "one<br>two<br>three<br>four<br><br>"},
+        {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TFmRichViewToHTML::PlainTextToHTML(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Expected))
+            << c.Text;
+}
+
 // The save's three steps against the two databases: the text's store
 // fails, or the last step does. Either way every image the stored text
 // names keeps a live row.

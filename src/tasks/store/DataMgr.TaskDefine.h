@@ -1,6 +1,7 @@
 #pragma once
 // Values shared by the task store, its edit buffers and the task views:
-// the keys of the two account roots (from the core) and the save state of an edit buffer.
+// the keys of the two account roots and the save state of an edit buffer
+// (both from the core).
 // The drag entries (TDragTask, TDragTaskList) come from the data centre's
 // fan-out, which hands them on to the views.
 #include "core/DataMgr.DragTask.h"
@@ -34,11 +35,8 @@ constexpr TGTDTypeSet GTDTypesNotandum = 256;
 constexpr TGTDTypeSet GTDTypesCalendar = 1512;     // meeting, awaited ... note, contact record
 constexpr TGTDTypeSet GTDTypesPreRemind = 252;     // project ... delegation
 
-// Whether saving an edit buffer inserts its row (efsNew) or updates it.
-enum TEditFormState : int {
-    efsNew = 0,
-    efsEdit = 1,
-};
+// TEditFormState (efsNew, efsEdit) comes from the core with the other coded
+// values (core/DataMgr.DataDefine.h, through core/FolderProjectData.h).
 
 
 

@@ -530,6 +530,12 @@ QStringList TSQLiteTask::OpenChanged(bool reversed)
     return keys;
 }
 
+QStringList TSQLiteTask::OpenRows(const QStringList& taskIDs)
+{
+    TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(taskIDs);
+    return OpenChanged(false);
+}
+
 QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap& selectParams,
                                         const QString& assignments, QVariantMap assignParams,
                                         const QStringList* arguments, bool topDown)

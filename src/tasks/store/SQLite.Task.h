@@ -271,6 +271,10 @@ public:
 
 protected:
     void BindFields() override;
+    // Opens the query on the rows of the keys, in list order (a key listed
+    // twice gives its row once, at its first place), and returns their
+    // keys. For a subclass's operation that hands back the rows it wrote.
+    QStringList OpenRows(const QStringList& taskIDs);
 
 private:
     // Writes the row under its key: update, or insert when no row has it.

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
@@ -29,6 +30,12 @@ void RegisterTaskStore()
         if (auto* nextActions = center.DataMgr<TDataMgrNextAction>(dmNextAction))
             nextActions->Reload();
     });
+    // The inbox, read again after a restore like the views above.
+    TDataMgrCenter::RegisterManagerFactory(dmInbox, &TDataMgrInbox::Factory);
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* inbox = center.DataMgr<TDataMgrInbox>(dmInbox))
+            inbox->Reload();
+    });
     TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
     TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());
     TDataMgrCenter::RegisterManagerFactory(dmPreRemindMinute, TDataMgrPreRemindMinute::Factory());
@@ -43,16 +50,19 @@ void RegisterTaskStore()
             return edit;
         });
 
-    // Generated items are committed by the pass; every view hears of each
-    // one as of a task saved with no owner.
+    // Generated items are committed by the pass; every view hears of a
+    // rule's items as one batch with no owner, and takes in the new rows of
+    // its kinds (a buffer read back from the database would be announced as
+    // an edit, which adds no row to a view that lacks it).
     InboxCirculateHooks().AnnounceItems = [](bool cloudAccount, const QStringList& taskIDs) {
         TDataMgrCenter* dataCenter = DataMgrCenter();
-        if (!dataCenter)
+        if (!dataCenter || taskIDs.isEmpty())
             return;
-        for (const QString& taskID : taskIDs) {
-            TFormMgrTaskEdit edit;
-            if (edit.GetTaskEdit(cloudAccount, taskID))
-                dataCenter->NotifySyncUpdateTask(nullptr, &edit);
-        }
+        TSQLiteTask task(dataCenter->GetDMSQLite(cloudAccount));
+        task.LoadTask(taskIDs);
+        TDataMgrTaskBase batch;
+        batch.CreateMemData(false);
+        batch.AppendSQLiteTask(task, AccountRootID(cloudAccount), cloudAccount);
+        dataCenter->NotifySyncUpdateTaskBase(nullptr, &batch);
     };
 }

@@ -1,0 +1,447 @@
+#include "tasks/store/SQLite.Inbox.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/qmxTools.h"
+#include "documents/Form.RichViewToHTML.h"
+#include "documents/SQLite.HTMLAttachment.h"
+#include "knowledge/FormMgr.KnowledgeEdit.h"
+#include "knowledge/SQLite.Knowledge.h"
+#include "tasks/store/SQLite.TaskSummary.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+QVariant Int(qint64 n)
+{
+    return QVariant(static_cast<qlonglong>(n));
+}
+
+// Keys compare without regard to the case of ASCII letters (SameKeyText).
+QString FoldedKey(const QString& key)
+{
+    QString folded = key;
+    for (QChar& c : folded) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    }
+    return folded;
+}
+
+QSet<QString> FoldedKeys(const QStringList& keys)
+{
+    QSet<QString> set;
+    for (const QString& key : keys)
+        set.insert(FoldedKey(key));
+    return set;
+}
+
+// An attachment or image row a knowledge conversion moved, with what it
+// held before, so that a failed conversion can give it back.
+struct TMovedAttachment {
+    const char* Table;
+    const char* KeyColumn;
+    QString Key;
+    QString TaskID;
+    QVariant ForeignType, UpdateDT, ClientModify;
+};
+
+struct TAttachmentTable {
+    const char* Table;
+    const char* KeyColumn;
+    int KnowledgeType;
+};
+constexpr TAttachmentTable AttachmentTables[] = {
+    {"Attachment", "AttachmentID", aftKnowledge},
+    {"HTMLAttachment", "HTMLAttachmentID", htfKnowledge},
+};
+
+// Runs a step that takes back part of a failed conversion; false when it
+// failed too. That failure is only logged, so that the error that stopped
+// the conversion is the one the caller sees.
+bool TakeBack(const char* what, const std::function<void()>& step) noexcept
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Inbox to knowledge, %1 could not be taken back: %2")
+                                     .arg(QLatin1String(what), QString::fromUtf8(e.what())));
+    } catch (...) {
+        TDataMgrCenter::WriteLog(
+            QStringLiteral("Inbox to knowledge, %1 could not be taken back").arg(QLatin1String(what)));
+    }
+    return false;
+}
+
+} // namespace
+
+TInboxConvertError::TInboxConvertError(const QString& message, const QString& key)
+    : std::runtime_error(message.toStdString()), FKey(key)
+{
+}
+
+TSQLiteInbox::TSQLiteInbox(TDMSQLite* dmSQLite) : TSQLiteTask(dmSQLite) {}
+
+// ---------------------------------------------------------------- loaders
+
+TTaskSelect TSQLiteInbox::SelectInbox()
+{
+    return TTaskSelect(GTDTypeBit(gtdInbox));
+}
+
+TTaskSelect TSQLiteInbox::SelectRecurseInbox(const QString& taskID)
+{
+    TTaskSelect select(GTDTypeBit(gtdInbox));
+    select.AndSubTree(taskID);
+    return select;
+}
+
+void TSQLiteInbox::LoadInbox()
+{
+    const TTaskSelect select = SelectInbox();
+    Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
+}
+
+void TSQLiteInbox::LoadRecurseInbox(const QString& taskID)
+{
+    const TTaskSelect select = SelectRecurseInbox(taskID);
+    Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
+}
+
+void TSQLiteInbox::LoadInboxCircualte()
+{
+    const TTaskSelect select(GTDTypeBit(gtdInboxCirculate));
+    Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
+}
+
+void TSQLiteInbox::LoadInboxCircualte(const QString& taskID)
+{
+    TTaskSelect select(GTDTypeBit(gtdInboxCirculate));
+    select.AndSubTree(taskID);
+    Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
+}
+
+bool TSQLiteInbox::InSubTree(const QString& nodeID, const QString& taskID)
+{
+    bool inside = false;
+    Stream(QStringLiteral("SELECT 1 WHERE :InboxNode IN (") + GetUpRecurseSQLTaskID(QStringLiteral(":InboxRow")) +
+               QLatin1Char(')'),
+           {{QStringLiteral("InboxNode"), nodeID}, {QStringLiteral("InboxRow"), taskID}},
+           [&inside](Platform::TSqlStatement&) { inside = true; });
+    return inside;
+}
+
+// ---------------------------------------------------------------- checks
+
+QVariantMap TSQLiteInbox::LiveRow(const QString& taskID)
+{
+    QVariantMap row;
+    Stream(QStringLiteral("SELECT GTDType, DeleteFlag, ParentID, Subject, Remark FROM Task WHERE TaskID = :TaskID"),
+           {{QStringLiteral("TaskID"), taskID}}, [&row](Platform::TSqlStatement& st) {
+               row.insert(QStringLiteral("GTDType"), st.ColumnInt64(0));
+               row.insert(QStringLiteral("DeleteFlag"), st.ColumnInt64(1));
+               row.insert(QStringLiteral("ParentID"), st.ColumnText(2));
+               row.insert(QStringLiteral("Subject"), st.ColumnText(3));
+               row.insert(QStringLiteral("Remark"), st.ColumnText(4));
+           });
+    return row;
+}
+
+QStringList TSQLiteInbox::CheckedRows(const QStringList& taskIDs)
+{
+    for (const QString& taskID : taskIDs) {
+        const QVariantMap row = LiveRow(taskID);
+        if (row.isEmpty())
+            throw TInboxConvertError(QStringLiteral("The inbox item \"%1\" does not exist").arg(taskID), taskID);
+        const qint64 deleteFlag = row.value(QStringLiteral("DeleteFlag")).toLongLong();
+        if (deleteFlag == 1)
+            throw TInboxConvertError(
+                QStringLiteral("The inbox item \"%1\" is in the recycle bin; restore it before converting it")
+                    .arg(taskID),
+                taskID);
+        if (deleteFlag != 0)
+            throw TInboxConvertError(QStringLiteral("The inbox item \"%1\" was removed").arg(taskID), taskID);
+        if (row.value(QStringLiteral("GTDType")).toLongLong() != gtdInbox)
+            throw TInboxConvertError(
+                QStringLiteral("\"%1\" is no longer an item of the inbox (converted already?)").arg(taskID), taskID);
+    }
+    QStringList rows;
+    QSet<QString> seen;
+    for (const QString& taskID : taskIDs) {
+        QStringList subTree;
+        GetRecurseTaskID(taskID, subTree);
+        for (const QString& key : subTree) {
+            if (!seen.contains(FoldedKey(key))) {
+                seen.insert(FoldedKey(key));
+                rows << key;
+            }
+        }
+    }
+    return rows;
+}
+
+void TSQLiteInbox::CheckTargetParent(const QString& parentID, const QStringList& rows)
+{
+    if (IsBlankStr(parentID) || IsAccountRootID(parentID))
+        return;
+    const QVariantMap row = LiveRow(parentID);
+    if (row.isEmpty() || row.value(QStringLiteral("DeleteFlag")).toLongLong() != 0)
+        throw TInboxConvertError(
+            QStringLiteral("The folder, project or meeting \"%1\" to receive the items does not exist").arg(parentID),
+            parentID);
+    if (FoldedKeys(rows).contains(FoldedKey(parentID)))
+        throw TInboxConvertError(
+            QStringLiteral("\"%1\" cannot receive the items: it lies among the items being converted").arg(parentID),
+            parentID);
+}
+
+// ---------------------------------------------------------------- kind conversions
+
+QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& taskIDs, TGTDType selectedKind,
+                                  TGTDType otherKind)
+{
+    if (taskIDs.isEmpty())
+        return {};
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        const QStringList rows = CheckedRows(taskIDs);
+        CheckTargetParent(parentID, rows);
+        const QSet<QString> selected = FoldedKeys(taskIDs);
+        const bool inPlace = IsBlankStr(parentID);
+        const QVariant newParent = inPlace || IsAccountRootID(parentID) ? QVariant() : QVariant(parentID);
+        const QVariant now = Int(GetNowSeconds());
+        // The next order index of each parent that receives items, asked of
+        // the table once: only this conversion adds children to it meanwhile.
+        QHash<QString, int> nextOrderIndex;
+        const auto takeOrderIndex = [&](const QString& parent) {
+            const QString group = IsBlankStr(parent) || IsAccountRootID(parent) ? QString() : parent;
+            auto it = nextOrderIndex.find(group);
+            if (it == nextOrderIndex.end())
+                it = nextOrderIndex.insert(group, GetMaxOrderIndex(group));
+            return it.value()++;
+        };
+        for (const QString& key : rows) {
+            QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
+            if (!selected.contains(FoldedKey(key))) {
+                params.insert(QStringLiteral("GTDType"), Int(otherKind));
+                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, UpdateDT = :UpdateDT, ClientModify = 1 "
+                                    "WHERE TaskID = :TaskID"),
+                     params);
+                continue;
+            }
+            // Selected siblings line up one after the other at the end.
+            params.insert(QStringLiteral("GTDType"), Int(selectedKind));
+            if (inPlace) {
+                params.insert(QStringLiteral("OrderIndex"),
+                              takeOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString()));
+                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, OrderIndex = :OrderIndex, "
+                                    "UpdateDT = :UpdateDT, ClientModify = 1 WHERE TaskID = :TaskID"),
+                     params);
+            } else {
+                params.insert(QStringLiteral("OrderIndex"), takeOrderIndex(parentID));
+                params.insert(QStringLiteral("ParentID"), newParent);
+                Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, ParentID = :ParentID, "
+                                    "OrderIndex = :OrderIndex, UpdateDT = :UpdateDT, ClientModify = 1 "
+                                    "WHERE TaskID = :TaskID"),
+                     params);
+            }
+        }
+        keys = OpenRows(rows);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    MarkClientDataChange();
+    return keys;
+}
+
+QStringList TSQLiteInbox::ConvertItems(const QString& parentID, const QStringList& taskIDs, TGTDType kind)
+{
+    return Convert(parentID, taskIDs, kind, kind);
+}
+
+QStringList TSQLiteInbox::ConvertRoots(const QString& parentID, const QStringList& taskIDs, TGTDType kind)
+{
+    return Convert(parentID, taskIDs, kind, gtdTask);
+}
+
+QStringList TSQLiteInbox::InboxToTask(const QString& parentID, const QStringList& taskIDs)
+{
+    return ConvertItems(parentID, taskIDs, gtdTask);
+}
+
+QStringList TSQLiteInbox::InboxToDelegation(const QString& parentID, const QStringList& taskIDs)
+{
+    return ConvertItems(parentID, taskIDs, gtdDelegation);
+}
+
+QStringList TSQLiteInbox::InboxToProject(const QString& parentID, const QStringList& taskIDs)
+{
+    return ConvertRoots(parentID, taskIDs, gtdProject);
+}
+
+QStringList TSQLiteInbox::InboxToMeeting(const QString& parentID, const QStringList& taskIDs)
+{
+    return ConvertRoots(parentID, taskIDs, gtdMeeting);
+}
+
+QStringList TSQLiteInbox::InboxToNotandum(const QString& parentID, const QStringList& taskIDs)
+{
+    return ConvertRoots(parentID, taskIDs, gtdNotandum);
+}
+
+// ---------------------------------------------------------------- knowledge
+
+QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
+                                           std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents)
+{
+    documents.clear();
+    if (taskIDs.isEmpty())
+        return {};
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Converting inbox items into knowledge needs the data centre");
+    const bool cloudAccount = FDMSQLite->CloudAccount();
+    TDMSQLite& knowledge = *center->GetDMSQLiteKnowledge(cloudAccount);
+    TDMSQLite& attachment = *center->GetDMSQLiteAttachment(cloudAccount);
+
+    // Everything is read, and every document body made, before the first
+    // write: a missing template or a bad key stops the conversion here.
+    struct TItem {
+        QString TaskID, Subject, Body;
+    };
+    std::vector<TItem> items;
+    {
+        const QStringList rows = CheckedRows(taskIDs);
+        if (!IsBlankStr(parentKnowledgeID) && !IsAccountRootID(parentKnowledgeID) &&
+            !TSQLiteKnowledge(&knowledge).IsLiveKnowledge(parentKnowledgeID))
+            throw TInboxConvertError(
+                QStringLiteral("The knowledge document \"%1\" to receive the items does not exist")
+                    .arg(parentKnowledgeID),
+                parentKnowledgeID);
+        TSQLiteTaskSummary summary(FDMSQLite);
+        for (const QString& key : rows) {
+            const QVariantMap row = LiveRow(key);
+            if (row.isEmpty() || row.value(QStringLiteral("DeleteFlag")).toLongLong() != 0)
+                continue;
+            QString body;
+            if (summary.LoadTaskSummary(key)) {
+                summary.Query().First();
+                body = summary.FSummaryText->AsString();
+            }
+            if (IsBlankStr(body))
+                TFmRichViewToHTML::ShowForm(
+                    TFmRichViewToHTML::PlainTextToHTML(row.value(QStringLiteral("Remark")).toString()), body);
+            items.push_back({key, row.value(QStringLiteral("Subject")).toString(), body});
+        }
+    }
+
+    // 1. The documents, in one transaction of the knowledge database.
+    QStringList documentIDs;
+    try {
+        TDMSQLiteTransaction transaction(knowledge);
+        int orderIndex = TSQLiteKnowledge(&knowledge).GetMaxOrderIndex(parentKnowledgeID);
+        for (const TItem& item : items) {
+            auto document = std::make_unique<TFormMgrKnowledgeEdit>();
+            document->NewKnowledgeEdit(cloudAccount, parentKnowledgeID, orderIndex++);
+            document->EditCache();
+            document->FSubject->SetAsString(item.Subject);
+            document->FRemarkText->SetAsString(item.Body);
+            document->PostCache();
+            document->WriteKnowledgeEdit();
+            documentIDs << document->FKnowledgeID->AsString();
+            documents.push_back(std::move(document));
+        }
+        transaction.Commit();
+    } catch (...) {
+        documents.clear();
+        throw;
+    }
+    // Documents that cannot be taken back stay in the list: they exist, and
+    // the caller tells the knowledge model of them.
+    const auto takeBackDocuments = [&] {
+        if (TakeBack("the new documents", [&] { TSQLiteKnowledge(&knowledge).DeleteKnowledge(documentIDs); }))
+            documents.clear();
+    };
+
+    // 2. The files and images move to the documents, in one transaction of
+    // the attachment database.
+    std::vector<TMovedAttachment> moved;
+    try {
+        TDMSQLiteTransaction transaction(attachment);
+        const QVariant now = Int(GetNowSeconds());
+        for (size_t i = 0; i < items.size(); ++i) {
+            for (const TAttachmentTable& table : AttachmentTables) {
+                const QVariantMap byTask{{QStringLiteral("TaskID"), items[i].TaskID}};
+                attachment.SQLStream(QStringLiteral("SELECT %1, ForeignType, UpdateDT, ClientModify FROM %2 "
+                                                    "WHERE ForeignID = :TaskID")
+                                         .arg(QLatin1String(table.KeyColumn), QLatin1String(table.Table)),
+                                     byTask, [&](Platform::TSqlStatement& st) {
+                                         moved.push_back({table.Table, table.KeyColumn, st.ColumnText(0),
+                                                          items[i].TaskID, st.ColumnValue(1), st.ColumnValue(2),
+                                                          st.ColumnValue(3)});
+                                     });
+                attachment.SQLExce(QStringLiteral("UPDATE %1 SET ForeignID = :KnowledgeID, ForeignType = "
+                                                  ":ForeignType, UpdateDT = :UpdateDT, ClientModify = 1 "
+                                                  "WHERE ForeignID = :TaskID")
+                                       .arg(QLatin1String(table.Table)),
+                                   {{QStringLiteral("KnowledgeID"), documentIDs.at(qsizetype(i))},
+                                    {QStringLiteral("ForeignType"), table.KnowledgeType},
+                                    {QStringLiteral("UpdateDT"), now},
+                                    {QStringLiteral("TaskID"), items[i].TaskID}});
+            }
+        }
+        transaction.Commit();
+    } catch (...) {
+        takeBackDocuments();
+        throw;
+    }
+    if (!moved.empty())
+        MarkClientDataChange();
+
+    // 3. Only now the items leave the inbox, in one transaction of the task
+    // database.
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        QStringList removed;
+        const QVariant now = Int(GetNowSeconds());
+        for (const TItem& item : items) {
+            Exec(QStringLiteral("UPDATE Task SET DeleteFlag = 2, UpdateDT = :UpdateDT, ClientModify = 1 "
+                                "WHERE TaskID = :TaskID"),
+                 {{QStringLiteral("TaskID"), item.TaskID}, {QStringLiteral("UpdateDT"), now}});
+            removed << item.TaskID;
+        }
+        keys = OpenRows(removed);
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        // The documents go only once the files are the items' again: a
+        // document that keeps them must stay.
+        const bool given = TakeBack("the moved attachments", [&] {
+            TDMSQLiteTransaction transaction(attachment);
+            for (const TMovedAttachment& row : moved)
+                attachment.SQLExce(QStringLiteral("UPDATE %1 SET ForeignID = :TaskID, ForeignType = :ForeignType, "
+                                                  "UpdateDT = :UpdateDT, ClientModify = :ClientModify "
+                                                  "WHERE %2 = :Key")
+                                       .arg(QLatin1String(row.Table), QLatin1String(row.KeyColumn)),
+                                   {{QStringLiteral("TaskID"), row.TaskID},
+                                    {QStringLiteral("ForeignType"), row.ForeignType},
+                                    {QStringLiteral("UpdateDT"), row.UpdateDT},
+                                    {QStringLiteral("ClientModify"), row.ClientModify},
+                                    {QStringLiteral("Key"), row.Key}});
+            transaction.Commit();
+        });
+        if (given)
+            takeBackDocuments();
+        throw;
+    }
+    MarkClientDataChange();
+    return keys;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// TSQLiteInbox: the inbox queries of the Task table and the conversions of
+// inbox items, on one account's task database.
+//
+// Loaders open the query (the full task column list) on the live inbox
+// items (kind 4) of the account or of a node's sub-tree, or on the live
+// recurring templates (kind 9) as plain task rows. The Select... forms give
+// the same statements for the inbox model's streaming load.
+//
+// Conversions. Each takes the selected items (ATaskIDs) with everything
+// below them: the rows are the sub-trees of the selected items in list
+// order, each walked from its top, a row met twice taken once.
+// - InboxToTask, InboxToDelegation: every row takes the target kind.
+//   InboxToProject, InboxToMeeting, InboxToNotandum: the selected items
+//   take it, the rows below them become tasks. No other column changes.
+// - A selected item keeps its parent when parentID is blank, else moves
+//   under parentID (an account root: the top level, stored NULL), even when
+//   it lay below another selected item; either way it goes after the last
+//   of its new siblings. The rows below keep their places.
+// - InboxToKnowledge makes each live row a document of its own directly
+//   under the knowledge node (its subject; its summary, or when that is
+//   blank its remark escaped into the document template, as the body), in
+//   row order after the node's last document; the task's file attachments
+//   and summary images move to the document (ForeignID, ForeignType,
+//   stamped for the synchronisation); then the task rows are removed
+//   (DeleteFlag 2). Rows below the selected items that are in the recycle
+//   bin or removed stay as they are: they never become live documents.
+//
+// Refused before anything is written (TInboxConvertError): a selected key
+// that is not a live inbox item (missing, in the recycle bin, removed, or
+// no longer in the inbox, e.g. converted before), a target parent that is
+// not a live row or lies inside the rows being converted (the items would
+// end up below themselves), a knowledge node that is not a live document.
+//
+// All or nothing: a kind conversion runs in one transaction of the task
+// database. The knowledge conversion touches three databases that share no
+// transaction; it writes each in one transaction, in the order that loses
+// nothing: documents, then attachments, then the task rows. When a later
+// step fails, the earlier ones are taken back (attachments pointed at the
+// task again with their old stamps, documents deleted) and the error
+// propagates; only when that taking back fails too (logged) may a document
+// stay behind beside the item, never an item without its document.
+//
+// A conversion that wrote rows leaves the query open on them with their new
+// values, in row order, and returns their keys; an empty selection changes
+// nothing and returns none. Nothing here announces anything (the inbox
+// model does; the knowledge documents are handed back for it).
+//
+// Main thread only. InboxToKnowledge needs the data centre (for the
+// account's knowledge and attachment databases).
+#include "tasks/store/SQLite.Task.h"
+#include "tasks/store/SQLite.TaskSelect.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class TFormMgrKnowledgeEdit;
+
+// A conversion refused before anything was written; names the key.
+class TInboxConvertError : public std::runtime_error {
+public:
+    TInboxConvertError(const QString& message, const QString& key);
+    const QString& Key() const { return FKey; }
+
+private:
+    QString FKey;
+};
+
+class TSQLiteInbox : public TSQLiteTask {
+public:
+    explicit TSQLiteInbox(TDMSQLite* dmSQLite);
+
+    // ---- statements and loaders
+    static TTaskSelect SelectInbox();
+    static TTaskSelect SelectRecurseInbox(const QString& taskID);
+    void LoadInbox();
+    void LoadRecurseInbox(const QString& taskID);
+    void LoadInboxCircualte();
+    void LoadInboxCircualte(const QString& taskID);
+
+    // True when the row lies in the node's sub-tree (the node included).
+    bool InSubTree(const QString& nodeID, const QString& taskID);
+
+    // ---- conversions (see above); each returns the keys of the rows
+    QStringList InboxToTask(const QString& parentID, const QStringList& taskIDs);
+    QStringList InboxToDelegation(const QString& parentID, const QStringList& taskIDs);
+    QStringList InboxToProject(const QString& parentID, const QStringList& taskIDs);
+    QStringList InboxToMeeting(const QString& parentID, const QStringList& taskIDs);
+    QStringList InboxToNotandum(const QString& parentID, const QStringList& taskIDs);
+    // documents receives the saved documents' buffers in row order, for the
+    // caller to announce; also when the conversion fails after they were
+    // written and they could not be taken back.
+    QStringList InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
+                                 std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents);
+
+private:
+    QStringList ConvertItems(const QString& parentID, const QStringList& taskIDs, TGTDType kind);
+    QStringList ConvertRoots(const QString& parentID, const QStringList& taskIDs, TGTDType kind);
+    QStringList Convert(const QString& parentID, const QStringList& taskIDs, TGTDType selectedKind,
+                        TGTDType otherKind);
+    // The checks every conversion starts with; returns the rows' keys.
+    QStringList CheckedRows(const QStringList& taskIDs);
+    void CheckTargetParent(const QString& parentID, const QStringList& rows);
+    QVariantMap LiveRow(const QString& taskID);
+};
