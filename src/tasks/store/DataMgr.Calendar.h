@@ -11,7 +11,7 @@
 // - As a tree model (TDataMgrTaskTree) it writes every row the scheduler
 //   posts through at once (a row without a key becomes a new task of its
 //   account) and follows every announced change of its kinds, whatever it
-//   was loaded with: a saved task of the calendar kinds joins it, a held row
+//   was loaded with: a new task of the calendar kinds joins it, a held row
 //   that becomes another kind or is deleted leaves it.
 // - After a restore the last load runs again (a reload of the data centre).
 //
