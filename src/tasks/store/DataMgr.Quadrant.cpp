@@ -3,7 +3,6 @@
 #include "core/SQLite.Base.h"
 #include "core/qmxTools.h"
 
-#include <optional>
 #include <stdexcept>
 
 using namespace TaskRules;
@@ -73,7 +72,7 @@ bool TDataMgrQuadrant::Belongs(const TTaskRowValues& row) const
     return HoldsQuadrant(r.Quadrant) && InScope(r.Status, r.StartDT, r.ScheduleDT, r.EndDT);
 }
 
-void TDataMgrQuadrant::Place(const TTaskRowValues& row)
+void TDataMgrQuadrant::UpdateFrom(const TTaskRowValues& row)
 {
     const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
     if (!Belongs(row)) {
@@ -91,6 +90,12 @@ void TDataMgrQuadrant::Place(const TTaskRowValues& row)
     }
     FillRow(row);
     PostOrCancel();
+}
+
+void TDataMgrQuadrant::ApplyBatch(const std::vector<TTaskRowValues>& rows)
+{
+    for (const TTaskRowValues& row : rows)
+        UpdateFrom(row);
 }
 
 // ---------------------------------------------------------------- loads
@@ -126,40 +131,6 @@ void TDataMgrQuadrant::Clear()
 bool TDataMgrQuadrant::Busy() const
 {
     return FMemData->Active() && (FMemData->InHook() || FMemData->State() != dsBrowse);
-}
-
-// ---------------------------------------------------------------- reactions
-
-void TDataMgrQuadrant::SyncUpdateTask(TDataMgrBase* taskEdit)
-{
-    if (!FMemData->Active() || !taskEdit)
-        return;
-    React([this, row = TTaskRowValues::FromTaskEdit(taskEdit)] { Place(row); });
-}
-
-void TDataMgrQuadrant::SyncUpdateTaskBase(TDataMgrBase* taskBase)
-{
-    if (!FMemData->Active() || !taskBase)
-        return;
-    React([this, rows = BatchRows(taskBase)] {
-        for (const TTaskRowValues& row : rows)
-            Place(row);
-    });
-}
-
-void TDataMgrQuadrant::SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID,
-                                                   TDataMgrBase* taskEdit, const TDragTaskList& effectTaskList)
-{
-    if (!FMemData->Active())
-        return;
-    std::optional<TTaskRowValues> row;
-    if (taskEdit)
-        row = TTaskRowValues::FromTaskEdit(taskEdit);
-    React([this, cloudAccount, row, effect = effectTaskList] {
-        ApplyDragList(cloudAccount, effect);
-        if (row)
-            Place(*row);
-    });
 }
 
 // ---------------------------------------------------------------- write-through

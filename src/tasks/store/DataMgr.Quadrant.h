@@ -20,10 +20,10 @@
 //   - everything of the kinds (its view of all items).
 // - Live rows of the five kinds only: a held row that is deleted or becomes
 //   another kind leaves.
-// The same test places a saved task, every row of a batch and the new task
-// of an insert: a row that belongs is updated or appended, a held row that
-// no longer belongs is removed. Moves, order swaps and deletions take the
-// base's reactions.
+// The same test places a saved task, the two rows of an order swap, every
+// row of a batch and the new task of an insert: a row that belongs is
+// updated or appended, a held row that no longer belongs is removed. Moves
+// and deletions take the base's reactions.
 //
 // Grid edits are written through at once (an edit of the row's task, with
 // this model as the announcer, so it is not told again). When the edit takes
@@ -71,18 +71,15 @@ public:
     // reloaded.
     bool Busy() const;
 
-    // ---- change fan-out
-    void SyncUpdateTask(TDataMgrBase* taskEdit) override;
-    void SyncUpdateTaskBase(TDataMgrBase* taskBase) override;
-    void SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID, TDataMgrBase* taskEdit,
-                                     const TDragTaskList& effectTaskList) override;
-
 protected:
     // The write-through.
     void DoBeforePost() override;
+    // The placement test for a saved task, an order swap's rows, the new
+    // task of an insert and every row of a batch.
+    void UpdateFrom(const TTaskRowValues& row) override;
+    void ApplyBatch(const std::vector<TTaskRowValues>& rows) override;
 
 private:
-    void Place(const TTaskRowValues& row);
     bool InScope(int status, qint64 startDT, qint64 scheduleDT, qint64 endDT) const;
 
     int FQuadrant;

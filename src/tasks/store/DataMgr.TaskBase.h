@@ -251,9 +251,11 @@ protected:
     void FlushDeferred();
 
     // The bodies of the reactions, for subclasses that compose their own
-    // inside React (each expects the frame React sets up).
-    void UpdateFrom(const TTaskRowValues& source);
-    void ApplyBatch(const std::vector<TTaskRowValues>& rows);
+    // inside React (each expects the frame React sets up). A subclass that
+    // decides itself which rows it holds (the quadrants) overrides the two
+    // that place saved rows and batch rows.
+    virtual void UpdateFrom(const TTaskRowValues& source);
+    virtual void ApplyBatch(const std::vector<TTaskRowValues>& rows);
     void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
     void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
     // Posts the row being edited or appended; cancels it when the post
