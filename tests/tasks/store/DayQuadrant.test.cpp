@@ -110,6 +110,7 @@ TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
     Seed("SPAN", {{"StartDT", At(Day(-1, 9))}, {"ScheduleDT", At(Day(1, 18))}, {"Quadrant", 3}});
     Seed("TMRW", {{"StartDT", At(Day(1, 9))}, {"Quadrant", 4}});
     Seed("BAD", {{"StartDT", At(Day(0, 9))}, {"Quadrant", 9}});
+    Seed("NULLQ", {{"StartDT", At(Day(0, 9))}, {"Quadrant", QVariant()}});
     Seed("PROJ", {{"GTDType", gtdProject}, {"StartDT", At(Day(0, 9))}, {"Quadrant", 1}});
     Seed("GRID", {{"StartDT", At(Day(0, 8))}, {"ScheduleDT", At(Day(1, 8))}, {"Quadrant", 2}});
     Seed("LOCAL", {{"StartDT", At(Day(0, 8))}, {"Quadrant", 1}}, false);
@@ -127,6 +128,7 @@ TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
         {"a task of quadrant 0 is shown in quadrant 4 (tomorrow: carried over, not begun)", {}, "Q0",
          "today 4 | tomorrow 4 | range 4", nullptr},
         {"a damaged quadrant counts as none", {}, "BAD", "today 4 | tomorrow 4 | range 4", nullptr},
+        {"so does a missing one", {}, "NULLQ", "today 4 | tomorrow 4 | range 4", nullptr},
         {"an in-progress task started two days ago without schedule or end is carried over", {}, "CARRY",
          "today 1 | tomorrow 1 | range 1", nullptr},
         {"the same without a start date is not loaded", {}, "NOSTART", gone, nullptr},
