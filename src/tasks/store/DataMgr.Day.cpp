@@ -19,6 +19,12 @@ QDateTime StartOfDay(const QDate& date)
     return QDateTime(date, QTime(0, 0), Qt::UTC);
 }
 
+// The last moment of the day.
+QDateTime EndOfDay(const QDate& date)
+{
+    return QDateTime(date, QTime(23, 59, 59, 999), Qt::UTC);
+}
+
 void CheckDate(const QDateTime& value)
 {
     if (!value.isValid())
@@ -140,8 +146,7 @@ void TDataMgrDay::LoadTaskAndActiveTask(bool cloudAccount)
 {
     Load([this, cloudAccount] {
         const QDate day = FBeginDate.date();
-        LoadSplit(cloudAccount,
-                  TSQLiteToday::SelectTaskAndActiveTask(StartOfDay(day), QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC)),
+        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(StartOfDay(day), EndOfDay(day)),
                   TQuadrantScope::Range);
     });
 }
@@ -150,9 +155,7 @@ void TDataMgrDay::LoadTaskAndActiveTask(bool cloudAccount, const QString& taskID
 {
     Load([this, cloudAccount, taskID] {
         const QDate day = FBeginDate.date();
-        LoadSplit(cloudAccount,
-                  TSQLiteToday::SelectTaskAndActiveTask(taskID, StartOfDay(day),
-                                                        QDateTime(day, QTime(23, 59, 59, 999), Qt::UTC)),
+        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(taskID, StartOfDay(day), EndOfDay(day)),
                   TQuadrantScope::Range);
     });
 }
