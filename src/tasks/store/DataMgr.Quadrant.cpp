@@ -55,7 +55,8 @@ bool TDataMgrQuadrant::InScope(int status, qint64 startDT, qint64 scheduleDT, qi
 
 bool TDataMgrQuadrant::Belongs(const TTaskRowValues& row) const
 {
-    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0)
+    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0 ||
+        row.CloudAccount() != FCloudAccountLoaded)
         return false;
     // The values as a view shows them: coded values checked, dates not
     // after 1970 empty.
@@ -105,6 +106,7 @@ void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
     // Reactions kept while the model was busy are older than what the load
     // reads: they go first, so none of them is applied over the new rows.
     FlushDeferred();
+    FCloudAccountLoaded = cloudAccount;
     TTaskSelect own = select;
     if (FQuadrant == 4) {
         // NULL and every value but 1 to 3 read as "no quadrant".

@@ -18,8 +18,9 @@
 //     tasks, leaves it out again);
 //   - a status set (the time-range view's active or completed items);
 //   - everything of the kinds (its view of all items).
-// - Live rows of the five kinds only: a held row that is deleted or becomes
-//   another kind leaves.
+// - Live rows of the five kinds of the loaded account only: a held row that
+//   is deleted or becomes another kind leaves, and a task of the other
+//   account never joins.
 // The same test places a saved task, the two rows of an order swap, every
 // row of a batch and the new task of an insert: a row that belongs is
 // updated or appended, a held row that no longer belongs is removed. Moves
@@ -86,5 +87,7 @@ private:
     QDateTime FBeginDate;
     QDateTime FEndDate;
     TQuadrantScope FScope = TQuadrantScope::Range;
+    // The account of the last load.
+    bool FCloudAccountLoaded = true;
     TProjectTaskStatusSet FStatusSet{0};
 };

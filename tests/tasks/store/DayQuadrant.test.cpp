@@ -56,7 +56,7 @@ protected:
         for (const auto& [name, day] : days) {
             QStringList held;
             for (int q = 1; q <= 4; ++q) {
-                if (day->DataMgrQuadrant(q).HoldsTask(true, taskID))
+                if (day->DataMgrQuadrant(q).HoldsTask(true, taskID) || day->DataMgrQuadrant(q).HoldsTask(false, taskID))
                     held << QString::number(q);
             }
             parts << QLatin1String(name) + QLatin1Char(' ') + (held.isEmpty() ? QStringLiteral("-") : held.join(','));
@@ -140,6 +140,16 @@ TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
         {"a task of tomorrow only", {}, "TMRW", "today - | tomorrow 4 | range -", nullptr},
         {"a project is never shown", {}, "PROJ", gone, nullptr},
         {"the other account's task is not loaded", {}, "LOCAL", gone, nullptr},
+        {"nor does it join when it is saved",
+         [&] {
+             TFormMgrTaskEdit edit;
+             ASSERT_TRUE(edit.GetTaskEdit(false, "LOCAL"));
+             edit.EditCache();
+             edit.FSubject->SetAsString("local again");
+             edit.PostCache();
+             edit.SaveTaskEdit(nullptr);
+         },
+         "LOCAL", gone, nullptr},
         {"an active task saved without any date shows in its quadrant at once; a reload leaves it out",
          [&] { SaveNew("NEW1", qudImportNotPressing); }, "NEW1", "today 2 | tomorrow 2 | range 2", gone},
         {"changing the quadrant from 1 to 2 in the editor moves it in every day",
