@@ -30,6 +30,17 @@ public:
     static TTaskSelect SelectTask(const QDateTime& beginDT, const QDateTime& endDT);
     static TTaskSelect SelectTask(const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT);
 
+    // The loaders: the query opened on the statements above.
+    void LoadTask() { Open(SelectTask()); }
+    void LoadRecurseTask(const QString& taskID) { Open(SelectRecurseTask(taskID)); }
+    void LoadTask(TProjectTaskStatusSet statusSet) { Open(SelectTask(statusSet)); }
+    void LoadTask(const QString& taskID, TProjectTaskStatusSet statusSet) { Open(SelectTask(taskID, statusSet)); }
+    void LoadTask(const QDateTime& beginDT, const QDateTime& endDT) { Open(SelectTask(beginDT, endDT)); }
+    void LoadTask(const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT)
+    {
+        Open(SelectTask(taskID, beginDT, endDT));
+    }
+
     // Opens the query on "SELECT <every column>" + the statement.
     void Open(const TTaskSelect& select);
 };

@@ -6,6 +6,7 @@
 
 #include "platform/MemDataModel.h"
 #include "tasks/store/DataMgr.Calendar.h"
+#include "tasks/store/SQLite.Calendar.h"
 
 using namespace TaskViewFixture;
 using namespace TreeTestSupport;
@@ -86,6 +87,15 @@ TEST_F(Calendar, EachLoadSelectsTheCalendarKindsOfItsScope)
         c.Load();
         EXPECT_EQ(Held(), c.Held);
     }
+    // The table class opens the same statements for callers that walk rows.
+    TSQLiteCalendar query(&Db());
+    query.LoadTask("M", b, e);
+    QStringList walked;
+    for (query.Query().First(); !query.Query().Eof(); query.Query().Next())
+        walked << query.FTaskID->AsString();
+    walked.sort();
+    EXPECT_EQ(Text(walked.join(QLatin1Char(' '))), "M T");
+
     // What the scheduler binds, and the account root for a top-level row.
     Cal().LoadTask(true);
     EXPECT_EQ(CellOf(Cal(), true, "A", "CalendarStartDT").toDateTime(), Day(0, 17));
