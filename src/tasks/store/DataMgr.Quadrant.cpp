@@ -60,16 +60,7 @@ bool TDataMgrQuadrant::Belongs(const TTaskRowValues& row) const
         return false;
     // The values as a view shows them: coded values checked, dates not
     // after 1970 empty.
-    TRuleInput in;
-    in.GTDType = row[colGTDType];
-    in.ProjectType = row[colProjectType];
-    in.Status = row[colStatus];
-    in.CompletedPercent = row[colCompletedPercent];
-    in.Quadrant = row[colQuadrant];
-    in.StartDT = SecondsOf(row[colStartDT]);
-    in.ScheduleDT = SecondsOf(row[colScheduleDT]);
-    in.EndDT = SecondsOf(row[colEndDT]);
-    const TRuleOutput r = Apply(in, TodayDay());
+    const TRuleOutput r = Apply(row.RuleInput(), TodayDay());
     return HoldsQuadrant(r.Quadrant) && InScope(r.Status, r.StartDT, r.ScheduleDT, r.EndDT);
 }
 

@@ -87,6 +87,9 @@ struct TTaskRowValues {
         Has[size_t(column)] = true;
     }
     QString TaskID() const { return Values[TaskRules::colTaskID].toString(); }
+    // The values the one fill routine (TaskRules::Apply) checks and derives
+    // from.
+    TaskRules::TRuleInput RuleInput() const;
     bool CloudAccount() const { return Values[TaskRules::colCloudAccount].toBool(); }
     int GTDType() const;
     int DeleteFlag() const;

@@ -13,11 +13,6 @@ using namespace TreeTestSupport;
 
 namespace {
 
-QDateTime Day(int day, int hour = 0, int minute = 0, int second = 0)
-{
-    return QDateTime(QDate(2025, 1, 1).addDays(day), QTime(hour, minute, second), Qt::UTC);
-}
-
 class Calendar : public TViewTest {
 protected:
     void Configure(TDataMgrCenterHooks& hooks) override { hooks.Factories[dmCalendar] = &TDataMgrCalendar::Factory; }
@@ -35,18 +30,18 @@ protected:
     void SeedAccount()
     {
         const auto at = [](const QDateTime& dt) { return Seconds(dt); };
-        Seed("F", {{"GTDType", gtdFolder}, {"StartDT", at(Day(0, 9))}});
-        Seed("P", {{"GTDType", gtdProject}, {"ParentID", "F"}, {"StartDT", at(Day(0, 9))}});
-        Seed("M", {{"GTDType", gtdMeeting}, {"ParentID", "P"}, {"StartDT", at(Day(0, 10))}, {"Status", tstDoing}});
-        Seed("A", {{"GTDType", gtdAwait}, {"ParentID", "P"}, {"ScheduleDT", at(Day(0, 17))}});
-        Seed("T", {{"ParentID", "M"}, {"StartDT", at(Day(-3))}, {"EndDT", at(Day(3))}, {"Status", tstCompleted}});
-        Seed("D", {{"GTDType", gtdDelegation}, {"StartDT", at(Day(2))}});
+        Seed("F", {{"GTDType", gtdFolder}, {"StartDT", at(DayAt(0, 9))}});
+        Seed("P", {{"GTDType", gtdProject}, {"ParentID", "F"}, {"StartDT", at(DayAt(0, 9))}});
+        Seed("M", {{"GTDType", gtdMeeting}, {"ParentID", "P"}, {"StartDT", at(DayAt(0, 10))}, {"Status", tstDoing}});
+        Seed("A", {{"GTDType", gtdAwait}, {"ParentID", "P"}, {"ScheduleDT", at(DayAt(0, 17))}});
+        Seed("T", {{"ParentID", "M"}, {"StartDT", at(DayAt(-3))}, {"EndDT", at(DayAt(3))}, {"Status", tstCompleted}});
+        Seed("D", {{"GTDType", gtdDelegation}, {"StartDT", at(DayAt(2))}});
         Seed("N", {{"GTDType", gtdNotandum}, {"ParentID", "F"}});
-        Seed("C", {{"GTDType", gtdConnectList}, {"ParentID", "P"}, {"EndDT", at(Day(-1))}});
-        Seed("I", {{"GTDType", gtdInbox}, {"StartDT", at(Day(0, 9))}});
-        Seed("R", {{"GTDType", gtdInboxCirculate}, {"StartDT", at(Day(0, 9))}});
-        Seed("X", {{"DeleteFlag", 1}, {"StartDT", at(Day(0, 9))}});
-        Seed("LT", {{"StartDT", at(Day(0, 9))}}, false);
+        Seed("C", {{"GTDType", gtdConnectList}, {"ParentID", "P"}, {"EndDT", at(DayAt(-1))}});
+        Seed("I", {{"GTDType", gtdInbox}, {"StartDT", at(DayAt(0, 9))}});
+        Seed("R", {{"GTDType", gtdInboxCirculate}, {"StartDT", at(DayAt(0, 9))}});
+        Seed("X", {{"DeleteFlag", 1}, {"StartDT", at(DayAt(0, 9))}});
+        Seed("LT", {{"StartDT", at(DayAt(0, 9))}}, false);
     }
 
     void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change)
@@ -63,7 +58,7 @@ protected:
 TEST_F(Calendar, EachLoadSelectsTheCalendarKindsOfItsScope)
 {
     SeedAccount();
-    const QDateTime b = Day(0), e = Day(0, 23, 59, 59);
+    const QDateTime b = DayAt(0), e = DayAt(0, 23, 59, 59);
     const struct {
         const char* Name;
         std::function<void()> Load;
@@ -79,8 +74,8 @@ TEST_F(Calendar, EachLoadSelectsTheCalendarKindsOfItsScope)
         {"a window: a start, a schedule date inside, or a span over it", [&] { Cal().LoadTask(true, b, e); },
          "A M T"},
         {"a window in a sub-tree", [&] { Cal().LoadTask(true, "M", b, e); }, "M T"},
-        {"a window holding an end, inside a span", [&] { Cal().LoadTask(true, Day(-1), Day(-1)); }, "C T"},
-        {"a window after every date", [&] { Cal().LoadTask(true, Day(10), Day(11)); }, ""},
+        {"a window holding an end, inside a span", [&] { Cal().LoadTask(true, DayAt(-1), DayAt(-1)); }, "C T"},
+        {"a window after every date", [&] { Cal().LoadTask(true, DayAt(10), DayAt(11)); }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -98,9 +93,9 @@ TEST_F(Calendar, EachLoadSelectsTheCalendarKindsOfItsScope)
 
     // What the scheduler binds, and the account root for a top-level row.
     Cal().LoadTask(true);
-    EXPECT_EQ(CellOf(Cal(), true, "A", "CalendarStartDT").toDateTime(), Day(0, 17));
+    EXPECT_EQ(CellOf(Cal(), true, "A", "CalendarStartDT").toDateTime(), DayAt(0, 17));
     EXPECT_EQ(CellOf(Cal(), true, "A", "Options").toInt(), 1);
-    EXPECT_EQ(CellOf(Cal(), true, "D", "CalendarFinishDT").toDateTime(), Day(2).addSecs(60));
+    EXPECT_EQ(CellOf(Cal(), true, "D", "CalendarFinishDT").toDateTime(), DayAt(2).addSecs(60));
     EXPECT_EQ(CellOf(Cal(), true, "D", "ParentID").toString(), CloudRootID);
     EXPECT_ANY_THROW(Cal().LoadTask(true, TProjectTaskStatusSet{0}));
     EXPECT_EQ(Held(), "") << "a failed load leaves no half list";
@@ -152,16 +147,16 @@ TEST_F(Calendar, TheModelFollowsAnnouncedChangesAndWritesThrough)
     TMemDataModel scheduler(Cal().MemData());
     const QModelIndex start = scheduler.IndexOfBookmark(Cal().BookmarkOfTask(true, "C"),
                                                         scheduler.ColumnOfField(QStringLiteral("StartDT")));
-    ASSERT_TRUE(scheduler.setData(start, Day(4, 8)));
-    EXPECT_EQ(Stored("C", "StartDT"), QString::number(Seconds(Day(4, 8))));
-    EXPECT_EQ(View(dmNextAction).Cell(true, "C", "StartDT").toDateTime(), Day(4, 8));
+    ASSERT_TRUE(scheduler.setData(start, DayAt(4, 8)));
+    EXPECT_EQ(Stored("C", "StartDT"), QString::number(Seconds(DayAt(4, 8))));
+    EXPECT_EQ(View(dmNextAction).Cell(true, "C", "StartDT").toDateTime(), DayAt(4, 8));
 
     // A row typed into the scheduler becomes a new task of its account.
     Cal().MemData()->Append();
     Cal().FSubject->SetAsString(QStringLiteral("typed"));
     Cal().FGTDType->SetAsInteger(gtdTask);
     Cal().FCloudAccount->SetAsBoolean(true);
-    Cal().FStartDT->SetAsDateTime(Day(5, 9));
+    Cal().FStartDT->SetAsDateTime(DayAt(5, 9));
     Cal().MemData()->Post();
     const QString key = Cal().FTaskID->AsString();
     ASSERT_FALSE(key.isEmpty());

@@ -21,11 +21,6 @@ using namespace TreeTestSupport;
 
 namespace {
 
-QDateTime Day(int day, int hour = 0, int minute = 0, int second = 0)
-{
-    return QDateTime(QDate(2025, 1, 1).addDays(day), QTime(hour, minute, second), Qt::UTC);
-}
-
 class DayViews : public TViewTest {
 protected:
     void Configure(TDataMgrCenterHooks& hooks) override
@@ -64,16 +59,6 @@ protected:
         return Text(parts.join(QStringLiteral(" | ")));
     }
 
-    void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change)
-    {
-        TFormMgrTaskEdit edit;
-        ASSERT_TRUE(edit.GetTaskEdit(true, taskID));
-        edit.EditCache();
-        change(edit);
-        edit.PostCache();
-        edit.SaveTaskEdit(nullptr);
-    }
-
     // A new task saved through a buffer, as the quadrant grids make them.
     void SaveNew(const QString& taskID, TQuadrant quadrant, const std::function<void(TFormMgrTaskEdit&)>& change = {})
     {
@@ -102,18 +87,18 @@ protected:
 
 TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
 {
-    Seed("Q0", {{"StartDT", At(Day(0, 10))}, {"Quadrant", 0}});
-    Seed("CARRY", {{"Status", tstDoing}, {"StartDT", At(Day(-2, 9))}, {"Quadrant", 1}});
+    Seed("Q0", {{"StartDT", At(DayAt(0, 10))}, {"Quadrant", 0}});
+    Seed("CARRY", {{"Status", tstDoing}, {"StartDT", At(DayAt(-2, 9))}, {"Quadrant", 1}});
     Seed("NOSTART", {{"Status", tstDoing}, {"Quadrant", 1}});
-    Seed("DONEOLD", {{"Status", tstCompleted}, {"StartDT", At(Day(-2))}, {"Quadrant", 1}});
-    Seed("OVERDUE", {{"StartDT", At(Day(-3))}, {"ScheduleDT", At(Day(-1))}, {"Quadrant", 2}});
-    Seed("SPAN", {{"StartDT", At(Day(-1, 9))}, {"ScheduleDT", At(Day(1, 18))}, {"Quadrant", 3}});
-    Seed("TMRW", {{"StartDT", At(Day(1, 9))}, {"Quadrant", 4}});
-    Seed("BAD", {{"StartDT", At(Day(0, 9))}, {"Quadrant", 9}});
-    Seed("NULLQ", {{"StartDT", At(Day(0, 9))}, {"Quadrant", QVariant()}});
-    Seed("PROJ", {{"GTDType", gtdProject}, {"StartDT", At(Day(0, 9))}, {"Quadrant", 1}});
-    Seed("GRID", {{"StartDT", At(Day(0, 8))}, {"ScheduleDT", At(Day(1, 8))}, {"Quadrant", 2}});
-    Seed("LOCAL", {{"StartDT", At(Day(0, 8))}, {"Quadrant", 1}}, false);
+    Seed("DONEOLD", {{"Status", tstCompleted}, {"StartDT", At(DayAt(-2))}, {"Quadrant", 1}});
+    Seed("OVERDUE", {{"StartDT", At(DayAt(-3))}, {"ScheduleDT", At(DayAt(-1))}, {"Quadrant", 2}});
+    Seed("SPAN", {{"StartDT", At(DayAt(-1, 9))}, {"ScheduleDT", At(DayAt(1, 18))}, {"Quadrant", 3}});
+    Seed("TMRW", {{"StartDT", At(DayAt(1, 9))}, {"Quadrant", 4}});
+    Seed("BAD", {{"StartDT", At(DayAt(0, 9))}, {"Quadrant", 9}});
+    Seed("NULLQ", {{"StartDT", At(DayAt(0, 9))}, {"Quadrant", QVariant()}});
+    Seed("PROJ", {{"GTDType", gtdProject}, {"StartDT", At(DayAt(0, 9))}, {"Quadrant", 1}});
+    Seed("GRID", {{"StartDT", At(DayAt(0, 8))}, {"ScheduleDT", At(DayAt(1, 8))}, {"Quadrant", 2}});
+    Seed("LOCAL", {{"StartDT", At(DayAt(0, 8))}, {"Quadrant", 1}}, false);
     LoadAll();
 
     const char* const gone = "today - | tomorrow - | range -";
@@ -186,7 +171,7 @@ TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
              edit.NewTaskEdit(true, gtdTask, pjtParallel, CloudRootID, 1, qudImportNotPressing);
              edit.EditCache();
              edit.FTaskID->SetAsString("NEW2");
-             edit.FStartDT->SetAsDateTime(Day(1, 10));
+             edit.FStartDT->SetAsDateTime(DayAt(1, 10));
              edit.PostCache();
              TTaskDragMoveToInsertBefore insert;
              insert.NewToInsertBefore(true, "TMRW", QString(), 1, edit, nullptr);
@@ -216,8 +201,8 @@ TEST_F(DayViews, AtMidnightTheViewsShowTheNewDayWithoutARestart)
     // Completed tasks of three days: none is carried over.
     for (int day = 0; day < 3; ++day)
         Seed(QStringLiteral("D%1").arg(day), {{"Status", tstCompleted},
-                                             {"StartDT", At(Day(day, 10))},
-                                             {"EndDT", At(Day(day, 11))},
+                                             {"StartDT", At(DayAt(day, 10))},
+                                             {"EndDT", At(DayAt(day, 11))},
                                              {"Quadrant", 1}});
     TGeneralOptions options(Home.path());
     Platform::TFixedIdleTime idle;
@@ -227,46 +212,46 @@ TEST_F(DayViews, AtMidnightTheViewsShowTheNewDayWithoutARestart)
     timers.Start();
     LoadAll();
 
-    Clock.Set(Day(0, 23, 59, 59));
+    Clock.Set(DayAt(0, 23, 59, 59));
     EXPECT_FALSE(timers.NewDayTick());
     EXPECT_EQ(Where("D0"), "today 1 | tomorrow - | range 1");
     EXPECT_EQ(Where("D1"), "today - | tomorrow 1 | range -");
 
-    Clock.Set(Day(1));
+    Clock.Set(DayAt(1));
     EXPECT_TRUE(timers.NewDayTick());
-    EXPECT_EQ(Today().BeginDate(), Day(1));
-    EXPECT_EQ(Tomorrow().BeginDate(), Day(2));
+    EXPECT_EQ(Today().BeginDate(), DayAt(1));
+    EXPECT_EQ(Tomorrow().BeginDate(), DayAt(2));
     EXPECT_EQ(Where("D0"), "today - | tomorrow - | range -");
     EXPECT_EQ(Where("D1"), "today 1 | tomorrow - | range 1");
     EXPECT_EQ(Where("D2"), "today - | tomorrow 1 | range -");
     // A change after midnight is tested against the new days.
     SaveNew("LATE", qudImportPressing, [](TFormMgrTaskEdit& e) {
         e.FStatus->SetAsInteger(tstCompleted);
-        e.FStartDT->SetAsDateTime(Day(2, 8));
-        e.FEndDT->SetAsDateTime(Day(2, 9));
+        e.FStartDT->SetAsDateTime(DayAt(2, 8));
+        e.FEndDT->SetAsDateTime(DayAt(2, 9));
     });
     EXPECT_EQ(Where("LATE"), "today - | tomorrow 1 | range -");
 
     // A range the user chose stays where it is.
-    Range().LoadTask(true, Day(0), Day(0, 23, 59, 59));
-    Clock.Set(Day(2, 0, 0, 1));
+    Range().LoadTask(true, DayAt(0), DayAt(0, 23, 59, 59));
+    Clock.Set(DayAt(2, 0, 0, 1));
     EXPECT_TRUE(timers.NewDayTick());
-    EXPECT_EQ(Range().BeginDate(), Day(0));
+    EXPECT_EQ(Range().BeginDate(), DayAt(0));
     EXPECT_EQ(Where("D0"), "today - | tomorrow - | range 1");
     EXPECT_EQ(Where("D2"), "today 1 | tomorrow - | range -");
 }
 
 TEST_F(DayViews, AMidnightMoveWaitsForAnEditInProgress)
 {
-    Seed("OLD", {{"Status", tstCompleted}, {"StartDT", At(Day(0, 10))}, {"EndDT", At(Day(0, 11))}, {"Quadrant", 1}});
-    Seed("NEW", {{"Status", tstCompleted}, {"StartDT", At(Day(1, 10))}, {"EndDT", At(Day(1, 11))}, {"Quadrant", 1}});
+    Seed("OLD", {{"Status", tstCompleted}, {"StartDT", At(DayAt(0, 10))}, {"EndDT", At(DayAt(0, 11))}, {"Quadrant", 1}});
+    Seed("NEW", {{"Status", tstCompleted}, {"StartDT", At(DayAt(1, 10))}, {"EndDT", At(DayAt(1, 11))}, {"Quadrant", 1}});
     Today().LoadTaskAndActiveTask(true);
     TDataMgrQuadrant& q1 = *Today().DataMgrQuadrant1();
     ASSERT_TRUE(q1.LocateTask(true, "OLD"));
     q1.MemData()->Edit();
     q1.FSubject->SetAsString(QStringLiteral("typed before midnight"));
 
-    Clock.Set(Day(1));
+    Clock.Set(DayAt(1));
     TDataMgrDay::MoveToToday(*Center);
     EXPECT_TRUE(Today().ReloadPending());
     EXPECT_EQ(q1.FSubject->AsString(), "typed before midnight") << "the edit is kept";
@@ -281,21 +266,21 @@ TEST_F(DayViews, AMidnightMoveWaitsForAnEditInProgress)
 
 TEST_F(DayViews, HostileInputLeavesTheViewsSound)
 {
-    Seed("T1", {{"StartDT", At(Day(0, 10))}, {"Quadrant", 1}});
-    Seed("T2", {{"StartDT", At(Day(1, 10))}, {"Quadrant", 2}});
-    Range().LoadTask(true, Day(0), Day(1, 23, 59, 59));
+    Seed("T1", {{"StartDT", At(DayAt(0, 10))}, {"Quadrant", 1}});
+    Seed("T2", {{"StartDT", At(DayAt(1, 10))}, {"Quadrant", 2}});
+    Range().LoadTask(true, DayAt(0), DayAt(1, 23, 59, 59));
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range 2");
 
     // No date is no range.
     EXPECT_THROW(Today().SetBeginDate(QDateTime()), std::invalid_argument);
-    EXPECT_THROW(Range().LoadTask(true, QDateTime(), Day(1)), std::invalid_argument);
-    EXPECT_EQ(Today().BeginDate(), Day(0));
-    EXPECT_EQ(Range().BeginDate(), Day(0));
+    EXPECT_THROW(Range().LoadTask(true, QDateTime(), DayAt(1)), std::invalid_argument);
+    EXPECT_EQ(Today().BeginDate(), DayAt(0));
+    EXPECT_EQ(Range().BeginDate(), DayAt(0));
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range 2") << "the last load stays";
 
     // A begin after the end is the same window the other way round.
-    Range().LoadTask(true, Day(1, 23, 59, 59), Day(0));
-    EXPECT_EQ(Range().BeginDate(), Day(0));
+    Range().LoadTask(true, DayAt(1, 23, 59, 59), DayAt(0));
+    EXPECT_EQ(Range().BeginDate(), DayAt(0));
     EXPECT_EQ(Where("T1"), "today - | tomorrow - | range 1");
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range 2");
 
@@ -308,7 +293,7 @@ TEST_F(DayViews, HostileInputLeavesTheViewsSound)
 
     // A status set or "all" is what the time range tests a change against.
     Range().LoadTask(true, StatusSetActive);
-    SaveChanged("T2", [](auto& e) { e.FStartDT->SetAsDateTime(Day(40)); });
+    SaveChanged("T2", [](auto& e) { e.FStartDT->SetAsDateTime(DayAt(40)); });
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range 2") << "still active, whatever its dates";
     SaveChanged("T2", [](auto& e) { e.FStatus->SetAsInteger(tstCancel); });
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range -");
@@ -331,25 +316,25 @@ TEST_F(DayViews, TheDayQueryCarriesOverOnlyStartedActiveTasks)
         QVariant Start, Schedule, End;
         bool Loaded;
     } rows[] = {
-        {"inDay", tstCompleted, At(Day(0, 23, 59, 59)), {}, {}, true},
-        {"nextDay", tstNoBegin, At(Day(1)), {}, {}, false},
-        {"endsInDay", tstCompleted, {}, {}, At(Day(0)), true},
-        {"spans", tstCompleted, At(Day(-5)), {}, At(Day(5)), true},
-        {"notBegunBefore", tstNoBegin, At(Day(-1)), {}, {}, true},
-        {"paused", tstPaus, At(Day(-1)), At(Day(-1)), At(Day(-1)), true},
-        {"waiting", tstWaitForOther, At(Day(-1)), {}, {}, true},
-        {"statusNone", tstNone, At(Day(-1)), {}, {}, false},
-        {"cancelled", tstCancel, At(Day(-1)), {}, {}, false},
-        {"scheduledLater", tstDoing, At(Day(-1)), At(Day(3)), {}, true},
-        {"endedBeforeTheStart", tstDoing, At(Day(-1)), {}, At(Day(-2)), true},
-        {"noStart", tstDoing, {}, At(Day(-1)), {}, false},
+        {"inDay", tstCompleted, At(DayAt(0, 23, 59, 59)), {}, {}, true},
+        {"nextDay", tstNoBegin, At(DayAt(1)), {}, {}, false},
+        {"endsInDay", tstCompleted, {}, {}, At(DayAt(0)), true},
+        {"spans", tstCompleted, At(DayAt(-5)), {}, At(DayAt(5)), true},
+        {"notBegunBefore", tstNoBegin, At(DayAt(-1)), {}, {}, true},
+        {"paused", tstPaus, At(DayAt(-1)), At(DayAt(-1)), At(DayAt(-1)), true},
+        {"waiting", tstWaitForOther, At(DayAt(-1)), {}, {}, true},
+        {"statusNone", tstNone, At(DayAt(-1)), {}, {}, false},
+        {"cancelled", tstCancel, At(DayAt(-1)), {}, {}, false},
+        {"scheduledLater", tstDoing, At(DayAt(-1)), At(DayAt(3)), {}, true},
+        {"endedBeforeTheStart", tstDoing, At(DayAt(-1)), {}, At(DayAt(-2)), true},
+        {"noStart", tstDoing, {}, At(DayAt(-1)), {}, false},
         {"before1970", tstDoing, qlonglong(-5000), {}, {}, true},
     };
     for (const auto& r : rows)
         Seed(r.Key, {{"Status", r.Status}, {"StartDT", r.Start}, {"ScheduleDT", r.Schedule}, {"EndDT", r.End}});
-    Seed("deleted", {{"Status", tstDoing}, {"StartDT", At(Day(-1))}, {"DeleteFlag", 1}});
+    Seed("deleted", {{"Status", tstDoing}, {"StartDT", At(DayAt(-1))}, {"DeleteFlag", 1}});
     TSQLiteToday query(&Db());
-    query.LoadTaskAndActiveTask(Day(0), Day(0, 23, 59, 59));
+    query.LoadTaskAndActiveTask(DayAt(0), DayAt(0, 23, 59, 59));
     QStringList loaded;
     for (query.Query().First(); !query.Query().Eof(); query.Query().Next())
         loaded << query.FTaskID->AsString();
