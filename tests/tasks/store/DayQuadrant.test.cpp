@@ -300,6 +300,19 @@ TEST_F(DayViews, HostileInputLeavesTheViewsSound)
     Range().LoadTask(true);
     EXPECT_EQ(Where("T2"), "today - | tomorrow - | range 2");
 
+    // Ticking a task done in a grid completes its sub-tree; the batch of the
+    // completed child reaches the grid's own model while it posts, and is
+    // applied once the post is over.
+    Seed("PAR", {{"StartDT", At(DayAt(0, 9))}, {"Quadrant", 1}});
+    Seed("KID", {{"ParentID", "PAR"}, {"StartDT", At(DayAt(0, 9))}, {"Quadrant", 1}});
+    Today().LoadTaskAndActiveTask(true);
+    GridEdit(*Today().DataMgrQuadrant1(), "PAR", "Completed", true);
+    EXPECT_EQ(Stored("KID", "Status"), QString::number(tstCompleted));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CellOf(*Today().DataMgrQuadrant1(), true, "KID", "Status").toInt(), tstCompleted);
+    EXPECT_EQ(CellOf(*Today().DataMgrQuadrant1(), true, "PAR", "Status").toInt(), tstCompleted);
+    EXPECT_EQ(Where("KID"), "today 1 | tomorrow - | range 1") << "the range shows all items";
+
     // A quadrant takes no rows of its own.
     TDataMgrQuadrant& q1 = *Range().DataMgrQuadrant1();
     q1.MemData()->Append();
