@@ -20,7 +20,9 @@
 //   - everything of the kinds (its view of all items).
 // - Live rows of the five kinds of the loaded account only: a held row that
 //   is deleted or becomes another kind leaves, and a task of the other
-//   account never joins.
+//   account never joins. The node a view was loaded for is not tested: a
+//   changed task of the account joins a view of a folder's sub-tree too,
+//   as it joins the next-action list.
 // The same test places a saved task, the two rows of an order swap, every
 // row of a batch and the new task of an insert: a row that belongs is
 // updated or appended, a held row that no longer belongs is removed. Moves
