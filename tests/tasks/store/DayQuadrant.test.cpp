@@ -10,9 +10,11 @@
 #include "core/MainTimers.h"
 #include "platform/IdleTime.h"
 #include "platform/MemDataModel.h"
+#include "tasks/store/DataMgr.Calendar.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/FormMgr.TaskDrag.h"
 #include "tasks/store/SQLite.Today.h"
+#include "tasks/store/TaskStoreRegistration.h"
 
 #include <QCoreApplication>
 
@@ -359,6 +361,44 @@ TEST_F(DayViews, TheDayQueryCarriesOverOnlyStartedActiveTasks)
     }
     expected.sort();
     EXPECT_EQ(Text(loaded), Text(expected));
+}
+
+} // namespace
+
+namespace {
+
+// The program's registration: the day and calendar slots get their
+// managers, and a restore reads every loaded one again.
+class RegisteredDayViews : public DayViews {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        RegisterTaskStore();
+        const TDataMgrCenterHooks& registered = DataMgrCenterHooks();
+        for (TDataMgrSlot slot : {dmToday, dmTomorrow, dmTimeRoundQuadrant, dmCalendar})
+            hooks.Factories[slot] = registered.Factories[slot];
+        hooks.Reloads = registered.Reloads;
+    }
+};
+
+TEST_F(RegisteredDayViews, ARestoreReadsTheLoadedViewsAgain)
+{
+    ASSERT_NE(Center->DataMgr<TDataMgrToday>(dmToday), nullptr);
+    ASSERT_NE(Center->DataMgr<TDataMgrTomorrow>(dmTomorrow), nullptr);
+    ASSERT_NE(Center->DataMgr<TDataMgrTimeRoundQuadrant>(dmTimeRoundQuadrant), nullptr);
+    auto* calendar = Center->DataMgr<TDataMgrCalendar>(dmCalendar);
+    ASSERT_NE(calendar, nullptr);
+    Seed("BEFORE", {{"StartDT", At(DayAt(0, 9))}, {"Quadrant", 2}});
+    Today().LoadTaskAndActiveTask(true);
+    calendar->LoadTask(true);
+    // The restored files hold another row and lack the old one.
+    Db().SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = 'BEFORE'"));
+    Seed("RESTORED", {{"StartDT", At(DayAt(0, 9))}, {"Quadrant", 3}});
+    Center->ReloadAfterRestore();
+    EXPECT_EQ(Where("RESTORED"), "today 3 | tomorrow - | range -");
+    EXPECT_EQ(Where("BEFORE"), "today - | tomorrow - | range -");
+    EXPECT_TRUE(calendar->HoldsTask(true, "RESTORED"));
+    EXPECT_FALSE(calendar->HoldsTask(true, "BEFORE"));
 }
 
 } // namespace
