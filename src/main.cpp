@@ -5,6 +5,7 @@
 #include "core/ProjectTaskOptions.h"
 #include "core/forms/Form.SoftLoadProgress.h"
 #include "core/forms/ProgramMain.h"
+#include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
@@ -52,6 +53,10 @@ void RegisterSubsystems()
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
         hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
         hooks.GenerateRecurring = [](bool cloudAccount) { GenerateInboxCirculate(cloudAccount); };
+    });
+    // At a new day the today and tomorrow quadrants move to the new date.
+    ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
+        hooks.MoveDayViews = [&center] { TDataMgrDay::MoveToToday(center); };
     });
     // The reminder module: its timers ask the engine and the pre-start list
     // once a minute and show the pop-ups. Birthdays come with the contact

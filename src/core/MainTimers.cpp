@@ -67,6 +67,8 @@ bool TMainTimers::NewDayTick()
     }
     if (FHooks.RunRemindEngine)
         FHooks.RunRemindEngine();
+    if (FHooks.MoveDayViews)
+        FHooks.MoveDayViews();
     if (FHooks.RefreshDatePanel)
         FHooks.RefreshDatePanel();
     return true;

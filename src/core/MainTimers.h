@@ -6,7 +6,8 @@
 // subsystems fill. Time comes from a clock seam and the user's idle time
 // from an idle-time seam, so every rule is tested without waiting.
 //
-// - New day (every second): acts once per change of the date, also when
+// - New day (every second): acts once per change of the date (recurring
+//   items, reminder plan, day views, date text in that order), also when
 //   the clock was put back. While a backup, restore, import or
 //   synchronisation runs it waits for the next tick, since those close or
 //   rewrite the databases the generation writes to.
@@ -53,6 +54,8 @@ struct TMainTimerHooks {
     // Generates the due recurring inbox items of one account (true: cloud).
     std::function<void(bool ACloudAccount)> GenerateRecurring;
     std::function<void()> RunRemindEngine;
+    // Moves the today and tomorrow views to the new date.
+    std::function<void()> MoveDayViews;
     // Rewrites the date text of the status bar.
     std::function<void()> RefreshDatePanel;
     // Backs one account up into the automatic-backup folder under its

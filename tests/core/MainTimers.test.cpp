@@ -26,6 +26,7 @@ protected:
         TMainTimerHooks hooks;
         hooks.GenerateRecurring = [this](bool cloud) { Calls << (cloud ? "recurring cloud" : "recurring local"); };
         hooks.RunRemindEngine = [this] { Calls << "remind"; };
+        hooks.MoveDayViews = [this] { Calls << "days"; };
         hooks.RefreshDatePanel = [this] { Calls << "date"; };
         hooks.AutoBackup = [this](bool cloud, const QString& name, int count) {
             Calls << QStringLiteral("backup %1 %2 %3").arg(cloud ? "cloud" : "local", name).arg(count);
@@ -104,12 +105,12 @@ TEST_F(MainTimersTest, NewDayActsOncePerChangeOfDate)
         {"same day", Start.addSecs(3600), {}},
         {"last second of the day", QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)), {}},
         {"midnight", QDateTime(QDate(2024, 5, 2), QTime(0, 0, 0)),
-         {"recurring cloud", "recurring local", "remind", "date"}},
+         {"recurring cloud", "recurring local", "remind", "days", "date"}},
         {"next tick of that day", QDateTime(QDate(2024, 5, 2), QTime(0, 0, 1)), {}},
         {"clock put back a day", QDateTime(QDate(2024, 5, 1), QTime(23, 0)),
-         {"recurring cloud", "recurring local", "remind", "date"}},
+         {"recurring cloud", "recurring local", "remind", "days", "date"}},
         {"a year later", QDateTime(QDate(2025, 5, 1), QTime(8, 0)),
-         {"recurring cloud", "recurring local", "remind", "date"}},
+         {"recurring cloud", "recurring local", "remind", "days", "date"}},
     };
     for (const Case& c : cases) {
         Clock.Set(c.Now);
@@ -130,7 +131,7 @@ TEST_F(MainTimersTest, NewDayWaitsWhileAnOperationRuns)
     }
     ModalOpen = true; // a dialog does not hold the new day back
     EXPECT_TRUE(Timers->NewDayTick());
-    EXPECT_EQ(TakeCalls().size(), 4);
+    EXPECT_EQ(TakeCalls().size(), 5);
 }
 
 // ---------------------------------------------------------------- automatic backup

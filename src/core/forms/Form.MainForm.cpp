@@ -183,6 +183,7 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     TMainTimerHooks timerHooks;
     timerHooks.GenerateRecurring = FHooks.GenerateRecurring;
     timerHooks.RunRemindEngine = FHooks.RunRemindEngine;
+    timerHooks.MoveDayViews = FHooks.MoveDayViews;
     timerHooks.RefreshDatePanel = [this] { SetTodayDateDisplay(); };
     timerHooks.AutoBackup = FHooks.AutoBackup;
     if (!timerHooks.AutoBackup)

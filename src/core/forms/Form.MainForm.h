@@ -91,6 +91,8 @@ struct TMainFormHooks {
     std::function<void()> UpdateOptions;
     std::function<void(bool ACloudAccount)> GenerateRecurring;
     std::function<void()> RunRemindEngine;
+    // Moves the today and tomorrow views to the new date (new-day timer).
+    std::function<void()> MoveDayViews;
     std::function<void(bool ACloudAccount, const QString& AAccountName, int AFileCount)> AutoBackup;
     // Backs the account up into the file; raises (std::exception) on error.
     std::function<void(bool ACloudAccount, const QString& AFileName)> BackupDataBase;

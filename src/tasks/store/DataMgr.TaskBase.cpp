@@ -56,6 +56,23 @@ int TTaskRowValues::DeleteFlag() const
     return int(PlainValue(kInt, Values[colDeleteFlag]).toLongLong());
 }
 
+TRuleInput TTaskRowValues::RuleInput() const
+{
+    TRuleInput in;
+    in.GTDType = Values[colGTDType];
+    in.ProjectType = Values[colProjectType];
+    in.Status = Values[colStatus];
+    in.CompletedPercent = Values[colCompletedPercent];
+    in.Quadrant = Values[colQuadrant];
+    in.StartDT = SecondsOf(Values[colStartDT]);
+    in.ScheduleDT = SecondsOf(Values[colScheduleDT]);
+    in.EndDT = SecondsOf(Values[colEndDT]);
+    in.RemindDT = SecondsOf(Values[colRemindDT]);
+    in.CreateDT = SecondsOf(Values[colCreateDT]);
+    in.UpdateDT = SecondsOf(Values[colUpdateDT]);
+    return in;
+}
+
 TTaskRowValues TTaskRowValues::FromCurrent(const TMemData& data)
 {
     TTaskRowValues row;
@@ -207,19 +224,7 @@ const IProjectSubjectSource* TDataMgrTaskBase::ProjectSubjectSource()
 
 void TDataMgrTaskBase::FillRow(const TTaskRowValues& source, const QString& accountRoot)
 {
-    TRuleInput in;
-    in.GTDType = source[colGTDType];
-    in.ProjectType = source[colProjectType];
-    in.Status = source[colStatus];
-    in.CompletedPercent = source[colCompletedPercent];
-    in.Quadrant = source[colQuadrant];
-    in.StartDT = SecondsOf(source[colStartDT]);
-    in.ScheduleDT = SecondsOf(source[colScheduleDT]);
-    in.EndDT = SecondsOf(source[colEndDT]);
-    in.RemindDT = SecondsOf(source[colRemindDT]);
-    in.CreateDT = SecondsOf(source[colCreateDT]);
-    in.UpdateDT = SecondsOf(source[colUpdateDT]);
-    const TRuleOutput r = Apply(in, TodayDay());
+    const TRuleOutput r = Apply(source.RuleInput(), TodayDay());
 
     const auto write = [this](int column, const QVariant& value) {
         if (TMemField* field = FFields[size_t(column)])

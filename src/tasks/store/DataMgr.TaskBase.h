@@ -87,6 +87,9 @@ struct TTaskRowValues {
         Has[size_t(column)] = true;
     }
     QString TaskID() const { return Values[TaskRules::colTaskID].toString(); }
+    // The values the one fill routine (TaskRules::Apply) checks and derives
+    // from.
+    TaskRules::TRuleInput RuleInput() const;
     bool CloudAccount() const { return Values[TaskRules::colCloudAccount].toBool(); }
     int GTDType() const;
     int DeleteFlag() const;
@@ -251,9 +254,11 @@ protected:
     void FlushDeferred();
 
     // The bodies of the reactions, for subclasses that compose their own
-    // inside React (each expects the frame React sets up).
-    void UpdateFrom(const TTaskRowValues& source);
-    void ApplyBatch(const std::vector<TTaskRowValues>& rows);
+    // inside React (each expects the frame React sets up). A subclass that
+    // decides itself which rows it holds (the quadrants) overrides the two
+    // that place saved rows and batch rows.
+    virtual void UpdateFrom(const TTaskRowValues& source);
+    virtual void ApplyBatch(const std::vector<TTaskRowValues>& rows);
     void ApplyDragList(bool cloudAccount, const TDragTaskList& list);
     void DeleteHeld(bool cloudAccount, const QStringList& taskIDs);
     // Posts the row being edited or appended; cancels it when the post

@@ -1,6 +1,8 @@
 #include "tasks/store/TaskStoreRegistration.h"
 
 #include "core/DataMgr.Center.h"
+#include "tasks/store/DataMgr.Calendar.h"
+#include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
@@ -35,6 +37,23 @@ void RegisterTaskStore()
     TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
         if (auto* inbox = center.DataMgr<TDataMgrInbox>(dmInbox))
             inbox->Reload();
+    });
+    // The today, tomorrow and time-range quadrants and the calendar.
+    TDataMgrCenter::RegisterManagerFactory(dmToday, &TDataMgrToday::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmTomorrow, &TDataMgrTomorrow::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmTimeRoundQuadrant, &TDataMgrTimeRoundQuadrant::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmCalendar, &TDataMgrCalendar::Factory);
+    // After a restore each loaded one is read again (a reload of its own
+    // each, so that one failing does not keep the others from it).
+    for (TDataMgrSlot slot : {dmToday, dmTomorrow, dmTimeRoundQuadrant}) {
+        TDataMgrCenter::RegisterReload([slot](TDataMgrCenter& center) {
+            if (auto* day = center.DataMgr<TDataMgrDay>(slot))
+                day->Reload();
+        });
+    }
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* calendar = center.DataMgr<TDataMgrCalendar>(dmCalendar))
+            calendar->Reload();
     });
     TDataMgrCenter::RegisterManagerFactory(dmRemind, TDataMgrRemind::Factory());
     TDataMgrCenter::RegisterManagerFactory(dmRemindEngine, TDataMgrRemindEngine::Factory());

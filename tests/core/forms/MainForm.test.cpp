@@ -1051,11 +1051,14 @@ TEST_F(MainFormTest, TheWindowOpensWhereItWasAndKeepsItsNormalSizeWhenMaximised)
 TEST_F(MainFormTest, ANewDayRewritesTheDateText)
 {
     int generated = 0;
+    int dayViewsMoved = 0;
     Deps.Hooks.GenerateRecurring = [&](bool) { ++generated; };
+    Deps.Hooks.MoveDayViews = [&] { ++dayViewsMoved; };
     Shown();
     Clock.Set(QDateTime(QDate(2024, 2, 4), QTime(0, 0, 1)));
     EXPECT_TRUE(Main->Timers().NewDayTick());
     EXPECT_EQ(generated, 2);
+    EXPECT_EQ(dayViewsMoved, 1);
     EXPECT_EQ(Main->stbPanels[1]->text(), QStringLiteral("2024-02-04  星期日  十二月廿五  立春"));
 }
 

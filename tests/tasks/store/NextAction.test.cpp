@@ -70,17 +70,6 @@ protected:
         Seed("X", {{"DeleteFlag", 1}, {"StartDT", at(Day(0, 13))}});
         Seed("LT", {{"Subject", "local task"}}, false);
     }
-
-    void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change,
-                     const TDataMgrBase* owner = nullptr)
-    {
-        TFormMgrTaskEdit edit;
-        ASSERT_TRUE(edit.GetTaskEdit(true, taskID));
-        edit.EditCache();
-        change(edit);
-        edit.PostCache();
-        edit.SaveTaskEdit(owner);
-    }
 };
 
 // ---------------------------------------------------------------- queries

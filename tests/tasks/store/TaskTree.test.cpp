@@ -53,16 +53,6 @@ protected:
         return CellOf(Tree(), cloudAccount, taskID, column);
     }
 
-    void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change)
-    {
-        TFormMgrTaskEdit edit;
-        ASSERT_TRUE(edit.GetTaskEdit(true, taskID));
-        edit.EditCache();
-        change(edit);
-        edit.PostCache();
-        edit.SaveTaskEdit(nullptr);
-    }
-
     void CountWrites()
     {
         Db().SQLiteConnection().ExecScript(

@@ -20,18 +20,6 @@ protected:
     TTestView& Next() { return View(dmNextAction); }
     TTestView& Wbs() { return View(dmProjectWBS); }
 
-    // Saves a buffer read from the database after a change.
-    void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change,
-                     const TDataMgrBase* owner = nullptr)
-    {
-        TFormMgrTaskEdit edit;
-        ASSERT_TRUE(edit.GetTaskEdit(true, taskID));
-        edit.EditCache();
-        change(edit);
-        edit.PostCache();
-        edit.SaveTaskEdit(owner);
-    }
-
     // Counts the UPDATEs of Task rows from now on.
     void CountWrites()
     {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -35,6 +36,11 @@ inline qint64 NowSeconds()
     return Seconds(Now);
 }
 constexpr qint64 OldStamp = 1000000;
+// A wall-clock moment days after 2025-01-01 (negative: before).
+inline QDateTime DayAt(int day, int hour = 0, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2025, 1, 1).addDays(day), QTime(hour, minute, second), Qt::UTC);
+}
 
 inline QString Keys(const TDragTaskList& list)
 {
@@ -375,6 +381,19 @@ protected:
             QStringLiteral("CREATE TEMP TRIGGER FailUpdate BEFORE UPDATE ON main.Task WHEN OLD.TaskID = '%1' "
                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;")
                 .arg(taskID));
+    }
+
+    // Saves a task of the cloud account changed through an edit buffer read
+    // from the database.
+    void SaveChanged(const QString& taskID, const std::function<void(TFormMgrTaskEdit&)>& change,
+                     const TDataMgrBase* owner = nullptr)
+    {
+        TFormMgrTaskEdit edit;
+        ASSERT_TRUE(edit.GetTaskEdit(true, taskID));
+        edit.EditCache();
+        change(edit);
+        edit.PostCache();
+        edit.SaveTaskEdit(owner);
     }
 
     QStringList TakeLog()
