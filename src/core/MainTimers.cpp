@@ -45,10 +45,10 @@ QDateTime TMainTimers::Now() const
     return FClock.Now();
 }
 
-void TMainTimers::Start()
+void TMainTimers::Start(const QDate& ADataDay)
 {
     const QDateTime now = Now();
-    FTodayDT = now.date();
+    FTodayDT = ADataDay.isValid() && ADataDay < now.date() ? ADataDay : now.date();
     FLastAutoBackupDT = now;
     FLastSyncDT = now;
 }

@@ -105,8 +105,11 @@ public:
 
     TMainTimerHooks& Hooks() { return FHooks; }
 
-    // Today is today; the last backup and the last synchronisation are now.
-    void Start();
+    // The last backup and the last synchronisation are now. ADataDay is the
+    // day the data was loaded for (read before the loading window ran);
+    // when midnight passed since, the first new-day tick does the new-day
+    // work. Without one, today.
+    void Start(const QDate& ADataDay = {});
 
     // True when the date changed and the new-day work ran.
     bool NewDayTick();
@@ -121,6 +124,8 @@ public:
     // True the first time when the window was shown.
     bool FirstShowTick();
 
+    // The time of the clock the timers were given.
+    QDateTime Now() const;
     QDate TodayDT() const { return FTodayDT; }
     QDateTime LastAutoBackupDT() const { return FLastAutoBackupDT; }
     QDateTime LastSyncDT() const { return FLastSyncDT; }
@@ -128,7 +133,6 @@ public:
     bool FirstShowDone() const { return FFirstShowDone; }
 
 private:
-    QDateTime Now() const;
 
     TGeneralOptions& FOptions;
     TMainTimerHooks FHooks;

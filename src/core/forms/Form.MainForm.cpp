@@ -386,6 +386,9 @@ void TFmDaymarkMain::BuildTimers()
 
 void TFmDaymarkMain::FormCreate()
 {
+    // Recurring items and reminders are made for the day the loading
+    // steps see; a midnight during loading is caught by the first tick.
+    const QDate dataDay = FTimers->Now().date();
     const TLoadResult loaded = TFmSoftLoadProgress::ShowForm(this, FLoadSteps);
     if (!loaded.Completed) {
         FLoadError = loaded.Error;
@@ -393,7 +396,11 @@ void TFmDaymarkMain::FormCreate()
         ErrorBox(loaded.Error);
         return;
     }
-    FTimers->Start();
+    FTimers->Start(dataDay);
+    // The day views took their dates when the data centre was made, which
+    // can be before a login that lasted past midnight.
+    if (FHooks.MoveDayViews)
+        Guarded(FHooks.MoveDayViews);
     tmrNewDay->start();
     RestoreNavOrder();
     ClickItem(MainFormLogic::StartItem(FOptions.MDIFormType()));

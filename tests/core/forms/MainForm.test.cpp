@@ -1055,11 +1055,26 @@ TEST_F(MainFormTest, ANewDayRewritesTheDateText)
     Deps.Hooks.GenerateRecurring = [&](bool) { ++generated; };
     Deps.Hooks.MoveDayViews = [&] { ++dayViewsMoved; };
     Shown();
+    EXPECT_EQ(dayViewsMoved, 1); // brought to the day once the data is loaded
     Clock.Set(QDateTime(QDate(2024, 2, 4), QTime(0, 0, 1)));
     EXPECT_TRUE(Main->Timers().NewDayTick());
     EXPECT_EQ(generated, 2);
-    EXPECT_EQ(dayViewsMoved, 1);
+    EXPECT_EQ(dayViewsMoved, 2);
     EXPECT_EQ(Main->stbPanels[1]->text(), QStringLiteral("2024-02-04  星期日  十二月廿五  立春"));
+}
+
+TEST_F(MainFormTest, AMidnightDuringLoadingIsCaughtByTheFirstNewDayTick)
+{
+    int generated = 0;
+    Deps.Hooks.GenerateRecurring = [&](bool) { ++generated; };
+    const QDate loadDay = Clock.Now().date();
+    Steps.Register(lspLoadDream, QStringLiteral("LoadDream"),
+                   [&] { Clock.Set(QDateTime(loadDay.addDays(1), QTime(0, 0, 2))); });
+    Shown();
+    EXPECT_EQ(Main->Timers().TodayDT(), loadDay);
+    EXPECT_TRUE(Main->Timers().NewDayTick());
+    EXPECT_EQ(generated, 2);
+    EXPECT_FALSE(Main->Timers().NewDayTick());
 }
 
 TEST_F(MainFormTest, ServerChangesReportedByThePollStartASilentSync)
