@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,14 @@ void WriteField(TMemField* field, const QVariant& value)
 int CheckedKind(const QVariant& value)
 {
     return TDataValidCheck::CheckGTDTypeValid(value) ? int(value.toLongLong()) : gtdTask;
+}
+
+// The task models alive, for the project-subject refresh (main thread
+// only, like the models).
+std::vector<TDataMgrTaskBase*>& LiveTaskModels()
+{
+    static std::vector<TDataMgrTaskBase*> models;
+    return models;
 }
 
 QString ProjectSubjectThunk(const void* context, bool cloudAccount, const QString& parentID)
@@ -138,11 +147,14 @@ TDataMgrTaskBase::TDataMgrTaskBase()
         if (BeforePostAttached())
             DoBeforePost();
     });
+    LiveTaskModels().push_back(this);
 }
 
 TDataMgrTaskBase::~TDataMgrTaskBase()
 {
     *FAlive = false;
+    auto& models = LiveTaskModels();
+    models.erase(std::remove(models.begin(), models.end(), this), models.end());
 }
 
 void TDataMgrTaskBase::CreateFields()
@@ -201,6 +213,95 @@ const IProjectSubjectSource* TDataMgrTaskBase::ProjectSubjectSource()
 {
     TDataMgrCenter* center = DataMgrCenter();
     return center ? dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache)) : nullptr;
+}
+
+// ---------------------------------------------------------------- project subjects
+
+void TDataMgrTaskBase::RefreshProjectSubjectModels(
+    const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf)
+{
+    // A model freed by another's refresh is not reached.
+    const std::vector<TDataMgrTaskBase*> models = LiveTaskModels();
+    std::exception_ptr first;
+    for (TDataMgrTaskBase* model : models) {
+        const auto& live = LiveTaskModels();
+        if (std::find(live.begin(), live.end(), model) == live.end())
+            continue;
+        if (!model->FHashProjectSubject || !model->FProjectSubject || !model->FMemData->Active())
+            continue;
+        try {
+            model->RefreshProjectSubjectSlots(slotsOf(*model));
+        } catch (...) {
+            // Every model follows; the first failure is raised afterwards.
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TDataMgrTaskBase::RefreshProjectSubjects(bool cloudAccount, const QStringList& taskIDs)
+{
+    if (taskIDs.isEmpty())
+        return;
+    RefreshProjectSubjectModels([&](const TDataMgrTaskBase& model) {
+        std::vector<int> heldSlots;
+        const TMemData& data = *model.FMemData;
+        if (taskIDs.size() >= data.RecordCount()) {
+            // Cheaper to look at every row than to look every key up.
+            for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+                heldSlots.push_back(slot);
+        } else {
+            for (const QString& key : taskIDs) {
+                const int slot = model.SlotOfTask(cloudAccount, key);
+                if (slot != TMemData::NoSlot)
+                    heldSlots.push_back(slot);
+            }
+        }
+        return heldSlots;
+    });
+}
+
+void TDataMgrTaskBase::RefreshAllProjectSubjects()
+{
+    RefreshProjectSubjectModels([](const TDataMgrTaskBase& model) {
+        std::vector<int> heldSlots;
+        const TMemData& data = *model.FMemData;
+        for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+            heldSlots.push_back(slot);
+        return heldSlots;
+    });
+}
+
+void TDataMgrTaskBase::RefreshProjectSubjectSlots(const std::vector<int>& heldSlots)
+{
+    if (heldSlots.empty())
+        return;
+    // Slots are stable and never reused while the dataset stays open; a
+    // deferred refresh finds the rows gone since then by their bookmarks.
+    std::vector<TBookmark> rows;
+    rows.reserve(heldSlots.size());
+    for (int slot : heldSlots)
+        rows.push_back(FMemData->SlotBookmark(slot));
+    React([this, rows = std::move(rows)] {
+        const int account = FCloudAccount->Index();
+        const int parent = FParentID->Index();
+        const int subject = FProjectSubject->Index();
+        for (const TBookmark& row : rows) {
+            if (!FMemData->BookmarkValid(row))
+                continue;
+            const int slot = FMemData->SlotOfBookmark(row);
+            const QString wanted = ProjectSubjectOf(FMemData->SlotValue(slot, account).toBool(),
+                                                    FMemData->SlotValue(slot, parent).toString());
+            if (FMemData->SlotValue(slot, subject).toString() == wanted)
+                continue;
+            FMemData->GotoBookmark(row);
+            FMemData->Edit();
+            WriteField(FProjectSubject, wanted);
+            PostOrCancel();
+        }
+    });
 }
 
 // ---------------------------------------------------------------- filling

@@ -35,6 +35,14 @@
 //   this model's next operation or from the event loop, whichever comes
 //   first).
 //
+// Project subjects
+// - A model that shows ProjectSubject (FHashProjectSubject) asks the
+//   project cache for it when it fills a row. When the cache learns that
+//   the nearest folder, project or meeting above some tasks changed (a
+//   rename, a move, a kind change), it tells every open such model at once
+//   (RefreshProjectSubjects), so that no row keeps the project it showed
+//   before; the rows are recomputed in place, inside the reaction frame.
+//
 // Before-post handler
 // - Subclasses attach it (SetBeforePostAttached) after their loads; it
 //   calls the virtual DoBeforePost: the completion and status coupling,
@@ -126,6 +134,14 @@ public:
     // The ProjectSubject of a row under that parent (ProjectSubjectOf).
     QString GetProjectSubjectFor(bool cloudAccount, const QString& parentID) const;
     bool HashProjectSubject() const { return FHashProjectSubject; }
+
+    // ---- project subjects
+    // Every open model that shows ProjectSubject recomputes it for its held
+    // rows of those keys of the account; a row whose text stays the same is
+    // not touched.
+    static void RefreshProjectSubjects(bool cloudAccount, const QStringList& taskIDs);
+    // The same for every row of those models.
+    static void RefreshAllProjectSubjects();
 
     // ---- filling
     // Appends every row of the open task query from its first row (except
@@ -294,6 +310,11 @@ protected:
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
+    // Recomputes ProjectSubject of the rows in the slots given.
+    void RefreshProjectSubjectSlots(const std::vector<int>& heldSlots);
+    // Runs that for every open model that shows ProjectSubject.
+    static void RefreshProjectSubjectModels(
+        const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
     void Defer(std::function<void()> reaction);
 

@@ -314,9 +314,23 @@ void TSQLiteTask::LoadEmptyTask()
     Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE 1 = 2"));
 }
 
+namespace {
+const char HashTaskSQL[] = "SELECT TaskID, Subject, GTDType, ParentID FROM Task";
+} // namespace
+
 void TSQLiteTask::LoadHashTask()
 {
-    Open(QStringLiteral("SELECT TaskID, Subject, GTDType, ParentID FROM Task"));
+    Open(QLatin1String(HashTaskSQL));
+}
+
+qint64 TSQLiteTask::LoadHashTask(
+    const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
+        perRow)
+{
+    return Stream(QLatin1String(HashTaskSQL), {}, [&perRow](Platform::TSqlStatement& st) {
+        const auto text = [&st](int i) { return st.ColumnIsNull(i) ? QString() : st.ColumnText(i); };
+        perRow(text(0), text(1), st.ColumnIsNull(2) ? 0 : int(st.ColumnInt64(2)), text(3));
+    });
 }
 
 // ------------------------------------------------------- single-row writes

@@ -1,0 +1,50 @@
+#include "tasks/store/DataMgr.Notandum.h"
+
+#include "core/qmxTools.h"
+#include "tasks/store/SQLite.Notandum.h"
+
+#include <stdexcept>
+
+TDataMgrNotandum::TDataMgrNotandum()
+{
+    FGTDTypeSet = GTDTypesNotandum;
+    FLeavingRowsDropped = true;
+    FDragListsWhole = true;
+}
+
+std::unique_ptr<TDataMgrBase> TDataMgrNotandum::Factory(TDataMgrCenter&)
+{
+    return std::make_unique<TDataMgrNotandum>();
+}
+
+void TDataMgrNotandum::Load(bool cloudAccount, const TTaskSelect& select)
+{
+    FLastLoad = [this, cloudAccount, select] { Load(cloudAccount, select); };
+    LoadSelects({{cloudAccount, select}});
+}
+
+void TDataMgrNotandum::LoadTask(bool cloudAccount)
+{
+    Load(cloudAccount, TSQLiteNotandum::SelectNotandum());
+}
+
+void TDataMgrNotandum::LoadTask(bool cloudAccount, const QString& taskID)
+{
+    Load(cloudAccount, TSQLiteNotandum::SelectNotandum(taskID));
+}
+
+void TDataMgrNotandum::Reload()
+{
+    if (FLastLoad) {
+        const std::function<void()> load = FLastLoad;
+        load();
+    }
+}
+
+void TDataMgrNotandum::DoBeforePost()
+{
+    TDataMgrTaskBase::DoBeforePost();
+    if (IsBlankStr(FTaskID->AsString()))
+        throw std::invalid_argument("The notes list takes no new rows");
+    WriteThrough();
+}
