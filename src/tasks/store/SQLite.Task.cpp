@@ -7,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <stdexcept>
@@ -707,11 +708,22 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
         FQuery->Close();
         throw;
     }
-    // The caller's entries change only once the rows did.
+    // The caller's entries change only once the rows did. They then carry
+    // the moved rows' subject and kind as stored, whatever the view filled
+    // in: the fan-out hands both on to the project cache.
+    QHash<QString, std::pair<QString, int>> stored;
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+        stored.insert(FTaskID->AsString(), {FSubject->AsString(), FGTDType->AsInteger()});
+    FQuery->First();
     for (int i : moved) {
         TDragTask& entry = dragTaskList.GetItem(i);
         entry.ParentID = parentID;
         entry.OrderIndex = orderIndex + i;
+        const auto row = stored.constFind(entry.TaskID);
+        if (row != stored.cend()) {
+            entry.Subject = row->first;
+            entry.GTDType = static_cast<TGTDType>(row->second);
+        }
     }
     if (!keys.isEmpty())
         MarkClientDataChange();
