@@ -8,6 +8,7 @@
 
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.NextAction.h"
+#include "tasks/store/DataMgr.Notandum.h"
 #include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.ProjectWBS.h"
 #include "tasks/store/TaskStoreRegistration.h"
@@ -303,6 +304,28 @@ TEST_F(ProjectCache, AHundredThousandTasksOnOneChain)
     SaveChanged("P", [](TFormMgrTaskEdit& e) { e.FSubject->SetAsString("Deeper"); });
     EXPECT_EQ(Shown(QStringLiteral("D%1").arg(Count - 1)), QStringLiteral("Deeper"));
     EXPECT_EQ(Shown("D0"), QStringLiteral("Deeper"));
+}
+
+} // namespace
+
+namespace {
+
+// The program's registration puts the work breakdown, the project cache and
+// the notes model into their slots.
+TEST(TaskStoreRegistration, TheWorkBreakdownProjectCacheAndNotesSlotsGetTheirManagers)
+{
+    RegisterTaskStore();
+    TDataMgrCenterHooks& hooks = DataMgrCenterHooks();
+    for (const auto& [slot, check] :
+         std::initializer_list<std::pair<TDataMgrSlot, std::function<bool(TDataMgrBase*)>>>{
+             {dmProjectWBS, [](TDataMgrBase* m) { return dynamic_cast<TDataMgrProjectWBS*>(m) != nullptr; }},
+             {dmProjectCache, [](TDataMgrBase* m) { return dynamic_cast<TDataMgrProjectCache*>(m) != nullptr; }},
+             {dmNotandum, [](TDataMgrBase* m) { return dynamic_cast<TDataMgrNotandum*>(m) != nullptr; }},
+         }) {
+        ASSERT_TRUE(hooks.Factories[slot]) << slot;
+        TDataMgrCenter center{TDataMgrCenterHooks{}};
+        EXPECT_TRUE(check(hooks.Factories[slot](center).get())) << slot;
+    }
 }
 
 } // namespace
