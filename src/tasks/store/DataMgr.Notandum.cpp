@@ -17,28 +17,14 @@ std::unique_ptr<TDataMgrBase> TDataMgrNotandum::Factory(TDataMgrCenter&)
     return std::make_unique<TDataMgrNotandum>();
 }
 
-void TDataMgrNotandum::Load(bool cloudAccount, const TTaskSelect& select)
-{
-    FLastLoad = [this, cloudAccount, select] { Load(cloudAccount, select); };
-    LoadSelects({{cloudAccount, select}});
-}
-
 void TDataMgrNotandum::LoadTask(bool cloudAccount)
 {
-    Load(cloudAccount, TSQLiteNotandum::SelectNotandum());
+    LoadRemembered({{cloudAccount, TSQLiteNotandum::SelectNotandum()}});
 }
 
 void TDataMgrNotandum::LoadTask(bool cloudAccount, const QString& taskID)
 {
-    Load(cloudAccount, TSQLiteNotandum::SelectNotandum(taskID));
-}
-
-void TDataMgrNotandum::Reload()
-{
-    if (FLastLoad) {
-        const std::function<void()> load = FLastLoad;
-        load();
-    }
+    LoadRemembered({{cloudAccount, TSQLiteNotandum::SelectNotandum(taskID)}});
 }
 
 void TDataMgrNotandum::DoBeforePost()

@@ -21,8 +21,6 @@
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskBase.h"
 
-#include <functional>
-
 class TDataMgrCenter;
 
 class TDataMgrNotandum : public TDataMgrTaskBase {
@@ -35,15 +33,8 @@ public:
     void LoadTask(bool cloudAccount);
     // The notes inside a node's sub-tree.
     void LoadTask(bool cloudAccount, const QString& taskID);
-    // Runs the last load again; nothing before the first one.
-    void Reload();
 
 protected:
     // The write-through.
     void DoBeforePost() override;
-
-private:
-    void Load(bool cloudAccount, const TTaskSelect& select);
-
-    std::function<void()> FLastLoad;
 };

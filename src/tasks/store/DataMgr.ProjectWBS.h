@@ -4,7 +4,8 @@
 // tasks, delegations, notes and contact records (kinds 1, 2, 3, 5, 6, 7, 8,
 // 10) of one account, or of the sub-tree of the node selected in the
 // folder tree, narrowed by a status set or a date window, or found by a
-// text in both accounts. Top-level rows carry the account root as parent.
+// text in both accounts (TDataMgrTaskViewLoads over TSQLiteProjectWBS).
+// Top-level rows carry the account root as parent.
 //
 // A tree model (TDataMgrTaskTree): rows posted by the tree list are written
 // through at once (a row typed in without a key becomes a new task), new
@@ -16,40 +17,20 @@
 //   local rows) with the write-through and the after-post step detached;
 //   both are attached again at its end, also when it fails (the model is
 //   then left empty).
-// - After a restore the last load runs again (a reload of the data
+// - After a restore the last load runs again (Reload, a reload of the data
 //   centre), so that no row read before the restore is written back.
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskTree.h"
-
-#include <QDateTime>
-
-#include <functional>
+#include "tasks/store/DataMgr.TaskViewLoads.h"
+#include "tasks/store/SQLite.ProjectWBS.h"
 
 class TDataMgrCenter;
 
-class TDataMgrProjectWBS : public TDataMgrTaskTree {
+class TDataMgrProjectWBS : public TDataMgrTaskViewLoads<TDataMgrTaskTree, TSQLiteProjectWBS> {
 public:
     TDataMgrProjectWBS();
 
     // The factory of the data centre's slot dmProjectWBS.
     static std::unique_ptr<TDataMgrBase> Factory(TDataMgrCenter& center);
-
-    // ---- loads of one account
-    void LoadTask(bool cloudAccount);
-    // The sub-tree of a folder, project or meeting, the node included.
-    void LoadTask(bool cloudAccount, const QString& taskID);
-    void LoadTask(bool cloudAccount, TProjectTaskStatusSet statusSet);
-    void LoadTask(bool cloudAccount, const QString& taskID, TProjectTaskStatusSet statusSet);
-    void LoadTask(bool cloudAccount, const QDateTime& beginDT, const QDateTime& endDT);
-    void LoadTask(bool cloudAccount, const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT);
-    // Both accounts, cloud rows first.
-    void FindTask(const QString& text);
-    // Runs the last load again; nothing before the first one.
-    void Reload();
-
-private:
-    void Load(std::vector<std::pair<bool, TTaskSelect>> selects);
-
-    std::function<void()> FLastLoad;
 };

@@ -498,6 +498,20 @@ void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect
     SetBeforePostAttached(true);
 }
 
+void TDataMgrTaskBase::LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects)
+{
+    FLastSelects = std::move(selects);
+    LoadSelects(*FLastSelects);
+}
+
+void TDataMgrTaskBase::Reload()
+{
+    if (FLastSelects) {
+        const std::vector<std::pair<bool, TTaskSelect>> selects = *FLastSelects;
+        LoadSelects(selects);
+    }
+}
+
 // ---------------------------------------------------------------- edit buffers
 
 bool TDataMgrTaskBase::GetTaskEdit(bool cloudAccount, const QString& taskID,

@@ -64,6 +64,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -307,6 +308,15 @@ protected:
     // before those of the next. A load that fails leaves the model empty,
     // with the handlers attached, and raises.
     void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
+    // LoadSelects, remembered for Reload.
+    void LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects);
+
+public:
+    // Runs the last remembered load again (after a restore); nothing before
+    // the first one.
+    void Reload();
+
+protected:
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
@@ -337,6 +347,7 @@ private:
     mutable const IProjectSubjectSource* FLoadSource = nullptr;
 
     std::array<TMemField*, TaskRules::ColumnCount> FFields{};
+    std::optional<std::vector<std::pair<bool, TTaskSelect>>> FLastSelects;
     bool FBeforePostAttached = false;
     int FDetachDepth = 0;
     std::vector<std::function<void()>> FDeferred;

@@ -2,25 +2,20 @@
 // TSQLiteNotandum: the queries of the notes list on one account's task
 // database: the live notes (kind 8), all of them or those inside a node's
 // sub-tree (the node included). Values are bound; no ordering (the grid
-// sorts). Offered as TTaskSelect (Select...) for the notes model's
-// streamed load, and as loaders of the table class's query.
+// sorts).
 //
 // Main thread only.
-#include "tasks/store/SQLite.Task.h"
-#include "tasks/store/SQLite.TaskSelect.h"
+#include "tasks/store/SQLite.TaskView.h"
 
-class TSQLiteNotandum : public TSQLiteTask {
+class TSQLiteNotandum : public TSQLiteTaskView<TSQLiteNotandum> {
 public:
-    explicit TSQLiteNotandum(TDMSQLite* dmSQLite);
+    using TSQLiteTaskView::TSQLiteTaskView;
 
     static constexpr TGTDTypeSet FGTDTypeSet = GTDTypesNotandum;
+    static constexpr bool OrderByStart = false;
 
-    static TTaskSelect SelectNotandum();
-    static TTaskSelect SelectNotandum(const QString& taskID);
-
-    void LoadNotandum() { Open(SelectNotandum()); }
-    void LoadNotandum(const QString& taskID) { Open(SelectNotandum(taskID)); }
-
-    // Opens the query on "SELECT <every column>" + the statement.
-    void Open(const TTaskSelect& select);
+    static TTaskSelect SelectNotandum() { return SelectTask(); }
+    static TTaskSelect SelectNotandum(const QString& taskID) { return SelectRecurseTask(taskID); }
+    void LoadNotandum() { LoadTask(); }
+    void LoadNotandum(const QString& taskID) { LoadRecurseTask(taskID); }
 };

@@ -20,12 +20,7 @@ protected:
 
     TDataMgrNotandum& Notes() { return *Center->DataMgr<TDataMgrNotandum>(dmNotandum); }
 
-    std::string Held()
-    {
-        QStringList keys = HeldKeysOf(Notes());
-        keys.sort();
-        return Text(keys.join(QLatin1Char(' ')));
-    }
+    std::string Held() { return SortedHeldKeys(Notes()); }
 
     void SeedAccount()
     {

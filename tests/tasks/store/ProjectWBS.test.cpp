@@ -24,12 +24,7 @@ protected:
 
     TDataMgrProjectWBS& Wbs() { return *Center->DataMgr<TDataMgrProjectWBS>(dmProjectWBS); }
 
-    std::string Held()
-    {
-        QStringList keys = HeldKeysOf(Wbs());
-        keys.sort();
-        return Text(keys.join(QLatin1Char(' ')));
-    }
+    std::string Held() { return SortedHeldKeys(Wbs()); }
 
     // A folder with a project and a meeting, every kind once, and rows the
     // tree never shows.
