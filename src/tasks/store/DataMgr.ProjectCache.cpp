@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <exception>
+#include <stdexcept>
+
 namespace {
 
 int AccountIndex(bool cloudAccount)
@@ -219,8 +222,18 @@ void TDataMgrProjectCache::EndUpdateHash()
                 expand(below);
         }
     }
-    TDataMgrTaskBase::RefreshProjectSubjects(true, keys[1]);
-    TDataMgrTaskBase::RefreshProjectSubjects(false, keys[0]);
+    // Both accounts are told; the first failure is raised afterwards.
+    std::exception_ptr first;
+    for (const bool cloudAccount : {true, false}) {
+        try {
+            TDataMgrTaskBase::RefreshProjectSubjects(cloudAccount, keys[size_t(AccountIndex(cloudAccount))]);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 // ---------------------------------------------------------------- walk
