@@ -163,6 +163,9 @@ public:
     // The same on a given module (whose account flag decides).
     int AppendTaskStatement(TDMSQLite& db, const QString& fromClause, const QVariantMap& params = {},
                             const QString& alias = QStringLiteral("Task"));
+    // Runs the last load made through LoadRemembered again (after a
+    // restore); nothing before the first one.
+    void Reload();
     // ---- edit buffers
     // A new buffer filled from the held row in state efsEdit; false (and
     // taskEdit left alone) when the row is not held.
@@ -310,13 +313,6 @@ protected:
     void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
     // LoadSelects, remembered for Reload.
     void LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects);
-
-public:
-    // Runs the last remembered load again (after a restore); nothing before
-    // the first one.
-    void Reload();
-
-protected:
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
