@@ -46,11 +46,6 @@ std::vector<TDataMgrTaskBase*>& LiveTaskModels()
     return models;
 }
 
-QString ProjectSubjectThunk(const void* context, bool cloudAccount, const QString& parentID)
-{
-    return static_cast<const TDataMgrTaskBase*>(context)->GetProjectSubjectFor(cloudAccount, parentID);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- row values
@@ -205,7 +200,7 @@ QString TDataMgrTaskBase::GetProjectSubjectFor(bool cloudAccount, const QString&
 
 QString TDataMgrTaskBase::ProjectSubjectOf(bool cloudAccount, const QString& parentID) const
 {
-    const IProjectSubjectSource* source = FLoadSource ? FLoadSource : ProjectSubjectSource();
+    const IProjectSubjectSource* source = ProjectSubjectSource();
     return source ? source->GetProjectSubject(cloudAccount, parentID) : QString();
 }
 
@@ -451,24 +446,35 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
         CreateMemData(false);
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
-    // With no project cache every row's project is the empty text, as the
-    // row-by-row fill writes it: no call per row to find that out.
-    TProjectSubjectColumn projectSubject = pscNull;
-    const IProjectSubjectSource* source = nullptr;
-    if (FHashProjectSubject && FProjectSubject) {
-        source = ProjectSubjectSource();
-        projectSubject = source ? pscLookup : pscEmpty;
-    }
-    Platform::TSqlStatement statement = db.Prepare(SelectStatement(alias, fromClause, projectSubject));
+    // The statement gives every row the empty project text, as the
+    // row-by-row fill writes it without a project cache; with one, the
+    // loaded rows then take the cache's text itself (shared, not copied
+    // through the statement once per row).
+    const IProjectSubjectSource* source =
+        FHashProjectSubject && FProjectSubject ? ProjectSubjectSource() : nullptr;
+    Platform::TSqlStatement statement = db.Prepare(
+        SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject ? pscEmpty : pscNull));
     statement.BindAll(params);
     statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
     statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
     statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
-    TProjectSubjectScope subjects(&ProjectSubjectThunk, this);
-    // The source found once for the whole load.
-    const TLoadSourceScope loadSource(*this, source);
     TDetachScope detach(*this);
-    return FMemData->LoadFromStatement(statement);
+    const int before = FMemData->RecordCount();
+    const int loaded = FMemData->LoadFromStatement(statement);
+    if (source && loaded > 0) {
+        static const QString empty = QStringLiteral("");
+        std::vector<int> rows;
+        FMemData->CollectSlots(rows);
+        const int parent = FParentID->Index();
+        const int subject = FProjectSubject->Index();
+        for (size_t i = size_t(before); i < rows.size(); ++i) {
+            const int slot = rows[i];
+            const QString found = source->GetProjectSubject(
+                cloudAccount, FMemData->SlotIsNull(slot, parent) ? QString() : FMemData->SlotText(slot, parent));
+            FMemData->SetLoadedText(slot, subject, found.isNull() ? empty : found);
+        }
+    }
+    return loaded;
 }
 
 void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)

@@ -17,7 +17,8 @@
 //   CalendarStartDT, CalendarFinishDT (and ProjectSubject when the model
 //   asks for it). Loads run the same routine inside SQLite while streaming
 //   (AppendTaskStatement, LoadSelects), so a reload and a reaction show the
-//   same cells.
+//   same cells; ProjectSubject is set on the loaded rows afterwards, from
+//   the project cache's own texts.
 // - A model holds the kinds of its kind set (FGTDTypeSet, set by each
 //   subclass); an announced single change applies only to kinds in it. A
 //   subclass that sets FLeavingRowsDropped also drops a held row whose kind
@@ -323,24 +324,6 @@ private:
         const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
     void Defer(std::function<void()> reaction);
-
-    // The project cache while a streamed load runs (looked up once).
-    class TLoadSourceScope {
-    public:
-        TLoadSourceScope(const TDataMgrTaskBase& owner, const IProjectSubjectSource* source)
-            : FOwner(owner), FOld(owner.FLoadSource)
-        {
-            FOwner.FLoadSource = source;
-        }
-        ~TLoadSourceScope() { FOwner.FLoadSource = FOld; }
-        TLoadSourceScope(const TLoadSourceScope&) = delete;
-        TLoadSourceScope& operator=(const TLoadSourceScope&) = delete;
-
-    private:
-        const TDataMgrTaskBase& FOwner;
-        const IProjectSubjectSource* FOld;
-    };
-    mutable const IProjectSubjectSource* FLoadSource = nullptr;
 
     std::array<TMemField*, TaskRules::ColumnCount> FFields{};
     std::optional<std::vector<std::pair<bool, TTaskSelect>>> FLastSelects;
