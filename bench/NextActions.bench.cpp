@@ -6,8 +6,10 @@
 // against the same rows read by a raw loop: the table class's statement
 // with its ORDER BY and values, stepped with every column read into typed
 // memory (texts as QString, numbers as 64-bit integers and doubles), nothing
-// else. The project-subject column is the empty text: there is no project
-// cache in this account.
+// else. The tasks hang below 500 projects. Run twice: without a project
+// cache (the project-subject column is the empty text) and with the data
+// centre's project cache loaded (each row shows its project's subject, as
+// in the program).
 //
 // Both sides run in the same process on the same database; rounds alternate
 // which goes first. Counters are medians over the rounds.
@@ -19,6 +21,7 @@
 #include "core/qmxTools.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.NextAction.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/SQLite.NextAction.h"
 
 #include <benchmark/benchmark.h>
@@ -97,7 +100,7 @@ TGTDType KindOf(int i)
     return kinds[i % std::size(kinds)];
 }
 
-std::unique_ptr<TAccount> MakeAccount()
+std::unique_ptr<TAccount> MakeAccount(bool projectCache)
 {
     auto a = std::make_unique<TAccount>();
     for (const QString& file : RequiredFiles()) {
@@ -109,6 +112,8 @@ std::unique_ptr<TAccount> MakeAccount()
     SetAppDir(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
+    if (projectCache)
+        hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
     a->Center = std::make_unique<TDataMgrCenter>(hooks);
     SetDataMgrCenter(a->Center.get());
     a->Center->Connect();
@@ -151,7 +156,20 @@ std::unique_ptr<TAccount> MakeAccount()
         st.Execute();
         st.Reset();
     }
+    // The parents: projects, out of the list's kinds.
+    Platform::TSqlStatement parent = db.Prepare(QStringLiteral(
+        "INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, OrderIndex, DeleteFlag, "
+        "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, 2, 2, 1, 0, ?3, 0, 1700000000, 1700000000, 0)"));
+    for (int i = 0; i < 500; ++i) {
+        parent.BindText(1, QStringLiteral("PARENT-%1").arg(i));
+        parent.BindText(2, QStringLiteral("Project %1").arg(i));
+        parent.BindInt64(3, i + 1);
+        parent.Execute();
+        parent.Reset();
+    }
     transaction.Commit();
+    if (auto* cache = a->Center->DataMgr<TDataMgrProjectCache>(dmProjectCache))
+        cache->Load();
     return a;
 }
 
@@ -207,13 +225,13 @@ double ModelLoad(TAccount& a, int& rows)
     return seconds;
 }
 
-void NextActions(benchmark::State& state)
+void NextActions(benchmark::State& state, bool projectCache)
 {
     TAdapters adapters;
     Platform::SetNetworkAdapters(&adapters);
     std::unique_ptr<TAccount> account;
     try {
-        account = MakeAccount();
+        account = MakeAccount(projectCache);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         Platform::SetNetworkAdapters(nullptr);
@@ -224,6 +242,14 @@ void NextActions(benchmark::State& state)
     // Warm both: statement caches, the page cache, the dataset's storage.
     ModelLoad(*account, modelRows);
     RawRead(*account, rawRows);
+    const TDataMgrNextAction& m = *account->Model;
+    const bool shown = !m.MemData()->SlotValue(m.MemData()->FirstSlot(), m.FProjectSubject->Index()).toString().isEmpty();
+    if (shown != projectCache) {
+        state.SkipWithError("the rows do not show the projects the account was made with");
+        SetDataMgrCenter(nullptr);
+        Platform::SetNetworkAdapters(nullptr);
+        return;
+    }
     if (modelRows != rawRows || modelRows == 0) {
         state.SkipWithError("the model and the raw loop read different rows");
         SetDataMgrCenter(nullptr);
@@ -257,6 +283,13 @@ void NextActions(benchmark::State& state)
     account.reset();
     Platform::SetNetworkAdapters(nullptr);
 }
-BENCHMARK(NextActions)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NextActions, without_project_cache, false)
+    ->UseManualTime()
+    ->Iterations(Rounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(NextActions, with_project_cache, true)
+    ->UseManualTime()
+    ->Iterations(Rounds)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

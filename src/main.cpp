@@ -8,6 +8,7 @@
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/store/Remind.ModuleLogic.h"
@@ -44,6 +45,11 @@ void RegisterSubsystems()
     LoadStepRegistry().Register(
         lspLoadTreeStates, QStringLiteral("LoadProjectWBSTree"),
         [] { DataMgrCenter()->DataMgr<TDataMgrProjectWBSTree>(dmProjectWBSTree)->Load(); }, 1);
+    // The kind, parent and subject of every task of both accounts, after
+    // the tree states.
+    LoadStepRegistry().Register(lspLoadProjectCache, QStringLiteral("LoadProjectCache"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
+    });
     LoadStepRegistry().Register(lspExecuteRemind, QStringLiteral("ExecuteRemind"), [] {
         DataMgrCenter()->DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind();
     });

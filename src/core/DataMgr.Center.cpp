@@ -713,6 +713,7 @@ void TDataMgrCenter::FanOutTask(const TDataMgrBase* ownerDataMgr,
             run.Run([&] { entries = cacheEntries(); });
             for (const TTaskCacheEntry& e : entries)
                 run.Run([&] { cache->UpdateHash(e.CloudAccount, e.TaskID, e.ParentID, e.Subject, e.GTDType); });
+            run.Run([&] { cache->EndUpdateHash(); });
         }
     }
 

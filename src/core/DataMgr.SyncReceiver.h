@@ -77,6 +77,9 @@ public:
     virtual ~IProjectCacheReceiver() = default;
     virtual void UpdateHash(bool cloudAccount, const QString& taskID, const QString& parentID,
                             const QString& subject, TGTDType gtdType) = 0;
+    // Once after the last UpdateHash of an announcement (also when it had
+    // none), so that a receiver can act on a whole batch at once.
+    virtual void EndUpdateHash() {}
 };
 
 // The recurring-template list. taskEdit is the template's task part,

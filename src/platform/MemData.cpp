@@ -1897,6 +1897,22 @@ void TMemData::SortOn(const QString& fieldName, bool ascending)
 // ---------------------------------------------------------------------------
 // Bulk load
 
+void TMemData::SetLoadedText(int slot, int fieldIndex, const QString& text)
+{
+    CheckMayChange("set a loaded value");
+    CheckActive();
+    if (!IsLiveSlot(slot))
+        throw EMemDataError("No row at that slot");
+    const TMemField* field = Fields().at(size_t(fieldIndex));
+    TMemColumn& column = FColumns[size_t(fieldIndex)];
+    if (column.Storage != TMemColumn::Text || field->FSize > 0)
+        throw EMemDataError("A loaded value can be set in unsized text fields only");
+    if (FKeyFunc || std::find(FKeyFields.begin(), FKeyFields.end(), fieldIndex) != FKeyFields.end())
+        throw EMemDataError("A field of the key cannot be set in place");
+    column.Texts[slot] = text;
+    SetNull(slot, fieldIndex, text.isNull());
+}
+
 int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
 {
     using Platform::TSqlStatement;

@@ -327,6 +327,13 @@ public:
     // cursor stays, or goes to the first row when there was none. Returns
     // the number of rows read.
     int LoadFromStatement(Platform::TSqlStatement& statement);
+    // For a loader that completes the rows it just loaded (a column computed
+    // in memory rather than in the statement), inside the same update
+    // bracket: sets a text field of a live row in place, without hooks or
+    // edit state; views hear of it with the load. A null text stores NULL.
+    // Raises EMemDataError for a field that is not unsized text or that the
+    // key is made from.
+    void SetLoadedText(int slot, int fieldIndex, const QString& text);
 
     // --- Key -----------------------------------------------------------------
     // The key of a row is the key text of these fields joined by "-": a text

@@ -149,3 +149,45 @@ TEST_F(MemDataLoad, RunsNoHooksAndIsRefusedInsideOne)
     EXPECT_EQ(hooks, 2);
     EXPECT_EQ(data.RecordCount(), 2);
 }
+
+// A loader completes the rows it loaded: a text set in place, shared with
+// the caller's string, NULL for a null text; views hear it with the load;
+// key fields, sized texts and other types refuse it.
+TEST_F(MemDataLoad, ALoaderSetsATextOfTheLoadedRowsInPlace)
+{
+    const QVariant null;
+    Insert({1, "a", null, null, null, null, null, null, null});
+    Insert({2, "b", null, null, null, null, null, null, null});
+    TMemData data;
+    data.AddField("ID", ftInteger);
+    data.AddField("Name", ftWideMemo);
+    data.AddField("Short", ftString, 3);
+    data.AddField("Extra", ftWideMemo);
+    data.SetKeyFields({"Name"});
+    data.Open();
+    TCounter counter;
+    data.AddObserver(&counter);
+    int hooks = 0;
+    data.AddHook(TMemDataEvent::BeforePost, [&](TMemData&) { ++hooks; });
+    const int extra = data.FieldByName("Extra")->Index();
+    const QString shared = QString::fromLatin1("project");
+    data.BeginUpdate();
+    Platform::TSqlStatement st(FDb, "SELECT ID, Name, Short FROM T ORDER BY ID");
+    ASSERT_EQ(data.LoadFromStatement(st), 2);
+    const int first = data.SlotAt(0);
+    const int second = data.SlotAt(1);
+    data.SetLoadedText(first, extra, shared);
+    data.SetLoadedText(second, extra, QString());
+    EXPECT_THROW(data.SetLoadedText(first, data.FieldByName("Name")->Index(), "x"), EMemDataError);
+    EXPECT_THROW(data.SetLoadedText(first, data.FieldByName("Short")->Index(), "x"), EMemDataError);
+    EXPECT_THROW(data.SetLoadedText(first, data.FieldByName("ID")->Index(), "x"), EMemDataError);
+    data.EndUpdate();
+    EXPECT_EQ(data.SlotText(first, extra), shared);
+    EXPECT_TRUE(data.SlotText(first, extra).isSharedWith(shared));
+    EXPECT_TRUE(data.SlotIsNull(second, extra));
+    EXPECT_FALSE(data.SlotIsNull(first, extra));
+    EXPECT_EQ(hooks, 0);
+    EXPECT_EQ(counter.Events.join(' ').toStdString(), "batch +2");
+    EXPECT_EQ(data.SlotOfKey("b"), second) << "the key is untouched";
+    data.RemoveObserver(&counter);
+}

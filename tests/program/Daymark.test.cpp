@@ -205,3 +205,27 @@ TEST_F(DaymarkProgram, TheLoadingRenumbersTheOrderIndexesOfBothAccounts)
         EXPECT_EQ(rows.join(' ').toStdString(), "A:1 B:2 P:1") << account;
     }
 }
+
+// The project cache is filled while loading, also from databases whose
+// parents run in a ring (synchronised data may hold one): the start goes
+// through and no loading step fails.
+TEST_F(DaymarkProgram, TheLoadingFillsTheProjectCacheAlsoOverARingOfParents)
+{
+    Install();
+    for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
+        Platform::TSqlDatabase db;
+        db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral(
+            "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
+            "DeleteFlag) VALUES ('A', 'a', 6, 1, 'B', 0, 0, 0, 0), ('B', 'b', 6, 1, 'A', 0, 0, 0, 0), "
+            "('S', 's', 2, 1, 'S', 0, 0, 0, 0), ('T', 't', 6, 1, 'A', 0, 0, 0, 0);"));
+    }
+    Start(First);
+    ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
+        << S(QString::fromUtf8(First.readAllStandardError()));
+    ASSERT_TRUE(Send("close"));
+    ASSERT_TRUE(Finished(First));
+    EXPECT_EQ(First.exitCode(), 0);
+    const QString output = Log() + QString::fromUtf8(First.readAllStandardError());
+    EXPECT_FALSE(output.contains(QStringLiteral("Loading step"))) << S(output);
+}

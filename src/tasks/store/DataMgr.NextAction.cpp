@@ -23,43 +23,6 @@ std::unique_ptr<TDataMgrBase> TDataMgrNextAction::Factory(TDataMgrCenter&)
 
 // ---------------------------------------------------------------- loads
 
-void TDataMgrNextAction::Load(std::vector<std::pair<bool, TTaskSelect>> selects)
-{
-    FLastLoad = [this, selects] { Load(selects); };
-    LoadSelects(selects);
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount)
-{
-    Load({{cloudAccount, Select::SelectTask()}});
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID)
-{
-    Load({{cloudAccount, Select::SelectRecurseTask(taskID)}});
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount, TProjectTaskStatusSet statusSet)
-{
-    Load({{cloudAccount, Select::SelectTask(statusSet)}});
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID, TProjectTaskStatusSet statusSet)
-{
-    Load({{cloudAccount, Select::SelectTask(taskID, statusSet)}});
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount, const QDateTime& beginDT, const QDateTime& endDT)
-{
-    Load({{cloudAccount, Select::SelectTask(beginDT, endDT)}});
-}
-
-void TDataMgrNextAction::LoadTask(bool cloudAccount, const QString& taskID, const QDateTime& beginDT,
-                                  const QDateTime& endDT)
-{
-    Load({{cloudAccount, Select::SelectTask(taskID, beginDT, endDT)}});
-}
-
 void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context)
 {
     Load({{cloudAccount, Select::SelectTaskByContext(context)}});
@@ -91,19 +54,6 @@ void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant, con
                                             const QDateTime& endDT)
 {
     Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant, beginDT, endDT)}});
-}
-
-void TDataMgrNextAction::FindTask(const QString& text)
-{
-    Load({{true, Select::SelectFindTask(text)}, {false, Select::SelectFindTask(text)}});
-}
-
-void TDataMgrNextAction::Reload()
-{
-    if (FLastLoad) {
-        const std::function<void()> load = FLastLoad;
-        load();
-    }
 }
 
 // ---------------------------------------------------------------- reactions

@@ -27,29 +27,21 @@
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskBase.h"
-#include "tasks/store/SQLite.TaskSelect.h"
+#include "tasks/store/DataMgr.TaskViewLoads.h"
+#include "tasks/store/SQLite.NextAction.h"
 
 #include <QDateTime>
 
-#include <functional>
-
 class TDataMgrCenter;
 
-class TDataMgrNextAction : public TDataMgrTaskBase {
+class TDataMgrNextAction : public TDataMgrTaskViewLoads<TDataMgrTaskBase, TSQLiteNextAction> {
 public:
     TDataMgrNextAction();
 
     // The factory of the data centre's slot dmNextAction.
     static std::unique_ptr<TDataMgrBase> Factory(TDataMgrCenter& center);
 
-    // ---- loads of one account
-    void LoadTask(bool cloudAccount);
-    // The sub-tree of a folder, project or meeting, the node included.
-    void LoadTask(bool cloudAccount, const QString& taskID);
-    void LoadTask(bool cloudAccount, TProjectTaskStatusSet statusSet);
-    void LoadTask(bool cloudAccount, const QString& taskID, TProjectTaskStatusSet statusSet);
-    void LoadTask(bool cloudAccount, const QDateTime& beginDT, const QDateTime& endDT);
-    void LoadTask(bool cloudAccount, const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT);
+    // ---- loads of one account besides TDataMgrTaskViewLoads'
     void LoadTaskByContext(bool cloudAccount, const QString& context);
     void LoadTaskByContext(bool cloudAccount, const QString& context, TProjectTaskStatusSet statusSet);
     void LoadTaskByContext(bool cloudAccount, const QString& context, const QDateTime& beginDT,
@@ -57,10 +49,6 @@ public:
     void LoadTaskByQuadrant(bool cloudAccount, int quadrant);
     void LoadTaskByQuadrant(bool cloudAccount, int quadrant, TProjectTaskStatusSet statusSet);
     void LoadTaskByQuadrant(bool cloudAccount, int quadrant, const QDateTime& beginDT, const QDateTime& endDT);
-    // Both accounts, cloud rows first.
-    void FindTask(const QString& text);
-    // Runs the last load again; nothing before the first one.
-    void Reload();
 
     // ---- change fan-out
     void SyncUpdateTask(TDataMgrBase* taskEdit) override;
@@ -72,7 +60,5 @@ protected:
 
 private:
     // Replaces the rows by the selects' rows, each of its account.
-    void Load(std::vector<std::pair<bool, TTaskSelect>> selects);
-
-    std::function<void()> FLastLoad;
+    void Load(std::vector<std::pair<bool, TTaskSelect>> selects) { LoadRemembered(std::move(selects)); }
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -37,9 +38,12 @@ int CheckedKind(const QVariant& value)
     return TDataValidCheck::CheckGTDTypeValid(value) ? int(value.toLongLong()) : gtdTask;
 }
 
-QString ProjectSubjectThunk(const void* context, bool cloudAccount, const QString& parentID)
+// The task models alive, for the project-subject refresh (main thread
+// only, like the models).
+std::vector<TDataMgrTaskBase*>& LiveTaskModels()
 {
-    return static_cast<const TDataMgrTaskBase*>(context)->GetProjectSubjectFor(cloudAccount, parentID);
+    static std::vector<TDataMgrTaskBase*> models;
+    return models;
 }
 
 } // namespace
@@ -155,11 +159,14 @@ TDataMgrTaskBase::TDataMgrTaskBase()
         if (BeforePostAttached())
             DoBeforePost();
     });
+    LiveTaskModels().push_back(this);
 }
 
 TDataMgrTaskBase::~TDataMgrTaskBase()
 {
     *FAlive = false;
+    auto& models = LiveTaskModels();
+    models.erase(std::remove(models.begin(), models.end(), this), models.end());
 }
 
 void TDataMgrTaskBase::CreateFields()
@@ -210,7 +217,7 @@ QString TDataMgrTaskBase::GetProjectSubjectFor(bool cloudAccount, const QString&
 
 QString TDataMgrTaskBase::ProjectSubjectOf(bool cloudAccount, const QString& parentID) const
 {
-    const IProjectSubjectSource* source = FLoadSource ? FLoadSource : ProjectSubjectSource();
+    const IProjectSubjectSource* source = ProjectSubjectSource();
     return source ? source->GetProjectSubject(cloudAccount, parentID) : QString();
 }
 
@@ -218,6 +225,95 @@ const IProjectSubjectSource* TDataMgrTaskBase::ProjectSubjectSource()
 {
     TDataMgrCenter* center = DataMgrCenter();
     return center ? dynamic_cast<const IProjectSubjectSource*>(center->DataMgr(dmProjectCache)) : nullptr;
+}
+
+// ---------------------------------------------------------------- project subjects
+
+void TDataMgrTaskBase::RefreshProjectSubjectModels(
+    const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf)
+{
+    // A model freed by another's refresh is not reached.
+    const std::vector<TDataMgrTaskBase*> models = LiveTaskModels();
+    std::exception_ptr first;
+    for (TDataMgrTaskBase* model : models) {
+        const auto& live = LiveTaskModels();
+        if (std::find(live.begin(), live.end(), model) == live.end())
+            continue;
+        if (!model->FHashProjectSubject || !model->FProjectSubject || !model->FMemData->Active())
+            continue;
+        try {
+            model->RefreshProjectSubjectSlots(slotsOf(*model));
+        } catch (...) {
+            // Every model follows; the first failure is raised afterwards.
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TDataMgrTaskBase::RefreshProjectSubjects(bool cloudAccount, const QStringList& taskIDs)
+{
+    if (taskIDs.isEmpty())
+        return;
+    RefreshProjectSubjectModels([&](const TDataMgrTaskBase& model) {
+        std::vector<int> heldSlots;
+        const TMemData& data = *model.FMemData;
+        if (taskIDs.size() >= data.RecordCount()) {
+            // Cheaper to look at every row than to look every key up.
+            for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+                heldSlots.push_back(slot);
+        } else {
+            for (const QString& key : taskIDs) {
+                const int slot = model.SlotOfTask(cloudAccount, key);
+                if (slot != TMemData::NoSlot)
+                    heldSlots.push_back(slot);
+            }
+        }
+        return heldSlots;
+    });
+}
+
+void TDataMgrTaskBase::RefreshAllProjectSubjects()
+{
+    RefreshProjectSubjectModels([](const TDataMgrTaskBase& model) {
+        std::vector<int> heldSlots;
+        const TMemData& data = *model.FMemData;
+        for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+            heldSlots.push_back(slot);
+        return heldSlots;
+    });
+}
+
+void TDataMgrTaskBase::RefreshProjectSubjectSlots(const std::vector<int>& heldSlots)
+{
+    if (heldSlots.empty())
+        return;
+    // Slots are stable and never reused while the dataset stays open; a
+    // deferred refresh finds the rows gone since then by their bookmarks.
+    std::vector<TBookmark> rows;
+    rows.reserve(heldSlots.size());
+    for (int slot : heldSlots)
+        rows.push_back(FMemData->SlotBookmark(slot));
+    React([this, rows = std::move(rows)] {
+        const int account = FCloudAccount->Index();
+        const int parent = FParentID->Index();
+        const int subject = FProjectSubject->Index();
+        for (const TBookmark& row : rows) {
+            if (!FMemData->BookmarkValid(row))
+                continue;
+            const int slot = FMemData->SlotOfBookmark(row);
+            const QString wanted = ProjectSubjectOf(FMemData->SlotValue(slot, account).toBool(),
+                                                    FMemData->SlotValue(slot, parent).toString());
+            if (FMemData->SlotValue(slot, subject).toString() == wanted)
+                continue;
+            FMemData->GotoBookmark(row);
+            FMemData->Edit();
+            WriteField(FProjectSubject, wanted);
+            PostOrCancel();
+        }
+    });
 }
 
 // ---------------------------------------------------------------- filling
@@ -355,24 +451,35 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
         CreateMemData(false);
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
-    // With no project cache every row's project is the empty text, as the
-    // row-by-row fill writes it: no call per row to find that out.
-    TProjectSubjectColumn projectSubject = pscNull;
-    const IProjectSubjectSource* source = nullptr;
-    if (FHashProjectSubject && FProjectSubject) {
-        source = ProjectSubjectSource();
-        projectSubject = source ? pscLookup : pscEmpty;
-    }
-    Platform::TSqlStatement statement = db.Prepare(SelectStatement(alias, fromClause, projectSubject));
+    // The statement gives every row the empty project text, as the
+    // row-by-row fill writes it without a project cache; with one, the
+    // loaded rows then take the cache's text itself (shared, not copied
+    // through the statement once per row).
+    const IProjectSubjectSource* source =
+        FHashProjectSubject && FProjectSubject ? ProjectSubjectSource() : nullptr;
+    Platform::TSqlStatement statement = db.Prepare(
+        SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject ? pscEmpty : pscNull));
     statement.BindAll(params);
     statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
     statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
     statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
-    TProjectSubjectScope subjects(&ProjectSubjectThunk, this);
-    // The source found once for the whole load.
-    const TLoadSourceScope loadSource(*this, source);
     TDetachScope detach(*this);
-    return FMemData->LoadFromStatement(statement);
+    const int before = FMemData->RecordCount();
+    const int loaded = FMemData->LoadFromStatement(statement);
+    if (source && loaded > 0) {
+        static const QString empty = QStringLiteral("");
+        std::vector<int> rows;
+        FMemData->CollectSlots(rows);
+        const int parent = FParentID->Index();
+        const int subject = FProjectSubject->Index();
+        for (size_t i = size_t(before); i < rows.size(); ++i) {
+            const int slot = rows[i];
+            const QString found = source->GetProjectSubject(
+                cloudAccount, FMemData->SlotIsNull(slot, parent) ? QString() : FMemData->SlotText(slot, parent));
+            FMemData->SetLoadedText(slot, subject, found.isNull() ? empty : found);
+        }
+    }
+    return loaded;
 }
 
 void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
@@ -400,6 +507,20 @@ void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect
         }
     }
     SetBeforePostAttached(true);
+}
+
+void TDataMgrTaskBase::LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects)
+{
+    FLastSelects = std::move(selects);
+    LoadSelects(*FLastSelects);
+}
+
+void TDataMgrTaskBase::Reload()
+{
+    if (FLastSelects) {
+        const std::vector<std::pair<bool, TTaskSelect>> selects = *FLastSelects;
+        LoadSelects(selects);
+    }
 }
 
 // ---------------------------------------------------------------- edit buffers

@@ -17,7 +17,8 @@
 //   CalendarStartDT, CalendarFinishDT (and ProjectSubject when the model
 //   asks for it). Loads run the same routine inside SQLite while streaming
 //   (AppendTaskStatement, LoadSelects), so a reload and a reaction show the
-//   same cells.
+//   same cells; ProjectSubject is set on the loaded rows afterwards, from
+//   the project cache's own texts.
 // - A model holds the kinds of its kind set (FGTDTypeSet, set by each
 //   subclass); an announced single change applies only to kinds in it. A
 //   subclass that sets FLeavingRowsDropped also drops a held row whose kind
@@ -34,6 +35,14 @@
 //   copies of what it was given, and applied once the dataset is free (at
 //   this model's next operation or from the event loop, whichever comes
 //   first).
+//
+// Project subjects
+// - A model that shows ProjectSubject (FHashProjectSubject) asks the
+//   project cache for it when it fills a row. When the cache learns that
+//   the nearest folder, project or meeting above some tasks changed (a
+//   rename, a move, a kind change), it tells every open such model at once
+//   (RefreshProjectSubjects), so that no row keeps the project it showed
+//   before; the rows are recomputed in place, inside the reaction frame.
 //
 // Before-post handler
 // - Subclasses attach it (SetBeforePostAttached) after their loads; it
@@ -56,6 +65,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -130,6 +140,14 @@ public:
     QString GetProjectSubjectFor(bool cloudAccount, const QString& parentID) const;
     bool HashProjectSubject() const { return FHashProjectSubject; }
 
+    // ---- project subjects
+    // Every open model that shows ProjectSubject recomputes it for its held
+    // rows of those keys of the account; a row whose text stays the same is
+    // not touched.
+    static void RefreshProjectSubjects(bool cloudAccount, const QStringList& taskIDs);
+    // The same for every row of those models.
+    static void RefreshAllProjectSubjects();
+
     // ---- filling
     // Appends every row of the open task query from its first row (except
     // the row whose key equals exceptTaskID, ASCII case ignored), with the
@@ -149,6 +167,9 @@ public:
     // The same on a given module (whose account flag decides).
     int AppendTaskStatement(TDMSQLite& db, const QString& fromClause, const QVariantMap& params = {},
                             const QString& alias = QStringLiteral("Task"));
+    // Runs the last load made through LoadRemembered again (after a
+    // restore); nothing before the first one.
+    void Reload();
     // ---- edit buffers
     // A new buffer filled from the held row in state efsEdit; false (and
     // taskEdit left alone) when the row is not held.
@@ -296,31 +317,21 @@ protected:
     // before those of the next. A load that fails leaves the model empty,
     // with the handlers attached, and raises.
     void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
+    // LoadSelects, remembered for Reload.
+    void LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects);
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
+    // Recomputes ProjectSubject of the rows in the slots given.
+    void RefreshProjectSubjectSlots(const std::vector<int>& heldSlots);
+    // Runs that for every open model that shows ProjectSubject.
+    static void RefreshProjectSubjectModels(
+        const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
     void Defer(std::function<void()> reaction);
 
-    // The project cache while a streamed load runs (looked up once).
-    class TLoadSourceScope {
-    public:
-        TLoadSourceScope(const TDataMgrTaskBase& owner, const IProjectSubjectSource* source)
-            : FOwner(owner), FOld(owner.FLoadSource)
-        {
-            FOwner.FLoadSource = source;
-        }
-        ~TLoadSourceScope() { FOwner.FLoadSource = FOld; }
-        TLoadSourceScope(const TLoadSourceScope&) = delete;
-        TLoadSourceScope& operator=(const TLoadSourceScope&) = delete;
-
-    private:
-        const TDataMgrTaskBase& FOwner;
-        const IProjectSubjectSource* FOld;
-    };
-    mutable const IProjectSubjectSource* FLoadSource = nullptr;
-
     std::array<TMemField*, TaskRules::ColumnCount> FFields{};
+    std::optional<std::vector<std::pair<bool, TTaskSelect>>> FLastSelects;
     bool FBeforePostAttached = false;
     int FDetachDepth = 0;
     std::vector<std::function<void()>> FDeferred;

@@ -1,79 +1,36 @@
 #include "tasks/store/SQLite.NextAction.h"
 
-TSQLiteNextAction::TSQLiteNextAction(TDMSQLite* dmSQLite) : TSQLiteTask(dmSQLite) {}
-
-void TSQLiteNextAction::Open(const TTaskSelect& select)
-{
-    TSQLiteBase::Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
-}
-
 // ---------------------------------------------------------------- statements
-
-TTaskSelect TSQLiteNextAction::SelectTask()
-{
-    return std::move(TTaskSelect(FGTDTypeSet).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectRecurseTask(const QString& taskID)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndSubTree(taskID).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectTask(TProjectTaskStatusSet statusSet)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndStatus(statusSet).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectTask(const QString& taskID, TProjectTaskStatusSet statusSet)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndStatus(statusSet).AndSubTree(taskID).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectTask(const QDateTime& beginDT, const QDateTime& endDT)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndDateWindow(beginDT, endDT).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectTask(const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndDateWindow(beginDT, endDT).AndSubTree(taskID).OrderByStartDesc());
-}
 
 TTaskSelect TSQLiteNextAction::SelectTaskByContext(const QString& context)
 {
-    return std::move(TTaskSelect(FGTDTypeSet).AndContext(context).OrderByStartDesc());
+    return Finish(Kinds().AndContext(context));
 }
 
 TTaskSelect TSQLiteNextAction::SelectTaskByContext(const QString& context, TProjectTaskStatusSet statusSet)
 {
-    return std::move(TTaskSelect(FGTDTypeSet).AndStatus(statusSet).AndContext(context).OrderByStartDesc());
+    return Finish(Kinds().AndStatus(statusSet).AndContext(context));
 }
 
 TTaskSelect TSQLiteNextAction::SelectTaskByContext(const QString& context, const QDateTime& beginDT,
                                                    const QDateTime& endDT)
 {
-    return std::move(TTaskSelect(FGTDTypeSet).AndDateWindow(beginDT, endDT).AndContext(context).OrderByStartDesc());
+    return Finish(Kinds().AndDateWindow(beginDT, endDT).AndContext(context));
 }
 
 TTaskSelect TSQLiteNextAction::SelectTaskByQuadrant(int quadrant)
 {
-    return std::move(TTaskSelect(FGTDTypeSet).AndQuadrant(quadrant).OrderByStartDesc());
+    return Finish(Kinds().AndQuadrant(quadrant));
 }
 
 TTaskSelect TSQLiteNextAction::SelectTaskByQuadrant(int quadrant, TProjectTaskStatusSet statusSet)
 {
-    return std::move(TTaskSelect(FGTDTypeSet).AndStatus(statusSet).AndQuadrant(quadrant).OrderByStartDesc());
+    return Finish(Kinds().AndStatus(statusSet).AndQuadrant(quadrant));
 }
 
 TTaskSelect TSQLiteNextAction::SelectTaskByQuadrant(int quadrant, const QDateTime& beginDT, const QDateTime& endDT)
 {
-    return std::move(
-        TTaskSelect(FGTDTypeSet).AndDateWindow(beginDT, endDT).AndQuadrant(quadrant).OrderByStartDesc());
-}
-
-TTaskSelect TSQLiteNextAction::SelectFindTask(const QString& text)
-{
-    return std::move(TTaskSelect(FGTDTypeSet).AndText(text).OrderByStartDesc());
+    return Finish(Kinds().AndDateWindow(beginDT, endDT).AndQuadrant(quadrant));
 }
 
 // ---------------------------------------------------------------- lists

@@ -12,44 +12,28 @@
 // that walk the rows, such as the time-range quadrants.
 //
 // Main thread only.
-#include "tasks/store/SQLite.Task.h"
-#include "tasks/store/SQLite.TaskSelect.h"
+#include "tasks/store/SQLite.TaskView.h"
 
 #include <QDateTime>
 #include <QStringList>
 
-class TSQLiteNextAction : public TSQLiteTask {
+class TSQLiteNextAction : public TSQLiteTaskView<TSQLiteNextAction> {
 public:
-    explicit TSQLiteNextAction(TDMSQLite* dmSQLite);
+    using TSQLiteTaskView::TSQLiteTaskView;
 
-    // Kinds 3, 5, 6, 7 and 10.
+    // Kinds 3, 5, 6, 7 and 10, the latest start first.
     static constexpr TGTDTypeSet FGTDTypeSet = GTDTypesNextAction;
+    static constexpr bool OrderByStart = true;
 
-    // ---- the statements
-    static TTaskSelect SelectTask();
-    static TTaskSelect SelectRecurseTask(const QString& taskID);
-    static TTaskSelect SelectTask(TProjectTaskStatusSet statusSet);
-    static TTaskSelect SelectTask(const QString& taskID, TProjectTaskStatusSet statusSet);
-    static TTaskSelect SelectTask(const QDateTime& beginDT, const QDateTime& endDT);
-    static TTaskSelect SelectTask(const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT);
+    // ---- the statements besides TSQLiteTaskView's
     static TTaskSelect SelectTaskByContext(const QString& context);
     static TTaskSelect SelectTaskByContext(const QString& context, TProjectTaskStatusSet statusSet);
     static TTaskSelect SelectTaskByContext(const QString& context, const QDateTime& beginDT, const QDateTime& endDT);
     static TTaskSelect SelectTaskByQuadrant(int quadrant);
     static TTaskSelect SelectTaskByQuadrant(int quadrant, TProjectTaskStatusSet statusSet);
     static TTaskSelect SelectTaskByQuadrant(int quadrant, const QDateTime& beginDT, const QDateTime& endDT);
-    static TTaskSelect SelectFindTask(const QString& text);
 
-    // ---- the loaders (open the query on the statement)
-    void LoadTask() { Open(SelectTask()); }
-    void LoadRecurseTask(const QString& taskID) { Open(SelectRecurseTask(taskID)); }
-    void LoadTask(TProjectTaskStatusSet statusSet) { Open(SelectTask(statusSet)); }
-    void LoadTask(const QString& taskID, TProjectTaskStatusSet statusSet) { Open(SelectTask(taskID, statusSet)); }
-    void LoadTask(const QDateTime& beginDT, const QDateTime& endDT) { Open(SelectTask(beginDT, endDT)); }
-    void LoadTask(const QString& taskID, const QDateTime& beginDT, const QDateTime& endDT)
-    {
-        Open(SelectTask(taskID, beginDT, endDT));
-    }
+    // ---- the loaders besides TSQLiteTaskView's
     void LoadTaskByContext(const QString& context) { Open(SelectTaskByContext(context)); }
     void LoadTaskByContext(const QString& context, TProjectTaskStatusSet statusSet)
     {
@@ -68,7 +52,6 @@ public:
     {
         Open(SelectTaskByQuadrant(quadrant, beginDT, endDT));
     }
-    void FindTask(const QString& text) { Open(SelectFindTask(text)); }
 
     // ---- contexts and quadrants in use, appended to the lists (never
     // cleared), one entry per group in ascending order; a NULL context is
@@ -80,9 +63,6 @@ public:
     void GetDistinctContext(QStringList& contexts, QStringList& counters, const QDateTime& beginDT,
                             const QDateTime& endDT);
     void GetDistinctQuadrant(QStringList& quadrants);
-
-    // Opens the query on "SELECT <every column>" + the statement.
-    void Open(const TTaskSelect& select);
 
 private:
     void DistinctContext(QStringList& contexts, QStringList* counters, const QString& condition,

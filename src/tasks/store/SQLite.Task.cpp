@@ -7,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QHash>
 #include <QSet>
 
 #include <stdexcept>
@@ -314,9 +315,23 @@ void TSQLiteTask::LoadEmptyTask()
     Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE 1 = 2"));
 }
 
+namespace {
+const char HashTaskSQL[] = "SELECT TaskID, Subject, GTDType, ParentID FROM Task";
+} // namespace
+
 void TSQLiteTask::LoadHashTask()
 {
-    Open(QStringLiteral("SELECT TaskID, Subject, GTDType, ParentID FROM Task"));
+    Open(QLatin1String(HashTaskSQL));
+}
+
+qint64 TSQLiteTask::LoadHashTask(
+    const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
+        perRow)
+{
+    return Stream(QLatin1String(HashTaskSQL), {}, [&perRow](Platform::TSqlStatement& st) {
+        const auto text = [&st](int i) { return st.ColumnIsNull(i) ? QString() : st.ColumnText(i); };
+        perRow(text(0), text(1), st.ColumnIsNull(2) ? 0 : int(st.ColumnInt64(2)), text(3));
+    });
 }
 
 // ------------------------------------------------------- single-row writes
@@ -699,11 +714,22 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
         FQuery->Close();
         throw;
     }
-    // The caller's entries change only once the rows did.
+    // The caller's entries change only once the rows did. They then carry
+    // the moved rows' subject and kind as stored, whatever the view filled
+    // in: the fan-out hands both on to the project cache.
+    QHash<QString, std::pair<QString, int>> stored;
+    for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+        stored.insert(FTaskID->AsString(), {FSubject->AsString(), FGTDType->AsInteger()});
+    FQuery->First();
     for (int i : moved) {
         TDragTask& entry = dragTaskList.GetItem(i);
         entry.ParentID = parentID;
         entry.OrderIndex = orderIndex + i;
+        const auto row = stored.constFind(entry.TaskID);
+        if (row != stored.cend()) {
+            entry.Subject = row->first;
+            entry.GTDType = static_cast<TGTDType>(row->second);
+        }
     }
     if (!keys.isEmpty())
         MarkClientDataChange();

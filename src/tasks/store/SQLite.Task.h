@@ -145,6 +145,12 @@ public:
     void LoadEmptyTask();   // no row, every column
     // TaskID, Subject, GTDType and ParentID of every row.
     void LoadHashTask();
+    // The same streamed (for the project cache): perRow sees each row once
+    // with those four columns (a NULL text as the empty text, a NULL kind as
+    // 0); returns the number of rows.
+    qint64 LoadHashTask(
+        const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
+            perRow);
 
     // The query's current row (NULL for a column it did not select).
     TSQLiteTaskRow CurrentRow() const;

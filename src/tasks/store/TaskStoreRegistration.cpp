@@ -7,7 +7,10 @@
 #include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/DataMgr.NextAction.h"
+#include "tasks/store/DataMgr.Notandum.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
+#include "tasks/store/DataMgr.ProjectWBS.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/DataMgr.RemindEngine.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
@@ -31,6 +34,20 @@ void RegisterTaskStore()
             folders->Reload();
         if (auto* nextActions = center.DataMgr<TDataMgrNextAction>(dmNextAction))
             nextActions->Reload();
+    });
+    // The work breakdown, the project cache and the notes. After a restore
+    // the cache is read again (every open view recomputes its project
+    // subjects from it), then the two lists run their last load again.
+    TDataMgrCenter::RegisterManagerFactory(dmProjectWBS, &TDataMgrProjectWBS::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmProjectCache, &TDataMgrProjectCache::Factory);
+    TDataMgrCenter::RegisterManagerFactory(dmNotandum, &TDataMgrNotandum::Factory);
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* cache = center.DataMgr<TDataMgrProjectCache>(dmProjectCache))
+            cache->Load();
+        if (auto* wbs = center.DataMgr<TDataMgrProjectWBS>(dmProjectWBS))
+            wbs->Reload();
+        if (auto* notes = center.DataMgr<TDataMgrNotandum>(dmNotandum))
+            notes->Reload();
     });
     // The inbox, read again after a restore like the views above.
     TDataMgrCenter::RegisterManagerFactory(dmInbox, &TDataMgrInbox::Factory);

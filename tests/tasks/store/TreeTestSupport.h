@@ -125,4 +125,12 @@ inline QStringList HeldKeysOf(const TDataMgrTaskBase& model)
     return keys;
 }
 
+// The same sorted and joined by blanks, for comparing sets of rows.
+inline std::string SortedHeldKeys(const TDataMgrTaskBase& model)
+{
+    QStringList keys = HeldKeysOf(model);
+    keys.sort();
+    return Text(keys.join(QLatin1Char(' ')));
+}
+
 } // namespace TreeTestSupport
