@@ -248,28 +248,6 @@ void TaskParentFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     ResultText(ctx, blank ? ArgText(argv[1]) : ArgText(parent));
 }
 
-TProjectSubjectFunc GProjectSubjectFunc = nullptr;
-const void* GProjectSubjectContext = nullptr;
-
-// DaymarkTaskProjectSubject(Account, ParentID)
-void TaskProjectSubjectFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (argc != 2) {
-        sqlite3_result_error(ctx, "DaymarkTaskProjectSubject takes 2 arguments", -1);
-        return;
-    }
-    QString subject;
-    if (GProjectSubjectFunc) {
-        try {
-            subject = GProjectSubjectFunc(GProjectSubjectContext, sqlite3_value_int64(argv[0]) != 0, ArgText(argv[1]));
-        } catch (const std::exception& e) {
-            sqlite3_result_error(ctx, e.what(), -1);
-            return;
-        }
-    }
-    ResultText(ctx, subject);
-}
-
 } // namespace
 
 const TColumnDef& Column(int column)
@@ -470,11 +448,6 @@ void RegisterFunctions(TDMSQLite& db)
     if (result == SQLITE_OK)
         result = sqlite3_create_function_v2(handle, "DaymarkTaskParent", 2, flags, nullptr, TaskParentFunction,
                                             nullptr, nullptr, nullptr);
-    // The project subject reads the project cache, which changes between
-    // statements: not deterministic.
-    if (result == SQLITE_OK)
-        result = sqlite3_create_function_v2(handle, "DaymarkTaskProjectSubject", 2, SQLITE_UTF8, nullptr,
-                                            TaskProjectSubjectFunction, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         throw Platform::TSqlError(result, QStringLiteral("Cannot install the task view functions: %1")
                                               .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
@@ -543,9 +516,7 @@ QString SelectStatement(const QString& alias, const QString& fromClause, TProjec
                        .arg(int(csStartPlusMinute));
             break;
         case colProjectSubject:
-            expr = projectSubject == pscLookup
-                       ? QStringLiteral("DaymarkTaskProjectSubject(:TaskViewAccount, ") + parent + QLatin1Char(')')
-                       : projectSubject == pscEmpty ? QStringLiteral("''") : QStringLiteral("NULL");
+            expr = projectSubject == pscEmpty ? QStringLiteral("''") : QStringLiteral("NULL");
             break;
         default:
             switch (def.Kind) {
@@ -572,19 +543,6 @@ QString SelectStatement(const QString& alias, const QString& fromClause, TProjec
     }
     return QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner +
            QStringLiteral(") V");
-}
-
-TProjectSubjectScope::TProjectSubjectScope(TProjectSubjectFunc func, const void* context)
-    : FOldFunc(GProjectSubjectFunc), FOldContext(GProjectSubjectContext)
-{
-    GProjectSubjectFunc = func;
-    GProjectSubjectContext = context;
-}
-
-TProjectSubjectScope::~TProjectSubjectScope()
-{
-    GProjectSubjectFunc = FOldFunc;
-    GProjectSubjectContext = FOldContext;
 }
 
 } // namespace TaskRules

@@ -174,24 +174,9 @@ void RegisterFunctions(TDMSQLite& db);
 // names Task as alias, may join, filter and order, and has no LIMIT). The
 // statement binds :TaskViewAccount (1 cloud, 0 local), :TaskViewRoot (the
 // account root key for blank parents, or empty) and :TaskViewToday
-// (TodayDay()). ProjectSubject is NULL, the empty text, or read per row from
-// the source installed by TProjectSubjectScope.
-enum TProjectSubjectColumn { pscNull, pscEmpty, pscLookup };
+// (TodayDay()). ProjectSubject is NULL or the empty text; a view that shows
+// it sets it from the project cache after the load.
+enum TProjectSubjectColumn { pscNull, pscEmpty };
 QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject);
-
-// The title of the nearest folder, project or meeting at or above a parent.
-using TProjectSubjectFunc = QString (*)(const void* context, bool cloudAccount, const QString& parentID);
-// Installs the source ProjectSubject is read from while a load runs.
-class TProjectSubjectScope {
-public:
-    TProjectSubjectScope(TProjectSubjectFunc func, const void* context);
-    ~TProjectSubjectScope();
-    TProjectSubjectScope(const TProjectSubjectScope&) = delete;
-    TProjectSubjectScope& operator=(const TProjectSubjectScope&) = delete;
-
-private:
-    TProjectSubjectFunc FOldFunc;
-    const void* FOldContext;
-};
 
 } // namespace TaskRules
