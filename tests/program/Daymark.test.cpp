@@ -108,6 +108,28 @@ protected:
         ASSERT_TRUE(InstallProgramFolder(Home, TestSupport::ShippedDir(), &error)) << S(error);
     }
 
+    // Runs the same statements on the task database of both accounts.
+    void ExecOnBothTaskDatabases(const QString& script)
+    {
+        for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
+            Platform::TSqlDatabase db;
+            db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
+            db.ExecScript(script);
+        }
+    }
+
+    // Starts the program, waits until it runs, asks it to close and checks
+    // that it ended well.
+    void StartAndClose()
+    {
+        Start(First);
+        ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
+            << S(QString::fromUtf8(First.readAllStandardError()));
+        ASSERT_TRUE(Send("close"));
+        ASSERT_TRUE(Finished(First));
+        EXPECT_EQ(First.exitCode(), 0);
+    }
+
     QTemporaryDir Root;
     QString Home;
     QProcess First;
@@ -181,20 +203,13 @@ TEST_F(DaymarkProgram, AnEmptiedRequiredFileStopsTheStartWithoutTouchingTheDatab
 TEST_F(DaymarkProgram, TheLoadingRenumbersTheOrderIndexesOfBothAccounts)
 {
     Install();
-    for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
-        Platform::TSqlDatabase db;
-        db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
-        db.ExecScript(QStringLiteral(
-            "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
-            "DeleteFlag) VALUES ('P', 'folder', 1, 1, NULL, 0, 0, 0, 0), ('A', 'a', 6, 5, 'P', 0, 0, 0, 0), "
-            "('B', 'b', 6, 5, 'P', 0, 0, 0, 0);"));
-    }
-    Start(First);
-    ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
-        << S(QString::fromUtf8(First.readAllStandardError()));
-    ASSERT_TRUE(Send("close"));
-    ASSERT_TRUE(Finished(First));
-    EXPECT_EQ(First.exitCode(), 0);
+    ExecOnBothTaskDatabases(QStringLiteral(
+        "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
+        "DeleteFlag) VALUES ('P', 'folder', 1, 1, NULL, 0, 0, 0, 0), ('A', 'a', 6, 5, 'P', 0, 0, 0, 0), "
+        "('B', 'b', 6, 5, 'P', 0, 0, 0, 0);"));
+    StartAndClose();
+    if (HasFatalFailure())
+        return;
     for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
         Platform::TSqlDatabase db;
         db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
@@ -212,20 +227,13 @@ TEST_F(DaymarkProgram, TheLoadingRenumbersTheOrderIndexesOfBothAccounts)
 TEST_F(DaymarkProgram, TheLoadingFillsTheProjectCacheAlsoOverARingOfParents)
 {
     Install();
-    for (const char* account : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
-        Platform::TSqlDatabase db;
-        db.Open(Path(QLatin1String(account)), TDMSQLite::DatabaseKey());
-        db.ExecScript(QStringLiteral(
-            "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
-            "DeleteFlag) VALUES ('A', 'a', 6, 1, 'B', 0, 0, 0, 0), ('B', 'b', 6, 1, 'A', 0, 0, 0, 0), "
-            "('S', 's', 2, 1, 'S', 0, 0, 0, 0), ('T', 't', 6, 1, 'A', 0, 0, 0, 0);"));
-    }
-    Start(First);
-    ASSERT_TRUE(WaitFor([&] { return Log().contains(QStringLiteral("Daymark started")); }, &First))
-        << S(QString::fromUtf8(First.readAllStandardError()));
-    ASSERT_TRUE(Send("close"));
-    ASSERT_TRUE(Finished(First));
-    EXPECT_EQ(First.exitCode(), 0);
+    ExecOnBothTaskDatabases(QStringLiteral(
+        "INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, ParentID, CreateDT, UpdateDT, ClientModify, "
+        "DeleteFlag) VALUES ('A', 'a', 6, 1, 'B', 0, 0, 0, 0), ('B', 'b', 6, 1, 'A', 0, 0, 0, 0), "
+        "('S', 's', 2, 1, 'S', 0, 0, 0, 0), ('T', 't', 6, 1, 'A', 0, 0, 0, 0);"));
+    StartAndClose();
+    if (HasFatalFailure())
+        return;
     const QString output = Log() + QString::fromUtf8(First.readAllStandardError());
     EXPECT_FALSE(output.contains(QStringLiteral("Loading step"))) << S(output);
 }
