@@ -62,3 +62,16 @@ QString TSQLiteKeyList::SelectSQL() const
 {
     return QStringLiteral("SELECT KeyID FROM ") + FTable;
 }
+
+void TSQLiteKeyList::With(TDMSQLite& db, const QString& name, const QStringList& keys,
+                          const std::function<void(const QString& keySelect)>& use)
+{
+    if (keys.isEmpty())
+        return;
+    TDMSQLiteTransaction transaction(db);
+    TSQLiteKeyList list(db, name);
+    list.Fill(keys);
+    use(list.SelectSQL());
+    list.Clear();
+    transaction.Commit();
+}

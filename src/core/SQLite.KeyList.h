@@ -24,6 +24,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class TSQLiteKeyList {
 public:
     // name: an identifier chosen by the program (letters, digits, "_").
@@ -37,6 +39,13 @@ public:
     void Clear();
     // The keys in list order.
     QStringList Keys();
+
+    // The usual round: inside one transaction of db, fills the list named
+    // name with keys, runs use with its SELECT, empties the list and
+    // commits. Nothing runs for no keys. use's statement must have read its
+    // rows by the time it returns.
+    static void With(TDMSQLite& db, const QString& name, const QStringList& keys,
+                     const std::function<void(const QString& keySelect)>& use);
 
     // "temp.<name>": columns Seq (1-based position) and KeyID.
     QString Table() const { return FTable; }

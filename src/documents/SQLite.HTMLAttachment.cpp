@@ -144,14 +144,9 @@ void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QString& foreignID)
 
 void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QStringList& htmlAttachmentIDs)
 {
-    if (htmlAttachmentIDs.isEmpty())
-        return;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
-    keys.Fill(htmlAttachmentIDs);
-    OpenWhere(QStringLiteral(" WHERE HTMLAttachmentID IN (") + keys.SelectSQL() + QLatin1Char(')'));
-    keys.Clear();
-    transaction.Commit();
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, htmlAttachmentIDs, [this](const QString& keys) {
+        OpenWhere(QStringLiteral(" WHERE HTMLAttachmentID IN (") + keys + QLatin1Char(')'));
+    });
 }
 
 void TSQLiteHTMLAttachment::LoadAllHTMLAttachment()

@@ -86,14 +86,11 @@ void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row)
 
 int TSQLiteKnowledge::DeleteKnowledge(const QStringList& knowledgeIDs)
 {
-    if (knowledgeIDs.isEmpty())
-        return 0;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, QStringLiteral("KnowledgeArgumentKeys"));
-    keys.Fill(knowledgeIDs);
-    const int deleted =
-        Exec(QStringLiteral("DELETE FROM Knowledge WHERE KnowledgeID IN (") + keys.SelectSQL() + QLatin1Char(')'));
-    keys.Clear();
-    transaction.Commit();
+    int deleted = 0;
+    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("KnowledgeArgumentKeys"), knowledgeIDs,
+                         [&](const QString& keys) {
+                             deleted = Exec(QStringLiteral("DELETE FROM Knowledge WHERE KnowledgeID IN (") + keys +
+                                            QLatin1Char(')'));
+                         });
     return deleted;
 }

@@ -205,13 +205,9 @@ bool TSQLiteRemind::LoadRemind(const QString& remindID)
 
 void TSQLiteRemind::LoadRemind(const QStringList& remindIDs)
 {
-    if (remindIDs.isEmpty())
-        return;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
-    keys.Fill(remindIDs);
-    OpenWhere(QStringLiteral(" WHERE RemindID IN (") + keys.SelectSQL() + QLatin1Char(')'));
-    transaction.Commit();
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, remindIDs, [this](const QString& keys) {
+        OpenWhere(QStringLiteral(" WHERE RemindID IN (") + keys + QLatin1Char(')'));
+    });
 }
 
 qint64 TSQLiteRemind::Load(const std::function<void(const TSQLiteRemindRow&)>& perRow)

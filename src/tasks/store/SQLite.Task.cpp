@@ -279,14 +279,10 @@ bool TSQLiteTask::LoadTask(const QString& taskID)
 
 void TSQLiteTask::LoadTask(const QStringList& taskIDs)
 {
-    if (taskIDs.isEmpty())
-        return;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
-    keys.Fill(taskIDs);
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE TaskID IN (") + keys.SelectSQL() +
-         QLatin1Char(')'));
-    transaction.Commit();
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskIDs, [this](const QString& keys) {
+        Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM Task WHERE TaskID IN (") + keys +
+             QLatin1Char(')'));
+    });
 }
 
 void TSQLiteTask::LoadAllTask()

@@ -202,14 +202,10 @@ bool TSQLiteTaskCirculate::LoadTaskCirculate(const QString& taskID)
 
 void TSQLiteTaskCirculate::LoadTaskCirculate(const QStringList& taskIDs)
 {
-    if (taskIDs.isEmpty())
-        return;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
-    keys.Fill(taskIDs);
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskCirculate WHERE TaskID IN (") +
-         keys.SelectSQL() + QLatin1Char(')'));
-    transaction.Commit();
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskIDs, [this](const QString& keys) {
+        Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskCirculate WHERE TaskID IN (") + keys +
+             QLatin1Char(')'));
+    });
 }
 
 void TSQLiteTaskCirculate::LoadAllTaskCirculate()

@@ -109,14 +109,9 @@ bool TSQLiteTaskSummary::LoadTaskSummary(const QString& taskID)
 
 void TSQLiteTaskSummary::LoadTaskSummary(const QStringList& taskIDs)
 {
-    if (taskIDs.isEmpty())
-        return;
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
-    keys.Fill(taskIDs);
-    OpenWhere(QStringLiteral(" WHERE TaskID IN (") + keys.SelectSQL() + QStringLiteral(") ORDER BY rowid"));
-    keys.Clear();
-    transaction.Commit();
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskIDs, [this](const QString& keys) {
+        OpenWhere(QStringLiteral(" WHERE TaskID IN (") + keys + QStringLiteral(") ORDER BY rowid"));
+    });
 }
 
 void TSQLiteTaskSummary::LoadAllTaskSummary()
