@@ -541,6 +541,22 @@ QStringList TSQLiteTask::OpenChanged(bool reversed)
     return keys;
 }
 
+QStringList TSQLiteTask::WriteChanged(const std::function<QStringList()>& write)
+{
+    QStringList keys;
+    try {
+        TDMSQLiteTransaction transaction(*FDMSQLite);
+        keys = write();
+        transaction.Commit();
+    } catch (...) {
+        FQuery->Close();
+        throw;
+    }
+    if (!keys.isEmpty())
+        MarkClientDataChange();
+    return keys;
+}
+
 QStringList TSQLiteTask::OpenRows(const QStringList& taskIDs)
 {
     TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(taskIDs);
@@ -551,9 +567,7 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
                                         const QString& assignments, QVariantMap assignParams,
                                         const QStringList* arguments, bool topDown)
 {
-    QStringList keys;
-    try {
-        TDMSQLiteTransaction transaction(*FDMSQLite);
+    return WriteChanged([&] {
         if (arguments)
             TSQLiteKeyList(*FDMSQLite, ArgumentList).Fill(*arguments);
         TSQLiteKeyList changed(*FDMSQLite, ChangedList);
@@ -563,15 +577,8 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
                      changed.SelectSQL() + QLatin1Char(')'),
                  assignParams);
         }
-        keys = OpenChanged(topDown);
-        transaction.Commit();
-    } catch (...) {
-        FQuery->Close();
-        throw;
-    }
-    if (!keys.isEmpty())
-        MarkClientDataChange();
-    return keys;
+        return OpenChanged(topDown);
+    });
 }
 
 // ------------------------------------------------------------ order index
@@ -597,9 +604,7 @@ int TSQLiteTask::GetMaxOrderIndex(const QString& parentID)
 
 QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString& taskID2)
 {
-    QStringList keys;
-    try {
-        TDMSQLiteTransaction transaction(*FDMSQLite);
+    return WriteChanged([&] {
         QVariant index1;
         QVariant index2;
         int rows = 0;
@@ -621,15 +626,8 @@ QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString
                        {QStringLiteral("TaskID"), taskID2}});
             changed.Fill({taskID1, taskID2});
         }
-        keys = OpenChanged(false);
-        transaction.Commit();
-    } catch (...) {
-        FQuery->Close();
-        throw;
-    }
-    if (!keys.isEmpty())
-        MarkClientDataChange();
-    return keys;
+        return OpenChanged(false);
+    });
 }
 
 QStringList TSQLiteTask::IncOrderIndex(const QString& parentID, int orderIndex, int count,
@@ -669,10 +667,8 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
     for (int i = 0; i < dragTaskList.Count(); ++i)
         dragged << dragTaskList.GetItem(i).TaskID;
 
-    QStringList keys;
     QList<int> moved; // indexes of the entries whose row was found
-    try {
-        TDMSQLiteTransaction transaction(*FDMSQLite);
+    const QStringList keys = WriteChanged([&] {
         TSQLiteKeyList arguments(*FDMSQLite, ArgumentList);
         arguments.Fill(dragged);
         // A row moved below itself would leave the tree: it and its
@@ -704,12 +700,8 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
             st.Reset();
         }
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
-        keys = OpenChanged(false);
-        transaction.Commit();
-    } catch (...) {
-        FQuery->Close();
-        throw;
-    }
+        return OpenChanged(false);
+    });
     // The caller's entries change only once the rows did. They then carry
     // the moved rows' subject and kind as stored, whatever the view filled
     // in: the fan-out hands both on to the project cache.
@@ -727,8 +719,6 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
             entry.GTDType = static_cast<TGTDType>(row->second);
         }
     }
-    if (!keys.isEmpty())
-        MarkClientDataChange();
     return keys;
 }
 
@@ -738,9 +728,7 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         QString TaskID;
         int OrderIndex;
     };
-    QStringList keys;
-    try {
-        TDMSQLiteTransaction transaction(*FDMSQLite);
+    return WriteChanged([&] {
         // NULL parents never match the IN list: top-level rows stored with
         // NULL are left as they are.
         std::vector<TRenumber> rows;
@@ -772,15 +760,8 @@ QStringList TSQLiteTask::CorrectOrderIndex()
             written << row.TaskID;
         }
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
-        keys = OpenChanged(false);
-        transaction.Commit();
-    } catch (...) {
-        FQuery->Close();
-        throw;
-    }
-    if (!keys.isEmpty())
-        MarkClientDataChange();
-    return keys;
+        return OpenChanged(false);
+    });
 }
 
 // ---------------------------------------------------------- status, kinds

@@ -297,4 +297,8 @@ private:
     // Opens the query on the rows of the changed-key list, in its order, and
     // returns their keys.
     QStringList OpenChanged(bool reversed);
+    // Runs write (which returns the changed keys) in one transaction; on an
+    // error the query is closed, so no half-written row is read, and the
+    // error goes on. Changed keys mark local data as changed.
+    QStringList WriteChanged(const std::function<QStringList()>& write);
 };
