@@ -406,14 +406,7 @@ void TGroupingModel::InsertSlot(int slot)
         }
         // A new group, told as one inserted row that already holds the row.
         beginInsertRows(IndexOfGroup(g), pos, pos);
-        TGroup* top = NewGroup(g, slot);
-        g->Children.insert(g->Children.begin() + pos, top);
-        TGroup* leaf = top;
-        while (!IsLeaf(leaf)) {
-            TGroup* child = NewGroup(leaf, slot);
-            leaf->Children.push_back(child);
-            leaf = child;
-        }
+        TGroup* leaf = NewGroupChain(g, pos, slot);
         FOrder.InsertAfter(leaf->Rows, Nil, slot, true);
         FLeafOf[size_t(slot)] = leaf;
         AddCount(leaf, 1);
@@ -463,6 +456,19 @@ void TGroupingModel::RemoveSlot(int slot)
     EmitCounts(leaf);
 }
 
+TGroupingModel::TGroup* TGroupingModel::NewGroupChain(TGroup* parent, int pos, int slot)
+{
+    TGroup* top = NewGroup(parent, slot);
+    parent->Children.insert(parent->Children.begin() + pos, top);
+    TGroup* leaf = top;
+    while (!IsLeaf(leaf)) {
+        TGroup* child = NewGroup(leaf, slot);
+        leaf->Children.push_back(child);
+        leaf = child;
+    }
+    return leaf;
+}
+
 TGroupingModel::TGroup* TGroupingModel::EnsureLeaf(int slot)
 {
     TGroup* g = FRoot;
@@ -474,14 +480,7 @@ TGroupingModel::TGroup* TGroupingModel::EnsureLeaf(int slot)
             continue;
         }
         beginInsertRows(IndexOfGroup(g), pos, pos);
-        TGroup* top = NewGroup(g, slot);
-        g->Children.insert(g->Children.begin() + pos, top);
-        TGroup* leaf = top;
-        while (!IsLeaf(leaf)) {
-            TGroup* child = NewGroup(leaf, slot);
-            leaf->Children.push_back(child);
-            leaf = child;
-        }
+        TGroup* leaf = NewGroupChain(g, pos, slot);
         endInsertRows();
         return leaf;
     }

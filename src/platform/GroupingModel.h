@@ -120,6 +120,10 @@ private:
     bool SourceLess(int a, int b) const { return SourceRow(a) < SourceRow(b); }
 
     TGroup* NewGroup(TGroup* parent, int slot);
+    // A new group at pos under parent with its sub-groups down to a leaf,
+    // all made from slot's values; returns the leaf. The caller tells the
+    // views of the insertion.
+    TGroup* NewGroupChain(TGroup* parent, int pos, int slot);
     void FreeGroup(TGroup* group);
     void AddCount(TGroup* group, int delta);
     void EmitCounts(const TGroup* from, const TGroup* stop = nullptr);
