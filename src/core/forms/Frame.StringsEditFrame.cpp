@@ -12,27 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool SameTextAscii(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a[i];
-        QChar y = b[i];
-        if (x.unicode() < 128)
-            x = x.toLower();
-        if (y.unicode() < 128)
-            y = y.toLower();
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 TFamStringEdit::TFamStringEdit(QWidget* AOwner) : TFamBase(AOwner)
 {
     lstStrings = new QListWidget(this);
@@ -110,7 +89,7 @@ void TFamStringEdit::edtTextChange()
         listed = QString::compare(lstStrings->item(i)->text(), text, Qt::CaseInsensitive) == 0;
     btnAdd->setEnabled(!blank && !listed);
     const QListWidgetItem* current = lstStrings->currentItem();
-    btnReplace->setEnabled(!blank && current && !SameTextAscii(current->text(), text));
+    btnReplace->setEnabled(!blank && current && !SameText(current->text(), text));
 }
 
 void TFamStringEdit::btnAddClick()

@@ -1,6 +1,7 @@
 #include "core/forms/ListColumnController.h"
 
 #include "core/ListColumnOptions.h"
+#include "core/qmxTools.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -11,23 +12,6 @@
 namespace {
 
 constexpr int MaxWidth = 4000;
-
-bool SameName(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        QChar x = a[i];
-        QChar y = b[i];
-        if (x.unicode() < 128)
-            x = x.toLower();
-        if (y.unicode() < 128)
-            y = y.toLower();
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -74,7 +58,7 @@ void TListColumnController::SetColumns(std::vector<TListColumn> columns)
 int TListColumnController::IndexOf(const QString& name) const
 {
     for (int i = 0; i < Count(); ++i) {
-        if (SameName(Column(i).Name, name))
+        if (SameText(Column(i).Name, name))
             return i;
     }
     return -1;
