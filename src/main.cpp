@@ -1,10 +1,10 @@
 // The program daymark: registers what each subsystem adds to the data centre
-// and the main window, then runs the main block (core/forms/ProgramMain.h).
+// and the main window, then runs the main block (forms/ProgramMain.h).
 #include "core/DataMgr.Center.h"
-#include "core/forms/Form.MainForm.h"
+#include "forms/Form.MainForm.h"
 #include "core/ProjectTaskOptions.h"
-#include "core/forms/Form.SoftLoadProgress.h"
-#include "core/forms/ProgramMain.h"
+#include "forms/Form.SoftLoadProgress.h"
+#include "forms/ProgramMain.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"

@@ -1,9 +1,9 @@
 #include "tasks/ui/Remind.Module.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/forms/Form.EditFormMgrCenter.h"
-#include "core/forms/Form.MainForm.h"
-#include "core/forms/MessageBoxes.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.MainForm.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/ui/Form.RemindPop.h"
 #include "tasks/ui/RemindPopup.h"
 

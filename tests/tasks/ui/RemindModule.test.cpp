@@ -5,7 +5,7 @@
 // their end.
 #include "RemindFixture.h"
 
-#include "core/forms/MessageBoxes.h"
+#include "forms/MessageBoxes.h"
 #include "platform/IdleTime.h"
 #include "tasks/ui/Form.RemindPop.h"
 #include "tasks/ui/Remind.Module.h"

@@ -1,0 +1,89 @@
+#include "forms/Form.About.h"
+
+#include "forms/IconPainter.h"
+#include "core/qmxTools.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const char* const TFmAbout::HomePage = "https://daymark.example.org/";
+const char* const TFmAbout::HelpPage = "https://daymark.example.org/help/";
+const char* const TFmAbout::ForumPage = "https://daymark.example.org/forum/";
+const char* const TFmAbout::MailAddress = "support@daymark.example.org";
+
+namespace {
+
+QLabel* LinkLabel(const QString& caption, const QString& url, QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()),
+                             parent);
+    label->setTextFormat(Qt::RichText);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    // Opened through the desktop, as the shell's "Open" verb did.
+    QObject::connect(label, &QLabel::linkActivated, label,
+                     [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    return label;
+}
+
+} // namespace
+
+TFmAbout::TFmAbout(QWidget* AHandle) : TFmTransparent(AHandle)
+{
+    setObjectName(QStringLiteral("FmAbout"));
+    setWindowTitle(QStringLiteral("Daymark时间管理"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(420, 250);
+
+    QWidget* client = Client();
+    imgLogo = new QLabel(client);
+    imgLogo->setPixmap(IconPainter::Glyph(IconPainter::TGlyph::Calendar, 48, QColor(230, 80, 70)).pixmap(48, 48));
+    lblName = new QLabel(QStringLiteral("Daymark时间管理"), client);
+    QFont big = lblName->font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    big.setBold(true);
+    lblName->setFont(big);
+    lblVersion = new QLabel(QStringLiteral("版本:") + GetVersionInfoValue(GetModulePath(), QStringLiteral("FileVersion")),
+                            client);
+    lblHomePage = LinkLabel(QStringLiteral("官方网站"), QString::fromLatin1(HomePage), client);
+    lblHelp = LinkLabel(QStringLiteral("在线帮助"), QString::fromLatin1(HelpPage), client);
+    lblForum = LinkLabel(QStringLiteral("用户论坛"), QString::fromLatin1(ForumPage), client);
+    lblMail = LinkLabel(QStringLiteral("联系我们"), QStringLiteral("mailto:") + QString::fromLatin1(MailAddress), client);
+    btnOk = new QPushButton(QStringLiteral("确定"), client);
+
+    auto* head = new QGridLayout;
+    head->setHorizontalSpacing(14);
+    head->addWidget(imgLogo, 0, 0, 2, 1, Qt::AlignTop);
+    head->addWidget(lblName, 0, 1);
+    head->addWidget(lblVersion, 1, 1);
+    head->setColumnStretch(1, 1);
+    auto* links = new QGridLayout;
+    links->addWidget(lblHomePage, 0, 0);
+    links->addWidget(lblHelp, 0, 1);
+    links->addWidget(lblForum, 1, 0);
+    links->addWidget(lblMail, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOk);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(16, 14, 16, 12);
+    layout->addLayout(head);
+    layout->addSpacing(10);
+    layout->addLayout(links);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(btnOk, &QPushButton::clicked, this, &QWidget::close);
+    SetDefaultButton(btnOk);
+}
+
+TFmAbout* TFmAbout::ShowForm(QWidget* AHandle)
+{
+    auto* form = new TFmAbout(AHandle);
+    form->show();
+    return form;
+}

@@ -1,0 +1,1108 @@
+#include "forms/Form.MainForm.h"
+
+#include "core/AutoUpdate.h"
+#include "core/GeneralOptions.h"
+#include "core/UnvisibleOptions.h"
+#include "core/qmxTools.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "forms/DMIcon.h"
+#include "forms/FileDialogs.h"
+#include "forms/Form.About.h"
+#include "forms/Form.CloseDialog.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.EnterPassword.h"
+#include "forms/Form.SelectAccount.h"
+#include "forms/Form.SoftLoadProgress.h"
+#include "forms/Form.Workspace.h"
+#include "forms/GeneralDialogOptions.h"
+#include "forms/HotKeys.h"
+#include "forms/IconPainter.h"
+#include "forms/NavigationBar.h"
+#include "forms/SoundPlayer.h"
+#include "forms/qmxTools.Window.h"
+#include "platform/Clock.h"
+#include "platform/IdleTime.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+#include <exception>
+
+namespace {
+
+// Restore answers of the store.
+constexpr int rrSuccess = 0;
+constexpr int rrBackupFileInvalid = 1;
+constexpr int rrDataBaseInUse = 2;
+constexpr int rrCopyFileFailure = 3;
+
+// The filter of the import's open dialog.
+const char* const ImportFilter = "数据文件(*.mdb,*.zip)|*.mdb;*.zip|账户数据(*.mdb)|*.mdb|备份数据(*.zip)|*.zip";
+
+// The skin buttons in the menu's order: object name and caption text.
+struct TSkinButton {
+    const char* Name;
+    const TResStringRec* Caption;
+};
+const TSkinButton SkinButtons[20] = {
+    {"brbOffice2003", &LanguageCtr_Menu::sdxMenuSkinOffice2003Style},
+    {"brbOffice2007Black", &LanguageCtr_Menu::sdxMenuSkinOffice2007Black},
+    {"brbOffice2007Blue", &LanguageCtr_Menu::sdxMenuSkinOffice2007Blue},
+    {"brbOffice2007Green", &LanguageCtr_Menu::sdxMenuSkinOffice2007Green},
+    {"brbOffice2010Black", &LanguageCtr_Menu::sdxMenuSkinOffice2010Black},
+    {"brbOffice2010Blue", &LanguageCtr_Menu::sdxMenuSkinOffice2010Blue},
+    {"brbOffice2010Silver", &LanguageCtr_Menu::sdxMenuSkinOffice2010Silver},
+    {"brbOffice2013White", &LanguageCtr_Menu::sdxMenuSkinOffice2013White},
+    {"brbSpringtime", &LanguageCtr_Menu::sdxMenuSkinSpringtime},
+    {"brbSummer2008", &LanguageCtr_Menu::sdxMenuSkinSummer2008},
+    {"brbValentine", &LanguageCtr_Menu::sdxMenuSkinValentine},
+    {"brbLiquidSky", &LanguageCtr_Menu::sdxMenuSkinLiquidSky},
+    {"brbMcSkin", &LanguageCtr_Menu::sdxMenuSkinMcSkin},
+    {"brbSilver", &LanguageCtr_Menu::sdxMenuSkinSilver},
+    {"brbGlassOceans", &LanguageCtr_Menu::sdxMenuSkinGlassOceans},
+    {"brbiMaginary", &LanguageCtr_Menu::sdxMenuSkiniMaginary},
+    {"brbLilian", &LanguageCtr_Menu::sdxMenuSkinLilian},
+    {"brbCaramel", &LanguageCtr_Menu::sdxMenuSkinCaramel},
+    {"brbCoffee", &LanguageCtr_Menu::sdxMenuSkinCoffee},
+    {"brbDarkSide", &LanguageCtr_Menu::sdxMenuSkinDarkSide},
+};
+// The skins of the "Office" group; the rest are "其它".
+constexpr int OfficeSkinCount = 8;
+
+// The hot keys in their order, with the kind of record each makes.
+const TGTDType HotKeyKinds[6] = {gtdNone, gtdInbox, gtdProject, gtdMeeting, gtdTask, gtdDelegation};
+
+TShortCut HotKeyOption(const TGeneralOptions& AOptions, int AIndex)
+{
+    switch (AIndex) {
+    case 0:
+        return AOptions.ShowMainFormHotKey();
+    case 1:
+        return AOptions.NewInboxHotKey();
+    case 2:
+        return AOptions.NewProjectHotKey();
+    case 3:
+        return AOptions.NewMeetingHotKey();
+    case 4:
+        return AOptions.NewTaskHotKey();
+    default:
+        return AOptions.NewDelegationHotKey();
+    }
+}
+
+QString FormatText(const TResStringRec& AText, const QString& AValue)
+{
+    return LoadResString(AText).replace(QStringLiteral("%s"), AValue);
+}
+
+QString AccountName(bool ACloudAccount)
+{
+    return LoadResString(ACloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
+}
+
+QIcon ProgramIcon()
+{
+    return IconPainter::Glyph(IconPainter::TGlyph::Calendar, 32, QColor(230, 80, 70));
+}
+
+// The hour-glass for the lifetime of the object.
+class TWaitCursor {
+public:
+    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { Restore(); }
+    void Restore()
+    {
+        if (FOn)
+            QGuiApplication::restoreOverrideCursor();
+        FOn = false;
+    }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+
+private:
+    bool FOn = true;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
+    : TFmBase(nullptr, Qt::Window),
+      FOptions(ADeps.GeneralOptions ? *ADeps.GeneralOptions : GeneralOptions()),
+      FUnvisibleOptions(ADeps.UnvisibleOptions ? *ADeps.UnvisibleOptions : UnvisibleOptions()),
+      FDialogOptions(std::make_unique<TGeneralDialogOptions>(FOptions)),
+      FProgramFolder(ADeps.ProgramFolder.isEmpty() ? GetAppDir() : ADeps.ProgramFolder),
+      FHooks(ADeps.Hooks),
+      FWorkspaceRegistry(ADeps.Workspaces ? *ADeps.Workspaces : WorkspaceRegistry()),
+      FLoadSteps(ADeps.LoadSteps ? *ADeps.LoadSteps : LoadStepRegistry()),
+      FProcessStarter(ADeps.ProcessStarter ? ADeps.ProcessStarter : &ProcessStarter()),
+      FTrayAvailable(ADeps.TrayAvailable),
+      FLog(ADeps.Log),
+      FStartPollThread(ADeps.StartPollThread),
+      FQuitOnClose(ADeps.QuitOnClose)
+{
+    setObjectName(QStringLiteral("TFmDaymarkMain"));
+    setWindowTitle(QStringLiteral("Daymark时间管理"));
+    setWindowIcon(ProgramIcon());
+    resize(1008, 730);
+    TFmBase::SetMainForm(this);
+    TBusyGuard::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
+    if (FQuitOnClose)
+        QApplication::setQuitOnLastWindowClosed(false); // the tray keeps a hidden window alive
+
+    if (ADeps.HotKeys) {
+        FHotKeys = ADeps.HotKeys;
+    } else {
+        FOwnHotKeys = std::make_unique<TX11HotKeys>();
+        FHotKeys = FOwnHotKeys.get();
+    }
+    connect(FHotKeys, &THotKeys::Activated, this, &TFmDaymarkMain::OnHotKey);
+    if (ADeps.SoundPlayer) {
+        FSoundPlayer = ADeps.SoundPlayer;
+    } else {
+        FOwnSoundPlayer = std::make_unique<TQtSoundPlayer>();
+        FSoundPlayer = FOwnSoundPlayer.get();
+    }
+
+    TMainTimerHooks timerHooks;
+    timerHooks.GenerateRecurring = FHooks.GenerateRecurring;
+    timerHooks.RunRemindEngine = FHooks.RunRemindEngine;
+    timerHooks.MoveDayViews = FHooks.MoveDayViews;
+    timerHooks.RefreshDatePanel = [this] { SetTodayDateDisplay(); };
+    timerHooks.AutoBackup = FHooks.AutoBackup;
+    if (!timerHooks.AutoBackup)
+        timerHooks.AutoBackup = [this](bool ACloud, const QString&, int) {
+            if (ACloud)
+                LogUnavailable(QStringLiteral("Automatic backup"));
+        };
+    timerHooks.RunAutoUpdate = [this] {
+        AutoUpdate::InstallWaitingUpdater(FProgramFolder, [this](const QString& t) { LogLine(t); });
+        StartUpdater(QStringLiteral("Hide"));
+    };
+    timerHooks.ClientDataChanged = FHooks.ClientDataChanged;
+    if (FHooks.ProbeServer)
+        timerHooks.ProbeServer = [this] { return FHooks.ProbeServer(AsyncSettings()); };
+    timerHooks.StartSilentSync = FHooks.RunSilentSync;
+    timerHooks.ShowFirstShowWindow = [this] {
+        if (FHooks.ShowFirstShowWindow)
+            FHooks.ShowFirstShowWindow();
+        else
+            LogUnavailable(QStringLiteral("The start-up maxim window"));
+    };
+    FTimers = std::make_unique<TMainTimers>(FOptions, std::move(timerHooks),
+                                            ADeps.Clock ? *ADeps.Clock : Platform::Clock(),
+                                            ADeps.IdleTime ? *ADeps.IdleTime : Platform::IdleTime());
+
+    nvbTools = new TNavigationBar(this);
+    pnlWorkspace = new QStackedWidget(this);
+    pnlWorkspace->setObjectName(QStringLiteral("pnlWorkspace"));
+    stbMainForm = new QStatusBar(this);
+    stbMainForm->setObjectName(QStringLiteral("stbMainForm"));
+    stbMainForm->setSizeGripEnabled(true);
+    for (int i = 0; i < 3; ++i) {
+        stbPanels[i] = new QLabel(stbMainForm);
+        stbPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i));
+        stbPanels[i]->setContentsMargins(4, 0, 4, 0);
+        stbPanels[i]->setFrameShape(QFrame::StyledPanel);
+        stbPanels[i]->setFrameShadow(QFrame::Sunken);
+    }
+    stbPanels[0]->setFixedWidth(200);
+    stbPanels[1]->setFixedWidth(300);
+    stbMainForm->addWidget(stbPanels[0]);
+    stbMainForm->addWidget(stbPanels[1]);
+    stbMainForm->addWidget(stbPanels[2], 1);
+
+    BuildMenus();
+    BuildTray();
+    BuildTimers();
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    body->addWidget(nvbTools);
+    body->addWidget(pnlWorkspace, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(mnuMain);
+    layout->addLayout(body, 1);
+    layout->addWidget(stbMainForm);
+
+    connect(nvbTools, &TNavigationBar::LinkClicked, this, &TFmDaymarkMain::ClickItem);
+    ApplyLanguage();
+    FormCreate();
+}
+
+TFmDaymarkMain::~TFmDaymarkMain()
+{
+    if (FAsyncThread) {
+        FAsyncThread->Stop();
+        FAsyncThread.reset();
+    }
+    for (int& id : FHotKeyIds) {
+        if (id)
+            FHotKeys->Unregister(id);
+        id = 0;
+    }
+    if (TFmBase::MainForm() == this)
+        TFmBase::SetMainForm(nullptr);
+    TBusyGuard::SetModalCheck({});
+}
+
+void TFmDaymarkMain::BuildMenus()
+{
+    mnuMain = new QMenuBar(this);
+    mnuMain->setObjectName(QStringLiteral("mnuMain"));
+    auto action = [this](QMenu* AMenu, const char* AName, const QString& ACaption, void (TFmDaymarkMain::*ASlot)()) {
+        QAction* a = AMenu->addAction(ACaption);
+        a->setObjectName(QString::fromLatin1(AName));
+        connect(a, &QAction::triggered, this, [this, ASlot] { Guarded([this, ASlot] { (this->*ASlot)(); }); });
+        return a;
+    };
+
+    bsiFile = mnuMain->addMenu(QStringLiteral("文件"));
+    bsiFile->setObjectName(QStringLiteral("bsiFile"));
+    brbExit = action(bsiFile, "brbExit", QStringLiteral("退出"), &TFmDaymarkMain::Exit);
+
+    bsiData = mnuMain->addMenu(QStringLiteral("数据"));
+    bsiData->setObjectName(QStringLiteral("bsiData"));
+    brbBackup = action(bsiData, "brbBackup", QStringLiteral("备份数据"), &TFmDaymarkMain::Backup);
+    brbRestore = action(bsiData, "brbRestore", QStringLiteral("还原数据"), &TFmDaymarkMain::Restore);
+    bsiData->addSeparator();
+    bsiImport = bsiData->addMenu(QStringLiteral("数据导入"));
+    bsiImport->setObjectName(QStringLiteral("bsiImport"));
+    brbImport692Data =
+        action(bsiImport, "brbImport692Data", QStringLiteral("导入6.9版本数据"), &TFmDaymarkMain::ImportOldData);
+
+    bsiSync = mnuMain->addMenu(QStringLiteral("同步"));
+    bsiSync->setObjectName(QStringLiteral("bsiSync"));
+    brbCloudSync = action(bsiSync, "brbCloudSync", QStringLiteral("云同步"), &TFmDaymarkMain::CloudSync);
+
+    bsiSkin = mnuMain->addMenu(QStringLiteral("皮肤"));
+    bsiSkin->setObjectName(QStringLiteral("bsiSkin"));
+    FSkinGroup = new QActionGroup(this);
+    FSkinGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    bsiSkin->addSection(QStringLiteral("Office"));
+    for (int skin = 0; skin < TDMIcon::SkinCount; ++skin) {
+        if (skin == OfficeSkinCount)
+            bsiSkin->addSection(QStringLiteral("其它"));
+        QAction* a = bsiSkin->addAction(LoadResString(*SkinButtons[skin].Caption));
+        a->setObjectName(QString::fromLatin1(SkinButtons[skin].Name));
+        a->setCheckable(true);
+        FSkinGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, skin] { Guarded([this, skin] { SetSkin(skin); }); });
+        brbSkins[skin] = a;
+    }
+    connect(bsiSkin, &QMenu::aboutToShow, this, &TFmDaymarkMain::SkinMenuShowing);
+
+    bsiHelp = mnuMain->addMenu(QStringLiteral("帮助"));
+    bsiHelp->setObjectName(QStringLiteral("bsiHelp"));
+    brbAutoCode = action(bsiHelp, "brbAutoCode", QStringLiteral("Auto Code"), &TFmDaymarkMain::AutoCode);
+    brbAutoCode->setVisible(false);
+    brbOptions = action(bsiHelp, "brbOptions", QStringLiteral("选项"), &TFmDaymarkMain::GeneralOptionsCommand);
+    brbTaskOptions = action(bsiHelp, "brbTaskOptions", QStringLiteral("时间选项"), &TFmDaymarkMain::TaskOptionsCommand);
+    brbContactOptions =
+        action(bsiHelp, "brbContactOptions", QStringLiteral("人脉选项"), &TFmDaymarkMain::ContactOptionsCommand);
+    bsiHelp->addSeparator();
+    brbAutoUpdate = action(bsiHelp, "brbAutoUpdate", QStringLiteral("自动升级"), &TFmDaymarkMain::AutoUpdateCommand);
+    brbAbout = action(bsiHelp, "brbAbout", QStringLiteral("关于"), &TFmDaymarkMain::About);
+}
+
+void TFmDaymarkMain::BuildTray()
+{
+    trycnMain = new QSystemTrayIcon(ProgramIcon(), this);
+    trycnMain->setObjectName(QStringLiteral("trycnMain"));
+    trycnMain->setToolTip(QStringLiteral("Daymark时间管理"));
+    pmTray = new QMenu(this);
+    pmTray->setObjectName(QStringLiteral("pmTray"));
+    pmiShowMainForm = pmTray->addAction(QStringLiteral("显示主界面"));
+    pmiShowMainForm->setObjectName(QStringLiteral("pmiShowMainForm"));
+    pmiExit = pmTray->addAction(QStringLiteral("退出"));
+    pmiExit->setObjectName(QStringLiteral("pmiExit"));
+    connect(pmiShowMainForm, &QAction::triggered, this, [this] { Guarded([this] { ShowMainWindow(); }); });
+    connect(pmiExit, &QAction::triggered, this, [this] { Guarded([this] { Exit(); }); });
+    trycnMain->setContextMenu(pmTray);
+    connect(trycnMain, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason AReason) {
+        if (AReason == QSystemTrayIcon::Trigger || AReason == QSystemTrayIcon::DoubleClick)
+            Guarded([this] { ShowMainWindow(); });
+    });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        trycnMain->show();
+}
+
+void TFmDaymarkMain::BuildTimers()
+{
+    auto timer = [this](const char* AName, int AInterval) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromLatin1(AName));
+        t->setInterval(AInterval);
+        return t;
+    };
+    tmrNewDay = timer("tmrNewDay", TMainTimers::NewDayInterval);
+    tmrAutoBackup = timer("tmrAutoBackup", TMainTimers::AutoBackupInterval);
+    tmrAutoUpdate = timer("tmrAutoUpdate", TMainTimers::AutoUpdateInterval);
+    tmrCloudSync = timer("tmrCloudSync", TMainTimers::CloudSyncIntervalMs(FOptions.CloudSyncInterval()));
+    tmrFormShow = timer("tmrFormShow", TMainTimers::FormShowInterval);
+
+    connect(tmrNewDay, &QTimer::timeout, this, [this] { Guarded([this] { FTimers->NewDayTick(); }); });
+    connect(tmrAutoBackup, &QTimer::timeout, this, [this] {
+        try {
+            FTimers->AutoBackupTick();
+        } catch (const std::exception& e) {
+            const QString message = FormatText(LanguageCtr_DataMgr::sdxBackDataError, QString::fromUtf8(e.what()));
+            LogLine(message);
+            ErrorBox(message);
+        }
+    });
+    connect(tmrAutoUpdate, &QTimer::timeout, this, [this] {
+        tmrAutoUpdate->stop();
+        Guarded([this] { FTimers->AutoUpdateTick(); });
+    });
+    connect(tmrCloudSync, &QTimer::timeout, this, [this] {
+        Guarded([this] { FTimers->CloudSyncTick(); });
+        tmrCloudSync->setInterval(TMainTimers::CloudSyncIntervalMs(FOptions.CloudSyncInterval()));
+    });
+    connect(tmrFormShow, &QTimer::timeout, this, [this] {
+        tmrFormShow->stop();
+        Guarded([this] { FTimers->FirstShowTick(); });
+    });
+}
+
+void TFmDaymarkMain::FormCreate()
+{
+    // Recurring items and reminders are made for the day the loading
+    // steps see; a midnight during loading is caught by the first tick.
+    const QDate dataDay = FTimers->Now().date();
+    const TLoadResult loaded = TFmSoftLoadProgress::ShowForm(this, FLoadSteps);
+    if (!loaded.Completed) {
+        FLoadError = loaded.Error;
+        LogLine(QStringLiteral("Loading step %1 failed: %2").arg(loaded.FailedStep, loaded.Error));
+        ErrorBox(loaded.Error);
+        return;
+    }
+    FTimers->Start(dataDay);
+    // The day views took their dates when the data centre was made, which
+    // can be before a login that lasted past midnight.
+    if (FHooks.MoveDayViews)
+        Guarded(FHooks.MoveDayViews);
+    tmrNewDay->start();
+    RestoreNavOrder();
+    ClickItem(MainFormLogic::StartItem(FOptions.MDIFormType()));
+    RegisterHotKeys();
+    FOptions.SetLanguage(lgGB2312);
+    tmrAutoBackup->start();
+    tmrAutoUpdate->start();
+    Guarded([this] {
+        if (FHooks.ReadDeviceTag)
+            FDeviceTag = FHooks.ReadDeviceTag();
+    });
+    SetTodayDateDisplay();
+    if (FStartPollThread) {
+        FAsyncThread = std::make_unique<TAsyncThread>(FHooks.Poll);
+        UpdateAsyncSettings();
+        connect(FAsyncThread.get(), &TAsyncThread::CloudDataChanged, this, &TFmDaymarkMain::CloudDataChanged,
+                Qt::QueuedConnection);
+        FAsyncThread->start();
+    }
+    tmrCloudSync->setInterval(TMainTimers::CloudSyncIntervalMs(FOptions.CloudSyncInterval()));
+    tmrCloudSync->start();
+    tmrFormShow->start();
+}
+
+void TFmDaymarkMain::ApplyLanguage()
+{
+    for (int skin = 0; skin < TDMIcon::SkinCount; ++skin)
+        brbSkins[skin]->setText(LoadResString(*SkinButtons[skin].Caption));
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TFmDaymarkMain::RestoreNavOrder()
+{
+    nvbTools->SetOrder(MainFormLogic::RestoreNavOrder(FUnvisibleOptions));
+}
+
+void TFmDaymarkMain::SaveNavOrder()
+{
+    MainFormLogic::SaveNavOrder(nvbTools->Order(), FUnvisibleOptions);
+}
+
+void TFmDaymarkMain::ClickItem(TNavigationItem AItem)
+{
+    if (AItem < 0 || AItem >= nviCount)
+        return;
+    if (AItem == nviCloudSync) {
+        nvbTools->SelectItem(FSelectedItem);
+        Guarded([this] { CloudSync(); });
+        return;
+    }
+    Guarded([this, AItem] {
+        if (!CanLeavePage()) {
+            nvbTools->SelectItem(FSelectedItem);
+            return;
+        }
+        TFmWorkspace* workspace = FWorkspaces[AItem];
+        if (!workspace) {
+            workspace = CreateWorkspace(AItem);
+            workspace->LoadInitData();
+        } else if (AItem == nviRecycle) {
+            workspace->LoadCurrentData();
+        }
+        ShowPage(AItem);
+        FSelectedItem = AItem;
+        nvbTools->SelectItem(AItem);
+    });
+}
+
+bool TFmDaymarkMain::CanLeavePage()
+{
+    if (!FVisibleForm || !MainFormLogic::HasFindForm(FVisibleItem))
+        return true;
+    return FVisibleForm->CloseFindForm();
+}
+
+TFmWorkspace* TFmDaymarkMain::CreateWorkspace(TNavigationItem AItem)
+{
+    TFmWorkspace* workspace = nullptr;
+    if (const TWorkspaceFactory& factory = FWorkspaceRegistry.Factory(AItem))
+        workspace = factory(pnlWorkspace);
+    if (!workspace) {
+        LogUnavailable(QStringLiteral("The workspace \"%1\"").arg(TNavigationBar::Caption(AItem)));
+        workspace = new TFmEmptyWorkspace(TNavigationBar::Caption(AItem), pnlWorkspace);
+    }
+    pnlWorkspace->addWidget(workspace);
+    FWorkspaces[AItem] = workspace;
+    return workspace;
+}
+
+void TFmDaymarkMain::ShowPage(TNavigationItem AItem)
+{
+    TFmWorkspace* workspace = FWorkspaces[AItem];
+    workspace->ActivatePage();
+    workspace->LeftShow();
+    pnlWorkspace->setCurrentWidget(workspace);
+    workspace->raise();
+    if (FVisibleForm && FVisibleForm != workspace)
+        FVisibleForm->LeavePage();
+    FVisibleForm = workspace;
+    FVisibleItem = AItem;
+}
+
+TFmWorkspace* TFmDaymarkMain::Workspace(TNavigationItem AItem) const
+{
+    return (AItem >= 0 && AItem < nviCount) ? FWorkspaces[AItem] : nullptr;
+}
+
+void TFmDaymarkMain::ShowKnowledge(bool ACloudAccount, const QString& AKnowledgeID)
+{
+    if (FSelectedItem != nviKnowledge)
+        ClickItem(nviKnowledge);
+    if (FSelectedItem != nviKnowledge)
+        return; // the workspace shown refused to be left
+    FWorkspaces[nviKnowledge]->ShowRecord(ACloudAccount, AKnowledgeID);
+    nvbTools->SelectItem(nviKnowledge);
+}
+
+bool TFmDaymarkMain::DefaultCloudAccount() const
+{
+    if (FHooks.DefaultCloudAccount)
+        return FHooks.DefaultCloudAccount();
+    return FOptions.DefaultAccount() != dfaLocal;
+}
+
+void TFmDaymarkMain::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    AParentID.clear();
+    ACloudAccount = DefaultCloudAccount();
+    TFmWorkspace* workspace = Workspace(FSelectedItem);
+    QString parent;
+    bool cloud = ACloudAccount;
+    if (workspace && workspace->GetNewItemParent(parent, cloud)) {
+        AParentID = parent;
+        ACloudAccount = cloud;
+    }
+}
+
+void TFmDaymarkMain::NewItemEdit(TGTDType AKind)
+{
+    QString parent;
+    bool cloud = true;
+    GetNewItemParent(parent, cloud);
+    if (!FHooks.OpenNewItemEditor) {
+        LogUnavailable(QStringLiteral("The editor of a new record of kind %1").arg(static_cast<int>(AKind)));
+        return;
+    }
+    FHooks.OpenNewItemEditor(AKind, parent, cloud);
+}
+
+void TFmDaymarkMain::SetTodayDateDisplay()
+{
+    const QDate today = FTimers->TodayDT().isValid() ? FTimers->TodayDT() : QDate::currentDate();
+    stbPanels[1]->setText(MainFormLogic::TodayDateText(today));
+}
+
+// ---------------------------------------------------------------- sound
+
+void TFmDaymarkMain::PlayMusic(const QString& AFileName)
+{
+    if (!IsPlayableSoundFile(AFileName))
+        return;
+    try {
+        FSoundPlayer->Stop();
+        FSoundPlayer->Play(AFileName);
+    } catch (...) {
+        // A reminder without its sound is still a reminder.
+    }
+}
+
+void TFmDaymarkMain::StopMusic()
+{
+    try {
+        FSoundPlayer->Stop();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- hot keys and tray
+
+void TFmDaymarkMain::RegisterHotKeys()
+{
+    for (int& id : FHotKeyIds) {
+        if (id)
+            FHotKeys->Unregister(id);
+        id = 0;
+    }
+    for (int i = 0; i < 6; ++i) {
+        const int shortCut = HotKeyOption(FOptions, i);
+        if (shortCut == 0)
+            continue; // the user cleared this hot key
+        if (!RegisterShortCutHotKey(shortCut, *FHotKeys, FHotKeyIds[i]))
+            ShowBalloon(LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
+                        FormatText(LanguageCtr_Form::sdxFormRegisterHotKeyFailure, ShortCutToText(shortCut)));
+    }
+}
+
+void TFmDaymarkMain::OnHotKey(int AId)
+{
+    if (AId == 0)
+        return;
+    const auto found = std::find(FHotKeyIds.begin(), FHotKeyIds.end(), AId);
+    if (found == FHotKeyIds.end())
+        return;
+    const auto index = static_cast<int>(found - FHotKeyIds.begin());
+    Guarded([this, index] {
+        if (index == 0) {
+            ShowHotKey();
+            return;
+        }
+        const TGTDType kind = HotKeyKinds[index];
+        const TNavigationItem own = kind == gtdInbox ? nviInbox : nviProject;
+        TFmWorkspace* workspace = Workspace(FSelectedItem);
+        if (FSelectedItem == own && workspace && workspace->RunNewItemCommand(kind))
+            return;
+        NewItemEdit(kind);
+    });
+}
+
+void TFmDaymarkMain::ShowHotKey()
+{
+    if (isVisible()) {
+        if (!isMinimized())
+            MinimiseWithoutHiding();
+        return;
+    }
+    ShowMainForm();
+}
+
+void TFmDaymarkMain::ShowBalloon(const QString& ATitle, const QString& AText)
+{
+    trycnMain->showMessage(ATitle, AText, QSystemTrayIcon::Information);
+    emit BalloonShown(ATitle, AText);
+}
+
+bool TFmDaymarkMain::TrayAvailable() const
+{
+    return FTrayAvailable ? FTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// ---------------------------------------------------------------- messages
+
+void TFmDaymarkMain::ShowMainForm()
+{
+    Guarded([this] {
+        if (TBusyGuard::ModalOpen()) {
+            InfoBox(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow));
+            return;
+        }
+        ShowMainWindow();
+    });
+}
+
+void TFmDaymarkMain::ShowMainWindow()
+{
+    if (FClosed)
+        return;
+    if (isHidden()) {
+        if (!AskLocalPassword())
+            return;
+        // Restored before it is mapped, so it does not come up as an icon.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    } else if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    raise();
+    activateWindow();
+}
+
+bool TFmDaymarkMain::AskLocalPassword()
+{
+    if (!FOptions.ShowOperatorEnterPassword() || !FHooks.ReadLoginPassword)
+        return true;
+    const QString stored = FHooks.ReadLoginPassword();
+    if (IsBlankStr(stored))
+        return true;
+    switch (TFmEnterPassword::ShowForm(stored, this)) {
+    case epOk:
+        return true;
+    case epShutDown:
+        // Three wrong passwords: the program ends.
+        QTimer::singleShot(0, this, &TFmDaymarkMain::CloseMainForm);
+        return false;
+    case epCancel:
+        break;
+    }
+    return false;
+}
+
+void TFmDaymarkMain::CloseMainForm()
+{
+    Exit();
+}
+
+void TFmDaymarkMain::CloudDataChanged()
+{
+    Guarded([this] { FTimers->CloudDataChanged(); });
+}
+
+void TFmDaymarkMain::Exit()
+{
+    if (FClosed)
+        return;
+    FExitRequested = true;
+    const bool closed = close();
+    FExitRequested = false;
+    if (!closed)
+        LogLine(QStringLiteral("The program keeps running: an editor window stayed open"));
+}
+
+void TFmDaymarkMain::closeEvent(QCloseEvent* event)
+{
+    if (FClosed) {
+        event->accept();
+        return;
+    }
+    if (!FExitRequested) {
+        // The window's close button (or the window manager).
+        int closeType = FDialogOptions->CloseDialogType();
+        if (FDialogOptions->ShowCloseDialog() && !TFmCloseDialog::ShowForm(closeType, this, *FDialogOptions)) {
+            event->ignore();
+            return;
+        }
+        if (closeType != cdExit) {
+            event->ignore();
+            if (!isMinimized())
+                HideToTray();
+            return;
+        }
+    }
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FinishClose();
+}
+
+bool TFmDaymarkMain::CloseQuery()
+{
+    SaveNavOrder();
+    if (TEditFormMgrCenter* center = EditFormMgrCenter()) {
+        if (!center->CloseEditForm())
+            return false;
+        FreeEditFormMgrCenter();
+    }
+    return true;
+}
+
+void TFmDaymarkMain::FinishClose()
+{
+    FClosed = true;
+    for (QTimer* timer : {tmrNewDay, tmrAutoBackup, tmrAutoUpdate, tmrCloudSync, tmrFormShow})
+        timer->stop();
+    if (FAsyncThread)
+        FAsyncThread->Stop();
+    StopMusic();
+    trycnMain->hide();
+    emit Closed();
+    if (FQuitOnClose)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TFmDaymarkMain::changeEvent(QEvent* event)
+{
+    TFmBase::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    TrimWorkingSet();
+    if (!FMinimisingByCode && TrayAvailable()) {
+        // A minimise from the caption button leaves only the tray icon.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && isVisible())
+                hide();
+        });
+    }
+}
+
+void TFmDaymarkMain::MinimiseWithoutHiding()
+{
+    FMinimisingByCode = true;
+    showMinimized();
+    FMinimisingByCode = false;
+}
+
+void TFmDaymarkMain::HideToTray()
+{
+    MinimiseWithoutHiding();
+    if (TrayAvailable())
+        hide();
+}
+
+// ---------------------------------------------------------------- placement
+
+void TFmDaymarkMain::ShowOnStart()
+{
+    ApplyPlacement();
+    if (FUnvisibleOptions.MainFormState() == 2)
+        showMaximized();
+    else
+        show();
+    FPlacementReady = true;
+}
+
+void TFmDaymarkMain::ApplyPlacement()
+{
+    QSize screenSize = PrimaryScreenSize();
+    if (!screenSize.isValid())
+        screenSize = QSize(FUnvisibleOptions.MainFormWidth(), FUnvisibleOptions.MainFormHeight());
+    const int width = std::max(std::min(FUnvisibleOptions.MainFormWidth(), screenSize.width()), 200);
+    const int height = std::max(std::min(FUnvisibleOptions.MainFormHeight(), screenSize.height()), 150);
+    setGeometry(std::max(FUnvisibleOptions.MainFormLeft(), 0), std::max(FUnvisibleOptions.MainFormTop(), 0), width,
+                height);
+}
+
+void TFmDaymarkMain::SavePlacement()
+{
+    if (!FPlacementReady || FClosed || isMinimized() || !isVisible())
+        return;
+    QRect normal = normalGeometry();
+    if (!normal.isValid())
+        normal = geometry();
+    FUnvisibleOptions.SetMainFormState(isMaximized() ? 2 : 0);
+    FUnvisibleOptions.SetMainFormLeft(normal.left());
+    FUnvisibleOptions.SetMainFormTop(normal.top());
+    FUnvisibleOptions.SetMainFormWidth(normal.width());
+    FUnvisibleOptions.SetMainFormHeight(normal.height());
+}
+
+void TFmDaymarkMain::moveEvent(QMoveEvent* event)
+{
+    TFmBase::moveEvent(event);
+    SavePlacement();
+}
+
+void TFmDaymarkMain::resizeEvent(QResizeEvent* event)
+{
+    TFmBase::resizeEvent(event);
+    SavePlacement();
+}
+
+// ---------------------------------------------------------------- menu commands
+
+void TFmDaymarkMain::Backup()
+{
+    if (!FHooks.BackupDataBase) {
+        LogUnavailable(QStringLiteral("Backup"));
+        return;
+    }
+    bool cloud = true;
+    if (!TFmSelectAccount::ShowForm(cloud, this))
+        return;
+    const QString picked =
+        GetSaveFileName(this, QStringLiteral("备份数据"),
+                        MainFormLogic::ProposedBackupFileName(AccountName(cloud), QDate::currentDate()),
+                        MainFormLogic::FileFilterToQt(MainFormLogic::BackupFileFilter()));
+    if (picked.isEmpty())
+        return;
+    const QString fileName = MainFormLogic::WithBakExtension(picked);
+    TBusyGuard guard(TBusyKind::Backup);
+    if (!guard) {
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
+        return;
+    }
+    QString error;
+    {
+        TWaitCursor wait;
+        try {
+            FHooks.BackupDataBase(cloud, fileName);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isNull()) {
+        LogLine(FormatText(LanguageCtr_DataMgr::sdxBackDataError, error));
+        ErrorBox(FormatText(LanguageCtr_DataMgr::sdxBackDataError, error));
+        return;
+    }
+    InfoBox(LoadResString(LanguageCtr_DataMgr::sdxBackDataSuccess));
+}
+
+void TFmDaymarkMain::Restore()
+{
+    if (!FHooks.RestoreDataBase) {
+        LogUnavailable(QStringLiteral("Restore"));
+        return;
+    }
+    const QString fileName = GetOpenFileName(this, QStringLiteral("还原数据"), QString(),
+                                             MainFormLogic::FileFilterToQt(MainFormLogic::BackupFileFilter()));
+    if (fileName.isEmpty())
+        return;
+    bool cloud = true;
+    if (!TFmSelectAccount::ShowForm(cloud, this))
+        return;
+    TBusyGuard guard(TBusyKind::Restore);
+    if (!guard) {
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
+        return;
+    }
+    int result = rrSuccess;
+    QString error;
+    {
+        TWaitCursor wait;
+        try {
+            result = FHooks.RestoreDataBase(cloud, fileName);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isNull()) {
+        LogLine(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, error));
+        ErrorBox(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, error));
+        return;
+    }
+    switch (result) {
+    case rrSuccess:
+        InfoBox(LoadResString(LanguageCtr_DataMgr::sdxRestoreDataSuccess));
+        break;
+    case rrBackupFileInvalid:
+        ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError));
+        break;
+    case rrDataBaseInUse:
+        ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxFileInUse));
+        break;
+    case rrCopyFileFailure:
+        ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure));
+        break;
+    default:
+        ErrorBox(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::number(result)));
+        break;
+    }
+}
+
+void TFmDaymarkMain::ImportOldData()
+{
+    if (!FHooks.ImportOldData) {
+        LogUnavailable(QStringLiteral("The import of the older version's data"));
+        return;
+    }
+    const QString fileName = GetOpenFileName(this, QStringLiteral("导入6.9版本数据"), QString(),
+                                             MainFormLogic::FileFilterToQt(QString::fromUtf8(ImportFilter)));
+    if (fileName.isEmpty())
+        return;
+    TBusyGuard guard(TBusyKind::Import);
+    if (!guard) {
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
+        return;
+    }
+    if (FHooks.ImportOldData(fileName))
+        InfoBox(LoadResString(LanguageCtr_DataMgr::sdxImportDataSuccess));
+}
+
+void TFmDaymarkMain::CloudSync()
+{
+    if (!FHooks.RunSync) {
+        LogUnavailable(QStringLiteral("Cloud synchronisation"));
+        return;
+    }
+    TBusyGuard guard(TBusyKind::Sync);
+    if (!guard) {
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
+        return;
+    }
+    if (IsBlankStr(FOptions.CloudUserName())) {
+        if (!FHooks.CloudLogin) {
+            LogUnavailable(QStringLiteral("The cloud login"));
+            return;
+        }
+        if (!FHooks.CloudLogin())
+            return;
+        UpdateAsyncSettings();
+    }
+    const std::optional<MainFormLogic::TSyncCounts> counts = FHooks.RunSync();
+    if (!counts || !FVisibleForm)
+        return;
+    switch (MainFormLogic::SyncRefresh(FVisibleItem, *counts)) {
+    case MainFormLogic::TSyncRefresh::Refresh:
+        FVisibleForm->Refresh();
+        break;
+    case MainFormLogic::TSyncRefresh::Repaint:
+        FVisibleForm->update();
+        break;
+    case MainFormLogic::TSyncRefresh::None:
+        break;
+    }
+}
+
+void TFmDaymarkMain::SetSkin(int ASkin)
+{
+    TDMIcon* icons = DMIcon();
+    if (!icons) {
+        LogUnavailable(QStringLiteral("Skins"));
+        return;
+    }
+    icons->SetSkin(ASkin);
+}
+
+void TFmDaymarkMain::SkinMenuShowing()
+{
+    const int current = DMIcon() ? DMIcon()->Skin() : -1;
+    for (int skin = 0; skin < TDMIcon::SkinCount; ++skin)
+        brbSkins[skin]->setChecked(skin == current);
+}
+
+void TFmDaymarkMain::GeneralOptionsCommand()
+{
+    if (!FHooks.GeneralOptionsDialog) {
+        LogUnavailable(QStringLiteral("The general options"));
+        return;
+    }
+    if (!FHooks.GeneralOptionsDialog())
+        return;
+    RegisterHotKeys();
+    if (FHooks.UpdateOptions)
+        FHooks.UpdateOptions();
+    UpdateAsyncSettings();
+}
+
+void TFmDaymarkMain::TaskOptionsCommand()
+{
+    if (!FHooks.TaskOptionsDialog) {
+        LogUnavailable(QStringLiteral("The task options"));
+        return;
+    }
+    FHooks.TaskOptionsDialog();
+}
+
+void TFmDaymarkMain::ContactOptionsCommand()
+{
+    if (!FHooks.ContactOptionsDialog) {
+        LogUnavailable(QStringLiteral("The contact options"));
+        return;
+    }
+    FHooks.ContactOptionsDialog();
+}
+
+void TFmDaymarkMain::AutoUpdateCommand()
+{
+    StartUpdater(QStringLiteral("Show"));
+}
+
+void TFmDaymarkMain::StartUpdater(const QString& AArgument)
+{
+    AutoUpdate::StartUpdater(FProgramFolder, AArgument, *FProcessStarter, [this](const QString& t) { LogLine(t); });
+}
+
+void TFmDaymarkMain::About()
+{
+    TFmAbout::ShowForm(this);
+}
+
+void TFmDaymarkMain::AutoCode()
+{
+    if (!FHooks.AutoCode) {
+        LogUnavailable(QStringLiteral("The table code generator"));
+        return;
+    }
+    FHooks.AutoCode();
+}
+
+// ---------------------------------------------------------------- poll thread
+
+TAsyncSettings TFmDaymarkMain::AsyncSettings() const
+{
+    TAsyncSettings settings;
+    settings.CloudUserName = FOptions.CloudUserName();
+    settings.CloudUserPassword = FOptions.CloudUserPassword();
+    settings.CloudSyncInterval = TMainTimers::CloudSyncMinutes(FOptions.CloudSyncInterval());
+    settings.Language = FOptions.Language();
+    settings.DeviceTag = FDeviceTag;
+    return settings;
+}
+
+void TFmDaymarkMain::UpdateAsyncSettings()
+{
+    if (FAsyncThread)
+        FAsyncThread->SetSettings(AsyncSettings());
+}
+
+// ---------------------------------------------------------------- helpers
+
+void TFmDaymarkMain::LogLine(const QString& AText) const
+{
+    if (FLog)
+        FLog(AText);
+    else
+        qInfo().noquote() << AText;
+}
+
+void TFmDaymarkMain::LogUnavailable(const QString& ACommand) const
+{
+    LogLine(QStringLiteral("%1 is not available yet").arg(ACommand));
+}
+
+void TFmDaymarkMain::Guarded(const std::function<void()>& AHandler)
+{
+    try {
+        AHandler();
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        LogLine(message);
+        ErrorBox(message);
+    }
+}

@@ -1,0 +1,340 @@
+#pragma once
+// TFmDaymarkMain: the one main window. It carries the navigation bar, the
+// workspace area, the main menu, the status bar with the date, the tray
+// icon and the reminder sound player; it creates each workspace on first
+// use and switches between them (Form.Workspace.h), runs the menu commands,
+// drives the five timers (their rules live in TMainTimers), the status poll
+// thread and the global hot keys, and ends the program through its close
+// query.
+//
+// Dependencies come in TMainFormDeps, so the window runs in the tests
+// without a data centre: the settings objects, the seams (clock, idle time,
+// hot keys, sound, process starter, log) and the hooks through which the
+// subsystems act. A command whose hook is not set opens nothing and says so
+// in the log.
+//
+// - Creation (the constructor) runs the loading window, restores the
+//   navigation order, opens the start workspace (MDIFormType), registers
+//   the hot keys, reads the device tag, starts the poll thread and arms the
+//   timers. A loading step that fails is reported and the rest of the
+//   creation is skipped; the window still opens. ShowOnStart then shows the
+//   window where it was (normal geometry and the maximised flag, from the
+//   hidden options).
+// - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
+//   from the menu hold the program's busy token; the window installs the
+//   "modal window open" test the token asks.
+// - Closing: the window's close button asks with the close dialog (when
+//   ShowCloseDialog is on) and exits or hides to the tray by
+//   CloseDialogType. Exit and CloseMainForm end the program without the
+//   dialog. Either way the close query saves the navigation order and
+//   closes every editor window; an editor that stays open keeps the
+//   program running.
+// - Hiding to the tray needs a tray; without one the window is minimised
+//   instead, so it can always be found again.
+// - Placement: the normal geometry and whether the window is maximised are
+//   stored in the hidden options whenever it moves or is resized (not while
+//   minimised), so a window closed maximised opens maximised and goes back
+//   to its own normal size.
+//
+// Main thread only.
+#include "core/AsyncThread.h"
+#include "core/DataMgr.DataDefine.h"
+#include "core/MainFormLogic.h"
+#include "core/MainTimers.h"
+#include "forms/Form.BaseForm.h"
+
+#include <QList>
+#include <QSystemTrayIcon>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class IProcessStarter;
+class ISoundPlayer;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+class QStatusBar;
+class QTimer;
+class TFmWorkspace;
+class TGeneralDialogOptions;
+class TGeneralOptions;
+class THotKeys;
+class TLoadStepRegistry;
+class TNavigationBar;
+class TUnvisibleOptions;
+class TWorkspaceRegistry;
+
+namespace Platform {
+class IClock;
+class IIdleTime;
+} // namespace Platform
+
+// What other subsystems do for the main window. Each may be left empty.
+struct TMainFormHooks {
+    // ---- data centre
+    // LoginPassword of GlobalConfig (the cloud task database).
+    std::function<QString()> ReadLoginPassword;
+    // The installation's device tag (may store a new one).
+    std::function<QString()> ReadDeviceTag;
+    // The data centre's "local data changed since the last synchronisation".
+    std::function<bool()> ClientDataChanged;
+    // The account new records default to (true: cloud); unset: the option
+    // DefaultAccount.
+    std::function<bool()> DefaultCloudAccount;
+    // Re-reads the options the data centre keeps (after the options dialog).
+    std::function<void()> UpdateOptions;
+    std::function<void(bool ACloudAccount)> GenerateRecurring;
+    std::function<void()> RunRemindEngine;
+    // Moves the today and tomorrow views to the new date (new-day timer).
+    std::function<void()> MoveDayViews;
+    std::function<void(bool ACloudAccount, const QString& AAccountName, int AFileCount)> AutoBackup;
+    // Backs the account up into the file; raises (std::exception) on error.
+    std::function<void(bool ACloudAccount, const QString& AFileName)> BackupDataBase;
+    // Restores the account from the file: 0 success, 1 not a backup file,
+    // 2 a database is in use, 3 a copy failed; raises on other errors.
+    std::function<int(bool ACloudAccount, const QString& AFileName)> RestoreDataBase;
+
+    // ---- cloud synchronisation
+    // The cloud login dialog; true when the user logged in.
+    std::function<bool()> CloudLogin;
+    // The synchronisation window, run modally; the counts of the records
+    // transferred when it ended with OK, nothing otherwise.
+    std::function<std::optional<MainFormLogic::TSyncCounts>()> RunSync;
+    // A synchronisation without windows or error boxes.
+    std::function<void()> RunSilentSync;
+    // True when the cloud server accepts a connection.
+    std::function<bool(const TAsyncSettings& ASettings)> ProbeServer;
+    // The status poll's question to the server (runs on the poll thread and
+    // may use only its arguments).
+    TAsyncThread::TPoll Poll;
+
+    // ---- other windows
+    // The import of the older version's data from the file; true on success.
+    std::function<bool(const QString& AFileName)> ImportOldData;
+    // The general options dialog; true when it ended with OK.
+    std::function<bool()> GeneralOptionsDialog;
+    std::function<void()> TaskOptionsDialog;
+    std::function<void()> ContactOptionsDialog;
+    std::function<void()> AutoCode;
+    // The start-up window with a maxim and two success stories.
+    std::function<void()> ShowFirstShowWindow;
+    // Opens the editor of a new record of the kind under the parent (empty:
+    // top level) in the account; it finds the order index itself.
+    std::function<void(TGTDType AKind, const QString& AParentID, bool ACloudAccount)> OpenNewItemEditor;
+};
+
+struct TMainFormDeps {
+    // Null: the run's objects (GeneralOptions(), UnvisibleOptions()).
+    TGeneralOptions* GeneralOptions = nullptr;
+    TUnvisibleOptions* UnvisibleOptions = nullptr;
+    // Empty: GetAppDir().
+    QString ProgramFolder;
+    TMainFormHooks Hooks;
+    // Null: the program's registries (WorkspaceRegistry(), LoadStepRegistry()).
+    const TWorkspaceRegistry* Workspaces = nullptr;
+    const TLoadStepRegistry* LoadSteps = nullptr;
+    // Seams; null: the system's (X11 hot keys, Qt Multimedia, QProcess,
+    // Platform::Clock(), Platform::IdleTime()). Not owned.
+    THotKeys* HotKeys = nullptr;
+    ISoundPlayer* SoundPlayer = nullptr;
+    IProcessStarter* ProcessStarter = nullptr;
+    Platform::IClock* Clock = nullptr;
+    Platform::IIdleTime* IdleTime = nullptr;
+    // Whether a tray exists to hide the window in; unset: asks the desktop.
+    std::function<bool()> TrayAvailable;
+    // The log; unset: qInfo.
+    std::function<void(const QString&)> Log;
+    bool StartPollThread = true;
+    // Ends the event loop when the window has closed.
+    bool QuitOnClose = true;
+};
+
+class TFmDaymarkMain : public TFmBase {
+    Q_OBJECT
+public:
+    explicit TFmDaymarkMain(const TMainFormDeps& ADeps);
+    ~TFmDaymarkMain() override;
+
+    // Shows the window at its stored place, maximised when it was.
+    void ShowOnStart();
+
+    // ---- navigation and workspaces
+    // As a click on the item's link.
+    void ClickItem(TNavigationItem AItem);
+    // The workspace of an item; null until it was first shown.
+    TFmWorkspace* Workspace(TNavigationItem AItem) const;
+    // The item whose workspace is shown (nviCount before the first switch).
+    TNavigationItem VisibleItem() const { return FVisibleItem; }
+    // Switches to the knowledge workspace and selects the document there.
+    void ShowKnowledge(bool ACloudAccount, const QString& AKnowledgeID);
+    // The parent and account of a new record made by a hot key.
+    void GetNewItemParent(QString& AParentID, bool& ACloudAccount);
+    // Opens the editor of a new record of the kind (hot keys).
+    void NewItemEdit(TGTDType AKind);
+
+    // ---- sound of the reminder pop-ups
+    void PlayMusic(const QString& AFileName);
+    void StopMusic();
+
+    // ---- hot keys and tray
+    void RegisterHotKeys();
+    void ShowBalloon(const QString& ATitle, const QString& AText);
+    // The identifiers of the six hot keys (0: not registered), in the order
+    // show main window, new inbox item, new project, new meeting, new task,
+    // new delegation.
+    std::array<int, 6> HotKeyIds() const { return FHotKeyIds; }
+
+    // Puts today's date into the status bar.
+    void SetTodayDateDisplay();
+    // Replaces the poll thread's settings copy with the current options.
+    void UpdateAsyncSettings();
+
+    TMainTimers& Timers() { return *FTimers; }
+    TAsyncThread* AsyncThread() const { return FAsyncThread.get(); }
+    QString DeviceTag() const { return FDeviceTag; }
+    // The loading window's error; empty when the loading completed.
+    QString LoadError() const { return FLoadError; }
+
+    // ---- components
+    TNavigationBar* nvbTools;
+    QStackedWidget* pnlWorkspace;
+    QStatusBar* stbMainForm;
+    std::array<QLabel*, 3> stbPanels;
+    QMenuBar* mnuMain;
+    QMenu* bsiFile;
+    QMenu* bsiData;
+    QMenu* bsiImport;
+    QMenu* bsiSync;
+    QMenu* bsiSkin;
+    QMenu* bsiHelp;
+    QAction* brbExit;
+    QAction* brbBackup;
+    QAction* brbRestore;
+    QAction* brbImport692Data;
+    QAction* brbCloudSync;
+    // In the menu's order; index = skin number.
+    std::array<QAction*, 20> brbSkins;
+    QAction* brbAutoCode;
+    QAction* brbOptions;
+    QAction* brbTaskOptions;
+    QAction* brbContactOptions;
+    QAction* brbAutoUpdate;
+    QAction* brbAbout;
+    QSystemTrayIcon* trycnMain;
+    QMenu* pmTray;
+    QAction* pmiShowMainForm;
+    QAction* pmiExit;
+    QTimer* tmrNewDay;
+    QTimer* tmrAutoBackup;
+    QTimer* tmrAutoUpdate;
+    QTimer* tmrCloudSync;
+    QTimer* tmrFormShow;
+
+public slots:
+    // Another instance asks to be shown: refused with a hint while a modal
+    // window is open; a hidden window asks for the local password first
+    // when ShowOperatorEnterPassword is on.
+    void ShowMainForm();
+    // Ends the program as Exit does, without the close dialog.
+    void CloseMainForm();
+    // The status poll reports changes on the server.
+    void CloudDataChanged();
+    // The tray's "show main window": ShowMainForm without the modal test.
+    void ShowMainWindow();
+    // Closes the window through its close query; the program ends when it
+    // closed.
+    void Exit();
+
+    // Menu commands.
+    void Backup();
+    void Restore();
+    void ImportOldData();
+    void CloudSync();
+    void SetSkin(int ASkin);
+    void GeneralOptionsCommand();
+    void TaskOptionsCommand();
+    void ContactOptionsCommand();
+    void AutoUpdateCommand();
+    void About();
+    void AutoCode();
+
+signals:
+    void BalloonShown(const QString& ATitle, const QString& AText);
+    // The close query let the window close.
+    void Closed();
+
+protected:
+    void ApplyLanguage() override;
+    bool CloseQuery() override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildTray();
+    void BuildTimers();
+    void FormCreate();
+    void RestoreNavOrder();
+    void SaveNavOrder();
+    bool CanLeavePage();
+    TFmWorkspace* CreateWorkspace(TNavigationItem AItem);
+    void ShowPage(TNavigationItem AItem);
+    void OnHotKey(int AId);
+    void ShowHotKey();
+    bool AskLocalPassword();
+    void MinimiseWithoutHiding();
+    void HideToTray();
+    bool TrayAvailable() const;
+    void ApplyPlacement();
+    void SavePlacement();
+    void FinishClose();
+    void StartUpdater(const QString& AArgument);
+    void SkinMenuShowing();
+    TAsyncSettings AsyncSettings() const;
+    bool DefaultCloudAccount() const;
+    void LogLine(const QString& AText) const;
+    void LogUnavailable(const QString& ACommand) const;
+    // Runs a handler; an error is logged and shown as the program's default
+    // error report does.
+    void Guarded(const std::function<void()>& AHandler);
+
+    TGeneralOptions& FOptions;
+    TUnvisibleOptions& FUnvisibleOptions;
+    std::unique_ptr<TGeneralDialogOptions> FDialogOptions;
+    QString FProgramFolder;
+    TMainFormHooks FHooks;
+    const TWorkspaceRegistry& FWorkspaceRegistry;
+    const TLoadStepRegistry& FLoadSteps;
+    std::unique_ptr<THotKeys> FOwnHotKeys;
+    THotKeys* FHotKeys;
+    std::unique_ptr<ISoundPlayer> FOwnSoundPlayer;
+    ISoundPlayer* FSoundPlayer;
+    IProcessStarter* FProcessStarter;
+    std::function<bool()> FTrayAvailable;
+    std::function<void(const QString&)> FLog;
+    bool FStartPollThread;
+    bool FQuitOnClose;
+
+    std::unique_ptr<TMainTimers> FTimers;
+    std::unique_ptr<TAsyncThread> FAsyncThread;
+    std::array<TFmWorkspace*, nviCount> FWorkspaces{};
+    TFmWorkspace* FVisibleForm = nullptr;
+    TNavigationItem FVisibleItem = nviCount;
+    TNavigationItem FSelectedItem = nviCount;
+    std::array<int, 6> FHotKeyIds{};
+    QString FDeviceTag;
+    QString FLoadError;
+    QActionGroup* FSkinGroup = nullptr;
+    bool FExitRequested = false;
+    bool FMinimisingByCode = false;
+    bool FPlacementReady = false;
+    bool FClosed = false;
+};

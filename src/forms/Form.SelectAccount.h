@@ -1,0 +1,24 @@
+#pragma once
+// TFmSelectAccount: chooses one of the two accounts (for a backup). The
+// list always offers the cloud account first, then the local account.
+#include "forms/Form.ModalForm.h"
+
+class QComboBox;
+class QLabel;
+
+class TFmSelectAccount : public TFmModal {
+    Q_OBJECT
+public:
+    explicit TFmSelectAccount(QWidget* AHandle);
+
+    // True with the account chosen (true: cloud) on OK.
+    static bool ShowForm(bool& ACloudAccount, QWidget* AHandle);
+
+    // The account flag of the selected entry.
+    bool SelectedCloudAccount() const;
+
+    QLabel* lblAccount;
+    QComboBox* cbAccount;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+};

@@ -1,0 +1,104 @@
+#include "forms/Form.SoftLoadProgress.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+TFmSoftLoadProgress* CurrentForm = nullptr;
+
+} // namespace
+
+void TLoadStepRegistry::Register(TLoadStepPosition APosition, const QString& AName, std::function<void()> ARun,
+                                 int AOrder)
+{
+    FSteps.push_back({APosition, AOrder, AName, std::move(ARun)});
+}
+
+std::vector<TLoadStepRegistry::TStep> TLoadStepRegistry::StepsAt(int APosition) const
+{
+    std::vector<TStep> steps;
+    std::copy_if(FSteps.begin(), FSteps.end(), std::back_inserter(steps),
+                 [APosition](const TStep& s) { return s.Position == APosition; });
+    std::stable_sort(steps.begin(), steps.end(), [](const TStep& a, const TStep& b) { return a.Order < b.Order; });
+    return steps;
+}
+
+TLoadStepRegistry& LoadStepRegistry()
+{
+    static TLoadStepRegistry registry;
+    return registry;
+}
+
+TFmSoftLoadProgress::TFmSoftLoadProgress(QWidget* AHandle) : TFmModal(AHandle)
+{
+    setObjectName(QStringLiteral("FmSoftLoadProgress"));
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedSize(600, 65);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 10);
+    lblDescription = new QLabel(QStringLiteral("程序正在执行，请稍候......"), this);
+    pbLoad = new QProgressBar(this);
+    pbLoad->setRange(0, lspEnd);
+    pbLoad->setTextVisible(false);
+    layout->addWidget(lblDescription);
+    layout->addWidget(pbLoad);
+    setAutoFillBackground(true);
+}
+
+TFmSoftLoadProgress::~TFmSoftLoadProgress()
+{
+    if (CurrentForm == this)
+        CurrentForm = nullptr;
+}
+
+TFmSoftLoadProgress* TFmSoftLoadProgress::Current()
+{
+    return CurrentForm;
+}
+
+int TFmSoftLoadProgress::Position() const
+{
+    return pbLoad->value();
+}
+
+void TFmSoftLoadProgress::SetPosition(int APosition)
+{
+    pbLoad->setValue(APosition);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+TLoadResult TFmSoftLoadProgress::ShowForm(QWidget* AHandle, const TLoadStepRegistry& ARegistry)
+{
+    TFmSoftLoadProgress form(AHandle);
+    CurrentForm = &form;
+    form.show();
+    TLoadResult result;
+    form.SetPosition(1);
+    for (int position = lspClearTemplate; position < lspEnd; ++position) {
+        for (const TLoadStepRegistry::TStep& step : ARegistry.StepsAt(position)) {
+            try {
+                step.Run();
+            } catch (const std::exception& e) {
+                result.FailedStep = step.Name;
+                result.Error = QString::fromUtf8(e.what());
+            } catch (...) {
+                result.FailedStep = step.Name;
+                result.Error = QStringLiteral("Unknown error");
+            }
+            if (!result.FailedStep.isEmpty()) {
+                result.Position = form.Position();
+                return result;
+            }
+        }
+        form.SetPosition(position + 1);
+    }
+    result.Completed = true;
+    result.Position = form.Position();
+    return result;
+}

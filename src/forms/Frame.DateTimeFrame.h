@@ -1,0 +1,104 @@
+#pragma once
+// TFamDateTime: one date-time value edited with a date editor (deDate, may
+// be empty), a time combo of the 48 half hours (cbbTime) and a now button
+// (btnNow). The editor windows of tasks, meetings, projects, inbox items,
+// recurring templates and contact records use it.
+//
+// - Values are the platform's date-time numbers: days since 1899-12-30
+//   with the time of day as the fraction. EmptyDateTime (-700000) means no
+//   date; writing any value that is not above 0 stores it. The QDateTime
+//   forms read and write the same value (an invalid QDateTime is no date;
+//   the digits are wall-clock time, marked Qt::UTC like stored times).
+// - Writing the value never fires OnChanage; the user's changes of the
+//   date or the time do (with that editor as sender), and so does the now
+//   button (with the button), after it wrote the current time.
+// - Reading: the date editor's day at the hour and minute parsed from the
+//   time text (seconds 0); no date when the date editor is empty.
+// - Time texts: the hour in plain digits, ":", the minute in two ("9:05").
+//   Parsing takes the part before the first ":" as the hour and the part
+//   after it as the minute (without ":" the whole text is both), cuts each
+//   to its first two characters, reads it as a decimal number (0 when it is
+//   not one) and clamps it: hour 0-23, minute 0-59. Only digits and ":"
+//   can be typed; leaving an edited time rewrites it in its parsed form
+//   ("7:5" becomes "7:05", "8" becomes "8:08").
+// - Opening the list selects the half hour nearest to the time (from the
+//   current time when the text is empty or "0:00"): minutes 0-15 round
+//   down to :00, 16-45 to :30, later ones up to the next hour; 24:00 is
+//   not in the list, so nothing is selected then. The text stays as typed.
+// Main thread only.
+#include "forms/Frame.BaseFrame.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
+
+class QToolButton;
+
+// A date editor that can be empty (it then shows no text).
+class TDateEdit : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit TDateEdit(QWidget* parent = nullptr);
+    bool IsEmpty() const { return date() == minimumDate(); }
+    void Clear() { setDate(minimumDate()); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The time combo: only digits and ":" can be typed; opening the list
+// selects the nearest half hour without changing the text.
+class TTimeComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TTimeComboBox(QWidget* parent = nullptr);
+    void showPopup() override;
+};
+
+class TFamDateTime : public TFamBase {
+    Q_OBJECT
+public:
+    static constexpr double EmptyDateTime = -700000;
+
+    explicit TFamDateTime(QWidget* AOwner = nullptr);
+
+    double DateTime() const { return GetDateTime(); }
+    double GetDateTime() const;
+    void SetDateTime(double value);
+    // The same value as a QDateTime; invalid for no date.
+    QDateTime DateTimeValue() const;
+    void SetDateTimeValue(const QDateTime& value);
+
+    // Makes the frame as tall as the time combo, the button 1 pixel below
+    // the combo's top and 2 pixels shorter.
+    void AlignHeight();
+    // Enables or disables the frame, the date editor and the time combo.
+    void SetEnabled(bool enabled);
+
+    // The rules of the time texts.
+    static void ParseTime(const QString& text, int& hour, int& minute);
+    static QString FormatTime(int hour, int minute);
+    // The list entry nearest to a time text ("24:00" past 23:45); now
+    // stands in for an empty text or "0:00".
+    static QString RoundTimeForList(const QString& text, const QTime& now);
+    // Conversions between the platform's date-time numbers and QDateTime.
+    static QDateTime ToQDateTime(double value);
+    static double FromQDateTime(const QDateTime& value);
+
+    TDateEdit* deDate;
+    TTimeComboBox* cbbTime;
+    QToolButton* btnNow;
+
+signals:
+    void OnChanage(QObject* sender);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void LayOut();
+    bool FUpdating = false;
+    int FButtonTop = -1;   // -1: in the middle
+    int FButtonHeight = 23;
+};

@@ -1,0 +1,98 @@
+#include "forms/ListFrameCommands.h"
+
+#include "forms/FileDialogs.h"
+#include "forms/GridExport.h"
+#include "forms/GridPrint.h"
+#include "forms/MessageBoxes.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTreeView>
+
+namespace {
+
+// The hour-glass cursor for a scope, restored also when it is left by an
+// exception.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace
+
+QString ListExportExtension(TListExportKind kind)
+{
+    switch (kind) {
+    case TListExportKind::Excel: return QStringLiteral(".xlsx");
+    case TListExportKind::Html: return QStringLiteral(".html");
+    case TListExportKind::Text: return QStringLiteral(".txt");
+    }
+    return {};
+}
+
+QString ListExportFilter(TListExportKind kind)
+{
+    const QString pattern = QStringLiteral("(*") + ListExportExtension(kind) + QLatin1Char(')');
+    switch (kind) {
+    case TListExportKind::Excel: return LoadResString(LanguageCtr_Public::sdxFormExcelFile) + pattern;
+    case TListExportKind::Html: return LoadResString(LanguageCtr_Public::sdxFormHTMLFile) + pattern;
+    case TListExportKind::Text: return LoadResString(LanguageCtr_Public::sdxFormTxtFile) + pattern;
+    }
+    return {};
+}
+
+QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, QString& lastFileName)
+{
+    const QString chosen = GetSaveFileName(owner, QString(), lastFileName, ListExportFilter(kind));
+    if (chosen.isEmpty())
+        return {};
+    lastFileName = chosen;
+    const QString fileName = AddFileExtension(chosen, ListExportExtension(kind));
+    QString error;
+    bool written = false;
+    {
+        // The cursor shows the export, not the user's choosing of a name.
+        TWaitCursor wait;
+        const TListTable table = MakeListTable(view);
+        switch (kind) {
+        case TListExportKind::Excel: written = ExportListToXlsx(table, fileName, &error); break;
+        case TListExportKind::Html: written = ExportListToHtml(table, fileName, &error); break;
+        case TListExportKind::Text: written = ExportListToText(table, fileName, &error); break;
+        }
+    }
+    if (!written) {
+        ErrorBox(owner, error);
+        return {};
+    }
+    return fileName;
+}
+
+void PrintList(QWidget* owner, const QTreeView& view)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetupListPage(printer);
+    if (!RunPrintDialog(printer, owner))
+        return;
+    TWaitCursor wait;
+    TListPrinter(MakeListTable(view), view.font()).Print(printer);
+}
+
+void PreviewList(QWidget* owner, const QTreeView& view, bool maximized)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    SetupListPage(printer);
+    const TListTable table = MakeListTable(view);
+    const QFont font = view.font();
+    QPrintPreviewDialog dialog(&printer, owner);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&](QPrinter* target) { TListPrinter(table, font).Print(*target); });
+    if (maximized)
+        dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    dialog.exec();
+}

@@ -1,0 +1,366 @@
+#include "forms/ListView.h"
+
+#include "core/ListPresenter.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+namespace {
+
+const QColor GroupBand(0xe4, 0xea, 0xf2);
+const QColor GroupLine(0x7b, 0x9e, 0xbd);
+const QColor GridLine(0xd0, 0xd0, 0xd0);
+const QColor PreviewText(0x20, 0x40, 0xa0);
+
+bool SameRow(const QModelIndex& a, const QModelIndex& b)
+{
+    return a.isValid() && b.isValid() && a.row() == b.row() && a.parent() == b.parent() && a.model() == b.model();
+}
+
+void SelectAllBelow(const QAbstractItemModel& model, const QModelIndex& parent, QItemSelection& selection)
+{
+    const int rows = model.rowCount(parent);
+    const int columns = model.columnCount(parent);
+    if (rows == 0 || columns == 0)
+        return;
+    selection.select(model.index(0, 0, parent), model.index(rows - 1, columns - 1, parent));
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (model.hasChildren(index))
+            SelectAllBelow(model, index, selection);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TListView
+
+TListView::TListView(QWidget* parent) : QTreeView(parent)
+{
+    setItemDelegate(new TListDelegate(this));
+    setRootIsDecorated(false);
+    setIndentation(16);
+    setUniformRowHeights(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setFrameShape(QFrame::NoFrame);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setFirstSectionMovable(true);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        emit HeaderMenuRequested(header()->logicalIndexAt(pos), header()->mapToGlobal(pos));
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index))
+            setCurrentIndex(index);
+        emit RowMenuRequested(index, viewport()->mapToGlobal(pos));
+    });
+}
+
+bool TListView::IsGroupRow(const QModelIndex& index) const
+{
+    const QVariant level = index.data(TListPresenter::LevelRole);
+    return level.isValid() && level.toInt() >= 0;
+}
+
+int TListView::LevelOf(const QModelIndex& index)
+{
+    int level = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++level;
+    return level;
+}
+
+void TListView::SetPreviewShown(bool shown)
+{
+    if (shown == FPreviewShown)
+        return;
+    FPreviewShown = shown;
+    // Row heights change.
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+int TListView::PreviewHeight() const
+{
+    return fontMetrics().height() + 4;
+}
+
+int TListView::FirstVisibleSection() const
+{
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int section = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(section))
+            return section;
+    }
+    return 0;
+}
+
+QRect TListView::RowRect(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return {};
+    const QRect cell = visualRect(index.siblingAtColumn(FirstVisibleSection()));
+    if (!cell.isValid())
+        return {};
+    return QRect(0, cell.y(), viewport()->width(), cell.height());
+}
+
+QRect TListView::GroupArrowRect(const QModelIndex& index) const
+{
+    const QRect row = RowRect(index);
+    if (row.isEmpty())
+        return {};
+    const int x = columnViewportPosition(FirstVisibleSection()) + LevelOf(index) * indentation();
+    return QRect(x + 2, row.y(), 14, row.height());
+}
+
+void TListView::SelectAllRows()
+{
+    if (!model() || !selectionModel())
+        return;
+    QItemSelection selection;
+    SelectAllBelow(*model(), rootIndex(), selection);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (IsGroupRow(index)) {
+        const int width = std::max(viewport()->width(), header()->length() - horizontalOffset());
+        const QRect band(0, option.rect.y(), width, option.rect.height());
+        const bool selected = selectionModel() && selectionModel()->isSelected(index);
+        painter->save();
+        painter->fillRect(band, selected ? palette().color(QPalette::Highlight) : GroupBand);
+        painter->setPen(QPen(GroupLine, 1));
+        painter->drawLine(band.bottomLeft(), band.bottomRight());
+        // The arrow: down when open, right when closed.
+        const QRect arrow = GroupArrowRect(index).isValid()
+                                ? QRect(GroupArrowRect(index).x(), band.y(), 14, band.height())
+                                : QRect(2, band.y(), 14, band.height());
+        const QColor ink = selected ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::Text);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(ink);
+        const QPointF c = QRectF(arrow).center();
+        QPolygonF tip;
+        if (isExpanded(index))
+            tip << QPointF(c.x() - 4, c.y() - 2) << QPointF(c.x() + 4, c.y() - 2) << QPointF(c.x(), c.y() + 3);
+        else
+            tip << QPointF(c.x() - 2, c.y() - 4) << QPointF(c.x() + 3, c.y()) << QPointF(c.x() - 2, c.y() + 4);
+        painter->drawPolygon(tip);
+        QFont font = this->font();
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(ink);
+        const QRect text = band.adjusted(arrow.right() + 4, 0, -4, 0);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        if (currentIndex().isValid() && SameRow(currentIndex(), index) && hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = band.adjusted(0, 0, 0, -1);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        }
+        painter->restore();
+        return;
+    }
+    if (!FPreviewShown) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    const int preview = PreviewHeight();
+    QStyleOptionViewItem cells = option;
+    cells.rect.setHeight(std::max(0, option.rect.height() - preview));
+    QTreeView::drawRow(painter, cells, index);
+    const int width = std::max(viewport()->width(), header()->length() - horizontalOffset());
+    const QRect band(0, option.rect.bottom() - preview + 1, width, preview);
+    const bool selected = selectionModel() && selectionModel()->isSelected(index);
+    painter->save();
+    painter->fillRect(band, selected ? palette().color(QPalette::Highlight) : palette().color(QPalette::Base));
+    const int depth = LevelOf(index) + (rootIsDecorated() ? 1 : 0);
+    const int x = columnViewportPosition(FirstVisibleSection()) + depth * indentation() + FPreviewIndent;
+    painter->setPen(selected ? palette().color(QPalette::HighlightedText) : PreviewText);
+    const QRect text(x, band.y(), std::max(0, header()->length() - horizontalOffset() - x - 4), band.height());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      fontMetrics().elidedText(index.data(TListPresenter::PreviewRole).toString().simplified(),
+                                               Qt::ElideRight, text.width()));
+    if (FGridLines) {
+        painter->setPen(GridLine);
+        painter->drawLine(band.bottomLeft(), band.bottomRight());
+    }
+    painter->restore();
+}
+
+void TListView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool arrow = event->button() == Qt::LeftButton && index.isValid() && IsGroupRow(index)
+                       && GroupArrowRect(index).contains(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+    if (arrow)
+        setExpanded(index.siblingAtColumn(0), !isExpanded(index.siblingAtColumn(0)));
+}
+
+void TListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_A && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        SelectAllRows();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// TListDelegate
+
+TListDelegate::TListDelegate(TListView* view) : QStyledItemDelegate(view), FView(view)
+{
+}
+
+QSize TListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const int text = option.fontMetrics.height() + 6;
+    size.setHeight(std::max(size.height(), text));
+    if (FView->IsGroupRow(index)) {
+        // The caption runs across the row; it does not widen a column.
+        size.setWidth(0);
+        size.setHeight(std::max(size.height(), text + 2));
+        return size;
+    }
+    if (FView->PreviewShown())
+        size.rheight() += FView->PreviewHeight();
+    return size;
+}
+
+void TListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Picture-only and check-box-only cells sit in the middle.
+    if (option->text.isEmpty()) {
+        option->decorationAlignment = Qt::AlignCenter;
+        if (option->features & QStyleOptionViewItem::HasCheckIndicator)
+            option->displayAlignment = Qt::AlignCenter;
+    }
+}
+
+void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!FView->GridLines())
+        return;
+    painter->save();
+    painter->setPen(GridLine);
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------
+// TListIndicator
+
+TListIndicator::TListIndicator(TListView* view, QWidget* parent) : QWidget(parent), FView(view)
+{
+    setFixedWidth(14);
+    FViewport = FView->viewport();
+    FHeader = FView->header();
+    FViewport->installEventFilter(this);
+    FHeader->installEventFilter(this);
+}
+
+QSize TListIndicator::sizeHint() const
+{
+    return QSize(width(), FView->sizeHint().height());
+}
+
+bool TListIndicator::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only pointers are compared: the view may be half destroyed here.
+    if ((watched == FViewport && event->type() == QEvent::Paint)
+        || (watched == FHeader && (event->type() == QEvent::Resize || event->type() == QEvent::Hide
+                                   || event->type() == QEvent::Show)))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TListIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    FPainted.clear();
+    const int top = FView->viewport()->mapTo(window(), QPoint(0, 0)).y() - mapTo(window(), QPoint(0, 0)).y();
+    QStyleOptionHeader corner;
+    corner.initFrom(this);
+    corner.rect = QRect(0, 0, width(), top);
+    if (top > 0)
+        style()->drawControl(QStyle::CE_HeaderSection, &corner, &painter, this);
+    if (!FView->model())
+        return;
+    painter.setClipRect(QRect(0, top, width(), height() - top));
+    const int viewportHeight = FView->viewport()->height();
+    const QModelIndex current = FView->currentIndex();
+    QModelIndex row = FView->indexAt(QPoint(FView->columnViewportPosition(FView->header()->logicalIndex(0)) + 1, 0));
+    if (!row.isValid()) {
+        // The first visual column may be hidden: any visible one will do.
+        for (int visual = 0; visual < FView->header()->count() && !row.isValid(); ++visual) {
+            const int section = FView->header()->logicalIndex(visual);
+            if (!FView->header()->isSectionHidden(section))
+                row = FView->indexAt(QPoint(FView->columnViewportPosition(section) + 1, 0));
+        }
+    }
+    for (; row.isValid(); row = FView->indexBelow(row)) {
+        const QRect rect = FView->RowRect(row);
+        if (rect.isEmpty() || rect.top() > viewportHeight)
+            break;
+        const QRect cell(0, top + rect.top(), width(), rect.height());
+        const bool isCurrent = SameRow(row, current);
+        FPainted << QPersistentModelIndex(row.siblingAtColumn(0));
+        if (FDrawCell && FDrawCell(painter, cell, row, isCurrent))
+            continue;
+        QStyleOptionHeader section;
+        section.initFrom(this);
+        section.rect = cell;
+        style()->drawControl(QStyle::CE_HeaderSection, &section, &painter, this);
+        if (isCurrent) {
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(palette().color(QPalette::ButtonText));
+            const QPointF c = QRectF(cell).center();
+            painter.drawPolygon(QPolygonF{QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 3, c.y()), QPointF(c.x() - 2, c.y() + 4)});
+            painter.restore();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TListBox
+
+TListBox::TListBox(TListView* view, QWidget* parent) : QFrame(parent), FView(view)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    FIndicator = new TListIndicator(view, this);
+    layout->addWidget(FIndicator);
+    view->setParent(this);
+    layout->addWidget(view, 1);
+}
+
+void TListBox::SetIndicatorShown(bool shown)
+{
+    FIndicator->setVisible(shown);
+}

@@ -1,0 +1,142 @@
+#include "forms/MessageBoxes.h"
+
+#include "core/texts/LanguageCtr_Public.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+IMessageBoxes* InstalledBoxes = nullptr;
+
+QMessageBox::StandardButton StandardButton(int code)
+{
+    switch (code) {
+    case idOK: return QMessageBox::Ok;
+    case idCancel: return QMessageBox::Cancel;
+    case idYes: return QMessageBox::Yes;
+    case idNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+int ButtonCode(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return idOK;
+    case QMessageBox::Cancel: return idCancel;
+    case QMessageBox::Yes: return idYes;
+    case QMessageBox::No: return idNo;
+    default: return 0;
+    }
+}
+
+QMessageBox::Icon BoxIcon(TMsgIcon icon)
+{
+    switch (icon) {
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::Warning: return QMessageBox::Warning;
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int Ask(QWidget* owner, const QString& caption, const QString& msg, TMsgIcon icon, QList<int> buttons,
+        int defaultButton, int escapeButton)
+{
+    TMessageBoxRequest request;
+    request.Owner = owner ? owner->window() : nullptr;
+    request.Caption = caption;
+    request.Text = msg;
+    request.Icon = icon;
+    request.Buttons = std::move(buttons);
+    request.DefaultButton = defaultButton;
+    request.EscapeButton = escapeButton;
+    return MessageBoxes().Show(request);
+}
+
+} // namespace
+
+IMessageBoxes& MessageBoxes()
+{
+    static TQtMessageBoxes production;
+    return InstalledBoxes ? *InstalledBoxes : production;
+}
+
+void SetMessageBoxes(IMessageBoxes* boxes)
+{
+    InstalledBoxes = boxes;
+}
+
+std::unique_ptr<QMessageBox> TQtMessageBoxes::Build(const TMessageBoxRequest& request)
+{
+    auto box = std::make_unique<QMessageBox>(request.Owner.data());
+    box->setWindowTitle(request.Caption);
+    box->setText(request.Text);
+    box->setIcon(BoxIcon(request.Icon));
+    box->setWindowModality(request.Owner ? Qt::WindowModal : Qt::ApplicationModal);
+    QMessageBox::StandardButtons buttons;
+    for (int code : request.Buttons)
+        buttons |= StandardButton(code);
+    box->setStandardButtons(buttons);
+    if (auto* b = qobject_cast<QPushButton*>(box->button(StandardButton(request.DefaultButton))))
+        box->setDefaultButton(b);
+    if (QAbstractButton* b = box->button(StandardButton(request.EscapeButton)))
+        box->setEscapeButton(b);
+    return box;
+}
+
+int TQtMessageBoxes::Show(const TMessageBoxRequest& request)
+{
+    const std::unique_ptr<QMessageBox> box = Build(request);
+    box->exec();
+    // Without a clicked button the box was closed: that answers the escape button.
+    if (QAbstractButton* clicked = box->clickedButton()) {
+        const int code = ButtonCode(box->standardButton(clicked));
+        if (code != 0)
+            return code;
+    }
+    return request.EscapeButton;
+}
+
+int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
+{
+    Asked.append(request);
+    if (FAnswers.empty())
+        return request.DefaultButton;
+    const int answer = FAnswers.front();
+    FAnswers.pop_front();
+    return answer;
+}
+
+QStringList TScriptedMessageBoxes::Texts() const
+{
+    QStringList texts;
+    for (const TMessageBoxRequest& r : Asked)
+        texts << r.Text;
+    return texts;
+}
+
+void InfoBox(QWidget* owner, const QString& msg)
+{
+    Ask(owner, LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), msg, TMsgIcon::Information, {idOK}, idOK,
+        idOK);
+}
+
+void ErrorBox(QWidget* owner, const QString& msg)
+{
+    Ask(owner, LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), msg, TMsgIcon::Error, {idOK}, idOK, idOK);
+}
+
+bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes)
+{
+    return Ask(owner, LoadResString(LanguageCtr_Public::sdxConfirmBoxTitle), msg, TMsgIcon::Question, {idYes, idNo},
+               defaultYes ? idYes : idNo, idNo) == idYes;
+}
+
+int YesNoCancelBox(QWidget* owner, const QString& msg)
+{
+    return Ask(owner, LoadResString(LanguageCtr_Public::sdxConfirmBoxTitle), msg, TMsgIcon::Question,
+               {idYes, idNo, idCancel}, idYes, idCancel);
+}

@@ -1,0 +1,416 @@
+#include "forms/ProgramMain.h"
+
+#include "core/DataMgr.BackupRestore.h"
+#include "core/DataMgr.Center.h"
+#include "core/GeneralOptions.h"
+#include "core/ProgramFolder.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "core/SettingsScope.h"
+#include "core/UnvisibleOptions.h"
+#include "core/qmxTools.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/TextGroups.h"
+#include "forms/DMIcon.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.ExAppIconForm.h"
+#include "forms/Form.MainForm.h"
+#include "forms/Form.SingleProgress.h"
+#include "forms/Form.Workspace.h"
+#include "forms/GeneralDialogOptions.h"
+#include "forms/MessageBoxes.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const QString ProgramTitle = QStringLiteral("Daymark时间管理");
+
+// The bar of the progress window runs in tenths of a percent.
+constexpr int ProgressSteps = 1000;
+
+QString FormatText(const TResStringRec& AText, const QString& AValue)
+{
+    return LoadResString(AText).replace(QStringLiteral("%s"), AValue);
+}
+
+void WriteStderr(const QString& ALine)
+{
+    std::fputs((QStringLiteral("daymark: ") + ALine + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// The progress window of a backup or restore, driven by the operation's
+// progress hook; it repaints only when the bar moves.
+class TOperationProgress {
+public:
+    explicit TOperationProgress(QWidget* AOwner) : FForm(AOwner) { FForm.ShowForm(ProgressSteps, 0); }
+    ~TOperationProgress() { FForm.CloseForm(); }
+    TOperationProgress(const TOperationProgress&) = delete;
+    TOperationProgress& operator=(const TOperationProgress&) = delete;
+
+    TDateMgrBackupRestore::TProgress Hook()
+    {
+        return [this](qint64 APosition, qint64 ATotal) {
+            const int target = ATotal > 0 ? static_cast<int>(qBound<qint64>(0, APosition, ATotal) * ProgressSteps / ATotal) : 0;
+            if (target != FForm.Position())
+                FForm.IncPostion(target - FForm.Position());
+        };
+    }
+
+private:
+    TFmSingleProgress FForm;
+};
+
+} // namespace
+
+int ProgramExitCode(TProgramEnd AEnd)
+{
+    switch (AEnd) {
+    case TProgramEnd::Failure:
+        return 1;
+    case TProgramEnd::LoginRefused:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+TProgramHooks& ProgramHooks()
+{
+    static TProgramHooks hooks;
+    return hooks;
+}
+
+TProgramMain::TProgramMain(const QStringList& AArguments, TProgramSeams ASeams)
+    : FArguments(AArguments), FSeams(std::move(ASeams))
+{
+}
+
+TProgramMain::~TProgramMain()
+{
+    Shutdown();
+}
+
+int TProgramMain::Run()
+{
+    if (FRan)
+        throw std::logic_error("The program runs once");
+    FRan = true;
+    FEnd = Start();
+    int code = ProgramExitCode(FEnd);
+    if (FEnd == TProgramEnd::Running) {
+        code = FSeams.Exec ? FSeams.Exec(*FMainForm) : QApplication::exec();
+        FEnd = TProgramEnd::Normal;
+        TDataMgrCenter::WriteLog(QStringLiteral("Daymark ended"));
+    }
+    Shutdown();
+    return code;
+}
+
+// ---------------------------------------------------------------- start
+
+TProgramEnd TProgramMain::Start()
+{
+    const TShowStartUpFailure show = [this](const TStartUpFailure& AFailure) { ShowFailure(AFailure); };
+    try {
+        EnterTextGroups();
+        FTextsEntered = true;
+        SetChineseTexts();
+        LoadDatabaseKeySetting();
+
+        const std::optional<QString> folder = ResolveStartUpFolder(FArguments, show);
+        if (!folder)
+            return TProgramEnd::Failure;
+        if (!ClaimInstance(*folder))
+            return TProgramEnd::SecondInstance;
+        if (!InstallStartUpFolder(*folder,
+                                  FSeams.ShippedFolder.isEmpty() ? ShippedFolder() : FSeams.ShippedFolder, show))
+            return TProgramEnd::Failure;
+        if (FCloseRequested)
+            return TProgramEnd::CloseRequested;
+
+        FSettings = std::make_unique<TSettingsScope>(GetAppDir(), PrimaryScreenSize());
+        if (!FinishInterruptedRestores(show))
+            return TProgramEnd::Failure;
+
+        FCenter = std::make_unique<TDataMgrCenter>();
+        SetDataMgrCenter(FCenter.get());
+        try {
+            FCenter->Connect();
+        } catch (const std::exception& e) {
+            ReportStartUpFailure(ConnectFailure(e), show);
+            return TProgramEnd::Failure;
+        }
+        if (FCloseRequested)
+            return TProgramEnd::CloseRequested;
+
+        QGuiApplication::setApplicationDisplayName(ProgramTitle);
+        FDialogOptions = std::make_unique<TGeneralDialogOptions>(GeneralOptions());
+        FIcons = std::make_unique<TDMIcon>(*FDialogOptions);
+
+        const bool passed = PassLoginGate();
+        if (FCloseRequested)
+            return TProgramEnd::CloseRequested;
+        if (!passed)
+            return TProgramEnd::LoginRefused;
+
+        CreateMainForm();
+        return TProgramEnd::Running;
+    } catch (const std::exception& e) {
+        ReportStartUpFailure(ConnectFailure(e), show);
+        return TProgramEnd::Failure;
+    }
+}
+
+bool TProgramMain::ClaimInstance(const QString& AFolder)
+{
+    FInstance = std::make_unique<TSingleInstance>(AFolder);
+    if (!FSeams.SocketFolder.isEmpty())
+        FInstance->SetSocketFolder(FSeams.SocketFolder);
+    connect(FInstance.get(), &TSingleInstance::ShowRequested, this, [this] { ShowRequested(); });
+    connect(FInstance.get(), &TSingleInstance::CloseRequested, this, [this] { CloseRequested(); });
+    switch (FInstance->Start(QByteArrayLiteral("show"))) {
+    case TSingleInstance::siAlreadyRunning:
+        return false;
+    case TSingleInstance::siFailed:
+        // Two instances on one folder keep their data apart only by the
+        // databases' locks; a program that cannot start at all is worse.
+        WriteStderr(FInstance->ErrorString() + QStringLiteral("; running without the single-instance rule"));
+        return true;
+    case TSingleInstance::siFirst:
+        break;
+    }
+    return true;
+}
+
+bool TProgramMain::PassLoginGate()
+{
+    QString stored;
+    {
+        TSQLiteGlobalConfig config(FCenter->CloudTask());
+        config.Load();
+        if (config.FLoginPassword)
+            stored = config.FLoginPassword->AsString();
+    }
+    TLoginGate gate(*FDialogOptions, FSeams.LoginDialog, FSeams.PasswordIterations);
+    if (gate.Run(stored) != TLoginGateResult::Pass)
+        return false;
+    if (!gate.PasswordToStore().isEmpty())
+        TSQLiteGlobalConfig(FCenter->CloudTask()).Save(gate.PasswordToStore());
+    return true;
+}
+
+void TProgramMain::CreateMainForm()
+{
+    // The steps of the data centre and of the editor pools; the other
+    // subsystems registered theirs with the program's registry.
+    FLoadSteps = LoadStepRegistry();
+    FLoadSteps.Register(lspClearTemplate, QStringLiteral("TDataMgrCenter.ClearTemplateFilePath"),
+                        [this] { FCenter->ClearTemplateFilePath(); });
+    FLoadSteps.Register(lspCorrectOrderIndex, QStringLiteral("TDataMgrCenter.CorrectOrderIndex"),
+                        [this] { FCenter->CorrectOrderIndex(); });
+    RegisterEditFormLoadStep(FLoadSteps);
+
+    TMainFormDeps deps;
+    deps.LoadSteps = &FLoadSteps;
+    deps.Log = [](const QString& ALine) { TDataMgrCenter::WriteLog(ALine); };
+    TMainFormHooks& hooks = deps.Hooks;
+    hooks.ReadLoginPassword = [this] {
+        TSQLiteGlobalConfig config(FCenter->CloudTask());
+        config.Load();
+        return config.FLoginPassword ? config.FLoginPassword->AsString() : QString();
+    };
+    hooks.ReadDeviceTag = [this] { return TSQLiteGlobalConfig(FCenter->CloudTask()).GetDeviceTag(); };
+    hooks.ClientDataChanged = [this] { return FCenter->ClientDataChange(); };
+    hooks.DefaultCloudAccount = [this] { return FCenter->CloudAccountDefault(); };
+    hooks.UpdateOptions = [this] { FCenter->UpdateOptions(); };
+    hooks.AutoBackup = [this](bool ACloudAccount, const QString& AAccountName, int AFileCount) {
+        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount);
+    };
+    hooks.BackupDataBase = [this](bool ACloudAccount, const QString& AFileName) {
+        BackupDataBase(ACloudAccount, AFileName);
+    };
+    hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName) {
+        return RestoreDataBase(ACloudAccount, AFileName);
+    };
+    for (const auto& fill : ProgramHooks().MainFormHooks)
+        if (fill)
+            fill(hooks, *FCenter);
+    if (FSeams.MainFormDeps)
+        FSeams.MainFormDeps(deps);
+
+    FMainForm = std::make_unique<TFmDaymarkMain>(deps);
+    for (const auto& make : ProgramHooks().Modules) {
+        if (!make)
+            continue;
+        if (std::unique_ptr<QObject> module = make(*FMainForm))
+            FModules.push_back(std::move(module));
+    }
+    FMainForm->ShowOnStart();
+    TDataMgrCenter::WriteLog(QStringLiteral("Daymark started in \"%1\"").arg(GetAppDir()));
+    // A close request answered while the loading window ran: the window did
+    // not exist yet to take it.
+    if (FCloseRequested)
+        QTimer::singleShot(0, FMainForm.get(), [this] { FMainForm->CloseMainForm(); });
+}
+
+// ---------------------------------------------------------------- end
+
+void TProgramMain::Shutdown()
+{
+    while (!FModules.empty())
+        FModules.pop_back();
+    FMainForm.reset();
+    // Freed by the main window's close query; still there when the loop
+    // ended some other way.
+    FreeEditFormMgrCenter();
+    FIcons.reset();
+    FDialogOptions.reset();
+    if (FCenter) {
+        SetDataMgrCenter(nullptr);
+        FCenter.reset();
+    }
+    FSettings.reset();
+    FInstance.reset();
+    if (FTextsEntered) {
+        RemoveTextGroups();
+        FTextsEntered = false;
+    }
+}
+
+// ---------------------------------------------------------------- other starts
+
+void TProgramMain::ShowRequested()
+{
+    if (!FMainForm)
+        return; // nothing to show yet: the start goes on as it was
+    TDataMgrCenter::WriteLog(QStringLiteral("Another start asked to show the main window"));
+    FMainForm->ShowMainForm();
+}
+
+void TProgramMain::CloseRequested()
+{
+    if (FMainForm) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Another start asked the program to end"));
+        FMainForm->CloseMainForm();
+        return;
+    }
+    FCloseRequested = true;
+    CloseModalWindows();
+}
+
+void TProgramMain::CloseModalWindows()
+{
+    QPointer<QWidget> modal = QApplication::activeModalWidget();
+    if (!modal) {
+        // The request can arrive while a box is being opened, before it is
+        // the active modal window: look again shortly, for as long as the
+        // start has not come to its window.
+        if (!FMainForm)
+            QTimer::singleShot(20, this, [this] { CloseModalWindows(); });
+        return;
+    }
+    modal->close();
+    // A box shown from inside a dialog leaves the dialog open; it goes next,
+    // once the box's own loop has ended. A window that refuses is left.
+    if (!modal || !modal->isVisible())
+        QTimer::singleShot(0, this, [this] { CloseModalWindows(); });
+}
+
+// ---------------------------------------------------------------- backup and restore
+
+void TProgramMain::BackupDataBase(bool ACloudAccount, const QString& AFileName)
+{
+    TOperationProgress progress(FMainForm.get());
+    TDateMgrBackupRestore operation(*FCenter);
+    operation.SetProgress(progress.Hook());
+    operation.BackupDataBase(ACloudAccount, AFileName);
+}
+
+int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName)
+{
+    // An open editor holds rows of the files about to be replaced and would
+    // write them back on its next save.
+    if (!CloseEditors())
+        throw std::runtime_error(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow).toStdString());
+    TRestoreResult result = rrSuccess;
+    QString reason;
+    {
+        TOperationProgress progress(FMainForm.get());
+        TDateMgrBackupRestore operation(*FCenter);
+        operation.SetProgress(progress.Hook());
+        operation.SetTemplateFolder([this] { return FCenter->GetTemplateFilePath(); });
+        operation.SetAfterRestore([this] { ReloadAfterRestore(); });
+        result = operation.RestoreDataBase(ACloudAccount, AFileName);
+        reason = operation.FailureReason();
+    }
+    if (result != rrSuccess)
+        TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" refused: %2").arg(AFileName, reason));
+    return result;
+}
+
+bool TProgramMain::CloseEditors()
+{
+    if (TEditFormMgrCenter* pools = EditFormMgrCenter()) {
+        for (int kind = 0; kind < EditFormKindCount; ++kind)
+            if (!pools->Pool(static_cast<TEditFormKind>(kind)).CloseAllForms())
+                return false;
+    }
+    // Editors of no pool, the last opened first.
+    QList<QPointer<TFmExAppIcon>> editors;
+    for (TFmExAppIcon* form : TFmExAppIcon::EditForms())
+        editors.prepend(form);
+    for (const QPointer<TFmExAppIcon>& editor : editors) {
+        if (!editor || !editor->isVisible())
+            continue;
+        if (!editor->close())
+            return false;
+    }
+    return true;
+}
+
+void TProgramMain::ReloadAfterRestore()
+{
+    try {
+        FCenter->ReloadAfterRestore();
+        if (FMainForm) {
+            for (int item = 0; item < nviCount; ++item) {
+                TFmWorkspace* workspace = FMainForm->Workspace(static_cast<TNavigationItem>(item));
+                if (!workspace)
+                    continue;
+                if (item == nviRecycle)
+                    workspace->LoadCurrentData();
+                else
+                    workspace->Refresh();
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString cause = QString::fromUtf8(e.what());
+        TDataMgrCenter::WriteLog(QStringLiteral("Reloading after a restore failed: ") + cause);
+        throw std::runtime_error(FormatText(LanguageCtr_DataMgr::sdxReloadAfterRestoreError, cause).toStdString());
+    }
+}
+
+void TProgramMain::ShowFailure(const TStartUpFailure& AFailure) const
+{
+    // After a close request nobody is left to answer the box; the failure
+    // has gone to standard error already.
+    if (FCloseRequested)
+        return;
+    if (FSeams.ShowFailure) {
+        FSeams.ShowFailure(AFailure);
+        return;
+    }
+    TMessageBoxRequest request;
+    request.Caption = AFailure.Caption;
+    request.Text = AFailure.Text;
+    request.Icon = AFailure.Information ? TMsgIcon::Information : TMsgIcon::Error;
+    MessageBoxes().Show(request);
+}

@@ -1,0 +1,161 @@
+#pragma once
+// TProgramMain: the program's main block. It makes the process-wide objects
+// in a fixed order, keeps the program to one instance, passes the gates that
+// can end it before the main window exists, runs the message loop and tears
+// everything down again. main() only registers the subsystems' hooks and
+// runs it; tests run it with their own seams.
+//
+// Start, each step only when the one before succeeded:
+//  1. the interface texts: the English texts entered, then the Chinese ones;
+//  2. the database-key setting;
+//  3. the program folder chosen (not made yet);
+//  4. the single-instance rule, on a socket named after that folder: a
+//     second start asks the running one to show its window, waits for the
+//     answer and ends with 0, having touched nothing else. When the rule
+//     cannot be set up (no private folder for the socket) the program says
+//     so on standard error and runs all the same;
+//  5. the folder installed when new and made the program folder; the
+//     self-check (a failure shows "Program missing file, unable to start!");
+//  6. the settings: general options, eight column layouts, hidden options;
+//  7. a restore that a killed run left half done, finished in both accounts;
+//  8. the data centre (with the hooks the subsystems registered), made the
+//     program's; Connect;
+//  9. the application title "Daymark时间管理", the icon and skin module;
+// 10. the login gate (a stored clear-text password is replaced by its hash);
+// 11. the main window, with the data centre behind its hooks and the
+//     loading steps of the data centre (template folders, order indexes)
+//     and of the editor pools; the modules of later subsystems; shown;
+// 12. the message loop.
+// Every start-up failure is shown and written to standard error (StartUp.h).
+//
+// End, also after an early end: the modules, the main window (closed
+// through its close query before the loop ended), the editor pools, the
+// icon module, the data centre (the global reference cleared first), the
+// settings (the hidden options are saved here, so a cancelled login saves
+// them too), then the single-instance socket, so that no new start reads the
+// hidden options before they are on disk, and last the texts.
+//
+// Requests of another start: "show" shows the main window as
+// TFmDaymarkMain::ShowMainForm does; "close" ends the program as Exit does.
+// Before the main window exists there is no window to show; "close" ends
+// the start instead: a box or dialog then open is closed as if cancelled,
+// and the start ends before its next step (once the loading window runs,
+// the main window closes as soon as it is shown).
+//
+// Restore from the menu: every editor window is closed first (the restore is
+// refused when one stays open, as it holds rows of the old files); after a
+// successful restore the data centre's reload hooks run and every workspace
+// of the main window reloads (Refresh; the recycle bin LoadCurrentData), so
+// no row loaded before the restore is written back. The user is still asked
+// to restart. Backup and restore show a progress bar.
+//
+// Main thread only; one at a time.
+#include "core/PasswordHash.h"
+#include "core/StartUp.h"
+#include "forms/Form.SoftLoadProgress.h"
+#include "forms/LoginGate.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataMgrCenter;
+class TDMIcon;
+class TFmDaymarkMain;
+class TGeneralDialogOptions;
+class TSettingsScope;
+class TSingleInstance;
+struct TMainFormDeps;
+struct TMainFormHooks;
+
+// How the program ended; the exit code in brackets.
+enum class TProgramEnd {
+    Running,        // the start or the loop is not over yet
+    Normal,         // (0) the main window closed
+    SecondInstance, // (0) another instance runs and was asked to show itself
+    CloseRequested, // (0) another start asked it to end before the main window existed
+    Failure,        // (1) a start-up failure, shown and written to standard error
+    LoginRefused,   // (2) the login dialog was cancelled or saw too many wrong passwords
+};
+int ProgramExitCode(TProgramEnd AEnd);
+
+// What later subsystems add to the program; main() fills it before the run.
+struct TProgramHooks {
+    // Fill the main window's hooks that belong to a subsystem (the cloud
+    // synchronisation, the import, the options dialogs ...).
+    std::vector<std::function<void(TMainFormHooks& AHooks, TDataMgrCenter& ACenter)>> MainFormHooks;
+    // Modules made right after the main window (the reminder module) and
+    // freed before it, in reverse order.
+    std::vector<std::function<std::unique_ptr<QObject>(TFmDaymarkMain& AMainForm)>> Modules;
+};
+TProgramHooks& ProgramHooks();
+
+// Test seams; the defaults are the program's own.
+struct TProgramSeams {
+    // Shows a start-up failure; unset: a message box through MessageBoxes().
+    TShowStartUpFailure ShowFailure;
+    // Empty: ShippedFolder().
+    QString ShippedFolder;
+    // The folder of the single-instance socket; empty: the user's own.
+    QString SocketFolder;
+    // The login dialog; unset: TFmLogin.
+    TLoginGate::TLoginDialog LoginDialog;
+    int PasswordIterations = PasswordHash::DefaultIterations;
+    // Called with the main window's dependencies once the program filled
+    // them (tests put in their clock, hot keys, sound ...).
+    std::function<void(TMainFormDeps&)> MainFormDeps;
+    // Runs the message loop once the main window is shown; unset:
+    // QApplication::exec.
+    std::function<int(TFmDaymarkMain&)> Exec;
+};
+
+class TProgramMain : public QObject {
+public:
+    explicit TProgramMain(const QStringList& AArguments, TProgramSeams ASeams = {});
+    ~TProgramMain() override;
+    TProgramMain(const TProgramMain&) = delete;
+    TProgramMain& operator=(const TProgramMain&) = delete;
+
+    // Starts, runs the loop and ends; answers the exit code. Once only.
+    int Run();
+    TProgramEnd End() const { return FEnd; }
+
+    // The objects while they live (null before and after).
+    TFmDaymarkMain* MainForm() const { return FMainForm.get(); }
+    TDataMgrCenter* Center() const { return FCenter.get(); }
+
+    // The menu's backup and restore as the main window's hooks call them.
+    void BackupDataBase(bool ACloudAccount, const QString& AFileName);
+    int RestoreDataBase(bool ACloudAccount, const QString& AFileName);
+
+private:
+    TProgramEnd Start();
+    bool ClaimInstance(const QString& AFolder);
+    bool PassLoginGate();
+    void CreateMainForm();
+    void Shutdown();
+    void ShowRequested();
+    void CloseRequested();
+    void CloseModalWindows();
+    bool CloseEditors();
+    void ReloadAfterRestore();
+    void ShowFailure(const TStartUpFailure& AFailure) const;
+
+    QStringList FArguments;
+    TProgramSeams FSeams;
+    TProgramEnd FEnd = TProgramEnd::Running;
+    bool FRan = false;
+    bool FTextsEntered = false;
+    bool FCloseRequested = false;
+    TLoadStepRegistry FLoadSteps;
+    std::unique_ptr<TSingleInstance> FInstance;
+    std::unique_ptr<TSettingsScope> FSettings;
+    std::unique_ptr<TDataMgrCenter> FCenter;
+    std::unique_ptr<TGeneralDialogOptions> FDialogOptions;
+    std::unique_ptr<TDMIcon> FIcons;
+    std::unique_ptr<TFmDaymarkMain> FMainForm;
+    std::vector<std::unique_ptr<QObject>> FModules;
+};

@@ -1,0 +1,395 @@
+// The small frames: the account tree, the date-time frame and the
+// string-list frame.
+#include "core/DataMgr.Center.h"
+#include "core/GeneralOptions.h"
+#include "forms/Frame.AccountTreeView.h"
+#include "forms/Frame.DateTimeFrame.h"
+#include "forms/Frame.StringsEditFrame.h"
+#include "FormsTestSupport.h"
+#include "platform/Clock.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QString Utf8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// ---------------------------------------------------------------------------
+// Account tree
+
+class AccountTreeTest : public FormsTest::TFormsTest {
+protected:
+    void SetUp() override
+    {
+        TFormsTest::SetUp();
+        Platform::SetClock(&Clock);
+        SetGeneralOptions(&Options);
+        SetDataMgrCenter(&Center);
+        Tree.resize(200, 150);
+        Tree.show();
+    }
+    void TearDown() override
+    {
+        SetDataMgrCenter(nullptr);
+        SetGeneralOptions(nullptr);
+        Platform::SetClock(nullptr);
+        TFormsTest::TearDown();
+    }
+    void SetDefault(TDefaultAccount account)
+    {
+        Options.SetDefaultAccount(account);
+        Center.UpdateOptions();
+    }
+    bool Bold(QTreeWidgetItem* node)
+    {
+        auto* delegate = qobject_cast<TAccountTreeDelegate*>(Tree.tvAccount->itemDelegate());
+        return delegate->StyleOf(Tree.tvAccount->indexFromItem(node)).font.bold();
+    }
+
+    Platform::TFixedClock Clock{QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC)};
+    QTemporaryDir Dir;
+    TGeneralOptions Options{Dir.path()};
+    TDataMgrCenter Center{TDataMgrCenterHooks{}};
+    TFamAccountTree Tree;
+};
+
+TEST_F(AccountTreeTest, BuildsTheTwoRootsWithTheirRecords)
+{
+    Tree.GenerateTreeView();
+    Tree.GenerateTreeView();   // rebuilt, not added to
+    ASSERT_EQ(Tree.tvAccount->topLevelItemCount(), 2);
+    QTreeWidgetItem* cloud = Tree.tvAccount->topLevelItem(0);
+    QTreeWidgetItem* local = Tree.tvAccount->topLevelItem(1);
+    EXPECT_EQ(cloud, Tree.CloudAccountNode());
+    EXPECT_EQ(local, Tree.LocalAccountNode());
+    EXPECT_EQ(cloud->text(0), Utf8("云同步帐户"));
+    EXPECT_EQ(local->text(0), Utf8("本地帐户"));
+    struct TExpected {
+        QTreeWidgetItem* Node;
+        const QString& Key;
+        TFolderProjectType Type;
+        int OrderIndex;
+        bool CloudAccount;
+    };
+    for (const TExpected& e : {TExpected{cloud, CloudRootID, fptCloudAccount, 1, true},
+                               TExpected{local, LocalRootID, fptLocalAccount, 2, false}}) {
+        const TFolderProjectData* data = TFamAccountTree::NodeData(e.Node);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->TaskID, e.Key);
+        EXPECT_EQ(data->FolderProjectType, e.Type);
+        EXPECT_EQ(data->ProjectType, pjtNone);
+        EXPECT_TRUE(data->ParentID.isEmpty());
+        EXPECT_EQ(data->OrderIndex, e.OrderIndex);
+        EXPECT_EQ(data->Status, 0);
+        EXPECT_EQ(data->CloudAccount, e.CloudAccount);
+        EXPECT_EQ(data->CreateDT, Clock.Now());
+    }
+    // Ordered by the order index, whatever order the nodes come in.
+    TFamAccountTree::NodeData(cloud)->OrderIndex = 3;
+    Tree.tvAccount->sortItems(0, Qt::AscendingOrder);
+    EXPECT_EQ(Tree.tvAccount->topLevelItem(0), local);
+}
+
+TEST_F(AccountTreeTest, WithoutASelectionTheDefaultAccountAnswersAndIsDrawnBold)
+{
+    Tree.GenerateTreeView();
+    Tree.tvAccount->setCurrentItem(nullptr);
+    Tree.tvAccount->clearSelection();
+    EXPECT_EQ(Tree.GetSelectedNodeData(), nullptr);
+    SetDefault(dfaLocal);
+    EXPECT_FALSE(Tree.GetSelectedCloudAccount());
+    EXPECT_TRUE(Bold(Tree.LocalAccountNode()));
+    EXPECT_FALSE(Bold(Tree.CloudAccountNode()));
+    SetDefault(dfaCloud);
+    EXPECT_TRUE(Tree.GetSelectedCloudAccount());
+    EXPECT_TRUE(Bold(Tree.CloudAccountNode()));
+    EXPECT_FALSE(Bold(Tree.LocalAccountNode()));
+
+    // A right click selects the node under the mouse.
+    const QRect local = Tree.tvAccount->visualItemRect(Tree.LocalAccountNode());
+    QTest::mouseClick(Tree.tvAccount->viewport(), Qt::RightButton, {}, local.center());
+    ASSERT_NE(Tree.GetSelectedNodeData(), nullptr);
+    EXPECT_EQ(Tree.GetSelectedNodeData()->TaskID, LocalRootID);
+    EXPECT_FALSE(Tree.GetSelectedCloudAccount());
+}
+
+// ---------------------------------------------------------------------------
+// Date-time frame
+
+TEST(DateTimeFrameRules, TimeTextsParseAndFormatAsTheRulesSay)
+{
+    struct TCase {
+        const char* Text;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"7:5", "7:05"},     {"25:70", "23:59"}, {"8", "8:08"},      {"930", "23:59"},  {"12:30", "12:30"},
+        {"07:08", "7:08"},   {"", "0:00"},       {"ab", "0:00"},     {"9:", "9:00"},    {":45", "0:45"},
+        {"1:2:3", "1:00"},   {"123:456", "12:45"}, {"-5:30", "0:30"}, {"5", "5:05"},    {"0:00", "0:00"},
+        {"23:59", "23:59"},  {"99", "23:59"},    {"24:00", "23:00"},
+    };
+    for (const TCase& c : cases) {
+        int hour = -1;
+        int minute = -1;
+        TFamDateTime::ParseTime(QString::fromLatin1(c.Text), hour, minute);
+        EXPECT_EQ(TFamDateTime::FormatTime(hour, minute).toStdString(), c.Shown) << "\"" << c.Text << "\"";
+    }
+}
+
+TEST(DateTimeFrameRules, TheListOffersTheNearestHalfHour)
+{
+    struct TCase {
+        const char* Text;
+        QTime Now;
+        const char* Item;
+    };
+    const TCase cases[] = {
+        {"23:50", QTime(1, 0), "24:00"}, {"10:15", QTime(1, 0), "10:00"}, {"10:16", QTime(1, 0), "10:30"},
+        {"10:45", QTime(1, 0), "10:30"}, {"10:46", QTime(1, 0), "11:00"}, {"", QTime(9, 20), "9:30"},
+        {"0:00", QTime(13, 50), "14:00"}, {"00:00", QTime(13, 50), "0:00"}, {"", QTime(23, 59), "24:00"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFamDateTime::RoundTimeForList(QString::fromLatin1(c.Text), c.Now).toStdString(), c.Item) << c.Text;
+}
+
+class DateTimeFrameTest : public FormsTest::TFormsTest {
+protected:
+    void SetUp() override
+    {
+        TFormsTest::SetUp();
+        Platform::SetClock(&Clock);
+        Frame.show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        Platform::SetClock(nullptr);
+        TFormsTest::TearDown();
+    }
+    Platform::TFixedClock Clock{QDateTime(QDate(2024, 5, 6), QTime(9, 20, 33), Qt::UTC)};
+    TFamDateTime Frame;
+};
+
+TEST_F(DateTimeFrameTest, WritingFiresNothingAndValuesNotAboveZeroAreNoDate)
+{
+    QSignalSpy changes(&Frame, &TFamDateTime::OnChanage);
+    EXPECT_EQ(Frame.DateTime(), TFamDateTime::EmptyDateTime);
+    EXPECT_EQ(Frame.cbbTime->currentText(), "0:00");
+    Frame.SetDateTime(45000.4375);   // 2023-03-15 10:30
+    EXPECT_EQ(Frame.deDate->date(), QDate(2023, 3, 15));
+    EXPECT_EQ(Frame.cbbTime->currentText(), "10:30");
+    EXPECT_EQ(Frame.DateTime(), 45000.4375);
+    for (const double nothing : {0.0, -5.0, -700000.0, -1e300}) {
+        Frame.SetDateTime(nothing);
+        EXPECT_TRUE(Frame.deDate->IsEmpty()) << nothing;
+        EXPECT_EQ(Frame.cbbTime->currentText(), "0:00");
+        EXPECT_EQ(Frame.DateTime(), TFamDateTime::EmptyDateTime);
+        EXPECT_FALSE(Frame.DateTimeValue().isValid());
+    }
+    // Seconds are dropped; the minute is shown with two digits.
+    Frame.SetDateTimeValue(QDateTime(QDate(2024, 2, 29), QTime(9, 5, 59), Qt::UTC));
+    EXPECT_EQ(Frame.cbbTime->currentText(), "9:05");
+    EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2024, 2, 29), QTime(9, 5), Qt::UTC));
+    EXPECT_EQ(TFamDateTime::FromQDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC)), TFamDateTime::EmptyDateTime);
+    EXPECT_EQ(changes.count(), 0);
+
+    // An empty date with a time still reads as no date.
+    Frame.SetDateTime(TFamDateTime::EmptyDateTime);
+    Frame.cbbTime->setEditText("10:30");
+    EXPECT_EQ(Frame.DateTime(), TFamDateTime::EmptyDateTime);
+}
+
+TEST_F(DateTimeFrameTest, TheUsersEditsFireAndTheTimeIsRewrittenWhenLeft)
+{
+    QSignalSpy changes(&Frame, &TFamDateTime::OnChanage);
+    QLineEdit* edit = Frame.cbbTime->lineEdit();
+    auto type = [&](const char* keys) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromLatin1(keys));
+        edit->clearFocus();   // leaving validates
+        QApplication::processEvents();
+        return Frame.cbbTime->currentText().toStdString();
+    };
+    Frame.SetDateTime(45000.0);
+    EXPECT_EQ(type("a7:b5"), "7:05");   // letters are dropped
+    ASSERT_GE(changes.count(), 3);
+    EXPECT_EQ(changes.last().at(0).value<QObject*>(), Frame.cbbTime);
+    EXPECT_EQ(Frame.DateTime(), 45000.0 + (7 * 60 + 5) / 1440.0);
+    EXPECT_EQ(type("8"), "8:08");
+    EXPECT_EQ(type("930"), "23:59");
+    EXPECT_EQ(type("25:70"), "23:59");
+
+    // Picking from the list.
+    changes.clear();
+    emit Frame.cbbTime->activated(Frame.cbbTime->findText("14:30"));
+    EXPECT_EQ(Frame.cbbTime->currentText(), "14:30");
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0].at(0).value<QObject*>(), Frame.cbbTime);
+
+    // The date editor.
+    changes.clear();
+    Frame.deDate->setFocus();
+    QTest::keyClick(Frame.deDate, Qt::Key_Up);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.last().at(0).value<QObject*>(), Frame.deDate);
+    // Delete over the whole date empties it.
+    Frame.deDate->selectAll();
+    QTest::keyClick(Frame.deDate, Qt::Key_Delete);
+    EXPECT_TRUE(Frame.deDate->IsEmpty());
+    EXPECT_EQ(Frame.DateTime(), TFamDateTime::EmptyDateTime);
+
+    // The now button writes the clock's time, then fires once.
+    changes.clear();
+    QTest::mouseClick(Frame.btnNow, Qt::LeftButton);
+    EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2024, 5, 6), QTime(9, 20), Qt::UTC));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0].at(0).value<QObject*>(), Frame.btnNow);
+}
+
+TEST_F(DateTimeFrameTest, OpeningTheListSelectsTheNearestHalfHourAndKeepsTheText)
+{
+    struct TCase {
+        const char* Text;
+        const char* Selected;   // nullptr: nothing
+    };
+    const TCase cases[] = {{"23:50", nullptr}, {"10:16", "10:30"}, {"", "9:30"}, {"7:5", "7:00"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        Frame.cbbTime->setEditText(QString::fromLatin1(c.Text));
+        Frame.cbbTime->showPopup();
+        const QModelIndex current = Frame.cbbTime->view()->currentIndex();
+        if (c.Selected)
+            EXPECT_EQ(current.data().toString().toStdString(), c.Selected);
+        else
+            EXPECT_FALSE(current.isValid());
+        EXPECT_EQ(Frame.cbbTime->currentText().toStdString(), c.Text);
+        Frame.cbbTime->hidePopup();
+    }
+}
+
+TEST_F(DateTimeFrameTest, LayoutAndEnabling)
+{
+    EXPECT_EQ(Frame.cbbTime->count(), 48);
+    EXPECT_EQ(Frame.cbbTime->itemText(0), "0:00");
+    EXPECT_EQ(Frame.cbbTime->itemText(1), "0:30");
+    EXPECT_EQ(Frame.cbbTime->itemText(47), "23:30");
+    Frame.resize(201, 28);
+    Frame.AlignHeight();
+    const int combo = Frame.cbbTime->sizeHint().height();
+    EXPECT_EQ(Frame.height(), combo);
+    EXPECT_EQ(Frame.btnNow->y(), 1);
+    EXPECT_EQ(Frame.btnNow->height(), combo - 2);
+    EXPECT_EQ(Frame.cbbTime->width(), 66);
+    EXPECT_EQ(Frame.btnNow->geometry().right(), Frame.width() - 1);
+    Frame.SetEnabled(false);
+    EXPECT_FALSE(Frame.deDate->isEnabled());
+    EXPECT_FALSE(Frame.cbbTime->isEnabled());
+    Frame.SetEnabled(true);
+    EXPECT_TRUE(Frame.cbbTime->isEnabled());
+}
+
+// ---------------------------------------------------------------------------
+// String-list frame
+
+class StringEditTest : public FormsTest::TFormsTest {
+protected:
+    void SetUp() override
+    {
+        TFormsTest::SetUp();
+        Frame.resize(400, 300);
+        Frame.show();
+        Frame.SetStrings({"Home", "Office"});
+    }
+    void Type(const QString& text)
+    {
+        Frame.edtText->clear();
+        QTest::keyClicks(Frame.edtText, text);
+    }
+    void ClickItem(int row)
+    {
+        const QRect rect = Frame.lstStrings->visualItemRect(Frame.lstStrings->item(row));
+        QTest::mouseClick(Frame.lstStrings->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    TFamStringEdit Frame;
+};
+
+TEST_F(StringEditTest, AddReplaceDeleteAndClearFollowTheText)
+{
+    EXPECT_EQ(Frame.btnDelete->text(), Utf8("删除"));
+    EXPECT_EQ(Frame.btnClear->text(), Utf8("清除"));
+    EXPECT_EQ(Frame.btnAdd->text(), Utf8("添加"));
+    EXPECT_EQ(Frame.btnReplace->text(), Utf8("替换"));
+    QSignalSpy changes(&Frame, &TFamStringEdit::OnChange);
+
+    // An entry in another letter case is refused; blanks are refused.
+    Type("hOME");
+    EXPECT_FALSE(Frame.btnAdd->isEnabled());
+    Type("   ");
+    EXPECT_FALSE(Frame.btnAdd->isEnabled());
+    Type("Garden");
+    EXPECT_TRUE(Frame.btnAdd->isEnabled());
+    EXPECT_FALSE(Frame.btnReplace->isEnabled());   // no current item
+    QTest::mouseClick(Frame.btnAdd, Qt::LeftButton);
+    EXPECT_EQ(Frame.Strings(), (QStringList{"Home", "Office", "Garden"}));
+    EXPECT_EQ(Frame.edtText->text(), "Garden");
+    EXPECT_FALSE(Frame.btnAdd->isEnabled());
+    EXPECT_FALSE(Frame.btnReplace->isEnabled());
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0].at(0).value<QObject*>(), Frame.lstStrings);
+
+    // A click copies the item; the same item again keeps an edited text.
+    ClickItem(1);
+    EXPECT_EQ(Frame.edtText->text(), "Office");
+    EXPECT_FALSE(Frame.btnReplace->isEnabled());
+    Type("OFFICE");   // differs only in letter case
+    EXPECT_FALSE(Frame.btnReplace->isEnabled());
+    Type("Office 2");
+    ClickItem(1);
+    EXPECT_EQ(Frame.edtText->text(), "Office 2");
+    EXPECT_TRUE(Frame.btnReplace->isEnabled());
+    QTest::mouseClick(Frame.btnReplace, Qt::LeftButton);
+    EXPECT_EQ(Frame.Strings(), (QStringList{"Home", "Office 2", "Garden"}));
+    EXPECT_FALSE(Frame.btnReplace->isEnabled());
+    EXPECT_EQ(changes.count(), 2);
+
+    // Delete removes the selected items only.
+    Frame.lstStrings->clearSelection();
+    Frame.lstStrings->item(0)->setSelected(true);
+    Frame.lstStrings->item(2)->setSelected(true);
+    QTest::mouseClick(Frame.btnDelete, Qt::LeftButton);
+    EXPECT_EQ(Frame.Strings(), (QStringList{"Office 2"}));
+    EXPECT_EQ(changes.count(), 3);
+    Frame.lstStrings->clearSelection();
+    QTest::mouseClick(Frame.btnDelete, Qt::LeftButton);
+    EXPECT_EQ(Frame.Strings(), (QStringList{"Office 2"}));
+    EXPECT_EQ(changes.count(), 3);
+    QTest::mouseClick(Frame.btnClear, Qt::LeftButton);
+    EXPECT_TRUE(Frame.Strings().isEmpty());
+    EXPECT_EQ(changes.count(), 4);
+}
+
+TEST_F(StringEditTest, DisablingTheFrameDisablesTheListAndItsButtons)
+{
+    Type("Garden");
+    Frame.SetEnabled(false);
+    EXPECT_FALSE(Frame.lstStrings->isEnabled());
+    EXPECT_FALSE(Frame.btnDelete->isEnabled());
+    EXPECT_FALSE(Frame.btnClear->isEnabled());
+    EXPECT_FALSE(Frame.btnAdd->isEnabled() && Frame.isEnabled());
+    Frame.SetEnabled(true);
+    EXPECT_TRUE(Frame.lstStrings->isEnabled());
+    EXPECT_TRUE(Frame.btnAdd->isEnabled());
+}
+
+} // namespace
