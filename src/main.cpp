@@ -15,6 +15,7 @@
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskStoreRegistration.h"
 #include "tasks/ui/Remind.Module.h"
+#include "sync/ui/CloudSyncRegistration.h"
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@ namespace {
 void RegisterSubsystems()
 {
     RegisterTaskStore();
+    RegisterCloudSync();
 
     // Recurring items are generated while loading (cloud, then local) and
     // at each new day; reminders are planned after them, likewise.

@@ -7,7 +7,8 @@
 // the main thread.
 //
 // - Settings copy: the poll reads only the copy of the settings it needs
-//   (cloud user name, password digest, interval, language, device tag). The
+//   (cloud user name, password digest, interval, language, device tag,
+//   server address). The
 //   main thread replaces the copy with SetSettings; both sides take the
 //   copy's lock, and the poll works on a copy of the copy.
 // - A pass: wait the interval (read from the copy when the wait starts);
@@ -34,6 +35,7 @@ struct TAsyncSettings {
     int CloudSyncInterval = 5; // minutes
     int Language = 1;
     QString DeviceTag;
+    QString CloudServer; // the general option, "host[:port]"
 
     bool operator==(const TAsyncSettings&) const = default;
 };

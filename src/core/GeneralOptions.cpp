@@ -104,6 +104,7 @@ void TGeneralOptions::Load()
     FCloudUserName = ini.ReadString(Section, QStringLiteral("CloudUserName"), QString());
     FCloudUserPassword = ini.ReadString(Section, QStringLiteral("CloudUserPassword"), QString());
     FCloudSyncInterval = ini.ReadInteger(Section, QStringLiteral("CloudSyncInterval"), 5);
+    FCloudServer = ini.ReadString(Section, QStringLiteral("CloudServer"), QStringLiteral("127.0.0.1"));
     FDefaultAccount = static_cast<TDefaultAccount>(ini.ReadInteger(Section, QStringLiteral("DefaultAccount"), dfaCloud));
     FMDIFormType = static_cast<TMDIFormType>(ini.ReadInteger(Section, QStringLiteral("MDIFormType"), mftInbox));
 

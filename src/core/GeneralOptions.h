@@ -187,6 +187,10 @@ public:
     const QString& CloudUserPassword() const { return FCloudUserPassword; }
     void SetCloudUserPassword(const QString& value) { FCloudUserPassword = value; }
     // Minutes, as stored; users of the interval count values below 1 as 1.
+    // The cloud server's address, "host[:port]"; read at load and never
+    // written (no window edits it).
+    const QString& CloudServer() const { return FCloudServer; }
+    void SetCloudServer(const QString& value) { FCloudServer = value; }
     int CloudSyncInterval() const { return FCloudSyncInterval; }
     void SetCloudSyncInterval(int value) { FCloudSyncInterval = value; }
     TDefaultAccount DefaultAccount() const { return FDefaultAccount; }
@@ -287,6 +291,7 @@ private:
     int FAutoBakFileCount = 5;
     QString FCloudUserName;
     QString FCloudUserPassword;
+    QString FCloudServer = QStringLiteral("127.0.0.1");
     int FCloudSyncInterval = 5;
     TDefaultAccount FDefaultAccount = dfaCloud;
     TMDIFormType FMDIFormType = mftInbox;

@@ -1072,6 +1072,7 @@ TAsyncSettings TFmDaymarkMain::AsyncSettings() const
     settings.CloudSyncInterval = TMainTimers::CloudSyncMinutes(FOptions.CloudSyncInterval());
     settings.Language = FOptions.Language();
     settings.DeviceTag = FDeviceTag;
+    settings.CloudServer = FOptions.CloudServer();
     return settings;
 }
 

@@ -147,7 +147,7 @@ const TResStringRec sdxFormUser3{"sdxFormUser3", "Custom Field 3"};
 const TResStringRec sdxFormUser4{"sdxFormUser4", "Custom Field 4"};
 const TResStringRec sdxFormUser5{"sdxFormUser5", "Custom Field 5"};
 const TResStringRec sdxFormUser6{"sdxFormUser6", "Custom Field 6"};
-const TResStringRec sdxFormCloudRegisterSuccess{"sdxFormCloudRegisterSuccess", "Cloud account registered successfully"};
+const TResStringRec sdxFormCloudRegisterSuccess{"sdxFormCloudRegisterSuccess", "The success of the registered users."};
 const TResStringRec sdxFormAttach{"sdxFormAttach", "Attachment"};
 const TResStringRec sdxFormStartSync{"sdxFormStartSync", "Start synchronization"};
 const TResStringRec sdxFormGetSync{"sdxFormGetSync", "Downloading data from the server"};

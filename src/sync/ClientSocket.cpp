@@ -1,0 +1,308 @@
+#include "sync/ClientSocket.h"
+
+#include "core/CloudPassword.h"
+
+namespace {
+
+const QString KeyCode = QStringLiteral("Code");
+
+} // namespace
+
+TClientBaseSocket::TClientBaseSocket() = default;
+
+QString TClientBaseSocket::MD5String(const QString& AValue)
+{
+    return CloudPasswordDigest(AValue);
+}
+
+template <typename TLines, typename TRead>
+bool TClientBaseSocket::Run(TLines ALines, TRead AReadValues)
+{
+    try {
+        FOutgoingDataAssembler.Clear();
+        FOutgoingDataAssembler.AddRequest();
+        ALines(FOutgoingDataAssembler);
+        SendCommand();
+        if (!RecvCommand())
+            return false;
+        if (!CheckResponseCode())
+            return false;
+        return AReadValues(FIncomingDataParser);
+    } catch (const std::exception& e) {
+        FErrorString = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool TClientBaseSocket::CheckResponseCode()
+{
+    FErrorCode = 0;
+    if (!FIncomingDataParser.GetValue(KeyCode, FErrorCode)) {
+        FErrorCode = 0;
+        return false;
+    }
+    if (FErrorCode == 0)
+        return true;
+    FErrorString = ErrorCodeText(FErrorCode, FErrorStringEn);
+    return false;
+}
+
+void TClientBaseSocket::DataPacketRefused(std::uint32_t ACode)
+{
+    FErrorCode = ACode;
+    FErrorString = ErrorCodeText(ACode, FErrorStringEn);
+}
+
+bool TClientBaseSocket::DoCmdActive()
+{
+    return Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Active")); },
+               [](const TIncomingDataParser&) { return true; });
+}
+
+bool TClientBaseSocket::Login(const QString& AUserName, const QString& ASentPassword)
+{
+    QString userID;
+    const bool ok = Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("Login"));
+            a.AddValue(QStringLiteral("UserName"), AUserName);
+            a.AddValue(QStringLiteral("Password"), ASentPassword);
+            a.AddValue(QStringLiteral("ZipCompress"), FZipCompress);
+        },
+        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("UserID"), userID); });
+    if (ok)
+        FUserID = userID;
+    return ok;
+}
+
+bool TClientBaseSocket::DoCmdLogin(const QString& AUserName, const QString& APassword)
+{
+    if (!Login(AUserName, APassword.isEmpty() ? QString() : MD5String(APassword)))
+        return false;
+    FUserName = AUserName;
+    FPassword = APassword;
+    FLoginKind = TLoginKind::Plain;
+    return true;
+}
+
+bool TClientBaseSocket::DoCmdLoginMD5(const QString& AUserName, const QString& APassword)
+{
+    if (!Login(AUserName, APassword))
+        return false;
+    FUserName = AUserName;
+    FPassword = APassword;
+    FLoginKind = TLoginKind::MD5;
+    return true;
+}
+
+bool TClientBaseSocket::DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus)
+{
+    bool status = false;
+    const bool ok = Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("DataStatus"));
+            a.AddValue(QStringLiteral("DeviceTag"), ADeviceTag);
+        },
+        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("DataStatus"), status); });
+    if (ok)
+        ADataStatus = status;
+    return ok;
+}
+
+bool TClientBaseSocket::DoCmdEditPassword(const QString& APassword, const QString& ANewPassword)
+{
+    return Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("EditPassword"));
+            a.AddValue(QStringLiteral("Password"), APassword);
+            a.AddValue(QStringLiteral("NewPassword"), ANewPassword);
+        },
+        [](const TIncomingDataParser&) { return true; });
+}
+
+bool TClientBaseSocket::ReConnect()
+{
+    if (Connected() && DoCmdActive())
+        return true;
+    try {
+        Disconnect();
+        Connect(Host(), Port());
+        return true;
+    } catch (const std::exception& e) {
+        FErrorString = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool TClientBaseSocket::ReConnectAndLogin()
+{
+    if (Connected() && DoCmdActive())
+        return true;
+    if (!ReConnect())
+        return false;
+    // The last successful login, repeated as it was made.
+    if (FLoginKind == TLoginKind::MD5)
+        return DoCmdLoginMD5(FUserName, FPassword);
+    return DoCmdLogin(FUserName, FPassword);
+}
+
+// ---------------------------------------------------------------- roles
+
+TClientUserRegisterSocket::TClientUserRegisterSocket()
+{
+    FSocketFlag = sfUserRegister;
+    FZipCompress = true;
+}
+
+bool TClientUserRegisterSocket::DoCmdCheckUserName(const QString& AUserName)
+{
+    if (!ReConnectAndLogin())
+        return false;
+    return Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddValue(QStringLiteral("UserName"), AUserName);
+            a.AddCommand(QStringLiteral("CheckUserName"));
+        },
+        [](const TIncomingDataParser&) { return true; });
+}
+
+bool TClientUserRegisterSocket::DoCmdRegister(const QString& AUserName, const QString& APassword)
+{
+    if (!ReConnectAndLogin())
+        return false;
+    return Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddValue(QStringLiteral("UserName"), AUserName);
+            a.AddValue(QStringLiteral("MobilePhone"), QString());
+            a.AddValue(QStringLiteral("Email"), QString());
+            a.AddValue(QStringLiteral("Password"), APassword);
+            a.AddCommand(QStringLiteral("Register"));
+        },
+        [](const TIncomingDataParser&) { return true; });
+}
+
+TClientSyncDownloadSocket::TClientSyncDownloadSocket()
+{
+    FSocketFlag = sfSyncDownload;
+    FZipCompress = true;
+}
+
+bool TClientSyncDownloadSocket::DoCmdSession(const QString& ASessionID, const QString& ADeviceTag,
+                                             QString& ANewSessionID, bool AFullSync)
+{
+    QString session;
+    const bool ok = Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("Session"));
+            a.AddValue(QStringLiteral("SessionID"), ASessionID);
+            a.AddValue(QStringLiteral("DeviceTag"), ADeviceTag);
+            a.AddValue(QStringLiteral("FullSync"), AFullSync);
+        },
+        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("SessionID"), session); });
+    if (ok)
+        ANewSessionID = session;
+    return ok;
+}
+
+bool TClientBaseSocket::Progress(int& AProgress)
+{
+    std::int32_t progress = 0;
+    const bool ok = Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Progress")); },
+                        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("Progress"), progress); });
+    if (ok)
+        AProgress = progress;
+    return ok;
+}
+
+bool TClientSyncDownloadSocket::DoCmdProgress(int& AProgress)
+{
+    return Progress(AProgress);
+}
+
+bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize)
+{
+    std::int64_t size = 0;
+    const bool ok = Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("Download"));
+            a.AddValue(QStringLiteral("Position"), APosition);
+        },
+        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("FileSize"), size); });
+    if (ok)
+        AFileSize = size;
+    return ok;
+}
+
+bool TClientSyncDownloadSocket::DoCmdCompleted()
+{
+    return Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Completed")); },
+               [](const TIncomingDataParser&) { return true; });
+}
+
+TClientSyncUploadSocket::TClientSyncUploadSocket()
+{
+    FSocketFlag = sfSyncUpload;
+    FZipCompress = true;
+}
+
+bool TClientSyncUploadSocket::DoCmdSession(const QString& ASessionID, const QString& ADeviceTag,
+                                           QString& ANewSessionID, bool& AFullSync)
+{
+    QString session;
+    bool fullSync = false;
+    const bool ok = Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("Session"));
+            a.AddValue(QStringLiteral("SessionID"), ASessionID);
+            a.AddValue(QStringLiteral("DeviceTag"), ADeviceTag);
+        },
+        [&](const TIncomingDataParser& p) {
+            return p.GetValue(QStringLiteral("SessionID"), session) && p.GetValue(QStringLiteral("FullSync"), fullSync);
+        });
+    if (ok) {
+        ANewSessionID = session;
+        AFullSync = fullSync;
+    }
+    return ok;
+}
+
+bool TClientSyncUploadSocket::DoCmdUpload(std::int64_t& APosition)
+{
+    std::int64_t position = 0;
+    const bool ok = Run([](TOutgoingDataAssembler& a) { a.AddCommand(QStringLiteral("Upload")); },
+                        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("Position"), position); });
+    if (ok)
+        APosition = position;
+    return ok;
+}
+
+bool TClientSyncUploadSocket::DoCmdData(const char* ABuffer, int ACount)
+{
+    try {
+        if (ACount < 0 || ACount > ProtocolLimits::MaxUploadPiece)
+            throw EProtocolError(ProtocolError::PacketLengthError, ErrorCodeText(ProtocolError::PacketLengthError, true));
+        FOutgoingDataAssembler.Clear();
+        FOutgoingDataAssembler.AddRequest();
+        FOutgoingDataAssembler.AddCommand(QStringLiteral("Data"));
+        SendCommand(ABuffer, ACount);
+        return true;
+    } catch (const std::exception& e) {
+        FErrorString = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool TClientSyncUploadSocket::DoCmdEof(std::int64_t AFileSize)
+{
+    return Run(
+        [&](TOutgoingDataAssembler& a) {
+            a.AddCommand(QStringLiteral("Eof"));
+            a.AddValue(QStringLiteral("FileSize"), AFileSize);
+        },
+        [](const TIncomingDataParser&) { return true; });
+}
+
+bool TClientSyncUploadSocket::DoCmdProgress(int& AProgress)
+{
+    return Progress(AProgress);
+}

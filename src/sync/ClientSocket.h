@@ -1,0 +1,96 @@
+#pragma once
+// The cloud protocol's commands, one method each. Every command answers
+// true on success; on failure it answers false and leaves a text in
+// ErrorString() (the text of the reply's error number in English or
+// Chinese, or the message of what went wrong on the connection). A
+// successful command never clears the text. No command raises, except
+// that the receipt of data packets (RecvCommand with a buffer, used by the
+// synchronisation run) raises for a broken data part.
+//
+// TClientBaseSocket holds the commands every role shares; the three role
+// classes set their role byte and switch compression on.
+#include "sync/SocketBasic.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TClientBaseSocket : public TSyncSocketClient {
+public:
+    TClientBaseSocket();
+
+    const QString& ErrorString() const { return FErrorString; }
+    void SetErrorString(const QString& AText) { FErrorString = AText; }
+    // True: error numbers in English; false: in Chinese.
+    bool ErrorStringEn() const { return FErrorStringEn; }
+    void SetErrorStringEn(bool AEnglish) { FErrorStringEn = AEnglish; }
+    std::uint32_t ErrorCode() const { return FErrorCode; }
+    const QString& UserID() const { return FUserID; }
+    const QString& UserName() const { return FUserName; }
+
+    bool DoCmdActive();
+    // APassword in clear text: its digest is sent (an empty password as an
+    // empty value).
+    virtual bool DoCmdLogin(const QString& AUserName, const QString& APassword);
+    // APassword is a digest, sent unchanged.
+    virtual bool DoCmdLoginMD5(const QString& AUserName, const QString& APassword);
+    bool DoCmdDataStatus(const QString& ADeviceTag, bool& ADataStatus);
+    bool DoCmdEditPassword(const QString& APassword, const QString& ANewPassword);
+
+    // The digest of a cloud password: MD5 of its GB18030 bytes, 32
+    // upper-case hexadecimal digits.
+    static QString MD5String(const QString& AValue);
+
+    // Makes sure the connection lives: "Active" on a live connection, else
+    // a new connection to the remembered host (and, for ReConnectAndLogin,
+    // the last successful login repeated).
+    bool ReConnect();
+    bool ReConnectAndLogin();
+
+protected:
+    // The shape of every command: clear, "Request", the lines, send, read,
+    // check "Code"; then AReadValues reads what the reply must carry.
+    template <typename TLines, typename TRead>
+    bool Run(TLines ALines, TRead AReadValues);
+    bool CheckResponseCode();
+    // "Progress", shared by both synchronisation roles.
+    bool Progress(int& AProgress);
+    void DataPacketRefused(std::uint32_t ACode) override;
+
+    QString FErrorString;
+    bool FErrorStringEn = true;
+    QString FUserName, FPassword, FUserID;
+    std::uint32_t FErrorCode = 0;
+
+private:
+    bool Login(const QString& AUserName, const QString& ASentPassword);
+    enum class TLoginKind { None, Plain, MD5 };
+    TLoginKind FLoginKind = TLoginKind::None;
+};
+
+class TClientUserRegisterSocket : public TClientBaseSocket {
+public:
+    TClientUserRegisterSocket();
+    bool DoCmdCheckUserName(const QString& AUserName);
+    bool DoCmdRegister(const QString& AUserName, const QString& APassword);
+};
+
+class TClientSyncDownloadSocket : public TClientBaseSocket {
+public:
+    TClientSyncDownloadSocket();
+    bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool AFullSync);
+    bool DoCmdProgress(int& AProgress);
+    bool DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize);
+    bool DoCmdCompleted();
+};
+
+class TClientSyncUploadSocket : public TClientBaseSocket {
+public:
+    TClientSyncUploadSocket();
+    bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool& AFullSync);
+    bool DoCmdUpload(std::int64_t& APosition);
+    // Sends one piece (at most 32,768 bytes); reads no reply.
+    bool DoCmdData(const char* ABuffer, int ACount);
+    bool DoCmdEof(std::int64_t AFileSize);
+    bool DoCmdProgress(int& AProgress);
+};

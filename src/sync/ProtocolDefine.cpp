@@ -1,0 +1,66 @@
+#include "sync/ProtocolDefine.h"
+
+namespace {
+
+struct TErrorText {
+    int Code;
+    const char* English;
+    const char* Chinese;
+};
+
+const TErrorText ErrorTexts[] = {
+    {ProtocolError::NotExistsCommand, "Not Exists Command", "命令不存在"},
+    {ProtocolError::PacketLengthError, "Packet Length Error", "包长度错误"},
+    {ProtocolError::PacketFormatError, "Packet Format Error", "包格式错误"},
+    {ProtocolError::UnknowError, "Unknow Error", "未知错误"},
+    {ProtocolError::CommandNoCompleted, "Command No Completed", "命令不完整"},
+    {ProtocolError::ParameterError, "Parameter Error", "参数错误"},
+    {ProtocolError::UserNotExistsOrPasswordError, "User Not Exists Or Password Error", "用户不存在或密码错误"},
+    {ProtocolError::NotLogin, "Not Login", "没有登录"},
+    {ProtocolError::UserHaveExists, "User Have Exists", "用户已存在"},
+    {ProtocolError::RedirectFailure, "Redirect Failure, Must Manual Check Server Options",
+     "重定向服务器失败，需要人工检查服务器配置"},
+    {ProtocolError::CompanyDataBaseNotExists, "Company DataBase Not Exists, Must Manual Check Server Options",
+     "企业数据库不存在，需要人工检查服务器配置"},
+    {ProtocolError::MustFirstUpload, "Must First Upload", "上传数据之前需要先调用上传命令"},
+    {ProtocolError::ServerNotExists, "Server Not Exists", "服务器不存在"},
+    {ProtocolError::ServerConnectFailure, "Server Connect Failure", "服务器连接失败"},
+    {ProtocolError::DNSFailure, "DNS Failure, Need To Modify The Server Configuration", "服务器DNS解析失败，需要确认服务器配置"},
+    {ProtocolError::DirectoryNotExists, "Directory Not Exists", "目录不存在"},
+    {ProtocolError::CreateDirectoryError, "Create Directory Error", "创建目录失败"},
+    {ProtocolError::DeleteDirectoryError, "Delete Directory Error", "删除目录失败"},
+    {ProtocolError::FileNotExists, "File Not Exists", "文件不存在"},
+    {ProtocolError::FileInUseing, "File In Useing", "文件正在使用中"},
+    {ProtocolError::NotOpenFile, "Not Open File", "没有打开文件"},
+    {ProtocolError::DeleteFileFailure, "Delete File Failure", "删除文件失败"},
+    {ProtocolError::FileSizeError, "File Size Error", "文件大小错误"},
+    {ProtocolError::ApplicationServerStatusSizeError, "TApplicationServerStatus Size Error",
+     "TApplicationServerStatus版本不一致"},
+};
+
+const TErrorText* Find(std::int64_t code)
+{
+    for (const TErrorText& row : ErrorTexts)
+        if (row.Code == code)
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+QString ErrorCodeText(std::int64_t ACode, bool AEnglish)
+{
+    if (const TErrorText* row = Find(ACode))
+        return QString::fromUtf8(AEnglish ? row->English : row->Chinese);
+    return (AEnglish ? QStringLiteral("Error Code: ") : QStringLiteral("错误码: ")) + QString::number(ACode);
+}
+
+void ErrorCodeToText(int ACode, QString& AText)
+{
+    AText = ErrorCodeText(ACode, true);
+}
+
+void ErrorCodeToChineseText(int ACode, QString& AText)
+{
+    AText = ErrorCodeText(ACode, false);
+}

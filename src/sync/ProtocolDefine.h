@@ -1,0 +1,87 @@
+#pragma once
+// The fixed values of the cloud protocol: the role byte a connection opens
+// with, the error numbers a reply's "Code" carries with their English and
+// Chinese texts, and the limits every reader of the protocol applies.
+//
+// The protocol itself fixes no size. These limits are ours: a reader checks
+// a packet's lengths against them before it allocates anything for the
+// packet, so a peer can never make this process reserve more than about
+// twice the largest cap.
+#include <QString>
+
+#include <cstdint>
+
+// The role of a connection, written as one byte right after connecting.
+enum TSocketFlag : std::uint8_t {
+    sfNone = 0,
+    sfUserRegister = 1,
+    sfSyncDownload = 2,
+    sfSyncUpload = 3,
+    sfProxy = 4,
+    sfMaster = 5,
+    sfMidas = 6,
+    sfUpload = 7,
+    sfDownload = 8,
+    sfManage = 9,
+    sfFileSync = 10,
+    sfLog = 11,
+    sfSeesion = 12,
+    sfLogic = 13,
+    sfRemoteStream = 14,
+    sfAdminMIDAS = 15,
+};
+
+// Error numbers of "Code".
+namespace ProtocolError {
+constexpr int NotExistsCommand = 1;
+constexpr int PacketLengthError = 2;
+constexpr int PacketFormatError = 3;
+constexpr int UnknowError = 4;
+constexpr int CommandNoCompleted = 5;
+constexpr int ParameterError = 6;
+constexpr int UserNotExistsOrPasswordError = 7;
+constexpr int NotLogin = 8;
+constexpr int UserHaveExists = 9;
+constexpr int RedirectFailure = 0x10001;
+constexpr int CompanyDataBaseNotExists = 0x10002;
+constexpr int MustFirstUpload = 0x10003;
+constexpr int ServerNotExists = 0x10004;
+constexpr int ServerConnectFailure = 0x10005;
+constexpr int DNSFailure = 0x10006;
+constexpr int DirectoryNotExists = 0x20001;
+constexpr int CreateDirectoryError = 0x20002;
+constexpr int DeleteDirectoryError = 0x20003;
+constexpr int FileNotExists = 0x20004;
+constexpr int FileInUseing = 0x20005;
+constexpr int NotOpenFile = 0x20006;
+constexpr int DeleteFileFailure = 0x20007;
+constexpr int FileSizeError = 0x20008;
+constexpr int ApplicationServerStatusSizeError = 0x30001;
+} // namespace ProtocolError
+
+// The texts of an error number; numbers without a row give "Error Code: "
+// (or "错误码: ") followed by the number.
+void ErrorCodeToText(int ACode, QString& AText);
+void ErrorCodeToChineseText(int ACode, QString& AText);
+QString ErrorCodeText(std::int64_t ACode, bool AEnglish);
+
+// Sizes a reader accepts. N is the count after a packet's first four bytes;
+// raw sizes are the uncompressed bytes a data part announces.
+namespace ProtocolLimits {
+constexpr std::uint32_t MinPacket = 4;                           // N holds at least L
+constexpr std::uint32_t MaxReplyPacket = 1u << 20;               // a reply without data
+constexpr std::uint32_t MaxDataPacket = (64u << 20) + (64u << 10); // a data packet after "Download"
+constexpr std::uint32_t MaxRawData = 64u << 20;                  // what one data part may inflate to
+constexpr std::uint32_t MaxRequestPacket = (1u << 20) + (64u << 10); // a request, with or without data
+constexpr std::uint32_t MaxRequestRawData = 1u << 20;
+// Deflate never packs more than 1,032 bytes into one (RFC 1951's longest
+// match of 258 bytes in a 2-bit code at best), plus the stream's framing:
+// a data part announcing more is refused before it is inflated.
+constexpr std::uint64_t MaxInflateRatio = 1032;
+constexpr std::uint64_t InflateSlack = 64;
+// Pieces of the upload file, in raw bytes.
+constexpr int MaxUploadPiece = 32768;
+} // namespace ProtocolLimits
+
+// The port of the cloud server when its address names none.
+constexpr int CloudServerDefaultPort = 9090;
