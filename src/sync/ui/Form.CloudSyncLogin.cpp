@@ -18,7 +18,7 @@ TFmCloudSyncLogin::TFmCloudSyncLogin(QWidget* AHandle) : TFmModal(AHandle)
 {
     setObjectName(QStringLiteral("FmCloudSyncLogin"));
     setWindowTitle(QStringLiteral("云同步"));
-    resize(330, 150);
+    resize(330, 125);
     lblUserName = new QLabel(QStringLiteral("用户名"), this);
     edtUserName = new QLineEdit(this);
     lblPassword = new QLabel(QStringLiteral("密码"), this);

@@ -16,7 +16,7 @@ TFmCloudSyncRegister::TFmCloudSyncRegister(QWidget* AHandle) : TFmModal(AHandle)
 {
     setObjectName(QStringLiteral("FmCloudSyncRegister"));
     setWindowTitle(QStringLiteral("注册云同步用户"));
-    resize(330, 180);
+    resize(330, 150);
     lblUserName = new QLabel(QStringLiteral("用户名"), this);
     edtUserName = new QLineEdit(this);
     lblPassword = new QLabel(QStringLiteral("密码"), this);

@@ -16,7 +16,7 @@ TFmEditPassword::TFmEditPassword(const QString& AUserName, QWidget* AHandle) : T
 {
     setObjectName(QStringLiteral("FmEditPassword"));
     setWindowTitle(QStringLiteral("修改密码"));
-    resize(330, 180);
+    resize(330, 150);
     lblLoginPassword = new QLabel(QStringLiteral("旧密码"), this);
     edtOldPassword = PasswordEdit(this);
     lbl1 = new QLabel(QStringLiteral("新密码"), this);
