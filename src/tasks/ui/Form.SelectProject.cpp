@@ -92,10 +92,15 @@ bool TFmSelectProject::CanChoose(const QString& ATaskID) const
         return true;
     if (SameKeyText(ATaskID, FEditedTaskID))
         return false;
-    // Below the record in the database, whatever the copy shows.
+    // Below the record in the database, whatever the copy shows; the
+    // database compares keys exactly, so the record's key as stored.
+    QString edited = FEditedTaskID;
+    if (const std::optional<TFolderProjectData> node =
+            FFamFolderProject->NodeData(FFamFolderProject->NodeOf(FCloudAccount, FEditedTaskID)))
+        edited = node->TaskID;
     if (TDataMgrCenter* center = DataMgrCenter()) {
         QStringList subTree;
-        TSQLiteTask(center->GetDMSQLite(FCloudAccount)).GetRecurseTaskID(FEditedTaskID, subTree);
+        TSQLiteTask(center->GetDMSQLite(FCloudAccount)).GetRecurseTaskID(edited, subTree);
         for (const QString& key : subTree) {
             if (SameKeyText(key, ATaskID))
                 return false;

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/TreeStateBinding.h"
+#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
@@ -564,6 +565,17 @@ TTaskRowState TFamFolderTreeView::RowStateOf(const QModelIndex& index) const
     return slot == TMemData::NoSlot ? TTaskRowState() : TTaskRowStyle::StateOf(*FModel->MemData(), slot);
 }
 
+bool TFamFolderTreeView::RowLive(const TFolderProjectData& data)
+{
+    if (IsRoot(data))
+        return true;
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        return false;
+    TSQLiteTask task(center->GetDMSQLite(data.CloudAccount));
+    return task.LoadTask(data.TaskID) && task.FDeleteFlag->AsInteger() == 0;
+}
+
 QString TFamFolderTreeView::NodeCaption(const QModelIndex& index) const
 {
     const std::optional<TFolderProjectData> data = NodeData(index);
@@ -824,11 +836,12 @@ void TFamFolderTreeView::NewChild(TGTDType AKind, bool AQuiet)
     if (!target.isValid())
         target = FirstNode();
     const std::optional<TFolderProjectData> data = NodeData(target);
-    if (!data)
+    if (!data || !RowLive(*data))
         return;
     if (AKind == gtdFolder && IsProjectOrMeeting(*data))
         return;
-    const QString parentID = IsRoot(*data) ? QString() : data->TaskID;
+    // A root's key: the row is stored at the top level (ParentID NULL).
+    const QString parentID = data->TaskID;
     const int orderIndex = TDataMgrFolderProject::GetMaxOrderIndex(data->CloudAccount, parentID);
     const QString key = FDataMgrFolderProject->NewFolderProject(
         data->CloudAccount, AKind, AKind == gtdFolder ? pjtNone : pjtParallel, parentID, orderIndex);
@@ -847,11 +860,15 @@ void TFamFolderTreeView::NewSibling(bool ABefore)
         NewChild(KindOfFirstChild(node), false);
         return;
     }
+    if (!RowLive(*data))
+        return;
     const TGTDType kind = GTDTypeOfKind(data->FolderProjectType);
     const std::optional<TFolderProjectData> parent = NodeData(node.parent());
     if (kind == gtdFolder && parent && IsProjectOrMeeting(*parent))
         return;
-    const QString parentID = IsAccountRootID(data->ParentID) ? QString() : data->ParentID;
+    // The model holds a top-level row under its root's key, which the store
+    // writes as no parent.
+    const QString parentID = IsBlankStr(data->ParentID) ? AccountRootID(data->CloudAccount) : data->ParentID;
     int insertion = data->OrderIndex;
     if (!ABefore) {
         const std::optional<TFolderProjectData> next = NodeData(node.siblingAtRow(node.row() + 1));
@@ -906,8 +923,10 @@ void TFamFolderTreeView::brbOpenClick()
         return;
     if (TEditFormMgrCenter::ExistsShow(data->TaskID))
         return;
-    std::unique_ptr<TFormMgrTaskEdit> edit;
-    if (!FDataMgrFolderProject->GetTaskEdit(data->CloudAccount, data->TaskID, edit))
+    // From the database: a row that is gone there opens nothing (its
+    // editor would save it back).
+    auto edit = std::make_unique<TFormMgrTaskEdit>();
+    if (!edit->GetTaskEdit(data->CloudAccount, data->TaskID) || edit->FDeleteFlag->AsInteger() != 0)
         return;
     if (FolderTreeHooks().OpenRecord)
         FolderTreeHooks().OpenRecord(std::move(edit));
@@ -919,7 +938,7 @@ void TFamFolderTreeView::brbRenameClick()
 {
     const QModelIndex node = CurrentNode();
     const std::optional<TFolderProjectData> data = NodeData(node);
-    if (!data || IsRoot(*data))
+    if (!data || IsRoot(*data) || Editing() || !RowLive(*data))
         return;
     tvFolder->setFocus();
     tvFolder->edit(node.siblingAtColumn(FModel->ColumnOfField(FieldSubject)));
@@ -929,7 +948,7 @@ void TFamFolderTreeView::SaveCaption(const QModelIndex& index, const QString& te
 {
     Guarded([&] {
         const std::optional<TFolderProjectData> data = NodeData(index);
-        if (!data || IsRoot(*data) || !FDataMgrFolderProject)
+        if (!data || IsRoot(*data) || !FDataMgrFolderProject || !RowLive(*data))
             return;
         FDataMgrFolderProject->SaveSubject(data->CloudAccount, data->TaskID, text);
     });
@@ -938,7 +957,7 @@ void TFamFolderTreeView::SaveCaption(const QModelIndex& index, const QString& te
 void TFamFolderTreeView::brbDeleteClick()
 {
     const std::optional<TFolderProjectData> data = GetSelectedNodeData();
-    if (!data || IsRoot(*data) || !FDataMgrFolderProject)
+    if (!data || IsRoot(*data) || !FDataMgrFolderProject || !RowLive(*data))
         return;
     // An editor open on the node or on any row below it would write its
     // row back alive later: it comes forward and nothing is deleted.
@@ -964,7 +983,7 @@ void TFamFolderTreeView::MoveBy(int AStep)
     if (!data || IsRoot(*data) || !FDataMgrFolderProject)
         return;
     const std::optional<TFolderProjectData> other = NodeData(node.siblingAtRow(node.row() + AStep));
-    if (!other || IsRoot(*other))
+    if (!other || IsRoot(*other) || !RowLive(*data) || !RowLive(*other))
         return;
     if (AStep < 0)
         FDataMgrFolderProject->ExchageOrderIndex(data->CloudAccount, other->TaskID, data->TaskID);
@@ -1092,7 +1111,9 @@ void TFamFolderTreeView::DropNode(const QModelIndex& dragged, const QModelIndex&
         return;
     const TFolderProjectData node = *NodeData(dragged);
     const TFolderProjectData parent = *NodeData(target);
-    const QString parentID = IsRoot(parent) ? QString() : parent.TaskID;
+    if (!RowLive(node) || !RowLive(parent))
+        return;
+    const QString& parentID = parent.TaskID;
     TDragTaskList list;
     TDragTask& item = list.Add();
     item.TaskID = node.TaskID;

@@ -273,6 +273,10 @@ private:
     QModelIndex CurrentNode() const;
     TGTDType KindOfFirstChild(const QModelIndex& index) const;
     TTaskRowState RowStateOf(const QModelIndex& index) const;
+    // Whether the node's row is live in its database: a root always; a row
+    // written away behind the model's back (a merge) is not, and a command
+    // on it would write it back alive.
+    static bool RowLive(const TFolderProjectData& data);
     int SlotOf(const QModelIndex& index) const;
 
     // New child of the selected (or first) node; quiet: the owner's

@@ -11,6 +11,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -21,23 +22,25 @@ namespace {
 class FolderTree : public TFolderTreeTest {
 protected:
     // F (1) and G (2) at the top; P under F; M under P; T a task under M;
-    // a local folder L.
-    void SeedSmall()
+    // a local folder L unless told otherwise.
+    void SeedSmall(bool localFolder = true)
     {
         SeedKind("F", gtdFolder, {}, {{"OrderIndex", 1}});
         SeedKind("G", gtdFolder, {}, {{"OrderIndex", 2}});
         SeedKind("P", gtdProject, "F", {{"OrderIndex", 1}});
         SeedKind("M", gtdMeeting, "P", {{"OrderIndex", 1}});
         SeedKind("T", gtdTask, "M", {{"OrderIndex", 1}});
-        SeedKind("L", gtdFolder, {}, {{"OrderIndex", 1}}, false);
+        if (localFolder)
+            SeedKind("L", gtdFolder, {}, {{"OrderIndex", 1}}, false);
         Folders().LoadFolderProject(false);
     }
 
+    // The small tree again, the local root without children.
     void Reseed()
     {
         for (const bool cloud : {true, false})
             Db(cloud).SQLExce(QStringLiteral("DELETE FROM Task"));
-        SeedSmall();
+        SeedSmall(false);
     }
 
     // The one live key that was not there before; empty when none.
@@ -189,7 +192,8 @@ TEST_F(FolderTree, EnterMakesANodeOfTheKindParentAndPlaceTheTableSays)
             // the row stored with an empty subject.
             EXPECT_EQ(frame->GetSelectedTaskID(), added);
             EXPECT_TRUE(frame->Editing());
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            ASSERT_NE(frame->FDelegate->Editor(), nullptr);
+            QTest::keyClick(frame->FDelegate->Editor(), Qt::Key_Escape);
             EXPECT_FALSE(frame->Editing());
             EXPECT_EQ(Stored(added, "Subject", c.Cloud), QString());
         }
@@ -201,6 +205,8 @@ TEST_F(FolderTree, TheTreesKeysActOnlyWhileItHasTheFocusAndCtrlFIsANewFolderOnly
     SeedSmall();
     auto frame = ShownTree();
     auto* other = new QLineEdit(frame.get());
+    frame->layout()->addWidget(other);
+    other->show();
     Focus(*frame);
 
     frame->SelectNode(true, "P");
@@ -210,6 +216,7 @@ TEST_F(FolderTree, TheTreesKeysActOnlyWhileItHasTheFocusAndCtrlFIsANewFolderOnly
 
     frame->SelectNode(true, "F");
     other->setFocus();
+    ASSERT_TRUE(other->hasFocus());
     QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(NewKey(before), QString()) << "the tree has no focus";
 
@@ -229,13 +236,14 @@ TEST_F(FolderTree, F2ThenTypingStoresTheSubjectAndARootIsNeverEdited)
     frame->SelectNode(true, "P");
     QTest::keyClick(frame->tvFolder, Qt::Key_F2);
     ASSERT_TRUE(frame->Editing());
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    auto* editor = qobject_cast<QLineEdit*>(frame->FDelegate->Editor());
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("年度计划"));
+    QTest::keyClicks(editor, QStringLiteral("Plan 2025"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(Stored("P", "Subject"), QStringLiteral("年度计划"));
-    EXPECT_EQ(frame->GetSelectedSubject(), QStringLiteral("年度计划"));
+    Flush(); // the view commits an edit ended by Enter from the event loop
+    EXPECT_EQ(Stored("P", "Subject"), QStringLiteral("Plan 2025"));
+    EXPECT_EQ(frame->GetSelectedSubject(), QStringLiteral("Plan 2025"));
 
     frame->SelectNode(true, CloudRootID);
     QTest::keyClick(frame->tvFolder, Qt::Key_F2);
@@ -277,8 +285,8 @@ TEST_F(FolderTree, DeleteWithAnEditorOpenBelowTheNodeBringsItForwardAndDeletesNo
 {
     SeedSmall();
     auto frame = ShownTree();
-    TRecordWindow editor(QStringLiteral("m")); // keys compare without case
-    editor.show();
+    auto* editor = new TRecordWindow(QStringLiteral("m")); // keys compare without case
+    editor->show();
     Focus(*frame);
     frame->SelectNode(true, "F");
     const QString before = Snapshot();
@@ -287,9 +295,9 @@ TEST_F(FolderTree, DeleteWithAnEditorOpenBelowTheNodeBringsItForwardAndDeletesNo
     Flush();
     EXPECT_TRUE(Boxes().Asked.isEmpty()) << "not even asked";
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_TRUE(editor.isActiveWindow());
+    EXPECT_TRUE(editor->isActiveWindow());
 
-    editor.close();
+    editor->close(); // a window of no pool frees itself
     Flush();
 }
 
@@ -392,13 +400,13 @@ TEST_F(FolderTree, OpenHandsTheRecordToTheEditorsOrBringsItsOpenEditorForward)
     frame->brbOpenClick();
     EXPECT_EQ(Text(opened), "P:2") << "a root opens nothing";
 
-    TRecordWindow editor(QStringLiteral("P"));
-    editor.show();
+    auto* editor = new TRecordWindow(QStringLiteral("P"));
+    editor->show();
     frame->SelectNode(true, "P");
     frame->brbOpenClick();
     EXPECT_EQ(opened.size(), 1);
     FolderTreeHooks().OpenRecord = nullptr;
-    editor.close();
+    editor->close();
 }
 
 TEST_F(FolderTree, TheMenuEnablesWhatFitsTheSelectedNode)
@@ -473,19 +481,33 @@ TEST_F(FolderTree, CommandsWithoutANodeOrWhoseRowIsGoneDoNothing)
     EXPECT_EQ(Snapshot() + Snapshot(false), before);
     EXPECT_TRUE(Boxes().Asked.isEmpty());
 
-    // A row removed from the database behind the model's back: the node
-    // stays until the next load; opening it opens nothing.
+    // Rows written away behind the model's back (a merge writes without
+    // announcing): the nodes stay until the next load, and no command may
+    // write them back alive.
     Center->SetCloudAccountHide(false);
     Center->SetLocalAccountHide(false);
     frame->GenerateTreeView(true, QString());
-    frame->SelectNode(true, "P");
     Db().SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = 'P'"));
+    Db().SQLExce(QStringLiteral("UPDATE Task SET DeleteFlag = 1 WHERE TaskID = 'G'"));
+    const QString gone = Snapshot();
     bool opened = false;
     FolderTreeHooks().OpenRecord = [&](std::unique_ptr<TFormMgrTaskEdit>) { opened = true; };
-    frame->brbOpenClick();
+    for (const char* key : {"P", "G"}) {
+        SCOPED_TRACE(key);
+        frame->SelectNode(true, QLatin1String(key));
+        for (const auto& command : commands)
+            command();
+        frame->brbRenameClick();
+        if (auto* editor = qobject_cast<QLineEdit*>(frame->FDelegate->Editor())) {
+            editor->setText(QStringLiteral("back"));
+            frame->EndEdit();
+        }
+        frame->DropOnNode(frame->tvFolder, frame->NodeOf(true, "F"), nullptr);
+    }
     FolderTreeHooks().OpenRecord = nullptr;
     EXPECT_FALSE(opened);
     EXPECT_TRUE(Boxes().Asked.isEmpty());
+    EXPECT_EQ(Snapshot(), gone);
 }
 
 // ---------------------------------------------------------------- drawing

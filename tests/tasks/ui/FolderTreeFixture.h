@@ -94,7 +94,8 @@ protected:
     // Focuses the tree so that its keys act.
     static void Focus(TFamFolderTreeView& frame)
     {
-        QApplication::setActiveWindow(frame.window());
+        frame.window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame.window()));
         frame.tvFolder->setFocus();
         QCoreApplication::processEvents();
     }

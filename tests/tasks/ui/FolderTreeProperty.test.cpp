@@ -17,6 +17,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include <QLineEdit>
+#include <QSet>
 
 #include <random>
 
@@ -174,25 +175,60 @@ protected:
                 TFormMgrTaskEdit::DeleteTaskEdit(cloud, key, keys, nullptr);
             break;
         }
-        case 6: { // retype: a node becomes a task, or a task a node
+        case 6: { // retype: a node becomes a task (saved or in a batch), a task a node (in a batch)
+            // The program turns records into folders, projects and meetings
+            // only by its conversions, which announce a batch; a saved
+            // buffer of a row a model does not hold is not added by any
+            // model.
             name = "announced retype";
             const bool toTask = Pick(2);
             const QString key = AnyRow(cloud, live + (toTask ? QStringLiteral(" AND GTDType IN (1, 2, 3)")
                                                              : QStringLiteral(" AND GTDType = 6")));
             const TGTDType kinds[] = {gtdFolder, gtdProject, gtdMeeting};
             const TGTDType kind = toTask ? gtdTask : kinds[Pick(3)];
-            if (!key.isEmpty())
+            if (key.isEmpty())
+                break;
+            if (toTask && Pick(2)) {
                 Save(cloud, key, [kind](TFormMgrTaskEdit& e) { e.FGTDType->SetAsInteger(kind); });
+                break;
+            }
+            Db(cloud).SQLExce(QStringLiteral("UPDATE Task SET GTDType = :k WHERE TaskID = :id"),
+                              {{QStringLiteral("k"), int(kind)}, {QStringLiteral("id"), key}});
+            TSQLiteTask task(&Db(cloud));
+            task.LoadTask(QStringList{key});
+            TDataMgrTaskBase batch;
+            batch.AppendSQLiteTask(task, AccountRootID(cloud), cloud);
+            Center->NotifySyncUpdateTaskBase(nullptr, &batch);
             break;
         }
         default: { // restore from the recycle bin
             name = "announced restore";
             const QString key = AnyRow(cloud, QStringLiteral("DeleteFlag = 1 AND Status NOT IN (5, 6)"));
-            if (!key.isEmpty())
+            // A restore brings back the recycled ancestors too; a closed one
+            // would stay in the live model, which keeps what it is told,
+            // until the next load leaves it out.
+            if (!key.isEmpty() && (Folders().LoadCompleted() || !ClosedAbove(cloud, key)))
                 TFormMgrTaskEdit::RestoreTaskEdit(cloud, key);
             break;
         }
         }
+    }
+
+    // Whether a completed or cancelled row lies above the key.
+    bool ClosedAbove(bool cloud, const QString& key)
+    {
+        QSet<QString> seen;
+        QString at = Stored(key, QStringLiteral("ParentID"), cloud);
+        while (!seen.contains(at)) {
+            seen.insert(at);
+            const QString status = Stored(at, QStringLiteral("Status"), cloud);
+            if (status == QLatin1String("<none>"))
+                return false;
+            if (status == QLatin1String("5") || status == QLatin1String("6"))
+                return true;
+            at = Stored(at, QStringLiteral("ParentID"), cloud);
+        }
+        return false;
     }
 
     void Save(bool cloud, const QString& key, const std::function<void(TFormMgrTaskEdit&)>& change)
