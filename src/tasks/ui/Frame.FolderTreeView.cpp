@@ -243,7 +243,7 @@ TFolderTreeDelegate::TFolderTreeDelegate(TFamFolderTreeView* frame) : QStyledIte
 QWidget* TFolderTreeDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const
 {
-    const std::optional<TFolderProjectData> data = FFrame->NodeData(index);
+    const std::optional<TFolderProjectData> data = FFrame ? FFrame->NodeData(index) : std::nullopt;
     if (!data || IsRoot(*data))
         return nullptr;
     auto* editor = new QLineEdit(parent);
@@ -254,7 +254,8 @@ QWidget* TFolderTreeDelegate::createEditor(QWidget* parent, const QStyleOptionVi
 
 void TFolderTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const
 {
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line && FFrame)
         FFrame->SaveCaption(index, line->text());
 }
 
@@ -270,6 +271,8 @@ QStyleOptionViewItem TFolderTreeDelegate::StyleOf(const QModelIndex& index) cons
 void TFolderTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (!FFrame)
+        return;
     const std::optional<TFolderProjectData> data = FFrame->NodeData(index);
     if (!data)
         return;
@@ -377,12 +380,19 @@ TFamFolderTreeView::TFamFolderTreeView(QWidget* AOwner)
 
 TFamFolderTreeView::~TFamFolderTreeView()
 {
-    // The model outlives its trees: the data centre frees its models after
-    // the windows, a picker frees its tree before its model.
-    if (FRegistered && FDataMgrFolderProject && FDataMgrFolderProject->ActiveFolderTreeView() == this)
+    // The view model forgets a dataset that is destroyed: a model freed
+    // before its tree (a data centre freed first) is not touched.
+    const bool modelAlive = FModel && FModel->MemData();
+    if (FRegistered && modelAlive && FDataMgrFolderProject->ActiveFolderTreeView() == this)
         FDataMgrFolderProject->SetActiveFolderTreeView(nullptr);
     delete FBinding;
     FBinding = nullptr;
+    // The view goes while the frame is whole: closing an open caption
+    // editor commits it, and the frame is past taking it (the edit is
+    // dropped).
+    FDelegate->Detach();
+    delete tvFolder;
+    tvFolder = nullptr;
 }
 
 void TFamFolderTreeView::SetDataMgrFolderProject(TDataMgrFolderProject* value)
@@ -403,6 +413,7 @@ void TFamFolderTreeView::RegisterActive()
 {
     if (!FDataMgrFolderProject)
         return;
+    Bind();
     FDataMgrFolderProject->SetActiveFolderTreeView(this);
     FRegistered = true;
 }

@@ -120,6 +120,8 @@ public:
     QWidget* Editor() const { return FEditor; }
     // The options a node is drawn with.
     QStyleOptionViewItem StyleOf(const QModelIndex& index) const;
+    // The frame is going: nothing more reaches it.
+    void Detach() { FFrame = nullptr; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
@@ -153,8 +155,8 @@ public:
     void GenerateTreeView(bool ASelectedCloudAccount, const QString& ASelectedTaskID);
     // One account only, whatever the hide flags say, its root expanded.
     void GenerateTreeView(bool ACloudAccount);
-    // Makes this frame the tree that hears the model's changes (the
-    // model's ActiveFolderTreeView).
+    // Makes this frame (bound first) the tree that hears the model's
+    // changes (the model's ActiveFolderTreeView).
     void RegisterActive();
     // The frame registered last with the data centre's folder/project
     // model; null when none is (or the model is no frame).

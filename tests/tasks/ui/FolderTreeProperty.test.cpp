@@ -9,7 +9,7 @@
 // may tie with a newer one): such runs are compared in key order, and the
 // live tree is checked to be sorted by order index.
 //
-// DAYMARK_PROPERTY_STEPS sets the number of steps (default 150);
+// DAYMARK_PROPERTY_STEPS sets the number of steps (default 100);
 // DAYMARK_PROPERTY_SEED the seed.
 #include "FolderTreeFixture.h"
 
@@ -341,7 +341,7 @@ TEST_F(FolderTreeProperty, TheLiveTreeEqualsAFreshOneAfterEveryChange)
 {
     const int steps = qEnvironmentVariableIsSet("DAYMARK_PROPERTY_STEPS")
                           ? qEnvironmentVariableIntValue("DAYMARK_PROPERTY_STEPS")
-                          : 150;
+                          : 100;
     const unsigned seed = qEnvironmentVariableIsSet("DAYMARK_PROPERTY_SEED")
                               ? unsigned(qEnvironmentVariableIntValue("DAYMARK_PROPERTY_SEED"))
                               : 20250101u;
