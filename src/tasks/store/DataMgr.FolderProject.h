@@ -69,6 +69,8 @@ public:
     void LoadFolderProject(bool loadCompleted);
     // Loads again as last time; nothing before the first load.
     void Reload();
+    // Whether the last load took completed rows too.
+    bool LoadCompleted() const { return FLoadCompleted; }
     // Appends copies of the other model's rows of one account (its root
     // included); rows already held stay as they are.
     void Clone(const TDataMgrFolderProject& dataMgrTask, bool cloudAccount);
