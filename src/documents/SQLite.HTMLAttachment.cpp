@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -20,11 +21,6 @@ const QString ArgumentList = QStringLiteral("HTMLAttachmentArgumentKeys");
 
 const char* const Columns[] = {"HTMLAttachmentID", "ForeignID", "ForeignType", "FileName",    "FileBlob",
                                "DeleteFlag",       "CreateDT",  "UpdateDT",    "ClientModify"};
-
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 QVariant Int(qint64 n)
 {
@@ -55,7 +51,7 @@ QString InsertRowSQL()
 
 void CheckKey(const QVariant& key, const TDMSQLite* db)
 {
-    if (IsNull(key) || IsBlankStr(key.toString()))
+    if (StoredIsNull(key) || IsBlankStr(StoredAsString(key)))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
                                   QStringLiteral("An image row needs a key (database \"%1\")")
                                       .arg(db ? db->DataBaseFileName() : QString()));
@@ -71,10 +67,16 @@ QString ImageNameOf(const QString& fileName)
     return name;
 }
 
-// The rows of one document without their bytes, in table order.
+// A row of one document without its bytes: what tells whether a file
+// changes it.
 struct TNamedRow {
-    qint64 RowID;
+    qint64 RowID = 0;
     QString FileName;
+    bool Live = true;          // DeleteFlag 0 (or NULL)
+    bool StoredAsBlob = true;  // a peer may have stored the bytes as text
+    qint64 Length = 0;
+    // The bytes this reconciliation wrote to the row, once it did.
+    std::optional<QByteArray> Written;
 };
 
 } // namespace
@@ -144,6 +146,10 @@ void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QString& foreignID)
 
 void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QStringList& htmlAttachmentIDs)
 {
+    if (htmlAttachmentIDs.isEmpty()) {
+        LoadEmptyHTMLAttachment();
+        return;
+    }
     TSQLiteKeyList::With(*FDMSQLite, ArgumentList, htmlAttachmentIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE HTMLAttachmentID IN (") + keys + QLatin1Char(')'));
     });
@@ -183,10 +189,10 @@ qint64 TSQLiteHTMLAttachment::StreamHTMLAttachment(const QString& foreignID,
 
 // ------------------------------------------------------- single-row writes
 
-QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName)
+QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName, qint64 maxSize)
 {
     const auto refuse = [&fileName](const QString& why) {
-        return std::runtime_error(QStringLiteral("Cannot read the image file \"%1\": %2").arg(fileName, why).toStdString());
+        return std::runtime_error(QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, why).toStdString());
     };
     const QFileInfo info(fileName);
     if (!info.isFile())
@@ -194,15 +200,18 @@ QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw refuse(file.errorString());
-    if (file.size() > MaxImageFileSize)
-        throw refuse(QStringLiteral("larger than %1 bytes").arg(MaxImageFileSize));
+    if (file.size() > maxSize)
+        throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
     // The size may change while the file is read: read at most one byte
     // past the bound.
-    QByteArray bytes = file.read(MaxImageFileSize + 1);
+    QByteArray bytes = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError)
         throw refuse(file.errorString());
-    if (bytes.size() > MaxImageFileSize)
-        throw refuse(QStringLiteral("larger than %1 bytes").arg(MaxImageFileSize));
+    if (bytes.size() > maxSize)
+        throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
+    // An empty file is empty content, not none.
+    if (bytes.isNull())
+        bytes = QByteArray("", 0);
     return bytes;
 }
 
@@ -276,7 +285,7 @@ void TSQLiteHTMLAttachment::AssignedValue(const TSQLiteHTMLAttachment& value)
     TSQLiteHTMLAttachmentRow row = value.CurrentRow();
     CheckKey(row.HTMLAttachmentID, FDMSQLite);
     // The bytes stay a blob even when a peer stored them as text.
-    if (!IsNull(row.FileBlob) && row.FileBlob.typeId() != QMetaType::QByteArray)
+    if (!StoredIsNull(row.FileBlob) && row.FileBlob.typeId() != QMetaType::QByteArray)
         row.FileBlob = value.FFileBlob->AsBytes();
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(0);
@@ -313,11 +322,34 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
     if (imageFiles.isEmpty())
         return;
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    // length() and typeof() of a blob are answered from the row's header:
+    // the stored bytes are read only where the lengths agree.
     std::vector<TNamedRow> rows;
-    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
-           {{QStringLiteral("ForeignID"), foreignID}},
-           [&rows](Platform::TSqlStatement& st) { rows.push_back({st.ColumnInt64(0), st.ColumnText(1)}); });
+    Stream(QStringLiteral("SELECT rowid, FileName, IFNULL(DeleteFlag, 0) = 0, typeof(FileBlob) = 'blob', "
+                          "length(FileBlob) FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
+           {{QStringLiteral("ForeignID"), foreignID}}, [&rows](Platform::TSqlStatement& st) {
+               TNamedRow row;
+               row.RowID = st.ColumnInt64(0);
+               row.FileName = st.ColumnText(1);
+               row.Live = st.ColumnInt64(2) != 0;
+               row.StoredAsBlob = st.ColumnInt64(3) != 0;
+               row.Length = st.ColumnInt64(4);
+               rows.push_back(std::move(row));
+           });
 
+    Platform::TSqlStatement same =
+        Prepare(QStringLiteral("SELECT FileBlob = ?1 FROM HTMLAttachment WHERE rowid = ?2"));
+    const auto sameBytes = [&same](const TNamedRow& row, const QByteArray& bytes) {
+        if (row.Written)
+            return *row.Written == bytes;
+        if (!row.StoredAsBlob || row.Length != bytes.size())
+            return false;
+        same.BindBlob(1, bytes);
+        same.BindInt64(2, row.RowID);
+        const bool equal = same.Step() && same.ColumnInt64(0) == 1;
+        same.Reset();
+        return equal;
+    };
     // A row used again is live again: left at 2 it would be purged with the
     // removed ones while the document still shows it.
     Platform::TSqlStatement update = Prepare(QStringLiteral(
@@ -327,6 +359,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         "INSERT INTO HTMLAttachment (HTMLAttachmentID, ForeignID, ForeignType, FileName, FileBlob, DeleteFlag, "
         "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?6, 1)"));
     const qint64 now = GetNowSeconds();
+    int written = 0;
     QStringList done;
     for (const QString& path : imageFiles) {
         if (done.contains(path))
@@ -338,6 +371,9 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             return THTMLDocumentCodec::SameImageName(r.FileName, name);
         });
         if (row != rows.end()) {
+            // Unchanged rows keep their stamp: a stamped row is uploaded again.
+            if (row->Live && row->FileName == name && sameBytes(*row, bytes))
+                continue;
             update.BindText(1, name);
             update.BindBlob(2, bytes);
             update.BindInt64(3, now);
@@ -345,6 +381,8 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             update.Execute();
             update.Reset();
             row->FileName = name;
+            row->Live = true;
+            row->Written = bytes;
         } else {
             insert.BindText(1, NewGUIDKey());
             insert.BindText(2, foreignID);
@@ -354,11 +392,17 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             insert.BindInt64(6, now);
             insert.Execute();
             insert.Reset();
-            rows.push_back({FDMSQLite->SQLiteConnection().LastInsertRowId(), name});
+            TNamedRow added;
+            added.RowID = FDMSQLite->SQLiteConnection().LastInsertRowId();
+            added.FileName = name;
+            added.Written = bytes;
+            rows.push_back(std::move(added));
         }
+        ++written;
     }
     transaction.Commit();
-    MarkClientDataChange();
+    if (written > 0)
+        MarkClientDataChange();
 }
 
 int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles)
@@ -368,7 +412,9 @@ int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, 
         names << GetFileNamePart(path);
     TDMSQLiteTransaction transaction(*FDMSQLite);
     std::vector<qint64> unused;
-    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
+    // Rows removed before keep their stamp.
+    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID "
+                          "AND IFNULL(DeleteFlag, 0) <> 2 ORDER BY rowid"),
            {{QStringLiteral("ForeignID"), foreignID}}, [&](Platform::TSqlStatement& st) {
                const QString fileName = st.ColumnText(1);
                const bool used = std::any_of(names.cbegin(), names.cend(), [&fileName](const QString& name) {
