@@ -15,8 +15,12 @@
 // one_change_vs_one_row: the 200-attachment save over the one-row save.
 // images_vs_read: the document's store over reading its image files.
 // rows_written: attachment rows one save of the 200-attachment list writes.
-// mib_read: MiB one store of the document reads: its image files, and the
-// stored images whose length equals a file's (those are compared).
+// mib_read: MiB one store of the document reads (files and database, as
+// the kernel counts the process's reads).
+// For information: write_one_ms, writing the changed image alone (one
+// UPDATE and its commit, the floor of any store that changes a row), and
+// unchanged_vs_read, storing the document again without a change over
+// reading its files.
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/ProgramFolder.h"
@@ -88,6 +92,19 @@ struct TAccount {
     }
 };
 
+// Bytes the process has read so far (read and pread calls, cached or not).
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
 double Seconds(const std::chrono::steady_clock::time_point& from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -146,8 +163,10 @@ void RecordFilesSave(benchmark::State& state)
         WriteWhole(images.back(), RandomBytes(random, FileSize));
     }
     TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("DOC", images, hftTaskSummary);
+    // An image of its own for the write of one image alone.
+    TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("SPARE", {images.at(0)}, hftTaskSummary);
 
-    std::vector<double> listSave, singleSave, store, read;
+    std::vector<double> listSave, singleSave, store, read, unchanged, writeOne, mibRead;
     int rowsWritten = 0;
     bool listFirst = true;
     for (auto _ : state) {
@@ -168,9 +187,11 @@ void RecordFilesSave(benchmark::State& state)
             singleSave.push_back(Seconds(t));
         };
         const auto storeImages = [&] {
+            const qint64 before = BytesRead();
             const auto t = std::chrono::steady_clock::now();
             TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("DOC", images, hftTaskSummary);
             store.push_back(Seconds(t));
+            mibRead.push_back(double(BytesRead() - before) / (1024.0 * 1024.0));
         };
         const auto readImages = [&] {
             const auto t = std::chrono::steady_clock::now();
@@ -197,12 +218,29 @@ void RecordFilesSave(benchmark::State& state)
         }
         listFirst = !listFirst;
         state.SetIterationTime(listSave.back() + store.back());
+
+        // For information: the same store without a change, and the write
+        // of one image alone.
+        auto t = std::chrono::steady_clock::now();
+        TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("DOC", images, hftTaskSummary);
+        unchanged.push_back(Seconds(t));
+        const QByteArray bytes = RandomBytes(random, FileSize);
+        t = std::chrono::steady_clock::now();
+        {
+            TDMSQLiteTransaction transaction(db);
+            db.SQLExce(QStringLiteral("UPDATE HTMLAttachment SET FileBlob = :Bytes, UpdateDT = :Now, "
+                                      "ClientModify = 1 WHERE ForeignID = 'SPARE'"),
+                       {{QStringLiteral("Bytes"), bytes}, {QStringLiteral("Now"), TSQLiteBase::GetNowSeconds()}});
+            transaction.Commit();
+        }
+        writeOne.push_back(Seconds(t));
     }
     state.counters["one_change_vs_one_row"] = MedianOf(listSave) / MedianOf(singleSave);
     state.counters["images_vs_read"] = MedianOf(store) / MedianOf(read);
     state.counters["rows_written"] = rowsWritten;
-    // Every file is read; every stored image of the same length is compared.
-    state.counters["mib_read"] = 2.0 * ImageCount * FileSize / (1024.0 * 1024.0);
+    state.counters["mib_read"] = MedianOf(mibRead);
+    state.counters["write_one_ms"] = MedianOf(writeOne) * 1000;
+    state.counters["unchanged_vs_read"] = MedianOf(unchanged) / MedianOf(read);
     state.counters["list_save_ms"] = MedianOf(listSave) * 1000;
     state.counters["single_save_ms"] = MedianOf(singleSave) * 1000;
     state.counters["store_ms"] = MedianOf(store) * 1000;

@@ -294,6 +294,7 @@ void TFormMgrAttachmentEdit::LoadAttachment(bool cloudAccount, const QString& fo
     FAttachmentForeignType = foreignType;
     FHashBookmark->Clear();
     FHashFileNameBookmark->Clear();
+    FStored.clear();
     FAddedContent.clear();
     FExtracted.clear();
     FRefused.clear();
@@ -323,6 +324,7 @@ void TFormMgrAttachmentEdit::LoadAttachment(bool cloudAccount, const QString& fo
         FMemData->Post();
 
         const QString key = FAttachmentID->AsString();
+        FStored.insert(key, SaveRowAt(FMemData->CurrentSlot()));
         if (!why.isEmpty())
             Refuse(key, why);
         if (FDeleteFlag->AsInteger() == 0) {
@@ -561,21 +563,48 @@ int TFormMgrAttachmentEdit::SaveAttachment()
     return TSQLiteAttachment(&Database()).SaveAttachment(FAttachmentForeignID, *this);
 }
 
+TAttachmentSaveRow TFormMgrAttachmentEdit::SaveRowAt(int slot) const
+{
+    const auto value = [&](const TMemField* field) { return FMemData->SlotValue(slot, field->Index()); };
+    TAttachmentSaveRow row;
+    row.AttachmentID = value(FAttachmentID).toString();
+    row.ForeignID = value(FForeignID).toString();
+    row.ForeignType = value(FForeignType);
+    row.FileName = value(FFileName).toString();
+    const QVariant link = value(FAttachmentLink);
+    row.AttachmentLink = StoredIsNull(link) ? int(alNone) : int(StoredAsLargeInt(link));
+    row.DeleteFlag = value(FDeleteFlag);
+    const QDateTime created = value(FCreateDT).toDateTime();
+    row.CreateDT = created.isValid() ? QVariant(qlonglong(DateTimeToSeconds(created))) : QVariant();
+    return row;
+}
+
+namespace {
+
+// Equal as stored numbers: NULL equals only NULL.
+bool SameNumber(const QVariant& a, const QVariant& b)
+{
+    if (StoredIsNull(a) || StoredIsNull(b))
+        return StoredIsNull(a) == StoredIsNull(b);
+    return StoredAsLargeInt(a) == StoredAsLargeInt(b);
+}
+
+bool SameStoredValues(const TAttachmentSaveRow& a, const TAttachmentSaveRow& b)
+{
+    return a.ForeignID == b.ForeignID && SameNumber(a.ForeignType, b.ForeignType) && a.FileName == b.FileName &&
+           a.AttachmentLink == b.AttachmentLink && SameNumber(a.DeleteFlag, b.DeleteFlag) &&
+           SameNumber(a.CreateDT, b.CreateDT);
+}
+
+} // namespace
+
 TAttachmentSavePlan TFormMgrAttachmentEdit::PrepareSave() const
 {
     TAttachmentSavePlan plan;
     for (int slot = FMemData->FirstSlot(); slot != TMemData::NoSlot; slot = FMemData->NextSlot(slot)) {
-        const auto value = [&](const TMemField* field) { return FMemData->SlotValue(slot, field->Index()); };
-        TAttachmentSaveRow row;
-        row.AttachmentID = value(FAttachmentID).toString();
-        row.ForeignID = value(FForeignID).toString();
-        row.ForeignType = value(FForeignType);
-        row.FileName = value(FFileName).toString();
-        const QVariant link = value(FAttachmentLink);
-        row.AttachmentLink = StoredIsNull(link) ? int(alNone) : int(StoredAsLargeInt(link));
-        row.DeleteFlag = value(FDeleteFlag);
-        const QDateTime created = value(FCreateDT).toDateTime();
-        row.CreateDT = created.isValid() ? QVariant(qlonglong(DateTimeToSeconds(created))) : QVariant();
+        TAttachmentSaveRow row = SaveRowAt(slot);
+        const auto stored = FStored.constFind(row.AttachmentID);
+        row.Changed = stored == FStored.cend() || !SameStoredValues(*stored, row);
         if (row.AttachmentLink == alUserDB) {
             const auto extracted = FExtracted.constFind(row.AttachmentID);
             const TFileStat now = extracted != FExtracted.cend() ? StatOf(extracted->Path) : TFileStat();
@@ -596,6 +625,9 @@ void TFormMgrAttachmentEdit::FinishSave(const TAttachmentSavePlan& plan)
     for (const TAttachmentSaveRow& row : plan.Rows) {
         if (row.Content)
             FAddedContent.remove(row.AttachmentID);
+        TAttachmentSaveRow stored = row;
+        stored.Content.reset();
+        FStored.insert(row.AttachmentID, stored);
     }
     for (const TAttachmentSavePlan::TReadFile& read : plan.ReadFiles) {
         const auto extracted = FExtracted.find(read.AttachmentID);

@@ -34,6 +34,13 @@
 //   same rules refuse; a kind-1 path must lie inside the attachment
 //   directory.
 //
+// Saving
+// - The buffer remembers each row as it was stored when it was loaded (or
+//   last saved), so a save writes the rows that differ from it, rows whose
+//   stored row went meanwhile, and stored attachments whose content
+//   changed; the table is not read back for the comparison, which would
+//   read every stored file of the record.
+//
 // Content of stored attachments (kind 2)
 // - Taken whole when the attachment is added (a regular file of at most
 //   MaxAttachmentFileSize bytes), held here until a save stores it.
@@ -173,6 +180,8 @@ private:
     void Refuse(const QString& attachmentID, const QString& why);
     void RebuildFilePaths();
     QByteArray StoredContent(const QString& attachmentID) const;
+    // The row in a slot as a save writes it, without content.
+    TAttachmentSaveRow SaveRowAt(int slot) const;
 
     std::unique_ptr<THashBookmark> FHashBookmark;
     std::unique_ptr<THashBookmark> FHashFileNameBookmark;
@@ -181,6 +190,9 @@ private:
     int FAttachmentForeignType = 0;
     bool FCloudAccount = false;
     TDMSQLite* FDMSQLiteAttachment = nullptr;
+    // Each row as it was stored when it was loaded or last saved: a save
+    // writes what differs from it.
+    QHash<QString, TAttachmentSaveRow> FStored;
     // Kind-2 content taken at AddAttachment, until a save stores it.
     QHash<QString, QByteArray> FAddedContent;
     QHash<QString, TExtractedFile> FExtracted;

@@ -46,25 +46,6 @@ QVariantMap ParamsOf(const TSQLiteAttachmentRow& row)
     return params;
 }
 
-// Equal as stored numbers: NULL equals only NULL.
-bool SameNumber(const QVariant& stored, const QVariant& wanted)
-{
-    if (StoredIsNull(stored) || StoredIsNull(wanted))
-        return StoredIsNull(stored) == StoredIsNull(wanted);
-    return StoredAsLargeInt(stored) == StoredAsLargeInt(wanted);
-}
-
-// What a save needs to know of a stored row, without its content.
-struct TStoredRow {
-    qint64 RowID = 0;
-    QString ForeignID;
-    QVariant ForeignType, AttachmentLink, DeleteFlag, CreateDT;
-    QString FileName;
-    bool FileNameIsText = true;
-    QString BlobType; // typeof(FileBlob): "null", "blob", "text"...
-    qint64 BlobLength = 0;
-};
-
 } // namespace
 
 TSQLiteAttachment::TSQLiteAttachment(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite)
@@ -197,24 +178,12 @@ int TSQLiteAttachment::SaveAttachment(const QString& foreignID, TFormMgrAttachme
 int TSQLiteAttachment::SaveAttachment(const QString& foreignID, const std::vector<TAttachmentSaveRow>& rows)
 {
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    QHash<QString, TStoredRow> stored;
-    Stream(QStringLiteral("SELECT AttachmentID, rowid, ForeignID, ForeignType, FileName, AttachmentLink, DeleteFlag, "
-                          "CreateDT, typeof(FileBlob), length(FileBlob), typeof(FileName) FROM Attachment "
-                          "WHERE ForeignID = :ForeignID"),
-           {{QStringLiteral("ForeignID"), foreignID}}, [&stored](Platform::TSqlStatement& st) {
-               TStoredRow row;
-               row.RowID = st.ColumnInt64(1);
-               row.ForeignID = st.ColumnText(2);
-               row.ForeignType = st.ColumnValue(3);
-               row.FileName = st.ColumnText(4);
-               row.AttachmentLink = st.ColumnValue(5);
-               row.DeleteFlag = st.ColumnValue(6);
-               row.CreateDT = st.ColumnValue(7);
-               row.BlobType = st.ColumnText(8);
-               row.BlobLength = st.ColumnInt64(9);
-               row.FileNameIsText = st.ColumnText(10) == u"text";
-               stored.insert(st.ColumnText(0), row);
-           });
+    // Key and rowid come before FileBlob in the row: reading them reads no
+    // stored file.
+    QHash<QString, qint64> stored;
+    Stream(QStringLiteral("SELECT AttachmentID, rowid FROM Attachment WHERE ForeignID = :ForeignID"),
+           {{QStringLiteral("ForeignID"), foreignID}},
+           [&stored](Platform::TSqlStatement& st) { stored.insert(st.ColumnText(0), st.ColumnInt64(1)); });
 
     static const QString setColumns = QStringLiteral(
         "ForeignID = :ForeignID, ForeignType = :ForeignType, FileName = :FileName, AttachmentLink = :AttachmentLink, "
@@ -227,6 +196,11 @@ int TSQLiteAttachment::SaveAttachment(const QString& foreignID, const std::vecto
         "INSERT INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, FileBlob, AttachmentLink, "
         "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:AttachmentID, :ForeignID, :ForeignType, :FileName, "
         ":FileBlob, :AttachmentLink, :DeleteFlag, :CreateDT, :UpdateDT, 1)");
+    // The stored bytes are compared only where the lengths agree (length()
+    // and typeof() are answered from the row's header).
+    static const QString sameContent = QStringLiteral(
+        "SELECT CASE WHEN typeof(FileBlob) = 'blob' AND length(FileBlob) = :Length THEN FileBlob = :Bytes ELSE 0 "
+        "END FROM Attachment WHERE rowid = :RowID");
 
     const QVariant now = Int(GetNowSeconds());
     int written = 0;
@@ -235,11 +209,6 @@ int TSQLiteAttachment::SaveAttachment(const QString& foreignID, const std::vecto
             continue;
         CheckKey(row.AttachmentID, FDMSQLite);
         const bool stores = row.AttachmentLink == alUserDB;
-        // Kinds 0 and 1 keep no content; kind 2 keeps what it has unless the
-        // buffer brings new bytes.
-        const std::optional<QVariant> content =
-            stores ? (row.Content ? std::optional<QVariant>(*row.Content) : std::nullopt)
-                   : std::optional<QVariant>(QVariant());
         QVariantMap params{{QStringLiteral("ForeignID"), row.ForeignID},
                            {QStringLiteral("ForeignType"), row.ForeignType},
                            {QStringLiteral("FileName"), row.FileName},
@@ -252,44 +221,34 @@ int TSQLiteAttachment::SaveAttachment(const QString& foreignID, const std::vecto
         if (found == stored.cend()) {
             // A new attachment, or one whose row went meanwhile (purged after
             // a synchronisation): written again under its key.
-            if (!content || (stores && StoredIsNull(*content))) {
+            if (stores && !row.Content) {
                 TDataMgrCenter::WriteLog(QStringLiteral("Attachment %1 of %2 not stored: its row is gone and the "
                                                         "list holds no content for it")
                                              .arg(row.AttachmentID, foreignID));
                 continue;
             }
             params.insert(QStringLiteral("AttachmentID"), row.AttachmentID);
-            params.insert(QStringLiteral("FileBlob"), *content);
+            params.insert(QStringLiteral("FileBlob"), stores ? QVariant(*row.Content) : QVariant());
             Exec(insert, params);
             ++written;
             continue;
         }
 
-        const TStoredRow& old = *found;
         bool contentChanged = false;
-        if (!stores) {
-            contentChanged = old.BlobType != u"null";
-        } else if (content) {
-            const QByteArray& bytes = *row.Content;
-            contentChanged = old.BlobType != u"blob" || old.BlobLength != bytes.size();
-            if (!contentChanged) {
-                // Same length: only the bytes can tell. SQLite compares them
-                // without handing the stored ones over.
-                TSQLiteQuery same;
-                FDMSQLite->SQLOpen(same, QStringLiteral("SELECT FileBlob = :Bytes FROM Attachment WHERE rowid = :RowID"),
-                                   {{QStringLiteral("Bytes"), bytes}, {QStringLiteral("RowID"), old.RowID}});
-                contentChanged = same.IsEmpty() || same.Field(0)->AsLargeInt() != 1;
-            }
+        if (stores && row.Content) {
+            TSQLiteQuery same;
+            FDMSQLite->SQLOpen(same, sameContent,
+                               {{QStringLiteral("Length"), Int(row.Content->size())},
+                                {QStringLiteral("Bytes"), *row.Content},
+                                {QStringLiteral("RowID"), *found}});
+            contentChanged = same.IsEmpty() || same.Field(0)->AsLargeInt() != 1;
         }
-        const bool valuesEqual = old.ForeignID == row.ForeignID && SameNumber(old.ForeignType, row.ForeignType) &&
-                                 old.FileNameIsText && old.FileName == row.FileName &&
-                                 SameNumber(old.AttachmentLink, Int(row.AttachmentLink)) &&
-                                 SameNumber(old.DeleteFlag, row.DeleteFlag) && SameNumber(old.CreateDT, row.CreateDT);
-        if (valuesEqual && !contentChanged)
+        if (!row.Changed && !contentChanged)
             continue;
-        params.insert(QStringLiteral("RowID"), old.RowID);
-        if (contentChanged) {
-            params.insert(QStringLiteral("FileBlob"), *content);
+        params.insert(QStringLiteral("RowID"), *found);
+        if (!stores || contentChanged) {
+            // Kinds 0 and 1 keep no content.
+            params.insert(QStringLiteral("FileBlob"), stores ? QVariant(*row.Content) : QVariant());
             Exec(updateWithContent, params);
         } else {
             Exec(updateKeepingContent, params);

@@ -22,12 +22,17 @@
 //   query.
 // - SaveAttachment writes a record's attachment list (the rows of an edit
 //   buffer, documents/FormMgr.AttachmentEdit.h) in one transaction: a
-//   failure leaves the table as it was. Only rows that differ from what is
-//   stored are written and stamped, so a save does not send every
-//   attachment of the record to the cloud again. Rows of kind 255 (no kind
-//   chosen) or any kind other than 0, 1, 2 are never written; a kind-2 row
-//   is never written without content; rows of the owner that the list
-//   does not hold stay as they are.
+//   failure leaves the table as it was. Only rows that changed are written
+//   and stamped, so a save does not send every attachment of the record to
+//   the cloud again: rows the list marks changed, rows whose stored row is
+//   gone (written again under their key), and kind-2 rows whose new bytes
+//   differ from the stored ones. Rows of kind 255 (no kind chosen) or any
+//   kind other than 0, 1, 2 are never written; a kind-2 row is never
+//   written without content; rows of the owner that the list does not
+//   hold stay as they are.
+// - The columns after FileBlob are read back only where a row is written:
+//   the list itself says what changed, so a save of a record with large
+//   stored files reads none of them.
 //
 // Nothing here announces anything. Main thread only.
 #include "core/SQLite.Base.h"
@@ -68,6 +73,10 @@ struct TAttachmentSaveRow {
     QVariant CreateDT;       // stored seconds, NULL for no date
     // Kind 2 only: the bytes to store; none when the stored content stays.
     std::optional<QByteArray> Content;
+    // False when the row holds what was stored when it was read (the edit
+    // buffer knows): it is written only when its stored row is gone or its
+    // content differs.
+    bool Changed = true;
 };
 
 class TSQLiteAttachment : public TSQLiteBase {

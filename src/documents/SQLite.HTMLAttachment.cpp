@@ -9,8 +9,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -67,17 +69,67 @@ QString ImageNameOf(const QString& fileName)
     return name;
 }
 
-// A row of one document without its bytes: what tells whether a file
-// changes it.
+// A row of one document as the reconciliation sees it. Everything here is
+// read from the row's header and the columns before its bytes, except a
+// DeleteFlag other than 0 or 1 (SQLite keeps those two in the header too).
 struct TNamedRow {
     qint64 RowID = 0;
+    QString Key;
     QString FileName;
     bool Live = true;          // DeleteFlag 0 (or NULL)
     bool StoredAsBlob = true;  // a peer may have stored the bytes as text
     qint64 Length = 0;
-    // The bytes this reconciliation wrote to the row, once it did.
+    // The bytes the row holds, once this reconciliation wrote them.
     std::optional<QByteArray> Written;
 };
+
+// The bytes this session knows image rows to hold, by database file and
+// key: what it streamed out for a document's load, compared or wrote (a
+// write only once committed). Reading a stored image back through the
+// cipher costs many times reading its file, so a document stored again
+// compares each file with what its row held when the document was loaded;
+// the stored bytes are read only for a row not known so. A row another
+// writer changed meanwhile, the user having left that image alone, keeps
+// the newer bytes. Main thread only, like the table class.
+struct TKnownImage {
+    qint64 Length = 0;
+    std::array<size_t, 2> Digest{};
+};
+
+// Bounded: a session that opens very many documents starts afresh.
+constexpr int MaxKnownImages = 16384;
+
+QHash<QString, TKnownImage>& KnownImages()
+{
+    static QHash<QString, TKnownImage> known;
+    return known;
+}
+
+QString KnownKey(const TDMSQLite* db, const QString& key)
+{
+    return db->DataBaseFileName() + QLatin1Char('\n') + key;
+}
+
+// Two independent 64-bit hashes: a chance collision between an image and
+// its edited version is out of reach.
+std::array<size_t, 2> DigestOf(const QByteArray& bytes)
+{
+    return {qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0x9E3779B97F4A7C15ULL)),
+            qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0xC2B2AE3D27D4EB4FULL))};
+}
+
+void RememberImage(const TDMSQLite* db, const QString& key, const QByteArray& bytes)
+{
+    QHash<QString, TKnownImage>& known = KnownImages();
+    if (known.size() >= MaxKnownImages)
+        known.clear();
+    known.insert(KnownKey(db, key), {qint64(bytes.size()), DigestOf(bytes)});
+}
+
+void ForgetImage(const TDMSQLite* db, const QString& key)
+{
+    KnownImages().remove(KnownKey(db, key));
+}
 
 } // namespace
 
@@ -176,13 +228,15 @@ qint64 TSQLiteHTMLAttachment::StreamHTMLAttachment(const QString& foreignID,
     return Stream(QStringLiteral("SELECT ") + FieldList() +
                       QStringLiteral(" FROM HTMLAttachment WHERE ForeignID = :ForeignID "
                                      "ORDER BY IFNULL(DeleteFlag, 0) = 0, rowid"),
-                  {{QStringLiteral("ForeignID"), foreignID}}, [&perRow](Platform::TSqlStatement& st) {
+                  {{QStringLiteral("ForeignID"), foreignID}}, [this, &perRow](Platform::TSqlStatement& st) {
                       TSQLiteHTMLAttachmentRow row;
                       QVariant* values[] = {&row.HTMLAttachmentID, &row.ForeignID, &row.ForeignType,
                                             &row.FileName,         &row.FileBlob,  &row.DeleteFlag,
                                             &row.CreateDT,         &row.UpdateDT,  &row.ClientModify};
                       for (int i = 0; i < int(std::size(values)); ++i)
                           *values[i] = st.ColumnValue(i);
+                      if (row.FileBlob.typeId() == QMetaType::QByteArray)
+                          RememberImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID), row.FileBlob.toByteArray());
                       perRow(row);
                   });
 }
@@ -200,15 +254,25 @@ QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName, qint64 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw refuse(file.errorString());
-    if (file.size() > maxSize)
+    const qint64 expected = file.size();
+    if (expected > maxSize)
         throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
-    // The size may change while the file is read: read at most one byte
-    // past the bound.
-    QByteArray bytes = file.read(maxSize + 1);
-    if (file.error() != QFileDevice::NoError)
+    // The size may change while the file is read: what comes after the
+    // expected end is read in pieces, never past the bound. (Asking for
+    // the bound at once would allocate it for every file.)
+    QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
+    qint64 got = expected > 0 ? file.read(bytes.data(), expected) : 0;
+    if (got < 0)
         throw refuse(file.errorString());
-    if (bytes.size() > maxSize)
-        throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
+    bytes.resize(qsizetype(got));
+    char piece[65536];
+    for (qint64 n; (n = file.read(piece, sizeof piece)) != 0;) {
+        if (n < 0)
+            throw refuse(file.errorString());
+        if (bytes.size() + n > maxSize)
+            throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
+        bytes.append(piece, qsizetype(n));
+    }
     // An empty file is empty content, not none.
     if (bytes.isNull())
         bytes = QByteArray("", 0);
@@ -217,6 +281,7 @@ QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName, qint64 
 
 void TSQLiteHTMLAttachment::WriteRow(const TSQLiteHTMLAttachmentRow& row)
 {
+    ForgetImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID));
     static const QString update = UpdateRowSQL();
     static const QString insert = InsertRowSQL();
     const QVariantMap params = row.Params();
@@ -251,6 +316,7 @@ void TSQLiteHTMLAttachment::EditHTMLAttachment(const QString& fileName)
     const QString key = CurrentKey("EditHTMLAttachment");
     const QString name = ImageNameOf(fileName);
     const QByteArray bytes = ReadImageFile(fileName);
+    ForgetImage(FDMSQLite, key);
     Exec(QStringLiteral("UPDATE HTMLAttachment SET FileName = :FileName, FileBlob = :FileBlob, UpdateDT = :UpdateDT, "
                         "ClientModify = 1 WHERE HTMLAttachmentID = :HTMLAttachmentID"),
          {{QStringLiteral("FileName"), name},
@@ -310,10 +376,24 @@ int TSQLiteHTMLAttachment::CleanHTMLAttachment()
 void TSQLiteHTMLAttachment::SaveHTMLAttachment(const QString& foreignID, const QStringList& imageFiles,
                                                int foreignType)
 {
+    FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     StoreHTMLAttachmentFiles(foreignID, imageFiles, foreignType);
     RemoveUnusedHTMLAttachment(foreignID, imageFiles);
     transaction.Commit();
+    RememberWrittenImages();
+}
+
+void TSQLiteHTMLAttachment::RememberWrittenImages()
+{
+    // Inside a caller's transaction the writes may still be rolled back:
+    // they wait for the caller's commit (SaveHTMLAttachment) or are never
+    // taken note of.
+    if (FDMSQLite->SQLiteConnection().InTransaction())
+        return;
+    for (const auto& [key, bytes] : FWrittenImages)
+        RememberImage(FDMSQLite, key, bytes);
+    FWrittenImages.clear();
 }
 
 void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, const QStringList& imageFiles,
@@ -321,33 +401,40 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
 {
     if (imageFiles.isEmpty())
         return;
+    if (!FDMSQLite->SQLiteConnection().InTransaction())
+        FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    // length() and typeof() of a blob are answered from the row's header:
-    // the stored bytes are read only where the lengths agree.
     std::vector<TNamedRow> rows;
-    Stream(QStringLiteral("SELECT rowid, FileName, IFNULL(DeleteFlag, 0) = 0, typeof(FileBlob) = 'blob', "
-                          "length(FileBlob) FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
+    Stream(QStringLiteral("SELECT rowid, HTMLAttachmentID, FileName, IFNULL(DeleteFlag, 0) = 0, "
+                          "typeof(FileBlob) = 'blob', length(FileBlob) FROM HTMLAttachment "
+                          "WHERE ForeignID = :ForeignID ORDER BY rowid"),
            {{QStringLiteral("ForeignID"), foreignID}}, [&rows](Platform::TSqlStatement& st) {
                TNamedRow row;
                row.RowID = st.ColumnInt64(0);
-               row.FileName = st.ColumnText(1);
-               row.Live = st.ColumnInt64(2) != 0;
-               row.StoredAsBlob = st.ColumnInt64(3) != 0;
-               row.Length = st.ColumnInt64(4);
+               row.Key = st.ColumnText(1);
+               row.FileName = st.ColumnText(2);
+               row.Live = st.ColumnInt64(3) != 0;
+               row.StoredAsBlob = st.ColumnInt64(4) != 0;
+               row.Length = st.ColumnInt64(5);
                rows.push_back(std::move(row));
            });
 
-    Platform::TSqlStatement same =
-        Prepare(QStringLiteral("SELECT FileBlob = ?1 FROM HTMLAttachment WHERE rowid = ?2"));
-    const auto sameBytes = [&same](const TNamedRow& row, const QByteArray& bytes) {
+    Platform::TSqlStatement stored =
+        Prepare(QStringLiteral("SELECT FileBlob FROM HTMLAttachment WHERE rowid = ?1"));
+    const auto sameBytes = [&](const TNamedRow& row, const QByteArray& bytes) {
         if (row.Written)
             return *row.Written == bytes;
         if (!row.StoredAsBlob || row.Length != bytes.size())
             return false;
-        same.BindBlob(1, bytes);
-        same.BindInt64(2, row.RowID);
-        const bool equal = same.Step() && same.ColumnInt64(0) == 1;
-        same.Reset();
+        const QHash<QString, TKnownImage>& known = KnownImages();
+        if (const auto it = known.constFind(KnownKey(FDMSQLite, row.Key)); it != known.cend() &&
+                                                                          it->Length == row.Length)
+            return it->Digest == DigestOf(bytes);
+        stored.BindInt64(1, row.RowID);
+        const bool equal = stored.Step() && stored.ColumnBlob(0) == bytes;
+        stored.Reset();
+        if (equal)
+            RememberImage(FDMSQLite, row.Key, bytes); // the row holds it whatever happens next
         return equal;
     };
     // A row used again is live again: left at 2 it would be purged with the
@@ -371,7 +458,8 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             return THTMLDocumentCodec::SameImageName(r.FileName, name);
         });
         if (row != rows.end()) {
-            // Unchanged rows keep their stamp: a stamped row is uploaded again.
+            // An unchanged row keeps its stamp: a stamped row is uploaded
+            // again by the next synchronisation.
             if (row->Live && row->FileName == name && sameBytes(*row, bytes))
                 continue;
             update.BindText(1, name);
@@ -384,7 +472,9 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             row->Live = true;
             row->Written = bytes;
         } else {
-            insert.BindText(1, NewGUIDKey());
+            TNamedRow added;
+            added.Key = NewGUIDKey();
+            insert.BindText(1, added.Key);
             insert.BindText(2, foreignID);
             insert.BindInt64(3, foreignType);
             insert.BindText(4, name);
@@ -392,7 +482,6 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             insert.BindInt64(6, now);
             insert.Execute();
             insert.Reset();
-            TNamedRow added;
             added.RowID = FDMSQLite->SQLiteConnection().LastInsertRowId();
             added.FileName = name;
             added.Written = bytes;
@@ -401,6 +490,11 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         ++written;
     }
     transaction.Commit();
+    for (const TNamedRow& row : rows) {
+        if (row.Written)
+            FWrittenImages.emplace_back(row.Key, *row.Written);
+    }
+    RememberWrittenImages();
     if (written > 0)
         MarkClientDataChange();
 }
@@ -411,10 +505,10 @@ int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, 
     for (const QString& path : imageFiles)
         names << GetFileNamePart(path);
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Names first (they come before the bytes in a row); DeleteFlag, which
+    // comes after them, only for the rows no file uses.
     std::vector<qint64> unused;
-    // Rows removed before keep their stamp.
-    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID "
-                          "AND IFNULL(DeleteFlag, 0) <> 2 ORDER BY rowid"),
+    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
            {{QStringLiteral("ForeignID"), foreignID}}, [&](Platform::TSqlStatement& st) {
                const QString fileName = st.ColumnText(1);
                const bool used = std::any_of(names.cbegin(), names.cend(), [&fileName](const QString& name) {
@@ -425,16 +519,20 @@ int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, 
            });
     if (unused.empty())
         return 0;
-    Platform::TSqlStatement remove = Prepare(
-        QStringLiteral("UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE rowid = ?2"));
+    // Rows removed before keep their stamp.
+    Platform::TSqlStatement remove = Prepare(QStringLiteral(
+        "UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE rowid = ?2 "
+        "AND IFNULL(DeleteFlag, 0) <> 2"));
     const qint64 now = GetNowSeconds();
+    int removed = 0;
     for (qint64 rowid : unused) {
         remove.BindInt64(1, now);
         remove.BindInt64(2, rowid);
-        remove.Execute();
+        removed += remove.Execute();
         remove.Reset();
     }
     transaction.Commit();
-    MarkClientDataChange();
-    return static_cast<int>(unused.size());
+    if (removed > 0)
+        MarkClientDataChange();
+    return removed;
 }

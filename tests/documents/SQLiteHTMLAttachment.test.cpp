@@ -173,6 +173,37 @@ TEST_F(HTMLAttachmentTable, OnlyRowsThatChangeAreWrittenAndStamped)
     EXPECT_FALSE(Flag());
 }
 
+TEST_F(HTMLAttachmentTable, AFileIsComparedWithWhatItsRowHeldWhenTheDocumentWasLoaded)
+{
+    SeedImage("K1", "T", "a.png", "aaaa");
+    SeedImage("K2", "T", "b.png", "bbbb");
+    TSQLiteHTMLAttachment(&Attachments).StreamHTMLAttachment("T", [](const TSQLiteHTMLAttachmentRow&) {});
+    // Another installation's bytes arrive for both meanwhile (same length).
+    Attachments.SQLExce("UPDATE HTMLAttachment SET FileBlob = CAST('xxxx' AS BLOB)");
+    const QString a = ImageFile("a.png", "aaaa"); // left alone by the user
+    const QString b = ImageFile("b.png", "cccc"); // edited by the user
+    TSQLiteHTMLAttachment(&Attachments).SaveHTMLAttachment("T", {a, b}, hftTaskSummary);
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=0 type=1 old xxxx", "b.png flag=0 type=1 stamped cccc"}))
+        << "the newer bytes stay where the user changed nothing";
+}
+
+TEST_F(HTMLAttachmentTable, WritesRolledBackAreNotTakenForStored)
+{
+    SeedImage("K1", "T", "a.png", "a-old");
+    SeedImage("K2", "T", "b.png", "b");
+    const QString a = ImageFile("a.png", "a-new"); // the same length as the stored bytes
+    Attachments.SQLiteConnection().ExecScript(
+        "CREATE TEMP TRIGGER FailRemove BEFORE UPDATE OF DeleteFlag ON main.HTMLAttachment WHEN NEW.DeleteFlag = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    TSQLiteHTMLAttachment images(&Attachments);
+    EXPECT_THROW(images.SaveHTMLAttachment("T", {a}, hftTaskSummary), Platform::TSqlError);
+    EXPECT_EQ(Images("T")[0], "a.png flag=0 type=1 old a-old") << "a.png was written, then rolled back";
+
+    Attachments.SQLiteConnection().ExecScript("DROP TRIGGER FailRemove;");
+    images.SaveHTMLAttachment("T", {a}, hftTaskSummary);
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=0 type=1 stamped a-new", "b.png flag=2 type=1 stamped b"}));
+}
+
 TEST_F(HTMLAttachmentTable, AnImageUsedAgainIsLiveAgain)
 {
     // An image removed from the document and inserted again before the
