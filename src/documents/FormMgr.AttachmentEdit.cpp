@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +124,31 @@ QString RelativeInside(const QString& directory, const QString& path, QString* w
         return {};
     }
     return resolved.mid(root.size() + 1);
+}
+
+struct TLinkedName {
+    QString FileName;     // as stored
+    QString FullFileName;
+};
+
+// The names of a file attached by link (kind 0) or in the attachment
+// directory (kind 1); what the rules refuse raises refuse's error.
+TLinkedName LinkedName(int attachmentLink, const QString& directory, const QString& path,
+                       const std::function<std::invalid_argument(const QString& why)>& refuse)
+{
+    if (attachmentLink == alFileLink) {
+        if (const QString why = AbsolutePathRefusal(path); !why.isEmpty())
+            throw refuse(why);
+        return {path, path};
+    }
+    const QString cleaned = QDir::cleanPath(path);
+    QString why;
+    QString fileName = RelativeInside(directory, cleaned, &why);
+    if (fileName.isEmpty())
+        throw refuse(why);
+    if (cleaned.startsWith(directory))
+        fileName = cleaned.mid(directory.size()); // as the user spelled the folders
+    return {fileName, directory + fileName};
 }
 
 // A stored kind-1 name as a path below the attachment directory: without
@@ -428,19 +454,10 @@ QString TFormMgrAttachmentEdit::AddAttachment(const QString& fullFileName, int a
     QByteArray content;
     switch (attachmentLink) {
     case alFileLink:
-        if (const QString why = AbsolutePathRefusal(fullFileName); !why.isEmpty())
-            throw refuse(why);
-        fileName = full = fullFileName;
-        break;
     case alUserPath: {
-        const QString cleaned = QDir::cleanPath(fullFileName);
-        QString why;
-        fileName = RelativeInside(directory, cleaned, &why);
-        if (fileName.isEmpty())
-            throw refuse(why);
-        if (cleaned.startsWith(directory))
-            fileName = cleaned.mid(directory.size()); // as the user spelled the folders
-        full = directory + fileName;
+        const TLinkedName names = LinkedName(attachmentLink, directory, fullFileName, refuse);
+        fileName = names.FileName;
+        full = names.FullFileName;
         break;
     }
     case alUserDB: {
@@ -513,20 +530,11 @@ bool TFormMgrAttachmentEdit::RenameAttachment(const QString& attachmentID, const
     QString full;
     switch (FAttachmentLink->AsInteger()) {
     case alFileLink:
-        if (const QString why = AbsolutePathRefusal(fullFileName); !why.isEmpty())
-            throw refuse(why);
-        fileName = full = fullFileName;
-        break;
     case alUserPath: {
-        const QString directory = GetAttachmentFilePath();
-        const QString cleaned = QDir::cleanPath(fullFileName);
-        QString why;
-        fileName = RelativeInside(directory, cleaned, &why);
-        if (fileName.isEmpty())
-            throw refuse(why);
-        if (cleaned.startsWith(directory))
-            fileName = cleaned.mid(directory.size());
-        full = directory + fileName;
+        const TLinkedName names =
+            LinkedName(FAttachmentLink->AsInteger(), GetAttachmentFilePath(), fullFileName, refuse);
+        fileName = names.FileName;
+        full = names.FullFileName;
         break;
     }
     default: { // kind 2

@@ -152,6 +152,7 @@ public:
     TAttachmentSavePlan PrepareSave() const;
     void FinishSave(const TAttachmentSavePlan& plan);
 
+    bool CloudAccount() const { return FCloudAccount; }
     QString AttachmentForeignID() const { return FAttachmentForeignID; }
     int AttachmentForeignType() const { return FAttachmentForeignType; }
 

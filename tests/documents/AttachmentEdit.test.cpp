@@ -8,8 +8,14 @@
 #include "documents/FormMgr.AttachmentEdit.h"
 
 #include <QFileInfo>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
 
+#include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace AttachmentFixture;
 
@@ -462,6 +468,177 @@ TEST_F(AttachmentEdit, TheRecycleBinRestoresAndRemovesSingleRows)
     TFormMgrAttachmentEdit::RestoreAttachment(false, "A1");
     edit.LoadAttachment(false, "T", aftTask);
     EXPECT_TRUE(edit.LocateAttachment("A1"));
+}
+
+} // namespace
+
+namespace {
+
+// What a record's attachments should be after a save, kept beside the
+// buffer by the property test.
+struct TModelRow {
+    QString FileName;
+    int Link = 0;
+    int Flag = 0;
+    QByteArray Content;
+};
+
+TEST_F(AttachmentEdit, RandomEditsSaveToWhatAFreshLoadShows)
+{
+    for (const bool cloud : {false, true}) {
+        SCOPED_TRACE(cloud ? "cloud" : "local");
+        QRandomGenerator random(cloud ? 11 : 7);
+        const QString dir = Db(cloud).AttachmentFilePath();
+        Seed("SEED0", "R", 0, "/seeded/link.txt", {}, 0, cloud);
+        Seed("SEED2", "R", 2, "seeded.bin", QByteArray("seeded"), 0, cloud);
+        QMap<QString, TModelRow> model{{"SEED0", {"/seeded/link.txt", 0, 0, {}}},
+                                       {"SEED2", {"seeded.bin", 2, 0, "seeded"}}};
+        TFormMgrAttachmentEdit edit;
+        edit.LoadAttachment(cloud, "R", aftTask);
+        const auto live = [&] {
+            QStringList keys;
+            for (auto it = model.cbegin(); it != model.cend(); ++it) {
+                if (it->Flag == 0)
+                    keys << it.key();
+            }
+            return keys;
+        };
+        const auto bytes = [&random] {
+            return QByteArray::number(random.generate64(), 36).repeated(1 + int(random.bounded(40)));
+        };
+        int saves = 0;
+        for (int step = 0; step < 120; ++step) {
+            const int n = step;
+            const QStringList keys = live();
+            const QString some = keys.isEmpty() ? QString() : keys.at(int(random.bounded(keys.size())));
+            switch (random.bounded(7)) {
+            case 0: {
+                const QString path = Home() + QStringLiteral("pick/link%1.txt").arg(n);
+                model.insert(edit.AddAttachment(path, alFileLink), {path, 0, 0, {}});
+                break;
+            }
+            case 1: {
+                const QString relative = QStringLiteral("sub%1/copy%2.doc").arg(n % 3).arg(n);
+                model.insert(edit.AddAttachment(dir + relative, alUserPath), {relative, 1, 0, {}});
+                break;
+            }
+            case 2: {
+                const QByteArray content = bytes();
+                WriteBytes(Home() + QStringLiteral("pick/stored%1.bin").arg(n), content);
+                model.insert(edit.AddAttachment(Home() + QStringLiteral("pick/stored%1.bin").arg(n), alUserDB),
+                             {QStringLiteral("stored%1.bin").arg(n), 2, 0, content});
+                break;
+            }
+            case 3:
+                if (!some.isEmpty()) {
+                    edit.DeleteAttachment(some);
+                    model[some].Flag = 1;
+                }
+                break;
+            case 4:
+                if (!some.isEmpty()) {
+                    TModelRow& row = model[some];
+                    const QString name = QStringLiteral("renamed%1.x").arg(n);
+                    if (row.Link == alFileLink) {
+                        row.FileName = Home() + "pick/" + name;
+                        ASSERT_TRUE(edit.RenameAttachment(some, row.FileName));
+                    } else if (row.Link == alUserPath) {
+                        row.FileName = QStringLiteral("moved/") + name;
+                        ASSERT_TRUE(edit.RenameAttachment(some, dir + row.FileName));
+                    } else {
+                        const QString extracted = FullFileName(edit, some);
+                        const QString target =
+                            extracted.contains(u'/') ? QFileInfo(extracted).absolutePath() + u'/' + name : name;
+                        if (target != name) {
+                            ASSERT_TRUE(QFile::rename(extracted, target));
+                        }
+                        ASSERT_TRUE(edit.RenameAttachment(some, target));
+                        row.FileName = name;
+                    }
+                }
+                break;
+            case 5:
+                if (!some.isEmpty() && model[some].Link == alUserDB) {
+                    // A change is told by size and modification time; the
+                    // clock behind the latter may not move within a step.
+                    QByteArray content = bytes();
+                    if (content.size() == model[some].Content.size())
+                        content += '+';
+                    WriteBytes(edit.OpenAttachment(some), content);
+                    model[some].Content = content;
+                }
+                break;
+            default: {
+                edit.SaveAttachment();
+                ++saves;
+                EXPECT_EQ(edit.SaveAttachment(), 0) << "step " << step << ": a second save writes nothing";
+                TFormMgrAttachmentEdit fresh;
+                fresh.LoadAttachment(cloud, "R", aftTask);
+                QStringList loaded;
+                const TMemData& data = *fresh.MemData();
+                for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
+                    loaded << QStringLiteral("%1 %2 %3 %4")
+                                  .arg(data.SlotText(slot, fresh.FAttachmentID->Index()),
+                                       data.SlotText(slot, fresh.FFileName->Index()))
+                                  .arg(data.SlotInt64(slot, fresh.FAttachmentLink->Index()))
+                                  .arg(data.SlotInt64(slot, fresh.FDeleteFlag->Index()));
+                }
+                QStringList expected;
+                for (auto it = model.cbegin(); it != model.cend(); ++it)
+                    expected << QStringLiteral("%1 %2 %3 %4").arg(it.key(), it->FileName).arg(it->Link).arg(it->Flag);
+                loaded.sort();
+                expected.sort();
+                ASSERT_EQ(loaded, expected) << "step " << step;
+                TSQLiteAttachment table(&Db(cloud));
+                table.LoadAttachmentFullField("R");
+                for (table.Query().First(); !table.Query().Eof(); table.Query().Next()) {
+                    const QString key = table.FAttachmentID->AsString();
+                    if (model[key].Link == alUserDB) {
+                        EXPECT_EQ(table.FFileBlob->AsBytes(), model[key].Content) << "step " << step;
+                    } else {
+                        EXPECT_TRUE(table.FFileBlob->IsNull());
+                    }
+                }
+                EXPECT_EQ(fresh.SaveAttachment(), 0) << "step " << step << ": a fresh load holds what is stored";
+            }
+            }
+        }
+        EXPECT_GT(saves, 5);
+    }
+}
+
+TEST_F(AttachmentEdit, AnExportKilledAtAnyMomentLeavesTheOldFileOrTheNewOne)
+{
+    const QByteArray first(300 * 1024, 'a');
+    const QByteArray second(200 * 1024, 'b');
+    WriteBytes(Home() + "pick/first.bin", first);
+    WriteBytes(Home() + "pick/second.bin", second);
+    TFormMgrAttachmentEdit edit;
+    edit.LoadAttachment(false, "T", aftTask);
+    const QString a = edit.AddAttachment(Home() + "pick/first.bin", alUserDB);
+    const QString b = edit.AddAttachment(Home() + "pick/second.bin", alUserDB);
+    const QString target = Home() + "out/file.bin";
+    QDir().mkpath(Home() + "out");
+    edit.ExportAttachment(a, target);
+
+    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
+                           : 12;
+    QRandomGenerator random(3);
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                edit.ExportAttachment(i % 2 ? a : b, target, true);
+        }
+        ::usleep(useconds_t(2000 + random.bounded(30000)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const QByteArray now = ReadBytes(target);
+        EXPECT_TRUE(now == first || now == second) << "round " << round << ": " << now.size() << " bytes";
+    }
 }
 
 } // namespace
