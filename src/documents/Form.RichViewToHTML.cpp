@@ -41,8 +41,14 @@ void TFmRichViewToHTML::ShowForm(const QString& text, QString& htmlText)
                                      .toStdString());
     QString html = QString::fromUtf8(file.readAll());
     const qsizetype at = FindEmptyDiv(html);
-    if (at >= 0)
-        html.replace(at, EmptyDiv.size(), QStringLiteral("<div>") + text + QStringLiteral("</div>"));
+    // Without the place for the text the document would come out empty and
+    // the caller (the knowledge conversion of an inbox item) would drop the
+    // text it was made from.
+    if (at < 0)
+        throw std::runtime_error(QStringLiteral("The document template \"%1\" has no \"<div></div>\" to take a text")
+                                     .arg(file.fileName())
+                                     .toStdString());
+    html.replace(at, EmptyDiv.size(), QStringLiteral("<div>") + text + QStringLiteral("</div>"));
     htmlText = html;
 }
 

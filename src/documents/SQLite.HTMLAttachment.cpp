@@ -9,8 +9,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -20,11 +23,6 @@ const QString ArgumentList = QStringLiteral("HTMLAttachmentArgumentKeys");
 
 const char* const Columns[] = {"HTMLAttachmentID", "ForeignID", "ForeignType", "FileName",    "FileBlob",
                                "DeleteFlag",       "CreateDT",  "UpdateDT",    "ClientModify"};
-
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 QVariant Int(qint64 n)
 {
@@ -55,7 +53,7 @@ QString InsertRowSQL()
 
 void CheckKey(const QVariant& key, const TDMSQLite* db)
 {
-    if (IsNull(key) || IsBlankStr(key.toString()))
+    if (StoredIsNull(key) || IsBlankStr(StoredAsString(key)))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
                                   QStringLiteral("An image row needs a key (database \"%1\")")
                                       .arg(db ? db->DataBaseFileName() : QString()));
@@ -71,11 +69,67 @@ QString ImageNameOf(const QString& fileName)
     return name;
 }
 
-// The rows of one document without their bytes, in table order.
+// A row of one document as the reconciliation sees it. Everything here is
+// read from the row's header and the columns before its bytes, except a
+// DeleteFlag other than 0 or 1 (SQLite keeps those two in the header too).
 struct TNamedRow {
-    qint64 RowID;
+    qint64 RowID = 0;
+    QString Key;
     QString FileName;
+    bool Live = true;          // DeleteFlag 0 (or NULL)
+    bool StoredAsBlob = true;  // a peer may have stored the bytes as text
+    qint64 Length = 0;
+    // The bytes the row holds, once this reconciliation wrote them.
+    std::optional<QByteArray> Written;
 };
+
+// The bytes this session knows image rows to hold, by database file and
+// key: what it streamed out for a document's load, compared or wrote (a
+// write only once committed). Reading a stored image back through the
+// cipher costs many times reading its file, so a document stored again
+// compares each file with what its row held when the document was loaded;
+// the stored bytes are read only for a row not known so. A row another
+// writer changed meanwhile, the user having left that image alone, keeps
+// the newer bytes. Main thread only, like the table class.
+struct TKnownImage {
+    qint64 Length = 0;
+    std::array<size_t, 2> Digest{};
+};
+
+// Bounded: a session that opens very many documents starts afresh.
+constexpr int MaxKnownImages = 16384;
+
+QHash<QString, TKnownImage>& KnownImages()
+{
+    static QHash<QString, TKnownImage> known;
+    return known;
+}
+
+QString KnownKey(const TDMSQLite* db, const QString& key)
+{
+    return db->DataBaseFileName() + QLatin1Char('\n') + key;
+}
+
+// Two independent 64-bit hashes: a chance collision between an image and
+// its edited version is out of reach.
+std::array<size_t, 2> DigestOf(const QByteArray& bytes)
+{
+    return {qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0x9E3779B97F4A7C15ULL)),
+            qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0xC2B2AE3D27D4EB4FULL))};
+}
+
+void RememberImage(const TDMSQLite* db, const QString& key, const QByteArray& bytes)
+{
+    QHash<QString, TKnownImage>& known = KnownImages();
+    if (known.size() >= MaxKnownImages)
+        known.clear();
+    known.insert(KnownKey(db, key), {qint64(bytes.size()), DigestOf(bytes)});
+}
+
+void ForgetImage(const TDMSQLite* db, const QString& key)
+{
+    KnownImages().remove(KnownKey(db, key));
+}
 
 } // namespace
 
@@ -144,6 +198,10 @@ void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QString& foreignID)
 
 void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QStringList& htmlAttachmentIDs)
 {
+    if (htmlAttachmentIDs.isEmpty()) {
+        LoadEmptyHTMLAttachment();
+        return;
+    }
     TSQLiteKeyList::With(*FDMSQLite, ArgumentList, htmlAttachmentIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE HTMLAttachmentID IN (") + keys + QLatin1Char(')'));
     });
@@ -170,23 +228,25 @@ qint64 TSQLiteHTMLAttachment::StreamHTMLAttachment(const QString& foreignID,
     return Stream(QStringLiteral("SELECT ") + FieldList() +
                       QStringLiteral(" FROM HTMLAttachment WHERE ForeignID = :ForeignID "
                                      "ORDER BY IFNULL(DeleteFlag, 0) = 0, rowid"),
-                  {{QStringLiteral("ForeignID"), foreignID}}, [&perRow](Platform::TSqlStatement& st) {
+                  {{QStringLiteral("ForeignID"), foreignID}}, [this, &perRow](Platform::TSqlStatement& st) {
                       TSQLiteHTMLAttachmentRow row;
                       QVariant* values[] = {&row.HTMLAttachmentID, &row.ForeignID, &row.ForeignType,
                                             &row.FileName,         &row.FileBlob,  &row.DeleteFlag,
                                             &row.CreateDT,         &row.UpdateDT,  &row.ClientModify};
                       for (int i = 0; i < int(std::size(values)); ++i)
                           *values[i] = st.ColumnValue(i);
+                      if (row.FileBlob.typeId() == QMetaType::QByteArray)
+                          RememberImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID), row.FileBlob.toByteArray());
                       perRow(row);
                   });
 }
 
 // ------------------------------------------------------- single-row writes
 
-QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName)
+QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName, qint64 maxSize)
 {
     const auto refuse = [&fileName](const QString& why) {
-        return std::runtime_error(QStringLiteral("Cannot read the image file \"%1\": %2").arg(fileName, why).toStdString());
+        return std::runtime_error(QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, why).toStdString());
     };
     const QFileInfo info(fileName);
     if (!info.isFile())
@@ -194,20 +254,34 @@ QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw refuse(file.errorString());
-    if (file.size() > MaxImageFileSize)
-        throw refuse(QStringLiteral("larger than %1 bytes").arg(MaxImageFileSize));
-    // The size may change while the file is read: read at most one byte
-    // past the bound.
-    QByteArray bytes = file.read(MaxImageFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
+    const qint64 expected = file.size();
+    if (expected > maxSize)
+        throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
+    // The size may change while the file is read: what comes after the
+    // expected end is read in pieces, never past the bound. (Asking for
+    // the bound at once would allocate it for every file.)
+    QByteArray bytes(qsizetype(expected), Qt::Uninitialized);
+    qint64 got = expected > 0 ? file.read(bytes.data(), expected) : 0;
+    if (got < 0)
         throw refuse(file.errorString());
-    if (bytes.size() > MaxImageFileSize)
-        throw refuse(QStringLiteral("larger than %1 bytes").arg(MaxImageFileSize));
+    bytes.resize(qsizetype(got));
+    char piece[65536];
+    for (qint64 n; (n = file.read(piece, sizeof piece)) != 0;) {
+        if (n < 0)
+            throw refuse(file.errorString());
+        if (bytes.size() + n > maxSize)
+            throw refuse(QStringLiteral("larger than %1 bytes").arg(maxSize));
+        bytes.append(piece, qsizetype(n));
+    }
+    // An empty file is empty content, not none.
+    if (bytes.isNull())
+        bytes = QByteArray("", 0);
     return bytes;
 }
 
 void TSQLiteHTMLAttachment::WriteRow(const TSQLiteHTMLAttachmentRow& row)
 {
+    ForgetImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID));
     static const QString update = UpdateRowSQL();
     static const QString insert = InsertRowSQL();
     const QVariantMap params = row.Params();
@@ -242,6 +316,7 @@ void TSQLiteHTMLAttachment::EditHTMLAttachment(const QString& fileName)
     const QString key = CurrentKey("EditHTMLAttachment");
     const QString name = ImageNameOf(fileName);
     const QByteArray bytes = ReadImageFile(fileName);
+    ForgetImage(FDMSQLite, key);
     Exec(QStringLiteral("UPDATE HTMLAttachment SET FileName = :FileName, FileBlob = :FileBlob, UpdateDT = :UpdateDT, "
                         "ClientModify = 1 WHERE HTMLAttachmentID = :HTMLAttachmentID"),
          {{QStringLiteral("FileName"), name},
@@ -276,7 +351,7 @@ void TSQLiteHTMLAttachment::AssignedValue(const TSQLiteHTMLAttachment& value)
     TSQLiteHTMLAttachmentRow row = value.CurrentRow();
     CheckKey(row.HTMLAttachmentID, FDMSQLite);
     // The bytes stay a blob even when a peer stored them as text.
-    if (!IsNull(row.FileBlob) && row.FileBlob.typeId() != QMetaType::QByteArray)
+    if (!StoredIsNull(row.FileBlob) && row.FileBlob.typeId() != QMetaType::QByteArray)
         row.FileBlob = value.FFileBlob->AsBytes();
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(0);
@@ -301,10 +376,24 @@ int TSQLiteHTMLAttachment::CleanHTMLAttachment()
 void TSQLiteHTMLAttachment::SaveHTMLAttachment(const QString& foreignID, const QStringList& imageFiles,
                                                int foreignType)
 {
+    FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     StoreHTMLAttachmentFiles(foreignID, imageFiles, foreignType);
     RemoveUnusedHTMLAttachment(foreignID, imageFiles);
     transaction.Commit();
+    RememberWrittenImages();
+}
+
+void TSQLiteHTMLAttachment::RememberWrittenImages()
+{
+    // Inside a caller's transaction the writes may still be rolled back:
+    // they wait for the caller's commit (SaveHTMLAttachment) or are never
+    // taken note of.
+    if (FDMSQLite->SQLiteConnection().InTransaction())
+        return;
+    for (const auto& [key, bytes] : FWrittenImages)
+        RememberImage(FDMSQLite, key, bytes);
+    FWrittenImages.clear();
 }
 
 void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, const QStringList& imageFiles,
@@ -312,12 +401,42 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
 {
     if (imageFiles.isEmpty())
         return;
+    if (!FDMSQLite->SQLiteConnection().InTransaction())
+        FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     std::vector<TNamedRow> rows;
-    Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
-           {{QStringLiteral("ForeignID"), foreignID}},
-           [&rows](Platform::TSqlStatement& st) { rows.push_back({st.ColumnInt64(0), st.ColumnText(1)}); });
+    Stream(QStringLiteral("SELECT rowid, HTMLAttachmentID, FileName, IFNULL(DeleteFlag, 0) = 0, "
+                          "typeof(FileBlob) = 'blob', length(FileBlob) FROM HTMLAttachment "
+                          "WHERE ForeignID = :ForeignID ORDER BY rowid"),
+           {{QStringLiteral("ForeignID"), foreignID}}, [&rows](Platform::TSqlStatement& st) {
+               TNamedRow row;
+               row.RowID = st.ColumnInt64(0);
+               row.Key = st.ColumnText(1);
+               row.FileName = st.ColumnText(2);
+               row.Live = st.ColumnInt64(3) != 0;
+               row.StoredAsBlob = st.ColumnInt64(4) != 0;
+               row.Length = st.ColumnInt64(5);
+               rows.push_back(std::move(row));
+           });
 
+    Platform::TSqlStatement stored =
+        Prepare(QStringLiteral("SELECT FileBlob FROM HTMLAttachment WHERE rowid = ?1"));
+    const auto sameBytes = [&](const TNamedRow& row, const QByteArray& bytes) {
+        if (row.Written)
+            return *row.Written == bytes;
+        if (!row.StoredAsBlob || row.Length != bytes.size())
+            return false;
+        const QHash<QString, TKnownImage>& known = KnownImages();
+        if (const auto it = known.constFind(KnownKey(FDMSQLite, row.Key)); it != known.cend() &&
+                                                                          it->Length == row.Length)
+            return it->Digest == DigestOf(bytes);
+        stored.BindInt64(1, row.RowID);
+        const bool equal = stored.Step() && stored.ColumnBlob(0) == bytes;
+        stored.Reset();
+        if (equal)
+            RememberImage(FDMSQLite, row.Key, bytes); // the row holds it whatever happens next
+        return equal;
+    };
     // A row used again is live again: left at 2 it would be purged with the
     // removed ones while the document still shows it.
     Platform::TSqlStatement update = Prepare(QStringLiteral(
@@ -327,6 +446,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         "INSERT INTO HTMLAttachment (HTMLAttachmentID, ForeignID, ForeignType, FileName, FileBlob, DeleteFlag, "
         "CreateDT, UpdateDT, ClientModify) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?6, 1)"));
     const qint64 now = GetNowSeconds();
+    int written = 0;
     QStringList done;
     for (const QString& path : imageFiles) {
         if (done.contains(path))
@@ -338,6 +458,10 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             return THTMLDocumentCodec::SameImageName(r.FileName, name);
         });
         if (row != rows.end()) {
+            // An unchanged row keeps its stamp: a stamped row is uploaded
+            // again by the next synchronisation.
+            if (row->Live && row->FileName == name && sameBytes(*row, bytes))
+                continue;
             update.BindText(1, name);
             update.BindBlob(2, bytes);
             update.BindInt64(3, now);
@@ -345,8 +469,12 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             update.Execute();
             update.Reset();
             row->FileName = name;
+            row->Live = true;
+            row->Written = bytes;
         } else {
-            insert.BindText(1, NewGUIDKey());
+            TNamedRow added;
+            added.Key = NewGUIDKey();
+            insert.BindText(1, added.Key);
             insert.BindText(2, foreignID);
             insert.BindInt64(3, foreignType);
             insert.BindText(4, name);
@@ -354,11 +482,21 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
             insert.BindInt64(6, now);
             insert.Execute();
             insert.Reset();
-            rows.push_back({FDMSQLite->SQLiteConnection().LastInsertRowId(), name});
+            added.RowID = FDMSQLite->SQLiteConnection().LastInsertRowId();
+            added.FileName = name;
+            added.Written = bytes;
+            rows.push_back(std::move(added));
         }
+        ++written;
     }
     transaction.Commit();
-    MarkClientDataChange();
+    for (const TNamedRow& row : rows) {
+        if (row.Written)
+            FWrittenImages.emplace_back(row.Key, *row.Written);
+    }
+    RememberWrittenImages();
+    if (written > 0)
+        MarkClientDataChange();
 }
 
 int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles)
@@ -367,6 +505,8 @@ int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, 
     for (const QString& path : imageFiles)
         names << GetFileNamePart(path);
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    // Names first (they come before the bytes in a row); DeleteFlag, which
+    // comes after them, only for the rows no file uses.
     std::vector<qint64> unused;
     Stream(QStringLiteral("SELECT rowid, FileName FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid"),
            {{QStringLiteral("ForeignID"), foreignID}}, [&](Platform::TSqlStatement& st) {
@@ -379,16 +519,20 @@ int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, 
            });
     if (unused.empty())
         return 0;
-    Platform::TSqlStatement remove = Prepare(
-        QStringLiteral("UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE rowid = ?2"));
+    // Rows removed before keep their stamp.
+    Platform::TSqlStatement remove = Prepare(QStringLiteral(
+        "UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE rowid = ?2 "
+        "AND IFNULL(DeleteFlag, 0) <> 2"));
     const qint64 now = GetNowSeconds();
+    int removed = 0;
     for (qint64 rowid : unused) {
         remove.BindInt64(1, now);
         remove.BindInt64(2, rowid);
-        remove.Execute();
+        removed += remove.Execute();
         remove.Reset();
     }
     transaction.Commit();
-    MarkClientDataChange();
-    return static_cast<int>(unused.size());
+    if (removed > 0)
+        MarkClientDataChange();
+    return removed;
 }

@@ -28,7 +28,15 @@
 // StoreHTMLAttachmentFiles writes the used images (a row whose name
 // matches, without regard to ASCII case, is rewritten from the file and is
 // live again; an unmatched file gets a new row), RemoveUnusedHTMLAttachment
-// marks every other row of the document removed. A document owner whose
+// marks every other row of the document removed. Only rows that change are
+// written and stamped: a stamped row is uploaded again by the next
+// synchronisation, so an unchanged image of a document saved again, or a
+// row removed before, keeps its stamp. A file is compared with what its
+// row held when the document was loaded (streamed) or last stored in this
+// session; only a row not known so has its stored bytes read back, which
+// costs many times reading the file through the cipher. So a row another
+// writer changed meanwhile keeps the newer bytes when the user left that
+// image alone. A document owner whose
 // text lives in another database stores its text between the two (see
 // documents/HTMLDocument.Storage.h), so that no stored text ever refers to
 // an image that is not live.
@@ -43,6 +51,8 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The kind of document an image belongs to (HTMLAttachment.ForeignType).
 enum THTMLAttachmentForeignType : int {
@@ -77,7 +87,7 @@ public:
     // ------------------------------------------------------------ loaders
     // Every row of the document, whatever its DeleteFlag, in table order.
     void LoadHTMLAttachment(const QString& foreignID);
-    // The rows of the listed keys; an empty list leaves the query as it was.
+    // The rows of the listed keys; an empty list gives an empty result.
     void LoadHTMLAttachment(const QStringList& htmlAttachmentIDs);
     void LoadAllHTMLAttachment();
     void LoadEmptyHTMLAttachment();
@@ -120,19 +130,23 @@ public:
     // For each file in list order (a path listed twice counts once): the
     // first row of the document, in table order and whatever its
     // DeleteFlag, whose FileName equals the file's name without regard to
-    // ASCII case is rewritten from the file and gets DeleteFlag 0; without
+    // ASCII case is rewritten from the file and gets DeleteFlag 0, unless
+    // it is live and holds that very name and those very bytes; without
     // such a row a new one is appended (and later files of that name find
-    // it). All or nothing: an unreadable file leaves every row as it was.
+    // it). Every file is read; a row's stored bytes only when their length
+    // is the file's and the session does not know them (see the note
+    // above). All or nothing: an unreadable file leaves every row as it
+    // was.
     void StoreHTMLAttachmentFiles(const QString& foreignID, const QStringList& imageFiles, int foreignType);
-    // Every row of the document whose FileName matches the name of none of
-    // the files (same comparison) gets DeleteFlag 2 and the stamp, rows
-    // removed before included. Returns their number.
+    // Every row of the document not removed yet whose FileName matches the
+    // name of none of the files (same comparison) gets DeleteFlag 2 and the
+    // stamp. Returns their number.
     int RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles);
 
     // The whole file, refused (std::runtime_error naming the file) when it
     // cannot be opened or read, is not a regular file, or is larger than
-    // MaxImageFileSize.
-    static QByteArray ReadImageFile(const QString& fileName);
+    // maxSize bytes.
+    static QByteArray ReadImageFile(const QString& fileName, qint64 maxSize = MaxImageFileSize);
 
     // Field handles of the open query, one per column; nullptr when the
     // statement did not select the column.
@@ -147,4 +161,9 @@ private:
     QString CurrentKey(const char* operation) const;
     // Update, or insert when no row has the key.
     void WriteRow(const TSQLiteHTMLAttachmentRow& row);
+    // Takes note of the bytes written by the last reconciliation step once
+    // they are committed for good.
+    void RememberWrittenImages();
+
+    std::vector<std::pair<QString, QByteArray>> FWrittenImages;
 };

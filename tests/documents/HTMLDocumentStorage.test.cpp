@@ -124,7 +124,6 @@ TEST_F(HTMLDocumentStorage, APlainTextGoesIntoTheTemplate)
         const char* Expected;
     } cases[] = {
         {"<p><DIV></Div><div></div></p>", "<p><div>T</div><div></div></p>"},
-        {"<p>no empty division</p>", "<p>no empty division</p>"},
         {"<div> </div><div></div>", "<div> </div><div>T</div>"},
     };
     for (const auto& c : cases) {
@@ -132,6 +131,17 @@ TEST_F(HTMLDocumentStorage, APlainTextGoesIntoTheTemplate)
         TFmRichViewToHTML::ShowForm("T", html);
         EXPECT_EQ(html, QString::fromUtf8(c.Expected)) << c.Template;
     }
+    // Without the place for it the text would be lost: refused, naming the
+    // template.
+    WriteBytes(Home() + "Config/HTMLTemplate.html", "<p>no empty division</p>");
+    html = QStringLiteral("before");
+    try {
+        TFmRichViewToHTML::ShowForm("T", html);
+        ADD_FAILURE() << "a template without <div></div> was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(Home() + "Config/HTMLTemplate.html")) << e.what();
+    }
+    EXPECT_EQ(html, "before");
     QFile::remove(Home() + "Config/HTMLTemplate.html");
     EXPECT_THROW(TFmRichViewToHTML::ShowForm("T", html), std::runtime_error);
 }

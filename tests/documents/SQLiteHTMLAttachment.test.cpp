@@ -72,7 +72,7 @@ TEST_F(HTMLAttachmentTable, LoadersSelectTheirRowsWithTheirBytes)
     images.LoadHTMLAttachment(QStringLiteral("T"));
     EXPECT_EQ(images.FFileBlob->AsBytes(), QByteArray("a-old"));
     images.LoadHTMLAttachment(QStringList{});
-    EXPECT_EQ(Keys(images), (QStringList{"K1", "K2", "K3"})) << "an empty key list leaves the query as it was";
+    EXPECT_TRUE(Keys(images).isEmpty()) << "an empty key list gives an empty result, not the previous one";
 }
 
 TEST_F(HTMLAttachmentTable, SingleRowWritesActOnTheCurrentRowAndStampIt)
@@ -114,8 +114,8 @@ TEST_F(HTMLAttachmentTable, ReconcilingRewritesUsedImagesAppendsNewOnesAndRemove
     EXPECT_EQ(Images("T"), (QStringList{
                                // a name that differs in case refreshes the stored row
                                "A.PNG flag=0 type=1 stamped a-new",
-                               // a removed row is marked again
-                               "b.png flag=2 type=1 stamped b-old",
+                               // a row removed before keeps its stamp
+                               "b.png flag=2 type=1 old b-old",
                                // two files of one name: one row, the last file's content
                                "c.png flag=0 type=1 stamped c-second",
                                // a new file gets a row of the caller's kind, once
@@ -127,6 +127,81 @@ TEST_F(HTMLAttachmentTable, ReconcilingRewritesUsedImagesAppendsNewOnesAndRemove
     TSQLiteHTMLAttachment(&Attachments).SaveHTMLAttachment("T", {}, hftTaskSummary);
     for (const QString& row : Images("T"))
         EXPECT_TRUE(row.contains(QStringLiteral(" flag=2 "))) << row.toStdString();
+}
+
+TEST_F(HTMLAttachmentTable, OnlyRowsThatChangeAreWrittenAndStamped)
+{
+    // Stored rows against the document's files: a stamped row (UpdateDT
+    // now, ClientModify 1) is uploaded again by the next synchronisation.
+    const struct {
+        const char* Stored;   // name, or nullptr for a file without a row
+        const char* Bytes;
+        int Flag;
+        const char* File;     // the document's file, or nullptr when dropped
+        const char* FileBytes;
+        const char* Expected;
+    } cases[] = {
+        {"same.png", "s", 0, "same.png", "s", "same.png flag=0 type=1 old s"},
+        {"new.png", "old", 0, "new.png", "new!", "new.png flag=0 type=1 stamped new!"},
+        {"len.png", "xy", 0, "len.png", "yx", "len.png flag=0 type=1 stamped yx"},
+        {"A.PNG", "a", 0, "a.png", "a", "a.png flag=0 type=1 stamped a"},
+        {"drop.png", "d", 0, nullptr, nullptr, "drop.png flag=2 type=1 stamped d"},
+        {"back.png", "b", 2, "back.png", "b", "back.png flag=0 type=1 stamped b"},
+        {"gone.png", "g", 2, nullptr, nullptr, "gone.png flag=2 type=1 old g"},
+        {nullptr, nullptr, 0, "fresh.png", "fresh", "fresh.png flag=0 type=1 stamped fresh"},
+    };
+    QStringList files;
+    QStringList expected;
+    int key = 0;
+    for (const auto& c : cases) {
+        if (c.Stored)
+            SeedImage(QStringLiteral("K%1").arg(++key), "T", c.Stored, c.Bytes, c.Flag);
+        if (c.File)
+            files << ImageFile(QStringLiteral("doc/") + c.File, c.FileBytes);
+        expected << c.Expected;
+    }
+    TSQLiteHTMLAttachment(&Attachments).SaveHTMLAttachment("T", files, hftTaskSummary);
+    EXPECT_EQ(Images("T"), expected);
+    EXPECT_TRUE(Flag());
+
+    // The same files again: nothing is written.
+    Attachments.SQLExce(QStringLiteral("UPDATE HTMLAttachment SET UpdateDT = %1, ClientModify = 0").arg(OldStamp));
+    const QStringList stored = Images("T");
+    ResetFlag();
+    TSQLiteHTMLAttachment(&Attachments).SaveHTMLAttachment("T", files, hftTaskSummary);
+    EXPECT_EQ(Images("T"), stored);
+    EXPECT_FALSE(Flag());
+}
+
+TEST_F(HTMLAttachmentTable, AFileIsComparedWithWhatItsRowHeldWhenTheDocumentWasLoaded)
+{
+    SeedImage("K1", "T", "a.png", "aaaa");
+    SeedImage("K2", "T", "b.png", "bbbb");
+    TSQLiteHTMLAttachment(&Attachments).StreamHTMLAttachment("T", [](const TSQLiteHTMLAttachmentRow&) {});
+    // Another installation's bytes arrive for both meanwhile (same length).
+    Attachments.SQLExce("UPDATE HTMLAttachment SET FileBlob = CAST('xxxx' AS BLOB)");
+    const QString a = ImageFile("a.png", "aaaa"); // left alone by the user
+    const QString b = ImageFile("b.png", "cccc"); // edited by the user
+    TSQLiteHTMLAttachment(&Attachments).SaveHTMLAttachment("T", {a, b}, hftTaskSummary);
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=0 type=1 old xxxx", "b.png flag=0 type=1 stamped cccc"}))
+        << "the newer bytes stay where the user changed nothing";
+}
+
+TEST_F(HTMLAttachmentTable, WritesRolledBackAreNotTakenForStored)
+{
+    SeedImage("K1", "T", "a.png", "a-old");
+    SeedImage("K2", "T", "b.png", "b");
+    const QString a = ImageFile("a.png", "a-new"); // the same length as the stored bytes
+    Attachments.SQLiteConnection().ExecScript(
+        "CREATE TEMP TRIGGER FailRemove BEFORE UPDATE OF DeleteFlag ON main.HTMLAttachment WHEN NEW.DeleteFlag = 2 "
+        "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+    TSQLiteHTMLAttachment images(&Attachments);
+    EXPECT_THROW(images.SaveHTMLAttachment("T", {a}, hftTaskSummary), Platform::TSqlError);
+    EXPECT_EQ(Images("T")[0], "a.png flag=0 type=1 old a-old") << "a.png was written, then rolled back";
+
+    Attachments.SQLiteConnection().ExecScript("DROP TRIGGER FailRemove;");
+    images.SaveHTMLAttachment("T", {a}, hftTaskSummary);
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=0 type=1 stamped a-new", "b.png flag=2 type=1 stamped b"}));
 }
 
 TEST_F(HTMLAttachmentTable, AnImageUsedAgainIsLiveAgain)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -397,6 +398,31 @@ QString TDataMgrFolderProject::GetProjectPath(bool cloudAccount, const QString& 
 {
     if (IsBlankStr(taskID) || IsAccountRootID(taskID))
         return {};
+    // A subject as one folder name inside the attachment directory: a name
+    // of dots only would climb out of it or stay in place, a control
+    // character has no place in a path, and Linux takes no name of more
+    // than 255 bytes.
+    const auto folderName = [](const QString& subject) {
+        QString name = CleanFileName(subject);
+        for (QChar& c : name) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                c = u'_';
+        }
+        qsizetype bytes = 0;
+        qsizetype end = 0;
+        while (end < name.size()) {
+            const bool pair = name[end].isHighSurrogate() && end + 1 < name.size() && name[end + 1].isLowSurrogate();
+            const qsizetype units = pair ? 2 : 1;
+            bytes += QStringView(name).mid(end, units).toUtf8().size();
+            if (bytes > 255)
+                break;
+            end += units;
+        }
+        name.truncate(end);
+        if (!name.isEmpty() && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'.'; }))
+            name.fill(u'_');
+        return name;
+    };
     struct TNode {
         QString ParentID;
         QString Subject;
@@ -422,7 +448,7 @@ QString TDataMgrFolderProject::GetProjectPath(bool cloudAccount, const QString& 
             break;
         visited.insert(key);
         if (it->Named) {
-            const QString name = CleanFileName(it->Subject);
+            const QString name = folderName(it->Subject);
             if (!IsBlankStr(name))
                 path.prepend(name + QLatin1Char('/'));
         }

@@ -105,8 +105,11 @@ public:
 
     // The folder path of a task: the subjects of the live folders, projects
     // and meetings among the task and its ancestors, outermost first, each
-    // cleaned of the characters file names cannot hold (CleanFileName) and
-    // followed by "/"; blank ones are left out. The walk goes from the task
+    // cleaned of the characters file names cannot hold (CleanFileName), its
+    // control characters and a name of dots only ("..") turned into "_",
+    // cut to 255 bytes of UTF-8, and followed by "/"; blank ones are left
+    // out, so the path always stays below the folder it is put after. The
+    // walk goes from the task
     // up by ParentID through ancestors of every kind and ends at a row met
     // twice. Empty for a top-level task or a key with no row.
     QString GetProjectPath(bool cloudAccount, const QString& taskID) const;
