@@ -92,7 +92,7 @@ enum TDataMgrSlot : int {
     dmContactBirthdayRemind, // IContactSyncReceiver
     dmKnowledge,             // IKnowledgeSyncReceiver
     dmRemind,                // IRemindSyncReceiver
-    dmRemindEngine,          // IRemindSyncReceiver
+    dmRemindEngine,          // IRemindSyncReceiver; told of task changes too when an ITaskSyncReceiver
     dmDiary,                 // IDiarySyncReceiver
     dmNotandum,              // ITaskSyncReceiver
     dmDream,                 // IDreamSyncReceiver
