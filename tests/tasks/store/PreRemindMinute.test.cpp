@@ -130,13 +130,13 @@ TEST_F(PreRemindMinute, OwedRemindersStayListedAcrossMidnight)
     } cases[] = {
         {"three starting at 23:59, a minute ahead: three pop-ups", {},
          {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-", "-"}},
-        {"the third one's task completed after midnight", [this] {
+        {"as before: the third one's task completed after midnight", [this] {
              Db(false).SQLExce(QStringLiteral("UPDATE Task SET Status = 5 WHERE TaskID = :k"),
                               {{QStringLiteral("k"), Prefix + QStringLiteral("C")}});
              AnnounceSave();
          },
          {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "-", "-", "-"}},
-        {"the third one's start moved past midnight", [this] {
+        {"as before: the third one's start moved past midnight", [this] {
              Db(false).SQLExce(QStringLiteral("UPDATE Task SET StartDT = :s WHERE TaskID = :k"),
                                {{QStringLiteral("s"), Seconds(At(2025, 3, 11, 0, 2))},
                                 {QStringLiteral("k"), Prefix + QStringLiteral("C")}});

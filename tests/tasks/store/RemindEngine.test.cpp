@@ -281,14 +281,19 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
     }
 }
 
-// Faults of the day's plan and of plans made again, each row failing
-// without its mend: intervals below 1 in the plan, a due time shown twice
-// across an edit, a task restored from the recycle bin, a plan made a
-// fraction of a second into a showing's minute.
+// Faults of the day's plan and of plans made again: intervals below 1 in
+// the plan, a due time shown twice across an edit, a task restored from
+// the recycle bin, a plan made a fraction of a second into a showing's
+// minute. Rows marked "as before" keep what the program did already
+// (around the mends); every other row fails without its mend.
 TEST_F(RemindEngine, PlansMadeAgainShowEachDueTimeOnce)
 {
     const QDateTime day = At(2025, 3, 10);
-    const auto at = [&](int hour, int minute, int second = 0) { return day.addSecs((hour * 60 + minute) * 60 + second); };
+    const auto at = [&](int hour, int minute, int second = 0) {
+        return day.addSecs((hour * 60 + minute) * 60 + second);
+    };
+    const auto setHour = [](TFormMgrRemindEdit& e) { e.Field(rcRemindHour)->SetAsInteger(10); };
+    const auto setMinute = [](TFormMgrRemindEdit& e) { e.Field(rcRemindMinute)->SetAsInteger(15); };
     const auto taskReminder = [](TSeedRemind r) {
         r.ForeignType = 1;
         r.ForeignID = QStringLiteral("T1");
@@ -318,20 +323,20 @@ TEST_F(RemindEngine, PlansMadeAgainShowEachDueTimeOnce)
         {"saved unchanged after all its repeats", Daily(9, 0, 3, 10), at(8, 0), at(10, 0), false,
          {{at(9, 45), [this] { SaveReminder(QStringLiteral("R")); }}},
          {"03-10 09:00 R", "03-10 09:10 R", "03-10 09:20 R"}},
-        {"saved unchanged between its repeats", Daily(9, 0, 3, 10), at(8, 0), at(10, 0), false,
+        {"as before: saved unchanged between its repeats", Daily(9, 0, 3, 10), at(8, 0), at(10, 0), false,
          {{at(9, 5), [this] { SaveReminder(QStringLiteral("R")); }}},
          {"03-10 09:00 R", "03-10 09:10 R", "03-10 09:20 R"}},
-        {"moved to a later time after its showing: shown at the new one", Daily(9, 0), at(8, 0), at(11, 0), false,
-         {{at(9, 30), [this] { SaveReminder(QStringLiteral("R"), [](auto& e) { e.Field(rcRemindHour)->SetAsInteger(10); }); }}},
+        {"as before: moved to a later time after its showing, shown at the new one", Daily(9, 0), at(8, 0),
+         at(11, 0), false, {{at(9, 30), [&] { SaveReminder(QStringLiteral("R"), setHour); }}},
          {"03-10 09:00 R", "03-10 10:00 R"}},
-        {"moved to an earlier time after its showing: once late", Daily(9, 0), at(8, 0), at(11, 0), false,
-         {{at(9, 30), [this] { SaveReminder(QStringLiteral("R"), [](auto& e) { e.Field(rcRemindMinute)->SetAsInteger(15); }); }}},
+        {"as before: moved to an earlier time after its showing, once late", Daily(9, 0), at(8, 0), at(11, 0), false,
+         {{at(9, 30), [&] { SaveReminder(QStringLiteral("R"), setMinute); }}},
          {"03-10 09:00 R", "03-10 09:30 R"}},
         {"deleted after its showing and restored", Daily(9, 0), at(8, 0), at(10, 0), false,
          {{at(9, 30), [this] { DeleteReminder(QStringLiteral("R")); }},
           {at(9, 40), [this] { RestoreReminder(QStringLiteral("R")); }}},
          {"03-10 09:00 R"}},
-        {"deleted before its time, restored after it: once late", Daily(9, 0), at(8, 0), at(10, 0), false,
+        {"as before: deleted before its time, restored after it, once late", Daily(9, 0), at(8, 0), at(10, 0), false,
          {{at(8, 30), [this] { DeleteReminder(QStringLiteral("R")); }},
           {at(9, 40), [this] { RestoreReminder(QStringLiteral("R")); }}},
          {"03-10 09:40 R"}},
@@ -342,19 +347,22 @@ TEST_F(RemindEngine, PlansMadeAgainShowEachDueTimeOnce)
          {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
           {at(9, 30, 20), [this] { RestoreTask(QStringLiteral("T1")); }}},
          {"03-10 09:31 T1"}},
-        {"task in the bin at the first of three, restored between", taskReminder(Daily(9, 0, 3, 10)), at(8, 0),
+        {"as before: task in the bin at the first of three, restored between", taskReminder(Daily(9, 0, 3, 10)),
+         at(8, 0),
          at(10, 0), false,
          {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
           {at(9, 5), [this] { RestoreTask(QStringLiteral("T1")); }}},
          {"03-10 09:10 T1", "03-10 09:20 T1"}},
-        {"task restored, expired reminders do not pop up", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), true,
+        {"as before: task restored, expired reminders do not pop up", taskReminder(Daily(9, 0)), at(8, 0),
+         at(10, 0), true,
          {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
           {at(9, 30), [this] { RestoreTask(QStringLiteral("T1")); }}},
          {}},
         {"task saved after the showing: not again", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
          {{at(9, 30), [this] { SaveTask(QStringLiteral("T1")); }}}, {"03-10 09:00 T1"}},
-        {"task in the bin all the time: never", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
-         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }}, {at(9, 30), [this] { SaveTask(QStringLiteral("T1")); }}},
+        {"as before: task in the bin all the time, never", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
+         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
+          {at(9, 30), [this] { SaveTask(QStringLiteral("T1")); }}},
          {}},
         // The new day planned a moment after midnight.
         {"00:00, the day planned at 00:00:00.400, expired not shown", Daily(0, 0), at(23, 0), at(24, 5), true, {},
@@ -495,7 +503,8 @@ TEST_F(RemindEngine, ADayOfSavesAndRestoresAgainstAModel)
         r.ForeignID = QStringLiteral("T1");
         const bool timeOut = pick(0, 1) == 1;
         // Started some time in the morning, at any second and millisecond.
-        const QDateTime start = day.addMSecs(qint64(pick(7 * 3600 + 55 * 60, 10 * 3600 + 30 * 60)) * 1000 + pick(0, 999));
+        const QDateTime start =
+            day.addMSecs(qint64(pick(7 * 3600 + 55 * 60, 10 * 3600 + 30 * 60)) * 1000 + pick(0, 999));
         std::vector<TModelEvent> events;
         bool live = true;
         bool taskLive = true;
