@@ -29,7 +29,7 @@ QString FoldedKey(bool cloudAccount, const QString& remindID)
 
 // True when one of the two hand-outs takes the row: a stand-alone reminder
 // (blank ForeignID) or a task reminder (ForeignType 1).
-bool HandedOutAtAll(const TMemData& data)
+bool SomeHandOutTakes(const TMemData& data)
 {
     return data.FieldByName(QStringLiteral("ForeignType"))->AsInteger() == 1 ||
            data.FieldByName(QStringLiteral("ForeignID"))->AsString().trimmed().isEmpty();
@@ -122,7 +122,7 @@ void TDataMgrRemindEngine::ExecuteRemind()
         }
     }
     std::erase_if(carried, [this](const TRemindEngineRec& e) {
-        return !LocateRemind(e.CloudAccount, e.RemindID) || !HandedOutAtAll(*FMemData);
+        return !LocateRemind(e.CloudAccount, e.RemindID) || !SomeHandOutTakes(*FMemData);
     });
     FWaitRemind.insert(FWaitRemind.begin(), carried.begin(), carried.end());
     FMemData->First();

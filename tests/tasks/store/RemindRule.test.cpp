@@ -31,6 +31,18 @@ TRemindRule Rule(int type, const std::function<void(TRemindRule&)>& setUp = {})
     return rule;
 }
 
+// A daily reminder at hour:minute shown count times, interval minutes apart.
+TRemindRule Timed(int hour, int minute, int count, int interval, bool withStart = false)
+{
+    return Rule(rdtDay, [=](TRemindRule& r) {
+        r.RemindHour = hour;
+        r.RemindMinute = minute;
+        r.RemindCount = count;
+        r.RemindInterval = interval;
+        r.RemindWithStart = withStart;
+    });
+}
+
 std::string S(const QString& text)
 {
     return text.toStdString();
@@ -207,15 +219,6 @@ TEST(RemindRule, DateRange)
 
 TEST(RemindRule, PlanOfTheDay)
 {
-    const auto timed = [](int hour, int minute, int count, int interval, bool withStart = false) {
-        return Rule(rdtDay, [=](TRemindRule& r) {
-            r.RemindHour = hour;
-            r.RemindMinute = minute;
-            r.RemindCount = count;
-            r.RemindInterval = interval;
-            r.RemindWithStart = withStart;
-        });
-    };
     const struct {
         const char* Name;
         TRemindRule Rule;
@@ -225,35 +228,35 @@ TEST(RemindRule, PlanOfTheDay)
         QDateTime Next;
         int HaveCount;
     } cases[] = {
-        {"before the time", timed(9, 0, 3, 10), T(2025, 3, 10, 8, 0), false, true, T(2025, 3, 10, 9, 0), 0},
-        {"at the time", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 0), false, true, T(2025, 3, 10, 9, 0), 0},
-        {"between the first two", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 5), false, true, T(2025, 3, 10, 9, 10), 1},
-        {"started at 9:25: once late at 9:30", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), false, true,
+        {"before the time", Timed(9, 0, 3, 10), T(2025, 3, 10, 8, 0), false, true, T(2025, 3, 10, 9, 0), 0},
+        {"at the time", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 0), false, true, T(2025, 3, 10, 9, 0), 0},
+        {"between the first two", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 5), false, true, T(2025, 3, 10, 9, 10), 1},
+        {"started at 9:25: once late at 9:30", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), false, true,
          T(2025, 3, 10, 9, 30), 2},
-        {"started at 9:25, expired not shown", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), true, false,
+        {"started at 9:25, expired not shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), true, false,
          T(2025, 3, 10, 9, 30), 3},
         // An interval below 1 counts as a minute in the plan as in the
         // repeats: all showings passed, the late one is due at once.
-        {"interval 0, passed: due at once", timed(9, 0, 1, 0), T(2025, 3, 10, 9, 25), false, true,
+        {"interval 0, passed: due at once", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 25), false, true,
          T(2025, 3, 10, 9, 1), 0},
-        {"interval 0, three showings, passed", timed(9, 0, 3, 0), T(2025, 3, 10, 9, 25), false, true,
+        {"interval 0, three showings, passed", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 25), false, true,
          T(2025, 3, 10, 9, 3), 2},
-        {"interval 0, three showings, planned at 9:00:30", timed(9, 0, 3, 0), T(2025, 3, 10, 9, 0, 30), true, true,
+        {"interval 0, three showings, planned at 9:00:30", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 0, 30), true, true,
          T(2025, 3, 10, 9, 0), 0},
-        {"interval 0, three showings, planned at 9:01:59", timed(9, 0, 3, 0), T(2025, 3, 10, 9, 1, 59), true, true,
+        {"interval 0, three showings, planned at 9:01:59", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 1, 59), true, true,
          T(2025, 3, 10, 9, 1), 1},
-        {"at start", timed(9, 0, 3, 10, true), T(2025, 3, 10, 23, 59, 30), true, true, T(2025, 3, 10, 23, 59, 30), 0},
-        {"count 0 counts as 1", timed(9, 0, 0, 10), T(2025, 3, 10, 8, 0), true, true, T(2025, 3, 10, 9, 0), 0},
-        {"count 0, passed, expired", timed(9, 0, 0, 10), T(2025, 3, 10, 10, 0), true, false,
+        {"at start", Timed(9, 0, 3, 10, true), T(2025, 3, 10, 23, 59, 30), true, true, T(2025, 3, 10, 23, 59, 30), 0},
+        {"count 0 counts as 1", Timed(9, 0, 0, 10), T(2025, 3, 10, 8, 0), true, true, T(2025, 3, 10, 9, 0), 0},
+        {"count 0, passed, expired", Timed(9, 0, 0, 10), T(2025, 3, 10, 10, 0), true, false,
          T(2025, 3, 10, 9, 10), 1},
-        {"negative interval counts as a minute", timed(9, 0, 2, -5), T(2025, 3, 10, 10, 0), false, true,
+        {"negative interval counts as a minute", Timed(9, 0, 2, -5), T(2025, 3, 10, 10, 0), false, true,
          T(2025, 3, 10, 9, 2), 1},
-        {"negative interval, planned inside the showings", timed(9, 0, 3, INT_MIN), T(2025, 3, 10, 9, 1, 30), true,
+        {"negative interval, planned inside the showings", Timed(9, 0, 3, INT_MIN), T(2025, 3, 10, 9, 1, 30), true,
          true, T(2025, 3, 10, 9, 1), 1},
         // The largest count is one division, not two billion steps.
-        {"huge count, interval 0", timed(0, 0, INT_MAX, 0), T(2025, 3, 10, 12, 0), false, true, T(2025, 3, 10, 12, 0),
+        {"huge count, interval 0", Timed(0, 0, INT_MAX, 0), T(2025, 3, 10, 12, 0), false, true, T(2025, 3, 10, 12, 0),
          720},
-        {"huge interval", timed(0, 0, 3, INT_MAX), T(2025, 3, 10, 12, 0), false, true,
+        {"huge interval", Timed(0, 0, 3, INT_MAX), T(2025, 3, 10, 12, 0), false, true,
          T(2025, 3, 10).addSecs(qint64(INT_MAX) * 60), 1},
     };
     for (const auto& c : cases) {
@@ -265,7 +268,7 @@ TEST(RemindRule, PlanOfTheDay)
     }
     // A local date-time is read by its digits.
     const TRemindPlan local =
-        TRemindRuleFunc::PlanDay(timed(9, 0, 1, 0), QDateTime(D(2025, 3, 10), QTime(8, 0), Qt::LocalTime), false);
+        TRemindRuleFunc::PlanDay(Timed(9, 0, 1, 0), QDateTime(D(2025, 3, 10), QTime(8, 0), Qt::LocalTime), false);
     EXPECT_EQ(local.Run.NextRemindDT, T(2025, 3, 10, 9, 0));
 }
 
@@ -273,15 +276,6 @@ TEST(RemindRule, PlanOfTheDay)
 // whose minute is still running is not behind.
 TEST(RemindRule, PlanSkipsWhatWasShownAndOnlyWholeMinutesBehind)
 {
-    const auto timed = [](int hour, int minute, int count, int interval, bool withStart = false) {
-        return Rule(rdtDay, [=](TRemindRule& r) {
-            r.RemindHour = hour;
-            r.RemindMinute = minute;
-            r.RemindCount = count;
-            r.RemindInterval = interval;
-            r.RemindWithStart = withStart;
-        });
-    };
     const struct {
         const char* Name;
         TRemindRule Rule;
@@ -293,32 +287,32 @@ TEST(RemindRule, PlanSkipsWhatWasShownAndOnlyWholeMinutesBehind)
         int HaveCount;
         QDateTime ShowDT;
     } cases[] = {
-        {"single, shown, saved again later", timed(9, 0, 1, 0), T(2025, 3, 10, 9, 45), false, {T(2025, 3, 10, 9, 0)},
+        {"single, shown, saved again later", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 45), false, {T(2025, 3, 10, 9, 0)},
          false, {}, 0, {}},
-        {"single, shown, saved again in its minute", timed(9, 0, 1, 0), T(2025, 3, 10, 9, 0, 40), false,
+        {"single, shown, saved again in its minute", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 0, 40), false,
          {T(2025, 3, 10, 9, 0)}, false, {}, 0, {}},
-        {"two of three shown: the third", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 12), false,
+        {"two of three shown: the third", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 12), false,
          {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 10)}, true, T(2025, 3, 10, 9, 20), 2, T(2025, 3, 10, 9, 20)},
-        {"all three shown", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
+        {"all three shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
          {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 10), T(2025, 3, 10, 9, 20)}, false, {}, 0, {}},
-        {"the first shown, the rest passed unseen: once late", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
+        {"the first shown, the rest passed unseen: once late", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
          {T(2025, 3, 10, 9, 0)}, true, T(2025, 3, 10, 9, 30), 2, T(2025, 3, 10, 9, 20)},
-        {"the same, expired not shown", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), true, {T(2025, 3, 10, 9, 0)},
+        {"the same, expired not shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), true, {T(2025, 3, 10, 9, 0)},
          false, {}, 0, {}},
-        {"moved after its showing: the new time", timed(10, 0, 1, 0), T(2025, 3, 10, 9, 45), false,
+        {"moved after its showing: the new time", Timed(10, 0, 1, 0), T(2025, 3, 10, 9, 45), false,
          {T(2025, 3, 10, 9, 0)}, true, T(2025, 3, 10, 10, 0), 0, T(2025, 3, 10, 10, 0)},
-        {"at start, shown today", timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
+        {"at start, shown today", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
          {TRemindRuleFunc::StartShowing(D(2025, 3, 10))}, false, {}, 0, {}},
-        {"at start, shown yesterday", timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
+        {"at start, shown yesterday", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
          {TRemindRuleFunc::StartShowing(D(2025, 3, 9))}, true, T(2025, 3, 10, 12, 0), 0,
          TRemindRuleFunc::StartShowing(D(2025, 3, 10))},
-        {"at start, the time drops its milliseconds", timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0).addMSecs(999),
+        {"at start, the time drops its milliseconds", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0).addMSecs(999),
          false, {}, true, T(2025, 3, 10, 12, 0), 0, TRemindRuleFunc::StartShowing(D(2025, 3, 10))},
-        {"00:00 planned at 00:00:00.400, expired not shown", timed(0, 0, 1, 0), T(2025, 3, 10).addMSecs(400), true,
+        {"00:00 planned at 00:00:00.400, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10).addMSecs(400), true,
          {}, true, T(2025, 3, 10), 0, T(2025, 3, 10)},
-        {"00:00 planned at 00:00:59.999, expired not shown", timed(0, 0, 1, 0), T(2025, 3, 10, 0, 0, 59).addMSecs(999),
+        {"00:00 planned at 00:00:59.999, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10, 0, 0, 59).addMSecs(999),
          true, {}, true, T(2025, 3, 10), 0, T(2025, 3, 10)},
-        {"00:00 planned at 00:01, expired not shown", timed(0, 0, 1, 0), T(2025, 3, 10, 0, 1), true, {}, false, {},
+        {"00:00 planned at 00:01, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10, 0, 1), true, {}, false, {},
          0, {}},
     };
     for (const auto& c : cases) {
