@@ -34,7 +34,7 @@ TMemField* TDataMgrBase::CreateSizedField(const QString& name, TFieldType fieldT
 
 void TDataMgrBase::SecondsToDateField(TMemField* target, const QVariant& storedSeconds)
 {
-    const QDateTime value = StoredSecondsToDateTime(storedSeconds);
+    const QDateTime value = StoredSecondsToDateTimeAfterEpoch(storedSeconds);
     if (value.isValid())
         target->SetAsDateTime(value);
     else

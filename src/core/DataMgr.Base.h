@@ -31,8 +31,9 @@ public:
     TMemField* CreateField(const QString& name, TFieldType fieldType);
     TMemField* CreateSizedField(const QString& name, TFieldType fieldType, int size);
 
-    // Sets a date-time field from a stored-seconds value: NULL clears it,
-    // any other value (0 and below are dates before 1970) gives its date.
+    // Sets a date-time field from a stored-seconds value: NULL and values
+    // not above 0 clear it, any other value gives its date. (The few
+    // columns that keep dates before 1970 read StoredSecondsToDateTime.)
     static void SecondsToDateField(TMemField* target, const QVariant& storedSeconds);
     static void SecondsToDateField(TMemField* target, const TSQLiteFieldPtr& source);
     static bool IntFieldToBool(const TMemField* field);

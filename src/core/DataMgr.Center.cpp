@@ -706,6 +706,9 @@ void TDataMgrCenter::FanOutTask(const TDataMgrBase* ownerDataMgr,
     if (toInboxCirculate)
         Tell<IInboxCirculateSyncReceiver>(run, dmInboxCirculate, ownerDataMgr, toInboxCirculate);
     Tell<ITaskSyncReceiver>(run, dmPreRemindMinute, ownerDataMgr, toTaskView);
+    // The reminder engine plans a task's reminders again when the task is
+    // saved live (restored from the recycle bin, say).
+    Tell<ITaskSyncReceiver>(run, dmRemindEngine, ownerDataMgr, toTaskView);
 
     if (cacheEntries) {
         if (auto* cache = dynamic_cast<IProjectCacheReceiver*>(DataMgr(dmProjectCache))) {

@@ -31,10 +31,10 @@
 // - Every write made through an edit buffer or a data manager ends in one
 //   announcement naming the manager on whose behalf it was made (skipped)
 //   or none (every manager is told, the caller included). Task changes go
-//   to the task views in a fixed order, then the project cache, then the
-//   day views (always; they skip the announcer inside), then every
-//   registered contact-task manager; the other kinds reach their own
-//   managers only.
+//   to the task views in a fixed order (the pre-start list and the
+//   reminder engine last), then the project cache, then the day views
+//   (always; they skip the announcer inside), then every registered
+//   contact-task manager; the other kinds reach their own managers only.
 // - A receiver that raises does not keep the others from being told (the
 //   write has been made; every view must follow it). After all were told
 //   the first error is raised to the announcer; any further errors are
@@ -92,7 +92,7 @@ enum TDataMgrSlot : int {
     dmContactBirthdayRemind, // IContactSyncReceiver
     dmKnowledge,             // IKnowledgeSyncReceiver
     dmRemind,                // IRemindSyncReceiver
-    dmRemindEngine,          // IRemindSyncReceiver
+    dmRemindEngine,          // IRemindSyncReceiver; told of task changes too when an ITaskSyncReceiver
     dmDiary,                 // IDiarySyncReceiver
     dmNotandum,              // ITaskSyncReceiver
     dmDream,                 // IDreamSyncReceiver

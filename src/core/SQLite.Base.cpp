@@ -65,6 +65,12 @@ QDateTime StoredSecondsToDateTime(const QVariant& stored)
     return ok ? SecondsToDateTime(seconds) : QDateTime();
 }
 
+QDateTime StoredSecondsToDateTimeAfterEpoch(const QVariant& stored)
+{
+    const qint64 seconds = StoredAsLargeInt(stored);
+    return seconds > 0 ? SecondsToDateTime(seconds) : QDateTime();
+}
+
 QVariant DateTimeToStoredSeconds(const QDateTime& dateTime)
 {
     if (!TDataValidCheck::CheckDateTimeValid(dateTime))

@@ -24,9 +24,14 @@
 //   raises.
 //
 // Stored date-time: whole seconds since 1970-01-01 00:00:00 of local
-// wall-clock time, no time-zone conversion anywhere. NULL is the only
-// stored form of "no date"; 0 and negative values are real dates before
-// 1970. In memory a date-time is a QDateTime holding the wall-clock digits
+// wall-clock time, no time-zone conversion anywhere. NULL is the stored
+// form of "no date". A value of 0 or below is a real date before 1970 only
+// in the columns where such a date means something (contact dates, the
+// times of day of templates, stored on the empty date 1899-12-30): those
+// read through StoredSecondsToDateTime. Every other date column (rule,
+// reminder and task dates, stamps) reads through
+// StoredSecondsToDateTimeAfterEpoch, where a value not above 0 is no date.
+// In memory a date-time is a QDateTime holding the wall-clock digits
 // marked as UTC; an invalid QDateTime is the empty date. Stored seconds
 // outside the years 1 to 9999 read as no date.
 #include "core/DataMgr.DMSQLite.h"
@@ -49,8 +54,12 @@ QDateTime SecondsToDateTime(qint64 seconds);
 // The wall-clock digits of any date-time, as a QDateTime marked UTC.
 QDateTime WallClock(const QDateTime& dateTime);
 
-// Reading a stored time: NULL gives the empty date, anything else the date.
+// Reading a stored time of a column that keeps dates before 1970: NULL
+// gives the empty date, anything else the date.
 QDateTime StoredSecondsToDateTime(const QVariant& stored);
+// Reading a stored time of any other column: NULL and values not above 0
+// (1970-01-01 00:00:00 and before) give the empty date.
+QDateTime StoredSecondsToDateTimeAfterEpoch(const QVariant& stored);
 // Writing a stored time: NULL for a date the checks reject (the empty date
 // among them), else the seconds.
 QVariant DateTimeToStoredSeconds(const QDateTime& dateTime);

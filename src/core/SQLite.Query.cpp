@@ -4,6 +4,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 QVariant TSQLiteField::Cell() const
@@ -36,15 +38,32 @@ bool StoredIsNull(const QVariant& value)
     return !value.isValid() || value.isNull();
 }
 
+namespace {
+
+// A double as a 64-bit integer, its fraction dropped; NaN gives 0 and a
+// value beyond the range its nearest end (a plain cast would be undefined).
+qint64 DoubleAsLargeInt(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
+}
+
+} // namespace
+
 qint64 StoredAsLargeInt(const QVariant& value)
 {
     if (StoredIsNull(value))
         return 0;
     if (value.typeId() == QMetaType::Double)
-        return static_cast<qint64>(value.toDouble());
+        return DoubleAsLargeInt(value.toDouble());
     bool ok = false;
     const qint64 n = value.toLongLong(&ok);
-    return ok ? n : static_cast<qint64>(value.toDouble());
+    return ok ? n : DoubleAsLargeInt(value.toDouble());
 }
 
 QString StoredAsString(const QVariant& value)

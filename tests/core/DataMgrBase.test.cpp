@@ -76,9 +76,11 @@ TEST(DataMgrBase, StoredSecondsToDateFields)
     } cases[] = {
         {QVariant(), QDateTime()},
         {qint64(1), DT(1970, 1, 1, 0, 0, 1)},
-        {qint64(0), DT(1970, 1, 1)},
-        {qint64(-1), DT(1969, 12, 31, 23, 59, 59)},
-        {qint64(-476582400), DT(1954, 11, 25)},
+        // Not above 0: no date.
+        {qint64(0), QDateTime()},
+        {qint64(-1), QDateTime()},
+        {qint64(-476582400), QDateTime()},
+        {qint64(1741598400), DT(2025, 3, 10, 9, 20)},
     };
     for (const auto& c : cases) {
         data->Append();

@@ -281,6 +281,9 @@ protected:
             expected << QStringLiteral("circulate.") + circulateCall;
         if (Mgr(dmPreRemindMinute) != owner)
             expected << QStringLiteral("prestart.") + call;
+        // The reminder engine plans the reminders of saved tasks again.
+        if (Mgr(dmRemindEngine) != owner)
+            expected << QStringLiteral("engine.") + call;
         for (const QString& c : cache)
             expected << QStringLiteral("cache.") + c;
         for (const char* day : {"today", "tomorrow", "range"})
@@ -314,6 +317,7 @@ TEST_F(FanOutTest, ASavedTaskReachesEveryViewButItsAnnouncerInTheFixedOrder)
                        "calendar.SyncUpdateTask(edit)",
                        "notes.SyncUpdateTask(edit)",
                        "prestart.SyncUpdateTask(edit)",
+                       "engine.SyncUpdateTask(edit)",
                        "cache.UpdateHash(cloud,T1,P1,Buy milk,4)",
                        "today.SyncUpdateTask(owner inbox,edit)",
                        "tomorrow.SyncUpdateTask(owner inbox,edit)",

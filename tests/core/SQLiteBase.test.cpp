@@ -66,6 +66,59 @@ TEST(StoredSeconds, NullIsTheOnlyEmptyDate)
     EXPECT_EQ(TSQLiteBase::SetSecondsField(DT(1970, 1, 1, 0, 0, 1)).toLongLong(), 1);
 }
 
+// The lenient integer of a stored value never fails and never overflows:
+// NULL, NaN and text give 0, a double beyond the range its nearest end.
+TEST(StoredValues, LargeIntOfAnyStoredValue)
+{
+    const struct {
+        QVariant Stored;
+        qint64 Expected;
+    } cases[] = {
+        {QVariant(), 0},
+        {QVariant(qint64(-7)), -7},
+        {QVariant(QStringLiteral("12.0")), 12},
+        {QVariant(QStringLiteral("x")), 0},
+        {QVariant(12.9), 12},
+        {QVariant(-12.9), -12},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), 0},
+        {QVariant(1e300), std::numeric_limits<qint64>::max()},
+        {QVariant(-1e300), std::numeric_limits<qint64>::min()},
+        {QVariant(QStringLiteral("1e300")), std::numeric_limits<qint64>::max()},
+        {QVariant(std::numeric_limits<qint64>::min()), std::numeric_limits<qint64>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.toString().toStdString());
+        EXPECT_EQ(StoredAsLargeInt(c.Stored), c.Expected);
+    }
+}
+
+// The reader of every column that holds no date before 1970: a value not
+// above 0 is no date, as NULL is, so a row from elsewhere can neither
+// date a rule back to 1970 nor end it there.
+TEST(StoredSeconds, AfterEpochReaderTakesNothingUpTo1970)
+{
+    const struct {
+        QVariant Stored;
+        QDateTime Expected; // invalid: no date
+    } cases[] = {
+        {QVariant(), {}},
+        {QVariant(qint64(0)), {}},
+        {QVariant(qint64(-1)), {}},
+        {QVariant(std::numeric_limits<qint64>::min()), {}},
+        {QVariant(DateTimeToSeconds(DT(1899, 12, 30, 7, 15))), {}}, // a time of day on the empty date
+        {QVariant(qint64(1)), DT(1970, 1, 1, 0, 0, 1)},
+        {QVariant(QStringLiteral("86400.0")), DT(1970, 1, 2)}, // an older version's text
+        {QVariant(86400.9), DT(1970, 1, 2)},
+        {QVariant(QStringLiteral("x")), {}},
+        {QVariant(std::numeric_limits<qint64>::max()), {}},
+        {DateTimeToStoredSeconds(DT(2025, 3, 10, 9, 30)), DT(2025, 3, 10, 9, 30)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored.toString().toStdString());
+        EXPECT_EQ(StoredSecondsToDateTimeAfterEpoch(c.Stored), c.Expected);
+    }
+}
+
 // Seconds that no date of the years 1 to 9999 has (a damaged value, another
 // program's) read as no date instead of overflowing into some other date.
 TEST(StoredSeconds, OutOfRangeReadsAsNoDate)

@@ -49,17 +49,12 @@ TDataMgrInboxCirculate::TTaskEditFactory& TaskEditFactory()
     return factory;
 }
 
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 // Seconds to the list's date: empty for NULL and for 1970-01-01 00:00:00
 // and before.
 void SetStoredDate(TMemField* target, const QVariant& seconds)
 {
-    const QDateTime value = StoredSecondsToDateTime(seconds);
-    if (value.isValid() && DateTimeToSeconds(value) > 0)
+    const QDateTime value = StoredSecondsToDateTimeAfterEpoch(seconds);
+    if (value.isValid())
         target->SetAsDateTime(value);
     else
         target->Clear();
@@ -68,7 +63,7 @@ void SetStoredDate(TMemField* target, const QVariant& seconds)
 // A buffer's date to the list's date, with the same rule.
 void SetBufferDate(TMemField* target, const QVariant& value)
 {
-    const QDateTime wall = IsNull(value) ? QDateTime() : WallClock(value.toDateTime());
+    const QDateTime wall = StoredIsNull(value) ? QDateTime() : WallClock(value.toDateTime());
     if (wall.isValid() && DateTimeToSeconds(wall) > 0)
         target->SetAsDateTime(wall);
     else
@@ -278,7 +273,7 @@ void TDataMgrInboxCirculate::AssignFromSQLite(TSQLiteInboxCirculate& query, bool
         if (def.Type == ftDateTime)
             SetStoredDate(target, value);
         else if (def.Type == ftBoolean)
-            target->SetAsBoolean(!IsNull(value) && value.toLongLong() != 0);
+            target->SetAsBoolean(!StoredIsNull(value) && value.toLongLong() != 0);
         else
             target->SetValue(value);
     };

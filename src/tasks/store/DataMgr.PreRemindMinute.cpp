@@ -17,10 +17,11 @@ void TDataMgrPreRemindMinute::LoadTask()
     if (!center)
         throw std::logic_error("The pre-start reminders need the data centre to reach the task databases");
     const QDateTime now = WallClock(Platform::Clock().Now());
+    const QDateTime owedSince = FPlanner.OwedSince();
     std::vector<TPreRemindTask> tasks;
     for (bool cloudAccount : {true, false}) {
         std::vector<TPreRemindTask> account =
-            TSQLitePreRemindMinute(center->GetDMSQLite(cloudAccount)).LoadPreRemindTasks(now.date());
+            TSQLitePreRemindMinute(center->GetDMSQLite(cloudAccount)).LoadPreRemindTasks(now.date(), owedSince);
         tasks.insert(tasks.end(), account.begin(), account.end());
     }
     FPlanner.SetTasks(std::move(tasks), now);

@@ -10,7 +10,9 @@
 //   finds the date changed and whenever a task change is announced (any
 //   save, batch, new insert or delete), so a task saved with a new start
 //   or lead time is reminded of at its new time. Reading again never
-//   repeats a reminder already handed out (see the planner).
+//   repeats a reminder already handed out (see the planner), and a reminder
+//   that fell due and was not handed out yet stays listed across midnight
+//   until it is ("0分" left).
 // - Before the first LoadTask the announcements do nothing and nothing is
 //   handed out.
 // - Announcements of moves and order changes leave the list alone: they

@@ -27,6 +27,14 @@ QString FoldedKey(bool cloudAccount, const QString& remindID)
     return key;
 }
 
+// True when one of the two hand-outs takes the row: a stand-alone reminder
+// (blank ForeignID) or a task reminder (ForeignType 1).
+bool SomeHandOutTakes(const TMemData& data)
+{
+    return data.FieldByName(QStringLiteral("ForeignType"))->AsInteger() == 1 ||
+           data.FieldByName(QStringLiteral("ForeignID"))->AsString().trimmed().isEmpty();
+}
+
 } // namespace
 
 TDataMgrFactory TDataMgrRemindEngine::Factory()
@@ -56,6 +64,13 @@ void TDataMgrRemindEngine::RemoveRuns(bool cloudAccount, const QString& remindID
     });
 }
 
+const TRemindShown& TDataMgrRemindEngine::Shown(bool cloudAccount, const QString& remindID) const
+{
+    static const TRemindShown none;
+    const auto it = FShown.constFind(FoldedKey(cloudAccount, remindID));
+    return it == FShown.constEnd() ? none : *it;
+}
+
 void TDataMgrRemindEngine::MirrorRun(const TRemindRun& run)
 {
     FMemData->Edit();
@@ -68,6 +83,15 @@ void TDataMgrRemindEngine::ExecuteRemind()
 {
     const QDateTime now = Now();
     const QDate today = now.date();
+    // Only due times around today can meet a plan of today's (a run of
+    // yesterday's may still be going; a clock set back leaves the rest
+    // behind).
+    const QDateTime from = TRemindRuleFunc::StartShowing(today.addDays(-1));
+    const QDateTime to(today.addDays(2), QTime(0, 0), Qt::UTC);
+    for (auto it = FShown.begin(); it != FShown.end();) {
+        it->removeIf([&](const QDateTime& due) { return due < from || due >= to; });
+        it = it->isEmpty() ? FShown.erase(it) : std::next(it);
+    }
     // Runs of earlier days with showings left go on; today's are planned
     // afresh below.
     std::vector<TRemindEngineRec> carried;
@@ -89,15 +113,17 @@ void TDataMgrRemindEngine::ExecuteRemind()
             const TRemindRule rule = RuleOfCurrentRow(*FMemData);
             if (!TRemindRuleFunc::DueOn(rule, today) || !TRemindRuleFunc::InDateRange(rule, today))
                 continue;
-            const TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, timeOut);
+            const bool cloudAccount = FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean();
+            const QString remindID = FMemData->FieldByName(QStringLiteral("RemindID"))->AsString();
+            const TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, timeOut, Shown(cloudAccount, remindID));
             MirrorRun(plan.Run);
             if (plan.Queued)
-                FWaitRemind.push_back({FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean(),
-                                       FMemData->FieldByName(QStringLiteral("RemindID"))->AsString(), today,
-                                       plan.Run});
+                FWaitRemind.push_back({cloudAccount, remindID, today, plan.Run});
         }
     }
-    std::erase_if(carried, [this](const TRemindEngineRec& e) { return !LocateRemind(e.CloudAccount, e.RemindID); });
+    std::erase_if(carried, [this](const TRemindEngineRec& e) {
+        return !LocateRemind(e.CloudAccount, e.RemindID) || !SomeHandOutTakes(*FMemData);
+    });
     FWaitRemind.insert(FWaitRemind.begin(), carried.begin(), carried.end());
     FMemData->First();
 }
@@ -132,6 +158,8 @@ void TDataMgrRemindEngine::HandOut(bool taskReminders, TBooleanDynArray& dynAcco
             }
         }
         const QString key = FoldedKey(e.CloudAccount, e.RemindID);
+        if (show)
+            FShown[key].insert(e.Run.ShowDT);
         if (show && !shown.contains(key)) {
             shown.insert(key);
             dynAccount.append(e.CloudAccount);
@@ -173,19 +201,14 @@ void TDataMgrRemindEngine::Replan()
             FWaitRemind.erase(FWaitRemind.begin() + queued);
         return;
     }
-    if (rule.RemindWithStart) {
-        if (queued >= 0)
-            return;
-        const TRemindRun run{now, 0};
-        MirrorRun(run);
-        FWaitRemind.push_back({cloudAccount, remindID, today, run});
+    // A run of a reminder shown at start goes on as it is.
+    if (rule.RemindWithStart && queued >= 0)
         return;
-    }
-    const bool timeOut = TimeOutRemindNotPopup();
-    TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, timeOut);
+    TRemindPlan plan = TRemindRuleFunc::PlanDay(rule, now, TimeOutRemindNotPopup(), Shown(cloudAccount, remindID));
     if (queued >= 0) {
-        if (plan.AllPassed && timeOut) {
-            // Every time has passed and expired reminders do not pop up.
+        if (!plan.Queued) {
+            // Every time has passed and expired reminders do not pop up, or
+            // the last one was shown already.
             FWaitRemind.erase(FWaitRemind.begin() + queued);
         } else {
             if (plan.AllPassed)
@@ -196,6 +219,50 @@ void TDataMgrRemindEngine::Replan()
         FWaitRemind.push_back({cloudAccount, remindID, today, plan.Run});
     }
     MirrorRun(plan.Run);
+}
+
+void TDataMgrRemindEngine::ReplanTaskReminders(const QSet<QString>& taskKeys)
+{
+    if (!FOpened || taskKeys.isEmpty())
+        return;
+    std::vector<std::pair<bool, QString>> reminders;
+    for (int row = 1; row <= FMemData->RecordCount(); ++row) {
+        FMemData->SetRecNo(row);
+        if (FMemData->FieldByName(QStringLiteral("ForeignType"))->AsInteger() != 1)
+            continue;
+        const bool cloudAccount = FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean();
+        if (taskKeys.contains(FoldedKey(cloudAccount, FMemData->FieldByName(QStringLiteral("ForeignID"))->AsString())))
+            reminders.emplace_back(cloudAccount, FMemData->FieldByName(QStringLiteral("RemindID"))->AsString());
+    }
+    for (const auto& [cloudAccount, remindID] : reminders) {
+        if (LocateRemind(cloudAccount, remindID))
+            Replan();
+    }
+}
+
+void TDataMgrRemindEngine::SyncUpdateTaskBase(TDataMgrBase* taskBase)
+{
+    const TMemData* data = taskBase ? taskBase->MemData() : nullptr;
+    if (!FOpened || !data || !data->Active())
+        return;
+    const TMemField* taskID = data->FindField(QStringLiteral("TaskID"));
+    const TMemField* deleteFlag = data->FindField(QStringLiteral("DeleteFlag"));
+    const TMemField* cloudAccount = data->FindField(QStringLiteral("CloudAccount"));
+    if (!taskID || !deleteFlag || !cloudAccount)
+        return;
+    QSet<QString> live;
+    for (int row = 0; row < data->RecordCount(); ++row) {
+        if (StoredAsLargeInt(data->ValueAt(row, deleteFlag->Index())) == 0)
+            live.insert(FoldedKey(data->ValueAt(row, cloudAccount->Index()).toBool(),
+                                  StoredAsString(data->ValueAt(row, taskID->Index()))));
+    }
+    ReplanTaskReminders(live);
+}
+
+void TDataMgrRemindEngine::SyncUpdateTask(TDataMgrBase* taskEdit)
+{
+    // An edit buffer holds its one record as its only row.
+    SyncUpdateTaskBase(taskEdit);
 }
 
 void TDataMgrRemindEngine::SyncUpdateRemind(TDataMgrBase* remindEdit)

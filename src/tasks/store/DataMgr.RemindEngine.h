@@ -15,24 +15,38 @@
 //   and RemindHaveCount mirror its run of today.
 // - A new day's planning starts today's runs afresh and keeps the runs of
 //   earlier days that still have showings left (repeats that run past
-//   midnight); a run whose reminder has gone is dropped then.
+//   midnight); a run whose reminder has gone, or that no hand-out takes (a
+//   row of the older version, kind 2 or 3, with an owner), is dropped then,
+//   so the queue never grows from day to day.
 // - Handing out walks the queue from its last entry to its first. An entry
 //   whose row is not found is skipped and stays queued. A reminder is
 //   handed out at most once per call, even when two of its runs fall due
 //   together (both advance).
+// - No due time of a reminder is handed out twice: the engine remembers
+//   what it handed out (since yesterday), and every planning skips it. So
+//   saving a reminder unchanged after its showing, restoring it, or
+//   restoring its task shows nothing again; a reminder moved to a new time
+//   shows at the new one.
 // - A task reminder whose task is in the recycle bin (or removed) uses up
-//   its showings without being shown; restoring the task lets the later
-//   ones show. Its pop-up shows the task's current subject and remark.
+//   its showings without being shown. Restoring the task (any announced
+//   save of it as live) plans its reminders again as an edit does, so a
+//   showing that passed meanwhile is shown once, late. Its pop-up shows the
+//   task's current subject and remark.
 //
 // Announcements: a saved reminder is re-planned for today (or taken off the
 // queue when it no longer falls on today); a deleted one, or one saved into
-// the recycle bin, leaves the queue with all its runs.
+// the recycle bin, leaves the queue with all its runs. The engine also
+// hears every task change (it is a task receiver of the fan-out) and
+// re-plans the reminders of the tasks saved live.
 //
 // The table is never written back (no write-through); the clock is
 // Platform::Clock(), the option TimeOutRemindNotPopup the general options'
 // (off while none are installed). Main thread only.
+#include "core/DataMgr.SyncReceiver.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/RemindRule.h"
+
+#include <QHash>
 
 #include <QDate>
 #include <QList>
@@ -52,7 +66,7 @@ struct TRemindEngineRec {
     TRemindRun Run;
 };
 
-class TDataMgrRemindEngine : public TDataMgrRemind {
+class TDataMgrRemindEngine : public TDataMgrRemind, public ITaskSyncReceiver {
 public:
     TDataMgrRemindEngine() = default;
 
@@ -74,6 +88,16 @@ public:
     void SyncUpdateRemind(TDataMgrBase* remindEdit) override;
     void SyncDeleteRemind(bool cloudAccount, const QString& remindID) override;
 
+    // Task changes: the reminders of every task saved live are planned
+    // again; moves, order changes and deletions change nothing here.
+    void SyncUpdateTask(TDataMgrBase* taskEdit) override;
+    void SyncUpdateTaskBase(TDataMgrBase* taskBase) override;
+    void SyncUpdateOrderIndex(TDataMgrBase*, TDataMgrBase*) override {}
+    void SyncUpdateMoveToAddChild(bool, const QString&, const TDragTaskList&) override {}
+    void SyncUpdateMoveToInsertBefore(bool, const QString&, const TDragTaskList&, const TDragTaskList&) override {}
+    void SyncUpdateNewToInsertBefore(bool, const QString&, TDataMgrBase*, const TDragTaskList&) override {}
+    void SyncDeleteTask(bool, const QString&, const QStringList&) override {}
+
     const std::vector<TRemindEngineRec>& WaitRemind() const { return FWaitRemind; }
 
 protected:
@@ -89,8 +113,14 @@ private:
     void MirrorRun(const TRemindRun& run);
     // The current (edited) row planned again for today.
     void Replan();
+    // The task reminders of the tasks (folded look-up keys) planned again.
+    void ReplanTaskReminders(const QSet<QString>& taskKeys);
+    // The due times of the reminder handed out so far.
+    const TRemindShown& Shown(bool cloudAccount, const QString& remindID) const;
     void HandOut(bool taskReminders, TBooleanDynArray& dynAccount, QStringList& keys, QStringList& subjects,
                  QStringList& remarks, QStringList& musicFiles);
 
     std::vector<TRemindEngineRec> FWaitRemind;
+    // Folded look-up key of a reminder -> the due times handed out.
+    QHash<QString, TRemindShown> FShown;
 };

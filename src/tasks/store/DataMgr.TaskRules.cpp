@@ -65,16 +65,6 @@ static_assert(std::size(Columns) == ColumnCount);
 
 constexpr qint64 SecondsPerDay = 86400;
 
-bool IsNullValue(const QVariant& v)
-{
-    return StoredIsNull(v);
-}
-
-qint64 AsInt(const QVariant& v)
-{
-    return StoredAsLargeInt(v);
-}
-
 int Checked(bool valid, const QVariant& v, int fallback)
 {
     return valid ? static_cast<int>(v.toLongLong()) : fallback;
@@ -257,7 +247,7 @@ const TColumnDef& Column(int column)
 
 qint64 SecondsOf(const QVariant& value)
 {
-    if (IsNullValue(value))
+    if (StoredIsNull(value))
         return NoDate;
     qint64 seconds = NoDate;
     if (value.typeId() == QMetaType::QDateTime) {
@@ -394,19 +384,15 @@ QVariant PlainValue(TKind kind, const QVariant& stored)
     switch (kind) {
     case kText:
     case kParent:
-        if (IsNullValue(stored))
-            return QString(QLatin1String(""));
-        if (stored.typeId() == QMetaType::QByteArray)
-            return QString::fromUtf8(stored.toByteArray());
-        return stored.toString();
+        return StoredAsString(stored);
     case kInt: {
         // Every integer column of a task is 32 bits wide; a damaged value
         // beyond that reads as 0, as NULL does.
-        const qint64 n = AsInt(stored);
+        const qint64 n = StoredAsLargeInt(stored);
         return QVariant(static_cast<qlonglong>(n >= INT32_MIN && n <= INT32_MAX ? n : 0));
     }
     case kBool: {
-        if (IsNullValue(stored))
+        if (StoredIsNull(stored))
             return false;
         if (stored.typeId() == QMetaType::Bool)
             return stored.toBool();
@@ -415,7 +401,7 @@ QVariant PlainValue(TKind kind, const QVariant& stored)
         return ok && d != 0;
     }
     case kFloat:
-        return IsNullValue(stored) ? QVariant() : QVariant(stored.toDouble());
+        return StoredIsNull(stored) ? QVariant() : QVariant(stored.toDouble());
     default:
         return stored;
     }

@@ -19,33 +19,6 @@ TDataMgrCenter& Center()
     return *center;
 }
 
-QString StoredText(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return QString(QLatin1String(""));
-    if (v.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(v.toByteArray());
-    return v.toString();
-}
-
-qint64 StoredInt(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    if (ok)
-        return n;
-    const double d = v.toDouble();
-    if (!(d == d))
-        return 0;
-    if (d >= 9.2e18)
-        return std::numeric_limits<qint64>::max();
-    if (d <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(d);
-}
-
 } // namespace
 
 TFormMgrRemindEdit::TFormMgrRemindEdit()
@@ -79,16 +52,16 @@ void TFormMgrRemindEdit::StoredToField(TMemField* field, TRemindColumnKind kind,
     switch (kind) {
     case TRemindColumnKind::Key:
     case TRemindColumnKind::Text:
-        field->SetAsString(StoredText(stored));
+        field->SetAsString(StoredAsString(stored));
         break;
     case TRemindColumnKind::Integer: {
-        const qint64 n = StoredInt(stored);
+        const qint64 n = StoredAsLargeInt(stored);
         field->SetAsLargeInt(std::clamp<qint64>(n, std::numeric_limits<qint32>::min(),
                                                 std::numeric_limits<qint32>::max()));
         break;
     }
     case TRemindColumnKind::Flag:
-        field->SetAsBoolean(StoredInt(stored) != 0);
+        field->SetAsBoolean(StoredAsLargeInt(stored) != 0);
         break;
     case TRemindColumnKind::Seconds:
         SecondsToDateField(field, stored);

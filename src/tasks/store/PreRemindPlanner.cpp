@@ -69,6 +69,17 @@ std::optional<TPreRemindDue> TPreRemindPlanner::TakeDue(const QDateTime& nowTime
     return std::nullopt;
 }
 
+QDateTime TPreRemindPlanner::OwedSince() const
+{
+    QDateTime since;
+    for (const TPreRemindTask& task : FTasks) {
+        const TState state = FStates.value(Key(task));
+        if (!state.HandedOut && state.ArmedAt <= task.StartDT && (!since.isValid() || task.StartDT < since))
+            since = task.StartDT;
+    }
+    return since;
+}
+
 int TPreRemindPlanner::PendingCount() const
 {
     int count = 0;

@@ -15,7 +15,9 @@
 //   the task was made or moved afterwards) is not handed out.
 // - SetTasks replaces the list (at start-up, each new day, each task
 //   change) and keeps what it knew of the reminders that stay listed or
-//   have not started before today; the rest is forgotten.
+//   have not started before today; the rest is forgotten. An owed reminder
+//   not handed out yet stays owed across midnight: the reader of the list
+//   asks OwedSince and lists the tasks from that start on as well.
 //
 // No database and no clock: the caller passes the tasks and the time.
 #include <QDateTime>
@@ -45,6 +47,10 @@ public:
     void SetTasks(std::vector<TPreRemindTask> tasks, const QDateTime& now);
     // The first due reminder not handed out yet, now marked as handed out.
     std::optional<TPreRemindDue> TakeDue(const QDateTime& now);
+
+    // The earliest start of a listed task whose reminder is owed and not
+    // handed out yet; invalid when there is none.
+    QDateTime OwedSince() const;
 
     const std::vector<TPreRemindTask>& Tasks() const { return FTasks; }
     // Listed reminders not handed out yet.

@@ -161,36 +161,43 @@ bool TRemindRuleFunc::InDateRange(const TRemindRule& rule, const QDate& day)
     return true;
 }
 
-TRemindPlan TRemindRuleFunc::PlanDay(const TRemindRule& rule, const QDateTime& nowTime, bool timeOutRemindNotPopup)
+QDateTime TRemindRuleFunc::StartShowing(const QDate& day)
 {
-    const QDateTime now = WallClock(nowTime);
+    return QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(-1);
+}
+
+TRemindPlan TRemindRuleFunc::PlanDay(const TRemindRule& rule, const QDateTime& nowTime, bool timeOutRemindNotPopup,
+                                     const TRemindShown& shown)
+{
+    const QDateTime now = SecondsToDateTime(DateTimeToSeconds(WallClock(nowTime)));
     TRemindPlan plan;
     if (rule.RemindWithStart) {
-        plan.Queued = true;
-        plan.Run = {now, 0};
+        plan.Run = {now, 0, StartShowing(now.date())};
+        plan.Queued = !shown.contains(plan.Run.ShowDT);
         return plan;
     }
     const int count = rule.ShowCount();
-    const qint64 step = qint64(rule.ShowInterval()) * 60000;
+    const qint64 step = qint64(rule.ShowInterval()) * 60;
     const QDateTime first = QDateTime(now.date(), QTime(0, 0), Qt::UTC)
-                                .addMSecs((qint64(rule.RemindHour) * 60 + rule.RemindMinute) * 60000);
-    // The showings at first, first + step, ... that lie behind now are
-    // skipped; the next one is the first at or after now. An interval of 0
-    // skips them all at once.
-    const qint64 behind = first.msecsTo(now);
-    int skipped = 0;
-    if (behind > 0)
-        skipped = step == 0 ? count : static_cast<int>(std::min<qint64>((behind + step - 1) / step, count));
-    plan.Run.NextRemindDT = first.addMSecs(skipped * step);
-    plan.Run.RemindHaveCount = skipped;
-    plan.AllPassed = skipped == count;
-    if (plan.AllPassed) {
-        plan.Queued = !timeOutRemindNotPopup;
-        if (plan.Queued)
-            plan.Run.RemindHaveCount = std::max(skipped - 1, 0);
-    } else {
+                                .addSecs((qint64(rule.RemindHour) * 60 + rule.RemindMinute) * 60);
+    const auto showing = [&](qint64 k) { return first.addSecs(k * step); };
+    // The showings at first, first + step, ... whose minute is over are
+    // behind; so are those handed out already.
+    const QDateTime minute(now.date(), QTime(now.time().hour(), now.time().minute()), Qt::UTC);
+    const qint64 behind = first.secsTo(minute);
+    qint64 next = behind > 0 ? std::min<qint64>((behind + step - 1) / step, count) : 0;
+    while (next < count && shown.contains(showing(next)))
+        ++next;
+    if (next < count) {
         plan.Queued = true;
+        plan.Run = {showing(next), static_cast<int>(next), showing(next)};
+        return plan;
     }
+    plan.AllPassed = true;
+    plan.Run = {showing(count), count, showing(count - 1)};
+    plan.Queued = !timeOutRemindNotPopup && !shown.contains(plan.Run.ShowDT);
+    if (plan.Queued)
+        plan.Run.RemindHaveCount = count - 1;
     return plan;
 }
 
@@ -199,7 +206,9 @@ bool TRemindRuleFunc::Advance(const TRemindRule& rule, TRemindRun& run)
     const int count = rule.ShowCount();
     if (count <= 1 || run.RemindHaveCount >= count)
         return false;
-    run.NextRemindDT = run.NextRemindDT.addSecs(qint64(std::max(rule.ShowInterval(), 1)) * 60);
+    const qint64 step = qint64(rule.ShowInterval()) * 60;
+    run.NextRemindDT = run.NextRemindDT.addSecs(step);
+    run.ShowDT = run.ShowDT.addSecs(step);
     ++run.RemindHaveCount;
     return run.RemindHaveCount < count;
 }

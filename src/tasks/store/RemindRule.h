@@ -10,12 +10,25 @@
 //   to TBaseFunc::GetMonthWeekNo as 1-based.
 // - Values the editors never write are read leniently and can never hang or
 //   overflow the arithmetic: an every-N interval below 1 counts as 1, a
-//   showing count below 1 as 1, a negative repeat interval as 0, and every
-//   walk over days, weeks and months is a division, not a loop.
+//   showing count below 1 as 1, a repeat interval below 1 as one minute
+//   (in the day's plan as in the repeats), and every walk over days, weeks,
+//   months and showings is a division, not a loop.
+//
+// Showings and their due times
+// - A timed reminder's showings of a day are due at its hour and minute and
+//   then every interval, count times. A reminder shown at start has one
+//   due time per day, StartShowing(day), whatever its repeats.
+// - A showing is behind only once its minute is over: the pop-ups are asked
+//   once per clock minute, so a plan made during a showing's minute (at
+//   00:00:00.4, at 09:00:30) still shows it.
+// - The caller passes the due times already handed out; a plan never
+//   offers one of them again, so no due time is shown twice, whatever edits
+//   or restores make the reminder planned again.
 // - A rule without a start date counts its every-N days, weeks and months
 //   from the zero date 1899-12-30.
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -48,7 +61,7 @@ struct TRemindRule {
 
     // The count and interval as the arithmetic uses them (see above).
     int ShowCount() const { return RemindCount < 1 ? 1 : RemindCount; }
-    int ShowInterval() const { return RemindInterval < 0 ? 0 : RemindInterval; }
+    int ShowInterval() const { return RemindInterval < 1 ? 1 : RemindInterval; }
 };
 
 // One run of showings of a reminder: when it is next due and how many of
@@ -56,7 +69,13 @@ struct TRemindRule {
 struct TRemindRun {
     QDateTime NextRemindDT;
     int RemindHaveCount = 0;
+    // The due time the next showing stands for (for a late showing the
+    // day's last one); what a hand-out records as shown.
+    QDateTime ShowDT;
 };
+
+// The due times of a day already handed out (wall-clock, whole seconds).
+using TRemindShown = QSet<QDateTime>;
 
 // The plan of a day for a reminder that falls on it.
 struct TRemindPlan {
@@ -74,16 +93,23 @@ public:
     static bool InDateRange(const TRemindRule& rule, const QDate& day);
 
     // The day's showings as planned at now (a due day): a reminder shown
-    // at start gets one run from now; a timed one starts at its hour and
-    // minute of now's date, and showings already behind now are skipped.
-    // When all are behind: with timeOutRemindNotPopup nothing is queued,
-    // otherwise the reminder is shown once, late, at the time after the
-    // last one (RemindHaveCount one below the count).
-    static TRemindPlan PlanDay(const TRemindRule& rule, const QDateTime& now, bool timeOutRemindNotPopup);
+    // at start gets one run from now unless its showing of the day was
+    // handed out; a timed one starts at its hour and minute of now's date,
+    // and showings behind now or handed out are skipped. When all are:
+    // with timeOutRemindNotPopup nothing is queued, otherwise the reminder
+    // is shown once, late, at the time after the last one (RemindHaveCount
+    // one below the count) - unless the last one was handed out.
+    static TRemindPlan PlanDay(const TRemindRule& rule, const QDateTime& now, bool timeOutRemindNotPopup,
+                               const TRemindShown& shown = {});
 
-    // A showing was handed out: the run moves on by the interval (at least
-    // a minute) while showings are left. False when it is used up.
+    // A showing was handed out: the run moves on by the interval while
+    // showings are left. False when it is used up.
     static bool Advance(const TRemindRule& rule, TRemindRun& run);
+
+    // The due time of the showing of a reminder shown at start: one second
+    // before the day, so that it meets no timed showing (those fall on
+    // whole minutes).
+    static QDateTime StartShowing(const QDate& day);
 
     // The readable rule text ("每天提醒 9:30").
     static QString Description(const TRemindRule& rule);

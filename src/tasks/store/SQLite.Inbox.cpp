@@ -15,11 +15,6 @@
 
 namespace {
 
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
-
 // Keys compare without regard to the case of ASCII letters (SameKeyText).
 QString FoldedKey(const QString& key)
 {
@@ -214,7 +209,7 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
         const QSet<QString> selected = FoldedKeys(taskIDs);
         const bool inPlace = IsBlankStr(parentID);
         const QVariant newParent = inPlace || IsAccountRootID(parentID) ? QVariant() : QVariant(parentID);
-        const QVariant now = Int(GetNowSeconds());
+        const QVariant now(GetNowSeconds());
         // The next order index of each parent that receives items, asked of
         // the table once: only this conversion adds children to it meanwhile.
         QHash<QString, int> nextOrderIndex;
@@ -228,14 +223,14 @@ QStringList TSQLiteInbox::Convert(const QString& parentID, const QStringList& ta
         for (const QString& key : rows) {
             QVariantMap params{{QStringLiteral("TaskID"), key}, {QStringLiteral("UpdateDT"), now}};
             if (!selected.contains(FoldedKey(key))) {
-                params.insert(QStringLiteral("GTDType"), Int(otherKind));
+                params.insert(QStringLiteral("GTDType"), QVariant(qint64(otherKind)));
                 Exec(QStringLiteral("UPDATE Task SET GTDType = :GTDType, UpdateDT = :UpdateDT, ClientModify = 1 "
                                     "WHERE TaskID = :TaskID"),
                      params);
                 continue;
             }
             // Selected siblings line up one after the other at the end.
-            params.insert(QStringLiteral("GTDType"), Int(selectedKind));
+            params.insert(QStringLiteral("GTDType"), QVariant(qint64(selectedKind)));
             if (inPlace) {
                 params.insert(QStringLiteral("OrderIndex"),
                               takeOrderIndex(LiveRow(key).value(QStringLiteral("ParentID")).toString()));
@@ -375,7 +370,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     std::vector<TMovedAttachment> moved;
     try {
         TDMSQLiteTransaction transaction(attachment);
-        const QVariant now = Int(GetNowSeconds());
+        const QVariant now(GetNowSeconds());
         for (size_t i = 0; i < items.size(); ++i) {
             for (const TAttachmentTable& table : AttachmentTables) {
                 const QVariantMap byTask{{QStringLiteral("TaskID"), items[i].TaskID}};
@@ -411,7 +406,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     try {
         TDMSQLiteTransaction transaction(*FDMSQLite);
         QStringList removed;
-        const QVariant now = Int(GetNowSeconds());
+        const QVariant now(GetNowSeconds());
         for (const TItem& item : items) {
             Exec(QStringLiteral("UPDATE Task SET DeleteFlag = 2, UpdateDT = :UpdateDT, ClientModify = 1 "
                                 "WHERE TaskID = :TaskID"),

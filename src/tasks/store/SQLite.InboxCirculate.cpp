@@ -47,11 +47,6 @@ const QUuid ItemKeyNamespace(QStringLiteral("{5b0e8c2a-7d3f-4e61-9a4b-c1f2d3e4a5
 const QUuid SummaryKeyNamespace(QStringLiteral("{0f6a3d51-2c84-4b9e-8e17-6a5d9c3b2f40}"));
 const QUuid ContactKeyNamespace(QStringLiteral("{c37e1b95-40fd-4a26-b8d2-91e4f7a6c058}"));
 
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
-
 QString Text(const TSQLiteFieldPtr& f)
 {
     return f ? f->AsString() : QString();
@@ -142,9 +137,11 @@ private:
         t.EstimatedTime = Integer(o.FEstimatedTime);
         t.Quadrant = TDataValidCheck::CheckQuadrantValid(Value(o.FQuadrant)) ? Integer(o.FQuadrant) : 0;
         const QVariant remind = Value(o.FRemindDT);
-        t.RemindDT = !IsNull(remind) && remind.toLongLong() > 0 ? remind : QVariant();
-        t.InMoney = IsNull(Value(o.FInMoney)) ? QVariant() : QVariant(o.FInMoney->AsFloat());
-        t.OutMoney = IsNull(Value(o.FOutMoney)) ? QVariant() : QVariant(o.FOutMoney->AsFloat());
+        t.RemindDT = !StoredIsNull(remind) && remind.toLongLong() > 0 ? remind : QVariant();
+        t.InMoney = StoredIsNull(Value(o.FInMoney)) ? QVariant() : QVariant(o.FInMoney->AsFloat());
+        t.OutMoney = StoredIsNull(Value(o.FOutMoney)) ? QVariant() : QVariant(o.FOutMoney->AsFloat());
+        // Only the times of day count; a template may keep them on the
+        // empty date 1899-12-30, before 1970.
         t.StartDT = StoredSecondsToDateTime(Value(o.FStartDT));
         t.EndDT = StoredSecondsToDateTime(Value(o.FEndDT));
         const QVariant kind = Value(o.FCirculateGTDType);
@@ -153,7 +150,7 @@ private:
         for (const TSQLiteFieldPtr& f : o.FWeekCreated)
             marks += Integer(f) != 0 ? QLatin1Char('1') : QLatin1Char('0');
         const QVariant last = Value(o.FLastCirculateDate);
-        t.StoredState = (IsNull(last) ? QStringLiteral("-") : QString::number(last.toLongLong())) +
+        t.StoredState = (StoredIsNull(last) ? QStringLiteral("-") : QString::number(last.toLongLong())) +
                         QLatin1Char('|') + marks;
         return t;
     }
@@ -572,9 +569,11 @@ TTaskCirculateRule TSQLiteInboxCirculate::CurrentRule() const
     r.Year_MonthDayLunar = b(FYear_MonthDayLunar);
     r.Year_WeekNum = i(FYear_WeekNum);
     r.Year_WeekDay = i(FYear_WeekDay);
-    r.CirculateStartDate = StoredSecondsToDateTime(Value(FCirculateStartDate));
-    r.CirculateEndDate = StoredSecondsToDateTime(Value(FCirculateEndDate));
-    r.LastCirculateDate = StoredSecondsToDateTime(Value(FLastCirculateDate));
+    // A rule date not above 0 (a row from elsewhere) is no date: no start,
+    // no end, a rule that stands on today.
+    r.CirculateStartDate = StoredSecondsToDateTimeAfterEpoch(Value(FCirculateStartDate));
+    r.CirculateEndDate = StoredSecondsToDateTimeAfterEpoch(Value(FCirculateEndDate));
+    r.LastCirculateDate = StoredSecondsToDateTimeAfterEpoch(Value(FLastCirculateDate));
     return r;
 }
 

@@ -5,7 +5,10 @@
 // open (status 1 to 4), has a lead time (PreRemindMinute above 0), starts
 // at or after the day's 00:00 and its reminder time (start minus the lead
 // time) is no later than the next day's 00:00. So a task starting just
-// after midnight is listed on the day its reminder falls on.
+// after midnight is listed on the day its reminder falls on. Given an
+// earlier start (owedSince: where the pre-start reminders still owed
+// begin), the list also takes the tasks starting from there on, so a
+// reminder due before midnight and not handed out yet stays listed.
 #include "tasks/store/PreRemindPlanner.h"
 #include "tasks/store/SQLite.Task.h"
 
@@ -19,7 +22,7 @@ public:
 
     // Opens the query on the day's tasks (every task column), in table
     // order.
-    void LoadTask(const QDate& day);
+    void LoadTask(const QDate& day, const QDateTime& owedSince = {});
     // The same rows as the planner takes them.
-    std::vector<TPreRemindTask> LoadPreRemindTasks(const QDate& day);
+    std::vector<TPreRemindTask> LoadPreRemindTasks(const QDate& day, const QDateTime& owedSince = {});
 };

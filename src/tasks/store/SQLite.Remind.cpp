@@ -59,26 +59,6 @@ static_assert(std::size(Columns) == RemindColumnCount);
 
 const QString ArgumentList = QStringLiteral("RemindArgumentKeys");
 
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
-
-// The lenient integer of a stored value: NULL gives 0.
-qint64 AsInt(const QVariant& v)
-{
-    if (IsNull(v))
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : static_cast<qint64>(v.toDouble());
-}
-
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
-
 QString Name(int column)
 {
     return QLatin1String(Columns[column].Name);
@@ -107,7 +87,7 @@ QString InsertRowSQL()
 
 void CheckKey(const QVariant& key, const TDMSQLite* db)
 {
-    if (IsNull(key) || IsBlankStr(key.toString()))
+    if (StoredIsNull(key) || IsBlankStr(key.toString()))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
                                   QStringLiteral("A reminder row needs a key (database \"%1\")")
                                       .arg(db ? db->DataBaseFileName() : QString()));
@@ -115,8 +95,8 @@ void CheckKey(const QVariant& key, const TDMSQLite* db)
 
 void Stamp(TSQLiteRemindRow& row, bool clientModify)
 {
-    row[rcUpdateDT] = Int(TSQLiteBase::GetNowSeconds());
-    row[rcClientModify] = Int(clientModify ? 1 : 0);
+    row[rcUpdateDT] = QVariant(TSQLiteBase::GetNowSeconds());
+    row[rcClientModify] = QVariant(qint64(clientModify ? 1 : 0));
 }
 
 } // namespace
@@ -268,8 +248,8 @@ void TSQLiteRemind::AssignedValue(const TSQLiteRemind& value)
         const QVariant& v = received.Values[static_cast<size_t>(i)];
         QVariant& target = row.Values[static_cast<size_t>(i)];
         switch (Columns[i].Kind) {
-        case K::Flag: target = Int(AsInt(v)); break;
-        case K::Seconds: target = !IsNull(v) && AsInt(v) > 0 ? Int(AsInt(v)) : QVariant(); break;
+        case K::Flag: target = QVariant(StoredAsLargeInt(v)); break;
+        case K::Seconds: target = StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant(); break;
         default: target = v; break;
         }
     }
@@ -285,7 +265,7 @@ int TSQLiteRemind::DeleteRemind(const QString& remindID)
 {
     const int changed = Exec(QStringLiteral("UPDATE Remind SET DeleteFlag = 1, UpdateDT = :UpdateDT, "
                                             "ClientModify = 1 WHERE RemindID = :RemindID"),
-                             {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())},
+                             {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())},
                               {QStringLiteral("RemindID"), remindID}});
     MarkClientDataChange();
     return changed;
@@ -294,5 +274,5 @@ int TSQLiteRemind::DeleteRemind(const QString& remindID)
 int TSQLiteRemind::UpdateClientModifyFalse()
 {
     return Exec(QStringLiteral("UPDATE Remind SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
-                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+                {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}});
 }

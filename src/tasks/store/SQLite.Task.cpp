@@ -53,29 +53,14 @@ QVariant StoredParent(const QString& parentID)
     return parentID;
 }
 
-bool IsNull(const QVariant& v)
-{
-    return StoredIsNull(v);
-}
-
-qint64 AsInt(const QVariant& v)
-{
-    return StoredAsLargeInt(v);
-}
-
-QString AsText(const QVariant& v)
-{
-    return StoredAsString(v);
-}
-
 QVariant AsAmount(const QVariant& v)
 {
-    return IsNull(v) ? QVariant() : QVariant(v.toDouble());
+    return StoredIsNull(v) ? QVariant() : QVariant(v.toDouble());
 }
 
 QVariant Checked(bool valid, const QVariant& v, int fallback)
 {
-    return QVariant(static_cast<qlonglong>(valid ? AsInt(v) : fallback));
+    return QVariant(static_cast<qlonglong>(valid ? StoredAsLargeInt(v) : fallback));
 }
 
 QVariant CheckedGTDType(const QVariant& v)
@@ -100,15 +85,10 @@ QVariant CheckedQuadrant(const QVariant& v)
     return Checked(TDataValidCheck::CheckQuadrantValid(v), v, TDataValidCheck::DefaultQuadrantValue());
 }
 
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
-
 // A received date: kept when above 0, else no date.
 QVariant ReceivedDate(const QVariant& v)
 {
-    return !IsNull(v) && AsInt(v) > 0 ? Int(AsInt(v)) : QVariant();
+    return StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant();
 }
 
 QVariantMap RootParams()
@@ -352,30 +332,30 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
     r.GTDType = CheckedGTDType(e.GTDType);
     r.ProjectType = CheckedProjectType(e.ProjectType);
     r.Context = e.Context;
-    r.Flagging = Int(e.Flagging ? 1 : 0);
+    r.Flagging = QVariant(qint64(e.Flagging ? 1 : 0));
     r.Status = CheckedStatus(e.Status);
     r.CompletedPercent = CheckedCompletedPercent(e.CompletedPercent);
-    r.EstimatedTime = Int(e.EstimatedTime);
+    r.EstimatedTime = QVariant(qint64(e.EstimatedTime));
     r.StartDT = DateTimeToStoredSeconds(e.StartDT);
     r.ScheduleDT = DateTimeToStoredSeconds(e.ScheduleDT);
     r.EndDT = DateTimeToStoredSeconds(e.EndDT);
     r.Quadrant = CheckedQuadrant(e.Quadrant);
     r.Tag = e.Tag;
     r.Remark = e.Remark;
-    r.RemindCheck = Int(e.RemindCheck ? 1 : 0);
+    r.RemindCheck = QVariant(qint64(e.RemindCheck ? 1 : 0));
     r.RemindDT = DateTimeToStoredSeconds(e.RemindDT);
-    r.PreRemindMinute = Int(e.PreRemindMinute);
+    r.PreRemindMinute = QVariant(qint64(e.PreRemindMinute));
     r.InMoney = AsAmount(e.InMoney);
     r.OutMoney = AsAmount(e.OutMoney);
     r.Energy = e.Energy;
     r.ParentID = IsAccountRootID(e.ParentID) ? QVariant() : QVariant(e.ParentID);
-    r.OrderIndex = Int(e.OrderIndex);
+    r.OrderIndex = QVariant(qint64(e.OrderIndex));
     r.ContactID = e.ContactID;
     r.ContactName = e.ContactName;
-    r.DeleteFlag = Int(e.DeleteFlag);
+    r.DeleteFlag = QVariant(qint64(e.DeleteFlag));
     r.CreateDT = DateTimeToStoredSeconds(e.CreateDT);
-    r.UpdateDT = Int(GetNowSeconds());
-    r.ClientModify = Int(1);
+    r.UpdateDT = QVariant(GetNowSeconds());
+    r.ClientModify = QVariant(qint64(1));
     r.RemindID = e.RemindID;
     r.ConnectContactID = e.ConnectContactID;
 
@@ -396,10 +376,10 @@ int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
 
 void TSQLiteTask::PostSQLite(TSQLiteTaskRow& row)
 {
-    CheckKey(AsText(row.TaskID), FDMSQLite);
-    row.UpdateDT = Int(GetNowSeconds());
-    row.ClientModify = Int(1);
-    if (!IsNull(row.ParentID) && IsAccountRootID(AsText(row.ParentID)))
+    CheckKey(StoredAsString(row.TaskID), FDMSQLite);
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qint64(1));
+    if (!StoredIsNull(row.ParentID) && IsAccountRootID(StoredAsString(row.ParentID)))
         row.ParentID = QVariant();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteRow(row);
@@ -410,39 +390,41 @@ void TSQLiteTask::PostSQLite(TSQLiteTaskRow& row)
 void TSQLiteTask::AssignedValue(const TSQLiteTask& value)
 {
     const TSQLiteTaskRow s = value.CurrentRow();
-    CheckKey(AsText(s.TaskID), FDMSQLite);
+    CheckKey(StoredAsString(s.TaskID), FDMSQLite);
     TSQLiteTaskRow r;
-    r.TaskID = AsText(s.TaskID);
-    r.Subject = AsText(s.Subject);
-    r.Context = AsText(s.Context);
-    r.Tag = AsText(s.Tag);
-    r.Remark = AsText(s.Remark);
-    r.Energy = AsText(s.Energy);
-    r.ContactID = AsText(s.ContactID);
-    r.ContactName = AsText(s.ContactName);
-    r.RemindID = AsText(s.RemindID);
-    r.ConnectContactID = AsText(s.ConnectContactID);
+    r.TaskID = StoredAsString(s.TaskID);
+    r.Subject = StoredAsString(s.Subject);
+    r.Context = StoredAsString(s.Context);
+    r.Tag = StoredAsString(s.Tag);
+    r.Remark = StoredAsString(s.Remark);
+    r.Energy = StoredAsString(s.Energy);
+    r.ContactID = StoredAsString(s.ContactID);
+    r.ContactName = StoredAsString(s.ContactName);
+    r.RemindID = StoredAsString(s.RemindID);
+    r.ConnectContactID = StoredAsString(s.ConnectContactID);
     r.GTDType = CheckedGTDType(s.GTDType);
     r.ProjectType = CheckedProjectType(s.ProjectType);
     r.Status = CheckedStatus(s.Status);
     r.CompletedPercent = CheckedCompletedPercent(s.CompletedPercent);
     r.Quadrant = CheckedQuadrant(s.Quadrant);
-    r.Flagging = Int(AsInt(s.Flagging));
-    r.RemindCheck = Int(AsInt(s.RemindCheck));
-    r.EstimatedTime = Int(AsInt(s.EstimatedTime));
-    r.PreRemindMinute = Int(AsInt(s.PreRemindMinute));
-    r.OrderIndex = Int(AsInt(s.OrderIndex));
-    r.DeleteFlag = Int(AsInt(s.DeleteFlag));
+    r.Flagging = QVariant(StoredAsLargeInt(s.Flagging));
+    r.RemindCheck = QVariant(StoredAsLargeInt(s.RemindCheck));
+    r.EstimatedTime = QVariant(StoredAsLargeInt(s.EstimatedTime));
+    r.PreRemindMinute = QVariant(StoredAsLargeInt(s.PreRemindMinute));
+    r.OrderIndex = QVariant(StoredAsLargeInt(s.OrderIndex));
+    r.DeleteFlag = QVariant(StoredAsLargeInt(s.DeleteFlag));
     r.InMoney = AsAmount(s.InMoney);
     r.OutMoney = AsAmount(s.OutMoney);
     r.StartDT = ReceivedDate(s.StartDT);
     r.ScheduleDT = ReceivedDate(s.ScheduleDT);
     r.EndDT = ReceivedDate(s.EndDT);
     r.RemindDT = ReceivedDate(s.RemindDT);
-    r.CreateDT = Int(AsInt(s.CreateDT));
-    r.ParentID = IsNull(s.ParentID) || IsAccountRootID(AsText(s.ParentID)) ? QVariant() : QVariant(AsText(s.ParentID));
-    r.UpdateDT = Int(GetNowSeconds());
-    r.ClientModify = Int(0);
+    r.CreateDT = QVariant(StoredAsLargeInt(s.CreateDT));
+    r.ParentID = StoredIsNull(s.ParentID) || IsAccountRootID(StoredAsString(s.ParentID))
+                     ? QVariant()
+                     : QVariant(StoredAsString(s.ParentID));
+    r.UpdateDT = QVariant(GetNowSeconds());
+    r.ClientModify = QVariant(qint64(0));
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteRow(r);
     transaction.Commit();
@@ -451,7 +433,7 @@ void TSQLiteTask::AssignedValue(const TSQLiteTask& value)
 int TSQLiteTask::UpdateClientModifyFalse()
 {
     return Exec(QStringLiteral("UPDATE Task SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
-                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+                {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}});
 }
 
 QStringList TSQLiteTask::CleanTask()
@@ -572,7 +554,7 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
             TSQLiteKeyList(*FDMSQLite, ArgumentList).Fill(*arguments);
         TSQLiteKeyList changed(*FDMSQLite, ChangedList);
         if (changed.FillFromSelect(select, selectParams) > 0) {
-            assignParams.insert(QStringLiteral("UpdateDT"), Int(GetNowSeconds()));
+            assignParams.insert(QStringLiteral("UpdateDT"), QVariant(GetNowSeconds()));
             Exec(QStringLiteral("UPDATE Task SET ") + assignments + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
                      changed.SelectSQL() + QLatin1Char(')'),
                  assignParams);
@@ -619,7 +601,7 @@ QStringList TSQLiteTask::ExchageOrderIndex(const QString& taskID1, const QString
         if (rows == 2) {
             const QString sql = QStringLiteral("UPDATE Task SET OrderIndex = :OrderIndex") + LocalStamp +
                                 QStringLiteral(" WHERE TaskID = :TaskID");
-            const QVariant now = Int(GetNowSeconds());
+            const QVariant now(GetNowSeconds());
             Exec(sql, {{QStringLiteral("OrderIndex"), index2}, {QStringLiteral("UpdateDT"), now},
                        {QStringLiteral("TaskID"), taskID1}});
             Exec(sql, {{QStringLiteral("OrderIndex"), index1}, {QStringLiteral("UpdateDT"), now},
@@ -691,7 +673,7 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
         for (int i = 0; i < dragTaskList.Count(); ++i) {
             st.Bind(QStringLiteral("ParentID"), stored);
             st.Bind(QStringLiteral("OrderIndex"), orderIndex + i);
-            st.Bind(QStringLiteral("UpdateDT"), Int(now));
+            st.Bind(QStringLiteral("UpdateDT"), QVariant(now));
             st.Bind(QStringLiteral("TaskID"), dragged.at(i));
             if (st.Execute() > 0) {
                 moved << i;
@@ -783,7 +765,8 @@ QStringList TSQLiteTask::CompletedTask(const QString& taskID)
 {
     return UpdateSelected(SubTreeRows(SelectKey(), QStringLiteral("T.DeleteFlag = 0 AND T.Status <> 5 AND T.Status <> 6 "
                                                                   "AND T.TaskID <> :TaskID COLLATE NOCASE")),
-                          {{QStringLiteral("TaskID"), taskID}}, Complete, {{QStringLiteral("Now"), Int(GetNowSeconds())}});
+                          {{QStringLiteral("TaskID"), taskID}}, Complete,
+                          {{QStringLiteral("Now"), QVariant(GetNowSeconds())}});
 }
 
 QStringList TSQLiteTask::CancelTask(const QString& taskID)
@@ -800,7 +783,7 @@ QStringList TSQLiteTask::SetStatus(const QStringList& taskIDs, int status)
     if (taskIDs.isEmpty())
         return {};
     const QString listed = QStringLiteral("SELECT KeyID FROM temp.") + ArgumentList;
-    const QVariantMap now{{QStringLiteral("Now"), Int(GetNowSeconds())}};
+    const QVariantMap now{{QStringLiteral("Now"), QVariant(GetNowSeconds())}};
     if (status == tstCompleted || status == tstCancel) {
         // Listed rows always; below them every live row that is still open.
         const QString condition = QStringLiteral("T.DeleteFlag = 0 AND (T.TaskID COLLATE NOCASE IN (") + listed +

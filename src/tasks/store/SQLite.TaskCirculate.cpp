@@ -25,42 +25,17 @@ constexpr int FirstWeekCreateColumn = 11;
 
 const QString ArgumentList = QStringLiteral("TaskCirculateArgumentKeys");
 
-bool IsNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
-
-// NULL gives 0, never an error.
-qint64 AsInt(const QVariant& v)
-{
-    if (IsNull(v))
-        return 0;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? n : static_cast<qint64>(v.toDouble());
-}
-
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
-
-QVariant Flag(bool value)
-{
-    return Int(value ? 1 : 0);
-}
-
 // A date of the buffer or of a received row: kept when above 0 (after
 // 1970-01-01 00:00:00), else NULL.
 QVariant DateAboveZero(const QDateTime& value)
 {
     const QVariant stored = DateTimeToStoredSeconds(value);
-    return !IsNull(stored) && AsInt(stored) > 0 ? stored : QVariant();
+    return StoredAsLargeInt(stored) > 0 ? stored : QVariant();
 }
 
 QVariant ReceivedDate(const QVariant& v)
 {
-    return !IsNull(v) && AsInt(v) > 0 ? Int(AsInt(v)) : QVariant();
+    return StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant();
 }
 
 // The row's values in column order (const or not, as the row).
@@ -243,31 +218,32 @@ void TSQLiteTaskCirculate::SaveTaskCirculateEdit(const TTaskCirculateEditData& e
     CheckKey(e.TaskID, FDMSQLite);
     TSQLiteTaskCirculateRow r;
     r.TaskID = e.TaskID;
-    r.CirculateType = Int(e.CirculateType);
-    r.Day_DayInterval = Int(e.Day_DayInterval);
-    r.Week_WeekInterval = Int(e.Week_WeekInterval);
+    r.CirculateType = QVariant(qint64(e.CirculateType));
+    r.Day_DayInterval = QVariant(qint64(e.Day_DayInterval));
+    r.Week_WeekInterval = QVariant(qint64(e.Week_WeekInterval));
     for (int i = 0; i < 7; ++i)
-        r.WeekDays[i] = Flag(e.WeekDays[i]);
-    r.Month_MonthInterval = Int(e.Month_MonthInterval);
-    r.Month_MonthCirType = Int(e.Month_MonthCirType);
-    r.Month_Day = Int(e.Month_Day);
-    r.Month_DayLunar = Flag(e.Month_DayLunar);
-    r.Month_WeekNum = Int(e.Month_WeekNum);
-    r.Month_WeekDay = Int(e.Month_WeekDay);
-    r.Year_MonthCirType = Int(e.Year_MonthCirType);
-    r.Year_Month = Int(e.Year_Month);
-    r.Year_Day = Int(e.Year_Day);
-    r.Year_MonthDayLunar = Flag(e.Year_MonthDayLunar);
-    r.Year_WeekNum = Int(e.Year_WeekNum);
-    r.Year_WeekDay = Int(e.Year_WeekDay);
+        r.WeekDays[i] = QVariant(qint64(e.WeekDays[i] ? 1 : 0));
+    r.Month_MonthInterval = QVariant(qint64(e.Month_MonthInterval));
+    r.Month_MonthCirType = QVariant(qint64(e.Month_MonthCirType));
+    r.Month_Day = QVariant(qint64(e.Month_Day));
+    r.Month_DayLunar = QVariant(qint64(e.Month_DayLunar ? 1 : 0));
+    r.Month_WeekNum = QVariant(qint64(e.Month_WeekNum));
+    r.Month_WeekDay = QVariant(qint64(e.Month_WeekDay));
+    r.Year_MonthCirType = QVariant(qint64(e.Year_MonthCirType));
+    r.Year_Month = QVariant(qint64(e.Year_Month));
+    r.Year_Day = QVariant(qint64(e.Year_Day));
+    r.Year_MonthDayLunar = QVariant(qint64(e.Year_MonthDayLunar ? 1 : 0));
+    r.Year_WeekNum = QVariant(qint64(e.Year_WeekNum));
+    r.Year_WeekDay = QVariant(qint64(e.Year_WeekDay));
     r.CirculateStartDate = DateAboveZero(e.CirculateStartDate);
     r.CirculateEndDate = DateAboveZero(e.CirculateEndDate);
     r.LastCirculateDate = DateAboveZero(e.LastCirculateDate);
-    r.CirculateGTDType = IsNull(e.CirculateGTDType) ? QVariant() : Int(AsInt(e.CirculateGTDType));
-    r.DeleteFlag = Int(e.DeleteFlag);
+    r.CirculateGTDType =
+        StoredIsNull(e.CirculateGTDType) ? QVariant() : QVariant(StoredAsLargeInt(e.CirculateGTDType));
+    r.DeleteFlag = QVariant(qint64(e.DeleteFlag));
     r.CreateDT = DateAboveZero(e.CreateDT);
-    r.UpdateDT = Int(GetNowSeconds());
-    r.ClientModify = Int(1);
+    r.UpdateDT = QVariant(GetNowSeconds());
+    r.ClientModify = QVariant(qint64(1));
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
     if (e.EditFormState == efsEdit) {
@@ -289,7 +265,7 @@ bool TSQLiteTaskCirculate::SaveTaskCirculate(const QString& taskID, const QDateT
         Exec(QStringLiteral("UPDATE TaskCirculate SET LastCirculateDate = :LastCirculateDate, UpdateDT = :UpdateDT, "
                             "ClientModify = 1 WHERE TaskID = :TaskID"),
              {{QStringLiteral("LastCirculateDate"), DateTimeToStoredSeconds(generateDT)},
-              {QStringLiteral("UpdateDT"), Int(GetNowSeconds())},
+              {QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())},
               {QStringLiteral("TaskID"), taskID}});
     if (rows == 0)
         return false;
@@ -300,8 +276,8 @@ bool TSQLiteTaskCirculate::SaveTaskCirculate(const QString& taskID, const QDateT
 void TSQLiteTaskCirculate::PostSQLite(TSQLiteTaskCirculateRow& row)
 {
     CheckKey(row.TaskID.toString(), FDMSQLite);
-    row.UpdateDT = Int(GetNowSeconds());
-    row.ClientModify = Int(1);
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qint64(1));
     QStringList columns = AllColumns();
     columns.removeFirst();
     TDMSQLiteTransaction transaction(*FDMSQLite);
@@ -318,16 +294,16 @@ void TSQLiteTaskCirculate::AssignedValue(const TSQLiteTaskCirculate& value)
     const auto from = Cells(s);
     const auto to = Cells(r);
     for (int i = 1; i < ColumnTotal; ++i)
-        *to[i] = Int(AsInt(*from[i]));
+        *to[i] = QVariant(StoredAsLargeInt(*from[i]));
     r.TaskID = s.TaskID.toString();
     for (QVariant& mark : r.WeekCreated)
         mark = QVariant();
     r.CirculateStartDate = ReceivedDate(s.CirculateStartDate);
     r.CirculateEndDate = ReceivedDate(s.CirculateEndDate);
     r.LastCirculateDate = ReceivedDate(s.LastCirculateDate);
-    r.CreateDT = IsNull(s.CreateDT) ? QVariant() : Int(AsInt(s.CreateDT));
-    r.UpdateDT = Int(GetNowSeconds());
-    r.ClientModify = Int(0);
+    r.CreateDT = StoredIsNull(s.CreateDT) ? QVariant() : QVariant(StoredAsLargeInt(s.CreateDT));
+    r.UpdateDT = QVariant(GetNowSeconds());
+    r.ClientModify = QVariant(qint64(0));
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteRow(r, RuleColumns());
     transaction.Commit();
@@ -337,7 +313,8 @@ int TSQLiteTaskCirculate::DeleteTaskCirculate(const QString& taskID)
 {
     const int rows = Exec(QStringLiteral("UPDATE TaskCirculate SET DeleteFlag = 1, UpdateDT = :UpdateDT, "
                                          "ClientModify = 1 WHERE TaskID = :TaskID"),
-                          {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}, {QStringLiteral("TaskID"), taskID}});
+                          {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())},
+                           {QStringLiteral("TaskID"), taskID}});
     MarkClientDataChange();
     return rows;
 }
@@ -345,5 +322,5 @@ int TSQLiteTaskCirculate::DeleteTaskCirculate(const QString& taskID)
 int TSQLiteTaskCirculate::UpdateClientModifyFalse()
 {
     return Exec(QStringLiteral("UPDATE TaskCirculate SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
-                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+                {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}});
 }

@@ -13,11 +13,6 @@ const char* const Columns[] = {"TaskSummaryID", "TaskID", "SummaryText", "Delete
 
 const QString ArgumentList = QStringLiteral("TaskSummaryArgumentKeys");
 
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
-
 void CheckKey(const QVariant& key, const char* what, const TDMSQLite* db)
 {
     if (!key.isValid() || key.isNull() || IsBlankStr(key.toString()))
@@ -139,17 +134,17 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
     const int changed = Exec(
         QStringLiteral("UPDATE TaskSummary SET SummaryText = :SummaryText, UpdateDT = :Now, ClientModify = 1 "
                        "WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = :TaskID ORDER BY rowid LIMIT 1)"),
-        {{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), Int(now)},
+        {{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), QVariant(now)},
          {QStringLiteral("TaskID"), taskID}});
     if (changed == 0) {
         TSQLiteTaskSummaryRow row;
         row.TaskSummaryID = NewGUIDKey();
         row.TaskID = taskID;
         row.SummaryText = summaryText;
-        row.DeleteFlag = Int(0);
-        row.CreateDT = Int(now);
-        row.UpdateDT = Int(now);
-        row.ClientModify = Int(1);
+        row.DeleteFlag = QVariant(qint64(0));
+        row.CreateDT = QVariant(now);
+        row.UpdateDT = QVariant(now);
+        row.ClientModify = QVariant(qint64(1));
         static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
         Exec(insert, row.Params());
     }
@@ -160,8 +155,8 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
 void TSQLiteTaskSummary::PostSQLite(TSQLiteTaskSummaryRow& row)
 {
     CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
-    row.UpdateDT = Int(GetNowSeconds());
-    row.ClientModify = Int(1);
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qint64(1));
     static const QString update =
         QStringLiteral("UPDATE TaskSummary SET ") + Assignments() + QStringLiteral(" WHERE TaskSummaryID = :TaskSummaryID");
     static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
@@ -177,8 +172,8 @@ void TSQLiteTaskSummary::AssignedValue(const TSQLiteTaskSummary& value)
 {
     TSQLiteTaskSummaryRow row = value.CurrentRow();
     CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
-    row.UpdateDT = Int(GetNowSeconds());
-    row.ClientModify = Int(0);
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qint64(0));
     // OR REPLACE: the received key is the summary's key from now on, and a
     // row of another task that held it is the stale copy.
     static const QString update = QStringLiteral("UPDATE OR REPLACE TaskSummary SET ") + Assignments() +
@@ -195,5 +190,5 @@ void TSQLiteTaskSummary::AssignedValue(const TSQLiteTaskSummary& value)
 int TSQLiteTaskSummary::UpdateClientModifyFalse()
 {
     return Exec(QStringLiteral("UPDATE TaskSummary SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
-                {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
+                {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}});
 }

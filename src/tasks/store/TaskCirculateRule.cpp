@@ -92,6 +92,16 @@ TCandidate MonthlyCandidate(const QDate& first, int cirType, int day, bool lunar
     return c;
 }
 
+// Whether a pass reaches the month starting on first, whose candidate is
+// cand: the month has begun, and its candidate, when it has one, lies
+// neither after today nor after the end date.
+bool Due(const TCandidate& cand, const QDate& first, const QDate& today, const QDate& end)
+{
+    if (first > today)
+        return false;
+    return !cand.Exists || (cand.Due <= today && (!end.isValid() || cand.Due <= end));
+}
+
 } // namespace
 
 QDateTime TaskCirculateInstanceTime(const QDate& day, const QDateTime& templateTime)
@@ -125,7 +135,7 @@ TTaskCirculatePlan TTaskCirculateRule::PlanDay(const QDate& today) const
     const qint64 step = Interval(Day_DayInterval, MaxDayInterval);
     const QDate from = LastCirculateDate.isValid() ? LastCirculateDate.date() : today;
     QDate d = from;
-    if (start.isValid() && d < start)
+    if (start.isValid() && d < start && d <= today && (!end.isValid() || d <= end))
         d = d.addDays(StepsToReach(d.daysTo(start), step) * step);
     while (d <= today && (!end.isValid() || d <= end)) {
         plan.ItemDates.push_back(d);
@@ -152,14 +162,15 @@ TTaskCirculatePlan TTaskCirculateRule::PlanWeek(const QDate& today) const
     std::array<bool, 7> marks = WeekCreated;
     QDate stands; // where LastCirculateDate moves, when it does
 
+    const QDate thisMonday = MondayOf(today);
     // Whole weeks before the start date belong to no one; their marks (of
-    // the week LastCirculateDate was in) go with them.
-    if (start.isValid() && w.addDays(7) < start) {
+    // the week LastCirculateDate was in) go with them, on a pass where that
+    // week is due.
+    if (start.isValid() && w.addDays(7) < start && w <= thisMonday && (!end.isValid() || w <= end)) {
         w = w.addDays(StepsToReach(w.daysTo(start) - 7, step) * step);
         marks = {};
         stands = w;
     }
-    const QDate thisMonday = MondayOf(today);
     while (w <= thisMonday) {
         if (end.isValid() && w > end)
             break;
@@ -208,8 +219,9 @@ TTaskCirculatePlan TTaskCirculateRule::PlanMonth(const QDate& today) const
     QDate c = FirstOfMonth(LastCirculateDate.isValid() ? LastCirculateDate.date() : today);
     bool moved = false;
     // Months whose candidate (or, without one, whose last day) lies before
-    // the start date are passed in the rule's rhythm.
-    if (start.isValid()) {
+    // the start date are passed in the rule's rhythm, on a pass where the
+    // first of them is due.
+    if (start.isValid() && Due(candidate(c), c, today, end)) {
         for (;;) {
             const TCandidate cand = candidate(c);
             if (cand.Exists ? cand.Due >= start : LastOfMonth(c) >= start)
@@ -260,7 +272,7 @@ TTaskCirculatePlan TTaskCirculateRule::PlanYear(const QDate& today) const
     int y = (LastCirculateDate.isValid() ? LastCirculateDate.date() : today).year();
     QDate c(y, Year_Month, 1);
     bool moved = false;
-    if (start.isValid()) {
+    if (start.isValid() && Due(candidate(c), c, today, end)) {
         for (;;) {
             const TCandidate cand = candidate(c);
             if (cand.Exists ? cand.Due >= start : LastOfMonth(c) >= start)

@@ -27,10 +27,12 @@
 //   of the next year to consider.
 //
 // Edges
-// - Candidates before the start date are passed over in the rule's own
-//   rhythm (no item, LastCirculateDate moved past them), whatever today is:
-//   the rule then makes its items from its start date on. A candidate after
-//   the end date, or after today, ends the plan where it is.
+// - A candidate after the end date, or after today, ends the plan where it
+//   is. Candidates before the start date are passed over in the rule's own
+//   rhythm (no item, LastCirculateDate moved past them), the rule then
+//   makes its items from its start date on; they are passed on a pass where
+//   the first of them is due (not after today, not after the end date), so
+//   a pass with nothing due writes nothing.
 // - A month without the candidate (day 31 of April, day 30 of February)
 //   makes no item but is passed; day numbers below 1 and months outside
 //   1..12 have no candidate at all.
@@ -38,7 +40,8 @@
 //   stays inside the calendar. Dates never go past 9999-12-31 (the last
 //   date a stored time can hold); every loop advances or stops, so a plan
 //   always ends.
-// - NULL LastCirculateDate counts as today; NULL start and end dates as none.
+// - NULL LastCirculateDate counts as today; NULL start and end dates as none
+//   (the reader takes stored values not above 0 as NULL).
 //
 // Pure functions of their arguments; any thread.
 #include <QDate>

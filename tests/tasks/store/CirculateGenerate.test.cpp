@@ -197,6 +197,87 @@ TEST_F(CirculateGenerate, EdgeCases)
     }
 }
 
+// Rule dates from elsewhere (0 and below are no date), and the skip of the
+// candidates before a start date, written only on a pass where the first
+// of them is due. Each step checks whether the pass wrote the rule.
+TEST_F(CirculateGenerate, RuleDatesNotAbove0AndSkipsBeforeTheStart)
+{
+    const auto day = [](int y, int m, int d) { return Sec(QDate(y, m, d)); };
+    struct TStampedStep {
+        QDate Today;
+        QStringList Items;
+        const char* Last;
+        bool Written; // UpdateDT and ClientModify stamped by this pass
+    };
+    const struct {
+        const char* Name;
+        QVariantMap Rule;
+        std::vector<TStampedStep> Steps;
+    } cases[] = {
+        {"LastCirculateDate 0 stands on today",
+         {{"LastCirculateDate", 0}},
+         {{Wednesday, {"2025-03-12..2025-03-12"}, "2025-03-13", true}}},
+        {"LastCirculateDate before 1970 stands on today",
+         {{"LastCirculateDate", -86400 * 365}},
+         {{Wednesday, {"2025-03-12..2025-03-12"}, "2025-03-13", true}}},
+        {"start and last date 0",
+         {{"CirculateStartDate", 0}, {"LastCirculateDate", 0}},
+         {{Wednesday, {"2025-03-12..2025-03-12"}, "2025-03-13", true}}},
+        {"weekly, LastCirculateDate 0: this week",
+         {{"CirculateType", 3}, {"Week_Monday", 1}, {"Week_Wednesday", 1}, {"LastCirculateDate", 0}},
+         {{Wednesday, {"2025-03-10..2025-03-10", "2025-03-12..2025-03-12"}, "2025-03-17", true}}},
+        {"monthly, LastCirculateDate 0: this month",
+         {{"CirculateType", 4}, {"Month_Day", 1}, {"LastCirculateDate", 0}},
+         {{Wednesday, {"2025-03-01..2025-03-01"}, "2025-04-01", true}}},
+        {"CirculateEndDate 0 is no end",
+         {{"LastCirculateDate", day(2025, 3, 10)}, {"CirculateEndDate", 0}},
+         {{Wednesday, {"2025-03-10..2025-03-10", "2025-03-11..2025-03-11", "2025-03-12..2025-03-12"}, "2025-03-13",
+           true}}},
+        {"daily, last date ahead, start later: nothing until the last date",
+         {{"LastCirculateDate", day(2025, 3, 14)}, {"CirculateStartDate", day(2025, 3, 19)}},
+         {{Wednesday, {}, "2025-03-14", false},
+          {QDate(2025, 3, 13), {}, "2025-03-14", false},
+          {QDate(2025, 3, 14), {}, "2025-03-19", true},
+          {QDate(2025, 3, 15), {}, "2025-03-19", false},
+          {QDate(2025, 3, 19), {"2025-03-19..2025-03-19"}, "2025-03-20", true}}},
+        {"daily after its end, start later: nothing written",
+         {{"LastCirculateDate", day(2025, 3, 11)}, {"CirculateStartDate", day(2025, 3, 19)},
+          {"CirculateEndDate", day(2025, 3, 10)}},
+         {{Wednesday, {}, "2025-03-11", false}, {QDate(2025, 3, 20), {}, "2025-03-11", false}}},
+        {"weekly, last date next week, start weeks later",
+         {{"CirculateType", 3}, {"Week_Tuesday", 1}, {"LastCirculateDate", day(2025, 3, 17)},
+          {"CirculateStartDate", day(2025, 4, 8)}},
+         {{Wednesday, {}, "2025-03-17", false},
+          {QDate(2025, 3, 17), {}, "2025-04-07", true},
+          {QDate(2025, 4, 8), {"2025-04-08..2025-04-08"}, "2025-04-14", true}}},
+        {"monthly, this month's day not reached, start months later",
+         {{"CirculateType", 4}, {"Month_Day", 20}, {"LastCirculateDate", day(2025, 3, 1)},
+          {"CirculateStartDate", day(2025, 6, 1)}},
+         {{Wednesday, {}, "2025-03-01", false}, {QDate(2025, 3, 20), {}, "2025-06-01", true}}},
+        {"yearly, this year's day ahead, start next year",
+         {{"CirculateType", 5}, {"Year_Month", 12}, {"Year_Day", 31}, {"LastCirculateDate", day(2025, 1, 1)},
+          {"CirculateStartDate", day(2026, 6, 1)}},
+         {{Wednesday, {}, "2025-01-01", false}, {QDate(2025, 12, 31), {}, "2026-12-01", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clear();
+        SeedTemplateWithRule(QStringLiteral("R"), c.Rule);
+        for (const TStampedStep& step : c.Steps) {
+            SCOPED_TRACE(step.Today.toString(Qt::ISODate).toStdString());
+            const QString before = RuleValue(QStringLiteral("R"), QStringLiteral("UpdateDT"));
+            SetToday(step.Today);
+            Generate();
+            EXPECT_EQ(ItemTimes(QStringLiteral("R")), step.Items);
+            EXPECT_EQ(Last(QStringLiteral("R")), QLatin1String(step.Last));
+            EXPECT_EQ(RuleValue(QStringLiteral("R"), QStringLiteral("UpdateDT")) != before, step.Written);
+            if (!step.Written && before == QString::number(OldStamp)) {
+                EXPECT_EQ(RuleValue(QStringLiteral("R"), QStringLiteral("ClientModify")), QStringLiteral("0"));
+            }
+        }
+    }
+}
+
 // A pass over a rule that has nothing due writes nothing; a second pass on
 // the same day finds everything done.
 TEST_F(CirculateGenerate, NothingDueWritesNothing)

@@ -5,6 +5,8 @@
 
 #include "tasks/store/SQLite.PreRemindMinute.h"
 
+#include <functional>
+
 using namespace RemindFixture;
 
 namespace {
@@ -36,6 +38,7 @@ protected:
         EXPECT_LE(shown.TaskIDs.size(), 1);
         return shown.TaskIDs.isEmpty() ? QStringLiteral("-") : shown.TaskIDs[0] + QLatin1Char(' ') + shown.Titles[0];
     }
+    QString Prefix;
     QStringList Calls(const QList<QDateTime>& times)
     {
         QStringList out;
@@ -112,6 +115,55 @@ TEST_F(PreRemindMinute, SeveralStartingAtMidnightAreAllHandedOut)
     EXPECT_EQ(Calls({At(2025, 3, 10, 23, 59, 30), At(2025, 3, 11, 0, 0, 30), At(2025, 3, 11, 0, 1, 30),
                      At(2025, 3, 11, 0, 2, 30)}),
               (QStringList{"A 距离任务开始还有0分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-"}));
+}
+
+// A reminder due before midnight and not handed out yet stays owed when
+// the new day reads the list again; one whose task changed meanwhile goes
+// as the list says.
+TEST_F(PreRemindMinute, OwedRemindersStayListedAcrossMidnight)
+{
+    const QDateTime late = At(2025, 3, 10, 23, 59);
+    const struct {
+        const char* Name;
+        std::function<void()> AfterMidnight; // before the first call of the new day
+        QStringList Calls;                                     // 23:58, 23:59, 00:00, 00:01, 00:02
+    } cases[] = {
+        {"three starting at 23:59, a minute ahead: three pop-ups", {},
+         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-", "-"}},
+        {"as before: the third one's task completed after midnight", [this] {
+             Db(false).SQLExce(QStringLiteral("UPDATE Task SET Status = 5 WHERE TaskID = :k"),
+                              {{QStringLiteral("k"), Prefix + QStringLiteral("C")}});
+             AnnounceSave();
+         },
+         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "-", "-", "-"}},
+        {"as before: the third one's start moved past midnight", [this] {
+             Db(false).SQLExce(QStringLiteral("UPDATE Task SET StartDT = :s WHERE TaskID = :k"),
+                               {{QStringLiteral("s"), Seconds(At(2025, 3, 11, 0, 2))},
+                                {QStringLiteral("k"), Prefix + QStringLiteral("C")}});
+             AnnounceSave();
+         },
+         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "-", "C 距离任务开始还有1分", "-"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // Keys of their own per case: the list remembers what it handed out.
+        Prefix = QString::number(++n);
+        Db(false).SQLExce(QStringLiteral("DELETE FROM Task"));
+        for (const char* key : {"A", "B", "C"})
+            SeedStarting(false, Prefix + QLatin1String(key), late, 1);
+        Clock.Set(At(2025, 3, 10, 23));
+        PreRemind().LoadTask();
+        QStringList calls = Calls({At(2025, 3, 10, 23, 58), At(2025, 3, 10, 23, 59)});
+        Clock.Set(At(2025, 3, 11, 0, 0, 0));
+        if (c.AfterMidnight)
+            c.AfterMidnight();
+        calls << Calls({At(2025, 3, 11, 0, 0, 0), At(2025, 3, 11, 0, 1), At(2025, 3, 11, 0, 2)});
+        QStringList expected;
+        for (const QString& call : c.Calls)
+            expected << (call == QLatin1String("-") ? call : Prefix + call);
+        EXPECT_EQ(calls, expected);
+    }
 }
 
 TEST_F(PreRemindMinute, ANewDayAndTaskChangesReadTheListAgain)

@@ -128,6 +128,27 @@ TEST_F(PreRemindPlanner, TheNewDayKeepsWhatWasHandedOutBeforeMidnight)
     EXPECT_EQ(Calls(planner, {T(12, 0)}), QStringList{"-"}) << "learnt of again after its start";
 }
 
+// Where the owed reminders begin: what the list must still hold when the
+// new day reads it again.
+TEST_F(PreRemindPlanner, OwedSinceIsTheEarliestStartNotHandedOut)
+{
+    TPreRemindPlanner planner;
+    EXPECT_FALSE(planner.OwedSince().isValid());
+    const auto a = Task("A", T(10, 23, 59), 1);
+    const auto b = Task("B", T(10, 23, 59), 1);
+    const auto tomorrow = Task("N", T(11, 9), 30);
+    planner.SetTasks({a, b, tomorrow}, T(10, 22));
+    EXPECT_EQ(planner.OwedSince(), T(10, 23, 59));
+    EXPECT_EQ(Calls(planner, {T(10, 23, 58), T(10, 23, 59)}),
+              (QStringList{"A 距离任务开始还有1分", "B 距离任务开始还有0分"}));
+    EXPECT_EQ(planner.OwedSince(), T(11, 9)) << "only tomorrow's is owed now";
+    // One learnt of after its start is not owed.
+    planner.SetTasks({a, b, tomorrow, Task("LATE", T(11, 0, 5), 30)}, T(11, 0, 10));
+    EXPECT_EQ(planner.OwedSince(), T(11, 9));
+    EXPECT_EQ(Calls(planner, {T(11, 8, 30)}), QStringList{"N 距离任务开始还有30分"});
+    EXPECT_FALSE(planner.OwedSince().isValid());
+}
+
 TEST_F(PreRemindPlanner, TitleTexts)
 {
     const struct {

@@ -7,6 +7,7 @@
 
 #include "core/SQLite.Base.h"
 #include "platform/LunarCalendar.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 using namespace RemindFixture;
@@ -52,19 +54,31 @@ protected:
     // each midnight, the three reports at `from` and every minute after it.
     // Returns "MM-dd HH:mm key" per reminder handed out, with the title
     // after the key for a pre-start one.
-    QStringList Run(const QDateTime& from, const QDateTime& to)
+    // Something done while the program runs (an edit, a deletion), at its
+    // time, before the reports of the minute that follows it.
+    struct TEvent {
+        QDateTime At;
+        std::function<void()> Do;
+    };
+    // The same with events, and each new day planned midnightDelayMs
+    // milliseconds after midnight (its reports then come at that offset).
+    QStringList Run(const QDateTime& from, const QDateTime& to, QList<TEvent> events = {}, int midnightDelayMs = 0)
     {
         QStringList out;
         QDate planned;
         for (QDateTime now = from; now <= to; now = now.addSecs(60)) {
             if (now.date() != planned) {
                 if (planned.isValid())
-                    now = QDateTime(now.date(), QTime(0, 0), Qt::UTC);
+                    now = QDateTime(now.date(), QTime(0, 0), Qt::UTC).addMSecs(midnightDelayMs);
                 Clock.Set(now);
                 Engine().ExecuteRemind();
                 if (!planned.isValid())
                     PreRemind().LoadTask();
                 planned = now.date();
+            }
+            while (!events.isEmpty() && events.first().At <= now) {
+                Clock.Set(events.first().At);
+                events.takeFirst().Do();
             }
             Clock.Set(now);
             const QString minute = now.toString(QStringLiteral("MM-dd HH:mm "));
@@ -79,6 +93,40 @@ protected:
         }
         return out;
     }
+    // Edits as the editors make them, on the local account.
+    void SaveReminder(const QString& key, const std::function<void(TFormMgrRemindEdit&)>& change = {})
+    {
+        TFormMgrRemindEdit edit;
+        ASSERT_TRUE(edit.LoadRemindEdit(false, key));
+        edit.EditCache();
+        if (change)
+            change(edit);
+        edit.PostCache();
+        edit.SaveRemindEdit(nullptr);
+    }
+    void DeleteReminder(const QString& key)
+    {
+        TFormMgrRemindEdit edit;
+        ASSERT_TRUE(edit.LoadRemindEdit(false, key));
+        edit.DeleteRemindEdit(nullptr);
+    }
+    void RestoreReminder(const QString& key) { TFormMgrRemindEdit().RestoreRemindEdit(false, key); }
+    void BinTask(const QString& taskID)
+    {
+        QStringList deleted;
+        TFormMgrTaskEdit::DeleteTaskEdit(false, taskID, deleted, nullptr);
+    }
+    void RestoreTask(const QString& taskID) { TFormMgrTaskEdit::RestoreTaskEdit(false, taskID); }
+    void SaveTask(const QString& taskID)
+    {
+        TFormMgrTaskEdit edit;
+        ASSERT_TRUE(edit.GetTaskEdit(false, taskID));
+        edit.EditCache();
+        edit.FSubject->SetAsString(edit.FSubject->AsString() + QStringLiteral("!"));
+        edit.PostCache();
+        edit.SaveTaskEdit(nullptr);
+    }
+
     bool Queued(bool cloudAccount, const QString& key)
     {
         for (const TRemindEngineRec& e : Engine().WaitRemind())
@@ -230,6 +278,335 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
         for (const auto& [from, to] : c.Runs)
             shown << Run(from, to);
         EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), c.Shown.join(QStringLiteral(", ")).toStdString());
+    }
+}
+
+// Faults of the day's plan and of plans made again: intervals below 1 in
+// the plan, a due time shown twice across an edit, a task restored from
+// the recycle bin, a plan made a fraction of a second into a showing's
+// minute. Rows marked "as before" keep what the program did already
+// (around the mends); every other row fails without its mend.
+TEST_F(RemindEngine, PlansMadeAgainShowEachDueTimeOnce)
+{
+    const QDateTime day = At(2025, 3, 10);
+    const auto at = [&](int hour, int minute, int second = 0) {
+        return day.addSecs((hour * 60 + minute) * 60 + second);
+    };
+    const auto setHour = [](TFormMgrRemindEdit& e) { e.Field(rcRemindHour)->SetAsInteger(10); };
+    const auto setMinute = [](TFormMgrRemindEdit& e) { e.Field(rcRemindMinute)->SetAsInteger(15); };
+    const auto taskReminder = [](TSeedRemind r) {
+        r.ForeignType = 1;
+        r.ForeignID = QStringLiteral("T1");
+        return r;
+    };
+    const struct {
+        const char* Name;
+        TSeedRemind Remind;
+        QDateTime From, To;
+        bool TimeOut;
+        QList<TEvent> Events;
+        QStringList Shown; // handed out; a task reminder hands out its task's key T1
+        int MidnightDelayMs = 0;
+    } cases[] = {
+        // Intervals below 1 count as a minute in the plan too.
+        {"three, interval 0, planned at 9:00:30", Daily(9, 0, 3, 0), at(9, 0, 30), at(9, 10), true, {},
+         {"03-10 09:00 R", "03-10 09:01 R", "03-10 09:02 R"}},
+        {"three, interval -5, planned at 9:00:30", Daily(9, 0, 3, -5), at(9, 0, 30), at(9, 10), true, {},
+         {"03-10 09:00 R", "03-10 09:01 R", "03-10 09:02 R"}},
+        {"three, interval 0, planned at 9:01:30", Daily(9, 0, 3, 0), at(9, 1, 30), at(9, 10), true, {},
+         {"03-10 09:01 R", "03-10 09:02 R"}},
+        // Never twice for one due time.
+        {"saved unchanged after its showing", Daily(9, 0), at(8, 0), at(10, 0), false,
+         {{at(9, 30, 10), [this] { SaveReminder(QStringLiteral("R")); }}}, {"03-10 09:00 R"}},
+        {"saved unchanged in the minute of its showing", Daily(9, 0), at(8, 0, 10), at(10, 0), false,
+         {{at(9, 0, 40), [this] { SaveReminder(QStringLiteral("R")); }}}, {"03-10 09:00 R"}},
+        {"saved unchanged after all its repeats", Daily(9, 0, 3, 10), at(8, 0), at(10, 0), false,
+         {{at(9, 45), [this] { SaveReminder(QStringLiteral("R")); }}},
+         {"03-10 09:00 R", "03-10 09:10 R", "03-10 09:20 R"}},
+        {"as before: saved unchanged between its repeats", Daily(9, 0, 3, 10), at(8, 0), at(10, 0), false,
+         {{at(9, 5), [this] { SaveReminder(QStringLiteral("R")); }}},
+         {"03-10 09:00 R", "03-10 09:10 R", "03-10 09:20 R"}},
+        {"as before: moved to a later time after its showing, shown at the new one", Daily(9, 0), at(8, 0),
+         at(11, 0), false, {{at(9, 30), [&] { SaveReminder(QStringLiteral("R"), setHour); }}},
+         {"03-10 09:00 R", "03-10 10:00 R"}},
+        {"as before: moved to an earlier time after its showing, once late", Daily(9, 0), at(8, 0), at(11, 0), false,
+         {{at(9, 30), [&] { SaveReminder(QStringLiteral("R"), setMinute); }}},
+         {"03-10 09:00 R", "03-10 09:30 R"}},
+        {"deleted after its showing and restored", Daily(9, 0), at(8, 0), at(10, 0), false,
+         {{at(9, 30), [this] { DeleteReminder(QStringLiteral("R")); }},
+          {at(9, 40), [this] { RestoreReminder(QStringLiteral("R")); }}},
+         {"03-10 09:00 R"}},
+        {"as before: deleted before its time, restored after it, once late", Daily(9, 0), at(8, 0), at(10, 0), false,
+         {{at(8, 30), [this] { DeleteReminder(QStringLiteral("R")); }},
+          {at(9, 40), [this] { RestoreReminder(QStringLiteral("R")); }}},
+         {"03-10 09:40 R"}},
+        {"at start, saved unchanged after its showing", With(Daily(9, 0), [](auto& r) { r.RemindWithStart = true; }),
+         at(8, 0), at(10, 0), false, {{at(8, 30), [this] { SaveReminder(QStringLiteral("R")); }}}, {"03-10 08:00 R"}},
+        // A task restored from the recycle bin plans its reminders again.
+        {"task in the bin at the time, restored: once late", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
+         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
+          {at(9, 30, 20), [this] { RestoreTask(QStringLiteral("T1")); }}},
+         {"03-10 09:31 T1"}},
+        {"as before: task in the bin at the first of three, restored between", taskReminder(Daily(9, 0, 3, 10)),
+         at(8, 0),
+         at(10, 0), false,
+         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
+          {at(9, 5), [this] { RestoreTask(QStringLiteral("T1")); }}},
+         {"03-10 09:10 T1", "03-10 09:20 T1"}},
+        {"as before: task restored, expired reminders do not pop up", taskReminder(Daily(9, 0)), at(8, 0),
+         at(10, 0), true,
+         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
+          {at(9, 30), [this] { RestoreTask(QStringLiteral("T1")); }}},
+         {}},
+        {"task saved after the showing: not again", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
+         {{at(9, 30), [this] { SaveTask(QStringLiteral("T1")); }}}, {"03-10 09:00 T1"}},
+        {"as before: task in the bin all the time, never", taskReminder(Daily(9, 0)), at(8, 0), at(10, 0), false,
+         {{at(8, 50), [this] { BinTask(QStringLiteral("T1")); }},
+          {at(9, 30), [this] { SaveTask(QStringLiteral("T1")); }}},
+         {}},
+        // The new day planned a moment after midnight.
+        {"00:00, the day planned at 00:00:00.400, expired not shown", Daily(0, 0), at(23, 0), at(24, 5), true, {},
+         {"03-11 00:00 R"}, 400},
+        {"00:00, the day planned at 00:00:59, expired not shown", Daily(0, 0), at(23, 0), at(24, 5), true, {},
+         {"03-11 00:00 R"}, 59000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db(false).SQLExce(QStringLiteral("DELETE FROM Remind"));
+        Db(false).SQLExce(QStringLiteral("DELETE FROM Task"));
+        Clock.Set(At(2000, 1, 1));
+        Engine().ExecuteRemind();
+        SeedRemind(Db(false), c.Remind);
+        SeedTask(Db(false), Task(QStringLiteral("T1"), QStringLiteral("task")));
+        Options.SetTimeOutRemindNotPopup(c.TimeOut);
+        EXPECT_EQ(Run(c.From, c.To, c.Events, c.MidnightDelayMs).join(QStringLiteral(", ")).toStdString(),
+                  c.Shown.join(QStringLiteral(", ")).toStdString());
+    }
+}
+
+// ------------------------------------------------------------ a model
+
+// One task reminder's day written out as a simulation of the rules, apart
+// from the engine's arithmetic: the showings are walked one by one, the
+// plan is made again at every save and restore, and each showing is handed
+// out at most once. Events: save the reminder unchanged, move its task to
+// the recycle bin, restore the task, delete the reminder, restore it.
+enum TModelEventKind { meSave, meBinTask, meRestoreTask, meDelete, meRestore };
+
+struct TModelEvent {
+    QDateTime At;
+    TModelEventKind Kind;
+};
+
+class TReminderModel {
+public:
+    TReminderModel(const TSeedRemind& r, bool timeOut) : FRule(r), FTimeOut(timeOut) {}
+
+    void Plan(const QDateTime& at, bool again)
+    {
+        const int count = std::max(FRule.RemindCount, 1);
+        const qint64 step = qint64(std::max(FRule.RemindInterval, 1)) * 60;
+        if (FRule.RemindWithStart) {
+            if (again && FRun)
+                return;
+            FRun.reset();
+            if (!FShown.contains(0))
+                FRun = TRun{0, QDateTime(at.date(), at.time().addMSecs(-at.time().msec()), Qt::UTC), step};
+            return;
+        }
+        const QDateTime first = QDateTime(at.date(), QTime(0, 0), Qt::UTC)
+                                    .addSecs(qint64(FRule.RemindHour * 60 + FRule.RemindMinute) * 60);
+        const QDateTime minute(at.date(), QTime(at.time().hour(), at.time().minute()), Qt::UTC);
+        int k = 0;
+        while (k < count && first.addSecs(k * step) < minute)
+            ++k;
+        while (k < count && FShown.contains(k))
+            ++k;
+        FRun.reset();
+        if (k < count)
+            FRun = TRun{k, first.addSecs(k * step), step};
+        else if (!FTimeOut && !FShown.contains(count - 1))
+            FRun = TRun{count - 1, first.addSecs(count * step), step};
+    }
+    // A call of the reminder module: true when the reminder is shown.
+    bool Call(const QDateTime& now)
+    {
+        if (!FRun || now < FRun->Time)
+            return false;
+        const bool shown = FTaskLive;
+        if (shown)
+            FShown.insert(FRun->Index);
+        if (FRun->Index + 1 >= std::max(FRule.RemindCount, 1)) {
+            FRun.reset();
+        } else {
+            ++FRun->Index;
+            FRun->Time = FRun->Time.addSecs(FRun->Step);
+        }
+        return shown;
+    }
+    void Apply(const TModelEvent& e)
+    {
+        switch (e.Kind) {
+        case meSave: Plan(e.At, true); break;
+        case meBinTask: FTaskLive = false; break;
+        case meRestoreTask:
+            FTaskLive = true;
+            if (FLive)
+                Plan(e.At, true);
+            break;
+        case meDelete:
+            FLive = false;
+            FRun.reset();
+            break;
+        case meRestore:
+            FLive = true;
+            Plan(e.At, true);
+            break;
+        }
+    }
+
+private:
+    struct TRun {
+        int Index; // the showing it stands for
+        QDateTime Time;
+        qint64 Step;
+    };
+    TSeedRemind FRule;
+    bool FTimeOut;
+    bool FLive = true;
+    bool FTaskLive = true;
+    QSet<int> FShown;
+    std::optional<TRun> FRun;
+};
+
+TEST_F(RemindEngine, ADayOfSavesAndRestoresAgainstAModel)
+{
+    const int cases = qEnvironmentVariableIsSet("DAYMARK_REMIND_MODEL_CASES")
+                          ? qEnvironmentVariableIntValue("DAYMARK_REMIND_MODEL_CASES")
+                          : 100;
+    std::mt19937 random(qEnvironmentVariableIsSet("DAYMARK_REMIND_MODEL_SEED")
+                            ? qEnvironmentVariableIntValue("DAYMARK_REMIND_MODEL_SEED")
+                            : 20250310);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QDateTime day = At(2025, 3, 10);
+    const QDateTime end = day.addSecs(12 * 3600 + 30 * 60);
+    // Thousands of small commits; what a crash would keep plays no part here.
+    Db(false).SQLExce(QStringLiteral("PRAGMA synchronous = OFF"));
+    for (int n = 0; n < cases; ++n) {
+        TSeedRemind r = Daily(pick(8, 10), pick(0, 59));
+        const int counts[] = {-1, 0, 1, 2, 3, 5};
+        const int intervals[] = {-3, 0, 1, 2, 7, 15};
+        r.RemindCount = counts[pick(0, 5)];
+        r.RemindInterval = intervals[pick(0, 5)];
+        r.RemindWithStart = pick(1, 100) <= 15;
+        r.ForeignType = 1;
+        r.ForeignID = QStringLiteral("T1");
+        const bool timeOut = pick(0, 1) == 1;
+        // Started some time in the morning, at any second and millisecond.
+        const QDateTime start =
+            day.addMSecs(qint64(pick(7 * 3600 + 55 * 60, 10 * 3600 + 30 * 60)) * 1000 + pick(0, 999));
+        std::vector<TModelEvent> events;
+        bool live = true;
+        bool taskLive = true;
+        QDateTime at = start;
+        for (int e = pick(0, 5); e > 0; --e) {
+            at = at.addMSecs(qint64(pick(1, 3600)) * 1000 + pick(0, 999));
+            std::vector<TModelEventKind> possible;
+            if (live)
+                possible.insert(possible.end(), {meSave, meDelete});
+            else
+                possible.push_back(meRestore);
+            possible.push_back(taskLive ? meBinTask : meRestoreTask);
+            const TModelEventKind kind = possible[size_t(pick(0, int(possible.size()) - 1))];
+            if (kind == meDelete || kind == meRestore)
+                live = kind == meRestore;
+            if (kind == meBinTask || kind == meRestoreTask)
+                taskLive = kind == meRestoreTask;
+            events.push_back({at, kind});
+        }
+        QString trace = QStringLiteral("case %1: %2:%3 count %4 interval %5%6%7, started %8;")
+                            .arg(n)
+                            .arg(r.RemindHour)
+                            .arg(r.RemindMinute)
+                            .arg(r.RemindCount)
+                            .arg(r.RemindInterval)
+                            .arg(r.RemindWithStart ? QStringLiteral(" at start") : QString())
+                            .arg(timeOut ? QStringLiteral(" expired not shown") : QString())
+                            .arg(start.toString(QStringLiteral("HH:mm:ss.zzz")));
+        for (const TModelEvent& e : events)
+            trace += QStringLiteral(" %1@%2").arg(int(e.Kind)).arg(e.At.toString(QStringLiteral("HH:mm:ss.zzz")));
+        SCOPED_TRACE(trace.toStdString());
+
+        // The engine.
+        Db(false).SQLExce(QStringLiteral("DELETE FROM Remind"));
+        Clock.Set(At(2000, 1, 1));
+        Engine().ExecuteRemind(); // no run or due time of the case before goes on
+        {
+            TDMSQLiteTransaction transaction(Db(false));
+            Db(false).SQLExce(QStringLiteral("DELETE FROM Task"));
+            SeedRemind(Db(false), r);
+            SeedTask(Db(false), Task(QStringLiteral("T1"), QStringLiteral("task")));
+            transaction.Commit();
+        }
+        Options.SetTimeOutRemindNotPopup(timeOut);
+        QStringList engine;
+        QStringList model;
+        TReminderModel expected(r, timeOut);
+        Clock.Set(start);
+        Engine().ExecuteRemind();
+        expected.Plan(start, false);
+        size_t next = 0;
+        for (QDateTime now = start; now <= end; now = now.addSecs(60)) {
+            for (; next < events.size() && events[next].At <= now; ++next) {
+                const TModelEvent& e = events[next];
+                Clock.Set(e.At);
+                switch (e.Kind) {
+                case meSave: SaveReminder(QStringLiteral("R")); break;
+                case meBinTask: BinTask(QStringLiteral("T1")); break;
+                case meRestoreTask: RestoreTask(QStringLiteral("T1")); break;
+                case meDelete: DeleteReminder(QStringLiteral("R")); break;
+                case meRestore: RestoreReminder(QStringLiteral("R")); break;
+                }
+                expected.Apply(e);
+            }
+            Clock.Set(now);
+            const QString minute = now.toString(QStringLiteral("HH:mm"));
+            for (const QString& key : KeysNow())
+                engine << minute + QLatin1Char(' ') + key;
+            if (expected.Call(now))
+                model << minute + QStringLiteral(" T1");
+        }
+        ASSERT_EQ(engine.join(QStringLiteral(", ")).toStdString(), model.join(QStringLiteral(", ")).toStdString());
+    }
+}
+
+// Rows of the older version that no hand-out takes (kind 2 or 3 with an
+// owner) are queued for their day only: the queue does not grow from day
+// to day.
+TEST_F(RemindEngine, RowsNoHandOutTakesAreNotCarriedToTheNextDay)
+{
+    {
+        TDMSQLiteTransaction transaction(Db(false));
+        for (int i = 0; i < 50; ++i) {
+            TSeedRemind r = Daily(23, 59);
+            r.RemindID = QStringLiteral("OLD%1").arg(i);
+            r.ForeignType = 2 + i % 2;
+            r.ForeignID = QStringLiteral("X");
+            SeedRemind(Db(false), r);
+        }
+        transaction.Commit();
+    }
+    TSeedRemind taken = Daily(23, 59);
+    taken.RemindID = QStringLiteral("TAKEN");
+    SeedRemind(Db(false), taken);
+    for (int day = 1; day <= 10; ++day) {
+        Clock.Set(At(2025, 3, day, 23, 59));
+        if (day == 1)
+            Engine().ExecuteRemind();
+        EXPECT_EQ(KeysNow(), QStringList{"TAKEN"});
+        Clock.Set(At(2025, 3, day + 1));
+        Engine().ExecuteRemind();
+        ASSERT_EQ(Engine().WaitRemind().size(), 51u) << "today's entries only, day " << day;
     }
 }
 

@@ -77,8 +77,9 @@ TEST_F(RemindList, LoadingABufferReadsEveryColumn)
     TSeedRemind r;
     r.RemindID = QStringLiteral("R1");
     r.RemindType = rdtMonth;
-    r.RemindStartDate = Seconds(At(1969, 12, 31)); // a date before 1970 is a date
-    r.Time_RemindDT = QVariant();
+    r.RemindStartDate = Seconds(At(1969, 12, 31)); // not above 0: no date
+    r.RemindEndDate = 0;                            // likewise
+    r.Time_RemindDT = Seconds(At(2025, 3, 10, 9, 15));
     r.ForeignType = QVariant();                      // older than the column: stand-alone
     SeedRemind(Db(false), r);
     Db(false).SQLExce(QStringLiteral("UPDATE Remind SET RemindCount = 99999999999, IsMusic = 5"));
@@ -91,8 +92,9 @@ TEST_F(RemindList, LoadingABufferReadsEveryColumn)
     EXPECT_EQ(edit.Field(rcRemindType)->AsInteger(), rdtMonth);
     EXPECT_EQ(edit.Field(rcRemindCount)->AsLargeInt(), std::numeric_limits<qint32>::max()) << "held at 32 bits";
     EXPECT_TRUE(edit.Field(rcIsMusic)->AsBoolean());
-    EXPECT_EQ(edit.Field(rcRemindStartDate)->AsDateTime(), At(1969, 12, 31));
-    EXPECT_TRUE(edit.Field(rcTime_RemindDT)->IsNull());
+    EXPECT_TRUE(edit.Field(rcRemindStartDate)->IsNull());
+    EXPECT_TRUE(edit.Field(rcRemindEndDate)->IsNull());
+    EXPECT_EQ(edit.Field(rcTime_RemindDT)->AsDateTime(), At(2025, 3, 10, 9, 15));
     EXPECT_EQ(edit.Field(rcForeignType)->AsInteger(), 0);
     EXPECT_EQ(edit.Field(rcForeignID)->AsString(), QString());
 }

@@ -31,6 +31,18 @@ TRemindRule Rule(int type, const std::function<void(TRemindRule&)>& setUp = {})
     return rule;
 }
 
+// A daily reminder at hour:minute shown count times, interval minutes apart.
+TRemindRule Timed(int hour, int minute, int count, int interval, bool withStart = false)
+{
+    return Rule(rdtDay, [=](TRemindRule& r) {
+        r.RemindHour = hour;
+        r.RemindMinute = minute;
+        r.RemindCount = count;
+        r.RemindInterval = interval;
+        r.RemindWithStart = withStart;
+    });
+}
+
 std::string S(const QString& text)
 {
     return text.toStdString();
@@ -207,15 +219,6 @@ TEST(RemindRule, DateRange)
 
 TEST(RemindRule, PlanOfTheDay)
 {
-    const auto timed = [](int hour, int minute, int count, int interval, bool withStart = false) {
-        return Rule(rdtDay, [=](TRemindRule& r) {
-            r.RemindHour = hour;
-            r.RemindMinute = minute;
-            r.RemindCount = count;
-            r.RemindInterval = interval;
-            r.RemindWithStart = withStart;
-        });
-    };
     const struct {
         const char* Name;
         TRemindRule Rule;
@@ -225,27 +228,35 @@ TEST(RemindRule, PlanOfTheDay)
         QDateTime Next;
         int HaveCount;
     } cases[] = {
-        {"before the time", timed(9, 0, 3, 10), T(2025, 3, 10, 8, 0), false, true, T(2025, 3, 10, 9, 0), 0},
-        {"at the time", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 0), false, true, T(2025, 3, 10, 9, 0), 0},
-        {"between the first two", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 5), false, true, T(2025, 3, 10, 9, 10), 1},
-        {"started at 9:25: once late at 9:30", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), false, true,
+        {"before the time", Timed(9, 0, 3, 10), T(2025, 3, 10, 8, 0), false, true, T(2025, 3, 10, 9, 0), 0},
+        {"at the time", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 0), false, true, T(2025, 3, 10, 9, 0), 0},
+        {"between the first two", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 5), false, true, T(2025, 3, 10, 9, 10), 1},
+        {"started at 9:25: once late at 9:30", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), false, true,
          T(2025, 3, 10, 9, 30), 2},
-        {"started at 9:25, expired not shown", timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), true, false,
+        {"started at 9:25, expired not shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 25), true, false,
          T(2025, 3, 10, 9, 30), 3},
-        {"interval 0, passed: due at once", timed(9, 0, 1, 0), T(2025, 3, 10, 9, 25), false, true,
+        // An interval below 1 counts as a minute in the plan as in the
+        // repeats: all showings passed, the late one is due at once.
+        {"interval 0, passed: due at once", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 25), false, true,
+         T(2025, 3, 10, 9, 1), 0},
+        {"interval 0, three showings, passed", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 25), false, true,
+         T(2025, 3, 10, 9, 3), 2},
+        {"interval 0, three showings, planned at 9:00:30", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 0, 30), true, true,
          T(2025, 3, 10, 9, 0), 0},
-        {"interval 0, three showings, passed", timed(9, 0, 3, 0), T(2025, 3, 10, 9, 25), false, true,
-         T(2025, 3, 10, 9, 0), 2},
-        {"at start", timed(9, 0, 3, 10, true), T(2025, 3, 10, 23, 59, 30), true, true, T(2025, 3, 10, 23, 59, 30), 0},
-        {"count 0 counts as 1", timed(9, 0, 0, 10), T(2025, 3, 10, 8, 0), true, true, T(2025, 3, 10, 9, 0), 0},
-        {"count 0, passed, expired", timed(9, 0, 0, 10), T(2025, 3, 10, 10, 0), true, false,
+        {"interval 0, three showings, planned at 9:01:59", Timed(9, 0, 3, 0), T(2025, 3, 10, 9, 1, 59), true, true,
+         T(2025, 3, 10, 9, 1), 1},
+        {"at start", Timed(9, 0, 3, 10, true), T(2025, 3, 10, 23, 59, 30), true, true, T(2025, 3, 10, 23, 59, 30), 0},
+        {"count 0 counts as 1", Timed(9, 0, 0, 10), T(2025, 3, 10, 8, 0), true, true, T(2025, 3, 10, 9, 0), 0},
+        {"count 0, passed, expired", Timed(9, 0, 0, 10), T(2025, 3, 10, 10, 0), true, false,
          T(2025, 3, 10, 9, 10), 1},
-        {"negative interval counts as 0", timed(9, 0, 2, -5), T(2025, 3, 10, 10, 0), false, true,
-         T(2025, 3, 10, 9, 0), 1},
-        // The largest count with interval 0 is one step, not two billion.
-        {"huge count, interval 0", timed(0, 0, INT_MAX, 0), T(2025, 3, 10, 12, 0), false, true, T(2025, 3, 10, 0, 0),
-         INT_MAX - 1},
-        {"huge interval", timed(0, 0, 3, INT_MAX), T(2025, 3, 10, 12, 0), false, true,
+        {"negative interval counts as a minute", Timed(9, 0, 2, -5), T(2025, 3, 10, 10, 0), false, true,
+         T(2025, 3, 10, 9, 2), 1},
+        {"negative interval, planned inside the showings", Timed(9, 0, 3, INT_MIN), T(2025, 3, 10, 9, 1, 30), true,
+         true, T(2025, 3, 10, 9, 1), 1},
+        // The largest count is one division, not two billion steps.
+        {"huge count, interval 0", Timed(0, 0, INT_MAX, 0), T(2025, 3, 10, 12, 0), false, true, T(2025, 3, 10, 12, 0),
+         720},
+        {"huge interval", Timed(0, 0, 3, INT_MAX), T(2025, 3, 10, 12, 0), false, true,
          T(2025, 3, 10).addSecs(qint64(INT_MAX) * 60), 1},
     };
     for (const auto& c : cases) {
@@ -257,8 +268,65 @@ TEST(RemindRule, PlanOfTheDay)
     }
     // A local date-time is read by its digits.
     const TRemindPlan local =
-        TRemindRuleFunc::PlanDay(timed(9, 0, 1, 0), QDateTime(D(2025, 3, 10), QTime(8, 0), Qt::LocalTime), false);
+        TRemindRuleFunc::PlanDay(Timed(9, 0, 1, 0), QDateTime(D(2025, 3, 10), QTime(8, 0), Qt::LocalTime), false);
     EXPECT_EQ(local.Run.NextRemindDT, T(2025, 3, 10, 9, 0));
+}
+
+// A plan never offers a due time that was handed out, and a showing
+// whose minute is still running is not behind.
+TEST(RemindRule, PlanSkipsWhatWasShownAndOnlyWholeMinutesBehind)
+{
+    const struct {
+        const char* Name;
+        TRemindRule Rule;
+        QDateTime Now;
+        bool TimeOut;
+        TRemindShown Shown;
+        bool Queued;
+        QDateTime Next; // checked when queued
+        int HaveCount;
+        QDateTime ShowDT;
+    } cases[] = {
+        {"single, shown, saved again later", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 45), false, {T(2025, 3, 10, 9, 0)},
+         false, {}, 0, {}},
+        {"single, shown, saved again in its minute", Timed(9, 0, 1, 0), T(2025, 3, 10, 9, 0, 40), false,
+         {T(2025, 3, 10, 9, 0)}, false, {}, 0, {}},
+        {"two of three shown: the third", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 12), false,
+         {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 10)}, true, T(2025, 3, 10, 9, 20), 2, T(2025, 3, 10, 9, 20)},
+        {"all three shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
+         {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 10), T(2025, 3, 10, 9, 20)}, false, {}, 0, {}},
+        {"the first shown, the rest passed unseen: once late", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), false,
+         {T(2025, 3, 10, 9, 0)}, true, T(2025, 3, 10, 9, 30), 2, T(2025, 3, 10, 9, 20)},
+        {"the same, expired not shown", Timed(9, 0, 3, 10), T(2025, 3, 10, 9, 45), true, {T(2025, 3, 10, 9, 0)},
+         false, {}, 0, {}},
+        {"moved after its showing: the new time", Timed(10, 0, 1, 0), T(2025, 3, 10, 9, 45), false,
+         {T(2025, 3, 10, 9, 0)}, true, T(2025, 3, 10, 10, 0), 0, T(2025, 3, 10, 10, 0)},
+        {"at start, shown today", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
+         {TRemindRuleFunc::StartShowing(D(2025, 3, 10))}, false, {}, 0, {}},
+        {"at start, shown yesterday", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0), false,
+         {TRemindRuleFunc::StartShowing(D(2025, 3, 9))}, true, T(2025, 3, 10, 12, 0), 0,
+         TRemindRuleFunc::StartShowing(D(2025, 3, 10))},
+        {"at start, the time drops its milliseconds", Timed(9, 0, 1, 0, true), T(2025, 3, 10, 12, 0).addMSecs(999),
+         false, {}, true, T(2025, 3, 10, 12, 0), 0, TRemindRuleFunc::StartShowing(D(2025, 3, 10))},
+        {"00:00 planned at 00:00:00.400, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10).addMSecs(400), true,
+         {}, true, T(2025, 3, 10), 0, T(2025, 3, 10)},
+        {"00:00 planned at 00:00:59.999, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10, 0, 0, 59).addMSecs(999),
+         true, {}, true, T(2025, 3, 10), 0, T(2025, 3, 10)},
+        {"00:00 planned at 00:01, expired not shown", Timed(0, 0, 1, 0), T(2025, 3, 10, 0, 1), true, {}, false, {},
+         0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRemindPlan plan = TRemindRuleFunc::PlanDay(c.Rule, c.Now, c.TimeOut, c.Shown);
+        EXPECT_EQ(plan.Queued, c.Queued);
+        if (c.Queued) {
+            EXPECT_EQ(S(plan.Run.NextRemindDT.toString(Qt::ISODateWithMs)), S(c.Next.toString(Qt::ISODateWithMs)));
+            EXPECT_EQ(plan.Run.RemindHaveCount, c.HaveCount);
+            EXPECT_EQ(plan.Run.ShowDT, c.ShowDT);
+        }
+    }
+    // The start showing meets no timed one.
+    EXPECT_NE(TRemindRuleFunc::StartShowing(D(2025, 3, 10)).time().second(), 0);
 }
 
 TEST(RemindRule, RepeatsAdvanceByTheIntervalOfAtLeastAMinute)
@@ -270,14 +338,14 @@ TEST(RemindRule, RepeatsAdvanceByTheIntervalOfAtLeastAMinute)
         TRemindRun Start;
         QList<QDateTime> Shown;
     } cases[] = {
-        {"three, ten apart", 3, 10, {T(2025, 3, 10, 9, 0), 0},
+        {"three, ten apart", 3, 10, {T(2025, 3, 10, 9, 0), 0, T(2025, 3, 10, 9, 0)},
          {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 10), T(2025, 3, 10, 9, 20)}},
-        {"three, interval 0: a minute apart", 3, 0, {T(2025, 3, 10, 9, 0), 0},
+        {"three, interval 0: a minute apart", 3, 0, {T(2025, 3, 10, 9, 0), 0, T(2025, 3, 10, 9, 0)},
          {T(2025, 3, 10, 9, 0), T(2025, 3, 10, 9, 1), T(2025, 3, 10, 9, 2)}},
-        {"late after 9:25: once", 3, 10, {T(2025, 3, 10, 9, 30), 2}, {T(2025, 3, 10, 9, 30)}},
-        {"single", 1, 10, {T(2025, 3, 10, 9, 0), 0}, {T(2025, 3, 10, 9, 0)}},
-        {"used up by a re-plan", 3, 10, {T(2025, 3, 10, 9, 30), 3}, {T(2025, 3, 10, 9, 30)}},
-        {"past midnight", 3, 10, {T(2025, 3, 10, 23, 50), 0},
+        {"late after 9:25: once", 3, 10, {T(2025, 3, 10, 9, 30), 2, T(2025, 3, 10, 9, 20)}, {T(2025, 3, 10, 9, 30)}},
+        {"single", 1, 10, {T(2025, 3, 10, 9, 0), 0, T(2025, 3, 10, 9, 0)}, {T(2025, 3, 10, 9, 0)}},
+        {"used up by a re-plan", 3, 10, {T(2025, 3, 10, 9, 30), 3, T(2025, 3, 10, 9, 20)}, {T(2025, 3, 10, 9, 30)}},
+        {"past midnight", 3, 10, {T(2025, 3, 10, 23, 50), 0, T(2025, 3, 10, 23, 50)},
          {T(2025, 3, 10, 23, 50), T(2025, 3, 11, 0, 0), T(2025, 3, 11, 0, 10)}},
     };
     for (const auto& c : cases) {
@@ -291,7 +359,11 @@ TEST(RemindRule, RepeatsAdvanceByTheIntervalOfAtLeastAMinute)
         bool stays = true;
         while (stays && shown.size() < 10) {
             shown << run.NextRemindDT;
+            const QDateTime due = run.ShowDT;
             stays = TRemindRuleFunc::Advance(rule, run);
+            if (stays) {
+                EXPECT_EQ(run.ShowDT, due.addSecs(60 * std::max(c.Interval, 1))) << "the due time moves with the run";
+            }
         }
         EXPECT_EQ(shown, c.Shown);
     }
