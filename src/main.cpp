@@ -15,6 +15,7 @@
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskStoreRegistration.h"
 #include "tasks/ui/Remind.Module.h"
+#include "tasks/ui/TaskWindowsRegistration.h"
 
 #include <QApplication>
 
@@ -71,6 +72,9 @@ void RegisterSubsystems()
     RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray&, QStringList&, QStringList&, QStringList&) {};
     ProgramHooks().Modules.push_back(
         [](TFmDaymarkMain& mainForm) -> std::unique_ptr<QObject> { return std::make_unique<TDMRemind>(mainForm); });
+    // The reminder editor and workspace, and the one opener of records
+    // that the lists and the reminder links use.
+    RegisterTaskWindows();
 }
 
 } // namespace
