@@ -77,6 +77,17 @@ TFamRemind::TFamRemind(QWidget* AOwner) : TFamGrid(AOwner)
     connect(brbEditRemind, &QAction::triggered, this, [this] { EditRemind(); });
     connect(brbDeleteRemind, &QAction::triggered, this, [this] { DeleteRemind(); });
     connect(gtvTable, &QAbstractItemView::doubleClicked, this, &TFamRemind::gtvTableDblClick);
+    // A group that appears with a saved reminder opens, as the groups of a
+    // load do, so the reminder just saved is in sight.
+    connect(gtvTable->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& AParent, int AFirst, int ALast) {
+                const QAbstractItemModel* model = gtvTable->model();
+                for (int row = AFirst; row <= ALast; ++row) {
+                    const QModelIndex index = model->index(row, 0, AParent);
+                    if (gtvTable->IsGroupRow(index))
+                        gtvTable->expandRecursively(index);
+                }
+            });
     gtvTable->installEventFilter(this);
 }
 
@@ -97,8 +108,13 @@ void TFamRemind::tvRemindChange(QTreeWidgetItem* ANode)
         list->LoadRemind(data->CloudAccount);
         if (MemData() != list->MemData())
             SetMemData(list->MemData());
-        FocusFirstRow();
         FullExpand();
+        // The first reminder, inside its group.
+        QModelIndex first = gtvTable->model()->index(0, 0);
+        while (first.isValid() && gtvTable->IsGroupRow(first) && gtvTable->model()->hasChildren(first))
+            first = gtvTable->model()->index(0, 0, first);
+        if (first.isValid())
+            gtvTable->setCurrentIndex(first);
     });
 }
 

@@ -5,10 +5,11 @@
 // stand-alone ones and those of task records alike, grouped by their kind.
 //
 // - Loading (tvRemindChange): the list loads the node's account; the grid
-//   binds to the list's table the first time, focuses the first row and
+//   binds to the list's table the first time, focuses the first reminder and
 //   opens every group. Without a node (or node data) nothing happens.
 // - The list follows every reminder change announced through the data
-//   centre, so saving or deleting in an editor updates the grid.
+//   centre, so saving or deleting in an editor updates the grid; a group
+//   that appears that way opens.
 // - Edit (the menu item, a double click): only on a data row whose
 //   CloudAccount is set; the reminder opens through the program's opener
 //   of records (tasks/ui/RecordEditors.h): its open editor comes to the
