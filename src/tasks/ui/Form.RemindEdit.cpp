@@ -54,7 +54,7 @@ TFmRemindEdit::TFmRemindEdit()
     connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
     connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(true); });
     SetModify(false);
-    resize(540, 560);
+    resize(520, 510);
 }
 
 TFmRemindEdit::~TFmRemindEdit() = default;

@@ -52,7 +52,7 @@ TFmRemindEditLink::TFmRemindEditLink(QWidget* AHandle) : TFmModal(AHandle)
     connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
     connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(true); });
     SetModify(false);
-    resize(520, 470);
+    resize(500, 420);
 }
 
 bool TFmRemindEditLink::ShowForm(TFormMgrRemindEdit* ARemindEdit, QWidget* AHandle)
