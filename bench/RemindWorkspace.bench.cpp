@@ -12,12 +12,11 @@
 //
 // vs_load: the selection over the bare load (the goal is at most 1.3).
 // show_ms, load_ms: milliseconds of each; rows: the rows shown.
+#include "BenchSupport.h"
+
 #include "core/DataMgr.Center.h"
-#include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "core/texts/TextGroups.h"
 #include "forms/Frame.AccountTreeView.h"
-#include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/SQLite.Remind.h"
 #include "tasks/ui/Form.Remind.h"
@@ -26,9 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -39,6 +35,8 @@
 #include <vector>
 
 namespace {
+
+using namespace BenchSupport;
 
 constexpr int RemindCount = 10000;
 constexpr int TaskCount = 1000;
@@ -60,34 +58,6 @@ QApplication* MakeApplication()
 }
 QApplication* const Application = MakeApplication();
 
-class TAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
-
-QString ShippedDir()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir;
-}
-
-double Since(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 struct TAccount {
     QTemporaryDir Home;
     std::unique_ptr<TDataMgrCenter> Center;
@@ -96,13 +66,7 @@ struct TAccount {
 std::unique_ptr<TAccount> MakeAccount()
 {
     auto a = std::make_unique<TAccount>();
-    for (const QString& file : RequiredFiles()) {
-        const QString target = a->Home.filePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(ShippedDir() + QLatin1Char('/') + file, target))
-            throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
-    }
-    SetAppDir(a->Home.path());
+    MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmRemind] = TDataMgrRemind::Factory();
     a->Center = std::make_unique<TDataMgrCenter>(hooks);

@@ -272,14 +272,49 @@ void TFamRemindRule::BuildPanels()
         l->addStretch(1);
     }
 
-    const auto modeRow = [](QWidget* parent, QRadioButton* button, std::initializer_list<QWidget*> widgets) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(button);
-        for (QWidget* w : widgets)
-            row->addWidget(w);
-        row->addStretch(1);
-        Q_UNUSED(parent);
-        return row;
+    // The three modes of a month or of a year's month: a day, the n-th
+    // weekday, the last day. The controls are named "<prefix>..."
+    // ("rbMonthCirDay", "cbbMonth_Day" ...); the lunar box is named apart.
+    struct TModeControls {
+        QRadioButton*& Day;
+        QRadioButton*& Week;
+        QRadioButton*& LastDay;
+        QComboBox*& DayList;
+        QCheckBox*& Lunar;
+        QComboBox*& WeekNum;
+        QComboBox*& WeekDay;
+        QButtonGroup*& Group;
+    };
+    const auto modes = [this](QWidget* parent, QVBoxLayout* l, const QString& prefix, const char* lunarName,
+                              const TModeControls& c) {
+        const auto named = [](auto* widget, const QString& name) {
+            widget->setObjectName(name);
+            return widget;
+        };
+        c.Day = named(new QRadioButton(U("天"), parent), QStringLiteral("rb") + prefix + QStringLiteral("CirDay"));
+        c.Week = named(new QRadioButton(U("星期"), parent), QStringLiteral("rb") + prefix + QStringLiteral("CirWeek"));
+        c.LastDay = named(new QRadioButton(U("最后一天"), parent),
+                          QStringLiteral("rb") + prefix + QStringLiteral("CirLastDay"));
+        c.DayList = named(NumberList(31, parent), QStringLiteral("cbb") + prefix + QStringLiteral("_Day"));
+        c.Lunar = named(new QCheckBox(U("农历"), parent), QLatin1String(lunarName));
+        c.WeekNum = named(new QComboBox(parent), QStringLiteral("cbb") + prefix + QStringLiteral("_WeekNum"));
+        c.WeekDay = named(new QComboBox(parent), QStringLiteral("cbb") + prefix + QStringLiteral("_WeekDay"));
+        const auto row = [l](QRadioButton* button, std::initializer_list<QWidget*> widgets) {
+            auto* r = new QHBoxLayout;
+            r->addWidget(button);
+            for (QWidget* w : widgets)
+                r->addWidget(w);
+            r->addStretch(1);
+            l->addLayout(r);
+        };
+        row(c.Day, {c.DayList, c.Lunar});
+        row(c.Week, {c.WeekNum, c.WeekDay});
+        row(c.LastDay, {});
+        l->addStretch(1);
+        c.Group = new QButtonGroup(this);
+        c.Group->addButton(c.Day, 0);
+        c.Group->addButton(c.Week, 1);
+        c.Group->addButton(c.LastDay, 2);
     };
 
     // Monthly: every n months on a day, the n-th weekday or the last day.
@@ -289,28 +324,9 @@ void TFamRemindRule::BuildPanels()
         seMonth_MonthInterval = Spin(TRuleRanges::IntervalMin, TRuleRanges::MonthIntervalMax, pnlMonth);
         seMonth_MonthInterval->setObjectName(QStringLiteral("seMonth_MonthInterval"));
         l->addLayout(every(pnlMonth, seMonth_MonthInterval, "月"));
-        rbMonthCirDay = new QRadioButton(U("天"), pnlMonth);
-        rbMonthCirDay->setObjectName(QStringLiteral("rbMonthCirDay"));
-        rbMonthCirWeek = new QRadioButton(U("星期"), pnlMonth);
-        rbMonthCirWeek->setObjectName(QStringLiteral("rbMonthCirWeek"));
-        rbMonthCirLastDay = new QRadioButton(U("最后一天"), pnlMonth);
-        rbMonthCirLastDay->setObjectName(QStringLiteral("rbMonthCirLastDay"));
-        cbbMonth_Day = NumberList(31, pnlMonth);
-        cbbMonth_Day->setObjectName(QStringLiteral("cbbMonth_Day"));
-        chbMonth_DayLunar = new QCheckBox(U("农历"), pnlMonth);
-        chbMonth_DayLunar->setObjectName(QStringLiteral("chbMonth_DayLunar"));
-        cbbMonth_WeekNum = new QComboBox(pnlMonth);
-        cbbMonth_WeekNum->setObjectName(QStringLiteral("cbbMonth_WeekNum"));
-        cbbMonth_WeekDay = new QComboBox(pnlMonth);
-        cbbMonth_WeekDay->setObjectName(QStringLiteral("cbbMonth_WeekDay"));
-        l->addLayout(modeRow(pnlMonth, rbMonthCirDay, {cbbMonth_Day, chbMonth_DayLunar}));
-        l->addLayout(modeRow(pnlMonth, rbMonthCirWeek, {cbbMonth_WeekNum, cbbMonth_WeekDay}));
-        l->addLayout(modeRow(pnlMonth, rbMonthCirLastDay, {}));
-        l->addStretch(1);
-        FMonthModes = new QButtonGroup(this);
-        FMonthModes->addButton(rbMonthCirDay, 0);
-        FMonthModes->addButton(rbMonthCirWeek, 1);
-        FMonthModes->addButton(rbMonthCirLastDay, 2);
+        modes(pnlMonth, l, QStringLiteral("Month"), "chbMonth_DayLunar",
+              {rbMonthCirDay, rbMonthCirWeek, rbMonthCirLastDay, cbbMonth_Day, chbMonth_DayLunar, cbbMonth_WeekNum,
+               cbbMonth_WeekDay, FMonthModes});
     }
 
     // Yearly: a month, then as for the month.
@@ -324,28 +340,9 @@ void TFamRemindRule::BuildPanels()
         monthRow->addWidget(new QLabel(U("月"), pnlYear));
         monthRow->addStretch(1);
         l->addLayout(monthRow);
-        rbYearCirDay = new QRadioButton(U("天"), pnlYear);
-        rbYearCirDay->setObjectName(QStringLiteral("rbYearCirDay"));
-        rbYearCirWeek = new QRadioButton(U("星期"), pnlYear);
-        rbYearCirWeek->setObjectName(QStringLiteral("rbYearCirWeek"));
-        rbYearCirLastDay = new QRadioButton(U("最后一天"), pnlYear);
-        rbYearCirLastDay->setObjectName(QStringLiteral("rbYearCirLastDay"));
-        cbbYear_Day = NumberList(31, pnlYear);
-        cbbYear_Day->setObjectName(QStringLiteral("cbbYear_Day"));
-        chbYear_MonthDayLunar = new QCheckBox(U("农历"), pnlYear);
-        chbYear_MonthDayLunar->setObjectName(QStringLiteral("chbYear_MonthDayLunar"));
-        cbbYear_WeekNum = new QComboBox(pnlYear);
-        cbbYear_WeekNum->setObjectName(QStringLiteral("cbbYear_WeekNum"));
-        cbbYear_WeekDay = new QComboBox(pnlYear);
-        cbbYear_WeekDay->setObjectName(QStringLiteral("cbbYear_WeekDay"));
-        l->addLayout(modeRow(pnlYear, rbYearCirDay, {cbbYear_Day, chbYear_MonthDayLunar}));
-        l->addLayout(modeRow(pnlYear, rbYearCirWeek, {cbbYear_WeekNum, cbbYear_WeekDay}));
-        l->addLayout(modeRow(pnlYear, rbYearCirLastDay, {}));
-        l->addStretch(1);
-        FYearModes = new QButtonGroup(this);
-        FYearModes->addButton(rbYearCirDay, 0);
-        FYearModes->addButton(rbYearCirWeek, 1);
-        FYearModes->addButton(rbYearCirLastDay, 2);
+        modes(pnlYear, l, QStringLiteral("Year"), "chbYear_MonthDayLunar",
+              {rbYearCirDay, rbYearCirWeek, rbYearCirLastDay, cbbYear_Day, chbYear_MonthDayLunar, cbbYear_WeekNum,
+               cbbYear_WeekDay, FYearModes});
     }
 }
 
