@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSplitter>
 
 using namespace RemindWindowsFixture;
@@ -141,6 +142,11 @@ TEST_F(RemindWorkspace, TheFirstNodeShowsItsAccountsRemindersGroupedByKind)
     EXPECT_TRUE(Rows().value(3).startsWith(U("  云端每天|remark|每天提醒")));
     EXPECT_TRUE(AllGroupsExpanded());
     EXPECT_EQ(KeyOf(Grid().gtvTable->currentIndex()), QStringLiteral("C2"));
+    // Focused in the subject cell, with the view not scrolled sideways to
+    // the hidden key column.
+    EXPECT_EQ(Grid().gtvTable->currentIndex().column(),
+              Grid().Columns()->SectionOf(Grid().ColumnIndex(QStringLiteral("colSubject"))));
+    EXPECT_EQ(Grid().gtvTable->horizontalScrollBar()->value(), 0);
 
     // The local account: a task's reminder shows its task's subject.
     Select(false);
