@@ -38,6 +38,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTimeEdit;
 class QToolButton;
+class QVBoxLayout;
 class TDateEdit;
 
 class TFamRemindRule : public TFamBase {
@@ -111,7 +112,7 @@ protected:
     void ApplyLanguage() override;
 
 private:
-    void BuildSubject(class QVBoxLayout* ALayout);
+    void BuildSubject(QVBoxLayout* ALayout);
     void BuildPanels();
     void Connect();
     void Changed();
