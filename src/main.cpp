@@ -16,6 +16,7 @@
 #include "tasks/store/TaskStoreRegistration.h"
 #include "tasks/ui/Remind.Module.h"
 #include "sync/ui/CloudSyncRegistration.h"
+#include "tasks/ui/TaskWindowsRegistration.h"
 
 #include <QApplication>
 
@@ -73,6 +74,9 @@ void RegisterSubsystems()
     RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray&, QStringList&, QStringList&, QStringList&) {};
     ProgramHooks().Modules.push_back(
         [](TFmDaymarkMain& mainForm) -> std::unique_ptr<QObject> { return std::make_unique<TDMRemind>(mainForm); });
+    // The reminder editor and workspace, and the one opener of records
+    // that the lists and the reminder links use.
+    RegisterTaskWindows();
 }
 
 } // namespace

@@ -4,27 +4,13 @@
 #include "forms/GridExport.h"
 #include "forms/GridPrint.h"
 #include "forms/MessageBoxes.h"
+#include "forms/WaitCursor.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 
-#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTreeView>
-
-namespace {
-
-// The hour-glass cursor for a scope, restored also when it is left by an
-// exception.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-} // namespace
 
 QString ListExportExtension(TListExportKind kind)
 {

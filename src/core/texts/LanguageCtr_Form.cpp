@@ -541,6 +541,9 @@ const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth{"sdxFormContacted
 const TResStringRec sdxFormContactedOverPeriodTimePastYear{"sdxFormContactedOverPeriodTimePastYear", "Over a year"};
 const TResStringRec sdxFormPleaseSelectKnowledge{"sdxFormPleaseSelectKnowledge", "Please Select Knowledge"};
 const TResStringRec sdxFormProgramBusy{"sdxFormProgramBusy", "Another operation is running, please try again when it has finished"};
+const TResStringRec sdxFormCreateDateTime{"sdxFormCreateDateTime", "Create DateTime"};
+const TResStringRec sdxFormLastUpdateDateTime{"sdxFormLastUpdateDateTime", "Last Update DateTime"};
+const TResStringRec sdxFormEndDateBeforeStartDate{"sdxFormEndDateBeforeStartDate", "The end date can not be earlier than the start date"};
 
 namespace {
 
@@ -1084,6 +1087,9 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormContactedOverPeriodTimePastYear,
     &sdxFormPleaseSelectKnowledge,
     &sdxFormProgramBusy,
+    &sdxFormCreateDateTime,
+    &sdxFormLastUpdateDateTime,
+    &sdxFormEndDateBeforeStartDate,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1626,6 +1632,9 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormContactedOverPeriodTimePastYear, "超过一年"},
     {&sdxFormPleaseSelectKnowledge, "请选择知识"},
     {&sdxFormProgramBusy, "另一项操作正在进行，请在它结束后再试"},
+    {&sdxFormCreateDateTime, "创建时间"},
+    {&sdxFormLastUpdateDateTime, "最后修改时间"},
+    {&sdxFormEndDateBeforeStartDate, "结束日期不能早于开始日期"},
 };
 
 } // namespace

@@ -550,6 +550,9 @@ extern const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth;
 extern const TResStringRec sdxFormContactedOverPeriodTimePastYear;
 extern const TResStringRec sdxFormPleaseSelectKnowledge;
 extern const TResStringRec sdxFormProgramBusy;
+extern const TResStringRec sdxFormCreateDateTime;
+extern const TResStringRec sdxFormLastUpdateDateTime;
+extern const TResStringRec sdxFormEndDateBeforeStartDate;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

@@ -49,10 +49,23 @@ void LayOut(TRemindPop& APop)
     APop.SetGradientColorEnd(Qt::white);
 }
 
+TDMRemind* ProgramModule = nullptr;
+
 } // namespace
 
 TDMRemind::TDMRemind(TFmDaymarkMain& AMainForm) : TDMRemind(MainFormDeps(AMainForm))
 {
+    SetProgram(this);
+}
+
+TDMRemind* TDMRemind::Program()
+{
+    return ProgramModule;
+}
+
+void TDMRemind::SetProgram(TDMRemind* AModule)
+{
+    ProgramModule = AModule;
 }
 
 TDMRemind::TDMRemind(TDMRemindDeps ADeps) : FDeps(std::move(ADeps))
@@ -93,6 +106,8 @@ TDMRemind::TDMRemind(TDMRemindDeps ADeps) : FDeps(std::move(ADeps))
 
 TDMRemind::~TDMRemind()
 {
+    if (ProgramModule == this)
+        ProgramModule = nullptr;
     tmrRemind->stop();
     tmrPreRemindMinute->stop();
     tmrContactBirthdayRemind->stop();

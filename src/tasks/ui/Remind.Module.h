@@ -60,6 +60,11 @@ public:
 
     TRemindModuleLogic& Logic() { return *FLogic; }
 
+    // The program's module (made with the main window), for the reminder
+    // editor's preview; null while there is none. Tests may install one.
+    static TDMRemind* Program();
+    static void SetProgram(TDMRemind* AModule);
+
     TRemindPop* rppRemind;
     TRemindPop* rppHealth;
     QTimer* tmrRemind;

@@ -1,0 +1,134 @@
+#pragma once
+// TFamRemindRule: the controls of a reminder's rule, shared by the linked
+// reminder dialog (TFmRemindEditLink) and the reminder editor
+// (TFmRemindEdit), which adds the subject and the remark above the rule.
+// The frame shows and reads back the values of a TRemindRuleForm
+// (tasks/store/RemindRuleForm.h); the checks and the buffer are the form's.
+//
+// - Five kind buttons, each with a panel; the panels lie on one spot and
+//   the chosen kind's panel is in front.
+// - Enabled states: the time editor only while "打开软件提醒" is clear, the
+//   music file box only while "播放音乐" is checked, the day list of a
+//   month or year only in mode "天", its week-number and weekday lists only
+//   in mode "星期".
+// - Changes: LoadValues sets every control with the change handlers quiet
+//   (loading is no change). Afterwards every change of an editing control
+//   emits Modified; a change that is undone still counted.
+// - The end date: after the user changed it, an end date before the start
+//   date takes the start date and gets the focus.
+// - The music file box's button opens the file dialog (forms/FileDialogs.h)
+//   with the music filter; the chosen name replaces the text. Nothing
+//   checks that the file exists: the reminder module plays only local
+//   regular files and falls back to its default sound.
+//
+// Main thread only.
+#include "forms/Frame.BaseFrame.h"
+#include "tasks/store/RemindRuleForm.h"
+
+#include <array>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimeEdit;
+class QToolButton;
+class QVBoxLayout;
+class TDateEdit;
+
+class TFamRemindRule : public TFamBase {
+    Q_OBJECT
+public:
+    // AWithSubject: the subject box and the remark memo above the rule.
+    explicit TFamRemindRule(bool AWithSubject, QWidget* AOwner = nullptr);
+
+    void LoadValues(const TRemindRuleValues& AValues);
+    TRemindRuleValues Values() const;
+    // Focuses the control a failed check names (the subject: caret at the
+    // end).
+    void FocusControl(TRuleControl AControl);
+    QWidget* ControlOf(TRuleControl AControl) const;
+    // The panel of a kind (1..5).
+    QWidget* KindPanel(int AKind) const;
+
+    // Subject and remark (null without AWithSubject).
+    QLineEdit* edtSubject = nullptr;
+    QPlainTextEdit* mmRemark = nullptr;
+
+    QCheckBox* chbRemindWithStart;
+    QTimeEdit* teRemindTime;
+    QCheckBox* chbIsMusic;
+    QLineEdit* btnMusicFile;
+    QToolButton* btnMusicFileButton;
+
+    QRadioButton* rbTimeRemind;
+    QRadioButton* rbDayRemind;
+    QRadioButton* rbWeekRemind;
+    QRadioButton* rbMonthRemind;
+    QRadioButton* rbYearRemind;
+    QStackedWidget* pnlRemind;
+    QWidget* pnlTime;
+    QWidget* pnlDay;
+    QWidget* pnlWeek;
+    QWidget* pnlMonth;
+    QWidget* pnlYear;
+
+    TDateEdit* deTime_RemindDT;
+    QCheckBox* chbTime_RemindDTLunar;
+    QSpinBox* seDay_DayInterval;
+    QSpinBox* seWeek_WeekInterval;
+    std::array<QCheckBox*, 7> chbWeek{}; // chbWeek_Monday .. chbWeek_Sunday
+    QSpinBox* seMonth_MonthInterval;
+    QRadioButton* rbMonthCirDay;
+    QRadioButton* rbMonthCirWeek;
+    QRadioButton* rbMonthCirLastDay;
+    QComboBox* cbbMonth_Day;
+    QCheckBox* chbMonth_DayLunar;
+    QComboBox* cbbMonth_WeekNum;
+    QComboBox* cbbMonth_WeekDay;
+    QComboBox* cbbYear_Month;
+    QRadioButton* rbYearCirDay;
+    QRadioButton* rbYearCirWeek;
+    QRadioButton* rbYearCirLastDay;
+    QComboBox* cbbYear_Day;
+    QCheckBox* chbYear_MonthDayLunar;
+    QComboBox* cbbYear_WeekNum;
+    QComboBox* cbbYear_WeekDay;
+
+    TDateEdit* deRemindStartDate;
+    TDateEdit* deRemindEndDate;
+    QSpinBox* seRemindCount;
+    QSpinBox* seRemindInterval;
+
+signals:
+    void Modified();
+
+protected:
+    void ApplyLanguage() override;
+
+private:
+    void BuildSubject(QVBoxLayout* ALayout);
+    void BuildPanels();
+    void Connect();
+    void Changed();
+    void rbTimeRemindClick();
+    void rbMonthCirDayClick();
+    void rbYearCirDayClick();
+    void chbIsMusicPropertiesChange();
+    void chbRemindWithStartPropertiesChange();
+    void deRemindEndDatePropertiesChange();
+    void btnMusicFilePropertiesButtonClick();
+    void SetEnabledStates();
+    int CheckedKind() const;
+
+    QButtonGroup* FKinds;
+    QButtonGroup* FMonthModes;
+    QButtonGroup* FYearModes;
+    QList<QLabel*> FLabels;
+    int FQuiet = 0;
+};
