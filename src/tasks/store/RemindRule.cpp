@@ -44,15 +44,14 @@ bool IsLastDayOfMonth(const QDate& day)
     return day.day() == day.daysInMonth();
 }
 
-// The stored 0-based week number and weekday made 1-based for
-// GetMonthWeekNo. A week number outside 0..4 becomes 0, which that
-// operation answers with the 1st of the month, as it does for any number
-// outside 1..5; the weekday goes round modulo 7 (no overflow either way).
+// The stored week number (1..4 first to fourth, 5 last) and weekday (1
+// Monday .. 7 Sunday), as every dialog writes them. A week number outside
+// 1..5 becomes 0, which GetMonthWeekNo answers with the 1st of the month;
+// the weekday goes round modulo 7 (no overflow either way).
 bool IsNthWeekDay(const QDate& day, int storedWeekNum, int storedWeekDay)
 {
-    const int weekNo = storedWeekNum >= 0 && storedWeekNum <= 4 ? storedWeekNum + 1 : 0;
-    const int weekDay = storedWeekDay % 7 + 1;
-    return TBaseFunc::GetMonthWeekNo(weekNo, weekDay, FirstOfMonth(day)) == day;
+    const int weekNo = storedWeekNum >= 1 && storedWeekNum <= 5 ? storedWeekNum : 0;
+    return TBaseFunc::GetMonthWeekNo(weekNo, storedWeekDay % 7, FirstOfMonth(day)) == day;
 }
 
 bool LunarMonthDayIs(const QDate& day, int month, int dayOfMonth, bool checkMonth)
@@ -87,24 +86,25 @@ bool MonthIsDue(const TRemindRule& rule, const QDate& day)
 QString OrdinalText(int weekNum)
 {
     switch (weekNum) {
-    case 0: return LoadResString(LanguageCtr_Form::sdxFormFirst);
-    case 1: return LoadResString(LanguageCtr_Form::sdxFormSecond);
-    case 2: return LoadResString(LanguageCtr_Form::sdxFormThird);
-    case 3: return LoadResString(LanguageCtr_Form::sdxFormFourth);
+    case 1: return LoadResString(LanguageCtr_Form::sdxFormFirst);
+    case 2: return LoadResString(LanguageCtr_Form::sdxFormSecond);
+    case 3: return LoadResString(LanguageCtr_Form::sdxFormThird);
+    case 4: return LoadResString(LanguageCtr_Form::sdxFormFourth);
     default: return LoadResString(LanguageCtr_Form::sdxFormLast);
     }
 }
 
+// 1 Monday .. 7 Sunday; any other value has no word.
 QString WeekDayText(int weekDay)
 {
     switch (weekDay) {
-    case 0: return LoadResString(LanguageCtr_Form::sdxFormMon);
-    case 1: return LoadResString(LanguageCtr_Form::sdxFormTues);
-    case 2: return LoadResString(LanguageCtr_Form::sdxFormWed);
-    case 3: return LoadResString(LanguageCtr_Form::sdxFormThurs);
-    case 4: return LoadResString(LanguageCtr_Form::sdxFormFriday);
-    case 5: return LoadResString(LanguageCtr_Form::sdxFormSat);
-    case 6: return LoadResString(LanguageCtr_Form::sdxFormSun);
+    case 1: return LoadResString(LanguageCtr_Form::sdxFormMon);
+    case 2: return LoadResString(LanguageCtr_Form::sdxFormTues);
+    case 3: return LoadResString(LanguageCtr_Form::sdxFormWed);
+    case 4: return LoadResString(LanguageCtr_Form::sdxFormThurs);
+    case 5: return LoadResString(LanguageCtr_Form::sdxFormFriday);
+    case 6: return LoadResString(LanguageCtr_Form::sdxFormSat);
+    case 7: return LoadResString(LanguageCtr_Form::sdxFormSun);
     default: return {};
     }
 }
@@ -239,7 +239,7 @@ QString TRemindRuleFunc::Description(const TRemindRule& rule)
         QStringList days;
         for (int i = 0; i < 7; ++i) {
             if (rule.WeekDays[static_cast<size_t>(i)])
-                days << WeekDayText(i);
+                days << WeekDayText(i + 1);
         }
         return LoadResString(LanguageCtr_Public::sdxWeekRemind) + space + days.join(space) + space + time;
     }

@@ -5,9 +5,10 @@
 // the day and the time, so every case is tested with plain values.
 //
 // Stored values
-// - Week numbers and weekdays are the stored 0-based ones (0..3 first to
-//   fourth, 4 last; 0 Monday .. 6 Sunday); the n-th-weekday test hands them
-//   to TBaseFunc::GetMonthWeekNo as 1-based.
+// - Week numbers and weekdays are stored as the dialogs write them and as
+//   recurring templates keep them: 1..4 first to fourth, 5 last; 1 Monday
+//   .. 7 Sunday; 0 nothing chosen (a week number outside 1..5 names the 1st
+//   of the month, as TBaseFunc::GetMonthWeekNo does).
 // - Values the editors never write are read leniently and can never hang or
 //   overflow the arithmetic: an every-N interval below 1 counts as 1, a
 //   showing count below 1 as 1, a repeat interval below 1 as one minute

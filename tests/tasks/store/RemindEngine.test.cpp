@@ -196,13 +196,15 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
         {"first Monday", With(at9, [](TSeedRemind& r) {
              r.RemindType = rdtMonth;
              r.Month_MonthCirType = 1;
+             r.Month_WeekNum = 1;
+             r.Month_WeekDay = 1;
          }),
          {{At(2025, 3, 1), At(2025, 3, 10, 23, 59)}}, false, {"03-03 09:00 R"}},
         {"last Sunday", With(at9, [](TSeedRemind& r) {
              r.RemindType = rdtMonth;
              r.Month_MonthCirType = 1;
-             r.Month_WeekNum = 4;
-             r.Month_WeekDay = 6;
+             r.Month_WeekNum = 5;
+             r.Month_WeekDay = 7;
          }),
          {{At(2025, 3, 22), At(2025, 4, 1, 23, 59)}}, false, {"03-30 09:00 R"}},
         {"yearly 15 March", With(at9, [](TSeedRemind& r) {
@@ -846,16 +848,18 @@ bool BruteDue(const TSeedRemind& r, const QDate& day)
         return false;
     if (!r.RemindEndDate.isNull() && day > SecondsToDateTime(r.RemindEndDate.toLongLong()).date())
         return false;
+    // Stored as the dialogs write them: 1..4 first to fourth, 5 last; 1
+    // Monday .. 7 Sunday.
     const auto nthWeekDay = [&](int weekNum, int weekDay) {
-        if (day.dayOfWeek() != weekDay + 1)
+        if (day.dayOfWeek() != weekDay)
             return false;
-        if (weekNum == 4)
+        if (weekNum == 5)
             return day.addDays(7).month() != day.month();
         int seen = 0;
         for (QDate d(day.year(), day.month(), 1); d <= day; d = d.addDays(1))
             if (d.dayOfWeek() == day.dayOfWeek())
                 ++seen;
-        return seen == weekNum + 1;
+        return seen == weekNum;
     };
     const auto lunar = Platform::LunarCalendar::SolarToLunar(day);
     switch (r.RemindType) {
@@ -944,14 +948,14 @@ TEST_F(RemindEngine, AWeekOfMinuteCallsOver500Reminders)
         r.Month_MonthCirType = chance(5) ? 3 : pick(0, 2);
         r.Month_Day = chance(50) ? pick(26, 31) : pick(1, 3);
         r.Month_DayLunar = chance(20);
-        r.Month_WeekNum = pick(0, 4);
-        r.Month_WeekDay = pick(0, 6);
+        r.Month_WeekNum = pick(1, 5);
+        r.Month_WeekDay = pick(1, 7);
         r.Year_MonthCirType = pick(0, 2);
         r.Year_MonthDayLunar = chance(20);
         r.Year_Month = r.Year_MonthDayLunar ? pick(2, 3) : pick(3, 4);
         r.Year_Day = chance(50) ? pick(26, 30) : pick(1, 4);
-        r.Year_WeekNum = pick(0, 4);
-        r.Year_WeekDay = pick(0, 6);
+        r.Year_WeekNum = pick(1, 5);
+        r.Year_WeekDay = pick(1, 7);
         if (!chance(20))
             r.RemindStartDate = someHour(QDate(2024, 11, 1), QDate(2025, 4, 2));
         if (chance(20))

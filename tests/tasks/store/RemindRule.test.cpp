@@ -61,13 +61,13 @@ TEST(RemindRule, DueDaysOfEveryKind)
     });
     const TRemindRule firstMonday = Rule(rdtMonth, [](TRemindRule& r) {
         r.Month_MonthCirType = 1;
-        r.Month_WeekNum = 0;
-        r.Month_WeekDay = 0;
+        r.Month_WeekNum = 1;
+        r.Month_WeekDay = 1;
     });
     const TRemindRule lastSunday = Rule(rdtMonth, [](TRemindRule& r) {
         r.Month_MonthCirType = 1;
-        r.Month_WeekNum = 4;
-        r.Month_WeekDay = 6;
+        r.Month_WeekNum = 5;
+        r.Month_WeekDay = 7;
     });
     const TRemindRule lastDayOfMonth = Rule(rdtMonth, [](TRemindRule& r) { r.Month_MonthCirType = 2; });
     const TRemindRule lunarDay15 = Rule(rdtMonth, [](TRemindRule& r) {
@@ -86,8 +86,8 @@ TEST(RemindRule, DueDaysOfEveryKind)
     const TRemindRule secondSundayOfApril = Rule(rdtYear, [](TRemindRule& r) {
         r.Year_MonthCirType = 1;
         r.Year_Month = 4;
-        r.Year_WeekNum = 1;
-        r.Year_WeekDay = 6;
+        r.Year_WeekNum = 2;
+        r.Year_WeekDay = 7;
     });
     const TRemindRule lastDayOfJune = Rule(rdtYear, [](TRemindRule& r) {
         r.Year_MonthCirType = 2;
@@ -157,8 +157,8 @@ TEST(RemindRule, DueDaysOfEveryKind)
         {"kind 6", Rule(6), D(2025, 3, 10), false},
         {"monthly kind 3", Rule(rdtMonth, [](TRemindRule& r) { r.Month_MonthCirType = 3; }), D(2025, 3, 1), false},
         {"yearly kind 3", Rule(rdtYear, [](TRemindRule& r) { r.Year_MonthCirType = 3; }), D(2025, 1, 1), false},
-        // A week number outside 0..4 names the 1st of the month (as
-        // GetMonthWeekNo does for any number outside 1..5), without
+        // A week number outside 1..5 names the 1st of the month (as
+        // GetMonthWeekNo does), without
         // overflowing when it is the largest integer.
         {"week number INT_MAX", Rule(rdtMonth, [](TRemindRule& r) {
              r.Month_MonthCirType = 1;
@@ -401,6 +401,8 @@ TEST(RemindRule, RuleTexts)
         {"weekly without a day", week({}, 9, 30), QStringLiteral("每周提醒  9:30")},
         {"first Monday at start", Rule(rdtMonth, [](TRemindRule& r) {
              r.Month_MonthCirType = 1;
+             r.Month_WeekNum = 1;
+             r.Month_WeekDay = 1;
              r.RemindWithStart = true;
          }), QStringLiteral("每月提醒每月第一个星期一 打开软件提醒")},
         {"every 3 months, lunar 15", Rule(rdtMonth, [](TRemindRule& r) {
@@ -411,13 +413,13 @@ TEST(RemindRule, RuleTexts)
          }), QStringLiteral("每月提醒每3月农历15 7:0")},
         {"last Sunday", Rule(rdtMonth, [](TRemindRule& r) {
              r.Month_MonthCirType = 1;
-             r.Month_WeekNum = 4;
-             r.Month_WeekDay = 6;
+             r.Month_WeekNum = 5;
+             r.Month_WeekDay = 7;
          }), QStringLiteral("每月提醒每月最后一个星期天 0:0")},
         {"monthly weekday out of range", Rule(rdtMonth, [](TRemindRule& r) {
              r.Month_MonthCirType = 1;
              r.Month_WeekNum = 9;
-             r.Month_WeekDay = 7;
+             r.Month_WeekDay = 8;
          }), QStringLiteral("每月提醒每月最后一个 0:0")},
         {"last day", Rule(rdtMonth, [](TRemindRule& r) { r.Month_MonthCirType = 2; }),
          QStringLiteral("每月提醒每月最后一天 0:0")},
@@ -436,8 +438,8 @@ TEST(RemindRule, RuleTexts)
         {"second Tuesday of May", Rule(rdtYear, [](TRemindRule& r) {
              r.Year_MonthCirType = 1;
              r.Year_Month = 5;
-             r.Year_WeekNum = 1;
-             r.Year_WeekDay = 1;
+             r.Year_WeekNum = 2;
+             r.Year_WeekDay = 2;
          }), QStringLiteral("每年提醒5月第二个星期二 0:0")},
         {"last day of lunar 12", Rule(rdtYear, [](TRemindRule& r) {
              r.Year_MonthCirType = 2;
