@@ -541,6 +541,8 @@ const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth{"sdxFormContacted
 const TResStringRec sdxFormContactedOverPeriodTimePastYear{"sdxFormContactedOverPeriodTimePastYear", "Over a year"};
 const TResStringRec sdxFormPleaseSelectKnowledge{"sdxFormPleaseSelectKnowledge", "Please Select Knowledge"};
 const TResStringRec sdxFormProgramBusy{"sdxFormProgramBusy", "Another operation is running, please try again when it has finished"};
+const TResStringRec sdxFormFileExistsReplace{"sdxFormFileExistsReplace", "%s already exists. Do you want to replace it?"};
+const TResStringRec sdxFormDocumentNotOpened{"sdxFormDocumentNotOpened", "The document of \"%s\" cannot be opened: %s"};
 
 namespace {
 
@@ -1084,6 +1086,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormContactedOverPeriodTimePastYear,
     &sdxFormPleaseSelectKnowledge,
     &sdxFormProgramBusy,
+    &sdxFormFileExistsReplace,
+    &sdxFormDocumentNotOpened,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1626,6 +1630,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormContactedOverPeriodTimePastYear, "超过一年"},
     {&sdxFormPleaseSelectKnowledge, "请选择知识"},
     {&sdxFormProgramBusy, "另一项操作正在进行，请在它结束后再试"},
+    {&sdxFormFileExistsReplace, "%s 已经存在，是否替换？"},
+    {&sdxFormDocumentNotOpened, "无法打开“%s”的文档：%s"},
 };
 
 } // namespace

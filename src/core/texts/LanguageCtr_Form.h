@@ -550,6 +550,8 @@ extern const TResStringRec sdxFormContactedOverPeriodTimePastSixMonth;
 extern const TResStringRec sdxFormContactedOverPeriodTimePastYear;
 extern const TResStringRec sdxFormPleaseSelectKnowledge;
 extern const TResStringRec sdxFormProgramBusy;
+extern const TResStringRec sdxFormFileExistsReplace;
+extern const TResStringRec sdxFormDocumentNotOpened;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();
