@@ -1009,6 +1009,7 @@ private:
     bool FNeedBlock = false;
     bool FLineStart = true; // no content since the block or the last line break
     bool FPendingSpace = false;
+    QTextCharFormat FPendingSpaceFormat;
     int FPendingBreaks = 0;
 };
 
@@ -1122,8 +1123,13 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
             Materialize(context);
             FlushPending(context);
         }
-        if (FPendingSpace && !FLineStart)
-            run += u' ';
+        if (FPendingSpace && !FLineStart) {
+            // The space keeps the format of the text it came with.
+            if (run.isEmpty() && !(FPendingSpaceFormat == context.Char))
+                Append(QStringLiteral(" "), FPendingSpaceFormat);
+            else
+                run += u' ';
+        }
         FPendingSpace = false;
     };
     auto one = [&](char32_t c) {
@@ -1146,8 +1152,9 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
             if (context.Pre) {
                 if (c != u'\r')
                     one(c == u'\n' ? char32_t(0x2028) : c == u'\t' ? char32_t(u'\t') : char32_t(u' '));
-            } else {
+            } else if (!FPendingSpace) {
                 FPendingSpace = true;
+                FPendingSpaceFormat = context.Char;
             }
             ++i;
             continue;
@@ -1214,7 +1221,7 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
         Materialize(parent);
         FlushPending(parent);
         if (FPendingSpace && !FLineStart)
-            Append(QStringLiteral(" "), parent.Char);
+            Append(QStringLiteral(" "), FPendingSpaceFormat);
         FPendingSpace = false;
         QTextImageFormat image;
         image.merge(parent.Char);

@@ -126,7 +126,9 @@ QString SaveFileWithExtension(QWidget* owner, const QString& caption, const QStr
         if (chosen)
             *chosen = picked;
         const QString name = AddFileExtension(picked, extension);
-        if (!QFileInfo::exists(name))
+        // A folder in the way is no file to replace: the write reports it.
+        const QFileInfo existing(name);
+        if (!existing.exists() || existing.isDir())
             return name;
         QString text = LoadResString(LanguageCtr_Form::sdxFormFileExistsReplace);
         text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(name));
