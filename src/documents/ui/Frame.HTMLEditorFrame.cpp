@@ -6,6 +6,7 @@
 #include "forms/DMIcon.h"
 #include "forms/FileDialogs.h"
 #include "forms/GridPrint.h"
+#include "forms/MessageBoxes.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -75,7 +76,7 @@ protected:
                 return;
             }
         } catch (const std::exception& error) {
-            ErrorBox(this, QString::fromUtf8(error.what()));
+            ::ErrorBox(this, QString::fromUtf8(error.what()));
             return;
         }
         insertPlainText(source->text());
@@ -407,7 +408,7 @@ void TFamHTMLEditor::brbSaveClick()
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
             c = u'_';
     }
-    const QString fileName = SaveFileWithExtension(this, QStringLiteral("另存为"), proposed + u".html",
+    const QString fileName = SaveFileWithExtension(this, QStringLiteral("另存为"), proposed + QStringLiteral(".html"),
                                                    QStringLiteral("网页文件(*.html)"), QStringLiteral(".html"));
     if (!fileName.isEmpty())
         FHTMLEditor->SaveToFile(fileName);
