@@ -348,6 +348,8 @@ bool TEditorCommands::InsertTable(int rows, int columns)
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellSpacing(0);
+    format.setBorderCollapse(true);
+    format.setBorderBrush(QColor(0x99, 0x99, 0x99));
     format.setCellPadding(2);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     QList<QTextLength> widths;

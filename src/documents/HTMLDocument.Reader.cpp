@@ -1382,6 +1382,9 @@ void TDocumentBuilder::Table(int index, const TContext& context)
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setCellPadding(table.Padding >= 0 ? table.Padding : 1);
     format.setCellSpacing(table.Spacing >= 0 ? table.Spacing : 2);
+    // Without spacing the cells share their borders, as a browser draws them.
+    format.setBorderCollapse(table.Spacing == 0);
+    format.setBorderBrush(QColor(0x99, 0x99, 0x99));
     if (table.Width > 0)
         format.setWidth(QTextLength(QTextLength::PercentageLength, table.Width));
     QList<QTextLength> widths(columns, QTextLength());
