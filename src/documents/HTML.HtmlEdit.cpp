@@ -62,6 +62,8 @@ private:
 QString UniqueName(const QString& folder, const QString& wanted)
 {
     QString name = wanted;
+    if (name.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive))
+        name[5] = u'_';
     if (!THTMLDocumentCodec::IsSafeImageName(name))
         name = QStringLiteral("image");
     const QStringList taken = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

@@ -1011,6 +1011,7 @@ private:
     bool FPendingSpace = false;
     QTextCharFormat FPendingSpaceFormat;
     int FPendingBreaks = 0;
+    QTextCharFormat FPendingBreakFormat;
 };
 
 QTextCharFormat Apply(const QTextCharFormat& parent, const TCharStyle& style)
@@ -1104,8 +1105,9 @@ void TDocumentBuilder::Materialize(const TContext& context)
 void TDocumentBuilder::FlushPending(const TContext& context)
 {
     if (FPendingBreaks > 0) {
-        // A space before a line break shows nothing.
-        Append(QString(FPendingBreaks, QChar(0x2028)), context.Char);
+        // A space before a line break shows nothing. The break keeps the
+        // format of the markup it stood in.
+        Append(QString(FPendingBreaks, QChar(0x2028)), FPendingBreakFormat);
         FPendingBreaks = 0;
         FPendingSpace = false;
         FLineStart = true;
@@ -1215,6 +1217,7 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
             FlushPending(parent);
         FPendingSpace = false;
         FPendingBreaks = 1;
+        FPendingBreakFormat = parent.Char;
         FLineStart = true;
         return;
     case TKind::Image: {
@@ -1474,8 +1477,9 @@ QStringList THTMLDocumentReader::FontFamilies(const QString& text)
 QString THTMLDocumentReader::DefaultImageName(const QString& source)
 {
     QString name = source.trimmed();
-    // The old editor wrote a bare name back as "about:" and the name.
-    if (SameAscii(QStringView(name).left(6), u"about:"))
+    // The old editor wrote a bare name back as "about:" and the name (and
+    // could do so again to what it had read).
+    while (SameAscii(QStringView(name).left(6), u"about:"))
         name = name.mid(6);
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }

@@ -94,6 +94,10 @@ QString ImageNameOfResource(const QString& resource)
     if (!resource.startsWith(ImageScheme))
         return {};
     const QString name = QUrl::fromPercentEncoding(QStringView(resource).mid(ImageScheme.size()).toLatin1());
+    // A name that begins like the old editor's "about:" would read back as
+    // another name: no image of the folder is ever given one.
+    if (name.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive))
+        return {};
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }
 

@@ -52,7 +52,8 @@ int HtmlFontSize(const QTextCharFormat& format);
 void SetHtmlFontSize(QTextCharFormat& format, int size);
 
 // The resource name of an image of the document's folder, and back. The
-// name of a resource that is no image of the folder is empty.
+// name of a resource that is no image of the folder is empty, and so is a
+// name beginning with "about:" (the reader takes that prefix off).
 QString ImageResourceName(const QString& name);
 QString ImageNameOfResource(const QString& resource);
 

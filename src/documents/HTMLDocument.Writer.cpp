@@ -97,8 +97,8 @@ private:
     void Block(const QTextBlock& block, std::vector<TOpenList>& lists);
     void Inline(const QTextBlock& block);
     void Table(const QTextTable& table);
-    // Opens the wrappers of a run's format; answers the closing tags.
-    QString Open(const QTextCharFormat& format);
+    // The wrappers of a run's format: the opening and the closing tags.
+    static std::pair<QString, QString> Wrappers(const QTextCharFormat& format);
 
     QString& FOut;
     const QString& FImagePrefix;
@@ -177,8 +177,9 @@ void TWriter::Block(const QTextBlock& block, std::vector<TOpenList>& lists)
     Inline(block);
 }
 
-QString TWriter::Open(const QTextCharFormat& format)
+std::pair<QString, QString> TWriter::Wrappers(const QTextCharFormat& format)
 {
+    QString open;
     QString close;
     QStringList families = format.fontFamilies().toStringList();
     if (families.isEmpty() && !format.stringProperty(QTextFormat::FontFamily).isEmpty())
@@ -191,44 +192,44 @@ QString TWriter::Open(const QTextCharFormat& format)
     const bool colored = format.hasProperty(QTextFormat::ForegroundBrush) && foreground.style() != Qt::NoBrush &&
                          foreground.color().isValid();
     if (!face.isEmpty() || size != HTMLFormat::DefaultFontSize || colored) {
-        FOut += QStringLiteral("<font");
+        open += QStringLiteral("<font");
         if (!face.isEmpty())
-            FOut += QStringLiteral(" face=\"") + THTMLDocumentCodec::EscapeAttribute(face) + u'"';
+            open += QStringLiteral(" face=\"") + THTMLDocumentCodec::EscapeAttribute(face) + u'"';
         if (size != HTMLFormat::DefaultFontSize)
-            FOut += QStringLiteral(" size=\"%1\"").arg(size);
+            open += QStringLiteral(" size=\"%1\"").arg(size);
         if (colored)
-            FOut += QStringLiteral(" color=\"") + ColorName(foreground.color()) + u'"';
-        FOut += u'>';
+            open += QStringLiteral(" color=\"") + ColorName(foreground.color()) + u'"';
+        open += u'>';
         close.prepend(QStringLiteral("</font>"));
     }
     const QBrush background = format.background();
     if (format.hasProperty(QTextFormat::BackgroundBrush) && background.style() != Qt::NoBrush &&
         background.color().isValid()) {
-        FOut += QStringLiteral("<span style=\"background-color:") + ColorName(background.color()) + QStringLiteral("\">");
+        open += QStringLiteral("<span style=\"background-color:") + ColorName(background.color()) + QStringLiteral("\">");
         close.prepend(QStringLiteral("</span>"));
     }
     if (format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() >= QFont::DemiBold) {
-        FOut += QStringLiteral("<b>");
+        open += QStringLiteral("<b>");
         close.prepend(QStringLiteral("</b>"));
     }
     if (format.fontItalic()) {
-        FOut += QStringLiteral("<i>");
+        open += QStringLiteral("<i>");
         close.prepend(QStringLiteral("</i>"));
     }
     if (format.fontUnderline()) {
-        FOut += QStringLiteral("<u>");
+        open += QStringLiteral("<u>");
         close.prepend(QStringLiteral("</u>"));
     }
     if (format.fontStrikeOut()) {
-        FOut += QStringLiteral("<s>");
+        open += QStringLiteral("<s>");
         close.prepend(QStringLiteral("</s>"));
     }
     const QString href = format.anchorHref().trimmed();
     if (format.isAnchor() && SafeLink(href)) {
-        FOut += QStringLiteral("<a href=\"") + THTMLDocumentCodec::EscapeAttribute(href) + QStringLiteral("\">");
+        open += QStringLiteral("<a href=\"") + THTMLDocumentCodec::EscapeAttribute(href) + QStringLiteral("\">");
         close.prepend(QStringLiteral("</a>"));
     }
-    return close;
+    return {open, close};
 }
 
 void TWriter::Inline(const QTextBlock& block)
@@ -269,6 +270,19 @@ void TWriter::Inline(const QTextBlock& block)
         return 0;
     };
 
+    // Runs whose wrappers are the same share them, whatever else their
+    // formats hold: what is written decides, as it does when read again.
+    QString opening;
+    QString closing;
+    const auto wrap = [&](const QTextCharFormat& format) {
+        auto [open, close] = Wrappers(format);
+        if (open == opening)
+            return;
+        FOut += closing;
+        FOut += open;
+        opening = std::move(open);
+        closing = std::move(close);
+    };
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
@@ -295,13 +309,12 @@ void TWriter::Inline(const QTextBlock& block)
             if (height > 0)
                 tag += QStringLiteral(" height=\"%1\"").arg(height);
             tag += u'>';
-            const QString close = Open(format);
+            wrap(format);
             for (qsizetype i = 0; i < count; ++i)
                 FOut += tag;
-            FOut += close;
             continue;
         }
-        const QString close = Open(format);
+        wrap(format);
         qsizetype done = start;
         const auto flush = [&](qsizetype to) {
             AppendEscaped(FOut, QStringView(text).mid(done, to - done));
@@ -325,8 +338,8 @@ void TWriter::Inline(const QTextBlock& block)
             }
         }
         flush(std::min(start + count, length));
-        FOut += close;
     }
+    FOut += closing;
     // A browser shows no line for a last <br>, nor for an empty block.
     const char16_t last = previous(length);
     if (last == 0 || last == LineSeparator)
@@ -379,6 +392,23 @@ QString Attributes(const QList<QPair<QString, QString>>& attributes)
 
 } // namespace
 
+namespace {
+
+// A title on one line: characters the reader drops go first, so that the
+// spaces around them collapse as the reader will collapse them.
+QString TitleText(const QString& title)
+{
+    QString kept;
+    kept.reserve(title.size());
+    for (QChar c : title) {
+        if (IsWritten(c.unicode()) || c.isSurrogate())
+            kept += c;
+    }
+    return THTMLDocumentWriter::EscapeText(kept.simplified());
+}
+
+} // namespace
+
 QString THTMLDocumentWriter::EscapeText(const QString& text)
 {
     QString out;
@@ -400,7 +430,7 @@ QString THTMLDocumentWriter::Write(const QTextDocument& document, const THTMLWri
     QString out;
     out.reserve(document.characterCount() * 2 + 256);
     out += QStringLiteral("<!DOCTYPE html>\n<html") + Attributes(options.Markup.HtmlAttributes) +
-           QStringLiteral(">\n<head>\n<meta charset=\"utf-8\">\n<title>") + EscapeText(options.Title.simplified()) +
+           QStringLiteral(">\n<head>\n<meta charset=\"utf-8\">\n<title>") + TitleText(options.Title) +
            QStringLiteral("</title>\n</head>\n<body") + Attributes(options.Markup.BodyAttributes) + u'>';
     TWriter(out, options.ImagePrefix).Frame(document.rootFrame()->begin());
     out += QStringLiteral("</body>\n</html>\n");

@@ -115,7 +115,11 @@ TEST(HTMLDocumentReader, StoringWhatWasReadIsAFixedPointAfterOnePass)
           << QStringLiteral("<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li></ul><ol><li></li></ol>")
           << QStringLiteral("<table><tr><td rowspan=2>a</td><td colspan=3>b</td></tr><tr><td>c<table><tr><td>d"
                             "</td></tr></table></td></tr></table>")
-          << QStringLiteral("<pre>  a\n\tb  </pre><img src=\"../x\"> <img src=\"y.png\"> z<br> <br>");
+          << QStringLiteral("<pre>  a\n\tb  </pre><img src=\"../x\"> <img src=\"y.png\"> z<br> <br>")
+          // Runs that differ only in what is not written; a break in bold.
+          << QStringLiteral("<i>a </i><font size=3><i>&nbsp;b</i></font><div><b>a<br></b><br></div>")
+          << QStringLiteral("<title>t \x01 </title><div>x</div>")
+          << QStringLiteral("<img src=\"about:about:x.png\"><img src=\"ABOUT:y.png\">");
     // A document Qt wrote.
     QTextDocument qt;
     qt.setHtml(QStringLiteral("<p><b>粗</b> <i>斜</i></p><ul><li>一</li><li>二</li></ul>"
