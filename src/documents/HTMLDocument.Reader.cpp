@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -345,19 +346,19 @@ const QHash<QString, TTagInfo>& Tags()
     return tags;
 }
 
+// An image of the document: the folder's name (empty: the placeholder) and
+// its size.
+struct TImageRef {
+    QString Name;
+    int Width = 0;
+    int Height = 0;
+};
+
+// One node of the tree: small, so that a large document's tree stays cheap;
+// styles and images live beside the nodes.
 struct TNode {
     TKind Kind = TKind::Inline;
-    int Parent = -1;
-    int First = -1;
-    int Last = -1;
-    int Next = -1;
-    QString Name; // lower-case tag name; empty for text
-    // Text: a range of the source (references still in it).
-    qsizetype TextStart = 0;
-    qsizetype TextLength = 0;
-    // Element.
-    TCharStyle Char;
-    int8_t Align = -1; // Qt::Alignment flag index below
+    int8_t Align = -1; // TAlign
     int8_t Indent = 0;
     bool Ordered = false;
     // Tables and cells.
@@ -367,10 +368,16 @@ struct TNode {
     int8_t Width = -1; // percent
     int16_t ColSpan = 1;
     int16_t RowSpan = 1;
-    // Images.
-    QString Image; // the folder's name; empty: placeholder
-    int ImageWidth = 0;
-    int ImageHeight = 0;
+    int Name = -1;  // the interned tag name; -1 for text
+    int Style = -1; // index of its character style, -1 for none
+    int Image = -1; // index of its image
+    int Parent = -1;
+    int First = -1;
+    int Last = -1;
+    int Next = -1;
+    // Text: a range of the source (references still in it).
+    qsizetype TextStart = 0;
+    qsizetype TextLength = 0;
 };
 
 enum TAlign : int8_t { alLeft, alCenter, alRight, alJustify };
@@ -403,15 +410,21 @@ public:
     TTreeBuilder(QStringView html, const THTMLDocumentReader::TImageResolver& resolver)
         : FHtml(html), FResolver(resolver)
     {
-        FNodes.reserve(std::min<qsizetype>(html.size() / 16 + 4, 1 << 20));
+        FNodes.reserve(size_t(std::min<qsizetype>(html.size() / 8 + 4, 1 << 22)));
         FNodes.push_back(TNode{});
         FNodes[0].Kind = TKind::Root;
         FOpen.push_back(0);
+        FP = NameId(QStringLiteral("p"));
+        FDt = NameId(QStringLiteral("dt"));
+        FDd = NameId(QStringLiteral("dd"));
+        FTr = NameId(QStringLiteral("tr"));
     }
 
     void Run();
 
     std::vector<TNode> FNodes;
+    std::vector<TCharStyle> FStyles;
+    std::vector<TImageRef> FImages;
     QString FTitle;
     bool FHaveTitle = false;
     THTMLDocumentTemplate FMarkup;
@@ -426,12 +439,24 @@ private:
     int AddNode(TNode node);
     void StartTag(const QString& name, const QList<TAttribute>& attributes, qsizetype contentStart, qsizetype& next);
     void EndTag(const QString& name);
-    void ReadStyle(TNode& node, const QString& style);
-    void ReadAttributes(TNode& node, const QList<TAttribute>& attributes);
+    void ReadStyle(TNode& node, TCharStyle& style, const QString& text);
+    void ReadAttributes(TNode& node, const QString& tag, TCharStyle& style, TImageRef& image,
+                        const QList<TAttribute>& attributes);
+    // Tag names as small numbers: compared often, stored in every node.
+    int NameId(const QString& name)
+    {
+        const auto found = FNameIds.constFind(name);
+        if (found != FNameIds.cend())
+            return *found;
+        const int id = int(FNameIds.size());
+        FNameIds.insert(name, id);
+        return id;
+    }
+    int KnownNameId(const QString& name) const { return FNameIds.value(name, -1); }
     void CloseTo(qsizetype index) { FOpen.resize(size_t(index)); }
     // The open element of that name, searched from the top down to the
     // first of the boundary kinds; -1 when there is none.
-    qsizetype FindOpen(QStringView name, std::initializer_list<TKind> boundaries) const;
+    qsizetype FindOpen(int name, std::initializer_list<TKind> boundaries) const;
     qsizetype FindOpenKind(TKind kind, std::initializer_list<TKind> boundaries) const;
 
     QStringView FHtml;
@@ -440,6 +465,14 @@ private:
     // A skipped subtree: its tag name and how deep inside it the scanner is.
     QString FSkipName;
     int FSkipDepth = 0;
+    QHash<QString, int> FNameIds;
+    int FP = -1;
+    int FDt = -1;
+    int FDd = -1;
+    int FTr = -1;
+    // Buffers kept between tags, so that a tag costs no allocation.
+    QString FName;
+    QList<TAttribute> FAttributes;
 };
 
 int TTreeBuilder::AddNode(TNode node)
@@ -476,7 +509,7 @@ void TTreeBuilder::AddText(qsizetype start, qsizetype length)
     AddNode(std::move(node));
 }
 
-qsizetype TTreeBuilder::FindOpen(QStringView name, std::initializer_list<TKind> boundaries) const
+qsizetype TTreeBuilder::FindOpen(int name, std::initializer_list<TKind> boundaries) const
 {
     for (qsizetype i = qsizetype(FOpen.size()) - 1; i > 0; --i) {
         const TNode& node = FNodes[size_t(FOpen[size_t(i)])];
@@ -500,9 +533,9 @@ qsizetype TTreeBuilder::FindOpenKind(TKind kind, std::initializer_list<TKind> bo
     return -1;
 }
 
-void TTreeBuilder::ReadStyle(TNode& node, const QString& style)
+void TTreeBuilder::ReadStyle(TNode& node, TCharStyle& style, const QString& text)
 {
-    for (QStringView declaration : QStringView(style).split(u';')) {
+    for (QStringView declaration : QStringView(text).split(u';')) {
         const qsizetype colon = declaration.indexOf(u':');
         if (colon <= 0)
             continue;
@@ -512,34 +545,34 @@ void TTreeBuilder::ReadStyle(TNode& node, const QString& style)
         if (important >= 0)
             value = value.left(important).trimmed();
         if (property == u"font-family") {
-            node.Char.Families = Families(value);
+            style.Families = Families(value);
         } else if (property == u"font-size") {
             if (const int size = CssFontSize(value))
-                node.Char.Size = int8_t(size);
+                style.Size = int8_t(size);
         } else if (property == u"font-weight") {
             const QString v = LowerAscii(value);
             if (v == u"bold" || v == u"bolder")
-                node.Char.Bold = 1;
+                style.Bold = 1;
             else if (v == u"normal" || v == u"lighter")
-                node.Char.Bold = 0;
+                style.Bold = 0;
             else if (const int weight = Number(v, 0, 1000, -1); weight >= 0)
-                node.Char.Bold = weight >= 600 ? 1 : 0;
+                style.Bold = weight >= 600 ? 1 : 0;
         } else if (property == u"font-style") {
             const QString v = LowerAscii(value);
-            node.Char.Italic = (v == u"italic" || v == u"oblique") ? 1 : 0;
+            style.Italic = (v == u"italic" || v == u"oblique") ? 1 : 0;
         } else if (property == u"text-decoration" || property == u"text-decoration-line") {
             const QString v = LowerAscii(value);
             if (v.contains(u"none")) {
-                node.Char.Underline = 0;
-                node.Char.Strike = 0;
+                style.Underline = 0;
+                style.Strike = 0;
             }
             if (v.contains(u"underline"))
-                node.Char.Underline = 1;
+                style.Underline = 1;
             if (v.contains(u"line-through"))
-                node.Char.Strike = 1;
+                style.Strike = 1;
         } else if (property == u"color") {
             if (const QColor c = ParseColor(value); c.isValid())
-                node.Char.Color = c;
+                style.Color = c;
         } else if (property == u"background-color" || property == u"background") {
             // The shorthand may hold an image and more: its colour is a
             // function (rgb(...), taken whole) or one of its words.
@@ -556,7 +589,7 @@ void TTreeBuilder::ReadStyle(TNode& node, const QString& style)
                 color = ParseColor(token);
             }
             if (color.isValid())
-                node.Char.Background = color;
+                style.Background = color;
         } else if (property == u"text-align") {
             node.Align = ParseAlign(value);
         } else if (property == u"margin-left" || property == u"padding-left") {
@@ -572,29 +605,29 @@ void TTreeBuilder::ReadStyle(TNode& node, const QString& style)
     }
 }
 
-void TTreeBuilder::ReadAttributes(TNode& node, const QList<TAttribute>& attributes)
+void TTreeBuilder::ReadAttributes(TNode& node, const QString& tag, TCharStyle& style, TImageRef& image,
+                                  const QList<TAttribute>& attributes)
 {
-    const QString& tag = node.Name;
-    QString style;
+    QString css;
     for (const TAttribute& a : attributes) {
         if (a.Name == u"style") {
-            style = a.Value;
+            css = a.Value;
         } else if (a.Name == u"align" && node.Kind != TKind::Table && node.Kind != TKind::Image) {
             node.Align = ParseAlign(a.Value);
         } else if (tag == u"font") {
             if (a.Name == u"face") {
-                node.Char.Families = Families(a.Value);
+                style.Families = Families(a.Value);
             } else if (a.Name == u"size") {
                 const QString v = a.Value.trimmed();
                 if (v.startsWith(u'+') || v.startsWith(u'-')) {
                     const int step = Number(QStringView(v).mid(1), 0, 6, 0);
-                    node.Char.SizeStep = int8_t(v.startsWith(u'+') ? step : -step);
+                    style.SizeStep = int8_t(v.startsWith(u'+') ? step : -step);
                 } else if (const int size = Number(v, 1, 7, 0)) {
-                    node.Char.Size = int8_t(size);
+                    style.Size = int8_t(size);
                 }
             } else if (a.Name == u"color") {
                 if (const QColor c = ParseColor(a.Value); c.isValid())
-                    node.Char.Color = c;
+                    style.Color = c;
             }
         } else if (node.Kind == TKind::Table) {
             if (a.Name == u"border")
@@ -617,25 +650,22 @@ void TTreeBuilder::ReadAttributes(TNode& node, const QList<TAttribute>& attribut
             }
         } else if (node.Kind == TKind::Image) {
             if (a.Name == u"src")
-                node.Image = FResolver ? FResolver(a.Value) : THTMLDocumentReader::DefaultImageName(a.Value);
+                image.Name = FResolver ? FResolver(a.Value) : THTMLDocumentReader::DefaultImageName(a.Value);
             else if (a.Name == u"width")
-                node.ImageWidth = Number(a.Value, 0, 10000, 0);
+                image.Width = Number(a.Value, 0, 10000, 0);
             else if (a.Name == u"height")
-                node.ImageHeight = Number(a.Value, 0, 10000, 0);
+                image.Height = Number(a.Value, 0, 10000, 0);
         } else if (tag == u"a") {
             if (a.Name == u"href" && SafeLink(a.Value)) {
-                node.Char.Anchor = true;
-                node.Char.Href = a.Value.trimmed();
+                style.Anchor = true;
+                style.Href = a.Value.trimmed();
             }
         } else if (node.Kind == TKind::List && a.Name == u"type") {
             // Every list is written as a plain <ol> or <ul>.
         }
     }
-    if (!style.isEmpty())
-        ReadStyle(node, style);
-    if (node.Kind == TKind::Image && node.Image.isEmpty() && node.ImageWidth == 0 && node.ImageHeight == 0) {
-        // A placeholder keeps no size of its own.
-    }
+    if (!css.isEmpty())
+        ReadStyle(node, style, css);
 }
 
 void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attributes, qsizetype contentStart,
@@ -710,11 +740,11 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
     case TKind::List:
     case TKind::Table:
     case TKind::Rule:
-        if (const qsizetype p = FindOpen(u"p", {TKind::Cell, TKind::Item, TKind::Table, TKind::Quote}); p > 0)
+        if (const qsizetype p = FindOpen(FP, {TKind::Cell, TKind::Item, TKind::Table, TKind::Quote}); p > 0)
             CloseTo(p);
         if (name == u"dt" || name == u"dd") {
-            const qsizetype open = std::max(FindOpen(u"dt", {TKind::Cell, TKind::Table}),
-                                            FindOpen(u"dd", {TKind::Cell, TKind::Table}));
+            const qsizetype open = std::max(FindOpen(FDt, {TKind::Cell, TKind::Table}),
+                                            FindOpen(FDd, {TKind::Cell, TKind::Table}));
             if (open > 0)
                 CloseTo(open);
         }
@@ -743,25 +773,35 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
 
     TNode node;
     node.Kind = info.Kind;
-    node.Name = name;
+    node.Name = NameId(name);
+    TCharStyle style;
+    TImageRef image;
     if (name == u"b" || name == u"strong" || name == u"th")
-        node.Char.Bold = 1;
+        style.Bold = 1;
     else if (name == u"i" || name == u"em" || name == u"cite" || name == u"var" || name == u"dfn")
-        node.Char.Italic = 1;
+        style.Italic = 1;
     else if (name == u"u" || name == u"ins")
-        node.Char.Underline = 1;
+        style.Underline = 1;
     else if (name == u"s" || name == u"strike" || name == u"del")
-        node.Char.Strike = 1;
+        style.Strike = 1;
     else if (name == u"center")
         node.Align = alCenter;
     else if (name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6') {
-        node.Char.Bold = 1;
-        node.Char.Size = int8_t(7 - (name[1].unicode() - u'0'));
+        style.Bold = 1;
+        style.Size = int8_t(7 - (name[1].unicode() - u'0'));
     } else if (name == u"ol")
         node.Ordered = true;
     if (info.Kind == TKind::Quote)
         node.Indent = 1;
-    ReadAttributes(node, attributes);
+    ReadAttributes(node, name, style, image, attributes);
+    if (!style.Empty()) {
+        node.Style = int(FStyles.size());
+        FStyles.push_back(std::move(style));
+    }
+    if (node.Kind == TKind::Image) {
+        node.Image = int(FImages.size());
+        FImages.push_back(std::move(image));
+    }
 
     if (info.Skip == TSkip::Void) {
         if (info.Kind == TKind::Image || info.Kind == TKind::Break || info.Kind == TKind::Rule)
@@ -776,7 +816,7 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
         } else if (qsizetype(FOpen.size()) < THTMLDocumentReader::MaxDepth) {
             TNode row;
             row.Kind = TKind::Row;
-            row.Name = QStringLiteral("tr");
+            row.Name = FTr;
             FOpen.push_back(AddNode(std::move(row)));
         }
     } else if (info.Kind == TKind::Row && FindOpenKind(TKind::Table, {TKind::Cell}) < 0) {
@@ -800,29 +840,32 @@ void TTreeBuilder::EndTag(const QString& name)
     if (name == u"br") {
         TNode node;
         node.Kind = TKind::Break;
-        node.Name = name;
+        node.Name = NameId(name);
         AddNode(std::move(node));
         return;
     }
     const auto found = Tags().constFind(name);
     const TKind kind = found == Tags().cend() ? TKind::Inline : found->Kind;
+    const int id = KnownNameId(name);
+    if (id < 0)
+        return;
     qsizetype open = -1;
     switch (kind) {
     case TKind::Table:
-        open = FindOpen(name, {});
+        open = FindOpen(id, {});
         break;
     case TKind::Row:
     case TKind::Section:
-        open = FindOpen(name, {TKind::Table});
+        open = FindOpen(id, {TKind::Table});
         break;
     case TKind::Cell:
-        open = FindOpen(name, {TKind::Table, TKind::Row});
+        open = FindOpen(id, {TKind::Table, TKind::Row});
         break;
     case TKind::Item:
-        open = FindOpen(name, {TKind::List, TKind::Cell, TKind::Table});
+        open = FindOpen(id, {TKind::List, TKind::Cell, TKind::Table});
         break;
     default:
-        open = FindOpen(name, {TKind::Cell, TKind::Table});
+        open = FindOpen(id, {TKind::Cell, TKind::Table});
         break;
     }
     if (open > 0)
@@ -879,8 +922,17 @@ void TTreeBuilder::Run()
         qsizetype p = nameStart;
         while (p < n && !IsSpace(html[p]) && html[p] != u'/' && html[p] != u'>')
             ++p;
-        const QString name = LowerAscii(html.mid(nameStart, std::min<qsizetype>(p - nameStart, 64)));
-        QList<TAttribute> attributes;
+        {
+            const QStringView raw = html.mid(nameStart, std::min<qsizetype>(p - nameStart, 64));
+            FName.resize(raw.size());
+            for (qsizetype k = 0; k < raw.size(); ++k) {
+                const char16_t u = raw[k].unicode();
+                FName[k] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            }
+        }
+        const QString& name = FName;
+        QList<TAttribute>& attributes = FAttributes;
+        attributes.clear();
         bool closed = false;
         while (p < n) {
             while (p < n && (IsSpace(html[p]) || html[p] == u'/'))
@@ -954,7 +1006,7 @@ struct TListState {
 };
 
 struct TContext {
-    QTextCharFormat Char;
+    const QTextCharFormat* Char = nullptr; // lives in the builder's arena
     int8_t Align = -1;
     int Indent = 0;
     TListState* List = nullptr;
@@ -964,15 +1016,16 @@ struct TContext {
 
 class TDocumentBuilder {
 public:
-    TDocumentBuilder(const std::vector<TNode>& nodes, QStringView html, QTextCursor& cursor, bool fresh)
-        : FNodes(nodes), FHtml(html), FCursor(cursor), FFresh(fresh)
+    TDocumentBuilder(const TTreeBuilder& tree, QStringView html, QTextCursor& cursor, bool fresh)
+        : FNodes(tree.FNodes), FStyles(tree.FStyles), FImages(tree.FImages), FHtml(html), FCursor(cursor),
+          FFresh(fresh)
     {
     }
 
     void Build(const QTextCharFormat& base)
     {
         TContext context;
-        context.Char = base;
+        context.Char = Keep(base);
         Children(0, context);
     }
 
@@ -1002,23 +1055,47 @@ private:
             FCursor.insertText(text, format);
     }
 
+    // A format that outlives the element it was made for: a pending space
+    // or line break keeps a pointer to it.
+    const QTextCharFormat* Keep(QTextCharFormat format)
+    {
+        FFormats.push_back(std::move(format));
+        return &FFormats.back();
+    }
+    // The format of an element inside parent.
+    const QTextCharFormat* Apply(const QTextCharFormat* parent, int style);
+    // The format without a link (blocks and table cells are no part of one).
+    const QTextCharFormat* WithoutLink(const QTextCharFormat* format)
+    {
+        if (!format->hasProperty(QTextFormat::IsAnchor) && !format->hasProperty(QTextFormat::AnchorHref))
+            return format;
+        QTextCharFormat plain = *format;
+        plain.clearProperty(QTextFormat::AnchorHref);
+        plain.clearProperty(QTextFormat::IsAnchor);
+        return Keep(std::move(plain));
+    }
+
     const std::vector<TNode>& FNodes;
+    const std::vector<TCharStyle>& FStyles;
+    const std::vector<TImageRef>& FImages;
+    std::deque<QTextCharFormat> FFormats;
     QStringView FHtml;
     QTextCursor& FCursor;
     bool FFresh;            // the cursor's block is empty and belongs to nothing yet
     bool FNeedBlock = false;
     bool FLineStart = true; // no content since the block or the last line break
     bool FPendingSpace = false;
-    QTextCharFormat FPendingSpaceFormat;
+    const QTextCharFormat* FPendingSpaceFormat = nullptr;
     int FPendingBreaks = 0;
-    QTextCharFormat FPendingBreakFormat;
+    const QTextCharFormat* FPendingBreakFormat = nullptr;
 };
 
-QTextCharFormat Apply(const QTextCharFormat& parent, const TCharStyle& style)
+const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, int index)
 {
-    if (style.Empty())
+    if (index < 0)
         return parent;
-    QTextCharFormat f = parent;
+    const TCharStyle& style = FStyles[size_t(index)];
+    QTextCharFormat f = *parent;
     if (style.Bold >= 0)
         f.setFontWeight(style.Bold ? QFont::Bold : QFont::Normal);
     if (style.Italic >= 0)
@@ -1041,7 +1118,7 @@ QTextCharFormat Apply(const QTextCharFormat& parent, const TCharStyle& style)
         f.setAnchor(true);
         f.setAnchorHref(style.Href);
     }
-    return f;
+    return Keep(std::move(f));
 }
 
 Qt::Alignment Alignment(int8_t align)
@@ -1067,9 +1144,7 @@ void TDocumentBuilder::Materialize(const TContext& context)
         indent += context.List->Level;
     if (indent > 0 && !item)
         block.setIndent(std::min(indent, int(THTMLDocumentReader::MaxIndent)));
-    QTextCharFormat blockChar = context.Char;
-    blockChar.clearProperty(QTextFormat::AnchorHref);
-    blockChar.clearProperty(QTextFormat::IsAnchor);
+    const QTextCharFormat& blockChar = *WithoutLink(context.Char);
     if (FFresh) {
         FCursor.setBlockFormat(block);
         // Merged, not set: the first block of a table cell carries the
@@ -1107,7 +1182,7 @@ void TDocumentBuilder::FlushPending(const TContext& context)
     if (FPendingBreaks > 0) {
         // A space before a line break shows nothing. The break keeps the
         // format of the markup it stood in.
-        Append(QString(FPendingBreaks, QChar(0x2028)), FPendingBreakFormat);
+        Append(QString(FPendingBreaks, QChar(0x2028)), *FPendingBreakFormat);
         FPendingBreaks = 0;
         FPendingSpace = false;
         FLineStart = true;
@@ -1127,8 +1202,8 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
         }
         if (FPendingSpace && !FLineStart) {
             // The space keeps the format of the text it came with.
-            if (run.isEmpty() && !(FPendingSpaceFormat == context.Char))
-                Append(QStringLiteral(" "), FPendingSpaceFormat);
+            if (run.isEmpty() && FPendingSpaceFormat != context.Char && !(*FPendingSpaceFormat == *context.Char))
+                Append(QStringLiteral(" "), *FPendingSpaceFormat);
             else
                 run += u' ';
         }
@@ -1201,7 +1276,7 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
         one(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
         ++i;
     }
-    Append(run, context.Char);
+    Append(run, *context.Char);
 }
 
 void TDocumentBuilder::Node(int index, const TContext& parent)
@@ -1224,15 +1299,16 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
         Materialize(parent);
         FlushPending(parent);
         if (FPendingSpace && !FLineStart)
-            Append(QStringLiteral(" "), FPendingSpaceFormat);
+            Append(QStringLiteral(" "), *FPendingSpaceFormat);
         FPendingSpace = false;
         QTextImageFormat image;
-        image.merge(parent.Char);
-        image.setName(HTMLFormat::ImageResourceName(node.Image));
-        if (node.ImageWidth > 0)
-            image.setWidth(node.ImageWidth);
-        if (node.ImageHeight > 0)
-            image.setHeight(node.ImageHeight);
+        const TImageRef& picture = FImages[size_t(node.Image)];
+        image.merge(*parent.Char);
+        image.setName(HTMLFormat::ImageResourceName(picture.Name));
+        if (picture.Width > 0)
+            image.setWidth(picture.Width);
+        if (picture.Height > 0)
+            image.setHeight(picture.Height);
         FCursor.insertImage(image);
         FLineStart = false;
         return;
@@ -1248,7 +1324,7 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
     }
 
     TContext context = parent;
-    context.Char = Apply(parent.Char, node.Char);
+    context.Char = Apply(parent.Char, node.Style);
     if (node.Align >= 0)
         context.Align = node.Align;
     context.Indent = std::min(parent.Indent + node.Indent, int(THTMLDocumentReader::MaxIndent));
@@ -1407,9 +1483,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
             text->mergeCells(place.Row, place.Column, place.RowSpan, place.ColumnSpan);
     }
     TContext inner;
-    inner.Char = context.Char;
-    inner.Char.clearProperty(QTextFormat::AnchorHref);
-    inner.Char.clearProperty(QTextFormat::IsAnchor);
+    inner.Char = WithoutLink(context.Char);
     for (const TCellPlace& place : cells) {
         FCursor = text->cellAt(place.Row, place.Column).firstCursorPosition();
         FFresh = true;
@@ -1419,7 +1493,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
         FPendingBreaks = 0;
         TContext cellContext = inner;
         const TNode& cell = FNodes[size_t(place.Node)];
-        cellContext.Char = Apply(inner.Char, cell.Char);
+        cellContext.Char = Apply(inner.Char, cell.Style);
         cellContext.Align = cell.Align >= 0 ? cell.Align : FNodes[size_t(rows[size_t(place.Row)])].Align;
         Children(place.Node, cellContext);
     }
@@ -1441,7 +1515,7 @@ void Build(const QString& html, QTextCursor& cursor, bool fresh, const THTMLDocu
         *title = tree.FTitle;
     if (markup)
         *markup = tree.FMarkup;
-    TDocumentBuilder builder(tree.FNodes, html, cursor, fresh);
+    TDocumentBuilder builder(tree, html, cursor, fresh);
     builder.Build(QTextCharFormat());
 }
 
@@ -1523,7 +1597,13 @@ QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, 
     document.clear();
     QTextCursor cursor(&document);
     QString title;
+    // One edit block: the document rescans its frames and places its
+    // cursors once at the end, not after every insertion (a table each
+    // time would make the whole read quadratic).
+    QTextCursor bracket(&document);
+    bracket.beginEditBlock();
     Build(html, cursor, true, resolver, &title, nullptr);
+    bracket.endEditBlock();
     document.setMetaInformation(QTextDocument::DocumentTitle, title);
     document.setUndoRedoEnabled(undo);
     return title;
