@@ -61,7 +61,7 @@ private:
 // ASCII case; the source's name when it is free.
 QString UniqueName(const QString& folder, const QString& wanted)
 {
-    QString name = wanted;
+    QString name = wanted.trimmed();
     if (name.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive))
         name[5] = u'_';
     if (!THTMLDocumentCodec::IsSafeImageName(name))

@@ -1552,9 +1552,9 @@ QString THTMLDocumentReader::DefaultImageName(const QString& source)
 {
     QString name = source.trimmed();
     // The old editor wrote a bare name back as "about:" and the name (and
-    // could do so again to what it had read).
+    // could do so again to what it had read). A browser trims the address.
     while (SameAscii(QStringView(name).left(6), u"about:"))
-        name = name.mid(6);
+        name = name.mid(6).trimmed();
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }
 

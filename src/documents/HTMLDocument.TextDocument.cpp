@@ -96,7 +96,8 @@ QString ImageNameOfResource(const QString& resource)
     const QString name = QUrl::fromPercentEncoding(QStringView(resource).mid(ImageScheme.size()).toLatin1());
     // A name that begins like the old editor's "about:" would read back as
     // another name: no image of the folder is ever given one.
-    if (name.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive))
+    // Nor can a name with white space around it: addresses are trimmed.
+    if (name.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive) || name != name.trimmed())
         return {};
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }

@@ -53,7 +53,8 @@ void SetHtmlFontSize(QTextCharFormat& format, int size);
 
 // The resource name of an image of the document's folder, and back. The
 // name of a resource that is no image of the folder is empty, and so is a
-// name beginning with "about:" (the reader takes that prefix off).
+// name beginning with "about:" (the reader takes that prefix off) or with
+// white space around it (addresses are trimmed).
 QString ImageResourceName(const QString& name);
 QString ImageNameOfResource(const QString& resource);
 

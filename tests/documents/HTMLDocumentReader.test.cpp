@@ -119,7 +119,7 @@ TEST(HTMLDocumentReader, StoringWhatWasReadIsAFixedPointAfterOnePass)
           // Runs that differ only in what is not written; a break in bold.
           << QStringLiteral("<i>a </i><font size=3><i>&nbsp;b</i></font><div><b>a<br></b><br></div>")
           << QStringLiteral("<title>t \x01 </title><div>x</div>")
-          << QStringLiteral("<img src=\"about:about:x.png\"><img src=\"ABOUT:y.png\">");
+          << QStringLiteral("<img src=\"about:about:x.png\"><img src=\"ABOUT:y.png\"><img src=\"about: z.png\">");
     // A document Qt wrote.
     QTextDocument qt;
     qt.setHtml(QStringLiteral("<p><b>粗</b> <i>斜</i></p><ul><li>一</li><li>二</li></ul>"
