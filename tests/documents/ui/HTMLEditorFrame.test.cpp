@@ -89,8 +89,9 @@ TEST(HTMLEditorFrameLayout, TheToolbarHasItsItemsInOrderWithCaptionsAndHints)
                              "打开 另存为 打印 预览"));
     for (QAction* action : frame.Items()) {
         EXPECT_EQ(action->toolTip(), action->text());
-        if (action != frame.fncFontNameItem && action != frame.beiFontSizeItem)
+        if (action != frame.fncFontNameItem && action != frame.beiFontSizeItem) {
             EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+        }
     }
     for (QAction* check : {frame.brbBold, frame.brbItalic, frame.brbUnderline, frame.brbStrikeThrough,
                            frame.brbJustifyLeft, frame.brbJustifyCenter, frame.brbJustifyRight, frame.brbJustifyFull,
