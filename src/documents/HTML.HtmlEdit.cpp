@@ -18,13 +18,6 @@
 
 namespace {
 
-bool IsOrdered(QTextListFormat::Style style)
-{
-    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
-           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
-           style == QTextListFormat::ListUpperRoman;
-}
-
 QTextListFormat::Style UnorderedStyle(int level)
 {
     return level <= 1 ? QTextListFormat::ListDisc : level == 2 ? QTextListFormat::ListCircle : QTextListFormat::ListSquare;
@@ -197,7 +190,7 @@ void TEditorCommands::ToggleList(bool ordered)
     const QList<QTextBlock> blocks = SelectedBlocks(cursor);
     QTextList* current = cursor.currentList();
     TEditBlock edit(cursor);
-    if (current && IsOrdered(current->format().style()) == ordered) {
+    if (current && HTMLFormat::IsOrderedList(current->format().style()) == ordered) {
         // The same kind again: the blocks leave their lists.
         for (const QTextBlock& block : blocks) {
             if (QTextList* list = block.textList())
@@ -259,7 +252,9 @@ void TEditorCommands::ChangeIndent(int step)
                 if (!other || other == list)
                     break;
                 const int otherLevel = std::max(1, other->format().indent());
-                if (otherLevel == target && IsOrdered(other->format().style()) == IsOrdered(listFormat.style())) {
+                const bool sameKind = HTMLFormat::IsOrderedList(other->format().style()) ==
+                                      HTMLFormat::IsOrderedList(listFormat.style());
+                if (otherLevel == target && sameKind) {
                     join = other;
                     break;
                 }
@@ -275,7 +270,7 @@ void TEditorCommands::ChangeIndent(int step)
             } else {
                 QTextListFormat next = listFormat;
                 next.setIndent(target);
-                if (!IsOrdered(next.style()))
+                if (!HTMLFormat::IsOrderedList(next.style()))
                     next.setStyle(UnorderedStyle(target));
                 at.createList(next);
             }
@@ -462,13 +457,13 @@ bool TEditorStates::IsJustifyFull() const
 bool TEditorStates::IsInsertOrderedList() const
 {
     const QTextList* list = FEditor.TextCursor().currentList();
-    return !ImageSelected() && list && IsOrdered(list->format().style());
+    return !ImageSelected() && list && HTMLFormat::IsOrderedList(list->format().style());
 }
 
 bool TEditorStates::IsInsertUnorderedList() const
 {
     const QTextList* list = FEditor.TextCursor().currentList();
-    return !ImageSelected() && list && !IsOrdered(list->format().style());
+    return !ImageSelected() && list && !HTMLFormat::IsOrderedList(list->format().style());
 }
 
 QString TEditorStates::FontName() const

@@ -396,12 +396,6 @@ int8_t ParseAlign(QStringView text)
     return -1;
 }
 
-bool SafeLink(const QString& href)
-{
-    const QString lower = LowerAscii(href.trimmed().left(8));
-    return lower.startsWith(u"http://") || lower.startsWith(u"https://") || lower.startsWith(u"mailto:");
-}
-
 // ---------------------------------------------------------------------------
 // Tree
 
@@ -656,7 +650,7 @@ void TTreeBuilder::ReadAttributes(TNode& node, const QString& tag, TCharStyle& s
             else if (a.Name == u"height")
                 image.Height = Number(a.Value, 0, 10000, 0);
         } else if (tag == u"a") {
-            if (a.Name == u"href" && SafeLink(a.Value)) {
+            if (a.Name == u"href" && HTMLFormat::IsSafeLink(a.Value)) {
                 style.Anchor = true;
                 style.Href = a.Value.trimmed();
             }

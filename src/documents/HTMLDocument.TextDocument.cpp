@@ -102,6 +102,21 @@ QString ImageNameOfResource(const QString& resource)
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }
 
+bool IsOrderedList(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
+           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
+           style == QTextListFormat::ListUpperRoman;
+}
+
+bool IsSafeLink(const QString& href)
+{
+    const QString start = href.trimmed().left(8);
+    return start.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+           start.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
+           start.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive);
+}
+
 } // namespace HTMLFormat
 
 THTMLTextDocument::THTMLTextDocument(QObject* parent) : QTextDocument(parent)

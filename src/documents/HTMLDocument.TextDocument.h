@@ -32,6 +32,7 @@
 #include <QString>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextListFormat>
 
 class QTextCharFormat;
 
@@ -57,6 +58,11 @@ void SetHtmlFontSize(QTextCharFormat& format, int size);
 // white space around it (addresses are trimmed).
 QString ImageResourceName(const QString& name);
 QString ImageNameOfResource(const QString& resource);
+
+// A list style that numbers its items (written as <ol>).
+bool IsOrderedList(QTextListFormat::Style style);
+// A link the document keeps: http, https or mailto (ASCII case ignored).
+bool IsSafeLink(const QString& href);
 
 } // namespace HTMLFormat
 

@@ -17,12 +17,6 @@ namespace {
 
 constexpr char16_t LineSeparator = 0x2028;
 
-bool SafeLink(const QString& href)
-{
-    const QString lower = href.left(8).toLower();
-    return lower.startsWith(QStringLiteral("http://")) || lower.startsWith(QStringLiteral("https://")) || lower.startsWith(QStringLiteral("mailto:"));
-}
-
 // Characters the reader keeps (the rest it drops, so the writer does too).
 bool IsWritten(char16_t u)
 {
@@ -70,13 +64,6 @@ QString AlignName(Qt::Alignment alignment)
     if (horizontal & (Qt::AlignRight | Qt::AlignTrailing))
         return QStringLiteral("right");
     return {};
-}
-
-bool IsOrdered(QTextListFormat::Style style)
-{
-    return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||
-           style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListLowerRoman ||
-           style == QTextListFormat::ListUpperRoman;
 }
 
 class TWriter {
@@ -165,7 +152,7 @@ void TWriter::Block(const QTextBlock& block, std::vector<TOpenList>& lists)
         if (lists.back().ItemOpen)
             FOut += QStringLiteral("</li>");
     } else {
-        const bool ordered = IsOrdered(listFormat.style());
+        const bool ordered = HTMLFormat::IsOrderedList(listFormat.style());
         FOut += ordered ? QStringLiteral("<ol>") : QStringLiteral("<ul>");
         lists.push_back({list, level, ordered, false});
     }
@@ -225,7 +212,7 @@ std::pair<QString, QString> TWriter::Wrappers(const QTextCharFormat& format)
         close.prepend(QStringLiteral("</s>"));
     }
     const QString href = format.anchorHref().trimmed();
-    if (format.isAnchor() && SafeLink(href)) {
+    if (format.isAnchor() && HTMLFormat::IsSafeLink(href)) {
         open += QStringLiteral("<a href=\"") + THTMLDocumentCodec::EscapeAttribute(href) + QStringLiteral("\">");
         close.prepend(QStringLiteral("</a>"));
     }
