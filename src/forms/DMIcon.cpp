@@ -239,6 +239,8 @@ void TDMIcon::BuildImageLists()
         {G::AlignRight, Dark},  {G::Bullets, Blue},       {G::Numbering, Blue},   {G::Indent, Blue},
         {G::Outdent, Blue},     {G::Picture, Green},      {G::Table, Blue},       {G::Link, Blue},
         {G::Line, Dark},        {G::Calendar, Red},       {G::Undo, Blue},        {G::Redo, Blue},
+        {G::AlignJustify, Dark}, {G::Open, Yellow},       {G::Save, Blue},        {G::Printer, Grey},
+        {G::Magnifier, Blue},
     };
     for (const auto& [glyph, color] : html)
         imgHtmlEditor.Add(Glyph(glyph, 16, color));

@@ -131,6 +131,11 @@ enum THtmlEditorImage : int {
     hiDate,
     hiUndo,
     hiRedo,
+    hiAlignJustify,
+    hiOpen,
+    hiSaveAs,
+    hiPrint,
+    hiPreview,
     HtmlEditorImageCount
 };
 

@@ -1,6 +1,14 @@
 #include "forms/FileDialogs.h"
 
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "forms/GridExport.h"
+#include "forms/MessageBoxes.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -55,7 +63,20 @@ QStringList TQtFileDialogs::Run(const TFileDialogRequest& r)
             start = r.Directory + QLatin1Char('/') + start;
         else if (start.isEmpty())
             start = r.Directory;
-        return NonEmpty(QFileDialog::getSaveFileName(r.Owner, r.Caption, start, r.Filter));
+        if (r.DefaultSuffix.isEmpty())
+            return NonEmpty(QFileDialog::getSaveFileName(r.Owner, r.Caption, start, r.Filter));
+        // The name written differs from the name chosen: the caller asks
+        // about replacing the one it writes.
+        QFileDialog dialog(r.Owner, r.Caption, start, r.Filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.DefaultSuffix);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!start.isEmpty())
+            dialog.selectFile(start);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return NonEmpty(dialog.selectedFiles().value(0));
     }
     case TFileDialogRequest::SelectFolder:
         return NonEmpty(QFileDialog::getExistingDirectory(r.Owner, r.Caption, r.Directory));
@@ -91,4 +112,39 @@ QString GetSaveFileName(QWidget* owner, const QString& caption, const QString& f
 QString SelectDirectory(QWidget* owner, const QString& caption, const QString& directory)
 {
     return RunOne(Request(TFileDialogRequest::SelectFolder, owner, caption, directory, {}, {})).value(0);
+}
+
+QString SaveFileWithExtension(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
+                              const QString& extension, QString* chosen)
+{
+    TFileDialogRequest request = Request(TFileDialogRequest::SaveFile, owner, caption, {}, fileName, filter);
+    request.DefaultSuffix = extension.startsWith(u'.') ? extension.mid(1) : extension;
+    for (;;) {
+        const QString picked = RunOne(request).value(0);
+        if (picked.isEmpty())
+            return {};
+        if (chosen)
+            *chosen = picked;
+        const QString name = AddFileExtension(picked, extension);
+        // A folder in the way is no file to replace: the write reports it.
+        const QFileInfo existing(name);
+        if (!existing.exists() || existing.isDir())
+            return name;
+        QString text = LoadResString(LanguageCtr_Form::sdxFormFileExistsReplace);
+        text.replace(QStringLiteral("%s"), QDir::toNativeSeparators(name));
+        TMessageBoxRequest box;
+        box.Owner = owner ? owner->window() : nullptr;
+        box.Caption = LoadResString(LanguageCtr_Public::sdxConfirmBoxTitle);
+        box.Text = text;
+        box.Icon = TMsgIcon::Question;
+        box.Buttons = {idYes, idNo, idCancel};
+        box.DefaultButton = idNo;
+        box.EscapeButton = idCancel;
+        const int answer = MessageBoxes().Show(box);
+        if (answer == idYes)
+            return name;
+        if (answer != idNo)
+            return {};
+        request.FileName = picked;
+    }
 }

@@ -20,6 +20,11 @@ struct TFileDialogRequest {
     QString Directory; // starting folder
     QString FileName;  // proposed name (SaveFile)
     QString Filter;    // "Excel (*.xlsx);;All files (*)"
+    // SaveFile: the extension ("html", no dot) that the name written gets
+    // when the name chosen does not end with it. The dialog then asks
+    // nothing about replacing a file: SaveFileWithExtension asks about the
+    // name actually written.
+    QString DefaultSuffix;
 };
 
 class IFileDialogs {
@@ -57,3 +62,12 @@ QString GetOpenFileName(QWidget* owner, const QString& caption, const QString& d
 QStringList GetOpenFileNames(QWidget* owner, const QString& caption, const QString& directory, const QString& filter);
 QString GetSaveFileName(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter);
 QString SelectDirectory(QWidget* owner, const QString& caption, const QString& directory);
+
+// The save dialog for a file of one kind: the name written is the name
+// chosen with the extension (".html") added unless it ends with it (ASCII
+// letter case ignored; "x.htm" becomes "x.htm.html"). When a file of that
+// name exists, the user is asked whether to replace it (message-box seam);
+// No shows the dialog again, Cancel and a cancelled dialog answer the empty
+// text. chosen (when given) receives the name picked in the dialog.
+QString SaveFileWithExtension(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
+                              const QString& extension, QString* chosen = nullptr);

@@ -491,10 +491,11 @@ void DrawGlyph(QPainter& p, TGlyph glyph, const QColor& c)
     }
     case TGlyph::AlignLeft:
     case TGlyph::AlignCenter:
-    case TGlyph::AlignRight: {
+    case TGlyph::AlignRight:
+    case TGlyph::AlignJustify: {
         SetPen(p, c, 1.3);
         for (int i = 0; i < 5; ++i) {
-            const double w = (i % 2 == 0) ? 12 : 8;
+            const double w = (i % 2 == 0 || glyph == TGlyph::AlignJustify) ? 12 : 8;
             double x = 2;
             if (glyph == TGlyph::AlignCenter)
                 x = 8 - w / 2;

@@ -14,7 +14,7 @@ enum class TGlyph {
     Save, Refresh, Printer, Export, Scissors, Copy, Paste, ArrowUp, ArrowDown, Check, Gear, Help,
     ExpandBox, CollapseBox, Bold, Italic, Underline, StrikeOut, FontColor, BackColor, AlignLeft,
     AlignCenter, AlignRight, Bullets, Numbering, Indent, Outdent, Picture, Table, Link, Line, Undo,
-    Redo, Recycle, NextAction, Open,
+    Redo, Recycle, NextAction, Open, AlignJustify,
 };
 
 // One picture of the glyph, size x size pixels, in the given main colour.

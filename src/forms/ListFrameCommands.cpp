@@ -35,11 +35,14 @@ QString ListExportFilter(TListExportKind kind)
 
 QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, QString& lastFileName)
 {
-    const QString chosen = GetSaveFileName(owner, QString(), lastFileName, ListExportFilter(kind));
-    if (chosen.isEmpty())
+    // The dialog and the question about replacing a file both see the name
+    // that is written, the kind's extension included.
+    QString chosen;
+    const QString fileName =
+        SaveFileWithExtension(owner, QString(), lastFileName, ListExportFilter(kind), ListExportExtension(kind), &chosen);
+    if (fileName.isEmpty())
         return {};
     lastFileName = chosen;
-    const QString fileName = AddFileExtension(chosen, ListExportExtension(kind));
     QString error;
     bool written = false;
     {

@@ -1,10 +1,11 @@
 #pragma once
 // The export and print commands that the grid and tree-list frames share.
 //
-// Export: the save dialog (file dialog seam) with the filter of the kind,
-// proposing the name chosen last time; nothing happens when it is
+// Export: the save dialog (SaveFileWithExtension) with the filter of the
+// kind, proposing the name chosen last time; nothing happens when it is
 // cancelled. The kind's extension is added unless the name ends with it
-// (ASCII letter case ignored); then the view's table (MakeListTable) is
+// (ASCII letter case ignored), and a file of the name so made is replaced
+// only when the user says so; then the view's table (MakeListTable) is
 // written under the hour-glass cursor. A file that cannot be written is
 // reported in an error box; the cursor is restored in every case.
 // Excel exports are workbooks (.xlsx).

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -43,6 +47,34 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (errorOutput) *errorOutput = p.readAllStandardError();
     return p.readAllStandardOutput();
+}
+
+QString ScreensDir()
+{
+    const QString folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+QPixmap GrabWindow(QWidget* window)
+{
+    if (!window->isVisible())
+        window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    // Let the first paint and any slide or fade settle.
+    QTest::qWait(200);
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+}
+
+bool SaveScreenshot(QWidget* window, const QString& name)
+{
+    const QString folder = ScreensDir();
+    if (folder.isEmpty())
+        return false;
+    return GrabWindow(window).save(QDir(folder).filePath(name));
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)

@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers shared by the test binaries.
 #include <QByteArray>
+#include <QPixmap>
 #include <QString>
 #include <QTemporaryDir>
+
+class QWidget;
 
 namespace TestSupport {
 
@@ -19,6 +22,16 @@ void CopyFile(const QString& from, const QString& to);
 // standard output, sets exitCode.
 QByteArray RunProcess(const QString& program, const QStringList& args,
                       const QByteArray& input, int* exitCode, QByteArray* errorOutput = nullptr);
+
+// Screenshots of windows for review, taken when DAYMARK_SCREENS_DIR names a
+// folder (made when missing); run under Xvfb (QT_QPA_PLATFORM=xcb) for real
+// pictures. Empty when not set: the tests that take pictures skip.
+QString ScreensDir();
+// The window as the screen shows it, once it is exposed and painted.
+QPixmap GrabWindow(QWidget* window);
+// Shows the window when hidden, grabs it and saves it as ScreensDir()/name;
+// false when it could not be saved.
+bool SaveScreenshot(QWidget* window, const QString& name);
 
 // Sets an environment variable for the lifetime of the object and restores
 // the previous value afterwards.

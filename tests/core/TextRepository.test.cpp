@@ -84,7 +84,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 61},
-        {"LanguageCtr_Form", 542},
+        {"LanguageCtr_Form", 544},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},
         {"LanguageCtr_Public", 98},

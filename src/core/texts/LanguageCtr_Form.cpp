@@ -544,6 +544,8 @@ const TResStringRec sdxFormProgramBusy{"sdxFormProgramBusy", "Another operation 
 const TResStringRec sdxFormCreateDateTime{"sdxFormCreateDateTime", "Create DateTime"};
 const TResStringRec sdxFormLastUpdateDateTime{"sdxFormLastUpdateDateTime", "Last Update DateTime"};
 const TResStringRec sdxFormEndDateBeforeStartDate{"sdxFormEndDateBeforeStartDate", "The end date can not be earlier than the start date"};
+const TResStringRec sdxFormFileExistsReplace{"sdxFormFileExistsReplace", "%s already exists. Do you want to replace it?"};
+const TResStringRec sdxFormDocumentNotOpened{"sdxFormDocumentNotOpened", "The document of \"%s\" cannot be opened: %s"};
 
 namespace {
 
@@ -1090,6 +1092,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormCreateDateTime,
     &sdxFormLastUpdateDateTime,
     &sdxFormEndDateBeforeStartDate,
+    &sdxFormFileExistsReplace,
+    &sdxFormDocumentNotOpened,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1635,6 +1639,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormCreateDateTime, "创建时间"},
     {&sdxFormLastUpdateDateTime, "最后修改时间"},
     {&sdxFormEndDateBeforeStartDate, "结束日期不能早于开始日期"},
+    {&sdxFormFileExistsReplace, "%s 已经存在，是否替换？"},
+    {&sdxFormDocumentNotOpened, "无法打开“%s”的文档：%s"},
 };
 
 } // namespace

@@ -553,6 +553,8 @@ extern const TResStringRec sdxFormProgramBusy;
 extern const TResStringRec sdxFormCreateDateTime;
 extern const TResStringRec sdxFormLastUpdateDateTime;
 extern const TResStringRec sdxFormEndDateBeforeStartDate;
+extern const TResStringRec sdxFormFileExistsReplace;
+extern const TResStringRec sdxFormDocumentNotOpened;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

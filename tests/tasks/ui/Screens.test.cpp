@@ -7,11 +7,11 @@
 #include "tasks/ui/Remind.Module.h"
 #include "tasks/ui/RemindPopup.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,20 +19,16 @@ namespace {
 QPixmap Shot(TFmRemindPop* AWindow)
 {
     AWindow->FinishSlide();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(AWindow));
-    QTest::qWait(200);
-    return QGuiApplication::primaryScreen()->grabWindow(0, AWindow->x(), AWindow->y(), AWindow->width(),
-                                                        AWindow->height());
+    return TestSupport::GrabWindow(AWindow);
 }
 
 } // namespace
 
 TEST(RemindScreens, EveryPopUpKind)
 {
-    const QString folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
+    const QString folder = TestSupport::ScreensDir();
     if (folder.isEmpty())
         GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-    ASSERT_TRUE(QDir().mkpath(folder));
     SetChineseTexts();
 
     TDMRemindDeps deps;

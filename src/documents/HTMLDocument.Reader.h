@@ -1,0 +1,101 @@
+#pragma once
+// THTMLDocumentReader: any stored HTML into a QTextDocument.
+//
+// It reads the program's own stored form (THTMLDocumentWriter), the HTML
+// Qt writes, and what the old browser editor wrote: upper-case tags,
+// unquoted attributes, <font face size color>, <blockquote> indents,
+// align attributes, <strike>/<s>/<del>, lists, percent-width tables. What
+// it keeps is exactly what the writer can write: font family, HTML sizes
+// 1..7, colours, background colours, bold, italic, underline, strike-out,
+// alignment, indent, ordered and unordered lists, tables (border, padding,
+// spacing, percent widths, spans), line breaks, links (http, https and
+// mailto only) and images by name with their size. Everything else is
+// dropped, its text kept.
+//
+// Nothing active survives: the content of <script>, <style>, <iframe>,
+// <object>, <template>, <svg> and their kind is skipped whole; event
+// attributes, <base>, <meta> and other links are never read. Whitespace
+// collapses as in a browser; one <br> at the end of a block shows nothing.
+//
+// Images: the image resolver maps each src to the name of a file in the
+// document's folder; anything it refuses shows the placeholder of
+// THTMLTextDocument and is not written back. The default resolver takes
+// only safe bare names (a leading "about:", which the old editor left,
+// dropped).
+//
+// Hostile input: a text of more than MaxTextBytes bytes is refused with
+// THTMLDocumentError; elements nested deeper than MaxDepth are flattened
+// into their ancestor at that depth (their text stays); tables beyond
+// MaxTableRows x MaxTableColumns (or MaxTableCells) are read as plain
+// blocks. Time and memory grow linearly with the text. A byte-order mark
+// is dropped, invalid UTF-8 becomes U+FFFD, NUL and other control
+// characters are dropped.
+//
+// Pure functions of their arguments apart from the resolver; main thread
+// (the documents belong to the widgets that show them).
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+class QByteArray;
+class QTextCursor;
+class QTextDocument;
+
+class THTMLDocumentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The attributes of the <html> and <body> elements of the document
+// template that a stored document keeps (language, direction and the
+// markup that makes it editable in a browser). Only harmless attributes
+// are taken: lang, dir, contenteditable, spellcheck.
+struct THTMLDocumentTemplate {
+    QList<QPair<QString, QString>> HtmlAttributes;
+    QList<QPair<QString, QString>> BodyAttributes;
+
+    // The shipped template's: <html lang="zh-CN">, <body contenteditable="true">.
+    static THTMLDocumentTemplate Default();
+    bool operator==(const THTMLDocumentTemplate&) const = default;
+};
+
+class THTMLDocumentReader {
+public:
+    static constexpr qsizetype MaxTextBytes = 16 * 1024 * 1024;
+    static constexpr int MaxDepth = 64;
+    static constexpr int MaxTableRows = 2000;
+    static constexpr int MaxTableColumns = 100;
+    static constexpr int MaxTableCells = 20000;
+    static constexpr int MaxIndent = 20;
+
+    // The name in the document's folder that a decoded src stands for;
+    // empty: show the placeholder.
+    using TImageResolver = std::function<QString(const QString& source)>;
+    static QString DefaultImageName(const QString& source);
+
+    // The font families of a face attribute or a CSS font-family, as the
+    // reader keeps them: at most 8, quotes and control characters gone.
+    // Reading the names joined by ", " gives the same names.
+    static QStringList FontFamilies(const QString& text);
+
+    // UTF-8 bytes as text: byte-order mark dropped, invalid sequences
+    // replaced. More than MaxTextBytes raises THTMLDocumentError.
+    static QString DecodeText(const QByteArray& bytes);
+    // A file's text, its size checked before it is read; raises
+    // THTMLDocumentError naming the file when it is missing, unreadable,
+    // not a regular file or too large.
+    static QString ReadFileText(const QString& fileName);
+
+    // Replaces the document's content (undo history cleared, the title in
+    // QTextDocument::DocumentTitle). Answers the text's own title.
+    static QString Read(const QString& html, QTextDocument& document, const TImageResolver& resolver = {});
+    // Inserts the body of the text at the cursor (a paste).
+    static void Insert(const QString& html, QTextCursor& cursor, const TImageResolver& resolver = {});
+
+    // The harmless attributes of the text's <html> and <body> tags.
+    static THTMLDocumentTemplate ReadTemplate(const QString& html);
+};

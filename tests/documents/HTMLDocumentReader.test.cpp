@@ -1,0 +1,147 @@
+// The reader and the writer of stored documents: what each kind of markup
+// becomes in the stored form, and that storing what was read is a fixed
+// point after one pass.
+#include "EditorFixture.h"
+
+#include "documents/HTMLDocument.Reader.h"
+#include "documents/HTMLDocument.TextDocument.h"
+#include "documents/HTMLDocument.Writer.h"
+
+#include <QDirIterator>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextTable>
+
+using namespace EditorFixture;
+
+namespace {
+
+QString WrittenBody(const QString& html)
+{
+    QTextDocument document;
+    THTMLDocumentReader::Read(html, document);
+    return THTMLDocumentWriter::WriteBody(document);
+}
+
+TEST(HTMLDocumentReader, EachKindOfMarkupBecomesTheStoredVocabulary)
+{
+    const struct {
+        const char* Name;
+        const char* Html;
+        const char* Stored;
+    } cases[] = {
+        {"empty template div", "<div></div>", "<div><br></div>"},
+        {"old editor bold", "<P><STRONG>粗</STRONG><B>体</B></P>", "<div><b>粗体</b></div>"},
+        {"font face size colour", "<FONT face=宋体 size=5 color=#ff0000>字</FONT>",
+         "<div><font face=\"宋体\" size=\"5\" color=\"#ff0000\">字</font></div>"},
+        {"colour without #, relative size", "<font color=00ff00 size=+2>g</font>",
+         "<div><font size=\"5\" color=\"#00ff00\">g</font></div>"},
+        {"align attribute", "<P align=center>c</P><DIV align=right>r</DIV><p align=justify>j</p>",
+         "<div style=\"text-align:center\">c</div><div style=\"text-align:right\">r</div>"
+         "<div style=\"text-align:justify\">j</div>"},
+        {"blockquote indents", "<BLOCKQUOTE style=\"MARGIN-RIGHT: 0px\" dir=ltr><P>q</P><BLOCKQUOTE>qq</BLOCKQUOTE></BLOCKQUOTE>",
+         "<div style=\"margin-left:40px\">q</div><div style=\"margin-left:80px\">qq</div>"},
+        {"strike, s and del", "<STRIKE>a</STRIKE><s>b</s><del>c</del>", "<div><s>abc</s></div>"},
+        {"u, i, em", "<U>u</U><I>i</I><EM>e</EM>", "<div><u>u</u><i>ie</i></div>"},
+        {"lists", "<UL><LI>a<LI>b</UL><OL><LI>c</LI></OL>",
+         "<ul><li>a</li><li>b</li></ul><ol><li>c</li></ol>"},
+        {"nested lists", "<OL><LI>a<OL><LI>b</LI></OL></LI><LI>c</LI></OL>",
+         "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>"},
+        {"percent table",
+         "<TABLE style=\"WIDTH: 100%\" cellSpacing=0 cellPadding=0 border=1><TBODY><TR><TD width=\"50%\">a</TD>"
+         "<TD width=\"50%\">b</TD></TR></TBODY></TABLE>",
+         "<div><br></div><table border=\"1\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\"><tr><td width=\"50%\">"
+         "<div>a</div></td><td width=\"50%\"><div>b</div></td></tr></table><div><br></div>"},
+        {"Qt's spans", "<p style=\" margin-top:0px; -qt-block-indent:0;\"><span style=\" font-weight:700;\">x</span>"
+                       "<span style=\" font-style:italic; text-decoration: underline;\">y</span></p>",
+         "<div><b>x</b><i><u>y</u></i></div>"},
+        {"Qt's font size and family", "<p><span style=\" font-family:'Noto Sans'; font-size:18pt;\">z</span></p>",
+         "<div><font face=\"Noto Sans\" size=\"5\">z</font></div>"},
+        {"whitespace collapses", "<div>  a \n\t  b  </div>", "<div>a b</div>"},
+        {"kept spaces", "<div>&nbsp;a&nbsp;&nbsp;b&nbsp;</div>", "<div>&nbsp;a&nbsp;&nbsp;b&nbsp;</div>"},
+        {"line breaks", "<div>a<br>b<br></div><div>c<br><br></div><div><br></div>",
+         "<div>a<br>b</div><div>c<br><br></div><div><br></div>"},
+        {"links", "<a href=\"javascript:alert(1)\">x</a><A HREF=\"https://e.cn/?a=1&amp;b=2\">y</A><a href=mailto:a@b.cn>m</a>",
+         "<div>x<a href=\"https://e.cn/?a=1&amp;b=2\">y</a><a href=\"mailto:a@b.cn\">m</a></div>"},
+        {"images by bare name", "<IMG border=0 src=\"about:image001.jpg\" width=10 height=20><img src=\"a&amp;b.png\">",
+         "<div><img src=\"image001.jpg\" width=\"10\" height=\"20\"><img src=\"a&amp;b.png\"></div>"},
+        {"references", "&lt;b&gt; &amp; &#x4E2D;&#25991; &copy &bogus;", "<div>&lt;b&gt; &amp; 中文 © &amp;bogus;</div>"},
+        {"background colour", "<span style=\"background-color: rgb(255, 255, 0)\">h</span>",
+         "<div><span style=\"background-color:#ffff00\">h</span></div>"},
+        {"headings", "<h1>t</h1><h3>s</h3>", "<div><font size=\"6\"><b>t</b></font></div><div><font size=\"4\"><b>s</b></font></div>"},
+        {"text outside blocks", "a<div>b</div>c", "<div>a</div><div>b</div><div>c</div>"},
+        {"CJK and emoji", "<div>中文😀👍🏽</div>", "<div>中文😀👍🏽</div>"},
+        {"tab kept", "<div>a&#9;b</div>", "<div>a&#9;b</div>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(WrittenBody(QString::fromUtf8(c.Html)), QString::fromUtf8(c.Stored));
+    }
+}
+
+TEST(HTMLDocumentReader, TheStoredFormKeepsTheTemplatesMarkupAndTheEscapedTitle)
+{
+    QTextDocument document;
+    const QString title = THTMLDocumentReader::Read(
+        QStringLiteral("<HTML><HEAD><TITLE>旧 &amp; 新</TITLE><base href=\"http://evil/\"></HEAD><BODY "
+                       "contentEditable=true onload=\"x()\"><DIV>正文</DIV></BODY></HTML>"),
+        document);
+    EXPECT_EQ(title, QStringLiteral("旧 & 新"));
+
+    THTMLWriteOptions options;
+    options.Title = QStringLiteral("<script>alert(1)</script> & 计划");
+    EXPECT_EQ(THTMLDocumentWriter::Write(document, options),
+              QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+                             "<title>&lt;script&gt;alert(1)&lt;/script&gt; &amp; 计划</title>\n</head>\n"
+                             "<body contenteditable=\"true\"><div>正文</div></body>\n</html>\n"));
+
+    // The template's own markup: only its harmless attributes.
+    const THTMLDocumentTemplate markup = THTMLDocumentReader::ReadTemplate(QStringLiteral(
+        "<html lang=\"en\" onclick=\"x()\"><body contenteditable=\"true\" style=\"background:url(http://x)\" "
+        "spellcheck=\"false\" onload=\"y()\"></body></html>"));
+    EXPECT_EQ(markup.HtmlAttributes, (QList<QPair<QString, QString>>{{"lang", "en"}}));
+    EXPECT_EQ(markup.BodyAttributes,
+              (QList<QPair<QString, QString>>{{"contenteditable", "true"}, {"spellcheck", "false"}}));
+}
+
+TEST(HTMLDocumentReader, StoringWhatWasReadIsAFixedPointAfterOnePass)
+{
+    QStringList texts;
+    QDirIterator corpus(TestSupport::SourceDir() + QStringLiteral("/fuzz/corpus/html"), QDir::Files);
+    while (corpus.hasNext())
+        texts << QString::fromUtf8(DocumentsFixture::ReadBytes(corpus.next()));
+    ASSERT_GE(texts.size(), 6);
+    texts << QStringLiteral("<div> a  <b> b </b>  c </div><p> </p>x <i> </i> y")
+          << QStringLiteral("<ul><li>a<ul><li>b<ul><li>c</li></ul></li></ul></li></ul><ol><li></li></ol>")
+          << QStringLiteral("<table><tr><td rowspan=2>a</td><td colspan=3>b</td></tr><tr><td>c<table><tr><td>d"
+                            "</td></tr></table></td></tr></table>")
+          << QStringLiteral("<pre>  a\n\tb  </pre><img src=\"../x\"> <img src=\"y.png\"> z<br> <br>")
+          // Runs that differ only in what is not written; a break in bold.
+          << QStringLiteral("<i>a </i><font size=3><i>&nbsp;b</i></font><div><b>a<br></b><br></div>")
+          << QStringLiteral("<title>t \x01 </title><div>x</div>")
+          << QStringLiteral("<img src=\"about:about:x.png\"><img src=\"ABOUT:y.png\"><img src=\"about: z.png\">");
+    // A document Qt wrote.
+    QTextDocument qt;
+    qt.setHtml(QStringLiteral("<p><b>粗</b> <i>斜</i></p><ul><li>一</li><li>二</li></ul>"
+                              "<table width=\"50%\"><tr><td>格</td></tr></table><p align=\"center\">中</p>"));
+    texts << qt.toHtml();
+    for (const QString& text : std::as_const(texts)) {
+        SCOPED_TRACE(text.left(200).toStdString());
+        const QString once = WrittenBody(text);
+        EXPECT_EQ(WrittenBody(once), once);
+    }
+}
+
+TEST(HTMLDocumentReader, FontFamiliesReadBackAsWritten)
+{
+    const QStringList cases = {QStringLiteral("宋体, 'Times New Roman'"), QStringLiteral("\"'x'\""),
+                               QStringLiteral(" , a,,b "), QString(120, u'f') + QStringLiteral(" g")};
+    for (const QString& text : cases) {
+        const QStringList once = THTMLDocumentReader::FontFamilies(text);
+        EXPECT_EQ(THTMLDocumentReader::FontFamilies(once.join(QStringLiteral(", "))), once) << text.toStdString();
+    }
+    EXPECT_EQ(THTMLDocumentReader::FontFamilies(QStringLiteral("宋体, 'Times New Roman'")),
+              (QStringList{QStringLiteral("宋体"), QStringLiteral("Times New Roman")}));
+}
+
+} // namespace
