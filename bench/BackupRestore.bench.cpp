@@ -4,11 +4,11 @@
 // account's three database files out and back in with the kernel's file
 // copy. vs_copy = (backup + restore) / (copy out + copy back), both measured
 // in the same run; backup_ms, restore_ms and copy_ms are the means.
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "platform/SqlCipher.h"
 
 #include <benchmark/benchmark.h>

@@ -1,12 +1,15 @@
 #include "core/DataMgr.BackupRestore.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileTools.h"
+#include "core/GuidText.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "platform/Clock.h"
 #include "platform/SqlCipher.h"
 

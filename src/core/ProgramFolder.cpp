@@ -1,7 +1,8 @@
 #include "core/ProgramFolder.h"
 
 #include "core/DataMgr.DMSQLite.h"
-#include "core/qmxTools.h"
+#include "core/FileTools.h"
+#include "core/TextTools.h"
 #include "platform/SqlCipher.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "core/StartUp.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 

@@ -1,9 +1,12 @@
 #include "forms/Form.MainForm.h"
 
+#include "core/AppPaths.h"
 #include "core/AutoUpdate.h"
 #include "core/GeneralOptions.h"
+#include "core/ShortCut.h"
+#include "core/SystemTools.h"
+#include "core/TextTools.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Menu.h"
@@ -22,7 +25,6 @@
 #include "forms/IconPainter.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
-#include "forms/qmxTools.Window.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 

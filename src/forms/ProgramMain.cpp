@@ -1,5 +1,6 @@
 #include "forms/ProgramMain.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
@@ -7,7 +8,6 @@
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SettingsScope.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/TextGroups.h"

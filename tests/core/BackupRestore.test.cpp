@@ -1,12 +1,12 @@
 #include "core/DataMgr.BackupRestore.h"
 
+#include "core/AppPaths.h"
+#include "core/DataMgr.Center.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "platform/Clock.h"
 #include "AccountFixture.h"
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
-#include "core/DataMgr.Center.h"
-#include "core/SQLite.GlobalConfig.h"
-#include "core/qmxTools.h"
-#include "platform/Clock.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

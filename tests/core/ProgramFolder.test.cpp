@@ -2,18 +2,18 @@
 // from the shipped files against a second start, a kill, the umask and a
 // database-key setting of its own; the start-up gates that report to
 // standard error.
-#include "DatabaseFixture.h"
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/StartUp.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/TextGroups.h"
 #include "platform/SqlCipher.h"
+#include "DatabaseFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The main window in a real widget tree: navigation, workspaces, menus,
 // tray, close logic, messages, hot keys, sound, placement and the commands
 // that other subsystems fill through hooks.
-#include "FormsTestSupport.h"
 #include "core/AutoUpdate.h"
 #include "core/GeneralOptions.h"
 #include "core/MainFormLogic.h"
 #include "core/PasswordHash.h"
+#include "core/ShortCut.h"
 #include "core/UnvisibleOptions.h"
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
@@ -21,9 +21,9 @@
 #include "forms/HotKeys.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
+#include "FormsTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>

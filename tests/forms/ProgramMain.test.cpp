@@ -3,16 +3,15 @@
 // gate with its real dialog, a close request from another start), a normal
 // start that a close request ends, and the restore from the menu with its
 // reloads.
-#include "FormsTestSupport.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/PasswordHash.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.ExAppIconForm.h"
@@ -28,6 +27,7 @@
 #include "platform/IdleTime.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
+#include "FormsTestSupport.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>

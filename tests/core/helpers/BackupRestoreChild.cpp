@@ -7,10 +7,10 @@
 //       restores a.bak and b.bak in turn, starting with the one whose data
 //       the account does not hold
 //   backup_restore_child <home> backup <target.bak> <pause ms>
-#include "AccountFixture.h"
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "AccountFixture.h"
 
 #include <QCoreApplication>
 
