@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -80,14 +83,36 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
     // on the way) would be removed before it is copied: the file is lost.
     if (SameEntry(source, target))
         return false;
-    if (QFileInfo::exists(target)) {
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
         if (ask && !(confirm && confirm(target)))
             return true;
-        if (QFileInfo(target).isDir() || !QFile::remove(target))
+        if (existing.isDir() && !existing.isSymLink())
             return false;
     }
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    return QFile::copy(source, target);
+    QDir().mkpath(existing.absolutePath());
+    // The copy is made beside the target and renamed over it, so a copy
+    // that fails (an unreadable source, a full disk) leaves the file it was
+    // to replace as it was.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (part.write(buffer.constData(), got) != got)
+            return false;
+    }
+    if (!part.flush() || !part.setPermissions(in.permissions()))
+        return false;
+    return ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 bool CopyTree(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
@@ -308,6 +333,28 @@ bool IsFileInUse(const QString& fileName)
     }
     ::close(fd);
     return inUse;
+}
+
+bool MakePrivatePath(const QString& folder)
+{
+    if (!UsableName(folder))
+        return false;
+    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
+    QStringList missing;
+    QString existing = target;
+    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).path();
+    }
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(path);
+        // Another thread or program may make it meanwhile; then it is theirs.
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
 }
 
 bool IsDirectory(const QString& path)

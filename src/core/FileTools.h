@@ -23,6 +23,11 @@ QString WithTrailingSeparator(const QString& folder);
 // The path less its trailing separators (the root stays "/").
 QString WithoutTrailingSeparator(const QString& path);
 
+// Makes the folder with any missing parents, each folder it makes
+// user-only (0700) whatever the umask; folders that exist keep their mode.
+// True when the folder exists afterwards.
+bool MakePrivatePath(const QString& folder);
+
 // Called by ListFiles for every entry found, directories included.
 using TListFilesCallback = std::function<void(const QString& path, const QFileInfo& info)>;
 

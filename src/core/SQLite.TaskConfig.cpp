@@ -1,6 +1,6 @@
 #include "core/SQLite.TaskConfig.h"
 
-#include "core/DataMgr.Center.h"
+#include "core/ClientDataChange.h"
 #include "core/TextTools.h"
 
 #include <algorithm>

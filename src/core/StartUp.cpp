@@ -112,6 +112,15 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
     return true;
 }
 
+void RemoveAutoBackupLeftovers(const QString& autoBakDirectory)
+{
+    if (autoBakDirectory.trimmed().isEmpty())
+        return;
+    for (const bool cloudAccount : {true, false})
+        TDateMgrBackupRestore::RemoveBackupLeftovers(
+            TDateMgrBackupRestore::AutoBackupFolder(autoBakDirectory, TDataMgrCenter::GetAccountName(cloudAccount)));
+}
+
 TStartUpFailure ConnectFailure(const std::exception& error)
 {
     if (const auto* failed = dynamic_cast<const TDataMgrConnectError*>(&error)) {

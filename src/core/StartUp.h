@@ -51,6 +51,10 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // databases would be half old, half restored.
 bool FinishInterruptedRestores(const TShowStartUpFailure& show);
 
+// Removes what backups killed in the previous run left in the folders of
+// the automatic backups of both accounts (below autoBakDirectory).
+void RemoveAutoBackupLeftovers(const QString& autoBakDirectory);
+
 // The failure of an error raised while the program starts: for a database
 // that did not connect (TDataMgrConnectError), the file and whether it did
 // not open or did not upgrade; otherwise the error's own message.

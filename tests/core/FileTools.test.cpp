@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,32 @@ TEST_F(FileTools, CopyFileOrFolder)
     EXPECT_FALSE(CopyFileOrFolder(Path("src"), Path("src/inner"), false));
     EXPECT_FALSE(CopyFileOrFolder(Path("src"), Path("src/new"), false));
     EXPECT_FALSE(QFileInfo::exists(Path("src/inner/src")));
+}
+
+// A copy that fails half-way keeps the file it was to replace: the copy is
+// made beside it and renamed over it only when complete. (A source that
+// opens but cannot be read stands in for a failing disk; reading address 0
+// of a process's memory always fails.)
+TEST_F(FileTools, AFailedCopyKeepsTheFileItWasToReplace)
+{
+    Write("dest/mem", "the old file");
+    Write("dest/kept.txt", "kept");
+    const QString failing = QStringLiteral("/proc/self/mem");
+    ASSERT_TRUE(QFileInfo::exists(failing));
+    EXPECT_FALSE(CopyFileOrFolder(failing, Path("dest"), false));
+    EXPECT_FALSE(CopyFilesToFolder(Path("dest"), {failing}, false));
+    EXPECT_EQ(Read("dest/mem"), "the old file");
+    EXPECT_EQ(QDir(Path("dest")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // A copy that succeeds replaces the target whole, mode and all.
+    Write("src/kept.txt", "new");
+    QFile::setPermissions(Path("src/kept.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(CopyFileOrFolder(Path("src/kept.txt"), Path("dest"), false));
+    EXPECT_EQ(Read("dest/kept.txt"), "new");
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("dest/kept.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(Path("dest")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // A copy that would land on its source or inside the source's own tree,
