@@ -85,6 +85,11 @@ bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, c
         return false;
     }
     SetAppDir(folder);
+    return true;
+}
+
+bool RunSelfCheck(const TShowStartUpFailure& show)
+{
     if (!TDataMgrCenter::SelfCheck()) {
         ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
                               LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure), MissingFiles(), true},
@@ -97,7 +102,7 @@ bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, c
 bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show)
 {
     const std::optional<QString> folder = ResolveStartUpFolder(arguments, show);
-    return folder && InstallStartUpFolder(*folder, shippedFolder, show);
+    return folder && InstallStartUpFolder(*folder, shippedFolder, show) && RunSelfCheck(show);
 }
 
 bool FinishInterruptedRestores(const TShowStartUpFailure& show)

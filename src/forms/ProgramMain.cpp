@@ -148,6 +148,8 @@ TProgramEnd TProgramMain::Start()
             ReportStartUpFailure(ConnectFailure(std::runtime_error(FInstance->ErrorString().toStdString())), show);
             return TProgramEnd::Failure;
         }
+        if (!RunSelfCheck(show))
+            return TProgramEnd::Failure;
         if (FCloseRequested)
             return TProgramEnd::CloseRequested;
 

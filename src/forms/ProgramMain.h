@@ -13,7 +13,9 @@
 //  3. the program folder chosen;
 //  4. the folder installed when new (user-only; a folder of another user is
 //     refused) and made the program folder;
-//  5. the single-instance rule: a lock file in the program folder decides;
+//  5. the single-instance rule (before the self-check, so that a "close"
+//     request reaches a start whose self-check box waits): a lock file in
+//     the program folder decides;
 //     a second start asks the running one through the user's socket to
 //     show its window, waits for the answer and ends with 0, having touched
 //     nothing but the installed folder. A lock that cannot be taken is a
