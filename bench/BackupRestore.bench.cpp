@@ -1,14 +1,19 @@
 // Backup and restore of an account of 100,000 tasks, as the user runs them
-// (the data centre disconnected and connected again, the restored files
-// checked before they replace the live ones), against plainly copying the
-// account's three database files out and back in with the kernel's file
-// copy. vs_copy = (backup + restore) / (copy out + copy back), both measured
-// in the same run; backup_ms, restore_ms and copy_ms are the means.
+// (the restored files checked before they replace the live ones), against
+// what they cannot do without, measured in the same run:
+// - backup_vs_copy = backup / copying the account's three database files
+//   out with the kernel's file copy;
+// - restore_vs_floor = restore / (that copy + one integrity_check of the
+//   same Task.db with a cache as large as the file): the check is the
+//   physical part of a verified restore, all the rest should cost almost
+//   nothing;
+// - vs_copy = (backup + restore) / (copy out + copy back).
+// backup_ms, restore_ms, copy_ms (one way), check_ms are the means.
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "platform/SqlCipher.h"
 
 #include <benchmark/benchmark.h>
@@ -152,6 +157,8 @@ void BM_BackupRestore(benchmark::State& state)
     double backupMs = 0;
     double restoreMs = 0;
     double copyMs = 0;
+    double copyOutMs = 0;
+    double checkMs = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
         TDateMgrBackupRestore operation(center);
@@ -169,23 +176,38 @@ void BM_BackupRestore(benchmark::State& state)
         const auto c0 = std::chrono::steady_clock::now();
         for (size_t i = 0; i < live.size(); ++i)
             std::filesystem::copy_file(live[i], copied[i], std::filesystem::copy_options::overwrite_existing);
+        const auto cOut = std::chrono::steady_clock::now();
         for (size_t i = 0; i < live.size(); ++i)
             std::filesystem::copy_file(copied[i], live[i], std::filesystem::copy_options::overwrite_existing);
         const auto c1 = std::chrono::steady_clock::now();
+        {
+            Platform::TSqlDatabase db;
+            db.Open(QFile::decodeName(copied[0].c_str()), TDMSQLite::DatabaseKey());
+            const auto k0 = std::chrono::steady_clock::now();
+            db.ExecScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(std::filesystem::file_size(copied[0]) / 1024 + 256));
+            Platform::TSqlStatement check(db, QStringLiteral("PRAGMA integrity_check"));
+            while (check.Step()) {
+            }
+            checkMs += Milliseconds(std::chrono::steady_clock::now() - k0);
+        }
         center.Connect();
 
         backupMs += Milliseconds(t1 - t0);
         restoreMs += Milliseconds(t2 - t1);
         copyMs += Milliseconds(c1 - c0);
+        copyOutMs += Milliseconds(cOut - c0);
         bytes = 0;
         for (const auto& file : live)
             bytes += qint64(std::filesystem::file_size(file));
     }
     const double n = double(state.iterations());
+    state.counters["backup_vs_copy"] = backupMs / copyOutMs;
+    state.counters["restore_vs_floor"] = restoreMs / (copyOutMs + checkMs);
     state.counters["vs_copy"] = (backupMs + restoreMs) / copyMs;
     state.counters["backup_ms"] = backupMs / n;
     state.counters["restore_ms"] = restoreMs / n;
-    state.counters["copy_ms"] = copyMs / n;
+    state.counters["copy_ms"] = copyOutMs / n;
+    state.counters["check_ms"] = checkMs / n;
     state.counters["account_mb"] = double(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_BackupRestore)->Name("BackupRestore")->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,7 +3,7 @@
 // centre's device tag reads one), the folder of the shipped files, a
 // program folder made from them, and the clock and median of the rounds.
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
 #include "platform/NetworkAdapter.h"
 
 #include <QDir>

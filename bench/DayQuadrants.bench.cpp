@@ -9,9 +9,9 @@
 //
 // vs_single: the split load over the single one.
 // split_ms, single_ms: milliseconds per load; rows: the rows each side read.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "core/SQLite.Base.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"

@@ -18,7 +18,7 @@
 // show_ms_100k, load_ms_100k, rename_us_10k, rename_us_100k: the raw times.
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"

@@ -16,9 +16,9 @@
 //
 // vs_raw: the model's load over the raw loop (the goal is at most 1.3).
 // model_ms, raw_ms: milliseconds per load; rows: the rows each side read.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/DataMgr.ProjectCache.h"

@@ -25,7 +25,7 @@
 #include "core/DataMgr.DataDefine.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
 #include "documents/FormMgr.AttachmentEdit.h"
 #include "documents/SQLite.HTMLAttachment.h"
 

@@ -15,9 +15,9 @@
 // sub-tree, complete it, hand the written rows back with every column) over
 // one raw transaction: one UPDATE whose WHERE holds the recursive sub-tree
 // query, then the recursive query again reading the written rows' columns.
+#include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
-#include "core/qmxTools.h"
 #include "tasks/store/SQLite.Task.h"
 
 #include <benchmark/benchmark.h>

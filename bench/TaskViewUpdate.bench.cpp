@@ -18,9 +18,9 @@
 // save_us_10k, save_us_100k, react_us_10k, react_us_100k: microseconds
 // per save and per reaction; load_ms_100k: the streaming load of the
 // 100,000-task view.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "platform/MemDataModel.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.TaskBase.h"

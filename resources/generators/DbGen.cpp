@@ -5,10 +5,10 @@
 // synchronisation: the tables of all given files, brought to their current
 // shape by the program's own schema upgrades, less the tables that never
 // leave the machine.
+#include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "platform/SqlCipher.h"
-#include "core/qmxTools.h"
 
 #include <QCoreApplication>
 #include <QDir>

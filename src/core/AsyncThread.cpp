@@ -1,6 +1,6 @@
 #include "core/AsyncThread.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <algorithm>
 

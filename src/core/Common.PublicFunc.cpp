@@ -1,8 +1,8 @@
 #include "core/Common.PublicFunc.h"
 
-#include "platform/Clock.h"
+#include "core/PinyinInitials.h"
 #include "core/texts/LanguageCtr_Form.h"
-#include "core/qmxTools.h"
+#include "platform/Clock.h"
 
 namespace {
 

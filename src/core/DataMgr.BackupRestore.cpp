@@ -1,12 +1,14 @@
 #include "core/DataMgr.BackupRestore.h"
 
-#include "core/DataMgr.Center.h"
+#include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileTools.h"
+#include "core/GuidText.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "platform/Clock.h"
 #include "platform/SqlCipher.h"
 
@@ -19,7 +21,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -183,15 +189,13 @@ void RemoveNames(const std::array<TAccountFile, 3>& files, bool fresh, bool old)
     }
 }
 
-// The pages of a database file must be whole; an empty file is an empty
-// database. Gives what is wrong, empty when nothing is.
-QString DatabaseProblem(const QString& path)
+// What PRAGMA integrity_check finds wrong in an open database; empty when
+// nothing is. The check reads every page; with a cache as large as the file
+// it reads each page once.
+QString IntegrityProblem(Platform::TSqlDatabase& db, qint64 fileBytes)
 {
-    if (QFileInfo(path).size() == 0)
-        return {};
     try {
-        Platform::TSqlDatabase db;
-        db.Open(path, TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(fileBytes / 1024 + 256));
         Platform::TSqlStatement check(db, QStringLiteral("PRAGMA integrity_check"));
         QStringList findings;
         while (check.Step() && findings.size() < 5)
@@ -199,6 +203,23 @@ QString DatabaseProblem(const QString& path)
         if (findings == QStringList{QStringLiteral("ok")})
             return {};
         return findings.join(QStringLiteral("; "));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// The pages of a database file must be whole; an empty file is an empty
+// database. Gives what is wrong, empty when nothing is. Runs on any thread
+// (the connection is its own).
+QString DatabaseProblem(const QString& path)
+{
+    const qint64 bytes = QFileInfo(path).size();
+    if (bytes == 0)
+        return {};
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(path, TDMSQLite::DatabaseKey());
+        return IntegrityProblem(db, bytes);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -231,30 +252,156 @@ void PutShippedDatabase(const QString& target, bool cloudAccount, const QString&
     }
 }
 
-// What keeps a live database from being replaced now: a program holding
-// it, or a journal that a writer is in the middle of.
+// Whether SQLite would play the journal back: it exists and its first byte
+// is not zero. A writer killed before it synced its journal leaves one
+// whose header is still zeros; SQLite ignores such a journal for good (and
+// leaves it where it is), so it says nothing about a writer.
+bool HotJournal(const QString& journal)
+{
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char first = 0;
+    return file.read(&first, 1) == 1 && first != 0;
+}
+
+// What keeps a live database from being replaced now: another program
+// holding it (a writer holds SQLite's locks on it for its whole
+// transaction), or a hot journal that does not go away when the database
+// is opened. A hot journal without a lock is what a writer that died left:
+// opening the database plays it back, as SQLite does for every reader.
 bool DatabaseInUse(const QString& path)
 {
     if (IsFileInUse(path))
         return true;
-    const auto busyJournal = [&] {
-        for (const char* suffix : {"-journal", "-wal"})
-            if (QFileInfo(path + QLatin1String(suffix)).size() > 0)
-                return true;
-        return false;
+    const auto hot = [&] {
+        return HotJournal(path + QStringLiteral("-journal")) || QFileInfo(path + QStringLiteral("-wal")).size() > 0;
     };
-    if (!busyJournal())
+    if (!hot())
         return false;
-    // A journal left by a process that died: opening the database rolls it
-    // back. One that stays belongs to a writer that is still at work.
     try {
         Platform::TSqlDatabase db;
         db.Open(path, TDMSQLite::DatabaseKey());
     } catch (const std::exception&) {
         return true;
     }
-    return busyJournal();
+    return hot() || IsFileInUse(path);
 }
+
+// ---------------------------------------------------------------- reading live databases
+
+// Read transactions on the account's connections while their files are
+// copied: SQLite's shared lock keeps every other process from writing them.
+// Every writer of this process runs on this thread, which copies; a timer
+// that the progress window lets run meanwhile finds the connections
+// read-only (its write fails, as it failed while backups closed the
+// databases) instead of changing pages under the copy. A connection in the
+// middle of a transaction of its own may have written pages of it to the
+// file already: no snapshot then.
+class TReadSnapshot {
+public:
+    explicit TReadSnapshot(const std::array<TDMSQLite*, 3>& modules)
+    {
+        for (TDMSQLite* module : modules) {
+            Platform::TSqlDatabase& db = module->SQLiteConnection();
+            if (db.InTransaction())
+                throw TBackupFileError(QStringLiteral("\"%1\" is in the middle of a write").arg(db.FileName()));
+        }
+        try {
+            for (TDMSQLite* module : modules) {
+                Platform::TSqlDatabase& db = module->SQLiteConnection();
+                FOpen.push_back(&db);
+                db.ExecScript(QStringLiteral("PRAGMA query_only = 1; BEGIN; SELECT count(*) FROM sqlite_master;"));
+            }
+        } catch (const Platform::TSqlError& e) {
+            End();
+            throw TBackupFileError(QStringLiteral("Cannot read the databases of the account: %1").arg(e.Message()));
+        }
+    }
+    ~TReadSnapshot() { End(); }
+    TReadSnapshot(const TReadSnapshot&) = delete;
+    TReadSnapshot& operator=(const TReadSnapshot&) = delete;
+
+private:
+    void End() noexcept
+    {
+        for (Platform::TSqlDatabase* db : FOpen) {
+            try {
+                if (db->InTransaction())
+                    db->ExecScript(QStringLiteral("COMMIT;"));
+                db->ExecScript(QStringLiteral("PRAGMA query_only = 0;"));
+            } catch (...) {
+            }
+        }
+        FOpen.clear();
+    }
+    std::vector<Platform::TSqlDatabase*> FOpen;
+};
+
+// ---------------------------------------------------------------- the backup file on disk
+
+// The temporary names of backups being written: "<name>.daymark-XXXXXX"
+// beside the chosen name, and the names an earlier version left beside
+// automatic backups ("Bak_<time>.bak.XXXXXX").
+const QRegularExpression& PartName()
+{
+    static const QRegularExpression name(QStringLiteral("^(.+\\.daymark-[A-Za-z0-9]{6}|Bak_[0-9]{4}(_[0-9]{2}){5}\\.bak\\.[A-Za-z0-9]{6})$"));
+    return name;
+}
+
+// A backup written under a temporary name beside the chosen one, user-only
+// and locked while it is written, and renamed over the chosen name when
+// complete. Left any other way it removes its temporary file.
+class TBackupPart {
+public:
+    explicit TBackupPart(const QString& target) : FTarget(target)
+    {
+        QByteArray pattern = QFile::encodeName(target + QStringLiteral(".daymark-XXXXXX"));
+        FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (FFd < 0)
+            throw TBackupFileError(QStringLiteral("Cannot create the backup file \"%1\": %2")
+                                       .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+        FPath = QFile::decodeName(pattern);
+        // The clean-up of a later backup leaves a locked file alone.
+        ::flock(FFd, LOCK_EX);
+        FFile.open(FFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    }
+    ~TBackupPart()
+    {
+        FFile.close();
+        if (!FCommitted)
+            ::unlink(QFile::encodeName(FPath).constData());
+        ::close(FFd);
+    }
+    TBackupPart(const TBackupPart&) = delete;
+    TBackupPart& operator=(const TBackupPart&) = delete;
+
+    QFile& File() { return FFile; }
+
+    // The rename makes the backup appear whole or not at all, whenever the
+    // process dies. The system writes the bytes to the disk in its own time,
+    // as it does for a copy: a backup that waited for the disk would take
+    // several times a plain copy. A file system that orders the data of a
+    // file before a rename that replaces another (ext4's default) keeps an
+    // older backup of that name whole across a power loss as well.
+    void Commit()
+    {
+        if (!FFile.flush())
+            throw TBackupFileError(QStringLiteral("Cannot write the backup file \"%1\": %2")
+                                       .arg(FTarget, FFile.errorString()));
+        if (!RenameOver(FPath, FTarget))
+            throw TBackupFileError(QStringLiteral("Cannot replace \"%1\": %2")
+                                       .arg(FTarget, QString::fromLocal8Bit(std::strerror(errno))));
+        FCommitted = true;
+    }
+
+private:
+    QString FTarget;
+    QString FPath;
+    int FFd = -1;
+    QFile FFile;
+    bool FCommitted = false;
+};
 
 } // namespace
 
@@ -276,7 +423,7 @@ const std::array<QString, 3>& TDateMgrBackupRestore::DatabaseNames()
     return names;
 }
 
-TDateMgrBackupRestore::TDateMgrBackupRestore(TDataMgrCenter& center)
+TDateMgrBackupRestore::TDateMgrBackupRestore(IAccountDatabases& center)
     : FCenter(center)
 {
 }
@@ -417,47 +564,83 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
             throw TBackupFileError(QStringLiteral("Cannot write the backup file \"%1\": %2")
                                        .arg(DeviceName(out), out.errorString()));
     };
-    const auto putInt32 = [&](qint32 value) {
-        uchar bytes[4];
-        qToLittleEndian(value, bytes);
-        put(reinterpret_cast<const char*>(bytes), 4);
-    };
-    const auto putInt64 = [&](qint64 value) {
-        uchar bytes[8];
-        qToLittleEndian(value, bytes);
-        put(reinterpret_cast<const char*>(bytes), 8);
-    };
-    const auto putText = [&](const QByteArray& bytes) { put(bytes.constData(), bytes.size()); };
+    const auto putInt32 = [](char* at, qint32 value) { qToLittleEndian(value, at); };
 
+    QByteArray header;
     const QByteArray version16 = Utf16Le(version.left(MaxVersionBytes / 2));
-    putInt32(SignatureBytes);
-    putText(Utf16Le(Signature()));
-    putInt64(storedSeconds);
-    putInt32(static_cast<qint32>(version16.size()));
-    putText(version16);
+    header.resize(4);
+    putInt32(header.data(), SignatureBytes);
+    header += Utf16Le(Signature());
+    header.resize(header.size() + 12);
+    qToLittleEndian(storedSeconds, header.data() + 80);
+    putInt32(header.data() + 88, static_cast<qint32>(version16.size()));
+    header += version16;
+    put(header.constData(), header.size());
 
     qint64 total = 0;
     for (const QString& file : databaseFiles)
         total += qMax<qint64>(0, QFileInfo(file).size());
     qint64 position = 0;
-    QByteArray buffer(ChunkSize, Qt::Uninitialized);
+    // A block of chunks at a time: the file's bytes are read straight into
+    // their places between the chunk lengths and the block goes out in one
+    // write.
+    constexpr int ChunksPerBlock = 32;
+    constexpr qint64 Stride = 4 + ChunkSize;
+    QByteArray block(ChunksPerBlock * Stride, Qt::Uninitialized);
     for (const QString& file : databaseFiles) {
-        QFile database(file);
-        if (!database.open(QIODevice::ReadOnly))
-            throw TBackupFileError(QStringLiteral("Cannot open \"%1\" for reading: %2").arg(file, database.errorString()));
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw TBackupFileError(QStringLiteral("Cannot open \"%1\" for reading: %2")
+                                       .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        struct TCloseFd {
+            int Fd;
+            ~TCloseFd() { ::close(Fd); }
+        } closeFd{fd};
         // The size written first is what the reader will copy; the file
-        // must not change while it is read (the data centre is closed).
-        const qint64 size = database.size();
-        putInt64(size);
+        // must not change while it is read (nothing writes it meanwhile).
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0)
+            throw TBackupFileError(QStringLiteral("Cannot read \"%1\": %2")
+                                       .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+        const qint64 size = st.st_size;
+        char sizeBytes[8];
+        qToLittleEndian(size, sizeBytes);
+        put(sizeBytes, 8);
         for (qint64 done = 0; done < size;) {
-            const qint32 length = static_cast<qint32>(qMin<qint64>(ChunkSize, size - done));
-            if (database.read(buffer.data(), length) != length)
-                throw TBackupFileError(QStringLiteral("Cannot read \"%1\" at offset %2: %3")
-                                           .arg(file).arg(done).arg(database.errorString()));
-            putInt32(length);
-            put(buffer.constData(), length);
-            done += length;
-            position += length;
+            std::array<iovec, ChunksPerBlock> pieces{};
+            int count = 0;
+            qint64 wanted = 0;
+            for (; count < ChunksPerBlock && done + wanted < size; ++count) {
+                const qint32 length = static_cast<qint32>(qMin<qint64>(ChunkSize, size - done - wanted));
+                char* at = block.data() + count * Stride;
+                putInt32(at, length);
+                pieces[size_t(count)] = {at + 4, size_t(length)};
+                wanted += length;
+            }
+            for (qint64 got = 0; got < wanted;) {
+                const ssize_t n = ::preadv(fd, pieces.data(), count, done + got);
+                if (n <= 0)
+                    throw TBackupFileError(QStringLiteral("Cannot read \"%1\" at offset %2: %3")
+                                               .arg(file).arg(done + got)
+                                               .arg(n == 0 ? QStringLiteral("the file ended")
+                                                           : QString::fromLocal8Bit(std::strerror(errno))));
+                got += n;
+                // A short read: the rest of the block from where it stopped.
+                for (qint64 skip = n; skip > 0 && count > 0;) {
+                    if (qint64(pieces[0].iov_len) > skip) {
+                        pieces[0].iov_base = static_cast<char*>(pieces[0].iov_base) + skip;
+                        pieces[0].iov_len -= size_t(skip);
+                        break;
+                    }
+                    skip -= qint64(pieces[0].iov_len);
+                    std::move(pieces.begin() + 1, pieces.begin() + count, pieces.begin());
+                    --count;
+                }
+            }
+            const qint64 chunks = (wanted + ChunkSize - 1) / ChunkSize;
+            put(block.constData(), chunks * 4 + wanted);
+            done += wanted;
+            position += wanted;
             if (progress)
                 progress(position, total);
         }
@@ -497,27 +680,20 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
 
     const QString version = GetVersionInfoValue(GetModulePath(), QStringLiteral("FileVersion"));
     const qint64 now = TSQLiteBase::GetNowSeconds();
-    FCenter.Disconnect();
-    try {
-        Step(QStringLiteral("backup disconnected"));
-        // A backup of an account half old, half restored would be no backup.
-        if (!FinishInterruptedRestore(QFileInfo(files[0]).absolutePath()))
-            throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished")
-                                       .arg(QFileInfo(files[0]).absolutePath()));
-        QSaveFile out(backupFile);
-        if (!out.open(QIODevice::WriteOnly))
-            throw TBackupFileError(QStringLiteral("Cannot create the backup file \"%1\": %2").arg(backupFile, out.errorString()));
-        WriteBackupFile(out, now, version, files, FProgress);
-        Step(QStringLiteral("backup written"));
-        if (!out.commit())
-            throw TBackupFileError(QStringLiteral("Cannot write the backup file \"%1\": %2").arg(backupFile, out.errorString()));
-        Step(QStringLiteral("backup committed"));
-    } catch (...) {
-        FCenter.Connect();
-        throw;
-    }
-    FCenter.Connect();
-    Step(QStringLiteral("backup reconnected"));
+    // A backup of an account half old, half restored would be no backup; a
+    // restore that was cut short is finished by the next start.
+    const QString folder = QFileInfo(files[0]).absolutePath();
+    if (Exists(MarkerPath(folder)))
+        throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished").arg(folder));
+    TReadSnapshot snapshot({FCenter.GetDMSQLite(cloudAccount), FCenter.GetDMSQLiteKnowledge(cloudAccount),
+                            FCenter.GetDMSQLiteAttachment(cloudAccount)});
+    Step(QStringLiteral("backup reading"));
+    RemoveBackupLeftovers(target.absolutePath());
+    TBackupPart out(target.absoluteFilePath());
+    WriteBackupFile(out.File(), now, version, files, FProgress);
+    Step(QStringLiteral("backup written"));
+    out.Commit();
+    Step(QStringLiteral("backup committed"));
 }
 
 // ---------------------------------------------------------------- restore
@@ -563,7 +739,7 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
         folder = FTemplateFolder();
     } else {
         folder = GetAppDir() + QStringLiteral("Template/") + NewGuidStr() + QLatin1Char('/');
-        if (!QDir().mkpath(folder))
+        if (!MakePrivatePath(folder))
             throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
     }
     // The extracted files are moved into the account or are of no use.
@@ -578,7 +754,7 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
         std::array<QIODevice*, 3> targets{};
         for (size_t i = 0; i < outputs.size(); ++i) {
             outputs[i].setFileName(extracted + DatabaseNames()[i]);
-            if (!outputs[i].open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (!outputs[i].open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 throw TBackupFileError(QStringLiteral("Cannot create \"%1\": %2")
                                            .arg(outputs[i].fileName(), outputs[i].errorString()));
             targets[i] = &outputs[i];
@@ -595,39 +771,59 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     for (size_t i = 1; i < DatabaseNames().size(); ++i)
         if (QFileInfo(extracted + DatabaseNames()[i]).size() == 0)
             PutShippedDatabase(extracted + DatabaseNames()[i], cloudAccount, DatabaseNames()[i]);
+    // The restored files must be on disk before they replace the live ones;
+    // they get there while they are checked, not after.
+    std::future<void> written = std::async(std::launch::async, [extracted] {
+        for (const QString& name : DatabaseNames())
+            SyncPath(extracted + name, false);
+    });
     Step(QStringLiteral("extracted"));
 
     // Nothing live is touched before every restored database proved sound.
-    // The check reads every page: the second half of the progress, by bytes.
-    qint64 extractedBytes = 0;
-    for (const QString& name : DatabaseNames())
-        extractedBytes += QFileInfo(extracted + name).size();
-    qint64 checked = 0;
-    for (const QString& name : DatabaseNames()) {
-        const QString problem = DatabaseProblem(extracted + name);
-        if (!problem.isEmpty()) {
-            FFailureReason = QStringLiteral("Backup file \"%1\": %2 is damaged: %3").arg(backupFile, name, problem);
+    // The knowledge and attachment databases are checked beside the task
+    // database, each on a connection of its own thread; the task database's
+    // one connection then takes the schema upgrade and the device tag, so
+    // that the account is complete the moment its files are in place.
+    std::array<QString, 3> problems;
+    {
+        std::array<std::future<QString>, 2> others;
+        for (size_t i = 1; i < DatabaseNames().size(); ++i)
+            others[i - 1] = std::async(std::launch::async, DatabaseProblem, extracted + DatabaseNames()[i]);
+        TDMSQLite task;
+        try {
+            task.Connect(extracted + DatabaseNames()[0], cloudAccount);
+            problems[0] = IntegrityProblem(task.SQLiteConnection(), QFileInfo(extracted + DatabaseNames()[0]).size());
+        } catch (const std::exception& e) {
+            problems[0] = QString::fromUtf8(e.what());
+        }
+        for (size_t i = 1; i < problems.size(); ++i)
+            problems[i] = others[i - 1].get();
+        report(backupSize + qint64(0.9 * double(backupSize)));
+        for (size_t i = 0; i < problems.size(); ++i) {
+            if (!problems[i].isEmpty()) {
+                FFailureReason = QStringLiteral("Backup file \"%1\": %2 is damaged: %3")
+                                     .arg(backupFile, DatabaseNames()[i], problems[i]);
+                return rrBackupFileInvalid;
+            }
+        }
+        try {
+            // The copy reaches the disk when it is staged; until then a
+            // journal on disk would only cost time.
+            task.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+            UpgradeTaskDatabase(task);
+            if (!deviceTag.isEmpty())
+                TSQLiteGlobalConfig(&task).SaveDeviceTag(deviceTag, macAddress);
+        } catch (const std::exception& e) {
+            FFailureReason = QStringLiteral("Backup file \"%1\": %2 is not a task database: %3")
+                                 .arg(backupFile, DatabaseNames()[0], QString::fromUtf8(e.what()));
             return rrBackupFileInvalid;
         }
-        checked += QFileInfo(extracted + name).size();
-        report(backupSize + qint64(0.9 * double(backupSize) * double(checked) / double(qMax<qint64>(extractedBytes, 1))));
-    }
-    // The task database gets its schema upgrade and the device tag here, so
-    // that the account is complete the moment its files are in place.
-    try {
-        TDMSQLite task;
-        task.Connect(extracted + DatabaseNames()[0], cloudAccount);
-        UpgradeTaskDatabase(task);
-        if (!deviceTag.isEmpty())
-            TSQLiteGlobalConfig(&task).SaveDeviceTag(deviceTag, macAddress);
-    } catch (const std::exception& e) {
-        FFailureReason = QStringLiteral("Backup file \"%1\": %2 is not a task database: %3")
-                             .arg(backupFile, DatabaseNames()[0], QString::fromUtf8(e.what()));
-        return rrBackupFileInvalid;
     }
     Step(QStringLiteral("verified"));
 
-    FCenter.Disconnect();
+    // Only the account's own databases close; their files are replaced
+    // whole (upgraded above), so they open again as they are.
+    FCenter.DisconnectAccount(cloudAccount);
     TRestoreResult result = rrSuccess;
     try {
         Step(QStringLiteral("disconnected"));
@@ -644,10 +840,10 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
         if (result == rrSuccess)
             result = ReplaceLiveFiles(liveFolder, extracted);
     } catch (...) {
-        FCenter.Connect();
+        FCenter.ReopenAccount(cloudAccount);
         throw;
     }
-    FCenter.Connect();
+    FCenter.ReopenAccount(cloudAccount);
     if (result != rrSuccess)
         return result;
     Step(QStringLiteral("reconnected"));
@@ -677,8 +873,7 @@ TRestoreResult TDateMgrBackupRestore::ReplaceLiveFiles(const QString& liveFolder
         if (!MoveFile(restoredFolder + DatabaseNames()[i], f.Fresh))
             return discard(QStringLiteral("Cannot copy the restored %1 to \"%2\": %3")
                                .arg(DatabaseNames()[i], f.Fresh, QString::fromLocal8Bit(std::strerror(errno))));
-        if (Exists(f.Live))
-            QFile::setPermissions(f.Fresh, QFileInfo(f.Live).permissions());
+        QFile::setPermissions(f.Fresh, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!SyncPath(f.Fresh, false))
             return discard(QStringLiteral("Cannot write \"%1\" to disk").arg(f.Fresh));
     }
@@ -747,11 +942,16 @@ bool TDateMgrBackupRestore::FinishInterruptedRestore(const QString& dataFolder)
     }
     if (!ok)
         return false;
+    // The renames are on disk before the marker goes. After a roll-forward
+    // nothing needs the spare names any more; after a roll-back the old
+    // names are kept until the marker's removal is on disk as well.
     SyncPath(dataFolder, true);
-    RemoveNames(files, true, false);
+    RemoveNames(files, true, !rollBack);
     QFile::remove(marker);
-    SyncPath(dataFolder, true);
-    RemoveNames(files, false, true);
+    if (rollBack) {
+        SyncPath(dataFolder, true);
+        RemoveNames(files, false, true);
+    }
     return true;
 }
 
@@ -762,8 +962,8 @@ QString TDateMgrBackupRestore::AutoBackDatabase(bool cloudAccount, const QString
 {
     if (autoBakDirectory.trimmed().isEmpty())
         throw TBackupFileError(QStringLiteral("No folder is set for automatic backups"));
-    const QString folder = QDir(autoBakDirectory).absoluteFilePath(CleanFileName(accountName));
-    if (!QDir().mkpath(folder))
+    const QString folder = AutoBackupFolder(autoBakDirectory, accountName);
+    if (!MakePrivatePath(folder))
         throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
     const QString name = QStringLiteral("Bak_") + Platform::Clock().Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))
                          + QStringLiteral(".bak");
@@ -771,6 +971,32 @@ QString TDateMgrBackupRestore::AutoBackDatabase(bool cloudAccount, const QString
     BackupDataBase(cloudAccount, file);
     RotateAutoBackups(folder, file, fileCount);
     return file;
+}
+
+QString TDateMgrBackupRestore::AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName)
+{
+    return QDir(autoBakDirectory).absoluteFilePath(CleanFileName(accountName));
+}
+
+QStringList TDateMgrBackupRestore::RemoveBackupLeftovers(const QString& folder)
+{
+    QStringList removed;
+    if (folder.isEmpty())
+        return removed;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !PartName().match(entry.fileName()).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(entry.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A backup still being written holds its lock.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            removed << entry.absoluteFilePath();
+        ::close(fd);
+    }
+    return removed;
 }
 
 QString TDateMgrBackupRestore::RotateAutoBackups(const QString& folder, const QString& newest, int fileCount)

@@ -12,24 +12,34 @@
 // exactly S bytes. Backups write chunks of 32,768 bytes (the last one
 // shorter, none for an empty file); a reader takes any length 0..32,768.
 //
-// Writing: the file is written beside its name and renamed when complete,
-// so a backup that fails or is killed never leaves a half file under the
-// chosen name.
+// Writing: the file is written beside its name ("<name>.daymark-XXXXXX",
+// user-only, locked while written) and renamed when complete, so a backup
+// that fails or is killed never leaves a half file under the chosen name;
+// what a killed one leaves is removed by the next backup into that folder
+// or, for the automatic backups, by the next start. Backups, the folders
+// made for them and the files a restore extracts are user-only (0600,
+// 0700): they hold the account's data.
 // Reading: every length is checked against its limit and against the bytes
 // left in the file before anything is allocated or written. A file that is
 // not a backup, or whose header or lengths are wrong, gives
 // rrBackupFileInvalid with FailureReason() naming the file and the offset;
 // chunk data running past the end of the file raises TBackupFileError.
 //
+// Backing up closes nothing: read transactions on the account's three
+// connections (made read-only meanwhile) keep every writer out while the
+// files are copied.
+//
 // Restoring never leaves an account broken. The databases are extracted
 // into a temporary folder; each must open with the database key and pass
-// PRAGMA integrity_check, and the task database must take the schema
-// upgrade (it is upgraded there and given the device tag in place before
-// the restore), before any live file is touched. An empty knowledge or
-// attachment section restores the shipped empty database of that kind, not
-// an empty file, which the next start's self-check would refuse. Then the data centre is
-// disconnected and the three live files are replaced through a commit
-// marker ("Restore.commit") beside them:
+// PRAGMA integrity_check (the three checks run side by side, each with a
+// cache as large as its file), and the task database must take the schema
+// upgrade (it is upgraded there, on the connection of its check, and given
+// the device tag in place before the restore), before any live file is
+// touched. An empty knowledge or attachment section restores the shipped
+// empty database of that kind, not an empty file, which the next start's
+// self-check would refuse. Then the account's three databases (only they)
+// are closed and their live files are replaced through a commit marker
+// ("Restore.commit") beside them:
 //   1. each restored file is moved beside its live file as
 //      "<name>.restore-new" and flushed to disk, and each live file gets a
 //      second name "<name>.restore-old" (a hard link: it never goes away);
@@ -45,7 +55,12 @@
 // (the marker decides: rolled forward; back when it says "rollback"; with
 // no marker nothing had been replaced, or everything).
 //
-// After a successful restore the data centre is connected again, the
+// A live file is in use while another program holds a lock on it, or while
+// a journal that SQLite would play back stays after the database was opened
+// (a journal that a writer killed early left with a header of zeros is
+// ignored, as SQLite ignores it).
+//
+// After a successful restore the account's databases are opened again, the
 // device tag read before is written back, and the after-restore hook runs:
 // the data managers must reload everything from the restored files, so that
 // no row loaded before the restore is written back.
@@ -62,7 +77,7 @@
 #include <stdexcept>
 
 class QIODevice;
-class TDataMgrCenter;
+class TDMSQLite;
 
 enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 2, rrCopyFileFailure = 3 };
 
@@ -77,6 +92,23 @@ private:
     QString FMessage;
 };
 
+// What a backup or restore needs of the data centre: the modules of both
+// accounts and of the configuration, and closing and reopening the three
+// modules of one account.
+class IAccountDatabases {
+public:
+    virtual ~IAccountDatabases() = default;
+    virtual TDMSQLite* GetDMSQLite(bool cloudAccount) = 0;
+    virtual TDMSQLite* GetDMSQLiteKnowledge(bool cloudAccount) = 0;
+    virtual TDMSQLite* GetDMSQLiteAttachment(bool cloudAccount) = 0;
+    virtual TDMSQLite* LocalConfig() = 0;
+    // Closes the account's task, knowledge and attachment databases.
+    virtual void DisconnectAccount(bool cloudAccount) = 0;
+    // Opens them again as the files are, without a schema upgrade (a
+    // restore upgrades the files before they replace the live ones).
+    virtual void ReopenAccount(bool cloudAccount) = 0;
+};
+
 class TDateMgrBackupRestore {
 public:
     // position of total; total stays the same for one operation.
@@ -85,7 +117,7 @@ public:
     // that stop the process at a given point).
     using TStepHook = std::function<void(const QString& step)>;
 
-    explicit TDateMgrBackupRestore(TDataMgrCenter& center);
+    explicit TDateMgrBackupRestore(IAccountDatabases& center);
     TDateMgrBackupRestore(const TDateMgrBackupRestore&) = delete;
     TDateMgrBackupRestore& operator=(const TDateMgrBackupRestore&) = delete;
 
@@ -95,19 +127,20 @@ public:
     // separator. Default: program folder + "Template/" + a new GUID with
     // braces (the folders the next start clears away).
     void SetTemplateFolder(std::function<QString()> templateFolder) { FTemplateFolder = std::move(templateFolder); }
-    // Runs after a successful restore, with the data centre connected again.
+    // Runs after a successful restore, with the account's databases open again.
     void SetAfterRestore(std::function<void()> afterRestore) { FAfterRestore = std::move(afterRestore); }
 
     // Writes the account's three databases into backupFile (created or
-    // replaced). The data centre is disconnected meanwhile and connected
-    // again afterwards, also when an error raises. A target that is one of
-    // the program's database files raises before anything is touched.
+    // replaced) while read transactions hold them still; a connection in a
+    // transaction of its own, or a restore that was cut short, raises. A
+    // target that is one of the program's database files raises before
+    // anything is touched.
     void BackupDataBase(bool cloudAccount, const QString& backupFile);
 
     // Copies the databases of backupFile over the account's, keeping the
     // device tag (see above). Raises on read and write errors not covered
-    // by the results, after connecting the data centre again when it was
-    // disconnected.
+    // by the results, after opening the account's databases again when they
+    // were closed.
     TRestoreResult RestoreDataBase(bool cloudAccount, const QString& backupFile);
     // Why the last restore gave rrBackupFileInvalid, rrDataBaseInUse or
     // rrCopyFileFailure; empty otherwise.
@@ -126,6 +159,16 @@ public:
     // "Bak_YYYY_MM_DD_HH_NN_SS.bak" count and may be deleted, and never
     // newest. Returns the deleted file, or empty.
     static QString RotateAutoBackups(const QString& folder, const QString& newest, int fileCount);
+
+    // The folder of one account's automatic backups.
+    static QString AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName);
+
+    // Removes what killed backups left in the folder: files of the
+    // temporary names backups are written under, unless a backup that still
+    // runs holds one. Every backup does this in its target's folder, and the
+    // start-up in the folders of the automatic backups. Returns the removed
+    // files.
+    static QStringList RemoveBackupLeftovers(const QString& folder);
 
     // Completes or undoes a replacement of the account files in dataFolder
     // (the folder of an account's Task.db) that a killed process left, and
@@ -167,7 +210,7 @@ private:
     void Step(const QString& step) const;
     TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& restoredFolder);
 
-    TDataMgrCenter& FCenter;
+    IAccountDatabases& FCenter;
     TProgress FProgress;
     TStepHook FStepHook;
     std::function<QString()> FTemplateFolder;

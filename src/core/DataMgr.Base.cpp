@@ -1,8 +1,9 @@
 #include "core/DataMgr.Base.h"
 
+#include "core/AppPaths.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.Query.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QDir>
 

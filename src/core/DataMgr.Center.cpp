@@ -1,14 +1,18 @@
 #include "core/DataMgr.Center.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileTools.h"
 #include "core/GeneralOptions.h"
+#include "core/GuidText.h"
+#include "core/PebbleCore.DateFunc.h"
 #include "core/ProgramFolder.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.TaskConfig.h"
 #include "core/SQLite.TaskTemplate.h"
-#include "core/PebbleCore.DateFunc.h"
-#include "core/qmxTools.h"
+#include "core/SystemTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "platform/Clock.h"
@@ -196,12 +200,7 @@ TDataMgrCenter* DataMgrCenter()
 void SetDataMgrCenter(TDataMgrCenter* center)
 {
     GCenter = center;
-}
-
-void MarkClientDataChange()
-{
-    if (GCenter)
-        GCenter->SetClientDataChange(true);
+    SetClientDataChangeKeeper(center);
 }
 
 TDataMgrCenterHooks& DataMgrCenterHooks()
@@ -262,7 +261,7 @@ TDataMgrCenter::~TDataMgrCenter()
     const std::lock_guard<std::mutex> guard(FQueueLock);
     FTemplateDirectoryList.clear();
     if (GCenter == this)
-        GCenter = nullptr;
+        SetDataMgrCenter(nullptr);
 }
 
 void TDataMgrCenter::RegisterManagerFactory(TDataMgrSlot slot, TDataMgrFactory factory)
@@ -343,6 +342,20 @@ void TDataMgrCenter::Connect()
         FHooks.ConnectContactOptions(*this);
         FContactOptionsConnected = true;
     }
+}
+
+void TDataMgrCenter::DisconnectAccount(bool cloudAccount)
+{
+    for (TDMSQLite* m : {GetDMSQLite(cloudAccount), GetDMSQLiteKnowledge(cloudAccount), GetDMSQLiteAttachment(cloudAccount)})
+        m->Disconnect();
+}
+
+void TDataMgrCenter::ReopenAccount(bool cloudAccount)
+{
+    const QString folder = GetAppDir() + (cloudAccount ? QStringLiteral("Data/Cloud/") : QStringLiteral("Data/Local/"));
+    ConnectModule(*GetDMSQLite(cloudAccount), folder + QStringLiteral("Task.db"), cloudAccount);
+    ConnectModule(*GetDMSQLiteKnowledge(cloudAccount), folder + QStringLiteral("Knowledge.db"), cloudAccount);
+    ConnectModule(*GetDMSQLiteAttachment(cloudAccount), folder + QStringLiteral("Attachment.db"), cloudAccount);
 }
 
 void TDataMgrCenter::FreeOptions()
@@ -485,7 +498,7 @@ std::vector<TDataMgrBase*> TDataMgrCenter::ContactTaskList() const
 QString TDataMgrCenter::GetTemplateFilePath()
 {
     const QString path = GetAppDir() + QStringLiteral("Template/") + NewGuidStr();
-    if (!QDir().mkpath(path) || !QFileInfo(path).isDir())
+    if (!MakePrivatePath(path))
         throw std::runtime_error(QStringLiteral("Cannot make the temporary folder \"%1\"").arg(path).toStdString());
     return path + QLatin1Char('/');
 }

@@ -53,7 +53,9 @@
 // touches only the queue (under its lock), the file system and the log.
 // AppendTemplateDirectory, TemplateDirectoryList and WriteLog are safe from
 // any thread.
+#include "core/ClientDataChange.h"
 #include "core/DataMgr.Base.h"
+#include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.SyncReceiver.h"
 
@@ -186,7 +188,7 @@ private:
 // The registry later libraries fill before the centre is made.
 TDataMgrCenterHooks& DataMgrCenterHooks();
 
-class TDataMgrCenter {
+class TDataMgrCenter final : public IAccountDatabases, public IClientDataChange {
 public:
     // Creates the managers from the registered hooks (or the ones given),
     // leaves the modules disconnected and starts the daemon. Raises
@@ -217,17 +219,27 @@ public:
     // Frees the task and contact options, then disconnects the modules.
     // Nobody may keep the options or their lists across it.
     void Disconnect();
+    // The three modules of one account alone (backup and restore); the
+    // options and the other account stay as they are.
+    void DisconnectAccount(bool cloudAccount) override;
+    void ReopenAccount(bool cloudAccount) override;
 
-    TDMSQLite* GetDMSQLite(bool cloudAccount) { return cloudAccount ? &FCloudTask : &FLocalTask; }
-    TDMSQLite* GetDMSQLiteKnowledge(bool cloudAccount) { return cloudAccount ? &FCloudKnowledge : &FLocalKnowledge; }
-    TDMSQLite* GetDMSQLiteAttachment(bool cloudAccount) { return cloudAccount ? &FCloudAttachment : &FLocalAttachment; }
+    TDMSQLite* GetDMSQLite(bool cloudAccount) override { return cloudAccount ? &FCloudTask : &FLocalTask; }
+    TDMSQLite* GetDMSQLiteKnowledge(bool cloudAccount) override
+    {
+        return cloudAccount ? &FCloudKnowledge : &FLocalKnowledge;
+    }
+    TDMSQLite* GetDMSQLiteAttachment(bool cloudAccount) override
+    {
+        return cloudAccount ? &FCloudAttachment : &FLocalAttachment;
+    }
     TDMSQLite* LocalTask() { return &FLocalTask; }
     TDMSQLite* LocalKnowledge() { return &FLocalKnowledge; }
     TDMSQLite* LocalAttachment() { return &FLocalAttachment; }
     TDMSQLite* CloudTask() { return &FCloudTask; }
     TDMSQLite* CloudKnowledge() { return &FCloudKnowledge; }
     TDMSQLite* CloudAttachment() { return &FCloudAttachment; }
-    TDMSQLite* LocalConfig() { return &FLocalConfig; }
+    TDMSQLite* LocalConfig() override { return &FLocalConfig; }
 
     // The manager of a slot; nullptr while its library registered none.
     TDataMgrBase* DataMgr(TDataMgrSlot slot) const { return FDataMgrs.at(static_cast<size_t>(slot)).get(); }
@@ -255,7 +267,7 @@ public:
     // every write that stamps the synchronisation columns, cleared by the
     // synchronisation run, read by the cloud-sync timer.
     bool ClientDataChange() const { return FClientDataChange; }
-    void SetClientDataChange(bool value) { FClientDataChange = value; }
+    void SetClientDataChange(bool value) override { FClientDataChange = value; }
 
     // Appends "<local date-time>  <message>" and CR LF to Config/Daymark.log
     // of the program folder (UTF-8; the date in the locale's short format,
@@ -457,8 +469,8 @@ private:
 
 // The program's one data centre, from just after start-up until after the
 // message loop; nullptr outside that time (and in tests that make none).
+// Setting it makes it the keeper of the local-change mark
+// (core/ClientDataChange.h).
 TDataMgrCenter* DataMgrCenter();
 void SetDataMgrCenter(TDataMgrCenter* center);
 
-// Marks local data as changed on the data centre, when there is one.
-void MarkClientDataChange();

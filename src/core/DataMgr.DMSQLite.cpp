@@ -1,5 +1,6 @@
 #include "core/DataMgr.DMSQLite.h"
 
+#include "core/FileTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 
 #include <QDir>
@@ -154,7 +155,7 @@ void TDMSQLite::GetAttachmentFilePath()
     }
     FAttachmentFilePath = dbFolder + AttachDirNameZh + QLatin1Char('/');
     FAttachmentDirName = AttachDirNameZh;
-    if (!QDir().mkpath(FAttachmentFilePath) || !QFileInfo(FAttachmentFilePath).isDir())
+    if (!MakePrivatePath(FAttachmentFilePath))
         throw Platform::TSqlError(SQLITE_CANTOPEN,
                                   QStringLiteral("Cannot make the attachment folder \"%1\" of database \"%2\"")
                                       .arg(FAttachmentFilePath, FDataBaseFileName));

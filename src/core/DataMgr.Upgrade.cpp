@@ -1,9 +1,11 @@
 #include "core/DataMgr.Upgrade.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
-#include "core/qmxTools.h"
+#include "core/SystemTools.h"
+#include "core/TextTools.h"
 
 #include <QStringList>
 

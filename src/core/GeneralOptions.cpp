@@ -1,6 +1,8 @@
 #include "core/GeneralOptions.h"
 
-#include "core/qmxTools.h"
+#include "core/FileTools.h"
+#include "core/ShortCut.h"
+#include "core/TextScrambler.h"
 
 #include <QDebug>
 
@@ -12,11 +14,6 @@ const QString Section = QStringLiteral("GeneralOptions");
 constexpr int PasswordKey = 907718;
 
 TGeneralOptions* gGeneralOptions = nullptr;
-
-QString WithTrailingSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
-}
 
 // Key-name part of each remembered selection.
 const char* TreeName(TSelectionTree tree)

@@ -83,7 +83,7 @@ enum TMDIFormType : int {
 };
 
 // A hot key: the virtual-key code in the low byte plus the modifier bits
-// of qmxTools.h (scShift, scCtrl, scAlt).
+// of core/ShortCut.h (scShift, scCtrl, scAlt).
 using TShortCut = quint16;
 
 // The trees whose last selected node is remembered.

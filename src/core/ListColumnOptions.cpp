@@ -1,7 +1,7 @@
 #include "core/ListColumnOptions.h"
 
 #include "core/IniFile.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "core/PasswordHash.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>

@@ -1,6 +1,6 @@
 #include "core/PebbleCore.StringFunc.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 QString LeftText(const QString& text, const QString& separator)
 {

@@ -1,7 +1,8 @@
 #include "core/ProgramFolder.h"
 
 #include "core/DataMgr.DMSQLite.h"
-#include "core/qmxTools.h"
+#include "core/FileTools.h"
+#include "core/TextTools.h"
 #include "platform/SqlCipher.h"
 
 #include <QCoreApplication>
@@ -105,14 +106,24 @@ bool MakePrivateFolder(const QString& path)
 // their mode.
 bool MakeMissingFolders(const QString& path, QString* error)
 {
-    QString sofar = QStringLiteral("/");
-    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        sofar = Join(sofar, part);
-        if (QFileInfo(sofar).isDir())
-            continue;
-        if (!MakePrivateFolder(sofar) && !QFileInfo(sofar).isDir())
-            return Fail(error, QStringLiteral("Cannot create the folder \"%1\": %2").arg(sofar, SystemError()));
-    }
+    if (!MakePrivatePath(path))
+        return Fail(error, QStringLiteral("Cannot create the folder \"%1\": %2").arg(path, SystemError()));
+    return true;
+}
+
+// The program folder holds the databases and the settings of one user: it
+// must be that user's own, and closed to everybody else. A folder of
+// another user is refused; one of ours that others may enter (made by hand,
+// or given as home while it was empty) is closed.
+bool SealProgramFolder(const QString& target, QString* error)
+{
+    struct stat st = {};
+    if (!LStat(target, st))
+        return Fail(error, QStringLiteral("Cannot read the folder \"%1\": %2").arg(target, SystemError()));
+    if (st.st_uid != ::getuid())
+        return Fail(error, QStringLiteral("The folder \"%1\" belongs to another user").arg(target));
+    if ((st.st_mode & 07777) != PrivateFolderMode && ::chmod(Native(target).constData(), PrivateFolderMode) != 0)
+        return Fail(error, QStringLiteral("Cannot make the folder \"%1\" private: %2").arg(target, SystemError()));
     return true;
 }
 
@@ -501,12 +512,10 @@ QString ShippedFolder()
     return QDir::cleanPath(exeDir + QStringLiteral("/../share/daymark"));
 }
 
-bool InstallProgramFolder(const QString& programFolder, const QString& shippedFolder, QString* error,
-                          const TInstallHooks& hooks)
+namespace {
+
+bool InstallOrFinish(const QString& target, const QString& shippedFolder, QString* error, const TInstallHooks& hooks)
 {
-    const QString target = GetResolvedPath(programFolder);
-    if (target.isEmpty())
-        return Fail(error, QStringLiteral("No program folder given"));
     const QFileInfo info(target);
     const QString lockFile = Join(info.path(), LockFileName(info.fileName()));
     TFolderState state = Inspect(target);
@@ -545,7 +554,19 @@ bool InstallProgramFolder(const QString& programFolder, const QString& shippedFo
     case TFolderState::Missing:
         return InstallBeside(target, shippedFolder, hooks, error);
     case TFolderState::Empty:
-        return InstallInside(target, shippedFolder, hooks, error);
+        // Filled in place: it must be ours before anything goes in.
+        return SealProgramFolder(target, error) && InstallInside(target, shippedFolder, hooks, error);
     }
     return false;
+}
+
+} // namespace
+
+bool InstallProgramFolder(const QString& programFolder, const QString& shippedFolder, QString* error,
+                          const TInstallHooks& hooks)
+{
+    const QString target = GetResolvedPath(programFolder);
+    if (target.isEmpty())
+        return Fail(error, QStringLiteral("No program folder given"));
+    return InstallOrFinish(target, shippedFolder, error, hooks) && SealProgramFolder(target, error);
 }

@@ -1,5 +1,7 @@
 #include "core/ProjectTaskOptions.h"
 
+#include "core/FileTools.h"
+
 #include <QDebug>
 
 namespace {
@@ -7,11 +9,6 @@ namespace {
 const QString Section = QStringLiteral("ProjectTaskOptions");
 
 TProjectTaskOptions* gProjectTaskOptions = nullptr;
-
-QString WithTrailingSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
-}
 
 // The lines of a text as a string list takes them: CR LF, LF and CR each
 // end a line, and a break at the very end adds no empty line.

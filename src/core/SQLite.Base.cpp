@@ -1,7 +1,7 @@
 #include "core/SQLite.Base.h"
 
+#include "core/GuidText.h"
 #include "platform/Clock.h"
-#include "core/qmxTools.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/SQLite.GlobalConfig.h"
 
-#include "core/qmxTools.h"
+#include "core/SystemTools.h"
 
 #include <sqlcipher/sqlite3.h>
 

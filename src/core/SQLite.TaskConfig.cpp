@@ -1,7 +1,7 @@
 #include "core/SQLite.TaskConfig.h"
 
-#include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/ClientDataChange.h"
+#include "core/TextTools.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/SQLite.TaskTemplate.h"
 
-#include "core/DataMgr.Center.h"
+#include "core/ClientDataChange.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "core/StartUp.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 
@@ -85,6 +85,11 @@ bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, c
         return false;
     }
     SetAppDir(folder);
+    return true;
+}
+
+bool RunSelfCheck(const TShowStartUpFailure& show)
+{
     if (!TDataMgrCenter::SelfCheck()) {
         ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
                               LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure), MissingFiles(), true},
@@ -97,7 +102,7 @@ bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, c
 bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show)
 {
     const std::optional<QString> folder = ResolveStartUpFolder(arguments, show);
-    return folder && InstallStartUpFolder(*folder, shippedFolder, show);
+    return folder && InstallStartUpFolder(*folder, shippedFolder, show) && RunSelfCheck(show);
 }
 
 bool FinishInterruptedRestores(const TShowStartUpFailure& show)
@@ -110,6 +115,15 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
         }
     }
     return true;
+}
+
+void RemoveAutoBackupLeftovers(const QString& autoBakDirectory)
+{
+    if (autoBakDirectory.trimmed().isEmpty())
+        return;
+    for (const bool cloudAccount : {true, false})
+        TDateMgrBackupRestore::RemoveBackupLeftovers(
+            TDateMgrBackupRestore::AutoBackupFolder(autoBakDirectory, TDataMgrCenter::GetAccountName(cloudAccount)));
 }
 
 TStartUpFailure ConnectFailure(const std::exception& error)

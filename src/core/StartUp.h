@@ -37,12 +37,15 @@ void ReportStartUpFailure(const TStartUpFailure& failure, const TShowStartUpFail
 // after reporting the failure.
 std::optional<QString> ResolveStartUpFolder(const QStringList& arguments, const TShowStartUpFailure& show);
 
-// Installs the folder from the shipped folder when it is new, makes it the
-// program folder (SetAppDir) and runs the self-check. False after reporting
-// the first failure; a failed self-check touches no database.
+// Installs the folder from the shipped folder when it is new and makes it
+// the program folder (SetAppDir). False after reporting the failure.
 bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, const TShowStartUpFailure& show);
 
-// Both of the above.
+// The self-check of the program folder; false after reporting it. A failed
+// self-check touches no database.
+bool RunSelfCheck(const TShowStartUpFailure& show);
+
+// All of the above.
 bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFolder, const TShowStartUpFailure& show);
 
 // Completes or undoes, in both accounts of the program folder, a restore
@@ -50,6 +53,10 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // False after reporting an account whose files could not be moved: its
 // databases would be half old, half restored.
 bool FinishInterruptedRestores(const TShowStartUpFailure& show);
+
+// Removes what backups killed in the previous run left in the folders of
+// the automatic backups of both accounts (below autoBakDirectory).
+void RemoveAutoBackupLeftovers(const QString& autoBakDirectory);
 
 // The failure of an error raised while the program starts: for a database
 // that did not connect (TDataMgrConnectError), the file and whether it did

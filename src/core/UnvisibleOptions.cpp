@@ -1,5 +1,7 @@
 #include "core/UnvisibleOptions.h"
 
+#include "core/FileTools.h"
+
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,11 +15,6 @@ const QString Section = QStringLiteral("UnvisibleOptions");
 constexpr int MinLeftBarWidth = 100;
 
 TUnvisibleOptions* gUnvisibleOptions = nullptr;
-
-QString WithTrailingSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder : folder + QLatin1Char('/');
-}
 
 // (screen − window) div 2, without overflow for any stored size.
 int Centred(int screen, int window)

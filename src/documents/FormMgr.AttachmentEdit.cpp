@@ -2,7 +2,8 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
+#include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
 #include "documents/SQLite.HTMLAttachment.h"
 

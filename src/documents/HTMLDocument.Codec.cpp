@@ -1,6 +1,6 @@
 #include "documents/HTMLDocument.Codec.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QDir>
 #include <QFileInfo>

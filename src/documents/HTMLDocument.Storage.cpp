@@ -1,8 +1,9 @@
 #include "documents/HTMLDocument.Storage.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
 #include "documents/SQLite.HTMLAttachment.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "documents/FormMgr.AttachmentEdit.h"
 
 #include <sqlcipher/sqlite3.h>

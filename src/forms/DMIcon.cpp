@@ -1,8 +1,9 @@
 #include "forms/DMIcon.h"
 
+#include "core/ShellTools.h"
+#include "core/TextTools.h"
 #include "forms/DialogOptions.h"
 #include "forms/IconPainter.h"
-#include "core/qmxTools.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

@@ -1,5 +1,6 @@
 #include "forms/FileDialogs.h"
 
+#include "core/FileTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
@@ -146,5 +147,52 @@ QString SaveFileWithExtension(QWidget* owner, const QString& caption, const QStr
         if (answer != idNo)
             return {};
         request.FileName = picked;
+    }
+}
+
+namespace {
+
+bool IsInside(const QString& APath, const QString& ARoot)
+{
+    const QString path = WithTrailingSeparator(QDir::cleanPath(QFileInfo(APath).absoluteFilePath()));
+    const QString root = WithTrailingSeparator(QDir::cleanPath(QFileInfo(ARoot).absoluteFilePath()));
+    return path.startsWith(root);
+}
+
+bool Accepted(const QString& APath, const QString& ARootFolder, int AFlags, const TFolderValidator& AValidate,
+              const QString& ARequiredFile)
+{
+    if (!ARootFolder.isEmpty() && !IsInside(APath, ARootFolder))
+        return false;
+    if (AValidate)
+        return AValidate(APath);
+    if (!ARequiredFile.isEmpty())
+        return QFileInfo::exists(WithTrailingSeparator(APath) + ARequiredFile);
+    if (AFlags & bifValidate)
+        return QFileInfo(APath).isDir();
+    return true;
+}
+
+} // namespace
+
+bool BrowseForFolder(QWidget* AOwner, QString& AFolder, const QString& ATitle, const QString& ARootFolder,
+                     int AFlags, const TFolderValidator& AValidate, const QString& ARequiredFile)
+{
+    QString start = AFolder.isEmpty() ? ARootFolder : AFolder;
+    for (;;) {
+        TFileDialogRequest request;
+        request.Kind = TFileDialogRequest::SelectFolder;
+        request.Owner = AOwner;
+        request.Caption = ATitle;
+        request.Directory = start;
+        const QStringList picked = FileDialogs().Run(request);
+        if (picked.isEmpty() || picked.first().isEmpty())
+            return false;
+        const QString path = picked.first();
+        if (Accepted(path, ARootFolder, AFlags, AValidate, ARequiredFile)) {
+            AFolder = WithTrailingSeparator(path);
+            return true;
+        }
+        start = path;
     }
 }

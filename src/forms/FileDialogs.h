@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 
 struct TFileDialogRequest {
     enum TKind { OpenFile, OpenFiles, SaveFile, SelectFolder };
@@ -71,3 +72,24 @@ QString SelectDirectory(QWidget* owner, const QString& caption, const QString& d
 // text. chosen (when given) receives the name picked in the dialog.
 QString SaveFileWithExtension(QWidget* owner, const QString& caption, const QString& fileName, const QString& filter,
                               const QString& extension, QString* chosen = nullptr);
+
+// Flags of BrowseForFolder: the callers' usual set (file-system folders,
+// edit box, new dialog style), and the one that makes OK need an existing
+// folder.
+inline constexpr int bifDefault = 89;
+inline constexpr int bifValidate = 0x20;
+
+using TFolderValidator = std::function<bool(const QString& APath)>;
+
+// The folder picker, through the file-dialog seam (FileDialogs.h). It
+// starts in AFolder (else in ARootFolder); a folder outside ARootFolder,
+// when one is given, is not accepted. A picked folder is accepted when
+// AValidate answers true for it; else, when ARequiredFile is given, when
+// that file exists in it; else, with bifValidate, when it is an existing
+// folder; otherwise always. A folder that is not accepted asks again from
+// there, as a disabled OK button would. On acceptance AFolder gets the
+// folder with a trailing separator and the answer is true; on cancel AFolder
+// stays and the answer is false.
+bool BrowseForFolder(QWidget* AOwner, QString& AFolder, const QString& ATitle, const QString& ARootFolder = {},
+                     int AFlags = bifDefault, const TFolderValidator& AValidate = {},
+                     const QString& ARequiredFile = {});

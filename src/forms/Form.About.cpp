@@ -1,7 +1,7 @@
 #include "forms/Form.About.h"
 
+#include "core/AppPaths.h"
 #include "forms/IconPainter.h"
-#include "core/qmxTools.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

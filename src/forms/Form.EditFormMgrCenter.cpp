@@ -1,7 +1,7 @@
 #include "forms/Form.EditFormMgrCenter.h"
 
+#include "core/TextTools.h"
 #include "forms/Form.SoftLoadProgress.h"
-#include "core/qmxTools.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "forms/Form.EnterPassword.h"
 
 #include "core/PasswordHash.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 

@@ -1,9 +1,12 @@
 #include "forms/Form.MainForm.h"
 
+#include "core/AppPaths.h"
 #include "core/AutoUpdate.h"
 #include "core/GeneralOptions.h"
+#include "core/ShortCut.h"
+#include "core/SystemTools.h"
+#include "core/TextTools.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Menu.h"
@@ -22,7 +25,6 @@
 #include "forms/IconPainter.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
-#include "forms/qmxTools.Window.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 
@@ -661,11 +663,9 @@ void TFmDaymarkMain::ShowMainWindow()
     if (isHidden()) {
         if (!AskLocalPassword())
             return;
-        // Restored before it is mapped, so it does not come up as an icon.
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
+        RestoreWindow();
     } else if (isMinimized()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+        RestoreWindow();
     }
     raise();
     activateWindow();
@@ -761,20 +761,29 @@ void TFmDaymarkMain::FinishClose()
     StopMusic();
     trycnMain->hide();
     emit Closed();
+    // exit, not quit: quit asks every window to close first and gives up
+    // when one refuses, and a nested loop (a box still open) keeps running.
     if (FQuitOnClose)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void TFmDaymarkMain::changeEvent(QEvent* event)
 {
     TFmBase::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+    if (event->type() != QEvent::WindowStateChange)
         return;
+    if (!isMinimized()) {
+        FStayOnTaskbar = false;
+        return;
+    }
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (!(change->oldState() & Qt::WindowMinimized))
+        FRestoreMaximized = (change->oldState() & Qt::WindowMaximized) || (windowState() & Qt::WindowMaximized);
     TrimWorkingSet();
-    if (!FMinimisingByCode && TrayAvailable()) {
+    if (!FStayOnTaskbar && TrayAvailable()) {
         // A minimise from the caption button leaves only the tray icon.
         QTimer::singleShot(0, this, [this] {
-            if (isMinimized() && isVisible())
+            if (isMinimized() && isVisible() && !FStayOnTaskbar)
                 hide();
         });
     }
@@ -782,16 +791,33 @@ void TFmDaymarkMain::changeEvent(QEvent* event)
 
 void TFmDaymarkMain::MinimiseWithoutHiding()
 {
-    FMinimisingByCode = true;
+    // The window manager may tell of the new state late, or more than once:
+    // the window stays on the task bar until it is shown again.
+    FStayOnTaskbar = true;
+    FRestoreMaximized = isMaximized();
     showMinimized();
-    FMinimisingByCode = false;
 }
 
 void TFmDaymarkMain::HideToTray()
 {
-    MinimiseWithoutHiding();
-    if (TrayAvailable())
-        hide();
+    if (!TrayAvailable()) {
+        MinimiseWithoutHiding();
+        return;
+    }
+    // Hidden as it is, not minimised first: a window that was iconified
+    // before it was withdrawn comes back as an icon at the first request,
+    // and without its maximised state.
+    FRestoreMaximized = isMaximized();
+    TrimWorkingSet();
+    hide();
+}
+
+void TFmDaymarkMain::RestoreWindow()
+{
+    if (FRestoreMaximized)
+        showMaximized();
+    else
+        showNormal();
 }
 
 // ---------------------------------------------------------------- placement

@@ -292,6 +292,9 @@ private:
     bool AskLocalPassword();
     void MinimiseWithoutHiding();
     void HideToTray();
+    // Shows a hidden or minimised window as it was before: maximised, or
+    // at its normal geometry.
+    void RestoreWindow();
     bool TrayAvailable() const;
     void ApplyPlacement();
     void SavePlacement();
@@ -334,7 +337,11 @@ private:
     QString FLoadError;
     QActionGroup* FSkinGroup = nullptr;
     bool FExitRequested = false;
-    bool FMinimisingByCode = false;
+    // A minimise of the program's own (the show hot key): the window stays
+    // on the task bar until it is shown again.
+    bool FStayOnTaskbar = false;
+    // Whether the window was maximised when it was last minimised or hidden.
+    bool FRestoreMaximized = false;
     bool FPlacementReady = false;
     bool FClosed = false;
 };

@@ -1,6 +1,10 @@
 #include "forms/Form.SoftLoadProgress.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -38,7 +42,10 @@ TLoadStepRegistry& LoadStepRegistry()
 TFmSoftLoadProgress::TFmSoftLoadProgress(QWidget* AHandle) : TFmModal(AHandle)
 {
     setObjectName(QStringLiteral("FmSoftLoadProgress"));
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // A window of its own kind, not a dialog of the main window: the main
+    // window is not shown yet, and a window manager keeps the dialogs of a
+    // window that is not shown out of sight.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(600, 65);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 10);
@@ -70,14 +77,31 @@ int TFmSoftLoadProgress::Position() const
 void TFmSoftLoadProgress::SetPosition(int APosition)
 {
     pbLoad->setValue(APosition);
+    // Painted now: the steps keep the event loop from running until the end.
+    repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TFmSoftLoadProgress::ShowOnScreen()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    // The window is mapped and can be painted only once the window system
+    // says it is exposed; the loading steps would not wait for that.
+    QDeadlineTimer deadline(2000);
+    while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
 TLoadResult TFmSoftLoadProgress::ShowForm(QWidget* AHandle, const TLoadStepRegistry& ARegistry)
 {
     TFmSoftLoadProgress form(AHandle);
     CurrentForm = &form;
-    form.show();
+    form.ShowOnScreen();
     TLoadResult result;
     form.SetPosition(1);
     for (int position = lspClearTemplate; position < lspEnd; ++position) {

@@ -8,8 +8,10 @@
 //   Steps at one position run in their order key, then in the order they
 //   were registered (the four tree states at position 11: folder/project,
 //   work breakdown, contact categories, knowledge).
+// - The window is shown on its own in the middle of the screen (the main
+//   window is not shown yet) and painted before the first step.
 // - The bar stands at 1 before the first step and rises by one after each
-//   position; pending paint events are processed after every change.
+//   position; the window is painted after every change.
 // - A step that throws stops the loading: the remaining steps are skipped
 //   and ShowForm answers the error, which the main window reports before it
 //   skips the rest of its own creation and opens all the same. The window
@@ -84,4 +86,7 @@ public:
 
 private:
     void SetPosition(int APosition);
+    // Shows the window in the middle of the screen and waits (briefly) until
+    // the window system shows it.
+    void ShowOnScreen();
 };

@@ -1,10 +1,10 @@
 #include "forms/Frame.AccountTreeView.h"
 
 #include "core/DataMgr.Center.h"
-#include "forms/DMIcon.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
+#include "forms/DMIcon.h"
 #include "platform/Clock.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "forms/Frame.StringsEditFrame.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 

@@ -1,6 +1,6 @@
 #include "forms/HotKeys.h"
 
-#include "core/qmxTools.h"
+#include "core/ShortCut.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -300,4 +300,10 @@ void TScriptedHotKeys::Press(int AShortCut)
 {
     if (const int id = IdOf(AShortCut))
         emit Activated(id);
+}
+
+bool RegisterShortCutHotKey(int AShortCut, THotKeys& AHotKeys, int& AId)
+{
+    AId = AHotKeys.Register(AShortCut);
+    return AId != 0;
 }

@@ -2,7 +2,7 @@
 // Global hot keys: key combinations that reach the program whichever window
 // has the keyboard.
 //
-// THotKeys is the seam: Register grabs a shortcut value (qmxTools.h: the
+// THotKeys is the seam: Register grabs a shortcut value (core/ShortCut.h: the
 // virtual-key code plus the Shift, Ctrl and Alt bits) for the whole desktop
 // and answers an identifier, 0 when the combination cannot be had (another
 // program holds it, the key does not exist on the keyboard, or the platform
@@ -91,3 +91,8 @@ private:
     QList<TEntry> FEntries;
     int FNextId = 1;
 };
+
+// Registers the shortcut value as a global hot key; id gets the
+// registration's identifier, 0 when it failed. Answers whether it was
+// registered.
+bool RegisterShortCutHotKey(int AShortCut, THotKeys& AHotKeys, int& AId);

@@ -1,7 +1,7 @@
 #include "forms/ListColumnController.h"
 
 #include "core/ListColumnOptions.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,5 +1,7 @@
 #include "forms/ProgramMain.h"
 
+#include "core/AppPaths.h"
+#include "core/BusyGuard.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
@@ -7,7 +9,6 @@
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SettingsScope.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/TextGroups.h"
@@ -22,15 +23,16 @@
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <stdexcept>
 
-namespace {
+#include <sys/stat.h>
 
-const QString ProgramTitle = QStringLiteral("Daymark时间管理");
+namespace {
 
 // The bar of the progress window runs in tenths of a percent.
 constexpr int ProgressSteps = 1000;
@@ -119,6 +121,10 @@ int TProgramMain::Run()
 TProgramEnd TProgramMain::Start()
 {
     const TShowStartUpFailure show = [this](const TStartUpFailure& AFailure) { ShowFailure(AFailure); };
+    // Everything the program makes (logs, settings, folders, backups,
+    // temporary documents) holds the user's data: user-only whatever the
+    // umask the program was started with.
+    FSavedUmask = int(::umask(077));
     try {
         EnterTextGroups();
         FTextsEntered = true;
@@ -128,10 +134,21 @@ TProgramEnd TProgramMain::Start()
         const std::optional<QString> folder = ResolveStartUpFolder(FArguments, show);
         if (!folder)
             return TProgramEnd::Failure;
-        if (!ClaimInstance(*folder))
-            return TProgramEnd::SecondInstance;
+        // Installing is safe for starts that race; the instance lock lives
+        // in the (installed, user-only) folder.
         if (!InstallStartUpFolder(*folder,
                                   FSeams.ShippedFolder.isEmpty() ? ShippedFolder() : FSeams.ShippedFolder, show))
+            return TProgramEnd::Failure;
+        switch (ClaimInstance(GetAppDir())) {
+        case TSingleInstance::siFirst:
+            break;
+        case TSingleInstance::siAlreadyRunning:
+            return TProgramEnd::SecondInstance;
+        case TSingleInstance::siFailed:
+            ReportStartUpFailure(ConnectFailure(std::runtime_error(FInstance->ErrorString().toStdString())), show);
+            return TProgramEnd::Failure;
+        }
+        if (!RunSelfCheck(show))
             return TProgramEnd::Failure;
         if (FCloseRequested)
             return TProgramEnd::CloseRequested;
@@ -139,6 +156,7 @@ TProgramEnd TProgramMain::Start()
         FSettings = std::make_unique<TSettingsScope>(GetAppDir(), PrimaryScreenSize());
         if (!FinishInterruptedRestores(show))
             return TProgramEnd::Failure;
+        RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
 
         FCenter = std::make_unique<TDataMgrCenter>();
         SetDataMgrCenter(FCenter.get());
@@ -151,7 +169,9 @@ TProgramEnd TProgramMain::Start()
         if (FCloseRequested)
             return TProgramEnd::CloseRequested;
 
-        QGuiApplication::setApplicationDisplayName(ProgramTitle);
+        // The program's title is the main window's caption. Qt's application
+        // display name would be appended to the caption of every window
+        // ("提示 — Daymark时间管理"), where each window has its own.
         FDialogOptions = std::make_unique<TGeneralDialogOptions>(GeneralOptions());
         FIcons = std::make_unique<TDMIcon>(*FDialogOptions);
 
@@ -169,25 +189,19 @@ TProgramEnd TProgramMain::Start()
     }
 }
 
-bool TProgramMain::ClaimInstance(const QString& AFolder)
+int TProgramMain::ClaimInstance(const QString& AFolder)
 {
     FInstance = std::make_unique<TSingleInstance>(AFolder);
     if (!FSeams.SocketFolder.isEmpty())
         FInstance->SetSocketFolder(FSeams.SocketFolder);
     connect(FInstance.get(), &TSingleInstance::ShowRequested, this, [this] { ShowRequested(); });
     connect(FInstance.get(), &TSingleInstance::CloseRequested, this, [this] { CloseRequested(); });
-    switch (FInstance->Start(QByteArrayLiteral("show"))) {
-    case TSingleInstance::siAlreadyRunning:
-        return false;
-    case TSingleInstance::siFailed:
-        // Two instances on one folder keep their data apart only by the
-        // databases' locks; a program that cannot start at all is worse.
-        WriteStderr(FInstance->ErrorString() + QStringLiteral("; running without the single-instance rule"));
-        return true;
-    case TSingleInstance::siFirst:
-        break;
-    }
-    return true;
+    const TSingleInstance::TStart start = FInstance->Start(QByteArrayLiteral("show"));
+    // The first instance runs even when later starts cannot reach it (they
+    // end all the same); say why.
+    if (start == TSingleInstance::siFirst && !FInstance->ErrorString().isEmpty())
+        WriteStderr(FInstance->ErrorString());
+    return start;
 }
 
 bool TProgramMain::PassLoginGate()
@@ -283,6 +297,10 @@ void TProgramMain::Shutdown()
         RemoveTextGroups();
         FTextsEntered = false;
     }
+    if (FSavedUmask >= 0) {
+        ::umask(mode_t(FSavedUmask));
+        FSavedUmask = -1;
+    }
 }
 
 // ---------------------------------------------------------------- other starts
@@ -297,31 +315,43 @@ void TProgramMain::ShowRequested()
 
 void TProgramMain::CloseRequested()
 {
-    if (FMainForm) {
+    if (FMainForm)
         TDataMgrCenter::WriteLog(QStringLiteral("Another start asked the program to end"));
-        FMainForm->CloseMainForm();
-        return;
-    }
     FCloseRequested = true;
-    CloseModalWindows();
+    // Not from inside the request: the slot returns, the request is
+    // answered, and the end goes on from the event loop.
+    QTimer::singleShot(0, this, [this] { CloseModalWindows(); });
 }
 
 void TProgramMain::CloseModalWindows()
 {
-    QPointer<QWidget> modal = QApplication::activeModalWidget();
-    if (!modal) {
+    // An operation under the busy guard (a backup, a restore, an import, a
+    // synchronisation) is finished, not cut: the end waits for it.
+    if (TBusyGuard::OperationRunning()) {
+        QTimer::singleShot(50, this, [this] { CloseModalWindows(); });
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // Closed as cancelled; a box shown from inside a dialog leaves the
+        // dialog open, which goes next once the box's own loop has ended.
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(20, this, [this] { CloseModalWindows(); });
+        return;
+    }
+    if (!FMainForm) {
         // The request can arrive while a box is being opened, before it is
         // the active modal window: look again shortly, for as long as the
-        // start has not come to its window.
-        if (!FMainForm)
+        // start has not come to its window (the start ends before its next
+        // step).
+        if (FEnd == TProgramEnd::Running)
             QTimer::singleShot(20, this, [this] { CloseModalWindows(); });
         return;
     }
-    modal->close();
-    // A box shown from inside a dialog leaves the dialog open; it goes next,
-    // once the box's own loop has ended. A window that refuses is left.
-    if (!modal || !modal->isVisible())
-        QTimer::singleShot(0, this, [this] { CloseModalWindows(); });
+    // Hidden in the tray, minimised or shown: the end is Exit's.
+    FMainForm->CloseMainForm();
 }
 
 // ---------------------------------------------------------------- backup and restore

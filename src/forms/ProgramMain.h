@@ -6,21 +6,28 @@
 // runs it; tests run it with their own seams.
 //
 // Start, each step only when the one before succeeded:
+//  0. the file-creation mask made user-only (077): every file and folder
+//     the program makes holds the user's data;
 //  1. the interface texts: the English texts entered, then the Chinese ones;
 //  2. the database-key setting;
-//  3. the program folder chosen (not made yet);
-//  4. the single-instance rule, on a socket named after that folder: a
-//     second start asks the running one to show its window, waits for the
-//     answer and ends with 0, having touched nothing else. When the rule
-//     cannot be set up (no private folder for the socket) the program says
-//     so on standard error and runs all the same;
-//  5. the folder installed when new and made the program folder; the
-//     self-check (a failure shows "Program missing file, unable to start!");
+//  3. the program folder chosen;
+//  4. the folder installed when new (user-only; a folder of another user is
+//     refused) and made the program folder;
+//  5. the single-instance rule (before the self-check, so that a "close"
+//     request reaches a start whose self-check box waits): a lock file in
+//     the program folder decides;
+//     a second start asks the running one through the user's socket to
+//     show its window, waits for the answer and ends with 0, having touched
+//     nothing but the installed folder. A lock that cannot be taken is a
+//     start-up failure; a first instance that cannot listen says so on
+//     standard error and runs (later starts still end); the self-check (a
+//     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
 //  7. a restore that a killed run left half done, finished in both accounts;
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
-//  9. the application title "Daymark时间管理", the icon and skin module;
+//  9. the icon and skin module (the title "Daymark时间管理" is the main
+//     window's caption; no application name is added to other captions);
 // 10. the login gate (a stored clear-text password is replaced by its hash);
 // 11. the main window, with the data centre behind its hooks and the
 //     loading steps of the data centre (template folders, order indexes)
@@ -133,7 +140,7 @@ public:
 
 private:
     TProgramEnd Start();
-    bool ClaimInstance(const QString& AFolder);
+    int ClaimInstance(const QString& AFolder);
     bool PassLoginGate();
     void CreateMainForm();
     void Shutdown();
@@ -150,6 +157,9 @@ private:
     bool FRan = false;
     bool FTextsEntered = false;
     bool FCloseRequested = false;
+    // The umask the process had before the start made it user-only; -1
+    // when it was not changed.
+    int FSavedUmask = -1;
     TLoadStepRegistry FLoadSteps;
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSettingsScope> FSettings;

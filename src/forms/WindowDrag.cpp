@@ -46,3 +46,13 @@ bool TWindowDragger::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 }
+
+bool DragWindow(QWidget* AWidget)
+{
+    if (!AWidget)
+        return false;
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    QWindow* window = AWidget->window()->windowHandle();
+    return window && window->startSystemMove();
+}

@@ -24,3 +24,9 @@ private:
     QPoint FOffset;
     bool FDragging = false;
 };
+
+// Lets the window manager move the window (of AWidget) with the mouse, as a
+// drag of its caption does; called from a mouse press on any part of a
+// caption-less window. False when the platform cannot (the caller then
+// moves the window itself; TWindowDragger does both).
+bool DragWindow(QWidget* AWidget);

@@ -3,7 +3,9 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -15,6 +17,17 @@ template <class T>
 int Compare3(T a, T b)
 {
     return (a > b) - (a < b);
+}
+
+// Doubles in a total order: NaN after every number and equal to every NaN
+// (a money column takes "nan" as typed); -0 equals 0.
+int CompareReal(double a, double b)
+{
+    const bool nanA = std::isnan(a);
+    const bool nanB = std::isnan(b);
+    if (nanA || nanB)
+        return int(nanA) - int(nanB);
+    return Compare3(a, b);
 }
 
 } // namespace
@@ -38,6 +51,9 @@ struct TGroupingModel::TGroup {
     std::vector<TGroup*> Children;  // groups of the next level, ordered
     int Rows = TRowOrder::Nil;      // data rows, in a leaf group
     int Count = 0;                  // data rows below
+    int First = TRowOrder::Nil;     // the row below that comes first in the
+                                    // source; Shown is its value, as a fresh
+                                    // build takes it
 };
 
 // What a persistent index pointed at before a layout change.
@@ -158,7 +174,7 @@ int TGroupingModel::Compare(const TValue& a, const TValue& b, int level) const
         return int(b.Null) - int(a.Null);
     switch (Data()->Column(FFields[size_t(level)]).Storage) {
     case TMemColumn::Integer: return Compare3(a.Int, b.Int);
-    case TMemColumn::Real: return Compare3(a.Real, b.Real);
+    case TMemColumn::Real: return CompareReal(a.Real, b.Real);
     case TMemColumn::Text: {
         const int r = QString::compare(a.Text, b.Text, Qt::CaseInsensitive);
         return (r > 0) - (r < 0);
@@ -239,6 +255,7 @@ TGroupingModel::TGroup* TGroupingModel::NewGroup(TGroup* parent, int slot)
     if (parent) {
         group->Value = ValueOf(slot, group->Level);
         group->Shown = Data()->SlotValue(slot, FFields[size_t(group->Level)]);
+        group->First = slot;
     }
     TGroup* raw = group.get();
     FGroups[size_t(raw->Id)] = std::move(group);
@@ -271,6 +288,34 @@ void TGroupingModel::EmitRow(int slot)
     const QModelIndex first = IndexOfSlot(slot, 0);
     if (first.isValid())
         emit dataChanged(first, first.siblingAtColumn(FColumnCount - 1));
+}
+
+void TGroupingModel::FollowFirst(TGroup* from, int slot, bool inside)
+{
+    for (TGroup* g = from; g && g != FRoot; g = g->Parent) {
+        int first = g->First;
+        if (first == slot || first == Nil) {
+            if (IsLeaf(g)) {
+                first = FOrder.Count(g->Rows) > 0 ? FOrder.First(g->Rows) : Nil;
+            } else {
+                first = Nil;
+                for (const TGroup* child : g->Children)
+                    if (child->First != Nil && (first == Nil || SourceLess(child->First, first)))
+                        first = child->First;
+            }
+        } else if (inside && SourceLess(slot, first)) {
+            first = slot;
+        }
+        // The row itself may now spell the value another way.
+        if (first == Nil || (first == g->First && first != slot))
+            continue;
+        g->First = first;
+        QVariant shown = Data()->SlotValue(first, FFields[size_t(g->Level)]);
+        if (shown == g->Shown)
+            continue;
+        g->Shown = std::move(shown);
+        emit dataChanged(IndexOfGroup(g, 0), IndexOfGroup(g, FColumnCount - 1));
+    }
 }
 
 void TGroupingModel::Clear()
@@ -325,16 +370,27 @@ void TGroupingModel::Rebuild()
         switch (Data()->Column(FFields[size_t(parent->Level + 1)]).Storage) {
         case TMemColumn::Integer: return h ^ qHash(v.Int, 1);
         case TMemColumn::Real: {
-            const double d = v.Real == 0 ? 0.0 : v.Real;   // -0 groups with 0
+            // -0 groups with 0, every NaN with every other.
+            const double d = std::isnan(v.Real) ? std::numeric_limits<double>::quiet_NaN() : v.Real == 0 ? 0.0 : v.Real;
             quint64 bits;
             std::memcpy(&bits, &d, sizeof bits);
             return h ^ qHash(bits, 2);
         }
         case TMemColumn::Text: {
-            // Folded as QString::compare folds, without a copy.
+            // Folded as QString::compare folds: whole code points (a letter
+            // beyond the Basic Multilingual Plane is two UTF-16 units), without a copy.
             size_t t = 3;
-            for (const QChar c : v.Text)
-                t = t * 1099511628211ULL ^ c.toCaseFolded().unicode();
+            const QChar* p = v.Text.constData();
+            const QChar* end = p + v.Text.size();
+            while (p < end) {
+                char32_t c = p->unicode();
+                if (p->isHighSurrogate() && p + 1 < end && p[1].isLowSurrogate()) {
+                    c = QChar::surrogateToUcs4(*p, p[1]);
+                    ++p;
+                }
+                ++p;
+                t = t * 1099511628211ULL ^ QChar::toCaseFolded(c);
+            }
             return h ^ t;
         }
         case TMemColumn::Blob: return h ^ qHash(v.Bytes, 4);
@@ -411,6 +467,7 @@ void TGroupingModel::InsertSlot(int slot)
         FLeafOf[size_t(slot)] = leaf;
         AddCount(leaf, 1);
         endInsertRows();
+        FollowFirst(g, slot, true);
         EmitCounts(g);
         return;
     }
@@ -420,6 +477,7 @@ void TGroupingModel::InsertSlot(int slot)
     FLeafOf[size_t(slot)] = g;
     AddCount(g, 1);
     endInsertRows();
+    FollowFirst(g, slot, true);
     EmitCounts(g);
 }
 
@@ -444,6 +502,7 @@ void TGroupingModel::RemoveSlot(int slot)
         AddCount(parent, -1);
         FreeGroup(top);
         endRemoveRows();
+        FollowFirst(parent, slot, false);
         EmitCounts(parent);
         return;
     }
@@ -453,6 +512,7 @@ void TGroupingModel::RemoveSlot(int slot)
     FLeafOf[size_t(slot)] = nullptr;
     AddCount(leaf, -1);
     endRemoveRows();
+    FollowFirst(leaf, slot, false);
     EmitCounts(leaf);
 }
 
@@ -522,6 +582,8 @@ void TGroupingModel::Reposition(int slot)
         const int next = FOrder.Next(slot);
         if ((prior == Nil || SourceLess(prior, slot)) && (next == Nil || SourceLess(slot, next))) {
             EmitRow(slot);
+            // Its value may be spelled another way now (letter case).
+            FollowFirst(leaf, slot, true);
             return;
         }
         const int oldRow = FOrder.PositionOf(slot);
@@ -536,6 +598,7 @@ void TGroupingModel::Reposition(int slot)
             endMoveRows();
         }
         EmitRow(slot);
+        FollowFirst(leaf, slot, true);
         return;
     }
     // Into another group: the new group first, then the move, then the old
@@ -562,7 +625,12 @@ void TGroupingModel::Reposition(int slot)
     }
     EmitCounts(newLeaf, shared);
     EmitCounts(leaf, shared);
+    FollowFirst(newLeaf, slot, true);
+    TGroup* survivor = leaf;
+    while (survivor != FRoot && survivor->Count == 0)
+        survivor = survivor->Parent;
     RemoveIfEmpty(leaf);
+    FollowFirst(survivor, slot, false);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,11 @@
 //
 // Design
 // - A group row stands for one value of its column (typed: numbers as
-//   numbers, date-times as date-times, text ignoring letter case, NULL as a
-//   value of its own) among the rows of its parent group. Groups are
+//   numbers, NaN after them all and -0 as 0, date-times as date-times, text
+//   ignoring letter case code point by code point, NULL as a value of its
+//   own) among the rows of its parent group. Its label is the value as the
+//   group's row that comes first in the source spells it (after edits as
+//   well, so a label never names a value no row holds). Groups are
 //   ordered by that value, ascending, or descending while the source model
 //   is sorted descending by that very column; the data rows of a group keep
 //   the source model's order (its sort, else the dataset's order). Rows the
@@ -128,6 +131,11 @@ private:
     void AddCount(TGroup* group, int delta);
     void EmitCounts(const TGroup* from, const TGroup* stop = nullptr);
     void EmitRow(int slot);
+    // After a row came into (inside), left or moved among the groups from
+    // `from` up: each group takes its label from the row below it that
+    // comes first in the source, as a fresh build does, and the views are
+    // told of every label that changed.
+    void FollowFirst(TGroup* from, int slot, bool inside);
 
     void Clear();
     void Rebuild();

@@ -1,10 +1,20 @@
 #include "platform/SqlCipher.h"
 
+#include <QFile>
+
 #include <sqlcipher/sqlite3.h>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -27,6 +37,59 @@ QByteArray SavepointName(int level)
     return "daymark_tx_" + QByteArray::number(level);
 }
 
+// ---------------------------------------------------------------- derived keys
+// SQLCipher turns the pass phrase into the page key with PBKDF2-HMAC-SHA1
+// over the 16-byte salt that starts every database file (64,000 rounds in
+// version 3, the key as long as the cipher's: 16 bytes for AES-128). That
+// costs tens of milliseconds per open. The key is the same for every open
+// of files with the same salt (a file and its copies), so it is derived
+// once per pass phrase and salt and handed to SQLCipher in its raw form
+// (x'<hex>'), which SQLCipher uses as it is; the HMAC key it derives from
+// it as before. Should a raw key ever fail where the pass phrase works (a
+// library with other defaults), raw keys are given up for the process.
+
+constexpr int SaltBytes = 16;
+constexpr int KdfIterations = 64000;
+constexpr int KeyBytes = 16;
+
+std::mutex DerivedKeysLock;
+std::map<std::pair<QByteArray, QByteArray>, QByteArray> DerivedKeys;
+std::atomic<bool> RawKeysWork{true};
+
+// The salt of an existing database file; empty when it has none yet.
+QByteArray FileSalt(const QString& fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray salt(SaltBytes, '\0');
+    const bool whole = ::pread(fd, salt.data(), SaltBytes, 0) == SaltBytes;
+    ::close(fd);
+    return whole ? salt : QByteArray();
+}
+
+// The raw-key form of the key for files with this salt.
+QByteArray RawKey(const QByteArray& passPhrase, const QByteArray& salt)
+{
+    {
+        const std::lock_guard<std::mutex> guard(DerivedKeysLock);
+        const auto found = DerivedKeys.find({passPhrase, salt});
+        if (found != DerivedKeys.end())
+            return found->second;
+    }
+    // Derived outside the lock: two threads may both derive a new salt's
+    // key, which only costs time.
+    unsigned char key[KeyBytes];
+    if (PKCS5_PBKDF2_HMAC_SHA1(passPhrase.constData(), int(passPhrase.size()),
+                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                               KdfIterations, KeyBytes, key) != 1)
+        return {};
+    const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(key), KeyBytes).toHex() + "'";
+    const std::lock_guard<std::mutex> guard(DerivedKeysLock);
+    DerivedKeys.emplace(std::make_pair(passPhrase, salt), raw);
+    return raw;
+}
+
 } // namespace
 
 TSqlError::TSqlError(int code, const QString& message, const QString& sql)
@@ -42,11 +105,45 @@ TSqlDatabase::~TSqlDatabase()
 
 void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool create)
 {
+    // A raw key only for a file that has its salt already and a pass phrase
+    // that is not a raw key itself.
+    const QByteArray salt = RawKeysWork && !key.isEmpty() && !key.startsWith("x'") ? FileSalt(fileName) : QByteArray();
+    const QByteArray raw = salt.isEmpty() ? QByteArray() : RawKey(key, salt);
+    OpenHandle(fileName, create);
+    try {
+        if (raw.isEmpty()) {
+            Key(key);
+            return;
+        }
+        try {
+            Key(raw);
+        } catch (const TSqlError&) {
+            // The pass phrase decides; when it opens what the raw key did
+            // not, raw keys are not to be trusted here.
+            OpenHandle(fileName, create);
+            Key(key);
+            RawKeysWork = false;
+            const std::lock_guard<std::mutex> guard(DerivedKeysLock);
+            DerivedKeys.clear();
+        }
+    } catch (const TSqlError& e) {
+        Close();
+        throw TSqlError(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()));
+    }
+}
+
+bool TSqlDatabase::RawKeysInUse()
+{
+    return RawKeysWork;
+}
+
+void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
+{
     Close();
     const QByteArray path = fileName.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -56,19 +153,18 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     FFileName = fileName;
     ++FOpenSerial;
     sqlite3_busy_timeout(FDb, 5000);
-    try {
-        rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
-        if (rc != SQLITE_OK)
-            throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)));
-        // The cipher has to be chosen before the first page is read.
-        ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
-        // Reading the schema proves the key: a wrong key or a file that is
-        // not a database fails with SQLITE_NOTADB here.
-        ExecScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
-    } catch (const TSqlError& e) {
-        Close();
-        throw TSqlError(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()));
-    }
+}
+
+void TSqlDatabase::Key(const QByteArray& key)
+{
+    const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
+    if (rc != SQLITE_OK)
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)));
+    // The cipher has to be chosen before the first page is read.
+    ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
+    // Reading the schema proves the key: a wrong key or a file that is not a
+    // database fails with SQLITE_NOTADB here.
+    ExecScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));
 }
 
 void TSqlDatabase::Close()

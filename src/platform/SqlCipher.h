@@ -73,9 +73,15 @@ public:
 
     // Opens (or with create, creates) the file, keys it and selects the cipher,
     // then reads the schema so that a wrong key or a file that is not a
-    // database fails here and not at the first query.
+    // database fails here and not at the first query. The key derived from
+    // the pass phrase is kept per file salt for the process's life, so only
+    // the first open of a file (or of a copy of it) pays for the
+    // derivation. Safe to call on connections of several threads at once.
     void Open(const QString& fileName, const QByteArray& key, bool create = false);
     void Close();
+    // Whether opens hand SQLCipher the derived key (false once a raw key
+    // failed where the pass phrase worked).
+    static bool RawKeysInUse();
     bool IsOpen() const { return FDb != nullptr; }
     QString FileName() const { return FFileName; }
     sqlite3* Handle() const { return FDb; }
@@ -99,6 +105,8 @@ public:
 private:
     friend class TSqlTransaction;
     friend class TSqlStatement;
+    void OpenHandle(const QString& fileName, bool create);
+    void Key(const QByteArray& key);
     sqlite3* FDb = nullptr;
     // Statements prepared on this connection and not yet destroyed; Close
     // finalizes them, so that none keeps the closed connection (and its

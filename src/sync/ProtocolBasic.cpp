@@ -1,6 +1,6 @@
 #include "sync/ProtocolBasic.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QLocale>

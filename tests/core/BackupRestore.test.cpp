@@ -1,14 +1,16 @@
 #include "core/DataMgr.BackupRestore.h"
 
+#include "core/AppPaths.h"
+#include "core/DataMgr.Center.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "platform/Clock.h"
 #include "AccountFixture.h"
 #include "DatabaseFixture.h"
 #include "TestSupport.h"
-#include "core/DataMgr.Center.h"
-#include "core/SQLite.GlobalConfig.h"
-#include "core/qmxTools.h"
-#include "platform/Clock.h"
 
 #include <QBuffer>
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -499,6 +502,103 @@ TEST_F(BackupRestoreTest, DatabaseHeldByAnotherProgramIsNotReplaced)
     EXPECT_EQ(TaskCount(false), 5);
 }
 
+// SQLite takes no flock: a writer of another process is told by the locks
+// SQLite holds for its transaction. What a writer killed before it synced
+// its journal leaves (a journal whose header is still zeros, which SQLite
+// ignores) is no writer, and does not keep the account from every later
+// restore.
+TEST_F(BackupRestoreTest, AWriterInAnotherProcessIsInUseAJournalLeftWithoutHeaderIsNot)
+{
+    MarkAccount(Center, true, QStringLiteral("C"), 5);
+    const QString file = Backup(true, QStringLiteral("cloud.bak"));
+    MarkAccount(Center, false, QStringLiteral("L"), 7);
+    const QString task = AccountFile(Home, false, 0);
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD), {Home, QStringLiteral("hold"), task, QStringLiteral("0")});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    ASSERT_TRUE(writer.waitForReadyRead(20000));
+    ASSERT_EQ(QString::fromUtf8(writer.readLine()).trimmed(), QStringLiteral("holding"));
+    TDateMgrBackupRestore operation(Center);
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrDataBaseInUse);
+    EXPECT_TRUE(operation.FailureReason().contains(task)) << operation.FailureReason().toStdString();
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    EXPECT_EQ(TaskCount(false), 7);
+
+    // A journal of zeros beside every file, as a write killed early leaves.
+    Center.Disconnect();
+    for (int i = 0; i < 3; ++i)
+        WriteAll(AccountFile(Home, false, i) + QStringLiteral("-journal"), QByteArray(4096, '\0'));
+    Center.Connect();
+    EXPECT_EQ(TaskCount(false), 7);
+    EXPECT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(TaskCount(false), 5);
+}
+
+// Backups, their folders and a restore's temporary files hold the account's
+// data: user-only whatever the umask. What a backup killed before its rename
+// leaves is removed by the next backup into that folder.
+TEST_F(BackupRestoreTest, BackupsAndRestoreTemporariesAreUserOnlyAndLeftoversGo)
+{
+    const mode_t oldMask = ::umask(022);
+    const auto restoreMask = qScopeGuard([&] { ::umask(oldMask); });
+    const auto mode = [](const QString& path) {
+        struct stat st = {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    const QString autoFolder = Root.filePath(QStringLiteral("auto"));
+    const QString automatic = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 5, autoFolder);
+    EXPECT_EQ(mode(automatic), 0600u);
+    EXPECT_EQ(mode(QFileInfo(automatic).absolutePath()), 0700u);
+    EXPECT_EQ(mode(autoFolder), 0700u);
+    const QString manual = Backup(false, QStringLiteral("manual.bak"));
+    EXPECT_EQ(mode(manual), 0600u);
+
+    // A restore extracts into a temporary folder; look at it when the
+    // files are there.
+    QStringList seen;
+    TDateMgrBackupRestore operation(Center);
+    operation.SetStepHook([&](const QString& step) {
+        if (step != QLatin1String("extracted"))
+            return;
+        QDirIterator it(QDir(Home).filePath(QStringLiteral("Template")), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            seen << QStringLiteral("%1 %2").arg(QFileInfo(path).fileName()).arg(mode(path), 0, 8);
+        }
+        seen << QStringLiteral("Template %1").arg(mode(QDir(Home).filePath(QStringLiteral("Template"))), 0, 8);
+    });
+    ASSERT_EQ(operation.RestoreDataBase(false, manual), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(seen.size(), 5) << seen.join(QStringLiteral(", ")).toStdString();
+    for (const QString& entry : std::as_const(seen))
+        EXPECT_TRUE(entry.endsWith(QLatin1String(" 600")) || entry.endsWith(QLatin1String(" 700"))) << entry.toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mode(AccountFile(Home, false, i)), 0600u);
+
+    // Killed backups: a full-size file under the temporary name beside the
+    // chosen one, and one an earlier version left beside an automatic
+    // backup. A file that only looks alike, and one a running backup holds,
+    // stay.
+    const QString folder = QFileInfo(automatic).absolutePath();
+    WriteAll(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd")), ReadAll(manual));
+    WriteAll(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.Xy34Zw"), ReadAll(manual));
+    WriteAll(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.notes"), "the user's");
+    WriteAll(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr")), "being written");
+    const int held = ::open(QFile::encodeName(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Backup(false, QStringLiteral("next.bak"));
+    EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd"))));
+    EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))));
+    ::close(held);
+    EXPECT_EQ(TDateMgrBackupRestore::RemoveBackupLeftovers(folder),
+              QStringList{folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.Xy34Zw")});
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.notes")));
+}
+
 // A rename that fails part-way, or an error between the renames, puts the
 // old files back.
 TEST_F(BackupRestoreTest, FailedReplacementPutsTheOldFilesBack)
@@ -622,24 +722,24 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
     const QStringList setB = {QStringLiteral("B:300"), QStringLiteral("B"), QStringLiteral("B:50000")};
     const QString target = Root.filePath(QStringLiteral("target.bak"));
 
-    // The first rounds stop right after each step of a restore, the rest
-    // at random points, some of them inside the long steps.
+    // The first rounds stop right after each step of a restore and of a
+    // backup, the rest at random points, some of them inside the long
+    // steps: a few each here, DAYMARK_KILL_ROUNDS each when set (100 for a
+    // long run).
     const QStringList steps = {QStringLiteral("extracted"), QStringLiteral("verified"), QStringLiteral("disconnected"),
                                QStringLiteral("staged"), QStringLiteral("committed"), QStringLiteral("replacing Task.db"),
                                QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
                                QStringLiteral("replaced Attachment.db"), QStringLiteral("finished"),
-                               QStringLiteral("backup written"), QStringLiteral("backup committed")};
-#if defined(__SANITIZE_ADDRESS__)
-    // A process built with the sanitizers takes a second to start: the
-    // steps, and a few random points.
-    const int rounds = int(steps.size()) + 4;
-#else
-    const int rounds = int(steps.size()) + 10;
-#endif
+                               QStringLiteral("backup reading"), QStringLiteral("backup written"),
+                               QStringLiteral("backup committed")};
+    const int randomRounds = qEnvironmentVariableIsSet("DAYMARK_KILL_ROUNDS")
+                                 ? 2 * qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
+                                 : 4;
+    const int rounds = int(steps.size()) + randomRounds;
     QRandomGenerator random(20240607);
     QStringList reached;
     for (int round = 0; round < rounds; ++round) {
-        const bool backup = round < steps.size() ? steps[round].startsWith(QLatin1String("backup")) : round % 4 == 3;
+        const bool backup = round < steps.size() ? steps[round].startsWith(QLatin1String("backup")) : round % 2 == 1;
         SCOPED_TRACE(QStringLiteral("round %1 (%2)").arg(round).arg(backup ? "backup" : "restore").toStdString());
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -686,6 +786,10 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         const QStringList after = Marks(Home, false);
         ASSERT_TRUE(after == setA || after == setB) << after.join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(Leftovers(Home, false).isEmpty());
+        // The next backup takes away what a killed one left beside its file.
+        TDateMgrBackupRestore::RemoveBackupLeftovers(Root.path());
+        const QStringList strays = QDir(Root.path()).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Hidden);
+        ASSERT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
         // A backup under its name is always complete.
         if (backup && QFileInfo::exists(target)) {
             QFile in(target);
@@ -701,9 +805,17 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
     }
     for (int i = 0; i < steps.size(); ++i)
         EXPECT_EQ(reached[i], steps[i]);
-    // The account still works through the data centre.
+    // The account still works through the data centre, a restore is
+    // possible, and the next start clears the temporary folders of the
+    // restores that were cut short.
     Center.Connect();
     EXPECT_GT(TaskCount(false), 0);
+    TDateMgrBackupRestore operation(Center);
+    ASSERT_EQ(operation.RestoreDataBase(false, a), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(Marks(Home, false), setA);
+    Center.ClearTemplateFilePath();
+    ASSERT_TRUE(Center.WaitDaemonPasses(Center.WakeDaemon(), std::chrono::seconds(20)));
+    EXPECT_TRUE(QDir(QDir(Home).filePath(QStringLiteral("Template"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
 }
 
 // ---------------------------------------------------------------- automatic backups

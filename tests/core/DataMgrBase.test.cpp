@@ -1,5 +1,5 @@
+#include "core/AppPaths.h"
 #include "core/DataMgr.Base.h"
-#include "core/qmxTools.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,11 +2,12 @@
 // options, the self-check, the log, the template folders and their daemon,
 // the pick lists, the contact-task managers, the order-index repairs and
 // the manager slots.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "core/GuidText.h"
 #include "core/ProgramFolder.h"
 #include "core/ProjectTaskOptions.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/TextGroups.h"
 #include "platform/Clock.h"

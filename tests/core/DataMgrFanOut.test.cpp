@@ -1,7 +1,7 @@
 // The change fan-out: who hears of an announced change, in which order,
 // with the announcer skipped, and what happens when a receiver fails.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
 
 #include "SettingsFixture.h"
 

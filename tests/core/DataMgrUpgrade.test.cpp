@@ -1,8 +1,8 @@
+#include "core/AppPaths.h"
 #include "core/DataMgr.Upgrade.h"
-#include "DatabaseFixture.h"
 #include "core/SQLite.GlobalConfig.h"
+#include "DatabaseFixture.h"
 #include "TestSupport.h"
-#include "core/qmxTools.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/GeneralOptions.h"
 
+#include "core/TextScrambler.h"
 #include "SettingsFixture.h"
-#include "core/qmxTools.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

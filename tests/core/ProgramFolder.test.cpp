@@ -2,18 +2,18 @@
 // from the shipped files against a second start, a kill, the umask and a
 // database-key setting of its own; the start-up gates that report to
 // standard error.
-#include "DatabaseFixture.h"
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/StartUp.h"
-#include "core/qmxTools.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/TextGroups.h"
 #include "platform/SqlCipher.h"
+#include "DatabaseFixture.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -135,7 +135,9 @@ protected:
 };
 
 // A new folder and an existing empty one are both installed with private
-// modes, whatever the umask and the modes of the shipped files.
+// modes, whatever the umask, the modes of the shipped files and the mode the
+// empty folder had (open to others, or to everybody like a shared temporary
+// folder).
 TEST_F(ProgramFolderInstall, InstalledFolderIsPrivateWhateverTheUmask)
 {
     const QString shipped = CopyShipped("shipped");
@@ -146,6 +148,8 @@ TEST_F(ProgramFolderInstall, InstalledFolderIsPrivateWhateverTheUmask)
         ::chmod(QFile::encodeName(shipped + '/' + folder).constData(), 0755);
     ASSERT_TRUE(QDir().mkpath(Path("empty")));
     ::chmod(QFile::encodeName(Path("empty")).constData(), 0755);
+    ASSERT_TRUE(QDir().mkpath(Path("shared")));
+    ::chmod(QFile::encodeName(Path("shared")).constData(), 01777);
 
     const mode_t oldMask = ::umask(0);
     const auto restore = qScopeGuard([&] { ::umask(oldMask); });
@@ -155,7 +159,8 @@ TEST_F(ProgramFolderInstall, InstalledFolderIsPrivateWhateverTheUmask)
         mode_t FolderMode;
     } cases[] = {
         {"new folder with a new parent", Path("new/parent/daymark"), 0700},
-        {"existing empty folder (keeps its own mode)", Path("empty"), 0755},
+        {"existing empty folder", Path("empty"), 0700},
+        {"existing empty folder open to everybody", Path("shared"), 0700},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -172,6 +177,31 @@ TEST_F(ProgramFolderInstall, InstalledFolderIsPrivateWhateverTheUmask)
     EXPECT_EQ(ModeOf(Path("new/parent")), 0700u);
     // No lock file or temporary folder is left beside the folder.
     EXPECT_EQ(Entries(Path("new/parent")), QStringList{"daymark"});
+}
+
+// The program folder is the user's own: an empty folder of another user is
+// not filled, an installed one is not used; one of ours that others may
+// enter is closed at the next start.
+TEST_F(ProgramFolderInstall, FolderOfAnotherUserIsRefusedAndOursIsClosed)
+{
+    QString error;
+    ASSERT_TRUE(InstallProgramFolder(Path("ours"), FShipped, &error)) << S(error);
+    ::chmod(QFile::encodeName(Path("ours")).constData(), 0755);
+    ASSERT_TRUE(InstallProgramFolder(Path("ours"), FShipped, &error)) << S(error);
+    EXPECT_EQ(ModeOf(Path("ours")), 0700u);
+
+    if (::getuid() != 0)
+        GTEST_SKIP() << "making a folder of another user needs root";
+    const uid_t nobody = 65534;
+    ASSERT_TRUE(QDir().mkpath(Path("theirs")));
+    ASSERT_EQ(::chown(QFile::encodeName(Path("theirs")).constData(), nobody, nobody), 0);
+    ::chmod(QFile::encodeName(Path("theirs")).constData(), 0777);
+    EXPECT_FALSE(InstallProgramFolder(Path("theirs"), FShipped, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("another user"))) << S(error);
+    EXPECT_TRUE(Entries(Path("theirs")).isEmpty());
+    EXPECT_EQ(ModeOf(Path("theirs")), 0777u);
+    ASSERT_EQ(::chown(QFile::encodeName(Path("ours")).constData(), nobody, nobody), 0);
+    EXPECT_FALSE(InstallProgramFolder(Path("ours"), FShipped, &error));
 }
 
 // A folder that holds anything is the user's: it is neither completed nor

@@ -3,10 +3,10 @@
 // database (a copy of the shipped empty one), a fixed clock and a data
 // centre whose local-change flag the tests read. Image rows are seeded with
 // plain bound INSERTs, so the code under test never writes its own fixture.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SQLite.Base.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 
 #include "TestSupport.h"

@@ -1,11 +1,11 @@
 // The main window in a real widget tree: navigation, workspaces, menus,
 // tray, close logic, messages, hot keys, sound, placement and the commands
 // that other subsystems fill through hooks.
-#include "FormsTestSupport.h"
 #include "core/AutoUpdate.h"
 #include "core/GeneralOptions.h"
 #include "core/MainFormLogic.h"
 #include "core/PasswordHash.h"
+#include "core/ShortCut.h"
 #include "core/UnvisibleOptions.h"
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
@@ -21,14 +21,15 @@
 #include "forms/HotKeys.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
+#include "FormsTestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,12 +37,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 #include <sys/stat.h>
@@ -785,6 +789,49 @@ TEST_F(MainFormTest, HidingNeedsATrayAndAMinimisedWindowStaysMinimised)
     EXPECT_TRUE(Main->isMinimized());
 }
 
+// A window hidden to the tray comes back at one request as it left:
+// maximised, or at its normal place and size. The show hot key minimises
+// it, and keeps it on the task bar when the window manager tells of the new
+// state late (or twice).
+TEST_F(MainFormTest, AWindowHiddenToTheTrayComesBackAtOneRequestAsItLeft)
+{
+    General->SetShowCloseDialog(false);
+    General->SetCloseDialogType(cdHide);
+    Shown();
+    Main->showMaximized();
+    Flush();
+    Main->close();
+    Flush();
+    ASSERT_FALSE(Main->isVisible());
+    Main->ShowMainForm();
+    Flush();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_TRUE(Main->isMaximized());
+    EXPECT_FALSE(Main->isMinimized());
+
+    Main->showNormal();
+    Main->setGeometry(100, 120, 700, 500);
+    Flush();
+    const QRect normal = Main->geometry();
+    Main->close();
+    Flush();
+    ASSERT_FALSE(Main->isVisible());
+    Main->ShowMainWindow();
+    Flush();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_FALSE(Main->isMaximized());
+    EXPECT_FALSE(Main->isMinimized());
+    EXPECT_EQ(Main->geometry(), normal);
+
+    Keys.Press(117);
+    Flush();
+    QWindowStateChangeEvent late(Qt::WindowNoState);
+    QApplication::sendEvent(Main.get(), &late);
+    Flush();
+    EXPECT_TRUE(Main->isVisible());
+    EXPECT_TRUE(Main->isMinimized());
+}
+
 TEST_F(MainFormTest, AnEditorThatStaysOpenKeepsTheProgramRunning)
 {
     TEditFormFactories factories;
@@ -1110,3 +1157,43 @@ TEST_F(MainFormTest, ShowKnowledgeSelectsTheDocumentInItsWorkspace)
 }
 
 } // namespace
+
+// The loading window is on the screen, painted, before the first step, and
+// its bar stands at the step's position during each step (1 to 12) and at
+// 13 at the end. One step takes its picture, saved when DAYMARK_SCREENS_DIR
+// names a folder (under Xvfb: QT_QPA_PLATFORM=xcb).
+TEST_F(MainFormTest, TheLoadingWindowIsSeenWithItsBarAtEachStep)
+{
+    QStringList seen;
+    QImage picture;
+    for (int position = lspClearTemplate; position < lspEnd; ++position) {
+        Steps.Register(static_cast<TLoadStepPosition>(position), QStringLiteral("step %1").arg(position), [&, position] {
+            TFmSoftLoadProgress* form = TFmSoftLoadProgress::Current();
+            ASSERT_NE(form, nullptr);
+            seen << QStringLiteral("%1:%2:%3")
+                        .arg(position)
+                        .arg(form->Position())
+                        .arg(form->isVisible() && form->windowHandle() && form->windowHandle()->isExposed());
+            if (position == lspLoadContactCategory)
+                picture = form->screen()->grabWindow(0, form->x(), form->y(), form->width(), form->height()).toImage();
+        });
+    }
+    Shown();
+    QStringList expected;
+    for (int position = lspClearTemplate; position < lspEnd; ++position)
+        expected << QStringLiteral("%1:%1:1").arg(position);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(TFmSoftLoadProgress::Current(), nullptr);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(600, 65));
+    // Painted: the bar's part of the picture is not one flat colour.
+    QSet<QRgb> colours;
+    for (int x = 0; x < picture.width(); x += 3)
+        colours.insert(picture.pixel(x, picture.height() - 20));
+    EXPECT_GT(colours.size(), 1);
+    const QString folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(QDir(folder).filePath(QStringLiteral("loading.png"))));
+    }
+}

@@ -3,21 +3,23 @@
 // gate with its real dialog, a close request from another start), a normal
 // start that a close request ends, and the restore from the menu with its
 // reloads.
-#include "FormsTestSupport.h"
+#include "core/BusyGuard.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/PasswordHash.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UnvisibleOptions.h"
-#include "core/qmxTools.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.CloseDialog.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.LoginForm.h"
 #include "forms/Form.MainForm.h"
+#include "forms/Form.SelectAccount.h"
 #include "forms/Form.SingleProgress.h"
 #include "forms/Form.Workspace.h"
 #include "forms/GeneralDialogOptions.h"
@@ -28,17 +30,23 @@
 #include "platform/IdleTime.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
+#include "FormsTestSupport.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace FormsTest;
 
@@ -227,7 +235,10 @@ TEST_F(ProgramMainTest, AFreshHomeIsInstalledAndACloseRequestEndsTheProgram)
         return std::make_unique<TModule>(Program, log);
     });
     WhileRunning = [&](TFmDaymarkMain& AMain) {
-        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Daymark时间管理"));
+        // Captions stand as they are: no application name is appended to
+        // them (a display name set would be).
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        EXPECT_EQ(AMain.windowTitle(), QStringLiteral("Daymark时间管理"));
         EXPECT_NE(DMIcon(), nullptr);
         EXPECT_NE(EditFormMgrCenter(), nullptr); // the loading window ran the pools' step
         EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Template"))).isDir());
@@ -256,17 +267,35 @@ TEST_F(ProgramMainTest, AFreshHomeIsInstalledAndACloseRequestEndsTheProgram)
     EXPECT_EQ(next.Start(), TSingleInstance::siFirst);
 }
 
+// The running instance holds the lock in its program folder; a second start
+// on that folder asks it to show itself and ends, touching no database and
+// no settings file.
 TEST_F(ProgramMainTest, ASecondStartAsksTheFirstToShowItselfAndTouchesNothing)
 {
+    Install();
     TSingleInstance first(Home);
     first.SetSocketFolder(Sockets);
     ASSERT_EQ(first.Start(), TSingleInstance::siFirst);
     QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
+    QStringList before;
+    QDirIterator it(Home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        before << path + QLatin1Char(' ') + QString::fromLatin1(FileHash(path));
+    }
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(End, TProgramEnd::SecondInstance);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(Execs, 0);
-    EXPECT_FALSE(QFileInfo::exists(Home)); // not even installed
+    QStringList after;
+    QDirIterator again(Home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (again.hasNext()) {
+        const QString path = again.next();
+        after << path + QLatin1Char(' ') + QString::fromLatin1(FileHash(path));
+    }
+    before.sort();
+    after.sort();
+    EXPECT_EQ(after, before);
     EXPECT_TRUE(Boxes().Asked.isEmpty());
 }
 
@@ -524,4 +553,115 @@ TEST_F(ProgramMainTest, AReloadThatFailsAfterARestoreSaysTheDataWasRestored)
     };
     EXPECT_EQ(Run(), 0);
     DataMgrCenterHooks().Reloads.clear();
+}
+
+// "close" from another start ends the program as Exit does, whatever it is
+// doing: a dialog or box that is open is closed as cancelled first, a
+// window hidden in the tray ends all the same, and an operation under the
+// busy guard is finished before the end. Each ends with 0 soon after the
+// request, the settings saved as a normal end saves them. (The login
+// window and the loading window have their own tests above.)
+TEST_F(ProgramMainTest, ACloseRequestEndsTheProgramInEveryState)
+{
+    QElapsedTimer sent;
+    const auto send = [&] {
+        sent.start();
+        EXPECT_TRUE(Send("close"));
+    };
+    TQtMessageBoxes realBoxes;
+    struct TState {
+        const char* Name;
+        std::function<void(TFmDaymarkMain&)> Enter;
+    };
+    const TState states[] = {
+        {"the close dialog open",
+         [&](TFmDaymarkMain& AMain) {
+             GeneralOptions().SetShowCloseDialog(true);
+             OnModal<TFmCloseDialog>([&](TFmCloseDialog*) { send(); });
+             AMain.close();
+         }},
+        {"the account dialog of a backup open",
+         [&](TFmDaymarkMain& AMain) {
+             OnModal<TFmSelectAccount>([&](TFmSelectAccount*) { send(); });
+             AMain.Backup();
+         }},
+        {"a message box open",
+         [&](TFmDaymarkMain& AMain) {
+             SetMessageBoxes(&realBoxes);
+             OnModal<QMessageBox>([&](QMessageBox*) { send(); });
+             InfoBox(&AMain, QStringLiteral("提示"));
+             SetMessageBoxes(&Boxes());
+         }},
+        {"hidden in the tray",
+         [&](TFmDaymarkMain& AMain) {
+             GeneralOptions().SetShowCloseDialog(false);
+             GeneralOptions().SetCloseDialogType(cdHide);
+             AMain.close();
+             EXPECT_FALSE(AMain.isVisible());
+             send();
+         }},
+        {"an operation under the busy guard",
+         [&](TFmDaymarkMain& AMain) {
+             TBusyGuard busy(TBusyKind::Backup);
+             ASSERT_TRUE(busy.Acquired());
+             // The operation lets events run, as its progress window does.
+             QEventLoop working;
+             QTimer::singleShot(0, &working, [&] { send(); });
+             QTimer::singleShot(300, &working, &QEventLoop::quit);
+             working.exec();
+             EXPECT_TRUE(AMain.isVisible()); // the end waits for it
+         }},
+    };
+    for (const TState& state : states) {
+        SCOPED_TRACE(state.Name);
+        WhileRunning = state.Enter;
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(End, TProgramEnd::Normal);
+        EXPECT_LT(sent.elapsed(), 5000);
+        EXPECT_TRUE(HiddenOptionsSaved());
+        EXPECT_TRUE(ReadText(Path(QStringLiteral("Config/UnvisibleOptions.ini"))).contains("MainFormInboxIndex"));
+        EXPECT_TRUE(ReadText(Path(QStringLiteral("Config/Daymark.log"))).contains("Daymark ended"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// Every file and folder the program makes is the user's alone, whatever
+// umask it was started with: the installed folder, the log, the settings,
+// the attachment and template folders, and backups with their folders.
+TEST_F(ProgramMainTest, EverythingTheProgramMakesIsUserOnlyUnderUmask022)
+{
+    const mode_t before = ::umask(022);
+    const QString backups = Root.filePath(QStringLiteral("home/backups"));
+    WhileRunning = [&](TFmDaymarkMain&) {
+        Program->BackupDataBase(false, Path(QStringLiteral("manual.bak")));
+        Program->Center()->AutoBackDatabase(true, TDataMgrCenter::GetAccountName(true), 3);
+        Program->Center()->GetTemplateFilePath();
+        TDataMgrCenter::WriteLog(QStringLiteral("a line"));
+        EXPECT_TRUE(Send("close"));
+    };
+    Install();
+    {
+        TGeneralOptions options(Home + QLatin1Char('/'));
+        options.Load();
+        options.SetAutoBakDirectory(backups);
+        options.Save();
+    }
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(::umask(before), mode_t(022)); // the start's own mask ended with it
+    QStringList open;
+    QDirIterator it(Home, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    int entries = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st = {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        ++entries;
+        if (!S_ISLNK(st.st_mode) && (st.st_mode & 077) != 0)
+            open << QStringLiteral("%1 %2").arg(path).arg(st.st_mode & 07777, 0, 8);
+    }
+    EXPECT_TRUE(open.isEmpty()) << open.join('\n').toStdString();
+    EXPECT_GT(entries, 20);
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("manual.bak"))).isFile());
+    EXPECT_FALSE(QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QFileInfo(Path(QStringLiteral("Data/Local/文件"))).isDir());
 }

@@ -1,11 +1,12 @@
 // The window-side utilities: hot-key registration, window drag, the folder
 // picker, and showing a file in the file manager over D-Bus (on a private
 // bus the test starts).
-#include "FormsTestSupport.h"
+#include "core/ShortCut.h"
+#include "forms/DesktopFileManager.h"
 #include "forms/FileDialogs.h"
 #include "forms/HotKeys.h"
-#include "forms/qmxTools.Window.h"
-#include "core/qmxTools.h"
+#include "forms/WindowDrag.h"
+#include "FormsTestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

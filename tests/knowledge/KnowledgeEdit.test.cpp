@@ -1,10 +1,10 @@
 // The knowledge document's edit buffer and the table class it writes
 // through: a new document's row, saving again, the announcement to the
 // knowledge model, and the next order index under a node.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"
 #include "knowledge/SQLite.Knowledge.h"
 #include "platform/Clock.h"

@@ -380,3 +380,80 @@ TEST(GroupingModel, ExpandedGroupsCurrentRowAndSelectionSurviveReloadSortAndRegr
     t.Delete(17);
     EXPECT_EQ(place(), before);
 }
+
+TEST(GroupingModel, NaNSignedZerosCaseAndAstralLettersGroupAsAFreshBuildDoesAfterEveryChange)
+{
+    // Amounts as a money column holds them ("nan" can be typed into one),
+    // names in letter-case variants, some beyond the Basic Multilingual
+    // Plane (U+10400 and U+10428 are one letter in two cases).
+    const QString deseretCapital = QString::fromUcs4(U"\U00010400");
+    const QString deseretSmall = QString::fromUcs4(U"\U00010428");
+    const QStringList names = {"a", "A", "b", deseretCapital, deseretSmall, "x" + deseretCapital, "X" + deseretSmall};
+    const QVariantList amounts = {std::nan(""), -std::nan(""), -0.0, 0.0, 1.5, -2.0, QVariant()};
+    struct TSetup {
+        const char* Name;
+        QList<int> Groups;
+        int Sort;
+    };
+    const TSetup setups[] = {
+        {"by amount", {2}, -1},
+        {"by name", {1}, -1},
+        {"by name and amount, sorted by amount", {1, 2}, 2},
+        {"by amount and name, sorted by name", {2, 1}, 1},
+    };
+    for (const TSetup& setup : setups) {
+        SCOPED_TRACE(setup.Name);
+        TModelTestLog log;
+        TMemData data;
+        TMemField* id = data.AddField("ID", ftInteger);
+        TMemField* name = data.AddField("Name", ftString, 20);
+        TMemField* amount = data.AddField("Amount", ftCurrency);
+        data.SetKeyFields({"ID"});
+        data.Open();
+        TMemDataModel source(&data);
+        if (setup.Sort >= 0)
+            source.sort(setup.Sort, Qt::DescendingOrder);
+        TGroupingModel model(&source);
+        model.SetGroupColumns(setup.Groups);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QRandomGenerator rng(11);
+        int nextId = 1;
+        for (int round = 0; round < 300; ++round) {
+            const int op = rng.bounded(10);
+            const int count = data.RecordCount();
+            if (op < 4 || count == 0) {
+                data.Append();
+                id->SetAsInteger(nextId++);
+                name->SetAsString(names[rng.bounded(names.size())]);
+                amount->SetValue(amounts[rng.bounded(amounts.size())]);
+                data.Post();
+            } else if (op < 8) {
+                data.SetRecNo(1 + rng.bounded(count));
+                data.Edit();
+                if (op % 2)
+                    name->SetAsString(names[rng.bounded(names.size())]);
+                else
+                    amount->SetValue(amounts[rng.bounded(amounts.size())]);
+                data.Post();
+            } else {
+                data.SetRecNo(1 + rng.bounded(count));
+                data.Delete();
+            }
+            TGroupingModel fresh(&source);
+            fresh.SetGroupColumns(setup.Groups);
+            ASSERT_EQ(Snapshot(model).toStdString(), Snapshot(fresh).toStdString()) << "round " << round;
+        }
+        // Every NaN is one group, -0 and 0 are one, and so is each letter in
+        // both its cases.
+        TGroupingModel byAmount(&source);
+        byAmount.SetGroupColumns({2});
+        QStringList labels;
+        for (const QModelIndex& group : byAmount.GroupIndexes())
+            labels << group.data(TGroupingModel::GroupValueRole).toString();
+        EXPECT_LE(labels.size(), 5) << labels.join(' ').toStdString();
+        TGroupingModel byName(&source);
+        byName.SetGroupColumns({1});
+        EXPECT_LE(byName.GroupIndexes().size(), 4);
+        EXPECT_TRUE(TModelTestLog::Messages().isEmpty()) << TModelTestLog::Messages().mid(0, 5).join('\n').toStdString();
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -213,4 +216,61 @@ TEST(SingleInstance, DefaultSocketFolderIsPrivate)
                                       | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     EXPECT_NE(TSingleInstance(QDir::homePath()).ServerName(), name);
+}
+
+// Another local user can make "daymark-<uid>" in the shared temporary folder
+// before this user does (here: a folder open to everybody). That folder is
+// never used, and the program folder's lock still keeps a second instance
+// from running: through a socket in the program folder, or, where no socket
+// can be had at all, unanswered.
+TEST(SingleInstance, ASocketFolderOfSomebodyElseNeverLetsASecondInstanceRun)
+{
+    QTemporaryDir temporary;
+    QTemporaryDir homes;
+    TestSupport::ScopedEnv tmp("TMPDIR", QFile::encodeName(temporary.path()));
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&] {
+        if (!runtime.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    const QString squatted = temporary.filePath(QStringLiteral("daymark-%1").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(squatted));
+    ::chmod(QFile::encodeName(squatted).constData(), 0777);
+    // Program folders are the user's alone (the installer sees to it).
+    const QString home = homes.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ::chmod(QFile::encodeName(home).constData(), 0700);
+
+    TSingleInstance first(home);
+    int shows = 0;
+    QObject::connect(&first, &TSingleInstance::ShowRequested, [&] { ++shows; });
+    ASSERT_EQ(first.Start(), TSingleInstance::siFirst) << first.ErrorString().toStdString();
+    EXPECT_TRUE(first.ServerName().startsWith(QFileInfo(home).canonicalFilePath())) << first.ServerName().toStdString();
+    EXPECT_TRUE(QDir(squatted).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    TSingleInstance second(home);
+    EXPECT_EQ(second.Start("show", 5000), TSingleInstance::siAlreadyRunning);
+    EXPECT_TRUE(second.Acknowledged());
+    EXPECT_EQ(shows, 1);
+
+    // A program folder whose socket name would not fit a socket address.
+    const QString deep = homes.filePath(QString(120, QLatin1Char('d')));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ::chmod(QFile::encodeName(deep).constData(), 0700);
+    TSingleInstance alone(deep);
+    ASSERT_EQ(alone.Start(), TSingleInstance::siFirst);
+    EXPECT_TRUE(alone.ServerName().isEmpty());
+    EXPECT_FALSE(alone.ErrorString().isEmpty());
+    TSingleInstance unanswered(deep);
+    EXPECT_EQ(unanswered.Start("show", 200), TSingleInstance::siAlreadyRunning);
+    EXPECT_FALSE(unanswered.Acknowledged());
+}
+
+// The lock is taken in the program folder; where it cannot be, nothing runs.
+TEST(SingleInstance, AProgramFolderWithoutItsLockIsAFailure)
+{
+    QTemporaryDir homes;
+    TSingleInstance missing(homes.filePath(QStringLiteral("not there")));
+    EXPECT_EQ(missing.Start(), TSingleInstance::siFailed);
+    EXPECT_TRUE(missing.ErrorString().contains(QStringLiteral("Daymark.lock"))) << missing.ErrorString().toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -353,4 +354,38 @@ TEST_F(SqlCipher, OneStatementForManyRows)
         }
     }
     EXPECT_EQ(rows, 1001);
+}
+
+// The key is derived once per pass phrase and file salt and then handed to
+// SQLCipher in raw form: the file and a copy of it (same salt) open with
+// it, a new file (another salt) gets its own, a wrong pass phrase is still
+// refused, and the files stay what SQLCipher itself reads with the pass
+// phrase (the command-line tool's form of the key, the same pass phrase).
+TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (V) VALUES ('one');"));
+    Db.Close();
+    const QString file = Dir.filePath(QStringLiteral("t.db"));
+    const QString copy = Dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    for (const QString& path : {file, copy, file}) {
+        TSqlDatabase db;
+        db.Open(path, "test key");
+        TSqlStatement st(db, QStringLiteral("SELECT V FROM T"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnText(0), QStringLiteral("one"));
+    }
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+    TSqlDatabase other;
+    other.Open(Dir.filePath(QStringLiteral("other.db")), "test key", true);
+    other.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V);"));
+    other.Close();
+    other.Open(Dir.filePath(QStringLiteral("other.db")), "test key");
+    TSqlDatabase wrong;
+    EXPECT_THROW(wrong.Open(file, "another key"), TSqlError);
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+
+    // A raw key given by hand is taken as it is, as SQLCipher takes it.
+    TSqlDatabase byPassPhrase;
+    EXPECT_THROW(byPassPhrase.Open(file, "x'00112233445566778899aabbccddeeff'"), TSqlError);
 }

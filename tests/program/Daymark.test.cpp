@@ -3,8 +3,8 @@
 // of another program, the self-check, and the loading work that main()
 // wires in from the task store.
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FileTools.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
 #include "TestSupport.h"

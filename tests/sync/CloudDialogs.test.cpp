@@ -7,7 +7,7 @@
 
 #include "core/GeneralOptions.h"
 #include "core/SettingsScope.h"
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
 #include "sync/ClientSocket.h"
 #include "sync/ui/Form.CloudSyncLogin.h"
 #include "sync/ui/Form.CloudSyncRegister.h"

@@ -3,7 +3,7 @@
 // command-text reader's leniency; the server address.
 #include "ScriptedServer.h"
 
-#include "core/qmxTools.h"
+#include "core/AppPaths.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudServer.h"
 

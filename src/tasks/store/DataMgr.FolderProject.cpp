@@ -1,7 +1,7 @@
 #include "tasks/store/DataMgr.FolderProject.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "tasks/store/FormMgr.TaskDrag.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.FolderProject.h"

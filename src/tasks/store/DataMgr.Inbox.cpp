@@ -1,7 +1,7 @@
 #include "tasks/store/DataMgr.Inbox.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"
 #include "tasks/store/SQLite.Inbox.h"
 

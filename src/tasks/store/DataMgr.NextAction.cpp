@@ -1,7 +1,7 @@
 #include "tasks/store/DataMgr.NextAction.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "tasks/store/SQLite.NextAction.h"
 
 #include <stdexcept>

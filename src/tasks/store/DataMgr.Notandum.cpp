@@ -1,6 +1,6 @@
 #include "tasks/store/DataMgr.Notandum.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "tasks/store/SQLite.Notandum.h"
 
 #include <stdexcept>

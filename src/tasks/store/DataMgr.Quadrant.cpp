@@ -1,7 +1,7 @@
 #include "tasks/store/DataMgr.Quadrant.h"
 
 #include "core/SQLite.Base.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "tasks/store/DataMgr.Remind.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "tasks/store/SQLite.Task.h"
 
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "tasks/store/DataMgr.TaskBase.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"

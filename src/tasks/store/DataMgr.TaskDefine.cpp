@@ -1,6 +1,6 @@
 #include "tasks/store/DataMgr.TaskDefine.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 bool SameKeyText(const QString& a, const QString& b)
 {

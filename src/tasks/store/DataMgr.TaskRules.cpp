@@ -3,7 +3,6 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/SQLite.Base.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 
 #include <sqlcipher/sqlite3.h>

@@ -1,7 +1,6 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"

@@ -1,8 +1,9 @@
 #include "tasks/store/Remind.ModuleLogic.h"
 
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"

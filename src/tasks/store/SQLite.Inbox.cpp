@@ -1,7 +1,7 @@
 #include "tasks/store/SQLite.Inbox.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"

@@ -3,7 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/ProjectTaskOptions.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/DataMgr.TaskDefine.h"

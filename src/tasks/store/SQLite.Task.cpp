@@ -2,8 +2,8 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
-#include "core/qmxTools.h"
 #include "core/SQLite.KeyList.h"
+#include "core/TextTools.h"
 
 #include <sqlcipher/sqlite3.h>
 

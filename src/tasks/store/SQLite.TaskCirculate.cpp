@@ -1,8 +1,8 @@
 #include "tasks/store/SQLite.TaskCirculate.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
 #include "core/SQLite.KeyList.h"
+#include "core/TextTools.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -1,6 +1,6 @@
 #include "tasks/ui/Form.FindForm.h"
 
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"

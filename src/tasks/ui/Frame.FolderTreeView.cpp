@@ -2,7 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/TreeStateBinding.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"

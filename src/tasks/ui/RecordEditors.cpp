@@ -1,7 +1,7 @@
 #include "tasks/ui/RecordEditors.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "core/TextTools.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "tasks/store/DataMgr.Remind.h"
 #include "tasks/store/Remind.ModuleLogic.h"

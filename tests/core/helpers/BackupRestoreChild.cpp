@@ -7,10 +7,14 @@
 //       restores a.bak and b.bak in turn, starting with the one whose data
 //       the account does not hold
 //   backup_restore_child <home> backup <target.bak> <pause ms>
-#include "AccountFixture.h"
+//   backup_restore_child <home> hold <database> <pause ms>
+//       opens the database as another program would, starts a write
+//       transaction, says "holding" and keeps it until its input closes
+#include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
-#include "core/qmxTools.h"
+#include "platform/SqlCipher.h"
+#include "AccountFixture.h"
 
 #include <QCoreApplication>
 
@@ -32,6 +36,16 @@ int main(int argc, char** argv)
         std::printf("%s\n", line.toUtf8().constData());
         std::fflush(stdout);
     };
+    if (args.at(2) == QLatin1String("hold")) {
+        Platform::TSqlDatabase db;
+        db.Open(args.at(3), TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("BEGIN IMMEDIATE; UPDATE Task SET Subject = Subject || '+';"));
+        say(QStringLiteral("holding"));
+        char buffer[64];
+        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        return 0;
+    }
     try {
         TDataMgrCenter center;
         center.Connect();

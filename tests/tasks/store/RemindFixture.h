@@ -4,10 +4,10 @@
 // clock the test sets, general options and the Chinese texts. Rows are
 // seeded with plain bound INSERTs, so the code under test never writes its
 // own fixture.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "core/texts/TextGroups.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"

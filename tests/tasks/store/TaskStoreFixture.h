@@ -3,11 +3,11 @@
 // the shipped empty ones, upgraded, with a fixed clock and a data centre
 // whose local-change flag the tests read. Rows are seeded with plain bound
 // INSERTs, so the code under test never writes its own fixture.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
-#include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.Upgrade.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/SQLite.Task.h"

@@ -4,10 +4,10 @@
 // project-cache and day receivers), and a fixed clock. Every receiver
 // writes what it hears into one log, so a test reads the order in which an
 // announcement reached the views. Rows are seeded with plain bound INSERTs.
+#include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
 #include "core/ProjectTaskOptions.h"
-#include "core/qmxTools.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.TaskBase.h"

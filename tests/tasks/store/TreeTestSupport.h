@@ -2,9 +2,9 @@
 // Helpers of the task-tree tests: the complaints of QAbstractItemModelTester
 // collected instead of aborting, a tree model written as text, the lines of
 // the program's log.
+#include "core/AppPaths.h"
 #include "core/FolderProjectData.h"
 #include "core/ProgramFolder.h"
-#include "core/qmxTools.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 
 #include <QAbstractItemModel>

@@ -1,14 +1,9 @@
-#include "core/qmxTools.h"
-
-#include "platform/IdleTime.h"
-#include "platform/NetworkAdapter.h"
-#include "core/PebbleCore.StringFunc.h"
+#include "core/FileTools.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QKeySequence>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -18,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,211 +24,9 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
-// ---------------------------------------------------------------- texts
-
-TEST(qmxToolsText, PinyinInitials)
-{
-    struct Case {
-        const char* Text;
-        const char* Initials;
-    } const cases[] = {
-        {"中国abc", "ZGabc"},
-        {"", ""},
-        {"Hello, 123!", "Hello, 123!"},
-        {"中，国", "ZG"},           // a full-width comma is a symbol: dropped
-        {"亍中", "Z"},              // a second-level character: dropped
-        {"丂中", "丂Z"},            // lead byte below 160: passes through
-        {"한中", "한Z"},            // not on the code page ("?"): passes through
-        {"€", "€"},                 // one byte on the code page
-        {"阿吧", "AB"},             // the first codes of A and B
-        {"座", "Z"},                // the last first-level character
-        {"😀中", "😀Z"},            // surrogate halves pass through unchanged
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(S(GetPYInitials(QString::fromUtf8(c.Text))), c.Initials) << c.Text;
-}
-
-TEST(qmxToolsText, IsChineseCharAndIsBlankStr)
-{
-    EXPECT_TRUE(IsChineseChar(QChar(0x4E00)));
-    EXPECT_TRUE(IsChineseChar(QChar(0x9FA5)));
-    EXPECT_FALSE(IsChineseChar(QChar(0x4DFF)));
-    EXPECT_FALSE(IsChineseChar(QChar(0x9FA6)));
-    EXPECT_FALSE(IsChineseChar(QLatin1Char('a')));
-
-    EXPECT_TRUE(IsBlankStr(QString()));
-    EXPECT_TRUE(IsBlankStr(QStringLiteral(" \t\r\n\x01 ")));
-    EXPECT_FALSE(IsBlankStr(QStringLiteral(" a ")));
-    EXPECT_FALSE(IsBlankStr(QString(QChar(0x3000)))); // ideographic space is not below 33
-}
-
-TEST(qmxToolsText, SplitToStrings)
-{
-    struct Case {
-        const char* Text;
-        const char* Separator;
-        QStringList Pieces;
-    } const cases[] = {
-        {"a,,b,", ",", {"a", "", "b", ""}},
-        {"a::b", "::", {"a", "b"}},
-        {"aXbxc", "x", {"aXb", "c"}}, // case-sensitive
-        {",", ",", {"", ""}},
-        {"abc", ";", {"abc"}},
-        {"", ",", {}},
-        {"abc", "", {}},
-    };
-    for (const Case& c : cases) {
-        QStringList list{QStringLiteral("kept")};
-        SplitToStrings(QString::fromUtf8(c.Text), QString::fromUtf8(c.Separator), list);
-        EXPECT_EQ(list, QStringList{QStringLiteral("kept")} + c.Pieces) << c.Text;
-    }
-}
-
-TEST(qmxToolsText, SplitToArray)
-{
-    EXPECT_EQ(SplitToArray(QStringLiteral("a,,b,"), QStringLiteral(",")), (QStringList{"a", "", "b", ""}));
-    EXPECT_TRUE(SplitToArray(QString(), QStringLiteral(",")).isEmpty());
-    EXPECT_EQ(SplitToArray(QStringLiteral("a,b"), QString()), QStringList{"a,b"});
-}
-
-TEST(qmxToolsText, SplitToCommaText)
-{
-    struct Case {
-        const char* Text;
-        const char* Separator;
-        QStringList Items;
-    } const cases[] = {
-        {"a;b c;d", ";", {"a", "b c", "d"}}, // blanks survive inside the quotes
-        {"a;", ";", {"a", ""}},
-        {"", ";", {""}},
-        {"x||y", "||", {"x", "y"}},
-    };
-    for (const Case& c : cases) {
-        QStringList list{QStringLiteral("old")};
-        SplitToCommaText(QString::fromUtf8(c.Text), QString::fromUtf8(c.Separator), list);
-        EXPECT_EQ(list, c.Items) << c.Text;
-    }
-}
-
-TEST(qmxToolsText, LeftAndRight)
-{
-    EXPECT_EQ(S(LeftOfLastText("abc", "a")), "");
-    EXPECT_EQ(S(LeftOfLastText("a.b.c", ".")), "a.b");
-    EXPECT_EQ(S(LeftOfLastText("abc", ".")), "");
-    EXPECT_EQ(S(LeftOfLastText("aXbxc", "X")), "aXb"); // last case-insensitive match
-
-    EXPECT_EQ(S(LeftOfText("Key=Value", "KEY")), "");
-    EXPECT_EQ(S(LeftOfText("Key=Value", "=")), "Key");
-    EXPECT_EQ(S(LeftOfText("Key=Value", ";")), "Key=Value");
-    EXPECT_EQ(S(RightOfText("Key=Value", "=")), "Value");
-    EXPECT_EQ(S(RightOfText("Key=Value", "key")), "=Value");
-    EXPECT_EQ(S(RightOfText("Key=Value", ";")), "Key=Value");
-    EXPECT_EQ(S(RightOfText("Key=Value", "")), "Key=Value");
-    EXPECT_EQ(S(LeftOfText(QStringLiteral("Ärger"), QStringLiteral("ä"))), "Ärger"); // only ASCII folds
-
-    EXPECT_EQ(S(LeftText("9:30", ":")), "9");
-    EXPECT_EQ(S(RightText("9:30", ":")), "30");
-    EXPECT_EQ(S(RightText("930", ":")), "930");
-}
-
-TEST(qmxToolsText, RightOfLastTextAndFileNamePart)
-{
-    struct Case {
-        const char* Text;
-        char Separator;
-        const char* Right;
-    } const cases[] = {
-        {"C:\\a\\b.txt", '\\', "b.txt"},
-        {"b.txt", '\\', "b.txt"},
-        {"/home/u/b.txt", '\\', "b.txt"}, // both path separators count
-        {"C:/a\\b/c.txt", '/', "c.txt"},
-        {"dir/", '\\', ""},
-        {"aXbxc", 'x', "c"},
-        {"aXbc", 'x', "bc"}, // case-insensitive
-        {"abc", '.', "abc"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(S(RightOfLastText(QString::fromUtf8(c.Text), QLatin1Char(c.Separator))), c.Right) << c.Text;
-
-    EXPECT_EQ(S(GetFileNamePart("C:\\a\\b.txt")), "b.txt");
-    EXPECT_EQ(S(GetFileNamePart("/a/b/c.txt")), "c.txt");
-    EXPECT_EQ(RightOfLastText(QString(70000, QLatin1Char('a')), QLatin1Char('/')).size(), 65535);
-}
-
-TEST(qmxToolsText, CleanFileName)
-{
-    EXPECT_EQ(S(CleanFileName(QStringLiteral("a<b>c?d/e\\f:g*h|i\"j 中.txt"))), "abcdefghij 中.txt");
-}
-
-TEST(qmxToolsText, URLDecodeText)
-{
-    struct Case {
-        const char* Encoded;
-        QString Decoded;
-    } const cases[] = {
-        {"a+b%20c%u4E2D", QStringLiteral("a b c中")},
-        {"x%00y", QStringLiteral("xy")},
-        {"%E4%B8%AD", QString::fromLatin1("\xE4\xB8\xAD")}, // one character per escaped byte
-        {"%zz1", QStringLiteral("1")},                       // invalid pair dropped
-        {"%u0041x", QStringLiteral("Ax")},
-        {"%u0000x", QStringLiteral("x")},
-        {"%U4E2D", QStringLiteral("E2D")}, // only a lower-case u starts a wide escape
-        {"%u4E", QString(QChar(0x4E))},   // fewer digits remain: read what is there
-        {"%4", QString(QChar(4))},
-        {"100%", QStringLiteral("100")},  // a "%" at the end has no digits: dropped
-        {"%u", QString()},
-        {"plain", QStringLiteral("plain")},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(URLDecodeText(QString::fromLatin1(c.Encoded)), c.Decoded) << c.Encoded;
-}
-
-TEST(qmxToolsText, Scrambler)
-{
-    const int key = 907718;
-    EXPECT_EQ(S(ScrambleText(QString(), key)), "");
-    EXPECT_EQ(S(UnscrambleText(QString(), key)), "");
-    // Worked by hand: state 0xD9C6; 0x41 ^ 0xD9 = 0x98; state (0xD9C6 + 0x98) * 2179 = 0xAE1A; 0x00 ^ 0xAE.
-    EXPECT_EQ(S(ScrambleText("A", key)), "98AE");
-    EXPECT_EQ(S(UnscrambleText("98ae", key)), "A"); // either case of hexadecimal digits
-
-    const QString texts[] = {QStringLiteral("secret"), QStringLiteral("密码 pass 123"), QStringLiteral("😀"),
-                             QString(300, QChar(0xFFFF))};
-    for (const QString& text : texts) {
-        const QString scrambled = ScrambleText(text, key);
-        EXPECT_EQ(scrambled.size(), text.size() * 4);
-        EXPECT_EQ(scrambled, scrambled.toUpper());
-        EXPECT_EQ(UnscrambleText(scrambled, key), text);
-        EXPECT_NE(UnscrambleText(scrambled, key + 1), text);
-        EXPECT_NE(ScrambleText(text, 12345), scrambled);
-    }
-    // Keys are taken modulo 65536.
-    EXPECT_EQ(ScrambleText("abc", key), ScrambleText("abc", key + 65536));
-}
-
-// ---------------------------------------------------------------- GUIDs
-
-TEST(qmxToolsGuid, Formats)
-{
-    const QString guid = NewGuidStr();
-    EXPECT_EQ(guid.size(), 38);
-    EXPECT_EQ(guid, guid.toUpper());
-    EXPECT_TRUE(guid.startsWith('{') && guid.endsWith('}'));
-    EXPECT_EQ(guid[9], '-');
-    EXPECT_TRUE(IsGuidStr(guid));
-    EXPECT_NE(NewGuidStr(), guid);
-
-    EXPECT_TRUE(IsGuidStr("{3c51d4a5-2d22-4028-9bc8-5958ef0ca27d}"));
-    EXPECT_TRUE(IsGuidStr("{00000000-0000-0000-0000-000000000000}"));
-    EXPECT_FALSE(IsGuidStr("3C51D4A5-2D22-4028-9BC8-5958EF0CA27D"));
-    EXPECT_FALSE(IsGuidStr("{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D"));
-    EXPECT_FALSE(IsGuidStr("{ZC51D4A5-2D22-4028-9BC8-5958EF0CA27D}"));
-    EXPECT_FALSE(IsGuidStr(""));
-}
-
 // ---------------------------------------------------------------- files and folders
 
-class qmxToolsFiles : public ::testing::Test {
+class FileTools : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
 
@@ -293,7 +87,7 @@ protected:
     QTemporaryDir FDir;
 };
 
-TEST_F(qmxToolsFiles, ListFiles)
+TEST_F(FileTools, ListFiles)
 {
     MakeTree();
     const QString root = FDir.path();
@@ -317,7 +111,7 @@ TEST_F(qmxToolsFiles, ListFiles)
     EXPECT_TRUE(seen.contains(root + "/.hidden.txt"));
 }
 
-TEST_F(qmxToolsFiles, ListSubFolders)
+TEST_F(FileTools, ListSubFolders)
 {
     MakeTree();
     QStringList paths;
@@ -328,7 +122,7 @@ TEST_F(qmxToolsFiles, ListSubFolders)
     EXPECT_EQ(names, (QStringList{"kept", "deeper"}));
 }
 
-TEST_F(qmxToolsFiles, SizeCreateAndDirectoryTests)
+TEST_F(FileTools, SizeCreateAndDirectoryTests)
 {
     Write("five", "12345");
     EXPECT_EQ(GetFileSize64(Path("five")), 5);
@@ -440,7 +234,7 @@ bool RecordLockedForOthers(const QString& path)
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
-TEST_F(qmxToolsFiles, IsFileInUse)
+TEST_F(FileTools, IsFileInUse)
 {
     Write("file");
     EXPECT_FALSE(IsFileInUse(Path("missing")));
@@ -469,7 +263,7 @@ TEST_F(qmxToolsFiles, IsFileInUse)
 // A file this process holds open (a database with its record locks) is in
 // use, and asking must not drop those locks: closing any descriptor of a
 // file ends every record lock the process holds on it.
-TEST_F(qmxToolsFiles, IsFileInUseKeepsThisProcesssLocks)
+TEST_F(FileTools, IsFileInUseKeepsThisProcesssLocks)
 {
     Write("db");
     const int fd = ::open(QFile::encodeName(Path("db")).constData(), O_RDWR);
@@ -482,7 +276,7 @@ TEST_F(qmxToolsFiles, IsFileInUseKeepsThisProcesssLocks)
     EXPECT_FALSE(IsFileInUse(Path("db")));
 }
 
-TEST_F(qmxToolsFiles, WriteFiles)
+TEST_F(FileTools, WriteFiles)
 {
     EXPECT_EQ(WriteAnsiFile("abc", Path("log"), true), 3); // created when missing
     EXPECT_EQ(WriteAnsiFile("de", Path("log"), true), 2);
@@ -495,7 +289,7 @@ TEST_F(qmxToolsFiles, WriteFiles)
     EXPECT_EQ(WriteTextFile("x", Path("no/such/folder/log"), true), -1);
 }
 
-TEST_F(qmxToolsFiles, CopyFiles)
+TEST_F(FileTools, CopyFiles)
 {
     Write("a.txt", "new a");
     Write("b.txt", "new b");
@@ -523,7 +317,7 @@ TEST_F(qmxToolsFiles, CopyFiles)
     EXPECT_FALSE(CopyFilesToFolder(Path("dest"), {Path("missing")}, false));
 }
 
-TEST_F(qmxToolsFiles, CopyFileOrFolder)
+TEST_F(FileTools, CopyFileOrFolder)
 {
     Write("src/x.txt", "x");
     Write("src/inner/y.txt", "y");
@@ -543,11 +337,37 @@ TEST_F(qmxToolsFiles, CopyFileOrFolder)
     EXPECT_FALSE(QFileInfo::exists(Path("src/inner/src")));
 }
 
+// A copy that fails half-way keeps the file it was to replace: the copy is
+// made beside it and renamed over it only when complete. (A source that
+// opens but cannot be read stands in for a failing disk; reading address 0
+// of a process's memory always fails.)
+TEST_F(FileTools, AFailedCopyKeepsTheFileItWasToReplace)
+{
+    Write("dest/mem", "the old file");
+    Write("dest/kept.txt", "kept");
+    const QString failing = QStringLiteral("/proc/self/mem");
+    ASSERT_TRUE(QFileInfo::exists(failing));
+    EXPECT_FALSE(CopyFileOrFolder(failing, Path("dest"), false));
+    EXPECT_FALSE(CopyFilesToFolder(Path("dest"), {failing}, false));
+    EXPECT_EQ(Read("dest/mem"), "the old file");
+    EXPECT_EQ(QDir(Path("dest")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // A copy that succeeds replaces the target whole, mode and all.
+    Write("src/kept.txt", "new");
+    QFile::setPermissions(Path("src/kept.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(CopyFileOrFolder(Path("src/kept.txt"), Path("dest"), false));
+    EXPECT_EQ(Read("dest/kept.txt"), "new");
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("dest/kept.txt")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(Path("dest")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 // A copy that would land on its source or inside the source's own tree,
 // reached by any path, is refused and touches nothing: copying a file into
 // the folder that holds it used to delete it, and a folder copied into
 // itself used to nest until the path grew too long.
-TEST_F(qmxToolsFiles, CopyOntoItselfOrIntoItsOwnTreeIsRefused)
+TEST_F(FileTools, CopyOntoItselfOrIntoItsOwnTreeIsRefused)
 {
     Write("dir/a.txt", "keep me");
     Write("src/x.txt", "x");
@@ -594,7 +414,7 @@ TEST_F(qmxToolsFiles, CopyOntoItselfOrIntoItsOwnTreeIsRefused)
 
 // An empty name would mean the root to the folder helpers and a relative
 // one the current folder; both are refused and nothing is touched.
-TEST_F(qmxToolsFiles, EmptyAndRelativeNamesAreRefused)
+TEST_F(FileTools, EmptyAndRelativeNamesAreRefused)
 {
     Write("work/rel/a.txt", "a");
     Write("work/rel/sub/b.txt", "b");
@@ -631,7 +451,7 @@ TEST_F(qmxToolsFiles, EmptyAndRelativeNamesAreRefused)
 
 // Emptying or deleting a folder removes a link to another folder as a link:
 // the folder it points to keeps its contents.
-TEST_F(qmxToolsFiles, LinksToFoldersAreRemovedNotFollowed)
+TEST_F(FileTools, LinksToFoldersAreRemovedNotFollowed)
 {
     Write("outside/keep.txt", "keep");
     for (const char* folder : {"a", "b"}) {
@@ -657,7 +477,7 @@ TEST_F(qmxToolsFiles, LinksToFoldersAreRemovedNotFollowed)
     }
 }
 
-TEST_F(qmxToolsFiles, ResolvedPath)
+TEST_F(FileTools, ResolvedPath)
 {
     Write("real/sub/f.txt");
     Link(Path("real"), "link");
@@ -689,7 +509,7 @@ TEST_F(qmxToolsFiles, ResolvedPath)
         EXPECT_EQ(GetResolvedPath(c.Path), c.Resolved) << S(c.Path);
 }
 
-TEST_F(qmxToolsFiles, RenameAndDelete)
+TEST_F(FileTools, RenameAndDelete)
 {
     Write("old/f.txt");
     Write("taken");
@@ -705,7 +525,7 @@ TEST_F(qmxToolsFiles, RenameAndDelete)
     EXPECT_FALSE(DeleteFolder(Path("missing")));
 }
 
-TEST_F(qmxToolsFiles, EmptyFolder)
+TEST_F(FileTools, EmptyFolder)
 {
     MakeTree();
     EXPECT_TRUE(EmptyFolder(FDir.path(), false, false));
@@ -720,7 +540,7 @@ TEST_F(qmxToolsFiles, EmptyFolder)
     EXPECT_FALSE(EmptyFolder(Path("missing"), true, false));
 }
 
-TEST_F(qmxToolsFiles, EmptyFolderToTrash)
+TEST_F(FileTools, EmptyFolderToTrash)
 {
     // The desktop trash of a private data folder (it must exist beforehand).
     ASSERT_TRUE(QDir().mkpath(Path("xdg")));
@@ -738,107 +558,6 @@ TEST_F(qmxToolsFiles, EmptyFolderToTrash)
     // The link goes to the trash as a link.
     EXPECT_TRUE(QFileInfo(Path("xdg/Trash/files/link")).isSymLink());
     EXPECT_EQ(Read("outside/keep.txt"), "keep");
-}
-
-TEST(qmxToolsShell, TypeNames)
-{
-    EXPECT_FALSE(GetShellTypeName("txt").isEmpty());
-    EXPECT_EQ(GetShellTypeName(".txt"), GetShellTypeName("txt"));
-    EXPECT_LE(GetShellTypeName("html").size(), 80);
-}
-
-// ---------------------------------------------------------------- hot keys
-
-TEST(qmxToolsHotKey, DefaultsRoundTrip)
-{
-    struct Case {
-        int Value;
-        const char* Stored; // as the options name it
-        const char* Text;
-        QKeyCombination Keys;
-    } const cases[] = {
-        {117, "F6", "F6", QKeyCombination(Qt::Key_F6)},
-        {16457, "CTRL+I", "Ctrl+I", QKeyCombination(Qt::ControlModifier, Qt::Key_I)},
-        {16464, "CTRL+P", "Ctrl+P", QKeyCombination(Qt::ControlModifier, Qt::Key_P)},
-        {16461, "CTRL+M", "Ctrl+M", QKeyCombination(Qt::ControlModifier, Qt::Key_M)},
-        {16468, "CTRL+T", "Ctrl+T", QKeyCombination(Qt::ControlModifier, Qt::Key_T)},
-        {16452, "CTRL+D", "Ctrl+D", QKeyCombination(Qt::ControlModifier, Qt::Key_D)},
-        {0x2000 | 0x8000 | 0x75, "shift + alt + f6", "Shift+Alt+F6",
-         QKeyCombination(Qt::ShiftModifier | Qt::AltModifier, Qt::Key_F6)},
-        {0x4000 | 0x61, "Ctrl+Num 1", "Ctrl+Num 1",
-         QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_1)},
-        {0x4000 | 0xBD, "Ctrl+-", "Ctrl+-", QKeyCombination(Qt::ControlModifier, Qt::Key_Minus)},
-        {0x8000 | 0x2E, "Alt+Del", "Alt+Del", QKeyCombination(Qt::AltModifier, Qt::Key_Delete)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(TextToShortCut(c.Stored), c.Value) << c.Stored;
-        EXPECT_EQ(S(ShortCutToText(c.Value)), c.Text);
-        EXPECT_EQ(TextToShortCut(ShortCutToText(c.Value)), c.Value);
-        EXPECT_EQ(ShortCutToKeyCombination(c.Value), c.Keys) << c.Text;
-        EXPECT_EQ(KeyCombinationToShortCut(ShortCutToKeyCombination(c.Value)), c.Value) << c.Text;
-    }
-    EXPECT_EQ(QKeySequence(ShortCutToKeyCombination(16457)).toString(), "Ctrl+I");
-
-    int vk = 0;
-    Qt::KeyboardModifiers modifiers;
-    ShortCutToKey(16457, vk, modifiers);
-    EXPECT_EQ(vk, 'I');
-    EXPECT_EQ(modifiers, Qt::ControlModifier);
-    EXPECT_EQ(KeyToShortCut(vk, modifiers), 16457);
-
-    EXPECT_EQ(ShortCutHotKeyModifiers(16457), 2);
-    EXPECT_EQ(ShortCutHotKeyModifiers(0x2000 | 0x8000 | 0x75), 1 | 4);
-    EXPECT_EQ(ShortCutHotKeyModifiers(117), 0);
-}
-
-TEST(qmxToolsHotKey, UnknownInput)
-{
-    EXPECT_EQ(TextToShortCut(""), 0);
-    EXPECT_EQ(TextToShortCut("Hyper+Q"), 0);
-    EXPECT_EQ(TextToShortCut("Ctrl+"), 0);
-    EXPECT_EQ(S(ShortCutToText(0)), "");
-    EXPECT_EQ(KeyCombinationToShortCut(QKeyCombination(Qt::ControlModifier, Qt::Key_VolumeUp)), 0);
-    EXPECT_EQ(ShortCutToKeyCombination(0), QKeyCombination());
-}
-
-// ---------------------------------------------------------------- system
-
-TEST(qmxToolsSystem, IdleTimeComesFromTheInstalledSource)
-{
-    Platform::TFixedIdleTime idle(61000);
-    Platform::SetIdleTime(&idle);
-    EXPECT_EQ(GetIdleMilliseconds(), 61000u);
-    idle.Set(5);
-    EXPECT_EQ(GetIdleMilliseconds(), 5u);
-    Platform::SetIdleTime(nullptr);
-}
-
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("001a2b3c4dfe") : QByteArray();
-    }
-};
-
-TEST(qmxToolsSystem, MacAddressAndTicks)
-{
-    TFakeAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    EXPECT_EQ(S(GetMacAddress(0)), "00-1a-2b-3c-4d-fe");
-    EXPECT_EQ(S(GetMacAddress(1)), "");
-    Platform::SetNetworkAdapters(nullptr);
-
-    const qint64 first = GetCpuTicks();
-    EXPECT_LT(first, GetCpuTicks());
-}
-
-TEST(qmxToolsSystem, RegistryKeysAreMissing)
-{
-    QStringList list{QStringLiteral("kept")};
-    EXPECT_FALSE(ReadRegSubKeys(TRegRoot::CurrentUser, "Software", list));
-    EXPECT_EQ(list, QStringList{"kept"});
-    EXPECT_EQ(S(ReadRegString(TRegRoot::LocalMachine, "Software", "Value")), "");
 }
 
 } // namespace

@@ -1,0 +1,421 @@
+#include "core/FileTools.h"
+
+#include "core/TextTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Folder helpers take absolute names only: an empty name would mean "/"
+// and a relative one the current folder, which a desktop program never
+// chose.
+bool UsableName(const QString& name)
+{
+    return !name.isEmpty() && QDir::isAbsolutePath(name);
+}
+
+// True when both names reach the same file or folder (through links, hard
+// links or bind mounts alike).
+bool SameEntry(const QString& a, const QString& b)
+{
+    struct stat sa = {};
+    struct stat sb = {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// True when a copy of the source to the target would land on the source
+// itself or inside its own tree, links resolved. Such a copy either
+// destroys the source (the target is removed before it is written) or never
+// ends (every level copied adds one more).
+bool CopyIntoItself(const QString& source, const QString& target)
+{
+    const QString from = GetResolvedPath(source);
+    const QString to = GetResolvedPath(target);
+    if (from == to || SameEntry(source, target))
+        return true;
+    return QFileInfo(from).isDir() && to.startsWith(from == QLatin1String("/") ? from : from + QLatin1Char('/'));
+}
+
+// Whether a descriptor of this process refers to the file: 1 yes, 0 no, -1
+// when the process's descriptors cannot be listed.
+int OpenInThisProcess(const struct stat& file)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int found = 0;
+    const int own = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        struct stat st = {};
+        if (fd == own || ::fstat(fd, &st) != 0)
+            continue;
+        if (st.st_dev == file.st_dev && st.st_ino == file.st_ino) {
+            found = 1;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// Copies one file, replacing an existing target only when allowed. True
+// when the copy was made or deliberately skipped.
+bool CopyOneFile(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
+{
+    // A target that is the source reached another way (a link to a folder
+    // on the way) would be removed before it is copied: the file is lost.
+    if (SameEntry(source, target))
+        return false;
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+        if (ask && !(confirm && confirm(target)))
+            return true;
+        if (existing.isDir() && !existing.isSymLink())
+            return false;
+    }
+    QDir().mkpath(existing.absolutePath());
+    // The copy is made beside the target and renamed over it, so a copy
+    // that fails (an unreadable source, a full disk) leaves the file it was
+    // to replace as it was.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
+    if (!part.open())
+        return false;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (part.write(buffer.constData(), got) != got)
+            return false;
+    }
+    if (!part.flush() || !part.setPermissions(in.permissions()))
+        return false;
+    return ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+bool CopyTree(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
+{
+    const QFileInfo info(source);
+    if (!info.isDir() || info.isSymLink())
+        return CopyOneFile(source, target, ask, confirm);
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    const QFileInfoList entries = QDir(source).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries)
+        ok = CopyTree(entry.filePath(), target + QLatin1Char('/') + entry.fileName(), ask, confirm) && ok;
+    return ok;
+}
+
+} // namespace
+
+QString WithTrailingSeparator(const QString& folder)
+{
+    QString prefix = WithoutTrailingSeparator(folder);
+    return prefix == QLatin1String("/") ? prefix : prefix + QLatin1Char('/');
+}
+
+QString WithoutTrailingSeparator(const QString& path)
+{
+    QString result = path;
+    while (result.size() > 1 && IsPathSeparator(result.back()))
+        result.chop(1);
+    return result;
+}
+
+void ListFiles(QStringList& list, const QString& folder, const QString& mask,
+               bool includeSubFolders, const TListFilesCallback& callback)
+{
+    if (!UsableName(folder))
+        return;
+    const QString prefix = WithTrailingSeparator(folder);
+    const QString filter = (mask.isEmpty() || mask == QLatin1String("*.*")) ? QStringLiteral("*") : mask;
+    QDir dir(prefix);
+    const QFileInfoList entries = dir.entryInfoList(
+        {filter}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QString path = prefix + entry.fileName();
+        if (callback)
+            callback(path, entry);
+        if (!entry.isDir() && !entry.fileName().startsWith(QLatin1Char('.')))
+            list << path;
+    }
+    if (!includeSubFolders)
+        return;
+    const QFileInfoList subFolders = dir.entryInfoList(
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    for (const QFileInfo& sub : subFolders)
+        if (!sub.fileName().startsWith(QLatin1Char('.')))
+            ListFiles(list, prefix + sub.fileName(), mask, true, callback);
+}
+
+void ListSubFolders(QStringList& list, const QString& folder)
+{
+    const QString prefix = WithTrailingSeparator(folder);
+    QStringList names;
+    ListSubFolderNames(names, folder);
+    for (const QString& name : names)
+        list << prefix + name;
+}
+
+void ListSubFolderNames(QStringList& list, const QString& folder)
+{
+    if (!UsableName(folder))
+        return;
+    const QStringList names = QDir(WithTrailingSeparator(folder)).entryList(
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names)
+        if (!name.startsWith(QLatin1Char('.')))
+            list << name;
+}
+
+qint64 GetFileSize64(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.exists() && !info.isDir() ? info.size() : -1;
+}
+
+void CreateEmptyFile(const QString& fileName)
+{
+    if (QFileInfo::exists(fileName))
+        return;
+    QFile file(fileName);
+    if (file.open(QIODevice::WriteOnly))
+        file.close();
+}
+
+bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask, const TConfirmOverwrite& confirm)
+{
+    if (!UsableName(folder))
+        return false;
+    const QString prefix = WithTrailingSeparator(folder);
+    bool ok = true;
+    QStringList sources;
+    QStringList targets;
+    for (const QString& file : files) {
+        const QString source = WithoutTrailingSeparator(file);
+        const QString target = prefix + GetFileNamePart(source);
+        if (!UsableName(file) || !QFileInfo::exists(source) || CopyIntoItself(source, target)) {
+            ok = false;
+            continue;
+        }
+        sources << source;
+        targets << target;
+    }
+    if (sources.isEmpty())
+        return ok;
+    if (!QDir().mkpath(prefix))
+        return false;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        ok = CopyTree(sources.at(i), targets.at(i), ask, confirm) && ok;
+    return ok;
+}
+
+bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask, const TConfirmOverwrite& confirm)
+{
+    if (!UsableName(source) || !UsableName(destination))
+        return false;
+    const QString from = WithoutTrailingSeparator(source);
+    if (!QFileInfo::exists(from))
+        return false;
+    QString target = WithoutTrailingSeparator(destination);
+    if (QFileInfo(target).isDir())
+        target = WithTrailingSeparator(target) + GetFileNamePart(from);
+    if (CopyIntoItself(from, target))
+        return false;
+    return CopyTree(from, target, ask, confirm);
+}
+
+bool RenameFileOrFolder(const QString& oldName, const QString& newName)
+{
+    if (!UsableName(oldName) || !UsableName(newName))
+        return false;
+    const QString from = WithoutTrailingSeparator(oldName);
+    const QString to = WithoutTrailingSeparator(newName);
+    const QFileInfo target(to);
+    if (!QFileInfo(from).exists() && !QFileInfo(from).isSymLink())
+        return false;
+    if (target.exists() || target.isSymLink())
+        return false;
+    return QDir().rename(from, to);
+}
+
+bool DeleteFolder(const QString& path)
+{
+    if (!UsableName(path))
+        return false;
+    const QString target = WithoutTrailingSeparator(path);
+    const QFileInfo info(target);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(target).removeRecursively();
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    return QFile::remove(target);
+}
+
+bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBin)
+{
+    if (!UsableName(folder))
+        return false;
+    const QString prefix = WithTrailingSeparator(folder);
+    QDir dir(prefix);
+    if (!dir.exists())
+        return false;
+    QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System;
+    if (includeSubFolders)
+        filters |= QDir::Dirs | QDir::NoDotAndDotDot;
+    // Qt puts the trash below the desktop's data folder and misplaces it when
+    // that folder is missing.
+    if (toRecycleBin)
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    bool ok = true;
+    for (const QFileInfo& entry : dir.entryInfoList(filters, QDir::Unsorted)) {
+        const QString path = entry.filePath();
+        // A link to a folder goes as a link; the folder it points to stays.
+        if (toRecycleBin)
+            ok = QFile::moveToTrash(path) && ok;
+        else if (entry.isDir() && !entry.isSymLink())
+            ok = QDir(path).removeRecursively() && ok;
+        else
+            ok = QFile::remove(path) && ok;
+    }
+    return ok;
+}
+
+bool IsFileInUse(const QString& fileName)
+{
+    const QByteArray name = QFile::encodeName(fileName);
+    struct stat st = {};
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    // Closing any descriptor of a file drops every record lock this process
+    // holds on it (SQLite's among them), so the probe below must not run on
+    // a file that is open here. Such a file is in use anyway. (Where /proc
+    // cannot be read the probe runs all the same.)
+    if (OpenInThisProcess(st) == 1)
+        return true;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    bool inUse = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        inUse = true;
+    } else {
+        ::flock(fd, LOCK_UN);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+            inUse = true;
+    }
+    ::close(fd);
+    return inUse;
+}
+
+bool MakePrivatePath(const QString& folder)
+{
+    if (!UsableName(folder))
+        return false;
+    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
+    QStringList missing;
+    QString existing = target;
+    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).path();
+    }
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(path);
+        // Another thread or program may make it meanwhile; then it is theirs.
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), 0700);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
+bool IsDirectory(const QString& path)
+{
+    return QFileInfo(WithoutTrailingSeparator(path)).isDir();
+}
+
+bool IsNotDirectory(const QString& path)
+{
+    const QFileInfo info(WithoutTrailingSeparator(path));
+    return info.exists() && !info.isDir();
+}
+
+int WriteAnsiFile(const QByteArray& bytes, const QString& fileName, bool append)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        return -1;
+    ::flock(file.handle(), LOCK_EX);
+    bool positioned = append ? file.seek(file.size()) : file.resize(0);
+    const qint64 written = positioned ? file.write(bytes) : -1;
+    file.flush();
+    ::flock(file.handle(), LOCK_UN);
+    return static_cast<int>(written);
+}
+
+int WriteTextFile(const QString& text, const QString& fileName, bool append)
+{
+    return WriteAnsiFile(text.toUtf8(), fileName, append);
+}
+
+QString GetResolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    // Walk the names one by one so that ".." after a link goes up from the
+    // link's target, as the system does.
+    QString resolved = QStringLiteral("/");
+    QStringList missing;
+    for (const QString& part : absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!missing.isEmpty())
+                missing.removeLast();
+            else
+                resolved = QFileInfo(resolved).path();
+            continue;
+        }
+        if (missing.isEmpty()) {
+            const QFileInfo entry(resolved == QLatin1String("/") ? resolved + part : resolved + QLatin1Char('/') + part);
+            if (entry.exists()) {
+                const QString canonical = entry.canonicalFilePath();
+                resolved = canonical.isEmpty() ? entry.absoluteFilePath() : canonical;
+                continue;
+            }
+        }
+        missing << part;
+    }
+    if (missing.isEmpty())
+        return resolved;
+    return (resolved == QLatin1String("/") ? resolved : resolved + QLatin1Char('/')) + missing.join(QLatin1Char('/'));
+}

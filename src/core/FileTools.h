@@ -1,0 +1,114 @@
+#pragma once
+// Files and folders: listing, copying, renaming and deleting them, the
+// in-use test, small whole-file writes, and path names with links resolved.
+//
+// The file and folder helpers take absolute names only: an empty or
+// relative name is refused (nothing listed, False), never taken as the root
+// or the current folder. Symbolic links found inside a folder are listed,
+// copied and deleted as links; a folder a link points to is never entered
+// to be emptied or deleted.
+// Wherever a routine takes a folder with or without its trailing
+// separator, both "/" and "\" count as separators.
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The folder with exactly one trailing "/" (the root stays "/"); a
+// trailing "\" counts as a separator.
+QString WithTrailingSeparator(const QString& folder);
+
+// The path less its trailing separators (the root stays "/").
+QString WithoutTrailingSeparator(const QString& path);
+
+// Makes the folder with any missing parents, each folder it makes
+// user-only (0700) whatever the umask; folders that exist keep their mode.
+// True when the folder exists afterwards.
+bool MakePrivatePath(const QString& folder);
+
+// Called by ListFiles for every entry found, directories included.
+using TListFilesCallback = std::function<void(const QString& path, const QFileInfo& info)>;
+
+// Adds the full path of every file of the folder matching the mask (a
+// wildcard, case-insensitive; "*.*" matches every name) to the list, which
+// is not cleared. Directories and names starting with "." are skipped. With
+// includeSubFolders the sub-folders (not those starting with "." and not
+// symbolic links, which could loop) follow, each after the files of its
+// parent.
+void ListFiles(QStringList& list, const QString& folder, const QString& mask,
+               bool includeSubFolders, const TListFilesCallback& callback = {});
+
+// Add the full paths (respectively the bare names) of the folder's
+// sub-folders, skipping names that start with ".".
+void ListSubFolders(QStringList& list, const QString& folder);
+void ListSubFolderNames(QStringList& list, const QString& folder);
+
+// The file's size in bytes; -1 when no file of that name exists.
+qint64 GetFileSize64(const QString& fileName);
+
+// Creates an empty file when none exists.
+void CreateEmptyFile(const QString& fileName);
+
+// Answers whether an existing file may be replaced by a copy; used by the
+// copy routines when they are asked to confirm.
+using TConfirmOverwrite = std::function<bool(const QString& target)>;
+
+// Copies all files into the folder, creating it when missing. Without ask
+// existing files are replaced; with ask each existing file is replaced only
+// when confirm answers yes (no confirm: existing files are kept). True when
+// every copy that was to be made succeeded. An entry whose copy would land
+// on itself (a file copied into the folder that holds it) or inside its own
+// tree (a folder copied into itself), links resolved, is refused and left
+// alone; the other entries are still copied.
+bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask,
+                       const TConfirmOverwrite& confirm = {});
+
+// Copies one file or one folder with its contents. When the destination is
+// an existing folder the source is copied into it, otherwise the
+// destination is the name of the copy (missing folders are created). ask and
+// confirm as for CopyFilesToFolder. False, with nothing done, for a copy
+// onto the source itself or into its own tree, links resolved.
+bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask,
+                      const TConfirmOverwrite& confirm = {});
+
+// Renames a file or folder; False when the old name does not exist or the
+// new name is taken.
+bool RenameFileOrFolder(const QString& oldName, const QString& newName);
+
+// Deletes a folder with its contents, or a file, for good. Safe to call from
+// any thread.
+bool DeleteFolder(const QString& path);
+
+// Deletes every entry of the folder: files only, or sub-folders with their
+// contents too. toRecycleBin moves them to the desktop trash instead.
+bool EmptyFolder(const QString& folder, bool includeSubFolders, bool toRecycleBin);
+
+// False when the file does not exist (or is a directory). Otherwise True
+// when this process has it open, when it cannot be opened for reading, or
+// when another open file holds a lock on it: an exclusive flock() attempt
+// fails, or another process's record lock covers any byte of it. Linux has
+// no share modes; advisory locks are what programs that keep a file open to
+// themselves take. A file this process has open is never opened here, as
+// closing it would drop this process's own record locks on it.
+bool IsFileInUse(const QString& fileName);
+
+// Whether the path, less a trailing separator, is (is not) a directory. Both
+// answer False for a path that does not exist.
+bool IsDirectory(const QString& path);
+bool IsNotDirectory(const QString& path);
+
+// Creates the file when missing, truncates it or (append) moves to its end,
+// and writes the bytes; returns the count written, -1 when the file cannot
+// be opened. Writers are serialised with an exclusive advisory lock.
+int WriteAnsiFile(const QByteArray& bytes, const QString& fileName, bool append);
+
+// Writes the text as UTF-8 (our files' code page) through WriteAnsiFile.
+int WriteTextFile(const QString& text, const QString& fileName, bool append);
+
+// The absolute name of the path with every symbolic link of its existing
+// part resolved and "." and ".." taken as the system takes them; the part
+// that does not exist yet follows as written. A relative path is taken
+// from the current folder; empty for an empty path.
+QString GetResolvedPath(const QString& path);

@@ -1,0 +1,20 @@
+#pragma once
+// The desktop shell: icons and type names of file kinds, and opening files
+// and folders with the desktop's applications.
+#include <QIcon>
+#include <QString>
+
+// The desktop's icon for files of the extension (with or without the dot),
+// from the icon theme; a null icon when the theme has none. The file need
+// not exist; callers pick the size when they take pixmaps.
+QIcon GetShellIcon(const QString& extension);
+
+// The desktop's type name for files of the extension (at most 80
+// characters).
+QString GetShellTypeName(const QString& extension);
+
+// Opens the folder that holds the file in the desktop's file manager.
+bool ShowInExplorer(const QString& fileName);
+
+// Opens a file or folder with the desktop's default application.
+bool ShellOpenFile(const QString& fileName);
