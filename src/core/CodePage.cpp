@@ -31,12 +31,13 @@ private:
 
 } // namespace
 
-QByteArray ToGB18030(QStringView AText)
+namespace {
+
+QByteArray Encode(TIconv& conv, QStringView AText)
 {
     QByteArray input = AText.toUtf8();
     if (input.isEmpty())
         return {};
-    thread_local TIconv conv("GB18030", "UTF-8");
     if (!conv.Valid())
         return input;
     const iconv_t cd = conv.Handle();
@@ -60,6 +61,20 @@ QByteArray ToGB18030(QStringView AText)
     }
     output.truncate(output.size() - static_cast<qsizetype>(outLeft));
     return output;
+}
+
+} // namespace
+
+QByteArray ToGB18030(QStringView AText)
+{
+    thread_local TIconv conv("GB18030", "UTF-8");
+    return Encode(conv, AText);
+}
+
+QByteArray ToGBK(QStringView AText)
+{
+    thread_local TIconv conv("GBK", "UTF-8");
+    return Encode(conv, AText);
 }
 
 bool FromGB18030(QByteArrayView ABytes, QString& AText)

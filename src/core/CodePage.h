@@ -13,6 +13,9 @@
 // The text's bytes on the code page; a character it cannot take (an
 // unpaired surrogate) becomes "?".
 QByteArray ToGB18030(QStringView AText);
+// The same on GBK (Windows code page 936), which the pinyin-initial table
+// is defined on: it lacks the four-byte sequences and writes "€" as 0x80.
+QByteArray ToGBK(QStringView AText);
 
 // The text of bytes on the code page. Returns false, leaving AText empty,
 // when the bytes are not valid on it (a cut or unknown sequence); GBK bytes

@@ -36,7 +36,7 @@ QString GetPYInitials(const QString& text)
             result += ch;
             continue;
         }
-        const QByteArray bytes = ToGB18030(QStringView(&ch, 1));
+        const QByteArray bytes = ToGBK(QStringView(&ch, 1));
         const int b1 = static_cast<uchar>(bytes.at(0));
         const int b2 = bytes.size() > 1 ? static_cast<uchar>(bytes.at(1)) : 0;
         if (b1 < 160 || b2 < 160) {
