@@ -269,6 +269,23 @@ void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField)
     Frame(TagValue, v);
 }
 
+// Walks a table's rows without taking values. With AExact its row count
+// must match the definition's; Access does not keep that count exact for
+// every system table, so those are only bounded (a loop of pages must not
+// run on).
+void CountRows(MdbTableDef* ADef, const char* AName, bool AExact)
+{
+    mdb_rewind_table(ADef);
+    const unsigned long limit = AExact ? ADef->num_rows : ADef->num_rows + 100000ul;
+    unsigned long rows = 0;
+    while (mdb_fetch_row(ADef))
+        if (++rows > limit)
+            break;
+    if (AExact ? rows != ADef->num_rows : rows > limit)
+        Fail(std::string("table \"") + AName + "\" holds " + (rows > ADef->num_rows ? "more than" : std::to_string(rows) + " of") + " the " +
+             std::to_string(ADef->num_rows) + " rows its definition counts");
+}
+
 struct TTable {
     MdbCatalogEntry* Entry = nullptr;
     MdbTableDef* Def = nullptr;
@@ -372,13 +389,7 @@ int main(int argc, char** argv)
         MdbTableDef* def = mdb_read_table(&catalog);
         if (!def || !mdb_read_columns(def))
             Fail("the catalogue cannot be read");
-        mdb_rewind_table(def);
-        unsigned int rows = 0;
-        while (mdb_fetch_row(def))
-            if (++rows > def->num_rows)
-                break;
-        if (rows != def->num_rows)
-            Fail("the catalogue holds " + std::to_string(rows) + " rows of the " + std::to_string(def->num_rows) + " it counts");
+        CountRows(def, "MSysObjects", true);
         mdb_free_tabledef(def);
     }
     if (!mdb_read_catalog(mdb, MDB_TABLE))
@@ -387,8 +398,18 @@ int main(int argc, char** argv)
     std::vector<TTable> tables;
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
         MdbCatalogEntry* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+        if (entry->object_type != MDB_TABLE)
             continue;
+        if (mdb_is_system_table(entry)) {
+            // Not sent, but its definition must read: a file damaged there
+            // is damaged, whatever its user tables give.
+            MdbTableDef* def = mdb_read_table(entry);
+            if (!def || def->num_cols > static_cast<unsigned int>(MaxColumns) || !mdb_read_columns(def))
+                Fail(std::string("the definition of system table \"") + entry->object_name + "\" cannot be read");
+            CountRows(def, entry->object_name, false);
+            mdb_free_tabledef(def);
+            continue;
+        }
         if (tables.size() >= static_cast<size_t>(MaxTables))
             Fail("too many tables");
         TTable t;
