@@ -195,3 +195,17 @@ TEST_F(DMAccessTest, DamagedFileEndsTheRunNamingIt)
         EXPECT_EQ(e.Message(), TLegacySource::DamagedError(gtd).Message());
     }
 }
+
+TEST_F(DMAccessTest, WrittenOldFilesAgreeWithTheIndependentReader)
+{
+    const QString folder = OldFolder();
+    for (const char* name : {"GTD.mdb", "Knowledge.mdb", "ATTACH.MDB"}) {
+        TLegacyStage stage(FDir.filePath(QStringLiteral("check-") + QLatin1String(name)), StageKey);
+        const QString file = folder + QLatin1Char('/') + QLatin1String(name);
+        TLegacySource::StageFile(file, stage);
+        const QString cross = CrossCheck(file, stage);
+        if (cross.startsWith(QStringLiteral("skip:")))
+            GTEST_SKIP() << cross.toStdString();
+        EXPECT_EQ(cross, QString()) << name;
+    }
+}

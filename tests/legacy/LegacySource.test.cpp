@@ -132,6 +132,10 @@ TEST_F(LegacySourceTest, WrittenFileStagesValueForValue)
             EXPECT_EQ(rows[r][c], expected[r][c]) << "row " << r << " column " << c;
     EXPECT_EQ(LegacyDateToSeconds(rows[3][6]), 1638428400);
     EXPECT_EQ(LegacyDateToSeconds(rows[2][6]), -43200);
+    const QString cross = CrossCheck(file, *stage);
+    if (cross.startsWith(QStringLiteral("skip:")))
+        GTEST_SKIP() << cross.toStdString();
+    EXPECT_EQ(cross, QString());
 }
 
 TEST_F(LegacySourceTest, ManyColumnsAndPagesOfRows)
@@ -160,6 +164,10 @@ TEST_F(LegacySourceTest, ManyColumnsAndPagesOfRows)
     EXPECT_EQ(stage->Columns(QStringLiteral("Linkman")).size(), 98u);
     EXPECT_EQ(rows[1999][97], V::MakeInteger(199997));
     EXPECT_EQ(rows[1234][96], V::MakeText(QStringLiteral("r1234c96")));
+    const QString cross = CrossCheck(file, *stage);
+    if (cross.startsWith(QStringLiteral("skip:")))
+        GTEST_SKIP() << cross.toStdString();
+    EXPECT_EQ(cross, QString());
 }
 
 namespace {
