@@ -1,5 +1,7 @@
 #include "legacy/Access.CheckDataBaseStruct.h"
 
+#include "legacy/LegacySchema.h"
+
 #include <QDate>
 
 namespace {
@@ -113,6 +115,7 @@ void TAccessCheckDataBaseStruct::UpgradeDataBase()
     for (const TAddedColumn& c : AddedColumns)
         AddMissing(FTask, QLatin1String(c.Table), {QLatin1String(c.Column), c.Kind},
                    c.FalseByDefault ? TLegacyValue::MakeBoolean(false) : TLegacyValue());
+    CompleteImportedColumns(FTask, QStringLiteral("GTD.mdb"));
     // Knowledge is read from "Knowledge.mdb"; the copy "GTD.mdb" carried goes.
     if (!FTask.StoredTableName(QStringLiteral("Knowledge")).isEmpty())
         FTask.DropTable(QStringLiteral("Knowledge"));
@@ -200,6 +203,7 @@ void TAccessCheckDataBaseStruct::ConvertMK66()
     FTask.CreateTable(QStringLiteral("Mk66"), converted);
     Platform::TSqlStatement(FTask.Db(), QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(Q("Mk66"), Q("MK662"))).Execute();
     FTask.DropTable(QStringLiteral("MK662"));
+    CompleteImportedColumns(FTask, QStringLiteral("GTD.mdb"));
 }
 
 void TAccessCheckDataBaseStruct::CleanKnowledgeDataBase()
@@ -209,4 +213,27 @@ void TAccessCheckDataBaseStruct::CleanKnowledgeDataBase()
             if (!LegacyNameEquals(table, QStringLiteral("Knowledge")))
                 FKnowledge.DropTable(table);
     AddTimeStamps(FKnowledge, QStringLiteral("Knowledge"));
+    CompleteImportedColumns(FKnowledge, QStringLiteral("Knowledge.mdb"));
+}
+
+void TAccessCheckDataBaseStruct::CompleteImportedColumns(TLegacyStage& AStage, const QString& AFile)
+{
+    // Columns the importers read that no statement of the list adds: time
+    // stamps get the run's start, Yes/No columns No, the others NULL.
+    for (const TLegacySchemaTable& table : LegacyImportedTables()) {
+        if (!LegacyNameEquals(table.File, AFile))
+            continue;
+        // The answers are completed once they have their later layout.
+        if (LegacyNameEquals(table.Name, QStringLiteral("Mk66")) && !AStage.StoredTableName(table.Name).isEmpty() &&
+            HasColumn(AStage, AStage.StoredTableName(table.Name), QStringLiteral("MkValue")))
+            continue;
+        for (const TLegacyColumn& column : table.Columns) {
+            TLegacyValue fill;
+            if (LegacyNameEquals(column.Name, QStringLiteral("CreateDT")) || LegacyNameEquals(column.Name, QStringLiteral("UpdateDT")))
+                fill = FNow;
+            else if (column.Kind == TLegacyKind::Boolean)
+                fill = TLegacyValue::MakeBoolean(false);
+            AddMissing(AStage, table.Name, column, fill);
+        }
+    }
 }

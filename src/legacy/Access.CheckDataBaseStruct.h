@@ -15,7 +15,8 @@
 // Beyond the old program: every column of the list that a staged table
 // lacks is added with its upgrade value even when the marker is present,
 // which completes files an earlier run left half-upgraded and a
-// "Knowledge.mdb" kept from its upgrade by an upgraded "GTD.mdb"; ACType is
+// "Knowledge.mdb" kept from its upgrade by an upgraded "GTD.mdb", and so is
+// every other column the importers read (legacy/LegacySchema.h); ACType is
 // derived whenever it was missing, and the answers are converted whenever
 // MK66 still has the earlier layout. Answers with an empty LinkmanID carry
 // no contact and are skipped. Each stage is changed in one transaction.
@@ -45,6 +46,7 @@ public:
 private:
     void AddMissing(TLegacyStage& AStage, const QString& ATable, const TLegacyColumn& AColumn, const TLegacyValue& AFill);
     void AddTimeStamps(TLegacyStage& AStage, const QString& ATable);
+    void CompleteImportedColumns(TLegacyStage& AStage, const QString& AFile);
     TLegacyStage& FTask;
     TLegacyStage& FKnowledge;
     TLegacyValue FNow;

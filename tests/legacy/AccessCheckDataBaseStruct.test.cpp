@@ -1,6 +1,7 @@
 #include "LegacySupport.h"
 #include "legacy/Access.CheckDataBaseStruct.h"
 #include "legacy/LegacyMemDb.h"
+#include "legacy/LegacySchema.h"
 #include "legacy/LegacyStage.h"
 
 #include <QTemporaryDir>
@@ -102,7 +103,17 @@ TEST_F(UpgradeTest, EarlierSchemaBecomesTheLaterOne)
     EXPECT_EQ(Cell(*FTask, "Calendar", 0, "Options"), V());
     EXPECT_EQ(Cell(*FTask, "UserInfo", 0, "OrderIndex"), V());
     EXPECT_GE(LegacyColumnIndex(FTask->Columns(QStringLiteral("Linkman")), QStringLiteral("User6")), 0);
-    EXPECT_EQ(FTask->Columns(QStringLiteral("Project")).back(), (TLegacyColumn{QStringLiteral("FormatSummary"), TLegacyKind::Binary}));
+    const TLegacyColumns project = FTask->Columns(QStringLiteral("Project"));
+    EXPECT_EQ(project[static_cast<size_t>(LegacyColumnIndex(project, QStringLiteral("FormatSummary")))].Kind, TLegacyKind::Binary);
+    // Every column an importer reads is there, even those no statement adds.
+    for (const TLegacySchemaTable& t : LegacyImportedTables()) {
+        TLegacyStage& stage = t.File == QStringLiteral("Knowledge.mdb") ? *FKnowledge : *FTask;
+        if (stage.StoredTableName(t.Name).isEmpty())
+            continue;
+        for (const TLegacyColumn& c : t.Columns)
+            EXPECT_GE(LegacyColumnIndex(stage.Columns(t.Name), c.Name), 0) << t.Name.toStdString() << "." << c.Name.toStdString();
+    }
+    EXPECT_EQ(Cell(*FTask, "Mk66", 0, "CreateDT"), V::MakeDateTime(Now));
     EXPECT_TRUE(FTask->StoredTableName(QStringLiteral("Knowledge")).isEmpty());
     // Recurrence kinds: the last rule table wins; no rule keeps NULL.
     EXPECT_EQ(Cell(*FTask, "NotePaper", 0, "ACType"), V::MakeInteger(2));
@@ -113,7 +124,8 @@ TEST_F(UpgradeTest, EarlierSchemaBecomesTheLaterOne)
     EXPECT_EQ(FTask->StoredTableName(QStringLiteral("mk66")), QStringLiteral("Mk66"));
     const TRows answers = Rows(*FTask, QStringLiteral("Mk66"));
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(FTask->Columns(QStringLiteral("Mk66")).size(), 127u);
+    // LinkmanID, 66 answers, 60 user fields and the time stamps the importer reads.
+    EXPECT_EQ(FTask->Columns(QStringLiteral("Mk66")).size(), 129u);
     EXPECT_EQ(answers[0][0], V::MakeText(QStringLiteral("L1")));
     EXPECT_EQ(answers[0][1], V::MakeText(QStringLiteral("one")));
     EXPECT_EQ(answers[0][2], V::MakeText(QStringLiteral("two")));

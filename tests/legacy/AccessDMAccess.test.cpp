@@ -122,7 +122,9 @@ TEST_F(DMAccessTest, ReadOnlyFolderStagesAndUpgradesWithoutAWrite)
         const int created = LegacyColumnIndex(task.Columns(QStringLiteral("Task")), QStringLiteral("CreateDT"));
         ASSERT_GE(created, 0);
         EXPECT_EQ(tasks[0][static_cast<size_t>(created)], TLegacyValue::MakeDateTime(44532.25));
-        EXPECT_EQ(Rows(task, QStringLiteral("NotePaper"))[0].back(), TLegacyValue::MakeInteger(1));
+        const int kind = LegacyColumnIndex(task.Columns(QStringLiteral("NotePaper")), QStringLiteral("ACType"));
+        ASSERT_GE(kind, 0);
+        EXPECT_EQ(Rows(task, QStringLiteral("NotePaper"))[0][static_cast<size_t>(kind)], TLegacyValue::MakeInteger(1));
         EXPECT_EQ(Rows(task, QStringLiteral("Mk66"))[0][3], TLegacyValue::MakeText(QStringLiteral("答案")));
         EXPECT_EQ(access->KnowledgeStage().TableNames(), QStringList{QStringLiteral("Knowledge")});
         EXPECT_EQ(Rows(access->AttachStage(), QStringLiteral("Attach"))[0][1], TLegacyValue::MakeBinary(QByteArray(100000, 'a')));
