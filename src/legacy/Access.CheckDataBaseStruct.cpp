@@ -64,6 +64,21 @@ TAccessCheckDataBaseStruct::TAccessCheckDataBaseStruct(TLegacyStage& ATask, TLeg
 {
 }
 
+std::vector<TAccessCheckDataBaseStruct::TAdded> TAccessCheckDataBaseStruct::AddedByUpgrade()
+{
+    std::vector<TAdded> added;
+    const QString gtd = QStringLiteral("GTD.mdb");
+    for (const char* table : TimeStampTables) {
+        added.push_back({gtd, QLatin1String(table), QStringLiteral("CreateDT")});
+        added.push_back({gtd, QLatin1String(table), QStringLiteral("UpdateDT")});
+    }
+    for (const TAddedColumn& c : AddedColumns)
+        added.push_back({gtd, QLatin1String(c.Table), QLatin1String(c.Column)});
+    added.push_back({QStringLiteral("Knowledge.mdb"), QStringLiteral("Knowledge"), QStringLiteral("CreateDT")});
+    added.push_back({QStringLiteral("Knowledge.mdb"), QStringLiteral("Knowledge"), QStringLiteral("UpdateDT")});
+    return added;
+}
+
 double TAccessCheckDataBaseStruct::ToOleDays(const QDateTime& ADateTime)
 {
     const QTime t = ADateTime.time();

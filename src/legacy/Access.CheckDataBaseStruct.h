@@ -25,6 +25,8 @@
 
 #include <QDateTime>
 
+#include <vector>
+
 class TAccessCheckDataBaseStruct {
 public:
     // ANow: the run's start as OLE days, written as NOW.
@@ -39,6 +41,15 @@ public:
     void CreateMK662Table();
     void ConvertMK66();
     void CleanKnowledgeDataBase();
+
+    // The columns the statement list adds, as (file, table, column): what
+    // an earlier-schema file lacks.
+    struct TAdded {
+        QString File;
+        QString Table;
+        QString Column;
+    };
+    static std::vector<TAdded> AddedByUpgrade();
 
     // A local date-time as OLE days (days since 1899-12-30 00:00).
     static double ToOleDays(const QDateTime& ADateTime);

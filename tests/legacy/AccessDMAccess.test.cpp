@@ -4,6 +4,7 @@
 #include "legacy/LegacySource.h"
 #include "platform/Clock.h"
 #include "support/JetWriter.h"
+#include "support/OldSchema.h"
 #include "support/ZipMaker.h"
 
 #include <QDir>
@@ -209,5 +210,29 @@ TEST_F(DMAccessTest, WrittenOldFilesAgreeWithTheIndependentReader)
         if (cross.startsWith(QStringLiteral("skip:")))
             GTEST_SKIP() << cross.toStdString();
         EXPECT_EQ(cross, QString()) << name;
+    }
+}
+
+TEST_F(DMAccessTest, WrittenEarlierSchemaUpgradesToTheLaterOne)
+{
+    // Both forms of the three files as the test writer writes them: the
+    // earlier one staged and upgraded has every column of the later one.
+    for (bool later : {false, true}) {
+        const QString folder = FDir.filePath(later ? QStringLiteral("later") : QStringLiteral("earlier"));
+        QDir().mkpath(folder);
+        for (const char* file : {"GTD.mdb", "Knowledge.mdb", "Attach.mdb"})
+            OldSchema::WriteFile(folder + QLatin1Char('/') + QLatin1String(file), QLatin1String(file), later, 3);
+        auto access = NewAccess();
+        access->LoadAccess(false, folder + QStringLiteral("/GTD.mdb"), true, true, true, true);
+        for (const QString& table : OldSchema::Tables(QStringLiteral("GTD.mdb"), true)) {
+            if (table == QStringLiteral("Knowledge"))
+                continue;
+            const TLegacyColumns staged = access->TaskStage().Columns(table);
+            for (const TJetColumn& c : OldSchema::Columns(table, true))
+                EXPECT_GE(LegacyColumnIndex(staged, c.Name), 0) << later << " " << table.toStdString() << "." << c.Name.toStdString();
+            EXPECT_EQ(Rows(access->TaskStage(), table).size(), 3u) << table.toStdString();
+        }
+        EXPECT_TRUE(access->TaskStage().StoredTableName(QStringLiteral("Knowledge")).isEmpty());
+        EXPECT_EQ(access->KnowledgeStage().TableNames(), QStringList{QStringLiteral("Knowledge")});
     }
 }
