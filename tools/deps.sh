@@ -12,6 +12,7 @@ packages=(
   libxcb1-dev
   xvfb xauth fonts-noto-cjk
   libssl-dev
+  nodejs npm
 )
 
 missing=()
@@ -27,4 +28,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The independent reader of Jet files that cross-checks the test writer
+# (tests/legacy/crosscheck, version pinned by its lock file). Without it
+# the cross-check tests skip.
+crosscheck="$(cd "$(dirname "$0")/.." && pwd)/tests/legacy/crosscheck"
+if [ ! -d "$crosscheck/node_modules/mdb-reader" ] && command -v npm >/dev/null; then
+  npm ci --prefix "$crosscheck" --no-audit --no-fund --silent || echo "warning: mdb-reader not installed; the cross-check tests will skip" >&2
 fi

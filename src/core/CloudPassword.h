@@ -8,6 +8,3 @@
 #include <QString>
 
 QString CloudPasswordDigest(const QString& APassword);
-
-// The text's bytes on the GB18030 code page.
-QByteArray ToGB18030(const QString& AText);

@@ -1,44 +1,10 @@
 #include "core/PinyinInitials.h"
 
+#include "core/CodePage.h"
+
 #include <QByteArray>
 
-#include <iconv.h>
-
 namespace {
-
-// A converter from UTF-16 to the Chinese code page, one per thread (iconv
-// descriptors keep state and must not be shared).
-class TGbkConverter {
-public:
-    TGbkConverter() : FCd(iconv_open("GBK", "UTF-16LE")) {}
-    ~TGbkConverter()
-    {
-        if (FCd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(FCd);
-    }
-    TGbkConverter(const TGbkConverter&) = delete;
-    TGbkConverter& operator=(const TGbkConverter&) = delete;
-
-    // The GBK bytes of one UTF-16 code unit; "?" when the code page lacks it.
-    QByteArray Convert(char16_t ch)
-    {
-        if (FCd == reinterpret_cast<iconv_t>(-1))
-            return QByteArrayLiteral("?");
-        char in[2] = {static_cast<char>(ch & 0xFF), static_cast<char>(ch >> 8)};
-        char out[8] = {};
-        char* inPtr = in;
-        char* outPtr = out;
-        size_t inLeft = sizeof in;
-        size_t outLeft = sizeof out;
-        iconv(FCd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(FCd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
-            return QByteArrayLiteral("?");
-        return QByteArray(out, static_cast<qsizetype>(sizeof out - outLeft));
-    }
-
-private:
-    iconv_t FCd;
-};
 
 // GB2312 area-position code ranges of the initials A to Z; (9999, 0) for
 // the letters no reading starts with.
@@ -63,7 +29,6 @@ bool IsChineseChar(QChar ch)
 
 QString GetPYInitials(const QString& text)
 {
-    thread_local TGbkConverter converter;
     QString result;
     result.reserve(text.size());
     for (const QChar ch : text) {
@@ -71,7 +36,7 @@ QString GetPYInitials(const QString& text)
             result += ch;
             continue;
         }
-        const QByteArray bytes = converter.Convert(ch.unicode());
+        const QByteArray bytes = ToGBK(QStringView(&ch, 1));
         const int b1 = static_cast<uchar>(bytes.at(0));
         const int b2 = bytes.size() > 1 ? static_cast<uchar>(bytes.at(1)) : 0;
         if (b1 < 160 || b2 < 160) {

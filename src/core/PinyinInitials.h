@@ -1,7 +1,7 @@
 #pragma once
 // The pinyin initials of Chinese texts, read through the Chinese code page
-// (GBK through iconv), for the search-by-initials of names and subjects.
-// Safe from any thread (one converter per thread).
+// (core/CodePage.h), for the search-by-initials of names and subjects.
+// Safe from any thread.
 #include <QString>
 
 // True for the CJK code points U+4E00 to U+9FA5.

@@ -33,6 +33,7 @@ const TResStringRec sdxStartUpError{"sdxStartUpError", "The program cannot start
 const TResStringRec sdxInstallProgramFolderError{"sdxInstallProgramFolderError", "Cannot install the program folder \"%s\": %s"};
 const TResStringRec sdxOpenDataBaseError{"sdxOpenDataBaseError", "Cannot open the database \"%s\": %s"};
 const TResStringRec sdxUpgradeDataBaseError{"sdxUpgradeDataBaseError", "Cannot upgrade the database \"%s\": %s"};
+const TResStringRec sdxLegacyFileDamaged{"sdxLegacyFileDamaged", "The file \"%s\" is damaged or is not a data file of the older version"};
 const TResStringRec sdxReloadAfterRestoreError{"sdxReloadAfterRestoreError", "The data was restored but could not be loaded again (%s), Please restart the software"};
 const TResStringRec sdxRestoreUnfinished{"sdxRestoreUnfinished", "An earlier restore into \"%s\" could not be finished, unable to start!"};
 const TResStringRec sdxUserName{"sdxUserName", "Account Name"};
@@ -99,6 +100,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxInstallProgramFolderError,
     &sdxOpenDataBaseError,
     &sdxUpgradeDataBaseError,
+    &sdxLegacyFileDamaged,
     &sdxRestoreUnfinished,
     &sdxReloadAfterRestoreError,
     &sdxUserName,
@@ -163,6 +165,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxInstallProgramFolderError, "无法安装程序文件夹“%s”：%s"},
     {&sdxOpenDataBaseError, "无法打开数据库“%s”：%s"},
     {&sdxUpgradeDataBaseError, "无法升级数据库“%s”：%s"},
+    {&sdxLegacyFileDamaged, "文件“%s”已损坏，或者不是旧版本的数据文件"},
     {&sdxReloadAfterRestoreError, "数据已还原，但重新载入失败（%s），请重新启动软件"},
     {&sdxRestoreUnfinished, "无法完成上次对“%s”的数据还原，程序无法启动！"},
     {&sdxUserName, "用户名"},

@@ -39,6 +39,8 @@ extern const TResStringRec sdxStartUpError;
 extern const TResStringRec sdxInstallProgramFolderError;
 extern const TResStringRec sdxOpenDataBaseError;
 extern const TResStringRec sdxUpgradeDataBaseError;
+// An old data file the legacy import cannot read; %s = its full path.
+extern const TResStringRec sdxLegacyFileDamaged;
 extern const TResStringRec sdxRestoreUnfinished;
 // A restore whose data could not be loaded again; "%s" the cause.
 extern const TResStringRec sdxReloadAfterRestoreError;
