@@ -5,6 +5,8 @@
 #include "knowledge/FormMgr.KnowledgeEdit.h"
 #include "tasks/store/SQLite.Inbox.h"
 
+#include <QSet>
+
 #include <exception>
 
 namespace {
@@ -160,10 +162,27 @@ void TDataMgrInbox::InboxToNotandum(bool cloudAccount, const QString& parentID, 
 void TDataMgrInbox::InboxToKnowledge(bool cloudAccount, const QString& parentKnowledgeID,
                                      const QStringList& taskIDs)
 {
+    if (taskIDs.isEmpty())
+        return;
+    // What an earlier run left between its commits is completed and
+    // announced first: the views lose those items even when the new
+    // conversion fails, and they leave the selection (converted already).
+    QStringList finished;
+    Convert(cloudAccount, [&](TSQLiteInbox& inbox) { return finished = inbox.FinishKnowledgeConversions(); });
+    QSet<QString> done;
+    for (const QString& key : finished)
+        done.insert(FoldedKeyText(key));
+    QStringList selection;
+    for (const QString& key : taskIDs) {
+        if (!done.contains(FoldedKeyText(key)))
+            selection << key;
+    }
+    if (selection.isEmpty())
+        return;
     std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>> documents;
     Convert(
         cloudAccount,
-        [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, taskIDs, documents); },
+        [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, selection, documents); },
         &documents);
 }
 

@@ -25,6 +25,11 @@
 //   propagates (documents it could not take back are still announced).
 //   Announcements follow the writes; an announcement error is raised once
 //   every model and document has been told.
+// - A knowledge conversion first completes what an earlier one left
+//   between its commits (TInboxKnowledgeJournal) and announces those items
+//   as a batch of their own (their documents were announced when written,
+//   or the knowledge model was loaded after them); they leave the
+//   selection.
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskTree.h"
