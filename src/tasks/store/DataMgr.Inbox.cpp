@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"
+#include "knowledge/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.Inbox.h"
 
 #include <QSet>
@@ -11,14 +12,22 @@
 
 namespace {
 
-// Tells the knowledge model of each document; the first error is kept for
-// the caller, the others go to the log.
-void AnnounceDocuments(const std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents,
+// Tells the knowledge model of each document, each in a new document's
+// buffer; the first error is kept for the caller, the others go to the log.
+void AnnounceDocuments(bool cloudAccount, const std::vector<TSQLiteKnowledgeRow>& documents,
                        std::exception_ptr& firstError)
 {
-    for (const auto& document : documents) {
+    for (const TSQLiteKnowledgeRow& row : documents) {
         try {
-            document->AnnounceKnowledgeEdit(nullptr);
+            TFormMgrKnowledgeEdit document;
+            document.NewKnowledgeEdit(cloudAccount, StoredAsString(row.ParentID),
+                                      int(row.OrderIndex.toLongLong()));
+            document.EditCache();
+            document.FKnowledgeID->SetAsString(StoredAsString(row.KnowledgeID));
+            document.FSubject->SetAsString(StoredAsString(row.Subject));
+            document.FRemarkText->SetAsString(StoredAsString(row.RemarkText));
+            document.PostCache();
+            document.AnnounceKnowledgeEdit(nullptr);
         } catch (const std::exception& e) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -82,7 +91,7 @@ bool TDataMgrInbox::InScope(bool cloudAccount, const QString& taskID) const
 // ---------------------------------------------------------------- conversions
 
 void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                            std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>* documents)
+                            std::vector<TSQLiteKnowledgeRow>* documents)
 {
     // A row still being edited in the grid is written first, as moving off
     // it would: posted after the conversion, it would write the item back
@@ -100,7 +109,7 @@ void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(T
         // the knowledge model hears of them all the same.
         if (documents && !documents->empty()) {
             std::exception_ptr ignored;
-            AnnounceDocuments(*documents, ignored);
+            AnnounceDocuments(cloudAccount, *documents, ignored);
         }
         throw;
     }
@@ -113,7 +122,7 @@ void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(T
         }
     }
     if (documents)
-        AnnounceDocuments(*documents, firstError);
+        AnnounceDocuments(cloudAccount, *documents, firstError);
     if (firstError)
         std::rethrow_exception(firstError);
 }
@@ -179,7 +188,7 @@ void TDataMgrInbox::InboxToKnowledge(bool cloudAccount, const QString& parentKno
     }
     if (selection.isEmpty())
         return;
-    std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>> documents;
+    std::vector<TSQLiteKnowledgeRow> documents;
     Convert(
         cloudAccount,
         [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, selection, documents); },

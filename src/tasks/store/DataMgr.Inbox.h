@@ -41,7 +41,7 @@
 
 class TDataMgrCenter;
 class TSQLiteInbox;
-class TFormMgrKnowledgeEdit;
+struct TSQLiteKnowledgeRow;
 
 class TDataMgrInbox : public TDataMgrTaskTree {
 public:
@@ -74,7 +74,7 @@ private:
     void Load(bool cloudAccount, const QString& taskID);
     // Runs a conversion on the account's task database and announces it.
     void Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                 std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>* documents = nullptr);
+                 std::vector<TSQLiteKnowledgeRow>* documents = nullptr);
     void AnnounceConverted(TSQLiteInbox& inbox, bool cloudAccount);
     // Whether a row not held belongs to what was loaded.
     bool InScope(bool cloudAccount, const QString& taskID) const;

@@ -3,6 +3,7 @@
 #include "core/ClientDataChange.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
+#include "platform/SqlCipher.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
@@ -16,14 +17,18 @@ const QString JournalTable = QStringLiteral("InboxKnowledgeJournal");
 // The name space of the derived document keys.
 const QUuid DocumentKeySpace(QStringLiteral("{6f3d2a4e-8b1c-4e57-9a0d-3c5b7e91f2a8}"));
 
+// The pairs of a move of files, on the attachment database's connection.
+const QString MovesTable = QStringLiteral("InboxKnowledgeMoves");
+
 struct TFileTable {
     const char* Table;
+    const char* KeyColumn;
     int TaskType;
     int KnowledgeType;
 };
 constexpr TFileTable FileTables[] = {
-    {"Attachment", aftTask, aftKnowledge},
-    {"HTMLAttachment", hftTaskSummary, htfKnowledge},
+    {"Attachment", "AttachmentID", aftTask, aftKnowledge},
+    {"HTMLAttachment", "HTMLAttachmentID", hftTaskSummary, htfKnowledge},
 };
 
 } // namespace
@@ -88,26 +93,50 @@ std::vector<TInboxKnowledgeJournal::TEntry> TInboxKnowledgeJournal::Entries()
     return entries;
 }
 
-int TInboxKnowledgeJournal::MoveFiles(TDMSQLite& attachment, const QString& fromID, const QString& toID,
-                                      bool toDocument, qint64 now)
+int TInboxKnowledgeJournal::MoveFiles(TDMSQLite& attachment, const std::vector<TEntry>& entries, bool toDocuments,
+                                      qint64 now, const TFileRowVisitor& before)
 {
+    if (entries.empty())
+        return 0;
+    // The pairs go into a table of the connection's own, so that each table
+    // is walked once (ForeignID has no index) whatever the number of items.
+    TDMSQLiteTransaction transaction(attachment);
+    attachment.SQLExce(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (FromID TEXT NOT NULL PRIMARY KEY, "
+                                      "ToID TEXT NOT NULL)")
+                           .arg(MovesTable));
+    attachment.SQLExce(QStringLiteral("DELETE FROM temp.%1").arg(MovesTable));
+    {
+        Platform::TSqlStatement insert =
+            attachment.Prepare(QStringLiteral("INSERT OR REPLACE INTO temp.%1 (FromID, ToID) VALUES (?, ?)")
+                                   .arg(MovesTable));
+        for (const TEntry& entry : entries) {
+            insert.BindText(1, toDocuments ? entry.TaskID : entry.KnowledgeID);
+            insert.BindText(2, toDocuments ? entry.KnowledgeID : entry.TaskID);
+            insert.Execute();
+            insert.Reset();
+        }
+    }
+    const QString moving = QStringLiteral("ForeignID IN (SELECT FromID FROM temp.%1)").arg(MovesTable);
     int moved = 0;
     for (const TFileTable& table : FileTables) {
-        moved += attachment.SQLExce(QStringLiteral("UPDATE %1 SET ForeignID = :ToID, ForeignType = :ForeignType, "
-                                                   "UpdateDT = :UpdateDT, ClientModify = 1 WHERE ForeignID = :FromID")
-                                        .arg(QLatin1String(table.Table)),
-                                    {{QStringLiteral("ToID"), toID},
-                                     {QStringLiteral("ForeignType"), toDocument ? table.KnowledgeType : table.TaskType},
-                                     {QStringLiteral("UpdateDT"), now},
-                                     {QStringLiteral("FromID"), fromID}});
+        const QString name = QLatin1String(table.Table);
+        if (before)
+            attachment.SQLStream(QStringLiteral("SELECT %1, ForeignID, ForeignType, UpdateDT, ClientModify FROM %2 "
+                                                "WHERE ")
+                                         .arg(QLatin1String(table.KeyColumn), name) +
+                                     moving,
+                                 {}, [&](Platform::TSqlStatement& row) { before(table.Table, table.KeyColumn, row); });
+        moved += attachment.SQLExce(
+            QStringLiteral("UPDATE %1 SET ForeignID = (SELECT ToID FROM temp.%2 WHERE FromID = %1.ForeignID), "
+                           "ForeignType = :ForeignType, UpdateDT = :UpdateDT, ClientModify = 1 WHERE ")
+                    .arg(name, MovesTable) +
+                moving,
+            {{QStringLiteral("ForeignType"), toDocuments ? table.KnowledgeType : table.TaskType},
+             {QStringLiteral("UpdateDT"), now}});
     }
+    attachment.SQLExce(QStringLiteral("DELETE FROM temp.%1").arg(MovesTable));
+    transaction.Commit();
     return moved;
-}
-
-int TInboxKnowledgeJournal::MoveToDocument(TDMSQLite& attachment, const QString& taskID, const QString& knowledgeID,
-                                           qint64 now)
-{
-    return MoveFiles(attachment, taskID, knowledgeID, true, now);
 }
 
 QStringList TInboxKnowledgeJournal::Finish()
@@ -117,8 +146,8 @@ QStringList TInboxKnowledgeJournal::Finish()
         return {};
     // Documents were committed together with their entries; one that is
     // gone was deleted outright since, and its item stays.
-    std::vector<const TEntry*> forward;
-    std::vector<const TEntry*> back;
+    std::vector<TEntry> forward;
+    std::vector<TEntry> back;
     {
         QSet<QString> documents;
         FKnowledge.SQLStream(QStringLiteral("SELECT KnowledgeID FROM Knowledge WHERE KnowledgeID IN "
@@ -128,26 +157,24 @@ QStringList TInboxKnowledgeJournal::Finish()
                                  documents.insert(FoldedKeyText(st.ColumnText(0)));
                              });
         for (const TEntry& entry : entries)
-            (documents.contains(FoldedKeyText(entry.KnowledgeID)) ? forward : back).push_back(&entry);
+            (documents.contains(FoldedKeyText(entry.KnowledgeID)) ? forward : back).push_back(entry);
     }
     const qint64 now = TSQLiteBase::GetNowSeconds();
     bool changed = false;
     {
         TDMSQLiteTransaction transaction(FAttachment);
-        for (const TEntry* entry : forward)
-            changed |= MoveFiles(FAttachment, entry->TaskID, entry->KnowledgeID, true, now) > 0;
-        for (const TEntry* entry : back)
-            changed |= MoveFiles(FAttachment, entry->KnowledgeID, entry->TaskID, false, now) > 0;
+        changed |= MoveFiles(FAttachment, forward, true, now) > 0;
+        changed |= MoveFiles(FAttachment, back, false, now) > 0;
         transaction.Commit();
     }
     QStringList removed;
     {
         TDMSQLiteTransaction transaction(FTask);
-        for (const TEntry* entry : forward) {
+        for (const TEntry& entry : forward) {
             if (FTask.SQLExce(QStringLiteral("UPDATE Task SET DeleteFlag = 2, UpdateDT = :UpdateDT, ClientModify = 1 "
                                              "WHERE TaskID = :TaskID AND IFNULL(DeleteFlag, 0) <> 2"),
-                              {{QStringLiteral("TaskID"), entry->TaskID}, {QStringLiteral("UpdateDT"), now}}) > 0)
-                removed << entry->TaskID;
+                              {{QStringLiteral("TaskID"), entry.TaskID}, {QStringLiteral("UpdateDT"), now}}) > 0)
+                removed << entry.TaskID;
         }
         transaction.Commit();
     }

@@ -30,8 +30,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
+namespace Platform {
+class TSqlStatement;
+}
 class TDataMgrCenter;
 class TDMSQLite;
 
@@ -57,9 +61,17 @@ public:
     // The recorded entries, in no particular order.
     std::vector<TEntry> Entries();
 
-    // Moves the files and images of the item to the document (ForeignID,
-    // ForeignType of a document), stamped at now. Returns the rows moved.
-    static int MoveToDocument(TDMSQLite& attachment, const QString& taskID, const QString& knowledgeID, qint64 now);
+    // Moves the files and images of each entry's item to its document
+    // (ForeignID, ForeignType of a document), or back from the document to
+    // the item (ForeignType of a task), stamped at now; one pass over each
+    // table, inside the caller's transaction when there is one. before, when
+    // given, sees each row about to move: its table and key column, and the
+    // columns key, ForeignID, ForeignType, UpdateDT, ClientModify. Returns
+    // the rows moved.
+    using TFileRowVisitor =
+        std::function<void(const char* table, const char* keyColumn, Platform::TSqlStatement& row)>;
+    static int MoveFiles(TDMSQLite& attachment, const std::vector<TEntry>& entries, bool toDocuments, qint64 now,
+                         const TFileRowVisitor& before = {});
 
     // Completes the recorded conversions (see above); returns the keys of
     // the items it removed. Errors propagate; what was committed stays and
@@ -71,8 +83,6 @@ public:
 
 private:
     bool HasTable();
-    static int MoveFiles(TDMSQLite& attachment, const QString& fromID, const QString& toID, bool toDocument,
-                         qint64 now);
 
     TDMSQLite& FTask;
     TDMSQLite& FKnowledge;

@@ -39,15 +39,6 @@ struct TMovedAttachment {
     QVariant ForeignType, UpdateDT, ClientModify;
 };
 
-struct TAttachmentTable {
-    const char* Table;
-    const char* KeyColumn;
-};
-constexpr TAttachmentTable AttachmentTables[] = {
-    {"Attachment", "AttachmentID"},
-    {"HTMLAttachment", "HTMLAttachmentID"},
-};
-
 // Runs a step that takes back part of a failed conversion; false when it
 // failed too. That failure is only logged, so that the error that stopped
 // the conversion is the one the caller sees.
@@ -299,7 +290,7 @@ QStringList TSQLiteInbox::FinishKnowledgeConversions()
 }
 
 QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                           std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents)
+                                           std::vector<TSQLiteKnowledgeRow>& documents)
 {
     documents.clear();
     if (taskIDs.isEmpty())
@@ -369,20 +360,28 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     // 1. The documents, with the journal entries that stand for them until
     // the items are removed, in one transaction of the knowledge database.
     // A document's key comes from its item's: writing it again replaces it.
+    // The rows are written as they are (an edit buffer per document would
+    // cost a dataset each); the caller announces them.
     try {
         TDMSQLiteTransaction transaction(knowledge);
         journal.Add(entries);
-        int orderIndex = TSQLiteKnowledge(&knowledge).GetMaxOrderIndex(parentKnowledgeID);
+        TSQLiteKnowledge table(&knowledge);
+        int orderIndex = table.GetMaxOrderIndex(parentKnowledgeID);
+        const QVariant created = QVariant(qlonglong(GetNowSeconds()));
         for (const TItem& item : items) {
-            auto document = std::make_unique<TFormMgrKnowledgeEdit>();
-            document->NewKnowledgeEdit(cloudAccount, parentKnowledgeID, orderIndex++);
-            document->EditCache();
-            document->FKnowledgeID->SetAsString(item.DocumentID);
-            document->FSubject->SetAsString(item.Subject);
-            document->FRemarkText->SetAsString(item.Body);
-            document->PostCache();
-            document->WriteKnowledgeEdit();
-            documents.push_back(std::move(document));
+            TSQLiteKnowledgeRow row;
+            row.KnowledgeID = item.DocumentID;
+            row.Subject = item.Subject;
+            row.RemarkText = item.Body;
+            row.ParentID = parentKnowledgeID;
+            row.OrderIndex = qlonglong(orderIndex++);
+            row.ImageIndex = qlonglong(TFormMgrKnowledgeEdit::DefaultImageIndex);
+            row.DocType = qlonglong(0);
+            row.Encrypte = qlonglong(0);
+            row.DeleteFlag = qlonglong(0);
+            row.CreateDT = created;
+            table.PostSQLite(row);
+            documents.push_back(std::move(row));
         }
         transaction.Commit();
     } catch (...) {
@@ -403,25 +402,17 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     };
 
     // 2. The files and images move to the documents, in one transaction of
-    // the attachment database.
+    // the attachment database; what they held before is kept for taking
+    // them back.
     std::vector<TMovedAttachment> moved;
     try {
         TDMSQLiteTransaction transaction(attachment);
-        const qint64 now = GetNowSeconds();
-        for (size_t i = 0; i < items.size(); ++i) {
-            for (const TAttachmentTable& table : AttachmentTables) {
-                const QVariantMap byTask{{QStringLiteral("TaskID"), items[i].TaskID}};
-                attachment.SQLStream(QStringLiteral("SELECT %1, ForeignType, UpdateDT, ClientModify FROM %2 "
-                                                    "WHERE ForeignID = :TaskID")
-                                         .arg(QLatin1String(table.KeyColumn), QLatin1String(table.Table)),
-                                     byTask, [&](Platform::TSqlStatement& st) {
-                                         moved.push_back({table.Table, table.KeyColumn, st.ColumnText(0),
-                                                          items[i].TaskID, st.ColumnValue(1), st.ColumnValue(2),
-                                                          st.ColumnValue(3)});
-                                     });
-            }
-            TInboxKnowledgeJournal::MoveToDocument(attachment, items[i].TaskID, items[i].DocumentID, now);
-        }
+        TInboxKnowledgeJournal::MoveFiles(
+            attachment, entries, true, GetNowSeconds(),
+            [&moved](const char* table, const char* keyColumn, Platform::TSqlStatement& row) {
+                moved.push_back({table, keyColumn, row.ColumnText(0), row.ColumnText(1), row.ColumnValue(2),
+                                 row.ColumnValue(3), row.ColumnValue(4)});
+            });
         transaction.Commit();
     } catch (...) {
         takeBackDocuments();

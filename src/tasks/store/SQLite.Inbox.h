@@ -61,11 +61,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-class TFormMgrKnowledgeEdit;
+struct TSQLiteKnowledgeRow;
 
 // A conversion refused before anything was written; names the key.
 class TInboxConvertError : public std::runtime_error {
@@ -98,11 +97,11 @@ public:
     QStringList InboxToProject(const QString& parentID, const QStringList& taskIDs);
     QStringList InboxToMeeting(const QString& parentID, const QStringList& taskIDs);
     QStringList InboxToNotandum(const QString& parentID, const QStringList& taskIDs);
-    // documents receives the saved documents' buffers in row order, for the
+    // documents receives the written documents' rows in row order, for the
     // caller to announce; also when the conversion fails after they were
     // written and they could not be taken back.
     QStringList InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                 std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents);
+                                 std::vector<TSQLiteKnowledgeRow>& documents);
     // Completes the knowledge conversions of the account left between their
     // commits; the query is open on the items it removed, whose keys it
     // returns (none: nothing to do, the query untouched).

@@ -4,8 +4,9 @@
 // one document with its files, and nothing else is left. Also the derived
 // document keys and a conversion that completes what a failure left.
 //
-// The kill test runs a few rounds here; DAYMARK_KILL_ROUNDS sets how many
-// (30 for the full run), DAYMARK_KILL_ITEMS how many items (3,000).
+// The kill test runs a few rounds on a few hundred items here;
+// DAYMARK_KILL_ROUNDS sets the rounds and DAYMARK_KILL_ITEMS the items
+// (the full run: 30 rounds on 3,000 items).
 #include "InboxFixture.h"
 
 #include "tasks/store/InboxKnowledgeJournal.h"
@@ -296,8 +297,8 @@ TEST_F(InboxKnowledgeKill, KilledRightAfterEachCommitTheNextStartCompletesTheCon
 
 TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
 {
-    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 3000);
-    const int rounds = EnvOr("DAYMARK_KILL_ROUNDS", 4);
+    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 400);
+    const int rounds = EnvOr("DAYMARK_KILL_ROUNDS", 6);
     SeedItems(itemCount);
     StopCenter();
     SaveBase();
