@@ -342,6 +342,23 @@ void TDataMgrCenter::Connect()
         FHooks.ConnectContactOptions(*this);
         FContactOptionsConnected = true;
     }
+    FinishInterruptedWrites(true);
+    FinishInterruptedWrites(false);
+}
+
+void TDataMgrCenter::FinishInterruptedWrites(bool cloudAccount)
+{
+    for (const auto& finish : FHooks.FinishInterruptedWrites) {
+        if (!finish)
+            continue;
+        try {
+            finish(*this, cloudAccount);
+        } catch (const std::exception& e) {
+            WriteLog(QStringLiteral("Finishing interrupted writes of the %1 account failed: %2")
+                         .arg(cloudAccount ? QStringLiteral("cloud") : QStringLiteral("local"),
+                              QString::fromUtf8(e.what())));
+        }
+    }
 }
 
 void TDataMgrCenter::DisconnectAccount(bool cloudAccount)
@@ -356,6 +373,7 @@ void TDataMgrCenter::ReopenAccount(bool cloudAccount)
     ConnectModule(*GetDMSQLite(cloudAccount), folder + QStringLiteral("Task.db"), cloudAccount);
     ConnectModule(*GetDMSQLiteKnowledge(cloudAccount), folder + QStringLiteral("Knowledge.db"), cloudAccount);
     ConnectModule(*GetDMSQLiteAttachment(cloudAccount), folder + QStringLiteral("Attachment.db"), cloudAccount);
+    FinishInterruptedWrites(cloudAccount);
 }
 
 void TDataMgrCenter::FreeOptions()

@@ -164,6 +164,13 @@ struct TDataMgrCenterHooks {
     std::function<void(TDMSQLite& taskDatabase)> CorrectTaskOrderIndex;
     std::function<void(TDMSQLite& knowledgeDatabase)> CorrectKnowledgeOrderIndex;
     std::function<void(TDMSQLite& taskDatabase)> CorrectContactCategoryOrderIndex;
+    // Complete what a write over several databases of one account left
+    // half done (the process was killed between its commits); run in
+    // registration order for each account (cloud, then local) at the end of
+    // Connect, and for the account after ReopenAccount. A failing one is
+    // written to the log and the others still run: the work stays for the
+    // next run.
+    std::vector<std::function<void(TDataMgrCenter& center, bool cloudAccount)>> FinishInterruptedWrites;
     // Reload what a subsystem keeps in memory from the databases, after a
     // restore replaced an account's files; run in registration order.
     std::vector<std::function<void(TDataMgrCenter& center)>> Reloads;
@@ -213,8 +220,9 @@ public:
     // knowledge and attachments, cloud task (upgraded), cloud knowledge and
     // attachments, configuration (upgraded); then creates, loads and
     // installs the task options (ProjectTaskOptions()) and the contact
-    // options. Errors propagate; a database that does not open or upgrade
-    // raises TDataMgrConnectError.
+    // options; last the hooks FinishInterruptedWrites run for each account.
+    // Errors propagate; a database that does not open or upgrade raises
+    // TDataMgrConnectError.
     void Connect();
     // Frees the task and contact options, then disconnects the modules.
     // Nobody may keep the options or their lists across it.
@@ -222,6 +230,8 @@ public:
     // The three modules of one account alone (backup and restore); the
     // options and the other account stay as they are.
     void DisconnectAccount(bool cloudAccount) override;
+    // Connects the three modules again, then runs FinishInterruptedWrites
+    // for the account.
     void ReopenAccount(bool cloudAccount) override;
 
     TDMSQLite* GetDMSQLite(bool cloudAccount) override { return cloudAccount ? &FCloudTask : &FLocalTask; }
@@ -424,6 +434,7 @@ private:
                     const std::function<std::vector<TTaskCacheEntry>()>& cacheEntries,
                     const std::function<void(IDayTaskSyncReceiver&)>& toDayView);
     void FreeOptions();
+    void FinishInterruptedWrites(bool cloudAccount);
     void StopDaemon();
     void DaemonExecute();
     void DaemonPass();

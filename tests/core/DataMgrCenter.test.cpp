@@ -246,6 +246,37 @@ TEST_F(DataCenterTest, EveryReloadRunsOnceAndTheFirstErrorIsRaised)
     EXPECT_TRUE(SettingsFixture::ReadText(Path(QStringLiteral("Config/Daymark.log"))).contains("c failed"));
 }
 
+TEST_F(DataCenterTest, InterruptedWritesAreFinishedForEachAccountOnceItsDatabasesAreOpen)
+{
+    QStringList calls;
+    TDataMgrCenterHooks hooks;
+    const auto record = [&](const char* name) {
+        return [&calls, name](TDataMgrCenter& c, bool cloudAccount) {
+            calls << QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(name), cloudAccount ? QStringLiteral("cloud") : QStringLiteral("local"))
+                         .arg(c.GetDMSQLiteAttachment(cloudAccount)->Connected() && c.LocalConfig()->Connected());
+        };
+    };
+    hooks.FinishInterruptedWrites.push_back(record("a"));
+    hooks.FinishInterruptedWrites.push_back([&](TDataMgrCenter&, bool) {
+        calls << QStringLiteral("b");
+        throw std::runtime_error("b failed");
+    });
+    hooks.FinishInterruptedWrites.push_back(nullptr);
+    hooks.FinishInterruptedWrites.push_back(record("c"));
+    TDataMgrCenter center{hooks};
+    center.Connect();
+    EXPECT_EQ(calls, (QStringList{"a cloud 1", "b", "c cloud 1", "a local 1", "b", "c local 1"}))
+        << "a failing one keeps neither the others nor the start from running";
+    EXPECT_TRUE(SettingsFixture::ReadText(Path(QStringLiteral("Config/Daymark.log"))).contains("b failed"));
+
+    // After a restore reopened an account's files.
+    calls.clear();
+    center.DisconnectAccount(false);
+    center.ReopenAccount(false);
+    EXPECT_EQ(calls, (QStringList{"a local 1", "b", "c local 1"}));
+}
+
 TEST_F(DataCenterTest, AutomaticBackupsGoToTheFolderOfTheGeneralOptions)
 {
     TDataMgrCenter center{TDataMgrCenterHooks{}};

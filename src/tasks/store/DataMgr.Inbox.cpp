@@ -3,20 +3,31 @@
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"
+#include "knowledge/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.Inbox.h"
+
+#include <QSet>
 
 #include <exception>
 
 namespace {
 
-// Tells the knowledge model of each document; the first error is kept for
-// the caller, the others go to the log.
-void AnnounceDocuments(const std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents,
+// Tells the knowledge model of each document, each in a new document's
+// buffer; the first error is kept for the caller, the others go to the log.
+void AnnounceDocuments(bool cloudAccount, const std::vector<TSQLiteKnowledgeRow>& documents,
                        std::exception_ptr& firstError)
 {
-    for (const auto& document : documents) {
+    for (const TSQLiteKnowledgeRow& row : documents) {
         try {
-            document->AnnounceKnowledgeEdit(nullptr);
+            TFormMgrKnowledgeEdit document;
+            document.NewKnowledgeEdit(cloudAccount, StoredAsString(row.ParentID),
+                                      int(row.OrderIndex.toLongLong()));
+            document.EditCache();
+            document.FKnowledgeID->SetAsString(StoredAsString(row.KnowledgeID));
+            document.FSubject->SetAsString(StoredAsString(row.Subject));
+            document.FRemarkText->SetAsString(StoredAsString(row.RemarkText));
+            document.PostCache();
+            document.AnnounceKnowledgeEdit(nullptr);
         } catch (const std::exception& e) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -80,7 +91,7 @@ bool TDataMgrInbox::InScope(bool cloudAccount, const QString& taskID) const
 // ---------------------------------------------------------------- conversions
 
 void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                            std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>* documents)
+                            std::vector<TSQLiteKnowledgeRow>* documents)
 {
     // A row still being edited in the grid is written first, as moving off
     // it would: posted after the conversion, it would write the item back
@@ -98,7 +109,7 @@ void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(T
         // the knowledge model hears of them all the same.
         if (documents && !documents->empty()) {
             std::exception_ptr ignored;
-            AnnounceDocuments(*documents, ignored);
+            AnnounceDocuments(cloudAccount, *documents, ignored);
         }
         throw;
     }
@@ -111,7 +122,7 @@ void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(T
         }
     }
     if (documents)
-        AnnounceDocuments(*documents, firstError);
+        AnnounceDocuments(cloudAccount, *documents, firstError);
     if (firstError)
         std::rethrow_exception(firstError);
 }
@@ -160,10 +171,27 @@ void TDataMgrInbox::InboxToNotandum(bool cloudAccount, const QString& parentID, 
 void TDataMgrInbox::InboxToKnowledge(bool cloudAccount, const QString& parentKnowledgeID,
                                      const QStringList& taskIDs)
 {
-    std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>> documents;
+    if (taskIDs.isEmpty())
+        return;
+    // What an earlier run left between its commits is completed and
+    // announced first: the views lose those items even when the new
+    // conversion fails, and they leave the selection (converted already).
+    QStringList finished;
+    Convert(cloudAccount, [&](TSQLiteInbox& inbox) { return finished = inbox.FinishKnowledgeConversions(); });
+    QSet<QString> done;
+    for (const QString& key : finished)
+        done.insert(FoldedKeyText(key));
+    QStringList selection;
+    for (const QString& key : taskIDs) {
+        if (!done.contains(FoldedKeyText(key)))
+            selection << key;
+    }
+    if (selection.isEmpty())
+        return;
+    std::vector<TSQLiteKnowledgeRow> documents;
     Convert(
         cloudAccount,
-        [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, taskIDs, documents); },
+        [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, selection, documents); },
         &documents);
 }
 

@@ -25,6 +25,11 @@
 //   propagates (documents it could not take back are still announced).
 //   Announcements follow the writes; an announcement error is raised once
 //   every model and document has been told.
+// - A knowledge conversion first completes what an earlier one left
+//   between its commits (TInboxKnowledgeJournal) and announces those items
+//   as a batch of their own (their documents were announced when written,
+//   or the knowledge model was loaded after them); they leave the
+//   selection.
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/DataMgr.TaskTree.h"
@@ -36,7 +41,7 @@
 
 class TDataMgrCenter;
 class TSQLiteInbox;
-class TFormMgrKnowledgeEdit;
+struct TSQLiteKnowledgeRow;
 
 class TDataMgrInbox : public TDataMgrTaskTree {
 public:
@@ -69,7 +74,7 @@ private:
     void Load(bool cloudAccount, const QString& taskID);
     // Runs a conversion on the account's task database and announces it.
     void Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                 std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>* documents = nullptr);
+                 std::vector<TSQLiteKnowledgeRow>* documents = nullptr);
     void AnnounceConverted(TSQLiteInbox& inbox, bool cloudAccount);
     // Whether a row not held belongs to what was loaded.
     bool InScope(bool cloudAccount, const QString& taskID) const;

@@ -13,6 +13,8 @@
 // Record keys compare without regard to case, folding the ASCII letters
 // only (as SQLite's NOCASE does).
 bool SameKeyText(const QString& a, const QString& b);
+// The form of a key that SameKeyText compares: ASCII letters upper-case.
+QString FoldedKeyText(const QString& key);
 // True when the key is CloudRootID or LocalRootID.
 bool IsAccountRootID(const QString& key);
 

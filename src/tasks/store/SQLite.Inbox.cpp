@@ -3,9 +3,9 @@
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
-#include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/FormMgr.KnowledgeEdit.h"
 #include "knowledge/SQLite.Knowledge.h"
+#include "tasks/store/InboxKnowledgeJournal.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
 #include <QHash>
@@ -18,12 +18,7 @@ namespace {
 // Keys compare without regard to the case of ASCII letters (SameKeyText).
 QString FoldedKey(const QString& key)
 {
-    QString folded = key;
-    for (QChar& c : folded) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    }
-    return folded;
+    return FoldedKeyText(key);
 }
 
 QSet<QString> FoldedKeys(const QStringList& keys)
@@ -42,16 +37,6 @@ struct TMovedAttachment {
     QString Key;
     QString TaskID;
     QVariant ForeignType, UpdateDT, ClientModify;
-};
-
-struct TAttachmentTable {
-    const char* Table;
-    const char* KeyColumn;
-    int KnowledgeType;
-};
-constexpr TAttachmentTable AttachmentTables[] = {
-    {"Attachment", "AttachmentID", aftKnowledge},
-    {"HTMLAttachment", "HTMLAttachmentID", htfKnowledge},
 };
 
 // Runs a step that takes back part of a failed conversion; false when it
@@ -293,8 +278,19 @@ QStringList TSQLiteInbox::InboxToNotandum(const QString& parentID, const QString
 
 // ---------------------------------------------------------------- knowledge
 
+QStringList TSQLiteInbox::FinishKnowledgeConversions()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("Converting inbox items into knowledge needs the data centre");
+    const QStringList finished = TInboxKnowledgeJournal::FinishAccount(*center, FDMSQLite->CloudAccount());
+    if (finished.isEmpty())
+        return {};
+    return OpenRows(finished);
+}
+
 QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                           std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents)
+                                           std::vector<TSQLiteKnowledgeRow>& documents)
 {
     documents.clear();
     if (taskIDs.isEmpty())
@@ -305,15 +301,31 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     const bool cloudAccount = FDMSQLite->CloudAccount();
     TDMSQLite& knowledge = *center->GetDMSQLiteKnowledge(cloudAccount);
     TDMSQLite& attachment = *center->GetDMSQLiteAttachment(cloudAccount);
+    TInboxKnowledgeJournal journal(*FDMSQLite, knowledge, attachment);
+
+    // A conversion that an earlier run left between its commits is
+    // completed first; its items are converted already and leave the
+    // selection.
+    const QStringList finished = journal.Finish();
+    QStringList selection;
+    {
+        const QSet<QString> done = FoldedKeys(finished);
+        for (const QString& taskID : taskIDs) {
+            if (!done.contains(FoldedKey(taskID)))
+                selection << taskID;
+        }
+    }
+    if (selection.isEmpty())
+        return OpenRows(finished);
 
     // Everything is read, and every document body made, before the first
     // write: a missing template or a bad key stops the conversion here.
     struct TItem {
-        QString TaskID, Subject, Body;
+        QString TaskID, Subject, Body, DocumentID;
     };
     std::vector<TItem> items;
     {
-        const QStringList rows = CheckedRows(taskIDs);
+        const QStringList rows = CheckedRows(selection);
         if (!IsBlankStr(parentKnowledgeID) && !IsAccountRootID(parentKnowledgeID) &&
             !TSQLiteKnowledge(&knowledge).IsLiveKnowledge(parentKnowledgeID))
             throw TInboxConvertError(
@@ -333,25 +345,43 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
             if (IsBlankStr(body))
                 TFmRichViewToHTML::ShowForm(
                     TFmRichViewToHTML::PlainTextToHTML(row.value(QStringLiteral("Remark")).toString()), body);
-            items.push_back({key, row.value(QStringLiteral("Subject")).toString(), body});
+            items.push_back({key, row.value(QStringLiteral("Subject")).toString(), body,
+                             TInboxKnowledgeJournal::DocumentKey(key)});
         }
     }
+    QStringList itemKeys, documentIDs;
+    std::vector<TInboxKnowledgeJournal::TEntry> entries;
+    for (const TItem& item : items) {
+        itemKeys << item.TaskID;
+        documentIDs << item.DocumentID;
+        entries.push_back({item.TaskID, item.DocumentID});
+    }
 
-    // 1. The documents, in one transaction of the knowledge database.
-    QStringList documentIDs;
+    // 1. The documents, with the journal entries that stand for them until
+    // the items are removed, in one transaction of the knowledge database.
+    // A document's key comes from its item's: writing it again replaces it.
+    // The rows are written as they are (an edit buffer per document would
+    // cost a dataset each); the caller announces them.
     try {
         TDMSQLiteTransaction transaction(knowledge);
-        int orderIndex = TSQLiteKnowledge(&knowledge).GetMaxOrderIndex(parentKnowledgeID);
+        journal.Add(entries);
+        TSQLiteKnowledge table(&knowledge);
+        int orderIndex = table.GetMaxOrderIndex(parentKnowledgeID);
+        const QVariant created = QVariant(qlonglong(GetNowSeconds()));
         for (const TItem& item : items) {
-            auto document = std::make_unique<TFormMgrKnowledgeEdit>();
-            document->NewKnowledgeEdit(cloudAccount, parentKnowledgeID, orderIndex++);
-            document->EditCache();
-            document->FSubject->SetAsString(item.Subject);
-            document->FRemarkText->SetAsString(item.Body);
-            document->PostCache();
-            document->WriteKnowledgeEdit();
-            documentIDs << document->FKnowledgeID->AsString();
-            documents.push_back(std::move(document));
+            TSQLiteKnowledgeRow row;
+            row.KnowledgeID = item.DocumentID;
+            row.Subject = item.Subject;
+            row.RemarkText = item.Body;
+            row.ParentID = parentKnowledgeID;
+            row.OrderIndex = qlonglong(orderIndex++);
+            row.ImageIndex = qlonglong(TFormMgrKnowledgeEdit::DefaultImageIndex);
+            row.DocType = qlonglong(0);
+            row.Encrypte = qlonglong(0);
+            row.DeleteFlag = qlonglong(0);
+            row.CreateDT = created;
+            table.PostSQLite(row);
+            documents.push_back(std::move(row));
         }
         transaction.Commit();
     } catch (...) {
@@ -359,39 +389,30 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
         throw;
     }
     // Documents that cannot be taken back stay in the list: they exist, and
-    // the caller tells the knowledge model of them.
+    // the caller tells the knowledge model of them. Their journal entries
+    // stay with them, so that the next start completes the conversion.
     const auto takeBackDocuments = [&] {
-        if (TakeBack("the new documents", [&] { TSQLiteKnowledge(&knowledge).DeleteKnowledge(documentIDs); }))
+        if (TakeBack("the new documents", [&] {
+                TDMSQLiteTransaction transaction(knowledge);
+                TSQLiteKnowledge(&knowledge).DeleteKnowledge(documentIDs);
+                journal.Remove(itemKeys);
+                transaction.Commit();
+            }))
             documents.clear();
     };
 
     // 2. The files and images move to the documents, in one transaction of
-    // the attachment database.
+    // the attachment database; what they held before is kept for taking
+    // them back.
     std::vector<TMovedAttachment> moved;
     try {
         TDMSQLiteTransaction transaction(attachment);
-        const QVariant now(GetNowSeconds());
-        for (size_t i = 0; i < items.size(); ++i) {
-            for (const TAttachmentTable& table : AttachmentTables) {
-                const QVariantMap byTask{{QStringLiteral("TaskID"), items[i].TaskID}};
-                attachment.SQLStream(QStringLiteral("SELECT %1, ForeignType, UpdateDT, ClientModify FROM %2 "
-                                                    "WHERE ForeignID = :TaskID")
-                                         .arg(QLatin1String(table.KeyColumn), QLatin1String(table.Table)),
-                                     byTask, [&](Platform::TSqlStatement& st) {
-                                         moved.push_back({table.Table, table.KeyColumn, st.ColumnText(0),
-                                                          items[i].TaskID, st.ColumnValue(1), st.ColumnValue(2),
-                                                          st.ColumnValue(3)});
-                                     });
-                attachment.SQLExce(QStringLiteral("UPDATE %1 SET ForeignID = :KnowledgeID, ForeignType = "
-                                                  ":ForeignType, UpdateDT = :UpdateDT, ClientModify = 1 "
-                                                  "WHERE ForeignID = :TaskID")
-                                       .arg(QLatin1String(table.Table)),
-                                   {{QStringLiteral("KnowledgeID"), documentIDs.at(qsizetype(i))},
-                                    {QStringLiteral("ForeignType"), table.KnowledgeType},
-                                    {QStringLiteral("UpdateDT"), now},
-                                    {QStringLiteral("TaskID"), items[i].TaskID}});
-            }
-        }
+        TInboxKnowledgeJournal::MoveFiles(
+            attachment, entries, true, GetNowSeconds(),
+            [&moved](const char* table, const char* keyColumn, Platform::TSqlStatement& row) {
+                moved.push_back({table, keyColumn, row.ColumnText(0), row.ColumnText(1), row.ColumnValue(2),
+                                 row.ColumnValue(3), row.ColumnValue(4)});
+            });
         transaction.Commit();
     } catch (...) {
         takeBackDocuments();
@@ -405,15 +426,13 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     QStringList keys;
     try {
         TDMSQLiteTransaction transaction(*FDMSQLite);
-        QStringList removed;
         const QVariant now(GetNowSeconds());
         for (const TItem& item : items) {
             Exec(QStringLiteral("UPDATE Task SET DeleteFlag = 2, UpdateDT = :UpdateDT, ClientModify = 1 "
                                 "WHERE TaskID = :TaskID"),
                  {{QStringLiteral("TaskID"), item.TaskID}, {QStringLiteral("UpdateDT"), now}});
-            removed << item.TaskID;
         }
-        keys = OpenRows(removed);
+        keys = OpenRows(finished + itemKeys);
         transaction.Commit();
     } catch (...) {
         FQuery->Close();
@@ -438,5 +457,13 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
         throw;
     }
     MarkClientDataChange();
+    // 4. The conversion is complete; entries left behind by a failure here
+    // are found complete by the next Finish, which only drops them.
+    try {
+        journal.Remove(itemKeys);
+    } catch (const std::exception& e) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Inbox to knowledge, the journal keeps the finished conversion: ") +
+                                 QString::fromUtf8(e.what()));
+    }
     return keys;
 }

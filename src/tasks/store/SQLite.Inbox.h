@@ -35,11 +35,18 @@
 // All or nothing: a kind conversion runs in one transaction of the task
 // database. The knowledge conversion touches three databases that share no
 // transaction; it writes each in one transaction, in the order that loses
-// nothing: documents, then attachments, then the task rows. When a later
-// step fails, the earlier ones are taken back (attachments pointed at the
-// task again with their old stamps, documents deleted) and the error
-// propagates; only when that taking back fails too (logged) may a document
-// stay behind beside the item, never an item without its document.
+// nothing: documents, then attachments, then the task rows. It is
+// complete-or-repeatable (tasks/store/InboxKnowledgeJournal.h): each
+// document's key is derived from its item's, and the documents are written
+// together with journal entries that stay until the items are removed, so
+// that what a kill leaves between the commits is completed at the next
+// start or before the next knowledge conversion of the account (whose
+// selection then loses the items completed, which are not refused). When a
+// later step fails, the earlier ones are taken back (attachments pointed at
+// the task again with their old stamps, documents and their entries
+// deleted) and the error propagates; when that taking back fails too
+// (logged), the documents and their entries stay and the conversion is
+// completed later, never an item left without its document or its files.
 //
 // A conversion that wrote rows leaves the query open on them with their new
 // values, in row order, and returns their keys; an empty selection changes
@@ -54,11 +61,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
-class TFormMgrKnowledgeEdit;
+struct TSQLiteKnowledgeRow;
 
 // A conversion refused before anything was written; names the key.
 class TInboxConvertError : public std::runtime_error {
@@ -91,11 +97,15 @@ public:
     QStringList InboxToProject(const QString& parentID, const QStringList& taskIDs);
     QStringList InboxToMeeting(const QString& parentID, const QStringList& taskIDs);
     QStringList InboxToNotandum(const QString& parentID, const QStringList& taskIDs);
-    // documents receives the saved documents' buffers in row order, for the
+    // documents receives the written documents' rows in row order, for the
     // caller to announce; also when the conversion fails after they were
     // written and they could not be taken back.
     QStringList InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                 std::vector<std::unique_ptr<TFormMgrKnowledgeEdit>>& documents);
+                                 std::vector<TSQLiteKnowledgeRow>& documents);
+    // Completes the knowledge conversions of the account left between their
+    // commits; the query is open on the items it removed, whose keys it
+    // returns (none: nothing to do, the query untouched).
+    QStringList FinishKnowledgeConversions();
 
 private:
     QStringList ConvertItems(const QString& parentID, const QStringList& taskIDs, TGTDType kind);

@@ -15,6 +15,7 @@
 #include "tasks/store/DataMgr.RemindEngine.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/store/InboxKnowledgeJournal.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/SQLite.Task.h"
 
@@ -22,6 +23,11 @@ void RegisterTaskStore()
 {
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
+    // Inbox items a kill left between their documents and their removal
+    // are completed at every start, before anything shows them.
+    center.FinishInterruptedWrites.push_back([](TDataMgrCenter& dataCenter, bool cloudAccount) {
+        TInboxKnowledgeJournal::FinishAccount(dataCenter, cloudAccount);
+    });
 
     TDataMgrCenter::RegisterManagerFactory(dmFolderProject, &TDataMgrFolderProject::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmNextAction, &TDataMgrNextAction::Factory);

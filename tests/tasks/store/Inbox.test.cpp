@@ -235,8 +235,9 @@ TEST_F(InboxModel, WhenTakingBackFailsTooNoItemLosesItsDocumentOrItsFiles)
         QStringList Told;
     };
     const TCase cases[] = {
-        // The files are the item's again; the document stays, a duplicate
-        // the next attempt adds to, and the knowledge model hears of it.
+        // The files are the item's again; the document stays (the next
+        // start or conversion completes the item, InboxKnowledgeJournal
+        // tests), and the knowledge model hears of it.
         {"documents cannot be deleted", "BEFORE DELETE ON main.Knowledge", "", {"KD - 7", "<b>I2</b> - 8*"},
          SeededAttachments, {"knowledge <b>I2</b>"}},
         // The files stay with the document, so the document stays too.

@@ -286,6 +286,13 @@ protected:
         SetAppDir(Home.path());
         Platform::SetNetworkAdapters(&Adapters);
         Platform::SetClock(&Clock);
+        StartCenter();
+    }
+
+    // Makes and connects the data centre on the program folder (as the
+    // program does at start).
+    void StartCenter()
+    {
         TDataMgrCenterHooks hooks;
         for (const TViewSlot& v : ViewSlots)
             hooks.Factories[v.Slot] = [this, v](TDataMgrCenter&) {
@@ -304,10 +311,17 @@ protected:
         Center->SetClientDataChange(false);
     }
 
-    void TearDown() override
+    // Frees the data centre, closing its databases (as the program does at
+    // its end).
+    void StopCenter()
     {
         SetDataMgrCenter(nullptr);
         Center.reset();
+    }
+
+    void TearDown() override
+    {
+        StopCenter();
         Platform::SetClock(nullptr);
         Platform::SetNetworkAdapters(nullptr);
     }
