@@ -9,10 +9,12 @@
 //   show the account root as their parent. A load that fails leaves the
 //   model empty, with the handlers attached again, and raises.
 // - As a tree model (TDataMgrTaskTree) it writes every row the scheduler
-//   posts through at once (a row without a key becomes a new task of its
-//   account) and follows every announced change of its kinds, whatever it
-//   was loaded with: a new task of the calendar kinds joins it, a held row
-//   that becomes another kind or is deleted leaves it.
+//   posts through at once (a row typed in becomes a new task of its
+//   account) and follows every announced change by the scope of its last
+//   load: a task joins it when a fresh load would show it (the account,
+//   node, status set or window it was loaded for), a held row that a fresh
+//   load would not show (another kind, deleted, moved out of the node)
+//   leaves it.
 // - After a restore the last load runs again (a reload of the data centre).
 //
 // Main thread only; needs the data centre.

@@ -122,11 +122,8 @@ void TDataMgrDay::Reload()
         Load(FLastLoad);
 }
 
-void TDataMgrDay::LoadSplit(bool cloudAccount, const TTaskSelect& select, TQuadrantScope scope,
-                            TProjectTaskStatusSet statusSet)
+void TDataMgrDay::LoadSplit(bool cloudAccount, const TTaskSelect& select)
 {
-    for (const auto& q : FQuadrants)
-        q->SetScope(scope, statusSet);
     try {
         for (const auto& q : FQuadrants)
             q->LoadSelect(cloudAccount, select);
@@ -146,8 +143,7 @@ void TDataMgrDay::LoadTaskAndActiveTask(bool cloudAccount)
 {
     Load([this, cloudAccount] {
         const QDate day = FBeginDate.date();
-        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(StartOfDay(day), EndOfDay(day)),
-                  TQuadrantScope::Range);
+        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(StartOfDay(day), EndOfDay(day)));
     });
 }
 
@@ -155,8 +151,7 @@ void TDataMgrDay::LoadTaskAndActiveTask(bool cloudAccount, const QString& taskID
 {
     Load([this, cloudAccount, taskID] {
         const QDate day = FBeginDate.date();
-        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(taskID, StartOfDay(day), EndOfDay(day)),
-                  TQuadrantScope::Range);
+        LoadSplit(cloudAccount, TSQLiteToday::SelectTaskAndActiveTask(taskID, StartOfDay(day), EndOfDay(day)));
     });
 }
 
@@ -201,6 +196,9 @@ void TDataMgrDay::MoveToToday(TDataMgrCenter& center)
 {
     const QDate today = ClockToday().date();
     TFirstError run;
+    // The deadline state of every loaded row follows the date, as a load
+    // on the new day shows it; the day views then move (and reload).
+    run.Run([] { TDataMgrTaskBase::RecomputeForNewDay(); });
     for (TDataMgrSlot slot : {dmToday, dmTomorrow, dmTimeRoundQuadrant}) {
         if (auto* day = center.DataMgr<TDataMgrDay>(slot))
             run.Run([&] { day->NewDay(today); });
@@ -341,28 +339,27 @@ void TDataMgrTimeRoundQuadrant::ChooseWindow(const QDateTime& beginDT, const QDa
 
 void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount)
 {
-    Load([this, cloudAccount] { LoadSplit(cloudAccount, NextActionSelect::SelectTask(), TQuadrantScope::All); });
+    Load([this, cloudAccount] { LoadSplit(cloudAccount, NextActionSelect::SelectTask()); });
 }
 
 void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount, const QString& taskID)
 {
     Load([this, cloudAccount, taskID] {
-        LoadSplit(cloudAccount, NextActionSelect::SelectRecurseTask(taskID), TQuadrantScope::All);
+        LoadSplit(cloudAccount, NextActionSelect::SelectRecurseTask(taskID));
     });
 }
 
 void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount, TProjectTaskStatusSet statusSet)
 {
     Load([this, cloudAccount, statusSet] {
-        LoadSplit(cloudAccount, NextActionSelect::SelectTask(statusSet), TQuadrantScope::StatusSet, statusSet);
+        LoadSplit(cloudAccount, NextActionSelect::SelectTask(statusSet));
     });
 }
 
 void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount, const QString& taskID, TProjectTaskStatusSet statusSet)
 {
     Load([this, cloudAccount, taskID, statusSet] {
-        LoadSplit(cloudAccount, NextActionSelect::SelectTask(taskID, statusSet), TQuadrantScope::StatusSet,
-                  statusSet);
+        LoadSplit(cloudAccount, NextActionSelect::SelectTask(taskID, statusSet));
     });
 }
 
@@ -374,7 +371,7 @@ void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount, const QDateTime& beg
     const QDateTime e = std::max(beginDT, endDT);
     Load([this, cloudAccount, b, e] {
         ChooseWindow(b, e);
-        LoadSplit(cloudAccount, NextActionSelect::SelectTask(b, e), TQuadrantScope::Range);
+        LoadSplit(cloudAccount, NextActionSelect::SelectTask(b, e));
     });
 }
 
@@ -387,6 +384,6 @@ void TDataMgrTimeRoundQuadrant::LoadTask(bool cloudAccount, const QString& taskI
     const QDateTime e = std::max(beginDT, endDT);
     Load([this, cloudAccount, taskID, b, e] {
         ChooseWindow(b, e);
-        LoadSplit(cloudAccount, NextActionSelect::SelectTask(taskID, b, e), TQuadrantScope::Range);
+        LoadSplit(cloudAccount, NextActionSelect::SelectTask(taskID, b, e));
     });
 }

@@ -29,9 +29,9 @@
 // from earlier days (tasks/store/SQLite.Today.h).
 // TDataMgrTimeRoundQuadrant: besides the day load, the loads of the
 // next-action list (all, a status set or a window, each also for a node's
-// sub-tree). Each sets what the models test changed tasks against: a window
-// becomes the range (a begin after the end is taken the other way round),
-// a status set or "all" is tested as such.
+// sub-tree); a window becomes the range (a begin after the end is taken
+// the other way round). Changed tasks are placed by the statement of the
+// last load, as a reload would place them.
 //
 // Main thread only; needs the data centre.
 #include "core/DataMgr.Base.h"
@@ -103,9 +103,8 @@ protected:
     // Runs load now and remembers it as the last load.
     void Load(std::function<void()> load);
     // Replaces the rows of the four models by the select's rows, split by
-    // quadrant, with the placement scope set first.
-    void LoadSplit(bool cloudAccount, const TTaskSelect& select, TQuadrantScope scope,
-                   TProjectTaskStatusSet statusSet = TProjectTaskStatusSet{0});
+    // quadrant; each model then places changed tasks by that select.
+    void LoadSplit(bool cloudAccount, const TTaskSelect& select);
     // Sets the range without further ado (no hook of a subclass).
     void SetRange(const QDateTime& beginDate, const QDateTime& endDate);
     // Reloads now, or once no model is busy.

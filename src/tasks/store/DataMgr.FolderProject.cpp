@@ -161,12 +161,14 @@ void TDataMgrFolderProject::LoadFolderProject(bool loadCompleted)
     ++FModifyToken;
     FLoaded = true;
     FLoadCompleted = loadCompleted;
+    const TTaskSelect select = TSQLiteFolderProject::SelectFolderProject(loadCompleted);
+    // Changed rows join and leave as this load would take them.
+    SetScope({{true, select}, {false, select}});
     SetBeforePostAttached(false);
     {
         TDetachScope detach(*this);
         CreateMemData(false);
         try {
-            const TTaskSelect select = TSQLiteFolderProject::SelectFolderProject(loadCompleted);
             for (const bool cloudAccount : {true, false}) {
                 AppendRoot(cloudAccount);
                 AppendTaskStatement(cloudAccount, select.Where(), select.Params());

@@ -79,15 +79,6 @@ void TDataMgrInbox::Reload()
         Load(*FLoadedAccount, FLoadedNode);
 }
 
-bool TDataMgrInbox::InScope(bool cloudAccount, const QString& taskID) const
-{
-    if (!FLoadedAccount || *FLoadedAccount != cloudAccount)
-        return false;
-    if (FLoadedNode.isEmpty())
-        return true;
-    return TSQLiteInbox(&TaskDatabase(cloudAccount)).InSubTree(FLoadedNode, taskID);
-}
-
 // ---------------------------------------------------------------- conversions
 
 void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
@@ -193,47 +184,4 @@ void TDataMgrInbox::InboxToKnowledge(bool cloudAccount, const QString& parentKno
         cloudAccount,
         [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, selection, documents); },
         &documents);
-}
-
-// ---------------------------------------------------------------- reactions
-
-void TDataMgrInbox::SyncUpdateTask(TDataMgrBase* taskEdit)
-{
-    if (!AppliesSavedTask(taskEdit))
-        return;
-    const TTaskRowValues row = TTaskRowValues::FromTaskEdit(taskEdit);
-    if (!HoldsTask(row.CloudAccount(), row.TaskID()) &&
-        (row.EditFormState != efsNew || !InScope(row.CloudAccount(), row.TaskID())))
-        return;
-    TDataMgrTaskTree::SyncUpdateTask(taskEdit);
-}
-
-void TDataMgrInbox::SyncUpdateTaskBase(TDataMgrBase* taskBase)
-{
-    if (!FMemData->Active() || !taskBase)
-        return;
-    std::vector<TTaskRowValues> rows;
-    for (TTaskRowValues& row : BatchRows(taskBase)) {
-        const bool joins = InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0;
-        if (HoldsTask(row.CloudAccount(), row.TaskID()) || (joins && InScope(row.CloudAccount(), row.TaskID())))
-            rows.push_back(std::move(row));
-    }
-    if (rows.empty())
-        return;
-    TReactionTimer timer("Task Tree, Sync Update Task Base %dms");
-    React([this, rows = std::move(rows)] { ApplyBatch(rows); });
-}
-
-void TDataMgrInbox::SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID,
-                                                TDataMgrBase* taskEdit, const TDragTaskList& effectTaskList)
-{
-    if (!FMemData->Active())
-        return;
-    TDataMgrBase* shown = taskEdit;
-    if (taskEdit) {
-        const TTaskRowValues row = TTaskRowValues::FromTaskEdit(taskEdit);
-        if (!HoldsTask(row.CloudAccount(), row.TaskID()) && !InScope(row.CloudAccount(), row.TaskID()))
-            shown = nullptr;
-    }
-    TDataMgrTaskTree::SyncUpdateNewToInsertBefore(cloudAccount, destParentID, shown, effectTaskList);
 }

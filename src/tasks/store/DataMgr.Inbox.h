@@ -9,12 +9,14 @@
 // - A load replaces every row (LoadInbox: the account; LoadRecurseInbox:
 //   the node's sub-tree); top-level items show the account root as their
 //   parent. Reload runs the last load again (after a restore).
-// - The model follows the fan-out as every task tree does: a held item that
-//   changes kind (turned into a task in its editor) or is deleted leaves
-//   it. A new item joins only when it belongs to what was loaded: the
-//   loaded account, and the loaded node's sub-tree when there is one
-//   (items of the other account, or saved elsewhere in the tree, are
-//   not shown here).
+// - The model follows the fan-out as every task tree does, by the scope of
+//   its last load (TDataMgrTaskBase): a held item that changes kind
+//   (turned into a task in its editor), is deleted or leaves the loaded
+//   node's sub-tree leaves it; an item joins when a fresh load would show
+//   it: the loaded account, and the loaded node's sub-tree when there is
+//   one (items of the other account, or saved elsewhere in the tree, are
+//   not shown here), whether it was saved new, turned into an inbox item
+//   or moved there.
 // - A conversion first posts a row of this model still being edited (its
 //   change is written through, as moving off the row would), then writes
 //   (see TSQLiteInbox), removes the converted rows from this model and
@@ -64,20 +66,12 @@ public:
     void InboxToNotandum(bool cloudAccount, const QString& parentID, const QStringList& taskIDs);
     void InboxToKnowledge(bool cloudAccount, const QString& parentKnowledgeID, const QStringList& taskIDs);
 
-    // ---- change fan-out
-    void SyncUpdateTask(TDataMgrBase* taskEdit) override;
-    void SyncUpdateTaskBase(TDataMgrBase* taskBase) override;
-    void SyncUpdateNewToInsertBefore(bool cloudAccount, const QString& destParentID, TDataMgrBase* taskEdit,
-                                     const TDragTaskList& effectTaskList) override;
-
 private:
     void Load(bool cloudAccount, const QString& taskID);
     // Runs a conversion on the account's task database and announces it.
     void Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
                  std::vector<TSQLiteKnowledgeRow>* documents = nullptr);
     void AnnounceConverted(TSQLiteInbox& inbox, bool cloudAccount);
-    // Whether a row not held belongs to what was loaded.
-    bool InScope(bool cloudAccount, const QString& taskID) const;
 
     std::optional<bool> FLoadedAccount;
     QString FLoadedNode;

@@ -79,7 +79,7 @@ void TDataMgrNextAction::SyncUpdateTaskBase(TDataMgrBase* taskBase)
 void TDataMgrNextAction::DoBeforePost()
 {
     TDataMgrTaskBase::DoBeforePost();
-    if (IsBlankStr(FTaskID->AsString()))
+    if (PostingNewRow())
         throw std::invalid_argument("The next-action list takes no new rows");
     WriteThrough();
 }

@@ -14,11 +14,14 @@
 // - A row posted from the grid is written through at once as an edit of
 //   its task (TFormMgrTaskEdit::SaveTaskEdit with this model as the
 //   announcer): every other model hears of it, this one not again. The list
-//   takes no new rows: posting a row without a key is refused.
+//   takes no new rows: posting a row typed in is refused (a row stored
+//   with a blank key is an edit of that row).
 // - The model follows every announced change (TDataMgrTaskBase's
-//   reactions). A saved task of the five kinds joins the list whatever the
-//   list was loaded with (its node, context, status set or window); a held
-//   row that becomes another kind, or is deleted, leaves it. The reactions
+//   reactions) by the scope of its last load: a changed task joins the
+//   list when a fresh load would show it (its account, node, context,
+//   quadrant, status set, window or text) and leaves it when a fresh load
+//   would not (another kind, deleted, completed in an active list, moved
+//   out of the node, ...). The reactions
 //   to a saved task and to a batch write their time to the log ("Next
 //   Action, Sync Update Task %dms", "Next Action, Sync Update Task Base
 //   %dms"), also when they fail.

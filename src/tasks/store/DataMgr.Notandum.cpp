@@ -30,7 +30,7 @@ void TDataMgrNotandum::LoadTask(bool cloudAccount, const QString& taskID)
 void TDataMgrNotandum::DoBeforePost()
 {
     TDataMgrTaskBase::DoBeforePost();
-    if (IsBlankStr(FTaskID->AsString()))
+    if (PostingNewRow())
         throw std::invalid_argument("The notes list takes no new rows");
     WriteThrough();
 }

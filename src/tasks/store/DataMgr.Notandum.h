@@ -8,13 +8,14 @@
 // - A row posted from the grid is written through at once as an edit of its
 //   note (TFormMgrTaskEdit::SaveTaskEdit with this model as the announcer):
 //   every other model hears of it, this one not again. The grid creates no
-//   notes: posting a row without a key is refused.
+//   notes: posting a row typed in is refused.
 // - The model follows every announced change (TDataMgrTaskBase's
-//   reactions): a new note saved anywhere joins the list whatever account
-//   or sub-tree it holds; moves set the parent and order of the held rows.
-//   A held note that becomes another kind, or is deleted, leaves the list
-//   at once, so that a later grid edit of the stale row cannot write the
-//   old kind back over the change.
+//   reactions) by the scope of its last load: a note saved or moved into
+//   the loaded account (and node's sub-tree) joins the list, one saved
+//   elsewhere does not; moves set the parent and order of the held rows.
+//   A held note that becomes another kind, is deleted or leaves the node's
+//   sub-tree leaves the list at once, so that a later grid edit of the
+//   stale row cannot write the old kind back over the change.
 // - After a restore the last load runs again (a reload of the data
 //   centre).
 //

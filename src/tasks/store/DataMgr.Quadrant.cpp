@@ -18,12 +18,6 @@ TDataMgrQuadrant::TDataMgrQuadrant(int quadrant, const QDateTime& beginDate, con
     FDragListsWhole = true;
 }
 
-void TDataMgrQuadrant::SetScope(TQuadrantScope scope, TProjectTaskStatusSet statusSet)
-{
-    FScope = scope;
-    FStatusSet = statusSet;
-}
-
 // ---------------------------------------------------------------- placement
 
 bool TDataMgrQuadrant::HoldsQuadrant(int quadrant) const
@@ -33,63 +27,6 @@ bool TDataMgrQuadrant::HoldsQuadrant(int quadrant) const
     return quadrant == FQuadrant;
 }
 
-bool TDataMgrQuadrant::InScope(int status, qint64 startDT, qint64 scheduleDT, qint64 endDT) const
-{
-    switch (FScope) {
-    case TQuadrantScope::All: return true;
-    case TQuadrantScope::StatusSet: return InStatusSet(FStatusSet, status);
-    case TQuadrantScope::Range: break;
-    }
-    // Whole days: from 00:00 of the begin date to the last second of the
-    // end date's day. An empty date is NoDate, before every range.
-    const qint64 b0 = DateTimeToSeconds(QDateTime(FBeginDate.date(), QTime(0, 0), Qt::UTC));
-    const qint64 e1 = DateTimeToSeconds(QDateTime(FEndDate.date(), QTime(23, 59, 59, 999), Qt::UTC));
-    const auto inside = [&](qint64 date) { return b0 <= date && date <= e1; };
-    if (inside(startDT) || inside(scheduleDT) || inside(endDT))
-        return true;
-    if (startDT <= b0 && (scheduleDT >= e1 || endDT >= e1))
-        return true;
-    const bool active = status >= tstNoBegin && status <= tstWaitForOther;
-    return active && startDT <= b0 && scheduleDT <= b0 && endDT <= b0;
-}
-
-bool TDataMgrQuadrant::Belongs(const TTaskRowValues& row) const
-{
-    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0 ||
-        row.CloudAccount() != FCloudAccountLoaded)
-        return false;
-    // The values as a view shows them: coded values checked, dates not
-    // after 1970 empty.
-    const TRuleOutput r = Apply(row.RuleInput(), TodayDay());
-    return HoldsQuadrant(r.Quadrant) && InScope(r.Status, r.StartDT, r.ScheduleDT, r.EndDT);
-}
-
-void TDataMgrQuadrant::UpdateFrom(const TTaskRowValues& row)
-{
-    const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
-    if (!Belongs(row)) {
-        if (slot != TMemData::NoSlot) {
-            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
-            FMemData->Delete();
-        }
-        return;
-    }
-    if (slot != TMemData::NoSlot) {
-        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
-        FMemData->Edit();
-    } else {
-        FMemData->Append();
-    }
-    FillRow(row);
-    PostOrCancel();
-}
-
-void TDataMgrQuadrant::ApplyBatch(const std::vector<TTaskRowValues>& rows)
-{
-    for (const TTaskRowValues& row : rows)
-        UpdateFrom(row);
-}
-
 // ---------------------------------------------------------------- loads
 
 void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
@@ -97,7 +34,6 @@ void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
     // Reactions kept while the model was busy are older than what the load
     // reads: they go first, so none of them is applied over the new rows.
     FlushDeferred();
-    FCloudAccountLoaded = cloudAccount;
     TTaskSelect own = select;
     if (FQuadrant == 4) {
         // NULL and every value but 1 to 3 read as "no quadrant".
@@ -113,6 +49,7 @@ void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
 
 void TDataMgrQuadrant::Clear()
 {
+    ClearScope();
     SetBeforePostAttached(false);
     {
         TDetachScope detach(*this);
@@ -131,16 +68,14 @@ bool TDataMgrQuadrant::Busy() const
 void TDataMgrQuadrant::DoBeforePost()
 {
     TDataMgrTaskBase::DoBeforePost();
-    if (IsBlankStr(FTaskID->AsString()))
+    if (PostingNewRow())
         throw std::invalid_argument("A quadrant takes no new rows");
     WriteThrough();
     // The announcement skipped this model; a row the edit took out of this
-    // quadrant or scope leaves once the post is over.
-    if (!Belongs(TTaskRowValues::FromCurrent(*FMemData))) {
+    // quadrant or the view's scope leaves once the post is over.
+    if (!InScope(TTaskRowValues::FromCurrent(*FMemData))) {
         React([this, cloudAccount = FCloudAccount->AsBoolean(), taskID = FTaskID->AsString()] {
-            const int slot = SlotOfTask(cloudAccount, taskID);
-            if (slot != TMemData::NoSlot && !Belongs(TTaskRowValues::FromSlot(*FMemData, slot)))
-                DeleteHeld(cloudAccount, {taskID});
+            Reconcile(cloudAccount, {taskID});
         });
     }
 }

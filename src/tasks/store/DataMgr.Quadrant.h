@@ -4,29 +4,20 @@
 // (TDataMgrDay) loads it and hands it every announced change; the model
 // decides itself whether a changed task belongs to it.
 //
-// Which tasks belong
-// - Quadrant: models 1 to 3 hold their quadrant; model 4 holds quadrant 4
-//   and every task without one of 1 to 3 (0, or a damaged value).
-// - Scope, set by the owner's last load:
-//   - a range (day loads, windows): with B0 = 00:00 of the begin date and
-//     E1 = the last second of the end date's day, the start, schedule or end
-//     date lies in [B0, E1], or the task starts at or before B0 and is
-//     scheduled or ends at or after E1, or it is active (statuses 1 to 4)
-//     with all three dates at or before B0. An empty date counts as lying
-//     before every range, so an active task without dates is placed in the
-//     day at once (a reload of the day, which carries over only started
-//     tasks, leaves it out again);
-//   - a status set (the time-range view's active or completed items);
-//   - everything of the kinds (its view of all items).
-// - Live rows of the five kinds of the loaded account only: a held row that
-//   is deleted or becomes another kind leaves, and a task of the other
-//   account never joins. The node a view was loaded for is not tested: a
-//   changed task of the account joins a view of a folder's sub-tree too,
-//   as it joins the next-action list.
-// The same test places a saved task, the two rows of an order swap, every
-// row of a batch and the new task of an insert: a row that belongs is
-// updated or appended, a held row that no longer belongs is removed. Moves
-// and deletions take the base's reactions.
+// Which tasks belong: exactly those a fresh load of the owner's view puts
+// into this quadrant (its statement with this quadrant's condition, the
+// scope of TDataMgrTaskBase): models 1 to 3 hold their quadrant; model 4
+// holds quadrant 4 and every task without one of 1 to 3 (0, NULL, or a
+// damaged value). A day holds the tasks of the day plus the active ones
+// carried over from earlier days (a task without a start date is never
+// carried over, so an active task saved without any date does not join);
+// the time range holds what its next-action statement selects (all, a
+// status set or a window, each also for a node's sub-tree); a task of the
+// other account never joins. The same test places a saved task, the two
+// rows of an order swap, every row of a batch, the new task of an insert
+// and, in a view of a sub-tree, the rows a move takes along: a row that
+// belongs is updated or appended, a held row that no longer belongs is
+// removed.
 //
 // Grid edits are written through at once (an edit of the row's task, with
 // this model as the announcer, so it is not told again). When the edit takes
@@ -41,9 +32,6 @@
 
 #include <QDateTime>
 
-// How a quadrant decides that a changed task lies in the view's scope.
-enum class TQuadrantScope { Range, StatusSet, All };
-
 class TDataMgrQuadrant : public TDataMgrTaskBase {
 public:
     // quadrant: 1 to 4.
@@ -54,11 +42,6 @@ public:
     QDateTime EndDate() const { return FEndDate; }
     void SetBeginDate(const QDateTime& value) { FBeginDate = value; }
     void SetEndDate(const QDateTime& value) { FEndDate = value; }
-    TQuadrantScope Scope() const { return FScope; }
-    void SetScope(TQuadrantScope scope, TProjectTaskStatusSet statusSet = TProjectTaskStatusSet{0});
-
-    // Whether a task with these values belongs to this model now.
-    bool Belongs(const TTaskRowValues& row) const;
     // Whether a stored quadrant value (checked: 0 to 4, else 0) is this
     // model's.
     bool HoldsQuadrant(int quadrant) const;
@@ -77,19 +60,9 @@ public:
 protected:
     // The write-through.
     void DoBeforePost() override;
-    // The placement test for a saved task, an order swap's rows, the new
-    // task of an insert and every row of a batch.
-    void UpdateFrom(const TTaskRowValues& row) override;
-    void ApplyBatch(const std::vector<TTaskRowValues>& rows) override;
 
 private:
-    bool InScope(int status, qint64 startDT, qint64 scheduleDT, qint64 endDT) const;
-
     int FQuadrant;
     QDateTime FBeginDate;
     QDateTime FEndDate;
-    TQuadrantScope FScope = TQuadrantScope::Range;
-    // The account of the last load.
-    bool FCloudAccountLoaded = true;
-    TProjectTaskStatusSet FStatusSet{0};
 };

@@ -1,6 +1,7 @@
 #include "tasks/store/DataMgr.TaskBase.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -37,6 +39,11 @@ int CheckedKind(const QVariant& value)
 {
     return TDataValidCheck::CheckGTDTypeValid(value) ? int(value.toLongLong()) : gtdTask;
 }
+
+// The key lists of the scope tests (see TSQLiteKeyList): one for the keys
+// asked about, one for the roots of the sub-trees followed.
+const QString ScopeKeyList = QStringLiteral("TaskScopeKeys");
+const QString ScopeRootList = QStringLiteral("TaskScopeRoots");
 
 // The task models alive, for the project-subject refresh (main thread
 // only, like the models).
@@ -346,11 +353,12 @@ void TDataMgrTaskBase::FillRow(const TTaskRowValues& source, const QString& acco
             break;
         case kParent: {
             QString parent = PlainValue(kText, source[c]).toString();
-            const QString root =
-                !accountRoot.isEmpty() ? accountRoot
-                                       : (FBlankParentIsRoot ? AccountRootID(source.CloudAccount()) : QString());
-            if (IsBlankStr(parent) && !root.isEmpty())
-                parent = root;
+            if (!accountRoot.isEmpty()) {
+                if (IsBlankStr(parent))
+                    parent = accountRoot;
+            } else {
+                parent = ShownParent(source.CloudAccount(), parent);
+            }
             write(c, parent);
             break;
         }
@@ -484,6 +492,7 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
 
 void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
 {
+    SetScope(selects);
     SetBeforePostAttached(false);
     {
         TDetachScope detach(*this);
@@ -497,7 +506,9 @@ void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect
             if (selects.size() > 1 && selects.front().first != selects.back().first)
                 FMemData->SortOn(QStringLiteral("CloudAccount"), !selects.front().first);
         } catch (...) {
-            // Half a list would pass for the whole one.
+            // Half a list would pass for the whole one. An empty model that
+            // no load stands for follows its kinds.
+            FScope.reset();
             try {
                 FMemData->EmptyTable();
             } catch (...) {
@@ -548,7 +559,14 @@ bool TDataMgrTaskBase::AppliesSavedTask(TDataMgrBase* taskEdit) const
 {
     if (!FMemData->Active() || !taskEdit)
         return false;
+    // In a view of a sub-tree a row of any kind matters: a folder moved
+    // elsewhere takes the held rows below it along.
+    if (ScopeHasSubTree())
+        return true;
     const TTaskRowValues row = TTaskRowValues::FromTaskEdit(taskEdit);
+    if (HasScope())
+        return (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0) ||
+               HoldsTask(row.CloudAccount(), row.TaskID());
     if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0)
         return true;
     return FLeavingRowsDropped && HoldsTask(row.CloudAccount(), row.TaskID());
@@ -556,6 +574,10 @@ bool TDataMgrTaskBase::AppliesSavedTask(TDataMgrBase* taskEdit) const
 
 void TDataMgrTaskBase::UpdateFrom(const TTaskRowValues& row)
 {
+    if (HasScope()) {
+        PlaceRows({row});
+        return;
+    }
     if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0) {
         if (FLeavingRowsDropped)
             DeleteHeld(row.CloudAccount(), {row.TaskID()});
@@ -678,6 +700,10 @@ void TDataMgrTaskBase::SyncUpdateTaskBase(TDataMgrBase* taskBase)
 
 void TDataMgrTaskBase::ApplyBatch(const std::vector<TTaskRowValues>& rows)
 {
+    if (HasScope()) {
+        PlaceRows(rows);
+        return;
+    }
     for (const TTaskRowValues& row : rows) {
         const bool leaving = !InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0;
         const int slot = SlotOfTask(row.CloudAccount(), row.TaskID());
@@ -707,11 +733,13 @@ void TDataMgrTaskBase::SyncUpdateOrderIndex(TDataMgrBase* taskEdit1, TDataMgrBas
 
 void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& list)
 {
+    QStringList moved;
     for (const TDragTask& entry : list) {
+        moved << entry.TaskID;
         // The list is in the views' order; a kind this model does not hold
         // ends it here.
         if (!InGTDTypeSet(FGTDTypeSet, entry.GTDType)) {
-            if (FDragListsWhole)
+            if (FDragListsWhole || HasScope())
                 continue;
             break;
         }
@@ -722,13 +750,16 @@ void TDataMgrTaskBase::ApplyDragList(bool cloudAccount, const TDragTaskList& lis
             continue;
         FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
         FMemData->Edit();
-        QString parent = entry.ParentID;
-        if (IsBlankStr(parent) && FBlankParentIsRoot)
-            parent = AccountRootID(cloudAccount);
-        FParentID->SetAsString(parent);
+        FParentID->SetAsString(ShownParent(cloudAccount, entry.ParentID));
         WriteField(FOrderIndex, entry.OrderIndex);
         ComputeDerived();
         PostOrCancel();
+    }
+    // A view of a sub-tree: the moved rows and those below them join or
+    // leave it.
+    if (ScopeHasSubTree()) {
+        Reconcile(cloudAccount, moved);
+        FollowSubTrees(cloudAccount, moved);
     }
 }
 
@@ -783,6 +814,216 @@ void TDataMgrTaskBase::DeleteHeld(bool cloudAccount, const QStringList& taskIDs)
             continue;
         FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
         FMemData->Delete();
+    }
+}
+
+// ---------------------------------------------------------------- scope
+
+void TDataMgrTaskBase::SetScope(std::vector<std::pair<bool, TTaskSelect>> selects)
+{
+    FScope = std::move(selects);
+}
+
+bool TDataMgrTaskBase::ScopeHasSubTree() const
+{
+    if (!FScope)
+        return false;
+    return std::any_of(FScope->begin(), FScope->end(), [](const auto& s) { return s.second.HasSubTree(); });
+}
+
+QString TDataMgrTaskBase::ShownParent(bool cloudAccount, const QString& parentID) const
+{
+    if (IsBlankStr(parentID))
+        return FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString(QLatin1String(""));
+    if (!FBlankParentIsRoot && IsAccountRootID(parentID))
+        return QString(QLatin1String(""));
+    return parentID;
+}
+
+QSet<QString> TDataMgrTaskBase::ScopeKeys(bool cloudAccount, const QStringList& keys) const
+{
+    QSet<QString> held;
+    if (!FScope || keys.isEmpty())
+        return held;
+    for (const auto& entry : *FScope) {
+        if (entry.first != cloudAccount)
+            continue;
+        const TTaskSelect& select = entry.second;
+        TDMSQLite& db = TaskDatabase(cloudAccount);
+        TSQLiteKeyList::With(db, ScopeKeyList, keys, [&](const QString& keySelect) {
+            db.SQLStream(QStringLiteral("SELECT Task.TaskID") + select.Where() + QStringLiteral(" AND Task.TaskID IN (") +
+                             keySelect + QLatin1Char(')'),
+                         select.Params(), [&held](Platform::TSqlStatement& st) { held.insert(st.ColumnText(0)); });
+        });
+    }
+    return held;
+}
+
+bool TDataMgrTaskBase::InScope(const TTaskRowValues& row) const
+{
+    if (!InGTDTypeSet(FGTDTypeSet, row.GTDType()) || row.DeleteFlag() != 0)
+        return false;
+    if (!FScope)
+        return true;
+    return ScopeKeys(row.CloudAccount(), {row.TaskID()}).contains(row.TaskID());
+}
+
+void TDataMgrTaskBase::PlaceRows(const std::vector<TTaskRowValues>& rows)
+{
+    // One question per account for the whole set.
+    std::map<bool, QStringList> asked;
+    for (const TTaskRowValues& row : rows) {
+        if (InGTDTypeSet(FGTDTypeSet, row.GTDType()) && row.DeleteFlag() == 0)
+            asked[row.CloudAccount()] << row.TaskID();
+    }
+    std::map<bool, QSet<QString>> held;
+    for (const auto& [account, keys] : asked)
+        held[account] = ScopeKeys(account, keys);
+    const bool subTree = ScopeHasSubTree();
+    std::map<bool, QStringList> follow;
+    for (const TTaskRowValues& row : rows) {
+        const bool account = row.CloudAccount();
+        const QString key = row.TaskID();
+        const bool belongs = held[account].contains(key);
+        const int slot = SlotOfTask(account, key);
+        if (subTree) {
+            // Rows whose place in the tree may have changed: those this
+            // view did not hold (their parent before is unknown here),
+            // those leaving, and those with another parent.
+            if (slot == TMemData::NoSlot || !belongs ||
+                FMemData->SlotValue(slot, FParentID->Index()).toString() !=
+                    ShownParent(account, PlainValue(kText, row[colParentID]).toString()))
+                follow[account] << key;
+        }
+        if (!belongs) {
+            if (slot != TMemData::NoSlot) {
+                FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+                FMemData->Delete();
+            }
+            continue;
+        }
+        if (slot != TMemData::NoSlot) {
+            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+            FMemData->Edit();
+        } else {
+            FMemData->Append();
+        }
+        FillRow(row);
+        PostOrCancel();
+    }
+    for (const auto& [account, roots] : follow)
+        FollowSubTrees(account, roots);
+}
+
+void TDataMgrTaskBase::Reconcile(bool cloudAccount, const QStringList& keys)
+{
+    if (!FScope || keys.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const auto& entry : *FScope) {
+        if (entry.first != cloudAccount)
+            continue;
+        const TTaskSelect& select = entry.second;
+        TDMSQLite& db = TaskDatabase(cloudAccount);
+        // The rows as a load reads them, through the same statement.
+        TDataMgrTaskBase loaded;
+        TSQLiteKeyList::With(db, ScopeKeyList, keys, [&](const QString& keySelect) {
+            loaded.AppendTaskStatement(db, select.Where() + QStringLiteral(" AND Task.TaskID IN (") + keySelect +
+                                               QLatin1Char(')'),
+                                       select.Params());
+        });
+        const TMemData& data = *loaded.MemData();
+        if (!data.Active())
+            continue;
+        const TTaskRowValues::TFieldMap map = TTaskRowValues::FieldMap(data);
+        for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
+            const TTaskRowValues row = TTaskRowValues::FromSlot(data, slot, map);
+            kept.insert(row.TaskID());
+            if (HoldsTask(cloudAccount, row.TaskID()))
+                continue;
+            FMemData->Append();
+            FillRow(row);
+            PostOrCancel();
+        }
+    }
+    for (const QString& key : keys) {
+        if (kept.contains(key))
+            continue;
+        const int slot = SlotOfTask(cloudAccount, key);
+        if (slot == TMemData::NoSlot)
+            continue;
+        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
+        FMemData->Delete();
+    }
+}
+
+void TDataMgrTaskBase::FollowSubTrees(bool cloudAccount, const QStringList& roots)
+{
+    if (!ScopeHasSubTree() || roots.isEmpty())
+        return;
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    const QSet<QString> given(roots.begin(), roots.end());
+    QStringList below;
+    TSQLiteKeyList::With(db, ScopeRootList, roots, [&](const QString& keySelect) {
+        db.SQLStream(QStringLiteral("SELECT TaskID FROM Task WHERE TaskID IN (") +
+                         TSQLiteTask::GetRecurseSQLFrom(keySelect) + QLatin1Char(')'),
+                     {}, [&](Platform::TSqlStatement& st) {
+                         const QString key = st.ColumnText(0);
+                         if (!given.contains(key))
+                             below << key;
+                     });
+    });
+    Reconcile(cloudAccount, below);
+}
+
+// ---------------------------------------------------------------- a new day
+
+void TDataMgrTaskBase::RecomputeForNewDay()
+{
+    const std::vector<TDataMgrTaskBase*> models = LiveTaskModels();
+    std::exception_ptr first;
+    for (TDataMgrTaskBase* model : models) {
+        const auto& live = LiveTaskModels();
+        if (std::find(live.begin(), live.end(), model) == live.end() || !model->FMemData->Active())
+            continue;
+        try {
+            model->React([model] { model->RecomputeDeadlines(); });
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void TDataMgrTaskBase::RecomputeDeadlines()
+{
+    const qint64 today = TodayDay();
+    std::vector<TBookmark> changed;
+    const TMemData& data = *FMemData;
+    const int kind = FGTDType->Index(), projectType = FProjectType->Index(), status = FStatus->Index(),
+              start = FStartDT->Index(), schedule = FScheduleDT->Index(), end = FEndDT->Index(),
+              deline = FDeline->Index();
+    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
+        if (data.SlotValue(slot, kind).toInt() <= gtdNone)
+            continue; // an account root's row
+        TRuleOutput r;
+        r.GTDType = data.SlotValue(slot, kind).toInt();
+        r.ProjectType = data.SlotValue(slot, projectType).toInt();
+        r.Status = data.SlotValue(slot, status).toInt();
+        r.StartDT = SecondsOf(data.SlotValue(slot, start));
+        r.ScheduleDT = SecondsOf(data.SlotValue(slot, schedule));
+        r.EndDT = SecondsOf(data.SlotValue(slot, end));
+        Derive(r, today);
+        if (data.SlotValue(slot, deline).toInt() != r.Deline)
+            changed.push_back(data.SlotBookmark(slot));
+    }
+    for (const TBookmark& row : changed) {
+        FMemData->GotoBookmark(row);
+        FMemData->Edit();
+        ComputeDerived();
+        PostOrCancel();
     }
 }
 
@@ -845,8 +1086,11 @@ void TDataMgrTaskBase::DoBeforePost()
 
 void TDataMgrTaskBase::WriteThrough()
 {
-    const bool isNew = IsBlankStr(FTaskID->AsString());
-    if (isNew)
+    // A row typed in is new; a stored row is an edit whatever its key
+    // looks like (one stored with an empty or blank key too).
+    const bool isNew = PostingNewRow();
+    const bool keyGiven = isNew && IsBlankStr(FTaskID->AsString());
+    if (keyGiven)
         FTaskID->SetAsString(GetGUIDKey());
     TFormMgrTaskEdit edit;
     edit.GetTaskEdit(TTaskRowValues::FromCurrent(*FMemData), isNew ? efsNew : efsEdit, true);
@@ -854,7 +1098,7 @@ void TDataMgrTaskBase::WriteThrough()
         edit.SaveTaskEdit(this);
     } catch (const std::exception& e) {
         if (!edit.LastSaveWritten()) {
-            if (isNew)
+            if (keyGiven)
                 FTaskID->Clear();
             throw;
         }

@@ -24,6 +24,24 @@
 //   subclass that sets FLeavingRowsDropped also drops a held row whose kind
 //   leaves the set (or that was deleted), instead of keeping it stale.
 //
+// Scope
+// - A loaded view keeps to what it was loaded for: the selects of its last
+//   load, each with its account (SetScope; LoadSelects sets it), are the
+//   one test of every reaction. A saved task, a row of a batch, the new
+//   task of an insert or a dragged row is held afterwards exactly when a
+//   fresh load with the same parameters would hold it now: it is appended
+//   or updated when the selects take it (whether it was saved new or as an
+//   edit, whatever its kind was before) and leaves when they do not (its
+//   account, kind, status, dates, node or text no longer fit). The test
+//   runs the view's own conditions on the account's database, restricted
+//   to the announced keys, so it is the load's test by construction; the
+//   cells shown are those announced, filled by the one fill routine.
+// - A view loaded for a node's sub-tree also follows moves: when a row
+//   changes its parent (an editor, a drag, an insert, a conversion), the
+//   rows below it join or leave with it.
+// - A model without a scope (before its first load through LoadSelects, or
+//   one that loads otherwise) keeps the rules of its kind set above.
+//
 // Reactions (SyncUpdate..., SyncDelete...)
 // - Each does nothing while the dataset is closed, runs inside one update
 //   bracket (views hear one change), with the before-post handler detached
@@ -59,6 +77,7 @@
 #include "tasks/store/SQLite.TaskSelect.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -170,6 +189,19 @@ public:
     // Runs the last load made through LoadRemembered again (after a
     // restore); nothing before the first one.
     void Reload();
+
+    // ---- scope (see the design note)
+    // Whether a fresh load of this view would hold the row now: of the
+    // view's account, kinds and conditions. Without a scope: the kind set
+    // and a DeleteFlag of 0.
+    bool InScope(const TTaskRowValues& row) const;
+    bool HasScope() const { return FScope.has_value(); }
+
+    // ---- a new day
+    // Every open task model recomputes the derived columns that depend on
+    // the date (the deadline state Deline) of every row, as a load on the
+    // clock's date shows them; rows that stay the same are not touched.
+    static void RecomputeForNewDay();
     // ---- edit buffers
     // A new buffer filled from the held row in state efsEdit; false (and
     // taskEdit left alone) when the row is not held.
@@ -248,8 +280,8 @@ protected:
     };
 
     // For a subclass's DoBeforePost: writes the row being posted through a
-    // task edit buffer (new when it has no key yet: it gets one; else an
-    // edit), with this model as the owner, so every other model is told.
+    // task edit buffer (new when it was typed in: it gets a key when it has
+    // none; else an edit, also of a row stored with a blank key), with this model as the owner, so every other model is told.
     // Raises when the write fails: the post is rejected. An announcement
     // that fails after the write is logged and the post goes on, so that
     // the row shows what the database holds.
@@ -289,10 +321,37 @@ protected:
     // of its kinds and not deleted, or (FLeavingRowsDropped) it holds the
     // row, which then leaves.
     bool AppliesSavedTask(TDataMgrBase* taskEdit) const;
+    // True while the row being posted was appended (typed in), not loaded
+    // or announced: only such a row is new to the database.
+    bool PostingNewRow() const { return FMemData->State() == dsInsert; }
     // True while a reaction, load or command keeps the handlers detached.
     bool HandlersDetached() const { return FDetachDepth > 0; }
     // The rows of the batch as values, for a reaction that runs later.
     static std::vector<TTaskRowValues> BatchRows(TDataMgrBase* taskBase);
+
+    // ---- scope
+    // Sets what a fresh load of the view holds (see the design note).
+    void SetScope(std::vector<std::pair<bool, TTaskSelect>> selects);
+    // No load stands for the rows any more: the kind set decides again.
+    void ClearScope() { FScope.reset(); }
+    // The keys among these of one account that a fresh load holds now.
+    QSet<QString> ScopeKeys(bool cloudAccount, const QStringList& keys) const;
+    // Places announced rows by the scope: a row the scope holds is updated
+    // or appended, a held row it does not hold leaves; then, in a view of a
+    // sub-tree, the rows below those whose place in the tree may have
+    // changed follow (FollowSubTrees). Expects React's frame and a scope.
+    void PlaceRows(const std::vector<TTaskRowValues>& rows);
+    // Brings the rows of these keys to what a fresh load holds: held ones
+    // it does not hold leave, ones it holds and this model does not are
+    // appended as loaded; held ones that stay are left as they are.
+    void Reconcile(bool cloudAccount, const QStringList& keys);
+    // In a view of a sub-tree: Reconcile for the descendants of the roots.
+    void FollowSubTrees(bool cloudAccount, const QStringList& roots);
+    // Whether the scope keeps to a node's sub-tree.
+    bool ScopeHasSubTree() const;
+    // The parent as a load shows it: a blank one (or an account root where
+    // blank parents stay blank) becomes what a load makes of it.
+    QString ShownParent(bool cloudAccount, const QString& parentID) const;
 
     TGTDTypeSet FGTDTypeSet = 0;
     bool FHashProjectSubject = false;
@@ -328,10 +387,14 @@ private:
     static void RefreshProjectSubjectModels(
         const std::function<std::vector<int>(const TDataMgrTaskBase& model)>& slotsOf);
     void SetKindOfRow(bool cloudAccount, const QString& taskID, TGTDType kind);
+    // Recomputes the derived columns of the rows whose deadline state is
+    // not the one of today (inside React's frame).
+    void RecomputeDeadlines();
     void Defer(std::function<void()> reaction);
 
     std::array<TMemField*, TaskRules::ColumnCount> FFields{};
     std::optional<std::vector<std::pair<bool, TTaskSelect>>> FLastSelects;
+    std::optional<std::vector<std::pair<bool, TTaskSelect>>> FScope;
     bool FBeforePostAttached = false;
     int FDetachDepth = 0;
     std::vector<std::function<void()>> FDeferred;

@@ -20,7 +20,7 @@ TDataMgrTaskTree::TDataMgrTaskTree()
 void TDataMgrTaskTree::DoBeforePost()
 {
     TDataMgrTaskBase::DoBeforePost();
-    const bool isNew = IsBlankStr(FTaskID->AsString());
+    const bool isNew = PostingNewRow();
     WriteThrough();
     // Set only once the write went through: a rejected post leaves no flag.
     FCalendarNew = isNew;

@@ -4,11 +4,12 @@
 //
 // - Write-through: while a subclass has the handlers attached, every row
 //   the bound tree list or grid posts is written to the database at once
-//   through a task edit buffer with this model as the announcer. A posted
-//   row without a key becomes a new task of the row's account (it gets a
-//   new key, which the row keeps; the row lookup finds it by that key once
-//   posted); any other row is saved as an edit. A write that fails rejects
-//   the post, so the row stays as it was.
+//   through a task edit buffer with this model as the announcer. A row
+//   typed in (appended) becomes a new task of the row's account (it gets a
+//   new key when it has none, which the row keeps; the row lookup finds it
+//   by that key once posted); any other row is saved as an edit, also one
+//   stored with an empty or blank key. A write that fails rejects the
+//   post, so the row stays as it was.
 // - Creation as the last child of a node (NewToAddChild) or in front of a
 //   node (NewToInsertBefore), and drag moves under a node (MoveToAddChild)
 //   or in front of one (MoveToInsertBefore). Each writes through the edit
@@ -17,8 +18,8 @@
 //   under itself or one of its own descendants is refused: nothing is
 //   written, announced or changed.
 // - Reactions to the fan-out with the write-through detached, so applying
-//   another window's change never writes it again. A held row that becomes
-//   a kind outside the model's set, or is deleted, leaves the model. The
+//   another window's change never writes it again. Rows join and leave by
+//   the scope of the last load (TDataMgrTaskBase). The
 //   reactions to a saved task and to a batch write their time to the log
 //   ("Task Tree, Sync Update Task %dms", "Task Tree, Sync Update Task Base
 //   %dms"), also when they fail.

@@ -325,7 +325,28 @@ bool TSQLiteTask::WriteRow(const TSQLiteTaskRow& row)
 
 int TSQLiteTask::SaveTaskEdit(const TTaskEditData& e)
 {
-    CheckKey(e.TaskID, FDMSQLite);
+    // A row stored with an empty or blank key is still edited under it; no
+    // row is ever written under such a key anew.
+    bool stored = false;
+    QVariant storedParent;
+    if (e.EditFormState == efsEdit)
+        Stream(QStringLiteral("SELECT ParentID FROM Task WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), e.TaskID}},
+               [&](Platform::TSqlStatement& st) {
+                   stored = true;
+                   storedParent = st.ColumnValue(0);
+               });
+    if (!stored)
+        CheckKey(e.TaskID, FDMSQLite);
+    // A parent the row had already is kept whatever it is; a new one must
+    // keep the tree sound.
+    const auto sameParent = [&] {
+        const QString before = StoredIsNull(storedParent) ? QString() : storedParent.toString();
+        if (IsTopLevelParent(before) || IsTopLevelParent(e.ParentID))
+            return IsTopLevelParent(before) && IsTopLevelParent(e.ParentID);
+        return SameKeyText(before, e.ParentID);
+    };
+    if (!stored || !sameParent())
+        CheckParent({e.TaskID}, e.ParentID);
     TSQLiteTaskRow r;
     r.TaskID = e.TaskID;
     r.Subject = e.Subject;
@@ -565,6 +586,52 @@ QStringList TSQLiteTask::UpdateSelected(const QString& select, const QVariantMap
 
 // ------------------------------------------------------------ order index
 
+void TSQLiteTask::CheckParent(const QStringList& taskIDs, const QString& parentID)
+{
+    if (IsBlankStr(parentID) || taskIDs.isEmpty())
+        return;
+    const bool cloudAccount = FDMSQLite->CloudAccount();
+    const auto refuse = [&](const QString& taskID, const char* why) {
+        throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("The task \"%1\" cannot be placed below \"%2\": %3")
+                                                         .arg(taskID, parentID, QLatin1String(why)));
+    };
+    // Either root is the top level, stored as no parent.
+    if (IsAccountRootID(parentID))
+        return;
+    for (const QString& key : taskIDs) {
+        if (SameKeyText(key, parentID))
+            refuse(key, "a task cannot be its own parent");
+    }
+    // The first of the rows whose sub-tree holds the parent.
+    QString below;
+    for (const QString& key : taskIDs) {
+        Stream(QStringLiteral("SELECT 1 WHERE :ParentID IN (") + GetRecurseSQLTaskID(QStringLiteral(":CheckRoot")) +
+                   QLatin1Char(')'),
+               {{QStringLiteral("ParentID"), parentID}, {QStringLiteral("CheckRoot"), key}},
+               [&](Platform::TSqlStatement&) { below = key; });
+        if (!below.isEmpty())
+            break;
+    }
+    if (!below.isEmpty())
+        refuse(below, "it lies in the task's own sub-tree");
+    // A row of the other account: this account has no such row, the other
+    // one has.
+    bool here = false;
+    Stream(QStringLiteral("SELECT 1 FROM Task WHERE TaskID = :ParentID"), {{QStringLiteral("ParentID"), parentID}},
+           [&here](Platform::TSqlStatement&) { here = true; });
+    if (here)
+        return;
+    TDataMgrCenter* center = DataMgrCenter();
+    TDMSQLite* other = center ? center->GetDMSQLite(!cloudAccount) : nullptr;
+    if (!other || other == FDMSQLite || !other->Connected())
+        return;
+    bool there = false;
+    other->SQLStream(QStringLiteral("SELECT 1 FROM Task WHERE TaskID = :ParentID"),
+                     {{QStringLiteral("ParentID"), parentID}}, [&there](Platform::TSqlStatement&) { there = true; });
+    if (there)
+        refuse(taskIDs.first(), "it belongs to the other account");
+}
+
 int TSQLiteTask::GetMaxOrderIndex(const QString& parentID)
 {
     QVariantMap params;
@@ -651,19 +718,11 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
 
     QList<int> moved; // indexes of the entries whose row was found
     const QStringList keys = WriteChanged([&] {
-        TSQLiteKeyList arguments(*FDMSQLite, ArgumentList);
-        arguments.Fill(dragged);
         // A row moved below itself would leave the tree: it and its
         // sub-tree would hang on a cycle that no root reaches.
-        if (!IsTopLevelParent(parentID)) {
-            bool cycle = false;
-            Stream(QStringLiteral("SELECT 1 WHERE :ParentID IN (") + GetRecurseSQLFrom(arguments.SelectSQL()) +
-                       QLatin1Char(')'),
-                   {{QStringLiteral("ParentID"), parentID}}, [&cycle](Platform::TSqlStatement&) { cycle = true; });
-            if (cycle)
-                throw Platform::TSqlError(SQLITE_CONSTRAINT,
-                                          QStringLiteral("A task cannot be moved below itself or its own sub-tasks"));
-        }
+        CheckParent(dragged, parentID);
+        TSQLiteKeyList arguments(*FDMSQLite, ArgumentList);
+        arguments.Fill(dragged);
         Platform::TSqlStatement st = Prepare(QStringLiteral("UPDATE Task SET ParentID = :ParentID, OrderIndex = "
                                                             ":OrderIndex") +
                                              LocalStamp + QStringLiteral(" WHERE TaskID = :TaskID"));
@@ -862,8 +921,33 @@ QStringList TSQLiteTask::DeleteTask(const QString& taskID, QStringList& deleteTa
 
 QStringList TSQLiteTask::RestoreTask(const QString& taskID)
 {
-    return UpdateSelected(AncestorRows(SelectKey(), QStringLiteral("T.DeleteFlag = 1")),
-                          {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("DeleteFlag = 0"), {}, nullptr, true);
+    return WriteChanged([&] {
+        TSQLiteKeyList changed(*FDMSQLite, ChangedList);
+        if (changed.FillFromSelect(AncestorRows(SelectKey(), QStringLiteral("T.DeleteFlag = 1")),
+                                   {{QStringLiteral("TaskID"), taskID}}) > 0) {
+            const qint64 now = GetNowSeconds();
+            Exec(QStringLiteral("UPDATE Task SET DeleteFlag = 0") + LocalStamp + QStringLiteral(" WHERE TaskID IN (") +
+                     changed.SelectSQL() + QLatin1Char(')'),
+                 {{QStringLiteral("UpdateDT"), QVariant(now)}});
+            // Rows whose parent is removed for good or gone, topmost first
+            // (the changed list is in walking order: the row, then up).
+            QStringList orphans;
+            Stream(QStringLiteral("SELECT T.TaskID FROM ") + changed.Table() +
+                       QStringLiteral(" K CROSS JOIN Task T ON T.TaskID = K.KeyID WHERE NOT (") + TopLevelCondition +
+                       QStringLiteral(") AND NOT EXISTS (SELECT 1 FROM Task P WHERE P.TaskID = T.ParentID AND "
+                                      "P.DeleteFlag <> 2) ORDER BY K.Seq DESC"),
+                   RootParams(), [&orphans](Platform::TSqlStatement& st) { orphans << st.ColumnText(0); });
+            int orderIndex = GetMaxOrderIndex(QString());
+            for (const QString& key : orphans) {
+                Exec(QStringLiteral("UPDATE Task SET ParentID = NULL, OrderIndex = :OrderIndex") + LocalStamp +
+                         QStringLiteral(" WHERE TaskID = :TaskID"),
+                     {{QStringLiteral("OrderIndex"), orderIndex++},
+                      {QStringLiteral("UpdateDT"), QVariant(now)},
+                      {QStringLiteral("TaskID"), key}});
+            }
+        }
+        return OpenChanged(true);
+    });
 }
 
 QStringList TSQLiteTask::PhysicsDeleteTask(const QString& taskID)

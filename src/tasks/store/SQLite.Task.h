@@ -209,6 +209,16 @@ public:
     void GetRecurseTaskID(const QString& taskID, QStringList& taskIDs);
 
     // ------------------------------------------------------ order index
+    // Raises (naming the row's and the parent's key), before anything is
+    // written, when parentID may not become the parent of each of
+    // taskIDs: it is one of them or lies in the sub-tree of one of them
+    // (the tree would close a cycle), or it is a row only the other
+    // account has (rows of one account never refer to the other). A blank
+    // parent, an account root (the top level, stored as no parent) and a
+    // key that no row of either account has pass. The one check of the row save (when
+    // the parent changes) and of the drags.
+    void CheckParent(const QStringList& taskIDs, const QString& parentID);
+
     // The largest OrderIndex among the parent's children (every DeleteFlag)
     // + 1; 1 when it has none. A blank parent or a root key means the top
     // level: NULL and empty parents together.
@@ -262,7 +272,10 @@ public:
     // already removed (DeleteFlag 2) stay removed.
     QStringList DeleteTask(const QString& taskID, QStringList& deleteTaskIDs);
     // Brings back the row and those of its ancestors that are in the
-    // recycle bin; its descendants stay there.
+    // recycle bin; its descendants stay there. A row brought back whose
+    // parent is removed for good (DeleteFlag 2) or no longer exists goes
+    // to the top level of its account, after its last row, so that no
+    // purge (CleanTask) leaves it below a parent that is gone.
     QStringList RestoreTask(const QString& taskID);
     // Removes the row and its whole sub-tree from the recycle bin
     // (DeleteFlag 2); CleanTask deletes them later.

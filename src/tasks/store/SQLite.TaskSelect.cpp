@@ -39,6 +39,7 @@ TTaskSelect& TTaskSelect::AndDateWindow(const QDateTime& beginDT, const QDateTim
 TTaskSelect& TTaskSelect::AndSubTree(const QString& taskID)
 {
     FFrom += QStringLiteral(" AND ") + SubTreeCondition(taskID, FParams);
+    FSubTree = true;
     return *this;
 }
 

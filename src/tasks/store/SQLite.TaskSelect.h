@@ -54,6 +54,9 @@ public:
     const QString& SortField() const { return FSortField; }
     bool SortAscending() const { return FSortAscending; }
     const QVariantMap& Params() const { return FParams; }
+    // Whether the statement keeps to a node's sub-tree (AndSubTree): then
+    // a move of a row elsewhere in the tree changes what it selects.
+    bool HasSubTree() const { return FSubTree; }
 
     // ---- the blocks alone
     // "(:TaskKind3,:TaskKind5,...)": the kinds 0 to 10 of the set in
@@ -74,5 +77,6 @@ private:
     QString FFrom;
     QString FSortField;
     bool FSortAscending = true;
+    bool FSubTree = false;
     QVariantMap FParams;
 };

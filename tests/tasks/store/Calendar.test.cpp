@@ -110,13 +110,23 @@ TEST_F(Calendar, TheModelFollowsAnnouncedChangesAndWritesThrough)
         std::function<void()> Act;
         const char* Held;
     } cases[] = {
-        {"a new note made elsewhere joins whatever was loaded",
+        {"a new note made elsewhere in the loaded project joins",
+         [&] {
+             TFormMgrTaskEdit e;
+             e.NewTaskEdit(true, gtdNotandum, pjtParallel, QStringLiteral("P"), 9);
+             e.EditCache();
+             e.FTaskID->SetAsString("N2");
+             e.FSubject->SetAsString("n");
+             e.PostCache();
+             e.SaveTaskEdit(nullptr);
+         },
+         "A C M N2 T"},
+        {"a new note outside the loaded project stays out, as a reload leaves it out",
          [&] {
              TFormMgrTaskEdit e;
              e.NewTaskEdit(true, gtdNotandum, pjtParallel, CloudRootID, 9);
              e.EditCache();
-             e.FTaskID->SetAsString("N2");
-             e.FSubject->SetAsString("n");
+             e.FTaskID->SetAsString("N3");
              e.PostCache();
              e.SaveTaskEdit(nullptr);
          },
@@ -166,7 +176,7 @@ TEST_F(Calendar, TheModelFollowsAnnouncedChangesAndWritesThrough)
     // The last load runs again.
     Seed("LATE", {{"ParentID", "P"}});
     Cal().Reload();
-    EXPECT_EQ(Held(), "C LATE");
+    EXPECT_EQ(Held(), "C LATE N2");
 }
 
 } // namespace

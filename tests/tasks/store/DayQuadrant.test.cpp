@@ -137,8 +137,9 @@ TEST_F(DayViews, EachChangeIsPlacedInTheQuadrantsOfTheDaysItLiesIn)
              edit.SaveTaskEdit(nullptr);
          },
          "LOCAL", gone, nullptr},
-        {"an active task saved without any date shows in its quadrant at once; a reload leaves it out",
-         [&] { SaveNew("NEW1", qudImportNotPressing); }, "NEW1", "today 2 | tomorrow 2 | range 2", gone},
+        {"an active task saved without any date is placed as a reload places it: not at all (no start date, "
+         "no carry-over)",
+         [&] { SaveNew("NEW1", qudImportNotPressing); }, "NEW1", gone, nullptr},
         {"changing the quadrant from 1 to 2 in the editor moves it in every day",
          [&] { SaveChanged("CARRY", [](auto& e) { e.FQuadrant->SetAsInteger(2); }); }, "CARRY",
          "today 2 | tomorrow 2 | range 2", nullptr},

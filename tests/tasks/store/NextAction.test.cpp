@@ -236,19 +236,31 @@ TEST_F(NextAction, TheModelFollowsEveryAnnouncedChange)
         int Timed;
     };
     const TCase cases[] = {
-        {"a new task elsewhere joins the list whatever it was loaded with",
+        {"a new task inside the loaded node joins the list",
          [&] {
              TFormMgrTaskEdit e;
-             e.NewTaskEdit(true, gtdTask, pjtParallel, CloudRootID, 9);
+             e.NewTaskEdit(true, gtdTask, pjtParallel, QStringLiteral("P"), 9);
              e.EditCache();
              e.FTaskID->SetAsString("NEW");
              e.PostCache();
              e.SaveTaskEdit(nullptr);
          },
          [&] { EXPECT_TRUE(Next().HoldsTask(true, "NEW")); }, 1},
+        {"a new task elsewhere does not, as a reload would not show it",
+         [&] {
+             TFormMgrTaskEdit e;
+             e.NewTaskEdit(true, gtdTask, pjtParallel, CloudRootID, 9);
+             e.EditCache();
+             e.FTaskID->SetAsString("OUT");
+             e.PostCache();
+             e.SaveTaskEdit(nullptr);
+         },
+         [&] { EXPECT_FALSE(Next().HoldsTask(true, "OUT")); }, 1},
         {"an edit of a row it does not hold", [&] { SaveChanged("M", [](auto& e) { e.FSubject->SetAsString("m"); }); },
          [&] { EXPECT_FALSE(Next().HoldsTask(true, "M")); }, 1},
-        {"a note's edit", [&] { SaveChanged("N", [](auto& e) { e.FSubject->SetAsString("n"); }); }, [] {}, 0},
+        // A list of a node's sub-tree hears every saved task: a row of
+        // another kind may carry rows of the list along when it moves.
+        {"a note's edit", [&] { SaveChanged("N", [](auto& e) { e.FSubject->SetAsString("n"); }); }, [] {}, 1},
         {"a held row becomes a note", [&] { SaveChanged("C", [](auto& e) { e.FGTDType->SetAsInteger(gtdNotandum); }); },
          [&] { EXPECT_FALSE(Next().HoldsTask(true, "C")); }, 1},
         {"a held row is deleted", [&] { SaveChanged("NEW", [](auto& e) { e.FDeleteFlag->SetAsInteger(1); }); },

@@ -101,7 +101,7 @@ TEST_F(Notandum, AGridEditIsWrittenAtOnceAndToldToTheOthersOnly)
 TEST_F(Notandum, ChangesAnnouncedElsewhereAreAppliedWithoutAWrite)
 {
     SeedAccount();
-    Notes().LoadTask(true, "P");
+    Notes().LoadTask(true);
     CountWrites();
 
     // Moved under another folder: parent and order follow, nothing is
@@ -117,11 +117,12 @@ TEST_F(Notandum, ChangesAnnouncedElsewhereAreAppliedWithoutAWrite)
     EXPECT_EQ(CellOf(Notes(), true, "N1", "OrderIndex").toInt(), 1);
     EXPECT_EQ(Writes(), QStringLiteral("N1 T"));
 
-    // A new note of the other account joins the list whatever it holds.
+    // A new note of the other account stays out of this account's list, as
+    // a reload leaves it out.
     TFormMgrTaskEdit note;
     note.NewTaskEdit(false, gtdNotandum, pjtParallel, LocalRootID, 1);
     note.SaveTaskEdit(nullptr);
-    EXPECT_TRUE(Notes().HoldsTask(false, note.FTaskID->AsString()));
+    EXPECT_FALSE(Notes().HoldsTask(false, note.FTaskID->AsString()));
 
     // A note that becomes a task leaves the list: its stale row could
     // otherwise be edited and write the note back over the task.
@@ -134,12 +135,31 @@ TEST_F(Notandum, ChangesAnnouncedElsewhereAreAppliedWithoutAWrite)
     EXPECT_FALSE(Notes().HoldsTask(true, "N1"));
 
     QStringList deleted;
-    TFormMgrTaskEdit::DeleteTaskEdit(false, note.FTaskID->AsString(), deleted, nullptr);
-    EXPECT_EQ(Held(), "");
+    TFormMgrTaskEdit::DeleteTaskEdit(true, "N3", deleted, nullptr);
+    EXPECT_EQ(Held(), "N2");
 
     Seed("N4", {{"GTDType", gtdNotandum}, {"ParentID", "P"}});
     Notes().Reload();
+    EXPECT_EQ(Held(), "N2 N4");
+
+    // A list of a project's notes: a note moved out of the project leaves
+    // it, one moved in joins it.
+    Notes().LoadTask(true, "P");
     EXPECT_EQ(Held(), "N4");
+    TDragTaskList out;
+    TDragTask& n4 = out.Add();
+    n4.TaskID = QStringLiteral("N4");
+    n4.GTDType = gtdNotandum;
+    n4.CloudAccount = true;
+    TTaskDragMoveToAddChild().MoveToAddChild(true, "G", out, nullptr);
+    EXPECT_EQ(Held(), "");
+    TDragTaskList in;
+    TDragTask& n2 = in.Add();
+    n2.TaskID = QStringLiteral("N2");
+    n2.GTDType = gtdNotandum;
+    n2.CloudAccount = true;
+    TTaskDragMoveToAddChild().MoveToAddChild(true, "P", in, nullptr);
+    EXPECT_EQ(Held(), "N2");
 }
 
 } // namespace

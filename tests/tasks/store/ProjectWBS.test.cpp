@@ -108,23 +108,27 @@ TEST_F(ProjectWBS, AFailedLoadLeavesAnEmptyModelThatStillFollowsChanges)
     EXPECT_TRUE(Wbs().HoldsTask(true, e.FTaskID->AsString()));
 }
 
-// It takes every new task of its kinds, drops a row whose kind leaves them,
-// and runs its last load again on request.
+// It takes every new task of its kinds that its load would show (inside
+// the loaded node's sub-tree: a task saved under another project is not
+// its row), drops a row whose kind leaves them, and runs its last load
+// again on request.
 TEST_F(ProjectWBS, TheModelFollowsAnnouncedChangesAndReloads)
 {
     SeedAccount();
     Wbs().Reload();
     EXPECT_FALSE(Wbs().MemData()->Active()) << "nothing before the first load";
     Wbs().LoadTask(true, "P");
-    const auto saveNew = [](TGTDType kind) {
+    const auto saveNew = [](TGTDType kind, const char* parent) {
         TFormMgrTaskEdit e;
-        e.NewTaskEdit(true, kind, pjtParallel, QStringLiteral("F"), 5);
+        e.NewTaskEdit(true, kind, pjtParallel, QLatin1String(parent), 5);
         e.SaveTaskEdit(nullptr);
         return e.FTaskID->AsString();
     };
-    const QString contact = saveNew(gtdConnectList);
-    const QString inbox = saveNew(gtdInbox);
+    const QString contact = saveNew(gtdConnectList, "P");
+    const QString elsewhere = saveNew(gtdConnectList, "F");
+    const QString inbox = saveNew(gtdInbox, "P");
     EXPECT_TRUE(Wbs().HoldsTask(true, contact));
+    EXPECT_FALSE(Wbs().HoldsTask(true, elsewhere)) << "saved outside the loaded project";
     EXPECT_FALSE(Wbs().HoldsTask(true, inbox));
 
     TFormMgrTaskEdit toInbox;
@@ -137,7 +141,9 @@ TEST_F(ProjectWBS, TheModelFollowsAnnouncedChangesAndReloads)
 
     Seed("U", {{"ParentID", "A"}});
     Wbs().Reload();
-    EXPECT_EQ(Held(), "A C P T U");
+    QStringList expected{"A", "C", "P", "T", "U", contact};
+    expected.sort();
+    EXPECT_EQ(Held(), Text(expected.join(QLatin1Char(' '))));
 }
 
 } // namespace

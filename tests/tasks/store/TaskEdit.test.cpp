@@ -516,3 +516,163 @@ TEST_F(TaskDrag, AMoveThatFailsChangesNothing)
 }
 
 } // namespace
+
+// The parent a save or a drag may give a row: never the row itself or a row
+// below it, never a root or a row of the other account. The save, the drag
+// onto a node and the drag in front of a node answer alike, before
+// anything is written or announced.
+TEST_F(TaskEdit, AParentThatWouldBreakTheTreeIsRefusedByTheSaveAndTheDrags)
+{
+    // Cloud: A project with child B, B's child C; T a task at the top.
+    // Local: LP a project, LT a task; SAME is a key both accounts have.
+    Seed(QStringLiteral("A"), {{"GTDType", 2}});
+    Seed(QStringLiteral("B"), {{"ParentID", "A"}});
+    Seed(QStringLiteral("C"), {{"ParentID", "B"}});
+    Seed(QStringLiteral("T"), {{"OrderIndex", 2}});
+    Seed(QStringLiteral("SAME"), {{"GTDType", 1}, {"OrderIndex", 3}});
+    Seed(QStringLiteral("LP"), {{"GTDType", 2}}, false);
+    Seed(QStringLiteral("LT"), {{"ParentID", "LP"}}, false);
+    Seed(QStringLiteral("SAME"), {{"GTDType", 1}}, false);
+    Reload();
+
+    enum TPath { pSave, pDragOnto, pDragBefore };
+    struct TCase {
+        const char* Name;
+        bool Cloud;
+        const char* TaskID;
+        const char* ParentID;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {"a project below its own child", true, "A", "B", true},
+        {"a project below its grandchild", true, "A", "C", true},
+        {"a row as its own parent", true, "B", "B", true},
+        {"the same key in other letter case", true, "B", "b", true},
+        {"a cloud task below a local project", true, "T", "LP", true},
+        {"a local task below a cloud project", false, "LT", "A", true},
+        {"the other account's root is the top level too (stored as no parent)", true, "C",
+         "{00000000-0000-0000-0000-000000000000}", false},
+        {"a key both accounts have is this account's", true, "T", "SAME", false},
+        {"a sibling's sub-tree is fine", true, "T", "C", false},
+        {"the own account's root", true, "C", "", false},
+        {"a key no row of either account has", true, "T", "NOWHERE", false},
+        {"a local task to its own root", false, "LT", "", false},
+    };
+    for (const TCase& c : cases) {
+        for (TPath path : {pSave, pDragOnto, pDragBefore}) {
+            const QString pathName = path == pSave ? QStringLiteral("save")
+                                     : path == pDragOnto ? QStringLiteral("drag onto")
+                                                         : QStringLiteral("drag before");
+            QString parent = QLatin1String(c.ParentID);
+            if (parent.startsWith(QLatin1Char('{')))
+                parent = LocalRootID;
+            else if (parent.isEmpty())
+                parent = AccountRootID(c.Cloud);
+            SCOPED_TRACE(std::string(c.Name) + " (" + pathName.toStdString() + ")");
+            const QString cloudBefore = Snapshot(true);
+            const QString localBefore = Snapshot(false);
+            TakeLog();
+            bool refused = false;
+            try {
+                if (path == pSave) {
+                    TFormMgrTaskEdit edit;
+                    ASSERT_TRUE(edit.GetTaskEdit(c.Cloud, QLatin1String(c.TaskID)));
+                    edit.EditCache();
+                    edit.FParentID->SetAsString(parent);
+                    edit.PostCache();
+                    edit.SaveTaskEdit(nullptr);
+                } else {
+                    TDragTaskList list;
+                    TDragTask& t = list.Add();
+                    t.TaskID = QLatin1String(c.TaskID);
+                    t.GTDType = gtdTask;
+                    t.CloudAccount = c.Cloud;
+                    if (path == pDragOnto) {
+                        TTaskDragMoveToAddChild().MoveToAddChild(c.Cloud, parent, list, nullptr);
+                    } else {
+                        TTaskDragMoveToInsertBefore().MoveToInsertBefore(c.Cloud, QStringLiteral("X"), parent, 1,
+                                                                         list, nullptr);
+                    }
+                }
+            } catch (const std::exception& e) {
+                refused = true;
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.contains(QLatin1String(c.TaskID)) && message.contains(parent))
+                    << "the error names both keys: " << e.what();
+            }
+            EXPECT_EQ(refused, c.Refused);
+            if (refused) {
+                EXPECT_EQ(Snapshot(true), cloudBefore) << "nothing written";
+                EXPECT_EQ(Snapshot(false), localBefore) << "nothing written";
+                EXPECT_TRUE(TakeLog().isEmpty()) << "nothing announced";
+            } else {
+                // Back to where it was, for the next path.
+                Db(true).SQLExce(QStringLiteral("UPDATE Task SET ParentID = NULL WHERE TaskID IN ('A', 'T', 'SAME')"));
+                Db(true).SQLExce(QStringLiteral("UPDATE Task SET ParentID = 'A' WHERE TaskID = 'B'"));
+                Db(true).SQLExce(QStringLiteral("UPDATE Task SET ParentID = 'B' WHERE TaskID = 'C'"));
+                Db(false).SQLExce(QStringLiteral("UPDATE Task SET ParentID = NULL WHERE TaskID IN ('LP', 'SAME')"));
+                Db(false).SQLExce(QStringLiteral("UPDATE Task SET ParentID = 'LP' WHERE TaskID = 'LT'"));
+            }
+        }
+    }
+}
+
+// Restoring a row whose parent is gone for good puts it at the top level
+// of its account, after the rows there, so that the purge of the removed
+// parent never leaves it hanging below nothing.
+TEST_F(TaskEdit, ARestoredRowWhoseParentIsGoneForGoodGoesToItsAccountRoot)
+{
+    struct TCase {
+        const char* Name;
+        QVariantMap Parent; // the parent row P, or none when empty
+        QVariantMap Middle; // a row M between P and the row, or none when empty
+        const char* Expected; // the row R's parent after the restore ("<null>": top level)
+        const char* MiddleExpected;
+    };
+    const TCase cases[] = {
+        {"parent live", {{"DeleteFlag", 0}}, {}, "P", nullptr},
+        {"parent in the recycle bin: restored with it", {{"DeleteFlag", 1}}, {}, "P", nullptr},
+        {"parent removed for good", {{"DeleteFlag", 2}}, {}, "<null>", nullptr},
+        {"parent purged", {}, {}, "<null>", nullptr},
+        {"removed grandparent: the restored middle goes to the top", {{"DeleteFlag", 2}}, {{"DeleteFlag", 1}}, "M",
+         "<null>"},
+        {"removed middle, live grandparent", {{"DeleteFlag", 0}}, {{"DeleteFlag", 2}}, "<null>", "P"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db().SQLExce(QStringLiteral("DELETE FROM Task"));
+        Seed(QStringLiteral("TOP"), {{"OrderIndex", 7}});
+        if (!c.Parent.isEmpty())
+            Seed(QStringLiteral("P"), c.Parent);
+        QString parent = QStringLiteral("P");
+        if (!c.Middle.isEmpty()) {
+            QVariantMap middle = c.Middle;
+            middle.insert(QStringLiteral("ParentID"), QStringLiteral("P"));
+            Seed(QStringLiteral("M"), middle);
+            parent = QStringLiteral("M");
+        }
+        Seed(QStringLiteral("R"), {{"ParentID", parent}, {"DeleteFlag", 1}});
+        TakeLog();
+        TFormMgrTaskEdit::RestoreTaskEdit(true, QStringLiteral("R"));
+        EXPECT_EQ(Stored("R", "DeleteFlag"), QStringLiteral("0"));
+        EXPECT_EQ(Stored("R", "ParentID"), QLatin1String(c.Expected));
+        if (c.MiddleExpected)
+            EXPECT_EQ(Stored("M", "ParentID"), QLatin1String(c.MiddleExpected));
+        const QString top = QLatin1String(c.Expected) == QLatin1String("<null>") ? QStringLiteral("R")
+                            : c.MiddleExpected && QLatin1String(c.MiddleExpected) == QLatin1String("<null>")
+                                ? QStringLiteral("M")
+                                : QString();
+        if (!top.isEmpty()) {
+            EXPECT_EQ(Stored(top, "OrderIndex"), QStringLiteral("8")) << "after the rows at the top";
+            EXPECT_EQ(Stored(top, "ClientModify"), QStringLiteral("1"));
+            // The views hear the row where it now is.
+            EXPECT_EQ(Wbs().Cell(true, top, "ParentID").toString(), CloudRootID);
+        }
+        TSQLiteTask(&Db()).CleanTask();
+        EXPECT_EQ(Stored("R", "DeleteFlag"), QStringLiteral("0")) << "the purge leaves the restored row";
+        TSQLiteQuery q;
+        Db().SQLOpen(q, QStringLiteral("SELECT COUNT(*) FROM Task T WHERE T.ParentID IS NOT NULL AND T.ParentID <> '' "
+                                       "AND NOT EXISTS (SELECT 1 FROM Task P WHERE P.TaskID = T.ParentID)"));
+        EXPECT_EQ(q.Field(0)->AsInteger(), 0) << "no row below a parent that is gone";
+    }
+}
