@@ -12,6 +12,12 @@
 #include "contacts/store/SQLite.ContactPhone.h"
 #include "contacts/store/SQLite.ContactUser.h"
 
+#include "contacts/store/ContactStoreRegistration.h"
+#include "contacts/store/SQLite.ContactImage.h"
+#include "contacts/store/SQLite.ContactRemark.h"
+
+#include <QFile>
+
 #include <memory>
 
 using namespace ContactStoreFixture;
@@ -307,6 +313,99 @@ TEST_F(ContactSave, AFailedWriteLeavesAllEightTablesAsTheyWere)
     outer.Commit();
     EXPECT_EQ(Count(QStringLiteral("ContactMain"), QStringLiteral("FullName = 'kept'")), 1);
     EXPECT_EQ(Count(QStringLiteral("ContactMain"), QStringLiteral("ContactID = 'NEW2'")), 0);
+}
+
+namespace {
+int CountStatement(unsigned, void* context, void*, void*)
+{
+    ++*static_cast<int*>(context);
+    return 0;
+}
+} // namespace
+
+TEST_F(ContactSave, PurgeRemovesWhatHangsOnRemovedContactsOnly)
+{
+    TSQLiteContact contact(&Db);
+    // Nothing at 2: the look-up is the only statement, on neither file a
+    // write or a transaction.
+    contact.SaveContactEdit(Full(QStringLiteral("LIVE")));
+    int statements = 0;
+    for (TDMSQLite* db : {&Db, &Attachments})
+        sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, CountStatement, &statements);
+    EXPECT_TRUE(contact.CleanContact(&Attachments).isEmpty());
+    for (TDMSQLite* db : {&Db, &Attachments})
+        sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, nullptr, nullptr);
+    EXPECT_EQ(statements, 1);
+
+    const QString photo = FHome.filePath(QStringLiteral("p.jpg"));
+    {
+        QFile f(photo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("jpeg");
+    }
+    for (const char* key : {"GONE", "LIVE"}) {
+        const QString k = QLatin1String(key);
+        if (k == QStringLiteral("GONE"))
+            contact.SaveContactEdit(Full(k));
+        TSQLiteContactImage(&Db).SaveContactEdit(k, photo);
+        TSQLiteContactRemark(&Db).SaveContactRemark(k, QStringLiteral("remark"));
+        SeedRow(QStringLiteral("Remind"), {{"RemindID", QStringLiteral("R") + k}, {"ForeignID", k}});
+        SeedRow(QStringLiteral("ContactConnect"), {{"ContactConnectID", QStringLiteral("C") + k}, {"ContactID", k}});
+        SeedRow(QStringLiteral("ContactCategoryLink"), {{"ContactCategoryLinkID", QStringLiteral("L") + k}, {"ContactID", k}});
+        SeedRow(QStringLiteral("TaskContact"), {{"TaskContactID", QStringLiteral("T") + k}, {"ContactID", k}});
+        SeedRow(QStringLiteral("HTMLAttachment"), {{"HTMLAttachmentID", QStringLiteral("H") + k}, {"ForeignID", k}}, &Attachments);
+        SeedRow(QStringLiteral("Attachment"), {{"AttachmentID", QStringLiteral("A") + k}, {"ForeignID", k}}, &Attachments);
+    }
+    contact.LoadByContactID(QStringLiteral("GONE"));
+    TContactEditData gone = contact.CurrentEditData();
+    gone.SetInteger(cfDeleteFlag, 2);
+    contact.SaveContactEdit(gone);
+    const QString live = Rows(Db, QStringLiteral("SELECT * FROM ContactMain WHERE ContactID = 'LIVE'"));
+    ResetFlag();
+
+    EXPECT_EQ(contact.CleanContact(&Attachments), QStringList{QStringLiteral("GONE")});
+    EXPECT_FALSE(Flag());
+    for (const char* table : {"ContactMain", "ContactPhone", "ContactInternet", "ContactCompany", "ContactAddress",
+                              "ContactAuxiliary", "ContactUser", "ContactMK66", "ContactImage", "ContactRemark",
+                              "ContactConnect"}) {
+        EXPECT_EQ(Count(QLatin1String(table), QStringLiteral("ContactID = 'GONE'")), 0) << table;
+        EXPECT_EQ(Count(QLatin1String(table), QStringLiteral("ContactID = 'LIVE'")), 1) << table;
+    }
+    EXPECT_EQ(Count(QStringLiteral("Remind"), QStringLiteral("ForeignID = 'GONE'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("Remind"), QStringLiteral("ForeignID = 'LIVE'")), 1);
+    for (const char* table : {"Attachment", "HTMLAttachment"}) {
+        EXPECT_EQ(Count(QLatin1String(table), QStringLiteral("ForeignID = 'GONE'"), &Attachments), 0) << table;
+        EXPECT_EQ(Count(QLatin1String(table), QStringLiteral("ForeignID = 'LIVE'"), &Attachments), 1) << table;
+    }
+    // Category and task links stay; the joined loads no longer see it.
+    EXPECT_EQ(Count(QStringLiteral("ContactCategoryLink"), QStringLiteral("ContactID = 'GONE'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("TaskContact"), QStringLiteral("ContactID = 'GONE'")), 1);
+    contact.LoadAllContact();
+    EXPECT_EQ(Keys(contact), QStringList{QStringLiteral("LIVE")});
+    EXPECT_EQ(Rows(Db, QStringLiteral("SELECT * FROM ContactMain WHERE ContactID = 'LIVE'")), live);
+    // Without the attachment module nothing runs.
+    EXPECT_THROW(contact.CleanContact(&Db), Platform::TSqlError);
+}
+
+TEST_F(ContactSave, PickListsOfTheDataCentreComeFromTheLiveContacts)
+{
+    RegisterContactStore();
+    TContactEditData a = NewContact(QStringLiteral("A"));
+    a.SetText(cfCompany, QStringLiteral("Zeta"));
+    a.SetText(cfCompanyKind, QStringLiteral("私营"));
+    TContactEditData b = NewContact(QStringLiteral("B"));
+    b.SetText(cfCompany, QStringLiteral("Alpha"));
+    TContactEditData c = NewContact(QStringLiteral("C"));
+    c.SetText(cfCompany, QStringLiteral("Hidden"));
+    c.SetInteger(cfDeleteFlag, 1);
+    for (const TContactEditData& data : {a, b, c})
+        TSQLiteContact(&Db).SaveContactEdit(data);
+    const auto& hook = DataMgrCenterHooks().ContactDistinctValues;
+    ASSERT_TRUE(bool(hook));
+    EXPECT_EQ(hook(Db, pklCompany), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
+    EXPECT_EQ(hook(Db, pklCompanyKind), QStringList{QStringLiteral("私营")});
+    EXPECT_TRUE(hook(Db, pklFolk).isEmpty());
+    DataMgrCenterHooks().ContactDistinctValues = nullptr;
 }
 
 } // namespace
