@@ -1,5 +1,6 @@
 // The program daymark: registers what each subsystem adds to the data centre
 // and the main window, then runs the main block (forms/ProgramMain.h).
+#include "contacts/store/ContactStoreRegistration.h"
 #include "core/DataMgr.Center.h"
 #include "forms/Form.MainForm.h"
 #include "core/ProjectTaskOptions.h"
@@ -27,6 +28,7 @@ namespace {
 void RegisterSubsystems()
 {
     RegisterTaskStore();
+    RegisterContactStore();
     RegisterCloudSync();
 
     // Recurring items are generated while loading (cloud, then local) and

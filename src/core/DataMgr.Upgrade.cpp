@@ -187,6 +187,32 @@ void UpgradeTaskSteps(TDMSQLite& db)
         exec(QStringLiteral("CREATE TABLE ContactImage (ContactID NVARCHAR(36) NOT NULL, ImageFileName NTEXT, "
                             "ImageFileBlob BLOB, CreateDT BIGINT NOT NULL, UpdateDT BIGINT NOT NULL, "
                             "ClientModify INT NOT NULL, CONSTRAINT sqlite_autoindex_ContactImage PRIMARY KEY (ContactID))"));
+
+    // 13. The contact purge deletes by ContactID from ContactConnect, so
+    // every task database has it (older ones lack it).
+    if (!HasTable(tables, QStringLiteral("ContactConnect")))
+        exec(QStringLiteral("CREATE TABLE ContactConnect (ContactConnectID NVARCHAR(36) NOT NULL, "
+                            "ContactID NVARCHAR(36), DeleteFlag INT, CreateDT BIGINT, UpdateDT BIGINT, "
+                            "ClientModify INT, CONSTRAINT sqlite_autoindex_ContactConnect PRIMARY KEY "
+                            "(ContactConnectID))"));
+
+    // 14. Indexes of the look-ups by contact and by task (Task's
+    // ConnectContactID exists since step 3), each on a table that exists.
+    const struct {
+        const char* Table;
+        const char* Index;
+    } indexes[] = {
+        {"TaskContact", "IX_TaskContact_TaskID ON TaskContact (TaskID)"},
+        {"TaskContact", "IX_TaskContact_ContactID ON TaskContact (ContactID)"},
+        {"ContactCategoryLink", "IX_ContactCategoryLink_ContactID ON ContactCategoryLink (ContactID)"},
+        {"ContactCategoryLink",
+         "IX_ContactCategoryLink_ContactCategoryID ON ContactCategoryLink (ContactCategoryID)"},
+        {"ContactRemark", "IX_ContactRemark_ContactID ON ContactRemark (ContactID)"},
+        {"Task", "IX_Task_ConnectContactID ON Task (ConnectContactID)"},
+    };
+    for (const auto& index : indexes)
+        if (HasTable(tables, QLatin1String(index.Table)))
+            exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.Index));
 }
 
 } // namespace

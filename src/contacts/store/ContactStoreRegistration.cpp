@@ -1,0 +1,15 @@
+#include "contacts/store/ContactStoreRegistration.h"
+
+#include "contacts/store/SQLite.Contact.h"
+#include "core/DataMgr.Center.h"
+
+void RegisterContactStore()
+{
+    DataMgrCenterHooks().ContactDistinctValues = [](TDMSQLite& taskDatabase, TContactPickList list) {
+        const TContactPickColumn column = ContactPickColumn(list);
+        QStringList values;
+        TSQLiteContact(&taskDatabase)
+            .GetDistinctValues(QLatin1String(column.Column), QLatin1String(column.Table), values);
+        return values;
+    };
+}

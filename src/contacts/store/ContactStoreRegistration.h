@@ -1,0 +1,5 @@
+#pragma once
+// What the contact store adds to the data centre: the distinct values of
+// the contact editors' pick lists. The program calls this once, before the
+// data centre is made.
+void RegisterContactStore();

@@ -1,0 +1,216 @@
+#include "contacts/store/SQLite.ContactImage.h"
+
+#include "core/ClientDataChange.h"
+#include "core/SQLite.KeyList.h"
+#include "core/TextTools.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const Columns[] = {"ContactID", "ImageFileName", "ImageFileBlob", "CreateDT", "UpdateDT", "ClientModify"};
+const QString ArgumentList = QStringLiteral("ContactImageArgumentKeys");
+
+[[noreturn]] void Fail(const QString& path, const QString& why)
+{
+    throw std::runtime_error(QStringLiteral("Cannot read the photo \"%1\": %2").arg(path, why).toStdString());
+}
+
+void CheckKey(const QString& contactID, const TDMSQLite* db)
+{
+    if (IsBlankStr(contactID))
+        throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A contact photo needs a contact key (database \"%1\")")
+                                                         .arg(db->DataBaseFileName()));
+}
+
+// Closes a descriptor when left.
+struct TFd {
+    int Fd;
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+QVariantMap TSQLiteContactImageRow::Params() const
+{
+    return {{QStringLiteral("ContactID"), ContactID},         {QStringLiteral("ImageFileName"), ImageFileName},
+            {QStringLiteral("ImageFileBlob"), ImageFileBlob}, {QStringLiteral("CreateDT"), CreateDT},
+            {QStringLiteral("UpdateDT"), UpdateDT},           {QStringLiteral("ClientModify"), ClientModify}};
+}
+
+TSQLiteContactImage::TSQLiteContactImage(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite)
+{
+}
+
+QString TSQLiteContactImage::FieldList()
+{
+    static const QString list = [] {
+        QStringList names;
+        for (const char* c : Columns)
+            names << QLatin1String(c);
+        return names.join(QStringLiteral(", "));
+    }();
+    return list;
+}
+
+void TSQLiteContactImage::BindFields()
+{
+    TSQLiteFieldPtr* fields[] = {&FContactID, &FImageFileName, &FImageFileBlob, &FCreateDT, &FUpdateDT, &FClientModify};
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        *fields[i] = FQuery->FindField(QLatin1String(Columns[i]));
+}
+
+QByteArray TSQLiteContactImage::ReadImageFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
+        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        Fail(path, QStringLiteral("not a regular file"));
+    if (st.st_size > MaxImageSize)
+        Fail(path, QStringLiteral("larger than %1 bytes").arg(MaxImageSize));
+    // O_NONBLOCK: should the path have been replaced by a FIFO since the
+    // check, the open does not wait for a writer.
+    TFd fd{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (fd.Fd < 0)
+        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxImageSize)
+        Fail(path, QStringLiteral("not a regular file of at most %1 bytes").arg(MaxImageSize));
+    QByteArray bytes;
+    bytes.resize(qsizetype(st.st_size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.Fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    // A file that grew meanwhile: whatever follows is not read (at most
+    // the checked size).
+    return bytes;
+}
+
+void TSQLiteContactImage::SaveContactEdit(const QString& contactID, const QString& imageFileName)
+{
+    CheckKey(contactID, FDMSQLite);
+    const QByteArray bytes = ReadImageFile(imageFileName);
+    const qint64 now = GetNowSeconds();
+    const QVariantMap params{{QStringLiteral("ContactID"), contactID},
+                             {QStringLiteral("ImageFileName"), GetFileNamePart(imageFileName)},
+                             {QStringLiteral("ImageFileBlob"), bytes},
+                             {QStringLiteral("Now"), QVariant(now)}};
+    if (Exec(QStringLiteral("UPDATE ContactImage SET ImageFileName = :ImageFileName, ImageFileBlob = :ImageFileBlob, "
+                            "CreateDT = IFNULL(CreateDT, :Now), UpdateDT = :Now, ClientModify = 1 "
+                            "WHERE ContactID = :ContactID"),
+             params) == 0)
+        Exec(QStringLiteral("INSERT INTO ContactImage (ContactID, ImageFileName, ImageFileBlob, CreateDT, UpdateDT, "
+                            "ClientModify) VALUES (:ContactID, :ImageFileName, :ImageFileBlob, :Now, :Now, 1)"),
+             params);
+    MarkClientDataChange();
+}
+
+void TSQLiteContactImage::OpenWhere(const QString& condition, const QVariantMap& params)
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ContactImage") + condition, params,
+         TSQLiteBlobs::Read);
+}
+
+bool TSQLiteContactImage::LoadContactImage(const QString& contactID)
+{
+    OpenWhere(QStringLiteral(" WHERE ContactID = :ContactID"), {{QStringLiteral("ContactID"), contactID}});
+    return !FQuery->IsEmpty();
+}
+
+void TSQLiteContactImage::LoadContactImage(const QStringList& contactIDs)
+{
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactIDs, [this](const QString& keys) {
+        OpenWhere(QStringLiteral(" WHERE ContactID IN (") + keys + QLatin1Char(')'));
+    });
+}
+
+void TSQLiteContactImage::LoadAllContactImage()
+{
+    OpenWhere({});
+}
+
+void TSQLiteContactImage::LoadEmptyContactImage()
+{
+    OpenWhere(QStringLiteral(" WHERE 1 = 2"));
+}
+
+void TSQLiteContactImage::LoadSyncContactImage()
+{
+    OpenWhere(QStringLiteral(" WHERE ClientModify = 1"));
+}
+
+TSQLiteContactImageRow TSQLiteContactImage::CurrentRow() const
+{
+    const auto value = [](const TSQLiteFieldPtr& f) { return f ? f->Value() : QVariant(); };
+    TSQLiteContactImageRow row;
+    row.ContactID = value(FContactID);
+    row.ImageFileName = value(FImageFileName);
+    row.ImageFileBlob = value(FImageFileBlob);
+    row.CreateDT = value(FCreateDT);
+    row.UpdateDT = value(FUpdateDT);
+    row.ClientModify = value(FClientModify);
+    return row;
+}
+
+void TSQLiteContactImage::WriteRow(const TSQLiteContactImageRow& row)
+{
+    static const QString update = UpdateRowStatement(QStringLiteral("ContactImage"), FieldList().split(QStringLiteral(", ")));
+    static const QString insert = InsertRowStatement(QStringLiteral("ContactImage"), FieldList().split(QStringLiteral(", ")));
+    const QVariantMap params = row.Params();
+    if (Exec(update, params) == 0)
+        Exec(insert, params);
+}
+
+void TSQLiteContactImage::PostSQLite(TSQLiteContactImageRow& row)
+{
+    CheckKey(StoredAsString(row.ContactID), FDMSQLite);
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qlonglong(1));
+    WriteRow(row);
+    MarkClientDataChange();
+}
+
+void TSQLiteContactImage::AssignedValue(const TSQLiteContactImage& value)
+{
+    AssignedValue(value, StoredAsString(value.CurrentRow().ContactID));
+}
+
+void TSQLiteContactImage::AssignedValue(const TSQLiteContactImage& value, const QString& targetContactID)
+{
+    CheckKey(targetContactID, FDMSQLite);
+    TSQLiteContactImageRow row = value.CurrentRow();
+    row.ContactID = targetContactID;
+    row.UpdateDT = QVariant(GetNowSeconds());
+    row.ClientModify = QVariant(qlonglong(0));
+    WriteRow(row);
+}
+
+int TSQLiteContactImage::UpdateClientModifyFalse()
+{
+    return Exec(QStringLiteral("UPDATE ContactImage SET UpdateDT = :UpdateDT, ClientModify = 0 WHERE ClientModify = 1"),
+                {{QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())}});
+}
