@@ -2,7 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
 #include "tasks/store/SQLite.Inbox.h"
 
 #include <exception>

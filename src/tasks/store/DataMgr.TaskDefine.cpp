@@ -6,8 +6,3 @@ bool SameKeyText(const QString& a, const QString& b)
 {
     return SameText(a, b);
 }
-
-bool IsAccountRootID(const QString& key)
-{
-    return SameKeyText(key, CloudRootID) || SameKeyText(key, LocalRootID);
-}

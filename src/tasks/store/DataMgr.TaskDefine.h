@@ -13,8 +13,6 @@
 // Record keys compare without regard to case, folding the ASCII letters
 // only (as SQLite's NOCASE does).
 bool SameKeyText(const QString& a, const QString& b);
-// True when the key is CloudRootID or LocalRootID.
-bool IsAccountRootID(const QString& key);
 
 // A set of task kinds: bit n for TGTDType n.
 using TGTDTypeSet = quint32;

@@ -4,8 +4,8 @@
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/SQLite.HTMLAttachment.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
-#include "knowledge/SQLite.Knowledge.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
 #include <QHash>
@@ -361,7 +361,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     // Documents that cannot be taken back stay in the list: they exist, and
     // the caller tells the knowledge model of them.
     const auto takeBackDocuments = [&] {
-        if (TakeBack("the new documents", [&] { TSQLiteKnowledge(&knowledge).DeleteKnowledge(documentIDs); }))
+        if (TakeBack("the new documents", [&] { TSQLiteKnowledge(&knowledge).TakeBackKnowledge(documentIDs); }))
             documents.clear();
     };
 
