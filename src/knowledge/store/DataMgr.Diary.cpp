@@ -1,22 +1,13 @@
 #include "knowledge/store/DataMgr.Diary.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
 #include <stdexcept>
 
-namespace {
-
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The diary cache needs the data centre");
-    return *center;
-}
-
-} // namespace
+using KnowledgeStore::Center;
 
 TDataMgrDiary::TDataMgrDiary()
 {
@@ -31,7 +22,7 @@ std::unique_ptr<TDataMgrBase> TDataMgrDiary::Factory(TDataMgrCenter&)
 
 QString TDataMgrDiary::KeyOf(bool cloudAccount, const QString& diaryID)
 {
-    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + diaryID;
+    return KnowledgeStore::CacheKey(cloudAccount, diaryID);
 }
 
 void TDataMgrDiary::CreateFields()

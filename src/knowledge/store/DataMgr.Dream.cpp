@@ -1,22 +1,13 @@
 #include "knowledge/store/DataMgr.Dream.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "knowledge/store/FormMgr.DreamEdit.h"
 #include "knowledge/store/SQLite.Dream.h"
 
 #include <stdexcept>
 
-namespace {
-
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The dream cache needs the data centre");
-    return *center;
-}
-
-} // namespace
+using KnowledgeStore::Center;
 
 TDataMgrDream::TDataMgrDream()
 {
@@ -31,7 +22,7 @@ std::unique_ptr<TDataMgrBase> TDataMgrDream::Factory(TDataMgrCenter&)
 
 QString TDataMgrDream::KeyOf(bool cloudAccount, const QString& dreamID)
 {
-    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + dreamID;
+    return KnowledgeStore::CacheKey(cloudAccount, dreamID);
 }
 
 void TDataMgrDream::CreateFields()

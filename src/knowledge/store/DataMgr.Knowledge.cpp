@@ -1,6 +1,7 @@
 #include "knowledge/store/DataMgr.Knowledge.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"
 #include "core/TextTools.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The knowledge cache needs the data centre");
-    return *center;
-}
+using KnowledgeStore::Center;
 
 // The parent a cached row holds: the account root for the top level.
 QString CachedParent(bool cloudAccount, const QString& parentID)
@@ -41,7 +36,7 @@ std::unique_ptr<TDataMgrBase> TDataMgrKnowledge::Factory(TDataMgrCenter&)
 
 QString TDataMgrKnowledge::KeyOf(bool cloudAccount, const QString& knowledgeID)
 {
-    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + knowledgeID;
+    return KnowledgeStore::CacheKey(cloudAccount, knowledgeID);
 }
 
 void TDataMgrKnowledge::CreateFields()

@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/DataMgr.Diary.h"
@@ -11,13 +12,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("Diary edit buffers need the data centre");
-    return *center;
-}
+using KnowledgeStore::Center;
 
 QVariant Int(qint64 value)
 {

@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.DreamEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/TextTools.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/SQLite.Dream.h"
@@ -9,13 +10,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("Dream edit buffers need the data centre");
-    return *center;
-}
+using KnowledgeStore::Center;
 
 QVariant Int(qint64 value)
 {

@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -13,13 +14,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("Knowledge edit buffers need the data centre");
-    return *center;
-}
+using KnowledgeStore::Center;
 
 QVariant Int(qint64 value)
 {

@@ -6,6 +6,7 @@
 #include "core/TextTools.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 
 #include <QSet>
 
@@ -15,7 +16,7 @@ namespace {
 
 QString NodeKey(bool cloudAccount, const QString& knowledgeID)
 {
-    return TDataMgrKnowledge::KeyOf(cloudAccount, knowledgeID);
+    return KnowledgeStore::CacheKey(cloudAccount, knowledgeID);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/ClientDataChange.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -136,26 +137,7 @@ void TSQLiteDiary::PostSQLite(TSQLiteDiaryRow& row)
     CheckKey(row.DiaryID, FDMSQLite);
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(1);
-    static const QString update = UpdateRowStatement(QStringLiteral("Diary"), Columns);
-    static const QString insert = InsertRowStatement(QStringLiteral("Diary"), Columns);
-    static const QString updateKeepingBody = [] {
-        QStringList columns = Columns;
-        columns.removeAll(QStringLiteral("RemarkText"));
-        return UpdateRowStatement(QStringLiteral("Diary"), columns);
-    }();
-    const QVariantMap params = row.Params();
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    int changed = 0;
-    if (StoredIsNull(row.RemarkText)) {
-        QVariantMap without = params;
-        without.remove(QStringLiteral("RemarkText"));
-        changed = Exec(updateKeepingBody, without);
-    } else {
-        changed = Exec(update, params);
-    }
-    if (changed == 0)
-        Exec(insert, params);
-    transaction.Commit();
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Diary"), Columns, row.Params());
     MarkClientDataChange();
 }
 
@@ -164,26 +146,12 @@ bool TSQLiteDiary::PostColumns(TSQLiteDiaryRow& row, const QStringList& columns)
     static const QStringList writable = {QStringLiteral("DiaryDT"), QStringLiteral("Subject"),
                                          QStringLiteral("Encrypt"), QStringLiteral("CreateDT")};
     row.UpdateDT = Int(GetNowSeconds());
-    const QVariantMap all = row.Params();
-    QString sql = QStringLiteral("UPDATE Diary SET ");
-    QVariantMap params;
-    for (const QString& column : columns) {
-        if (!writable.contains(column))
-            throw std::invalid_argument("A diary buffer cannot write the column " + column.toStdString());
-        if (params.contains(column))
-            continue;
-        sql += column + QStringLiteral(" = :") + column + QStringLiteral(", ");
-        params.insert(column, all.value(column));
-    }
-    sql += QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE DiaryID = :DiaryID");
-    params.insert(QStringLiteral("UpdateDT"), row.UpdateDT);
-    params.insert(QStringLiteral("DiaryID"), row.DiaryID);
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    const int changed = Exec(sql, params);
-    transaction.Commit();
-    if (changed > 0)
+    row.ClientModify = Int(1);
+    const bool written = KnowledgeStore::WriteDocumentColumns(*FDMSQLite, QStringLiteral("Diary"),
+                                                              QStringLiteral("DiaryID"), writable, columns, row.Params());
+    if (written)
         MarkClientDataChange();
-    return changed > 0;
+    return written;
 }
 
 void TSQLiteDiary::SaveDiaryEdit(const QString& diaryID, const QString& remarkText)
@@ -220,13 +188,7 @@ void TSQLiteDiary::AssignedValue(const TSQLiteDiary& value)
         row.DiaryDT = QVariant();
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(0);
-    static const QString update = UpdateRowStatement(QStringLiteral("Diary"), Columns);
-    static const QString insert = InsertRowStatement(QStringLiteral("Diary"), Columns);
-    const QVariantMap params = row.Params();
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    if (Exec(update, params) == 0)
-        Exec(insert, params);
-    transaction.Commit();
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Diary"), Columns, row.Params());
 }
 
 int TSQLiteDiary::UpdateClientModifyFalse()
@@ -237,20 +199,5 @@ int TSQLiteDiary::UpdateClientModifyFalse()
 
 int TSQLiteDiary::CleanDiary(TDMSQLite* attachment)
 {
-    QStringList purged;
-    Stream(QStringLiteral("SELECT DiaryID FROM Diary WHERE DeleteFlag = 2"), {},
-           [&purged](Platform::TSqlStatement& st) { purged << st.ColumnText(0); });
-    if (purged.isEmpty())
-        return 0;
-    if (attachment) {
-        TSQLiteKeyList::With(*attachment, QStringLiteral("DiaryCleanKeys"), purged, [&](const QString& keys) {
-            attachment->SQLExce(QStringLiteral("DELETE FROM Attachment WHERE ForeignID IN (") + keys + QLatin1Char(')'));
-            attachment->SQLExce(QStringLiteral("DELETE FROM HTMLAttachment WHERE ForeignID IN (") + keys +
-                                QLatin1Char(')'));
-        });
-    }
-    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("DiaryCleanKeys"), purged, [&](const QString& keys) {
-        Exec(QStringLiteral("DELETE FROM Diary WHERE DiaryID IN (") + keys + QLatin1Char(')'));
-    });
-    return int(purged.size());
+    return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Diary"), QStringLiteral("DiaryID"));
 }

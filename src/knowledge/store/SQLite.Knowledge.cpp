@@ -5,6 +5,7 @@
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
 #include "knowledge/store/DataMgr.DragKnowledge.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -256,60 +257,27 @@ void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row)
     row.ClientModify = Int(1);
     if (StoredIsNull(row.ParentID) || IsTopLevelParent(StoredAsString(row.ParentID)))
         row.ParentID = QVariant();
-    static const QString update = UpdateRowStatement(QStringLiteral("Knowledge"), Columns);
-    static const QString insert = InsertRowStatement(QStringLiteral("Knowledge"), Columns);
-    static const QString updateKeepingBody = [] {
-        QStringList columns = Columns;
-        columns.removeAll(QStringLiteral("RemarkText"));
-        return UpdateRowStatement(QStringLiteral("Knowledge"), columns);
-    }();
-    QVariantMap params = row.Params();
-    const bool keepBody = StoredIsNull(row.RemarkText);
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    int changed = 0;
-    if (keepBody) {
-        QVariantMap without = params;
-        without.remove(QStringLiteral("RemarkText"));
-        changed = Exec(updateKeepingBody, without);
-    } else {
-        changed = Exec(update, params);
-    }
-    if (changed == 0)
-        Exec(insert, params);
-    transaction.Commit();
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), Columns, row.Params());
     MarkClientDataChange();
 }
 
 bool TSQLiteKnowledge::PostColumns(TSQLiteKnowledgeRow& row, const QStringList& columns)
 {
-    static const QStringList refused = {QStringLiteral("KnowledgeID"), QStringLiteral("RemarkText"),
-                                        QStringLiteral("DeleteFlag"), QStringLiteral("UpdateDT"),
-                                        QStringLiteral("ClientModify")};
+    static const QStringList writable = {QStringLiteral("Subject"),    QStringLiteral("ParentID"),
+                                         QStringLiteral("OrderIndex"), QStringLiteral("ImageIndex"),
+                                         QStringLiteral("DocType"),    QStringLiteral("Encrypte"),
+                                         QStringLiteral("CreateDT")};
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(1);
     if (columns.contains(QStringLiteral("ParentID")) &&
         (StoredIsNull(row.ParentID) || IsTopLevelParent(StoredAsString(row.ParentID))))
         row.ParentID = QVariant();
-    const QVariantMap all = row.Params();
-    QString sql = QStringLiteral("UPDATE Knowledge SET ");
-    QVariantMap params;
-    for (const QString& column : columns) {
-        if (!Columns.contains(column) || refused.contains(column))
-            throw std::invalid_argument("A knowledge buffer cannot write the column " + column.toStdString());
-        if (params.contains(column))
-            continue;
-        sql += column + QStringLiteral(" = :") + column + QStringLiteral(", ");
-        params.insert(column, all.value(column));
-    }
-    sql += QStringLiteral("UpdateDT = :UpdateDT, ClientModify = 1 WHERE KnowledgeID = :KnowledgeID");
-    params.insert(QStringLiteral("UpdateDT"), row.UpdateDT);
-    params.insert(QStringLiteral("KnowledgeID"), row.KnowledgeID);
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    const int changed = Exec(sql, params);
-    transaction.Commit();
-    if (changed > 0)
+    const bool written = KnowledgeStore::WriteDocumentColumns(*FDMSQLite, QStringLiteral("Knowledge"),
+                                                              QStringLiteral("KnowledgeID"), writable, columns,
+                                                              row.Params());
+    if (written)
         MarkClientDataChange();
-    return changed > 0;
+    return written;
 }
 
 void TSQLiteKnowledge::SaveKnowledgeEdit(const QString& knowledgeID, const QString& remarkText)
@@ -533,26 +501,7 @@ void TSQLiteKnowledge::AssignedValue(const TSQLiteKnowledge& value)
     row.CreateDT = integer(row.CreateDT);
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(0);
-    static const QString update = UpdateRowStatement(QStringLiteral("Knowledge"), Columns);
-    static const QString insert = InsertRowStatement(QStringLiteral("Knowledge"), Columns);
-    static const QString updateKeepingBody = [] {
-        QStringList columns = Columns;
-        columns.removeAll(QStringLiteral("RemarkText"));
-        return UpdateRowStatement(QStringLiteral("Knowledge"), columns);
-    }();
-    QVariantMap params = row.Params();
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    int changed = 0;
-    if (StoredIsNull(row.RemarkText)) {
-        QVariantMap without = params;
-        without.remove(QStringLiteral("RemarkText"));
-        changed = Exec(updateKeepingBody, without);
-    } else {
-        changed = Exec(update, params);
-    }
-    if (changed == 0)
-        Exec(insert, params);
-    transaction.Commit();
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), Columns, row.Params());
 }
 
 int TSQLiteKnowledge::UpdateClientModifyFalse()
@@ -563,23 +512,8 @@ int TSQLiteKnowledge::UpdateClientModifyFalse()
 
 int TSQLiteKnowledge::CleanKnowledge(TDMSQLite* attachment)
 {
-    QStringList purged;
-    Stream(QStringLiteral("SELECT KnowledgeID FROM Knowledge WHERE DeleteFlag = 2"), {},
-           [&purged](Platform::TSqlStatement& st) { purged << st.ColumnText(0); });
-    if (purged.isEmpty())
-        return 0;
-    if (attachment) {
-        TSQLiteKeyList::With(*attachment, QStringLiteral("KnowledgeCleanKeys"), purged, [&](const QString& keys) {
-            attachment->SQLExce(QStringLiteral("DELETE FROM Attachment WHERE ForeignID IN (") + keys +
-                                QLatin1Char(')'));
-            attachment->SQLExce(QStringLiteral("DELETE FROM HTMLAttachment WHERE ForeignID IN (") + keys +
-                                QLatin1Char(')'));
-        });
-    }
-    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("KnowledgeCleanKeys"), purged, [&](const QString& keys) {
-        Exec(QStringLiteral("DELETE FROM Knowledge WHERE KnowledgeID IN (") + keys + QLatin1Char(')'));
-    });
-    return int(purged.size());
+    return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Knowledge"),
+                                       QStringLiteral("KnowledgeID"));
 }
 
 int TSQLiteKnowledge::TakeBackKnowledge(const QStringList& knowledgeIDs)
