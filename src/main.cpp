@@ -6,6 +6,7 @@
 #include "core/ProjectTaskOptions.h"
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/ProgramMain.h"
+#include "knowledge/store/KnowledgeStoreRegistration.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
@@ -29,6 +30,7 @@ void RegisterSubsystems()
 {
     RegisterTaskStore();
     RegisterContactStore();
+    RegisterKnowledgeStore();
     RegisterCloudSync();
 
     // Recurring items are generated while loading (cloud, then local) and
@@ -50,6 +52,12 @@ void RegisterSubsystems()
     LoadStepRegistry().Register(
         lspLoadTreeStates, QStringLiteral("LoadProjectWBSTree"),
         [] { DataMgrCenter()->DataMgr<TDataMgrProjectWBSTree>(dmProjectWBSTree)->Load(); }, 1);
+    // The dreams of both accounts, and the knowledge tree's expanded nodes
+    // after the other three trees.
+    const TKnowledgeLoadSteps knowledgeSteps = KnowledgeLoadSteps();
+    LoadStepRegistry().Register(lspLoadDream, QStringLiteral("LoadDream"), knowledgeSteps.LoadDream);
+    LoadStepRegistry().Register(lspLoadTreeStates, QStringLiteral("LoadKnowledgeTree"),
+                                knowledgeSteps.LoadKnowledgeTree, 3);
     // The kind, parent and subject of every task of both accounts, after
     // the tree states.
     LoadStepRegistry().Register(lspLoadProjectCache, QStringLiteral("LoadProjectCache"), [] {

@@ -6,12 +6,25 @@
 // no parent (NULL, or an empty text left by an order-index shift), so a
 // root key is never a stored parent.
 #include "core/DataMgr.DataDefine.h"
+#include "core/TextTools.h"
 
 #include <QDateTime>
 #include <QString>
 
 inline const QString CloudRootID = QStringLiteral("DC80C31C-A4AC-4898-A7C6-1DB6C4AAAE5F");
 inline const QString LocalRootID = QStringLiteral("1DF2ED1C-E5CB-4623-BB51-3685FB293C4C");
+
+// The account's root key.
+inline const QString& AccountRootID(bool cloudAccount)
+{
+    return cloudAccount ? CloudRootID : LocalRootID;
+}
+// True when the key is CloudRootID or LocalRootID (ASCII letter case
+// ignored).
+inline bool IsAccountRootID(const QString& key)
+{
+    return SameText(key, CloudRootID) || SameText(key, LocalRootID);
+}
 
 // The kind of a folder-tree node.
 enum TFolderProjectType : quint8 {

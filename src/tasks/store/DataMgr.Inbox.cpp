@@ -2,8 +2,8 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
-#include "knowledge/SQLite.Knowledge.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.Inbox.h"
 
 #include <QSet>

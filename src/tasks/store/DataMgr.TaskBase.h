@@ -406,11 +406,6 @@ private:
 // The task database of an account from the data centre; raises when there
 // is no data centre.
 TDMSQLite& TaskDatabase(bool cloudAccount);
-// The account's root key.
-inline const QString& AccountRootID(bool cloudAccount)
-{
-    return cloudAccount ? CloudRootID : LocalRootID;
-}
 
 // Writes one timing line through the data centre's log when it goes out of
 // scope, also while an exception passes: the format's "%d" receives the

@@ -17,7 +17,3 @@ QString FoldedKeyText(const QString& key)
     return folded;
 }
 
-bool IsAccountRootID(const QString& key)
-{
-    return SameKeyText(key, CloudRootID) || SameKeyText(key, LocalRootID);
-}

@@ -15,8 +15,6 @@
 bool SameKeyText(const QString& a, const QString& b);
 // The form of a key that SameKeyText compares: ASCII letters upper-case.
 QString FoldedKeyText(const QString& key);
-// True when the key is CloudRootID or LocalRootID.
-bool IsAccountRootID(const QString& key);
 
 // A set of task kinds: bit n for TGTDType n.
 using TGTDTypeSet = quint32;

@@ -3,8 +3,9 @@
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
-#include "knowledge/SQLite.Knowledge.h"
+#include "documents/SQLite.HTMLAttachment.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Knowledge.h"
 #include "tasks/store/InboxKnowledgeJournal.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
@@ -394,7 +395,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     const auto takeBackDocuments = [&] {
         if (TakeBack("the new documents", [&] {
                 TDMSQLiteTransaction transaction(knowledge);
-                TSQLiteKnowledge(&knowledge).DeleteKnowledge(documentIDs);
+                TSQLiteKnowledge(&knowledge).TakeBackKnowledge(documentIDs);
                 journal.Remove(itemKeys);
                 transaction.Commit();
             }))

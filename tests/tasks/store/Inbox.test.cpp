@@ -160,7 +160,7 @@ TEST_F(InboxModel, EachConversionWritesEveryTableItTouchesAndLeavesTheInbox)
     EXPECT_EQ(KnowledgeValue("I1", "ParentID"), "") << "a root parent is stored as no parent";
     EXPECT_EQ(KnowledgeValue("I1", "ImageIndex") + KnowledgeValue("I1", "DocType") + KnowledgeValue("I1", "Encrypte") +
                   KnowledgeValue("I1", "DeleteFlag"),
-              "0000");
+              "25000") << "the default document icon, no label, not locked, live";
     EXPECT_EQ(KnowledgeValue("I1", "CreateDT"), QString::number(NowSeconds()));
 }
 

@@ -9,7 +9,7 @@
 #include "TaskViewFixture.h"
 
 #include "core/DataMgr.SyncReceiver.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
 #include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/store/SQLite.Inbox.h"
 

@@ -5,8 +5,8 @@
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
 #include "core/ProgramFolder.h"
-#include "knowledge/FormMgr.KnowledgeEdit.h"
-#include "knowledge/SQLite.Knowledge.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Knowledge.h"
 #include "platform/Clock.h"
 
 #include "TestSupport.h"
@@ -87,7 +87,7 @@ TEST_F(KnowledgeEdit, ANewDocumentIsWrittenOnceAndAnnouncedToEveryModelButItsOwn
     edit.FRemarkText->SetAsString("<p>body</p>");
     edit.SaveKnowledgeEdit(nullptr);
 
-    EXPECT_EQ(Rows().join("\n"), key + "|<b>subject</b>|<p>body</p>|<null>|3|0|0|0|0|" + now + "|" + now + "|1");
+    EXPECT_EQ(Rows().join("\n"), key + "|<b>subject</b>|<p>body</p>|<null>|3|25|0|0|0|" + now + "|" + now + "|1");
     EXPECT_EQ(Log.join(","), "<b>subject</b>");
     EXPECT_TRUE(Center->ClientDataChange());
     EXPECT_TRUE(Center->GetDMSQLiteKnowledge(false)->SQLExce("DELETE FROM Knowledge") == 0) << "the other account";
@@ -99,7 +99,7 @@ TEST_F(KnowledgeEdit, ANewDocumentIsWrittenOnceAndAnnouncedToEveryModelButItsOwn
     edit.FSubject->SetAsString("second");
     edit.SaveKnowledgeEdit(Center->DataMgr(dmKnowledge));
     const QString later = QString::number(DateTimeToSeconds(Now.addSecs(60)));
-    EXPECT_EQ(Rows().join("\n"), key + "|second|<p>body</p>|<null>|3|0|0|0|0|" + now + "|" + later + "|1");
+    EXPECT_EQ(Rows().join("\n"), key + "|second|<p>body</p>|<null>|3|25|0|0|0|" + now + "|" + later + "|1");
     EXPECT_EQ(Log.join(","), "<b>subject</b>");
 
     // A document deleted meanwhile is written again under its key.
@@ -131,7 +131,7 @@ TEST_F(KnowledgeEdit, TheNextOrderIndexCountsEveryChildOfTheNode)
     EXPECT_TRUE(knowledge.IsLiveKnowledge("A1"));
     EXPECT_FALSE(knowledge.IsLiveKnowledge("A2"));
     EXPECT_FALSE(knowledge.IsLiveKnowledge("NONE"));
-    EXPECT_EQ(knowledge.DeleteKnowledge({"A1", "A2", "NONE"}), 2);
+    EXPECT_EQ(knowledge.TakeBackKnowledge({"A1", "A2", "NONE"}), 2);
     EXPECT_EQ(knowledge.GetMaxOrderIndex("A"), 1);
 }
 

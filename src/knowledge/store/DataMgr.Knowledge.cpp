@@ -1,0 +1,409 @@
+#include "knowledge/store/DataMgr.Knowledge.h"
+
+#include "core/DataMgr.Center.h"
+#include "knowledge/store/KnowledgeStoreShared.h"
+#include "core/FolderProjectData.h"
+#include "core/TextTools.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Knowledge.h"
+
+#include <QRandomGenerator>
+
+#include <stdexcept>
+
+namespace {
+
+using KnowledgeStore::Center;
+
+// The parent a cached row holds: the account root for the top level.
+QString CachedParent(bool cloudAccount, const QString& parentID)
+{
+    return IsBlankStr(parentID) ? AccountRootID(cloudAccount) : parentID;
+}
+
+} // namespace
+
+TDataMgrKnowledge::TDataMgrKnowledge()
+{
+    CreateFields();
+    FMemData->SetKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("KnowledgeID")});
+}
+
+std::unique_ptr<TDataMgrBase> TDataMgrKnowledge::Factory(TDataMgrCenter&)
+{
+    return std::make_unique<TDataMgrKnowledge>();
+}
+
+QString TDataMgrKnowledge::KeyOf(bool cloudAccount, const QString& knowledgeID)
+{
+    return KnowledgeStore::CacheKey(cloudAccount, knowledgeID);
+}
+
+void TDataMgrKnowledge::CreateFields()
+{
+    FKnowledgeID = CreateSizedField(QStringLiteral("KnowledgeID"), ftString, 36);
+    FSubject = CreateField(QStringLiteral("Subject"), ftWideMemo);
+    FParentID = CreateSizedField(QStringLiteral("ParentID"), ftString, 36);
+    FOrderIndex = CreateField(QStringLiteral("OrderIndex"), ftInteger);
+    FImageIndex = CreateField(QStringLiteral("ImageIndex"), ftInteger);
+    FDocType = CreateField(QStringLiteral("DocType"), ftInteger);
+    FEncrypte = CreateField(QStringLiteral("Encrypte"), ftBoolean);
+    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
+    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
+    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
+    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
+    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+}
+
+void TDataMgrKnowledge::MakeDataSet()
+{
+    CreateMemData(false);
+}
+
+void TDataMgrKnowledge::AppendAccount(bool cloudAccount, const QString& searchText)
+{
+    TSQLiteKnowledge knowledge(Center().GetDMSQLiteKnowledge(cloudAccount));
+    Platform::TSqlStatement statement =
+        knowledge.PrepareCacheLoad(AccountRootID(cloudAccount), cloudAccount, searchText);
+    FMemData->LoadFromStatement(statement);
+}
+
+void TDataMgrKnowledge::LoadKnowledge()
+{
+    Find(QString());
+}
+
+void TDataMgrKnowledge::Find(const QString& text)
+{
+    ++FModifyToken;
+    TDataMgrCenter& center = Center();
+    FMemData->BeginUpdate();
+    try {
+        MakeDataSet();
+        if (!center.CloudAccountHide())
+            AppendAccount(true, text);
+        if (!center.LocalAccountHide())
+            AppendAccount(false, text);
+    } catch (...) {
+        FMemData->EmptyTable();
+        FMemData->EndUpdate();
+        throw;
+    }
+    FMemData->EndUpdate();
+    FMemData->First();
+}
+
+void TDataMgrKnowledge::AppendSQLite(TSQLiteKnowledge& sqliteKnowledge, const QString& accountID, bool cloudAccount)
+{
+    if (!FMemData->Active())
+        MakeDataSet();
+    TSQLiteQuery& query = sqliteKnowledge.Query();
+    const auto text = [](const TSQLiteFieldPtr& f) { return f ? f->AsString() : QString(); };
+    const auto integer = [](const TSQLiteFieldPtr& f) { return f ? f->AsInteger() : 0; };
+    for (query.First(); !query.Eof(); query.Next()) {
+        FMemData->Append();
+        FKnowledgeID->SetAsString(text(sqliteKnowledge.FKnowledgeID));
+        FSubject->SetAsString(text(sqliteKnowledge.FSubject));
+        const QString parent = text(sqliteKnowledge.FParentID);
+        FParentID->SetAsString(IsBlankStr(parent) ? accountID : parent);
+        FOrderIndex->SetAsInteger(integer(sqliteKnowledge.FOrderIndex));
+        FImageIndex->SetAsInteger(integer(sqliteKnowledge.FImageIndex));
+        FDocType->SetAsInteger(integer(sqliteKnowledge.FDocType));
+        FEncrypte->SetAsBoolean(integer(sqliteKnowledge.FEncrypte) != 0);
+        FDeleteFlag->SetAsInteger(integer(sqliteKnowledge.FDeleteFlag));
+        SecondsToDateField(FCreateDT, sqliteKnowledge.FCreateDT);
+        SecondsToDateField(FUpdateDT, sqliteKnowledge.FUpdateDT);
+        FClientModify->SetAsBoolean(integer(sqliteKnowledge.FClientModify) != 0);
+        FCloudAccount->SetAsBoolean(cloudAccount);
+        FMemData->Post();
+    }
+}
+
+void TDataMgrKnowledge::Clone(const TDataMgrKnowledge& dataMgrKnowledge, bool cloudAccount)
+{
+    ++FModifyToken;
+    if (!FMemData->Active())
+        MakeDataSet();
+    const TMemData& source = *dataMgrKnowledge.MemData();
+    const int account = dataMgrKnowledge.FCloudAccount->Index();
+    for (int row = 0; row < source.RecordCount(); ++row) {
+        if (source.ValueAt(row, account).toBool() != cloudAccount)
+            continue;
+        FMemData->Append();
+        FMemData->AssignRowFrom(source, row);
+        FMemData->Post();
+    }
+}
+
+bool TDataMgrKnowledge::LocateKnowledge(bool cloudAccount, const QString& knowledgeID)
+{
+    return FMemData->Active() && !knowledgeID.isEmpty() && FMemData->LocateKey(KeyOf(cloudAccount, knowledgeID));
+}
+
+int TDataMgrKnowledge::GetMaxOrderIndex(bool cloudAccount, const QString& parentID)
+{
+    return TSQLiteKnowledge(Center().GetDMSQLiteKnowledge(cloudAccount)).GetMaxOrderIndex(parentID);
+}
+
+// ------------------------------------------------------------- operations
+
+QString TDataMgrKnowledge::NewKnowledge(bool cloudAccount, const QString& parentID, int orderIndex)
+{
+    ++FModifyToken;
+    TFormMgrKnowledgeEdit edit;
+    edit.NewKnowledgeEdit(cloudAccount, parentID, orderIndex);
+    edit.SaveKnowledgeEdit(this);
+    if (!FMemData->Active())
+        MakeDataSet();
+    FMemData->Append();
+    CopyFromBuffer(edit);
+    FMemData->Post();
+    return edit.FKnowledgeID->AsString();
+}
+
+void TDataMgrKnowledge::CopyFromBuffer(const TFormMgrKnowledgeEdit& edit)
+{
+    const bool cloudAccount = edit.FCloudAccount->AsBoolean();
+    if (FKnowledgeID->IsNull() || FKnowledgeID->AsString().isEmpty())
+        FKnowledgeID->SetAsString(edit.FKnowledgeID->AsString());
+    FSubject->SetAsString(edit.FSubject->AsString());
+    FParentID->SetAsString(CachedParent(cloudAccount, edit.FParentID->AsString()));
+    FOrderIndex->SetAsInteger(edit.FOrderIndex->AsInteger());
+    FImageIndex->SetAsInteger(edit.FImageIndex->AsInteger());
+    FDocType->SetAsInteger(edit.FDocType->AsInteger());
+    FEncrypte->SetAsBoolean(edit.FEncrypte->AsBoolean());
+    FDeleteFlag->SetAsInteger(edit.FDeleteFlag->AsInteger());
+    CopyDateField(FCreateDT, edit.FCreateDT);
+    CopyDateField(FUpdateDT, edit.FUpdateDT);
+    FClientModify->SetAsBoolean(edit.FClientModify->AsBoolean());
+    FCloudAccount->SetAsBoolean(cloudAccount);
+}
+
+void TDataMgrKnowledge::SaveField(bool cloudAccount, const QString& knowledgeID, TMemField* field,
+                                  const QVariant& value)
+{
+    ++FModifyToken;
+    if (!LocateKnowledge(cloudAccount, knowledgeID))
+        return;
+    TFormMgrKnowledgeEdit edit;
+    edit.GetKnowledgeEdit(this, efsEdit);
+    TMemField* target = edit.MemData()->FieldByName(field->FieldName());
+    edit.EditCache();
+    target->SetValue(value);
+    edit.PostCache();
+    edit.SetWriteColumns({field->FieldName()});
+    edit.SaveKnowledgeEdit(this);
+    if (LocateKnowledge(cloudAccount, knowledgeID)) {
+        FMemData->Edit();
+        field->SetValue(value);
+        FUpdateDT->SetAsDateTime(edit.FUpdateDT->AsDateTime());
+        FClientModify->SetAsBoolean(true);
+        FMemData->Post();
+    }
+}
+
+void TDataMgrKnowledge::SaveSubject(bool cloudAccount, const QString& knowledgeID, const QString& subject)
+{
+    SaveField(cloudAccount, knowledgeID, FSubject, subject);
+}
+
+void TDataMgrKnowledge::SaveImageIndex(bool cloudAccount, const QString& knowledgeID, int imageIndex)
+{
+    SaveField(cloudAccount, knowledgeID, FImageIndex, QVariant(qlonglong(imageIndex)));
+}
+
+void TDataMgrKnowledge::SaveEncrypte(bool cloudAccount, const QString& knowledgeID, bool encrypte)
+{
+    SaveField(cloudAccount, knowledgeID, FEncrypte, encrypte);
+}
+
+void TDataMgrKnowledge::SaveDocType(bool cloudAccount, const QString& knowledgeID, int docType)
+{
+    SaveField(cloudAccount, knowledgeID, FDocType, QVariant(qlonglong(docType)));
+}
+
+QStringList TDataMgrKnowledge::DeleteKnowledge(bool cloudAccount, const QString& knowledgeID)
+{
+    ++FModifyToken;
+    QStringList deleted;
+    TFormMgrKnowledgeEdit::DeleteKnowledgeEdit(cloudAccount, knowledgeID, deleted, this);
+    if (FMemData->Active()) {
+        TMemDataUpdateGuard update(*FMemData);
+        for (const QString& key : deleted) {
+            if (LocateKnowledge(cloudAccount, key))
+                FMemData->Delete();
+        }
+    }
+    return deleted;
+}
+
+bool TDataMgrKnowledge::ExchageOrderIndex(bool cloudAccount, const QString& knowledgeID1,
+                                          const QString& knowledgeID2)
+{
+    ++FModifyToken;
+    if (!LocateKnowledge(cloudAccount, knowledgeID1))
+        return false;
+    TFormMgrKnowledgeEdit edit1;
+    edit1.GetKnowledgeEdit(this, efsEdit);
+    if (!LocateKnowledge(cloudAccount, knowledgeID2))
+        return false;
+    TFormMgrKnowledgeEdit edit2;
+    edit2.GetKnowledgeEdit(this, efsEdit);
+    if (!TFormMgrKnowledgeEdit::ExchageOrderIndex(edit1, edit2, this))
+        return false;
+    for (TFormMgrKnowledgeEdit* edit : {&edit1, &edit2}) {
+        if (LocateKnowledge(cloudAccount, edit->FKnowledgeID->AsString())) {
+            FMemData->Edit();
+            FOrderIndex->SetAsInteger(edit->FOrderIndex->AsInteger());
+            FMemData->Post();
+        }
+    }
+    return true;
+}
+
+void TDataMgrKnowledge::IncOrderIndex(bool cloudAccount, const QString& parentID, int orderIndex, int count,
+                                      TDragKnowledgeList& effectKnowledgeList)
+{
+    TFormMgrKnowledgeEdit::IncOrderIndex(cloudAccount, parentID, orderIndex, count, effectKnowledgeList);
+    if (!FMemData->Active())
+        return;
+    TMemDataUpdateGuard update(*FMemData);
+    for (const TDragKnowledge& item : effectKnowledgeList) {
+        if (LocateKnowledge(cloudAccount, item.KnowledgeID)) {
+            FMemData->Edit();
+            FOrderIndex->SetAsInteger(item.OrderIndex);
+            FMemData->Post();
+        }
+    }
+}
+
+void TDataMgrKnowledge::SetParentIDOrderIndex(bool cloudAccount, const QString& knowledgeID,
+                                              const QString& parentID, int orderIndex)
+{
+    ++FModifyToken;
+    if (!LocateKnowledge(cloudAccount, knowledgeID))
+        return;
+    TFormMgrKnowledgeEdit edit;
+    edit.GetKnowledgeEdit(this, efsEdit);
+    edit.EditCache();
+    edit.FParentID->SetAsString(parentID);
+    edit.FOrderIndex->SetAsInteger(orderIndex);
+    edit.PostCache();
+    edit.SetWriteColumns({QStringLiteral("ParentID"), QStringLiteral("OrderIndex")});
+    edit.SaveKnowledgeEdit(this);
+    if (LocateKnowledge(cloudAccount, knowledgeID)) {
+        FMemData->Edit();
+        FParentID->SetAsString(CachedParent(cloudAccount, parentID));
+        FOrderIndex->SetAsInteger(orderIndex);
+        FMemData->Post();
+    }
+}
+
+// ------------------------------------------------------------ change fan-out
+
+void TDataMgrKnowledge::SyncUpdateKnowledge(TDataMgrBase* knowledgeEdit)
+{
+    auto& edit = dynamic_cast<TFormMgrKnowledgeEdit&>(*knowledgeEdit);
+    if (!FMemData->Active() || edit.FDeleteFlag->AsInteger() != 0)
+        return;
+    const bool cloudAccount = edit.FCloudAccount->AsBoolean();
+    const QString key = edit.FKnowledgeID->AsString();
+    if (edit.EditFormState() == efsEdit) {
+        if (!LocateKnowledge(cloudAccount, key))
+            return;
+        ++FModifyToken;
+        FMemData->Edit();
+    } else {
+        // A new document announced twice is held once.
+        ++FModifyToken;
+        if (LocateKnowledge(cloudAccount, key))
+            FMemData->Edit();
+        else
+            FMemData->Append();
+    }
+    CopyFromBuffer(edit);
+    FMemData->Post();
+    if (FKnowledgeTreeView)
+        FKnowledgeTreeView->SyncUpdateKnowledge(&edit);
+}
+
+void TDataMgrKnowledge::SyncUpdateKnowledgeMgr(TDataMgrBase* dataMgrKnowledge)
+{
+    auto& other = dynamic_cast<TDataMgrKnowledge&>(*dataMgrKnowledge);
+    if (!FMemData->Active() || !other.FMemData->Active())
+        return;
+    ++FModifyToken;
+    const TMemData& source = *other.MemData();
+    {
+        TMemDataUpdateGuard update(*FMemData);
+        for (int row = 0; row < source.RecordCount(); ++row) {
+            const bool cloudAccount = source.ValueAt(row, other.FCloudAccount->Index()).toBool();
+            const QString key = source.ValueAt(row, other.FKnowledgeID->Index()).toString();
+            if (LocateKnowledge(cloudAccount, key))
+                FMemData->Edit();
+            else
+                FMemData->Append();
+            FMemData->AssignRowFrom(source, row);
+            FParentID->SetAsString(CachedParent(cloudAccount, FParentID->AsString()));
+            FMemData->Post();
+        }
+    }
+    if (FKnowledgeTreeView)
+        FKnowledgeTreeView->SyncUpdateKnowledgeBase(&other);
+}
+
+// ------------------------------------------------------------ start-up tips
+
+std::vector<TSuccMaximKnowledge> TDataMgrKnowledge::Candidates(bool succ)
+{
+    std::vector<TSuccMaximKnowledge> candidates;
+    for (bool cloudAccount : {true, false}) {
+        TSQLiteKnowledge knowledge(Center().GetDMSQLiteKnowledge(cloudAccount));
+        if (succ)
+            knowledge.LoadSuccKnowledge();
+        else
+            knowledge.LoadMaxim();
+        TSQLiteQuery& query = knowledge.Query();
+        for (query.First(); !query.Eof(); query.Next())
+            candidates.push_back({cloudAccount, knowledge.FKnowledgeID->AsString(), knowledge.FSubject->AsString()});
+    }
+    return candidates;
+}
+
+int TDataMgrKnowledge::Draw(int n)
+{
+    const int drawn = FRandom ? FRandom(n) : int(QRandomGenerator::global()->bounded(n));
+    if (drawn < 0 || drawn >= n)
+        throw std::out_of_range("The random source drew outside its range");
+    return drawn;
+}
+
+void TDataMgrKnowledge::GetRandomSuccKnowledge(TSuccMaximKnowledge& knowledge1, TSuccMaximKnowledge& knowledge2)
+{
+    const std::vector<TSuccMaximKnowledge> candidates = Candidates(true);
+    const int n = int(candidates.size());
+    if (n == 0) {
+        knowledge1 = knowledge2 = TSuccMaximKnowledge();
+        return;
+    }
+    const int i = Draw(n);
+    int j = i;
+    if (n > 1) {
+        // The second one from the others, uniformly.
+        j = Draw(n - 1);
+        if (j >= i)
+            ++j;
+    }
+    knowledge1 = candidates[size_t(i)];
+    knowledge2 = candidates[size_t(j)];
+}
+
+void TDataMgrKnowledge::GetRandomMaxim(TSuccMaximKnowledge& knowledge)
+{
+    const std::vector<TSuccMaximKnowledge> candidates = Candidates(false);
+    if (candidates.empty()) {
+        knowledge = TSuccMaximKnowledge();
+        return;
+    }
+    knowledge = candidates[size_t(Draw(int(candidates.size())))];
+}

@@ -1,0 +1,35 @@
+#include "knowledge/store/DataMgr.KnowledgeTree.h"
+
+#include "core/DataMgr.Center.h"
+
+namespace {
+
+const QString KnowledgeTreeTable = QStringLiteral("KnowledgeTree");
+
+} // namespace
+
+TSQLiteKnowledgeTree::TSQLiteKnowledgeTree(TDMSQLite* dmSQLite) : TSQLiteTreeState(dmSQLite, KnowledgeTreeTable) {}
+
+TDataMgrKnowledgeTree::TDataMgrKnowledgeTree(TDMSQLite* dmSQLite) : TDataMgrTreeState(dmSQLite, KnowledgeTreeTable)
+{
+}
+
+std::unique_ptr<TDataMgrBase> TDataMgrKnowledgeTree::Factory(TDataMgrCenter& center)
+{
+    return std::make_unique<TDataMgrKnowledgeTree>(center.LocalConfig());
+}
+
+QString TDataMgrKnowledgeTree::KeyOf(bool cloudAccount, const QString& knowledgeID)
+{
+    return AccountKey(cloudAccount) + QLatin1Char('-') + knowledgeID;
+}
+
+void TDataMgrKnowledgeTree::SetExpanded(bool cloudAccount, const QString& knowledgeID, bool expanded)
+{
+    SetExpandedKey(KeyOf(cloudAccount, knowledgeID), expanded);
+}
+
+bool TDataMgrKnowledgeTree::GetExpanded(bool cloudAccount, const QString& knowledgeID) const
+{
+    return GetExpandedKey(KeyOf(cloudAccount, knowledgeID));
+}

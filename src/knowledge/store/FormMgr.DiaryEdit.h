@@ -1,0 +1,74 @@
+#pragma once
+// TFormMgrDiaryEdit: the edit buffer of one diary entry (a Diary row):
+// made new, read from the database, or copied from the diary cache's
+// current row; saved to the account's knowledge database and announced
+// through the data centre (NotifySyncUpdateDiary).
+//
+// - A buffer read from the database or made new holds the whole row and
+//   writes it (update or insert under its key). A buffer copied from the
+//   cache holds no body (the cache keeps none) and may be older than the
+//   stored row: it writes only the columns its operation changed (those
+//   named with SetWriteColumns and any whose value differs from what it was
+//   filled with), with the stamp; never the body or DeleteFlag.
+// - Restore and purge read the stored row, set DeleteFlag 0 or 2 and save
+//   it (announced with no owner).
+// - Documents: LoadDiaryEdit writes the entry with its images into a new
+//   temporary folder; SaveDiaryEdit(account, key, images, html) stores it
+//   back through THTMLDocumentStorage (images htfDiary). An entry that no
+//   longer exists (or was purged) raises, naming it, before anything is
+//   written.
+//
+// Main thread only; needs the data centre.
+#include "core/DataMgr.Base.h"
+#include "core/DataMgr.DataDefine.h"
+#include "knowledge/store/SQLite.Diary.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class TFormMgrDiaryEdit : public TDataMgrBase {
+public:
+    TFormMgrDiaryEdit();
+
+    TEditFormState EditFormState() const { return FEditFormState; }
+
+    // The current row of a TDataMgrDiary (anything else raises
+    // std::bad_cast), without the body.
+    void GetDiaryEdit(const TDataMgrBase* value, TEditFormState state);
+    // The stored row; false (the buffer empty) when no row has the key.
+    bool GetDiaryEdit(bool cloudAccount, const QString& diaryID);
+    void NewDiaryEdit(bool cloudAccount, const QDateTime& diaryDT, const QString& subject);
+
+    void EditCache();
+    void PostCache();
+    void SetWriteColumns(const QStringList& columns) { FWriteColumns = columns; }
+
+    // Stamps, writes and announces (ownerDataMgr is not told). False when a
+    // buffer copied from the cache found no row (nothing announced).
+    bool SaveDiaryEdit(const TDataMgrBase* ownerDataMgr);
+    static bool DeleteDiaryEdit(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& diaryID);
+    static bool RestoreDiaryEdit(bool cloudAccount, const QString& diaryID);
+    static bool PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID);
+
+    // The document file of the stored entry, for editing.
+    QString LoadDiaryEdit(bool cloudAccount, const QString& diaryID);
+    static void SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
+                              const QString& remarkText);
+
+    TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FRemarkText = nullptr,
+              *FEncrypt = nullptr, *FDeleteFlag = nullptr, *FCreateDT = nullptr, *FUpdateDT = nullptr,
+              *FClientModify = nullptr, *FCloudAccount = nullptr;
+
+protected:
+    void CreateFields() override;
+
+private:
+    TSQLiteDiaryRow BufferRow() const;
+    static bool SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag);
+
+    TEditFormState FEditFormState = efsNew;
+    bool FWholeRow = true;
+    TSQLiteDiaryRow FFilled;
+    QStringList FWriteColumns;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// TFormMgrDreamEdit: the edit buffer of one dream (a Dream row with its
+// picture): made new or read from the account's task database, saved and
+// announced through the data centre (NotifySyncUpdateDream). Restore and
+// purge read the stored row, set DeleteFlag 0 or 2 and save it (announced
+// with no owner). A picture is taken from a file through LoadPictureFile,
+// bounded as a document's image is (TSQLiteDream::MaxPictureSize).
+//
+// Main thread only; needs the data centre.
+#include "core/DataMgr.Base.h"
+#include "core/DataMgr.DataDefine.h"
+
+#include <QString>
+
+class TFormMgrDreamEdit : public TDataMgrBase {
+public:
+    TFormMgrDreamEdit();
+
+    TEditFormState EditFormState() const { return FEditFormState; }
+
+    // The stored row with its picture; false (the buffer empty) when no
+    // row has the key.
+    bool GetDreamEdit(bool cloudAccount, const QString& dreamID);
+    void NewDreamEdit(bool cloudAccount);
+    void EditCache();
+    void PostCache();
+    // Sets Picture and PictureFile (its file-name part) from the file; a
+    // file that cannot be read or is too large raises and changes nothing.
+    void LoadPictureFile(const QString& fileName);
+
+    void SaveDreamEdit(const TDataMgrBase* ownerDataMgr);
+    static bool DeleteDreamEdit(bool cloudAccount, const QString& dreamID, const TDataMgrBase* ownerDataMgr);
+    static bool RestoreDreamEdit(bool cloudAccount, const QString& dreamID);
+    static bool PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID);
+
+    TMemField *FDreamID = nullptr, *FSubject = nullptr, *FPicture = nullptr, *FPictureFile = nullptr,
+              *FStatus = nullptr, *FParentID = nullptr, *FOrderIndex = nullptr, *FDeleteFlag = nullptr,
+              *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr, *FCloudAccount = nullptr;
+
+protected:
+    void CreateFields() override;
+
+private:
+    static bool SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag);
+    TEditFormState FEditFormState = efsNew;
+};

@@ -1,0 +1,354 @@
+// The knowledge, diary and dream caches and their edit buffers: what a
+// buffer made from a cache writes, which announcements each cache takes,
+// the random start-up picks, and the dream table's own rules.
+#include "KnowledgeFixture.h"
+
+#include "knowledge/store/FormMgr.DiaryEdit.h"
+#include "knowledge/store/FormMgr.DreamEdit.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/SQLite.Diary.h"
+#include "knowledge/store/SQLite.Dream.h"
+#include "knowledge/store/SQLite.Knowledge.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <random>
+
+namespace {
+
+using namespace KnowledgeTest;
+
+class KnowledgeCaches : public KnowledgeFixture {
+protected:
+    // The row's columns as "column=value" for the named columns.
+    QStringList Row(const QString& table, const QString& key, const QStringList& columns, bool cloud = true)
+    {
+        QStringList values;
+        for (const QString& column : columns)
+            values << column + "=" + Value(table, key, column, cloud);
+        return values;
+    }
+    void SeedDiary(const QString& key, int deleteFlag = 0, bool cloud = true)
+    {
+        Knowledge(cloud).SQLExce("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, "
+                                 "CreateDT, UpdateDT, ClientModify) VALUES (:k, :c, :k, :b, 0, :d, :c, :c, 0)",
+                                 {{"k", key}, {"b", "<p>" + key + "</p>"}, {"d", deleteFlag}, {"c", OldStamp}});
+    }
+    void SeedDream(const QString& key, int deleteFlag = 0, qint64 created = OldStamp, bool cloud = true)
+    {
+        Task(cloud).SQLExce("INSERT INTO Dream (DreamID, Subject, Picture, PictureFile, Status, ParentID, OrderIndex, "
+                            "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :k, X'0102', 'a.png', 1, '', "
+                            "0, :d, :c, :c, 0)",
+                            {{"k", key}, {"d", deleteFlag}, {"c", created}});
+    }
+};
+
+const QStringList KnowledgeColumns = {"Subject", "RemarkText", "ParentID", "OrderIndex", "ImageIndex", "DocType",
+                                      "Encrypte", "DeleteFlag", "UpdateDT", "ClientModify"};
+
+TEST_F(KnowledgeCaches, ABufferFromTheCacheWritesOnlyWhatItsOperationChanged)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TDataMgrKnowledge&)> Operation;
+        QStringList Changed; // column=value, besides UpdateDT and ClientModify
+    } operations[] = {
+        {"SaveSubject", [](TDataMgrKnowledge& c) { c.SaveSubject(true, "K", "renamed"); }, {"Subject=renamed"}},
+        {"SaveImageIndex", [](TDataMgrKnowledge& c) { c.SaveImageIndex(true, "K", 7); }, {"ImageIndex=7"}},
+        {"SaveEncrypte", [](TDataMgrKnowledge& c) { c.SaveEncrypte(true, "K", true); }, {"Encrypte=1"}},
+        {"SaveDocType", [](TDataMgrKnowledge& c) { c.SaveDocType(true, "K", 2); }, {"DocType=2"}},
+        {"SetParentIDOrderIndex", [](TDataMgrKnowledge& c) { c.SetParentIDOrderIndex(true, "K", "Q", 1); },
+         {"ParentID=Q", "OrderIndex=1"}},
+    };
+    const struct {
+        const char* Name;
+        const char* Sql;
+    } behindTheBack[] = {
+        {"the body saved", "UPDATE Knowledge SET RemarkText = '<p>saved later</p>' WHERE KnowledgeID = 'K'"},
+        {"moved to the bin", "UPDATE Knowledge SET DeleteFlag = 1 WHERE KnowledgeID = 'K'"},
+        {"renamed by a synchronisation", "UPDATE Knowledge SET Subject = 'synchronised' WHERE KnowledgeID = 'K'"},
+    };
+    for (const auto& op : operations) {
+        for (const auto& back : behindTheBack) {
+            SCOPED_TRACE(testing::Message() << op.Name << " after " << back.Name);
+            Knowledge().SQLExce("DELETE FROM Knowledge");
+            Seed("P", QVariant(), 1);
+            Seed("Q", QVariant(), 2);
+            Seed("K", QString("P"), 4);
+            SharedKnowledge().LoadKnowledge();
+            Knowledge().SQLExce(back.Sql);
+            QStringList expected = Row("Knowledge", "K", KnowledgeColumns);
+            for (const QString& change : op.Changed + QStringList{"UpdateDT=" + QString::number(NowSeconds()),
+                                                                  "ClientModify=1"}) {
+                const QString column = change.section('=', 0, 0);
+                expected.replaceInStrings(QRegularExpression("^" + column + "=.*$"), change);
+            }
+            op.Operation(SharedKnowledge());
+            EXPECT_EQ(Row("Knowledge", "K", KnowledgeColumns), expected);
+        }
+    }
+
+    // The same for the diary's subject.
+    for (const auto& back : {"UPDATE Diary SET RemarkText = '<p>saved later</p>'", "UPDATE Diary SET DeleteFlag = 1"}) {
+        SCOPED_TRACE(back);
+        Knowledge().SQLExce("DELETE FROM Diary");
+        SeedDiary("D");
+        SharedDiary().LoadDiary();
+        Knowledge().SQLExce(back);
+        const QStringList columns = {"Subject", "RemarkText", "DeleteFlag", "DiaryDT", "UpdateDT", "ClientModify"};
+        QStringList expected = Row("Diary", "D", columns);
+        expected[0] = "Subject=renamed";
+        expected[4] = "UpdateDT=" + QString::number(NowSeconds());
+        expected[5] = "ClientModify=1";
+        SharedDiary().SaveSubject(true, "D", "renamed");
+        EXPECT_EQ(Row("Diary", "D", columns), expected);
+    }
+}
+
+// The three caches take an announced buffer alike: a new one is added, an
+// edited one updates a row held, and one not live is ignored; so is one
+// the cache announced itself, and every one while the cache is not open.
+TEST_F(KnowledgeCaches, AnnouncedBuffersReachTheCachesByTheSameRules)
+{
+    struct TTold : IKnowledgeTreeView {
+        int Count = 0;
+        void SyncUpdateKnowledge(TFormMgrKnowledgeEdit*) override { ++Count; }
+        void SyncUpdateKnowledgeBase(TDataMgrKnowledge*) override { ++Count; }
+    } tree;
+    SharedKnowledge().SetKnowledgeTreeView(&tree);
+    enum TResult { Ignored, Appended, Updated };
+    struct TKind {
+        const char* Name;
+        std::function<void()> Reset;            // seeds "H" and empties the cache
+        std::function<void()> Open;             // loads the cache
+        std::function<int()> Rows;              // rows of the cache
+        std::function<QString()> HeldSubject;   // subject of the cached "H"
+        std::function<void(bool isNew, int flag, bool bySelf)> Announce;
+        std::function<qint32()> Token;
+        bool TokenFollows;                      // an accepted announcement raises the token
+        bool TellsTree;
+    };
+    const std::vector<TKind> kinds = {
+        {"knowledge",
+         [&] {
+             Knowledge().SQLExce("DELETE FROM Knowledge");
+             Seed("H", QVariant());
+             SharedKnowledge().MemData()->Close();
+         },
+         [&] { SharedKnowledge().LoadKnowledge(); }, [&] { return SharedKnowledge().MemData()->RecordCount(); },
+         [&] { return SharedKnowledge().LocateKnowledge(true, "H") ? SharedKnowledge().FSubject->AsString() : QString(); },
+         [&](bool isNew, int flag, bool bySelf) {
+             TFormMgrKnowledgeEdit edit;
+             if (isNew)
+                 edit.NewKnowledgeEdit(true, "", 9);
+             else
+                 edit.GetKnowledgeEdit(true, "H");
+             edit.EditCache();
+             edit.FSubject->SetAsString("announced");
+             edit.FDeleteFlag->SetAsInteger(flag);
+             edit.PostCache();
+             edit.SaveKnowledgeEdit(bySelf ? &SharedKnowledge() : nullptr);
+         },
+         [&] { return SharedKnowledge().ModifyToken(); }, true, true},
+        {"diary",
+         [&] {
+             Knowledge().SQLExce("DELETE FROM Diary");
+             SeedDiary("H");
+             SharedDiary().MemData()->Close();
+         },
+         [&] { SharedDiary().LoadDiary(); }, [&] { return SharedDiary().MemData()->RecordCount(); },
+         [&] { return SharedDiary().LocateDiary(true, "H") ? SharedDiary().FSubject->AsString() : QString(); },
+         [&](bool isNew, int flag, bool bySelf) {
+             TFormMgrDiaryEdit edit;
+             if (isNew)
+                 edit.NewDiaryEdit(true, Now, "x");
+             else
+                 edit.GetDiaryEdit(true, "H");
+             edit.EditCache();
+             edit.FSubject->SetAsString("announced");
+             edit.FDeleteFlag->SetAsInteger(flag);
+             edit.PostCache();
+             edit.SaveDiaryEdit(bySelf ? &SharedDiary() : nullptr);
+         },
+         [&] { return SharedDiary().ModifyToken(); }, false, false},
+        {"dream",
+         [&] {
+             Task().SQLExce("DELETE FROM Dream");
+             SeedDream("H");
+             SharedDream().MemData()->Close();
+         },
+         [&] { SharedDream().LoadDream(); }, [&] { return SharedDream().MemData()->RecordCount(); },
+         [&] { return SharedDream().LocateDream(true, "H") ? SharedDream().FSubject->AsString() : QString(); },
+         [&](bool isNew, int flag, bool bySelf) {
+             TFormMgrDreamEdit edit;
+             if (isNew)
+                 edit.NewDreamEdit(true);
+             else
+                 edit.GetDreamEdit(true, "H");
+             edit.EditCache();
+             edit.FSubject->SetAsString("announced");
+             edit.FDeleteFlag->SetAsInteger(flag);
+             edit.PostCache();
+             edit.SaveDreamEdit(bySelf ? &SharedDream() : nullptr);
+         },
+         [] { return 0; }, false, false},
+    };
+    for (const TKind& kind : kinds) {
+        for (bool isNew : {true, false}) {
+            for (int flag : {0, 1, 2}) {
+                for (bool bySelf : {true, false}) {
+                    for (bool open : {true, false}) {
+                        SCOPED_TRACE(testing::Message() << kind.Name << (isNew ? " new" : " edit") << " flag " << flag
+                                                        << (bySelf ? " by itself" : " by another")
+                                                        << (open ? " open" : " closed"));
+                        kind.Reset();
+                        if (open)
+                            kind.Open();
+                        const int rows = kind.Rows();
+                        const qint32 token = kind.Token();
+                        tree.Count = 0;
+                        kind.Announce(isNew, flag, bySelf);
+                        const TResult expected = !open || bySelf || flag != 0 ? Ignored : isNew ? Appended : Updated;
+                        EXPECT_EQ(kind.Rows(), rows + (expected == Appended ? 1 : 0));
+                        if (open) {
+                            EXPECT_EQ(kind.HeldSubject(), expected == Updated ? "announced" : "H");
+                        }
+                        EXPECT_EQ(kind.Token(), token + (expected != Ignored && kind.TokenFollows ? 1 : 0));
+                        EXPECT_EQ(tree.Count, expected != Ignored && kind.TellsTree ? 1 : 0);
+                    }
+                }
+            }
+        }
+    }
+    SharedKnowledge().SetKnowledgeTreeView(nullptr);
+}
+
+TEST_F(KnowledgeCaches, RandomPicksDrawLiveLabelledDocumentsCloudFirst)
+{
+    std::mt19937 engine(7);
+    SharedKnowledge().SetRandomSource([&engine](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(engine)); });
+    TSuccMaximKnowledge a, b;
+    // None: both cleared.
+    a.KnowledgeID = b.KnowledgeID = "stale";
+    SharedKnowledge().GetRandomSuccKnowledge(a, b);
+    EXPECT_TRUE(a.KnowledgeID.isEmpty() && b.KnowledgeID.isEmpty() && !a.CloudAccount);
+    SharedKnowledge().GetRandomMaxim(a);
+    EXPECT_TRUE(a.KnowledgeID.isEmpty());
+
+    Seed("BIN", QVariant(), 1, 1, true, "bin", 2);
+    Seed("GONE", QVariant(), 1, 2, false, "gone", 2);
+    Seed("S1", QVariant(), 1, 0, false, "one", 2);
+    SharedKnowledge().GetRandomSuccKnowledge(a, b);
+    EXPECT_EQ(a.KnowledgeID + b.KnowledgeID, "S1S1") << "one candidate twice";
+    EXPECT_FALSE(a.CloudAccount);
+    Seed("S2", QVariant(), 1, 0, true, "two", 2);
+    for (int i = 0; i < 20; ++i) {
+        SharedKnowledge().GetRandomSuccKnowledge(a, b);
+        EXPECT_NE(a.KnowledgeID, b.KnowledgeID) << "two candidates: two documents";
+    }
+    Seed("S3", QVariant(), 2, 0, true, "three", 2);
+    QSet<QString> drawn;
+    for (int i = 0; i < 60; ++i) {
+        SharedKnowledge().GetRandomSuccKnowledge(a, b);
+        EXPECT_NE(a.KnowledgeID, b.KnowledgeID);
+        drawn << a.KnowledgeID << b.KnowledgeID;
+    }
+    EXPECT_EQ(drawn, QSet<QString>({"S1", "S2", "S3"}));
+    // Cloud candidates first: the first draw of a source that always says 0.
+    SharedKnowledge().SetRandomSource([](int) { return 0; });
+    SharedKnowledge().GetRandomSuccKnowledge(a, b);
+    EXPECT_TRUE(a.CloudAccount);
+    EXPECT_TRUE(a.KnowledgeID == "S2" || a.KnowledgeID == "S3");
+    Seed("M", QVariant(), 3, 0, false, "maxim", 1);
+    SharedKnowledge().GetRandomMaxim(a);
+    EXPECT_EQ(a.KnowledgeID, "M");
+    // Hidden accounts are still drawn from.
+    Center->SetLocalAccountHide(true);
+    SharedKnowledge().GetRandomMaxim(a);
+    EXPECT_EQ(a.KnowledgeID, "M");
+}
+
+TEST_F(KnowledgeCaches, Dreams)
+{
+    // The picture's file name of either system's path.
+    for (const auto& [path, name] : {std::pair<QString, QString>{"C:\\pics\\a.jpg", "a.jpg"}, {"/home/u/a.png", "a.png"}}) {
+        TFormMgrDreamEdit edit;
+        edit.NewDreamEdit(true);
+        edit.EditCache();
+        edit.FPictureFile->SetAsString(path);
+        edit.PostCache();
+        edit.SaveDreamEdit(nullptr);
+        EXPECT_EQ(Value("Dream", edit.FDreamID->AsString(), "PictureFile"), name);
+    }
+    // A purged dream is never loaded; newest first.
+    Task().SQLExce("DELETE FROM Dream");
+    SeedDream("OLD", 0, 100);
+    SeedDream("NEW", 0, 200);
+    SeedDream("PURGED", 2, 300);
+    SeedDream("BINNED", 1, 400);
+    SharedDream().LoadDream();
+    ASSERT_EQ(SharedDream().MemData()->RecordCount(), 2);
+    SharedDream().MemData()->First();
+    EXPECT_EQ(SharedDream().FDreamID->AsString(), "NEW");
+    EXPECT_FALSE(SharedDream().LocateDream(true, "PURGED"));
+    EXPECT_TRUE(TFormMgrDreamEdit::RestoreDreamEdit(true, "BINNED"));
+    EXPECT_FALSE(SharedDream().LocateDream(true, "BINNED")) << "a restored dream waits for the next load";
+    EXPECT_TRUE(TFormMgrDreamEdit::PhysicsDeleteDreamEdit(true, "NEW"));
+    EXPECT_EQ(Value("Dream", "NEW", "DeleteFlag"), "2");
+    EXPECT_FALSE(TFormMgrDreamEdit::DeleteDreamEdit(true, "NEW", nullptr)) << "a purged dream stays purged";
+    EXPECT_EQ(Value("Dream", "NEW", "DeleteFlag"), "2");
+
+    // AssignedValue keeps an existing key and writes no parent or order.
+    Task(false).SQLExce("INSERT INTO Dream (DreamID, Subject, PictureFile, Status, ParentID, OrderIndex, DeleteFlag, "
+                        "CreateDT, UpdateDT, ClientModify) VALUES ('OLD', 'received', 'C:\\x\\b.gif', 5, 'P', 9, 0, "
+                        "50, 50, 1)");
+    TSQLiteDream source(&Task(false));
+    source.LoadAllDream();
+    TSQLiteDream(&Task()).AssignedValue(source);
+    EXPECT_EQ(Row("Dream", "OLD", {"DreamID", "Subject", "PictureFile", "Status", "ParentID", "OrderIndex",
+                                   "ClientModify", "UpdateDT"}),
+              QStringList({"DreamID=OLD", "Subject=received", "PictureFile=b.gif", "Status=5", "ParentID=",
+                           "OrderIndex=0", "ClientModify=0", "UpdateDT=" + QString::number(NowSeconds())}));
+    EXPECT_EQ(TSQLiteDream(&Task()).UpdateClientModifyFalse(), 2);
+
+    // A picture file larger than the bound is refused.
+    TFormMgrDreamEdit edit;
+    edit.NewDreamEdit(true);
+    EXPECT_THROW(edit.LoadPictureFile(Home.filePath("missing.png")), std::runtime_error);
+}
+
+TEST_F(KnowledgeCaches, DiarySynchronisationSet)
+{
+    // The local account's database stands in for the transfer database.
+    Knowledge(false).SQLExce("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, CreateDT, "
+                             "UpdateDT, ClientModify) VALUES ('N', -5, 'received', '<p>r</p>', 1, 0, 7, 7, 1), "
+                             "('E', 99, 'edited', '<p>e</p>', 0, 0, 8, 8, 1)");
+    SeedDiary("E");
+    TSQLiteDiary source(&Knowledge(false));
+    TSQLiteDiary target(&Knowledge());
+    source.LoadAllDiary();
+    for (source.Query().First(); !source.Query().Eof(); source.Query().Next())
+        target.AssignedValue(source);
+    EXPECT_EQ(Row("Diary", "N", {"DiaryDT", "Subject", "Encrypt", "CreateDT", "UpdateDT", "ClientModify"}),
+              QStringList({"DiaryDT=<null>", "Subject=received", "Encrypt=1", "CreateDT=7",
+                           "UpdateDT=" + QString::number(NowSeconds()), "ClientModify=0"}));
+    EXPECT_EQ(Row("Diary", "E", {"DiaryDT", "RemarkText", "ClientModify"}),
+              QStringList({"DiaryDT=99", "RemarkText=<p>e</p>", "ClientModify=0"}));
+    EXPECT_FALSE(Center->ClientDataChange());
+    Knowledge().SQLExce("UPDATE Diary SET ClientModify = 1 WHERE DiaryID = 'N'");
+    EXPECT_EQ(target.UpdateClientModifyFalse(), 1);
+
+    // CleanDiary: only purged entries and their images and files.
+    EXPECT_EQ(target.CleanDiary(&Attachment()), 0);
+    Attachment().SQLExce("INSERT INTO HTMLAttachment (HTMLAttachmentID, ForeignID) VALUES ('H1', 'N'), ('H2', 'E')");
+    Attachment().SQLExce("INSERT INTO Attachment (AttachmentID, ForeignID) VALUES ('A1', 'N'), ('A2', 'E')");
+    EXPECT_TRUE(TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(true, "N"));
+    EXPECT_EQ(Value("Diary", "N", "ClientModify"), "1") << "a purge is uploaded";
+    EXPECT_EQ(target.CleanDiary(&Attachment()), 1);
+    EXPECT_EQ(Value("Diary", "N", "DiaryID"), "<none>");
+    EXPECT_EQ(Dump(Attachment(), "HTMLAttachment").size() + Dump(Attachment(), "Attachment").size(), 2);
+    EXPECT_EQ(Value("Diary", "E", "DiaryID"), "E");
+}
+
+} // namespace

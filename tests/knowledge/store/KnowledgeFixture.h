@@ -1,0 +1,118 @@
+#pragma once
+// A program folder with the shipped empty databases, a connected data
+// centre with the knowledge store's managers and a fixed clock; helpers
+// that seed and read Knowledge, Diary and Dream rows with plain SQL.
+#include "core/AppPaths.h"
+#include "core/DataMgr.Center.h"
+#include "core/FolderProjectData.h"
+#include "core/ProgramFolder.h"
+#include "knowledge/store/DataMgr.Diary.h"
+#include "knowledge/store/DataMgr.Dream.h"
+#include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/DataMgr.KnowledgeTree.h"
+#include "platform/Clock.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << "\n  " << texts.join(QStringLiteral("\n  ")).toStdString() << "\n";
+}
+
+namespace KnowledgeTest {
+
+inline const QDateTime Now(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
+inline qint64 NowSeconds()
+{
+    return DateTimeToSeconds(Now);
+}
+// The stamp a seeded row carries, told apart from one written "now".
+constexpr qint64 OldStamp = 1000;
+
+class KnowledgeFixture : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
+        SetAppDir(Home.path());
+        Platform::SetClock(&Clock);
+        TDataMgrCenterHooks hooks;
+        hooks.Factories[dmKnowledge] = &TDataMgrKnowledge::Factory;
+        hooks.Factories[dmDiary] = &TDataMgrDiary::Factory;
+        hooks.Factories[dmDream] = &TDataMgrDream::Factory;
+        hooks.Factories[dmKnowledgeTree] = &TDataMgrKnowledgeTree::Factory;
+        Center = std::make_unique<TDataMgrCenter>(hooks);
+        SetDataMgrCenter(Center.get());
+        Center->Connect();
+        Center->SetClientDataChange(false);
+    }
+    void TearDown() override
+    {
+        SetDataMgrCenter(nullptr);
+        Center.reset();
+        Platform::SetClock(nullptr);
+    }
+
+    TDMSQLite& Knowledge(bool cloud = true) { return *Center->GetDMSQLiteKnowledge(cloud); }
+    TDMSQLite& Attachment(bool cloud = true) { return *Center->GetDMSQLiteAttachment(cloud); }
+    TDMSQLite& Task(bool cloud = true) { return *Center->GetDMSQLite(cloud); }
+    TDataMgrKnowledge& SharedKnowledge() { return *Center->DataMgr<TDataMgrKnowledge>(dmKnowledge); }
+    TDataMgrDiary& SharedDiary() { return *Center->DataMgr<TDataMgrDiary>(dmDiary); }
+    TDataMgrDream& SharedDream() { return *Center->DataMgr<TDataMgrDream>(dmDream); }
+
+    // A Knowledge row with old stamps and ClientModify 0. parent: a
+    // QVariant() for NULL.
+    void Seed(const QString& key, const QVariant& parent, int orderIndex = 1, int deleteFlag = 0, bool cloud = true,
+              const QString& subject = QString(), int docType = 0, int imageIndex = 25)
+    {
+        Knowledge(cloud).SQLExce(
+            "INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, DocType, "
+            "Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :b, :p, :o, :i, :t, 0, :d, "
+            ":c, :c, 0)",
+            {{"k", key}, {"s", subject.isNull() ? key : subject}, {"b", "<p>" + key + "</p>"}, {"p", parent},
+             {"o", orderIndex}, {"i", imageIndex}, {"t", docType}, {"d", deleteFlag}, {"c", OldStamp}});
+    }
+    // One column of a row as text ("<null>" for NULL, "<none>" for no row).
+    QString Value(const QString& table, const QString& key, const QString& column, bool cloud = true)
+    {
+        TDMSQLite& db = table == "Dream" ? Task(cloud) : Knowledge(cloud);
+        QString value = "<none>";
+        db.SQLStream("SELECT " + column + " FROM " + table + " WHERE " + table + "ID = :k", {{"k", key}},
+                     [&value](Platform::TSqlStatement& st) {
+                         value = st.ColumnIsNull(0) ? QStringLiteral("<null>") : st.ColumnText(0);
+                     });
+        return value;
+    }
+    QString K(const QString& key, const QString& column, bool cloud = true)
+    {
+        return Value("Knowledge", key, column, cloud);
+    }
+    // Every row of a table of a database, all columns, in key order.
+    static QStringList Dump(TDMSQLite& db, const QString& table)
+    {
+        QStringList rows;
+        db.SQLStream("SELECT * FROM " + table + " ORDER BY 1", {}, [&rows](Platform::TSqlStatement& st) {
+            QStringList values;
+            for (int i = 0; i < st.ColumnCount(); ++i)
+                values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
+            rows << values.join(QLatin1Char('|'));
+        });
+        return rows;
+    }
+
+    QTemporaryDir Home;
+    Platform::TFixedClock Clock{Now};
+    std::unique_ptr<TDataMgrCenter> Center;
+};
+
+} // namespace KnowledgeTest
