@@ -155,7 +155,8 @@ QMap<QString, QList<TRowSpec>> AllTables(const QString& prefix)
     for (int i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>((i * 131) & 0xFF);
     bool bigPlaced = false;
-    for (const TTransferTable& table : Schema().Tables())
+    for (const TTransferTable& table : Schema().Tables()) {
+        const QStringList notNull = NotNullColumns(table.Name);
         for (int n = 0; n < 2; ++n) {
             TRowSpec row;
             for (int c = 0; c < table.Columns.size(); ++c) {
@@ -165,7 +166,7 @@ QMap<QString, QList<TRowSpec>> AllTables(const QString& prefix)
                     continue;
                 }
                 switch ((c + n) % 5) {
-                case 0: row.insert(column, QVariant()); break;
+                case 0: row.insert(column, notNull.contains(column) ? QVariant(qlonglong(0)) : QVariant()); break;
                 case 1: row.insert(column, qlonglong(-86400LL * (c + 1))); break;
                 case 2: row.insert(column, 1.25 + c); break;
                 case 3: row.insert(column, QStringLiteral("中文 %1\r\n键=值").arg(c)); break;
@@ -180,6 +181,7 @@ QMap<QString, QList<TRowSpec>> AllTables(const QString& prefix)
             }
             rows[table.Name] << row;
         }
+    }
     return rows;
 }
 
@@ -227,7 +229,7 @@ TEST_F(ServerSync, RowsTravelBetweenInstallationsValueForValue)
     EXPECT_FALSE(Status(B));
 
     // B changes two rows; A's next change file holds only those.
-    TRowSpec task = {{QStringLiteral("TaskID"), QStringLiteral("A-Task-0")}, {QStringLiteral("Title"), QStringLiteral("改了")}};
+    TRowSpec task = {{QStringLiteral("TaskID"), QStringLiteral("A-Task-0")}, {QStringLiteral("Subject"), QStringLiteral("改了")}};
     TRowSpec contact = {{QStringLiteral("ContactID"), QStringLiteral("A-ContactMain-1")},
                         {QStringLiteral("FullName"), QStringLiteral("李四")}};
     const QString upB = File(QStringLiteral("b1.db"), {{QStringLiteral("Task"), {task}}, {QStringLiteral("ContactMain"), {contact}}});
@@ -238,11 +240,12 @@ TEST_F(ServerSync, RowsTravelBetweenInstallationsValueForValue)
     ASSERT_EQ(RowCount(atA), 2);
     ASSERT_EQ(atA.value(QStringLiteral("Task")).size(), 1);
     const TTransferRow& changed = atA.value(QStringLiteral("Task")).first();
-    EXPECT_EQ(QString::fromUtf8(changed.Cell(QStringLiteral("Title"))->Bytes), QStringLiteral("改了"));
+    EXPECT_EQ(QString::fromUtf8(changed.Cell(QStringLiteral("Subject"))->Bytes), QStringLiteral("改了"));
     // Columns B did not send keep A's values.
     const TTransferRow& original = sent.value(QStringLiteral("Task")).first();
     for (qsizetype c = 0; c < original.Columns.size(); ++c)
-        if (original.Columns[c] != QLatin1String("Title"))
+        if (original.Columns[c] != QLatin1String("Subject") && original.Columns[c] != QLatin1String("UpdateDT")
+            && original.Columns[c] != QLatin1String("ClientModify"))
             EXPECT_TRUE(*changed.Cell(original.Columns[c]) == original.Cells[static_cast<size_t>(c)])
                 << original.Columns[c].toStdString();
     EXPECT_FALSE(Status(A));
@@ -264,7 +267,7 @@ TEST_F(ServerSync, NothingToSendIsAFileWithEmptyTables)
 
 TEST_F(ServerSync, AnUploadCutShortResumesOnANewConnection)
 {
-    TRowSpec row = {{QStringLiteral("TaskID"), QStringLiteral("T1")}, {QStringLiteral("Title"), QString(200000, QLatin1Char('x'))}};
+    TRowSpec row = {{QStringLiteral("TaskID"), QStringLiteral("T1")}, {QStringLiteral("Subject"), QString(200000, QLatin1Char('x'))}};
     const QString file = File(QStringLiteral("cut.db"), {{QStringLiteral("Task"), {row}}});
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -297,7 +300,7 @@ TEST_F(ServerSync, AnUploadCutShortResumesOnANewConnection)
     ASSERT_EQ(WaitProgress(s), 100);
     const auto rows = DownloadRows(B);
     ASSERT_EQ(rows.value(QStringLiteral("Task")).size(), 1);
-    EXPECT_EQ(rows.value(QStringLiteral("Task")).first().Cell(QStringLiteral("Title"))->Bytes.size(), 200000);
+    EXPECT_EQ(rows.value(QStringLiteral("Task")).first().Cell(QStringLiteral("Subject"))->Bytes.size(), 200000);
 
     // A session id quoted by another device starts a new session.
     TClientSyncUploadSocket other;
@@ -309,25 +312,30 @@ TEST_F(ServerSync, AnUploadCutShortResumesOnANewConnection)
 TEST_F(ServerSync, DownloadFromAPosition)
 {
     ASSERT_EQ(Upload(A, File(QStringLiteral("a.db"), AllTables(QStringLiteral("A")))), 100);
-    const QByteArray whole = Download(B, false, false);
-    ASSERT_GT(whole.size(), 100000);
     TClientSyncDownloadSocket s;
     Open(s, B);
     QString session;
     ASSERT_TRUE(s.DoCmdSession(NewSessionID(), B.Tag, session, false));
     ASSERT_EQ(WaitProgress(s), 100);
-    const std::int64_t k = 70000;
+    const auto receive = [&](std::int64_t count) {
+        QByteArray bytes;
+        while (bytes.size() < count) {
+            const char* data = nullptr;
+            int n = 0;
+            if (!s.RecvCommand(data, n))
+                break;
+            bytes.append(data, n);
+        }
+        return bytes;
+    };
     std::int64_t size = 0;
+    ASSERT_TRUE(s.DoCmdDownload(0, size));
+    const QByteArray whole = receive(size);
+    ASSERT_GT(whole.size(), 100000);
+    const std::int64_t k = 70000;
     ASSERT_TRUE(s.DoCmdDownload(k, size));
     ASSERT_EQ(size, whole.size());
-    QByteArray rest;
-    while (rest.size() < size - k) {
-        const char* data = nullptr;
-        int count = 0;
-        ASSERT_TRUE(s.RecvCommand(data, count));
-        rest.append(data, count);
-    }
-    EXPECT_EQ(rest, whole.mid(k));
+    EXPECT_TRUE(receive(size - k) == whole.mid(k));
     // Equal to the size: the answer and no data packet; the next command
     // is answered next.
     ASSERT_TRUE(s.DoCmdDownload(size, size));

@@ -190,6 +190,18 @@ void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>
     tx.Commit();
 }
 
+QStringList NotNullColumns(const QString& ATable)
+{
+    Platform::TSqlDatabase db;
+    db.Open(TemplateFile(), TransferKey());
+    Platform::TSqlStatement st(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(ATable));
+    QStringList columns;
+    while (st.Step())
+        if (st.ColumnInt64(3) != 0)
+            columns << st.ColumnText(1);
+    return columns;
+}
+
 namespace {
 class TCollect : public ITransferRowSink {
 public:

@@ -84,6 +84,8 @@ private:
 // QString, QByteArray).
 using TRowSpec = QMap<QString, QVariant>;
 void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows);
+// Columns of a template table that refuse NULL.
+QStringList NotNullColumns(const QString& ATable);
 // Every row of a transfer database, per table, sorted by key.
 QMap<QString, QList<TTransferRow>> ReadTransferRows(const QString& APath);
 
