@@ -94,6 +94,13 @@ TTransferSchema TTransferSchema::Load(const QString& ATemplateFile, const QByteA
     return schema;
 }
 
+TTransferSchema TTransferSchema::FromTables(const QList<TTransferTable>& ATables)
+{
+    TTransferSchema schema;
+    schema.FTables = ATables;
+    return schema;
+}
+
 const TTransferTable* TTransferSchema::Table(const QString& AName) const
 {
     for (const TTransferTable& table : FTables)

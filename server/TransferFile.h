@@ -41,6 +41,9 @@ public:
     // Raises ETransferFileError when the template cannot be read or a table
     // lacks its key column.
     static TTransferSchema Load(const QString& ATemplateFile, const QByteArray& ATransferKey);
+    // A schema without a template file (change files cannot be built from
+    // it), for fuzzing the layers above.
+    static TTransferSchema FromTables(const QList<TTransferTable>& ATables);
 
     const QString& TemplateFile() const { return FTemplateFile; }
     const QList<TTransferTable>& Tables() const { return FTables; }
