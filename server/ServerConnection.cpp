@@ -286,7 +286,9 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     const auto account = FCore.Store().FindAccount(name);
     const QString logName = FUserName;
     FUserName = name;
-    if (!account || account->Disabled || !FCore.CheckPassword(*account, digest)) {
+    // Names are unique without regard to case, but a login names its
+    // account exactly as registered.
+    if (!account || account->UserName != name || account->Disabled || !FCore.CheckPassword(*account, digest)) {
         FCore.LoginFailed(FAddress, name);
         Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
         FUserName = logName;
