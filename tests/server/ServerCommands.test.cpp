@@ -218,16 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Commands, ServerCommandTable, ::testing::Range<size_t>(
                              return name;
                          });
 
-QByteArray Header(std::uint32_t n, std::uint32_t l)
-{
-    QByteArray bytes(8, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-        bytes[4 + i] = static_cast<char>((l >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
 struct THostileCase {
     const char* Name;
     int Role;
@@ -238,12 +228,12 @@ struct THostileCase {
 
 TEST(ServerFraming, HostileBytesAreAnsweredOrClosed)
 {
-    QByteArray invalidUtf8 = Header(4 + 12, 12) + QByteArray("Request\r\n\xff\xfe\r\n", 12);
+    QByteArray invalidUtf8 = PacketHeader(4 + 12, 12) + QByteArray("Request\r\n\xff\xfe\r\n", 12);
     const THostileCase cases[] = {
-        {"N = 0", 2, Header(0, 0), 2, true},
-        {"N = 4 GiB", 2, Header(0xFFFFFFFFu, 0), 2, true},
-        {"L beyond N", 2, Header(10, 7) + QByteArray(6, 'x'), 2, true},
-        {"2 MiB request", 2, Header(2u << 20, 10), 2, true},
+        {"N = 0", 2, PacketHeader(0, 0), 2, true},
+        {"N = 4 GiB", 2, PacketHeader(0xFFFFFFFFu, 0), 2, true},
+        {"L beyond N", 2, PacketHeader(10, 7) + QByteArray(6, 'x'), 2, true},
+        {"2 MiB request", 2, PacketHeader(2u << 20, 10), 2, true},
         {"text not UTF-8", 2, invalidUtf8, 3, false},
         {"role 0", 0, {}, -1, true},
         {"role 4", 4, {}, -1, true},

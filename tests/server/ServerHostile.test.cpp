@@ -85,16 +85,6 @@ qint64 ResidentKiB(qint64 pid)
     return -1;
 }
 
-QByteArray Header(std::uint32_t n, std::uint32_t l)
-{
-    QByteArray bytes(8, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-        bytes[4 + i] = static_cast<char>((l >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
 class ServerHostile : public ::testing::Test {
 protected:
     void Start(const QStringList& extra = {})
@@ -110,69 +100,20 @@ protected:
         reg.Connect(Server->Host(), Server->Port());
         ASSERT_TRUE(reg.DoCmdRegister(name, Digest(QStringLiteral("pw")))) << reg.ErrorString().toStdString();
     }
-    // Uploads the file and answers the final progress.
+    TServerAddress Address() const { return {Server->Host(), Server->Port()}; }
     int Upload(const QString& name, const QString& tag, const QString& file, bool waitForMerge = true)
     {
-        TClientSyncUploadSocket s;
-        s.Connect(Server->Host(), Server->Port());
-        if (!s.DoCmdLoginMD5(name, Digest(QStringLiteral("pw"))))
-            return -3;
-        QString session;
-        bool full = false;
-        if (!s.DoCmdSession(NewSessionID(), tag, session, full))
-            return -3;
-        QFile in(file);
-        in.open(QIODevice::ReadOnly);
-        std::int64_t position = 0;
-        if (!s.DoCmdUpload(position))
-            return -3;
-        in.seek(position);
-        while (!in.atEnd()) {
-            const QByteArray piece = in.read(32768);
-            s.DoCmdData(piece.constData(), static_cast<int>(piece.size()));
-        }
-        if (!s.DoCmdEof(in.size()))
-            return -3;
-        if (!waitForMerge)
-            return 0;
-        int progress = 0;
-        for (int i = 0; i < 1200 && progress >= 0 && progress < 100; ++i) {
-            if (!s.DoCmdProgress(progress))
-                return -2;
-            QThread::msleep(50);
-        }
-        return progress;
+        return ClientUpload(Address(), {name, Digest(QStringLiteral("pw")), tag}, file, nullptr, waitForMerge);
     }
     // Rows a new installation receives.
     int Rows(const QString& name)
     {
-        TClientSyncDownloadSocket s;
-        s.Connect(Server->Host(), Server->Port());
-        EXPECT_TRUE(s.DoCmdLoginMD5(name, Digest(QStringLiteral("pw"))));
-        QString session;
-        EXPECT_TRUE(s.DoCmdSession(NewSessionID(), NewDeviceTag(), session, true));
-        int progress = 0;
-        for (int i = 0; i < 1200 && progress >= 0 && progress < 100; ++i) {
-            EXPECT_TRUE(s.DoCmdProgress(progress));
-            QThread::msleep(50);
-        }
-        std::int64_t size = 0;
-        EXPECT_TRUE(s.DoCmdDownload(0, size));
         const QString file = Dir.path() + QStringLiteral("/rows-%1.db").arg(++FFiles);
         QFile out(file);
         out.open(QIODevice::WriteOnly);
-        while (out.size() < size) {
-            const char* data = nullptr;
-            int count = 0;
-            if (!s.RecvCommand(data, count))
-                break;
-            out.write(data, count);
-        }
+        out.write(ClientDownload(Address(), {name, Digest(QStringLiteral("pw")), NewDeviceTag()}, true));
         out.close();
-        int n = 0;
-        for (const auto& list : ReadTransferRows(file))
-            n += static_cast<int>(list.size());
-        return n;
+        return RowCount(ReadTransferRows(file));
     }
 
     QTemporaryDir Dir;
@@ -196,14 +137,14 @@ TEST_F(ServerHostile, HostileConnectionsDoNotStopAnHonestRun)
         bool Closes;
     };
     const TCase cases[] = {
-        {"N = 0", QByteArray(1, 2) + Header(0, 0), true},
-        {"N = 4 GiB", QByteArray(1, 2) + Header(0xFFFFFFFFu, 0), true},
-        {"L > N - 4", QByteArray(1, 2) + Header(10, 9) + QByteArray(6, 'x'), true},
-        {"2 MiB request", QByteArray(1, 2) + Header(2u << 20, 4) + QByteArray(1 << 20, 'r'), true},
+        {"N = 0", QByteArray(1, 2) + PacketHeader(0, 0), true},
+        {"N = 4 GiB", QByteArray(1, 2) + PacketHeader(0xFFFFFFFFu, 0), true},
+        {"L > N - 4", QByteArray(1, 2) + PacketHeader(10, 9) + QByteArray(6, 'x'), true},
+        {"2 MiB request", QByteArray(1, 2) + PacketHeader(2u << 20, 4) + QByteArray(1 << 20, 'r'), true},
         {"role 0", QByteArray(1, 0), true},
         {"role 4", QByteArray(1, 4), true},
         {"role 255", QByteArray(1, '\xff'), true},
-        {"not UTF-8", QByteArray(1, 2) + Header(4 + 10, 10) + QByteArray("Req\xff\xfe\r\nC=1", 10), false},
+        {"not UTF-8", QByteArray(1, 2) + PacketHeader(4 + 10, 10) + QByteArray("Req\xff\xfe\r\nC=1", 10), false},
         {"1,000 wrong logins", QByteArray(1, 2) + wrongLogins, false},
         {"half a packet", QByteArray(1, 2) + active.left(7), false},
     };
@@ -254,7 +195,7 @@ TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
     Start();
     Register(QStringLiteral("big"));
     const QString tag = NewDeviceTag();
-    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file, false), 0);
+    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file, false), 0) << Server->Log().toStdString();
     QThread::msleep(QRandomGenerator::global()->bounded(50, 1500));
     Server->Kill();
 
@@ -275,9 +216,9 @@ TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
     }
     EXPECT_GE(checked, 1);
     const int held = Rows(QStringLiteral("big"));
-    EXPECT_TRUE(held == 0 || held == rowCount) << held;
-    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file), 100);
-    EXPECT_EQ(Rows(QStringLiteral("big")), rowCount);
+    EXPECT_TRUE(held == 0 || held == rowCount) << held << Server->Log().toStdString();
+    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file), 100) << Server->Log().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("big")), rowCount) << Server->Log().toStdString();
 }
 
 } // namespace

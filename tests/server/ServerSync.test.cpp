@@ -22,10 +22,6 @@ QString ServerProgram()
     return QStringLiteral(DAYMARK_SERVER_BIN);
 }
 
-struct TInstallation {
-    QString User, Digest, Tag;
-};
-
 class ServerSync : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,65 +49,12 @@ protected:
         ASSERT_TRUE(s.DoCmdLoginMD5(who.User, who.Digest)) << s.ErrorString().toStdString();
     }
 
-    // The whole upload side of a run; answers the final progress (100 or -1).
+    TServerAddress Address() const { return {Server->Host(), Server->Port()}; }
     int Upload(const TInstallation& who, const QString& file, bool* serverFull = nullptr)
     {
-        TClientSyncUploadSocket s;
-        Open(s, who);
-        QString session;
-        bool full = false;
-        EXPECT_TRUE(s.DoCmdSession(NewSessionID(), who.Tag, session, full));
-        if (serverFull)
-            *serverFull = full;
-        QFile in(file);
-        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-        std::int64_t position = 0;
-        EXPECT_TRUE(s.DoCmdUpload(position));
-        in.seek(position);
-        while (!in.atEnd()) {
-            const QByteArray piece = in.read(32768);
-            EXPECT_TRUE(s.DoCmdData(piece.constData(), static_cast<int>(piece.size())));
-        }
-        EXPECT_TRUE(s.DoCmdEof(in.size())) << s.ErrorString().toStdString();
-        return WaitProgress(s);
+        return ClientUpload(Address(), who, file, serverFull);
     }
-
-    template <typename TSocket>
-    int WaitProgress(TSocket& s)
-    {
-        int progress = 0;
-        for (int i = 0; i < 600 && progress >= 0 && progress < 100; ++i) {
-            if (!s.DoCmdProgress(progress))
-                return -2;
-            if (progress < 100 && progress >= 0)
-                QThread::msleep(50);
-        }
-        return progress;
-    }
-
-    // The download side of a run; the change file's bytes.
-    QByteArray Download(const TInstallation& who, bool full = false, bool complete = true)
-    {
-        TClientSyncDownloadSocket s;
-        Open(s, who);
-        QString session;
-        EXPECT_TRUE(s.DoCmdSession(NewSessionID(), who.Tag, session, full));
-        EXPECT_EQ(WaitProgress(s), 100);
-        std::int64_t size = 0;
-        EXPECT_TRUE(s.DoCmdDownload(0, size)) << s.ErrorString().toStdString();
-        QByteArray bytes;
-        while (bytes.size() < size) {
-            const char* data = nullptr;
-            int count = 0;
-            if (!s.RecvCommand(data, count))
-                break;
-            bytes.append(data, count);
-        }
-        EXPECT_EQ(bytes.size(), size);
-        if (complete)
-            EXPECT_TRUE(s.DoCmdCompleted());
-        return bytes;
-    }
+    QByteArray Download(const TInstallation& who, bool full = false) { return ClientDownload(Address(), who, full); }
 
     QMap<QString, QList<TTransferRow>> DownloadRows(const TInstallation& who, bool full = false)
     {
@@ -183,14 +126,6 @@ QMap<QString, QList<TRowSpec>> AllTables(const QString& prefix)
         }
     }
     return rows;
-}
-
-int RowCount(const QMap<QString, QList<TTransferRow>>& rows)
-{
-    int n = 0;
-    for (const auto& list : rows)
-        n += static_cast<int>(list.size());
-    return n;
 }
 
 void ExpectSameRows(const QMap<QString, QList<TTransferRow>>& expected, const QMap<QString, QList<TTransferRow>>& actual)
@@ -317,17 +252,7 @@ TEST_F(ServerSync, DownloadFromAPosition)
     QString session;
     ASSERT_TRUE(s.DoCmdSession(NewSessionID(), B.Tag, session, false));
     ASSERT_EQ(WaitProgress(s), 100);
-    const auto receive = [&](std::int64_t count) {
-        QByteArray bytes;
-        while (bytes.size() < count) {
-            const char* data = nullptr;
-            int n = 0;
-            if (!s.RecvCommand(data, n))
-                break;
-            bytes.append(data, n);
-        }
-        return bytes;
-    };
+    const auto receive = [&](std::int64_t count) { return ReceiveData(s, count); };
     std::int64_t size = 0;
     ASSERT_TRUE(s.DoCmdDownload(0, size));
     const QByteArray whole = receive(size);

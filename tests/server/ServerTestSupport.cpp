@@ -190,6 +190,66 @@ void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>
     tx.Commit();
 }
 
+QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL)
+{
+    QByteArray bytes(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((AN >> (8 * i)) & 0xFF);
+        bytes[4 + i] = static_cast<char>((AL >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,
+                 bool AWaitForMerge)
+{
+    TClientSyncUploadSocket s;
+    s.Connect(AServer.Host, AServer.Port);
+    QString session;
+    bool full = false;
+    if (!s.DoCmdLoginMD5(AWho.User, AWho.Digest) || !s.DoCmdSession(NewSessionID(), AWho.Tag, session, full))
+        return -3;
+    if (AServerFull)
+        *AServerFull = full;
+    QFile in(AFile);
+    std::int64_t position = 0;
+    if (!in.open(QIODevice::ReadOnly) || !s.DoCmdUpload(position) || !in.seek(position))
+        return -3;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(32768);
+        if (!s.DoCmdData(piece.constData(), static_cast<int>(piece.size())))
+            return -3;
+    }
+    if (!s.DoCmdEof(in.size()))
+        return -3;
+    return AWaitForMerge ? WaitProgress(s) : 0;
+}
+
+QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull, bool AComplete)
+{
+    TClientSyncDownloadSocket s;
+    s.Connect(AServer.Host, AServer.Port);
+    QString session;
+    EXPECT_TRUE(s.DoCmdLoginMD5(AWho.User, AWho.Digest)) << s.ErrorString().toStdString();
+    EXPECT_TRUE(s.DoCmdSession(NewSessionID(), AWho.Tag, session, AFull));
+    EXPECT_EQ(WaitProgress(s), 100);
+    std::int64_t size = 0;
+    EXPECT_TRUE(s.DoCmdDownload(0, size)) << s.ErrorString().toStdString();
+    const QByteArray bytes = ReceiveData(s, size);
+    EXPECT_EQ(bytes.size(), size);
+    if (AComplete)
+        EXPECT_TRUE(s.DoCmdCompleted());
+    return bytes;
+}
+
+int RowCount(const QMap<QString, QList<TTransferRow>>& ARows)
+{
+    int n = 0;
+    for (const auto& list : ARows)
+        n += static_cast<int>(list.size());
+    return n;
+}
+
 QStringList NotNullColumns(const QString& ATable)
 {
     Platform::TSqlDatabase db;

@@ -7,6 +7,7 @@
 #include "server/SqliteServerStore.h"
 
 #include <QMap>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -78,6 +79,57 @@ private:
     std::unique_ptr<TServerConnection> FConnection;
     QByteArray FPending;
 };
+
+// The 8-byte header of a packet: N and L.
+QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL);
+
+// Runs of the program's client classes against a server.
+struct TInstallation {
+    QString User, Digest, Tag;
+};
+struct TServerAddress {
+    QString Host;
+    int Port = 0;
+};
+// The upload side of a run: login, session, the file in pieces of 32,768
+// bytes, "Eof", then "Progress" until the merge ends. Answers 100, -1 for
+// a refused upload, -2 for a failed poll, -3 for a failed command; 0 when
+// AWaitForMerge is false. AServerFull receives the session's "FullSync".
+int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile,
+                 bool* AServerFull = nullptr, bool AWaitForMerge = true);
+// The download side of a run; the change file's bytes. Completed unless
+// AComplete is false.
+QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull = false,
+                          bool AComplete = true);
+// Polls "Progress" every 50 ms until it is 100 or more, or -1; -2 when a
+// poll fails.
+template <typename TSocket>
+int WaitProgress(TSocket& ASocket)
+{
+    int progress = 0;
+    for (int i = 0; i < 2400 && progress >= 0 && progress < 100; ++i) {
+        if (!ASocket.DoCmdProgress(progress))
+            return -2;
+        if (progress >= 0 && progress < 100)
+            QThread::msleep(50);
+    }
+    return progress;
+}
+// The bytes of AData packets received after a "Download" reply.
+template <typename TSocket>
+QByteArray ReceiveData(TSocket& ASocket, qint64 ACount)
+{
+    QByteArray bytes;
+    while (bytes.size() < ACount) {
+        const char* data = nullptr;
+        int count = 0;
+        if (!ASocket.RecvCommand(data, count))
+            break;
+        bytes.append(data, count);
+    }
+    return bytes;
+}
+int RowCount(const QMap<QString, QList<TTransferRow>>& ARows);
 
 // A transfer database made from the template with the given rows; answers
 // the path. Each row is column -> value (QVariant: null, qlonglong, double,
