@@ -1,0 +1,284 @@
+#include "server/MemoryServerStore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+
+namespace {
+
+class TMemoryAccountData;
+
+class TMemoryMerge : public IAccountMerge {
+public:
+    TMemoryMerge(QMutex& lock, std::shared_ptr<TMemoryServerStore::TAccountState> state, const QString& tag)
+        : FLock(lock), FState(std::move(state)), FTag(tag)
+    {
+        QMutexLocker guard(&FLock);
+        FNext = FState->Revision + 1;
+    }
+    bool MergeRow(const QString& ATable, const QString& AKey, const TTransferRow& ARow) override
+    {
+        QMutexLocker guard(&FLock);
+        const auto id = std::make_pair(ATable, AKey);
+        const auto pending = FPending.find(id);
+        const auto stored = FState->Rows.find(id);
+        TTransferRow merged = ARow;
+        if (pending != FPending.end())
+            merged = pending->second.Overlaid(ARow);
+        else if (stored != FState->Rows.end())
+            merged = stored->second.Row.Overlaid(ARow);
+        if (stored != FState->Rows.end() && merged.SameContent(stored->second.Row)) {
+            FPending.erase(id);
+            return false;
+        }
+        FPending[id] = merged;
+        return true;
+    }
+    qint64 SizeBytes() override { return 0; }
+    qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow) override
+    {
+        QMutexLocker guard(&FLock);
+        TServerDevice& device = FState->Devices[FTag];
+        device.DeviceTag = FTag;
+        device.UploadColumns = AUploadColumns;
+        device.LastSeen = ANow;
+        if (FPending.empty())
+            return FState->Revision;
+        for (auto& [id, row] : FPending)
+            FState->Rows[id] = TMemoryServerStore::TStoredRow{FNext, FTag, ANow, row};
+        FState->Revision = FNext;
+        device.UploadRevision = FNext;
+        return FNext;
+    }
+private:
+    QMutex& FLock;
+    std::shared_ptr<TMemoryServerStore::TAccountState> FState;
+    QString FTag;
+    qint64 FNext = 1;
+    std::map<std::pair<QString, QString>, TTransferRow> FPending;
+};
+
+class TMemoryAccountData : public IAccountData {
+public:
+    TMemoryAccountData(QMutex& lock, std::shared_ptr<TMemoryServerStore::TAccountState> state)
+        : FLock(lock), FState(std::move(state)) {}
+    qint64 Revision() override
+    {
+        QMutexLocker guard(&FLock);
+        return FState->Revision;
+    }
+    bool HasRows() override
+    {
+        QMutexLocker guard(&FLock);
+        return !FState->Rows.empty();
+    }
+    std::optional<TServerDevice> Device(const QString& ADeviceTag) override
+    {
+        QMutexLocker guard(&FLock);
+        const auto it = FState->Devices.find(ADeviceTag);
+        if (it == FState->Devices.end())
+            return std::nullopt;
+        return it->second;
+    }
+    void SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) override
+    {
+        QMutexLocker guard(&FLock);
+        TServerDevice& device = FState->Devices[ADeviceTag];
+        device.DeviceTag = ADeviceTag;
+        device.FetchedRevision = ARevision;
+        device.LastSeen = ANow;
+    }
+    bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) override
+    {
+        QMutexLocker guard(&FLock);
+        for (const auto& [id, row] : FState->Rows)
+            if (row.Revision > ARevision && row.DeviceTag != ADeviceTag)
+                return true;
+        return false;
+    }
+    void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
+                       const std::function<void(const QString&, const TTransferRow&)>& AVisit) override
+    {
+        std::vector<std::pair<QString, TTransferRow>> rows;
+        {
+            QMutexLocker guard(&FLock);
+            for (const auto& [id, row] : FState->Rows)
+                if (row.Revision > AAbove && row.Revision <= AUpTo && (AIncludeOwn || row.DeviceTag != ADeviceTag))
+                    rows.emplace_back(id.first, row.Row);
+        }
+        for (const auto& [table, row] : rows)
+            AVisit(table, row);
+    }
+    std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) override
+    {
+        return std::make_unique<TMemoryMerge>(FLock, FState, ADeviceTag);
+    }
+    int Compact(qint64 ABefore) override
+    {
+        QMutexLocker guard(&FLock);
+        qint64 fetched = std::numeric_limits<qint64>::max();
+        for (const auto& [tag, device] : FState->Devices)
+            if (device.LastSeen >= ABefore)
+                fetched = std::min(fetched, device.FetchedRevision);
+        int dropped = 0;
+        for (auto it = FState->Rows.begin(); it != FState->Rows.end();) {
+            if (it->second.Row.IsRemoval() && it->second.ChangedAt < ABefore && it->second.Revision <= fetched) {
+                it = FState->Rows.erase(it);
+                ++dropped;
+            } else {
+                ++it;
+            }
+        }
+        return dropped;
+    }
+    qint64 SizeBytes() override { return 0; }
+private:
+    QMutex& FLock;
+    std::shared_ptr<TMemoryServerStore::TAccountState> FState;
+};
+
+} // namespace
+
+TMemoryServerStore::TMemoryServerStore() = default;
+TMemoryServerStore::~TMemoryServerStore() = default;
+
+std::optional<TServerAccount> TMemoryServerStore::FindAccount(const QString& AUserName)
+{
+    QMutexLocker guard(&FLock);
+    const QString folded = FoldUserName(AUserName);
+    for (const auto& [id, account] : FAccounts)
+        if (FoldUserName(account.UserName) == folded)
+            return account;
+    return std::nullopt;
+}
+
+std::optional<TServerAccount> TMemoryServerStore::AccountByID(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FAccounts.find(AAccountID);
+    if (it == FAccounts.end())
+        return std::nullopt;
+    return it->second;
+}
+
+TServerAccount TMemoryServerStore::CreateAccount(const QString& AUserName, const QString& APasswordHash, qint64 ANow,
+                                                 qint64 AQuota)
+{
+    if (FindAccount(AUserName))
+        throw TServerStoreError("User name taken");
+    QMutexLocker guard(&FLock);
+    TServerAccount account;
+    account.AccountID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    account.UserName = AUserName;
+    account.PasswordHash = APasswordHash;
+    account.Created = ANow;
+    account.Quota = AQuota;
+    FAccounts[account.AccountID] = account;
+    FData[account.AccountID] = std::make_shared<TAccountState>();
+    return account;
+}
+
+void TMemoryServerStore::SetPasswordHash(const QString& AAccountID, const QString& APasswordHash)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FAccounts.find(AAccountID);
+    if (it != FAccounts.end())
+        it->second.PasswordHash = APasswordHash;
+}
+
+void TMemoryServerStore::SetLastLogin(const QString& AAccountID, qint64 ANow)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FAccounts.find(AAccountID);
+    if (it != FAccounts.end())
+        it->second.LastLogin = ANow;
+}
+
+void TMemoryServerStore::SetDisabled(const QString& AAccountID, bool ADisabled)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FAccounts.find(AAccountID);
+    if (it != FAccounts.end())
+        it->second.Disabled = ADisabled;
+}
+
+void TMemoryServerStore::DeleteAccount(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    FAccounts.erase(AAccountID);
+    FData.erase(AAccountID);
+    for (auto it = FParts.begin(); it != FParts.end();)
+        it = it->first.first == AAccountID ? FParts.erase(it) : std::next(it);
+}
+
+QList<TServerAccount> TMemoryServerStore::Accounts()
+{
+    QMutexLocker guard(&FLock);
+    QList<TServerAccount> result;
+    for (const auto& [id, account] : FAccounts)
+        result << account;
+    return result;
+}
+
+int TMemoryServerStore::AccountCount()
+{
+    QMutexLocker guard(&FLock);
+    return static_cast<int>(FAccounts.size());
+}
+
+std::unique_ptr<IAccountData> TMemoryServerStore::OpenAccount(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FData.find(AAccountID);
+    if (it == FData.end())
+        throw TServerStoreError("No such account");
+    return std::make_unique<TMemoryAccountData>(FLock, it->second);
+}
+
+qint64 TMemoryServerStore::PartSize(const QString& AAccountID, const QString& ASessionID)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FParts.find({AAccountID, ASessionID});
+    return it == FParts.end() ? 0 : it->second.first.size();
+}
+
+void TMemoryServerStore::AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount)
+{
+    QMutexLocker guard(&FLock);
+    auto& part = FParts[{AAccountID, ASessionID}];
+    part.first.append(AData, ACount);
+    part.second = QDateTime::currentSecsSinceEpoch();
+}
+
+void TMemoryServerStore::DropPart(const QString& AAccountID, const QString& ASessionID)
+{
+    QMutexLocker guard(&FLock);
+    FParts.erase({AAccountID, ASessionID});
+}
+
+QString TMemoryServerStore::PartFile(const QString& AAccountID, const QString& ASessionID)
+{
+    QMutexLocker guard(&FLock);
+    const QString path = FFiles.path() + QLatin1Char('/') + QString::number(qHash(AAccountID + ASessionID), 16)
+                         + QStringLiteral(".part");
+    QFile file(path);
+    const auto it = FParts.find({AAccountID, ASessionID});
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && it != FParts.end())
+        file.write(it->second.first);
+    return path;
+}
+
+int TMemoryServerStore::DropPartsOlderThan(qint64 ABefore)
+{
+    QMutexLocker guard(&FLock);
+    int dropped = 0;
+    for (auto it = FParts.begin(); it != FParts.end();) {
+        if (it->second.second < ABefore) {
+            it = FParts.erase(it);
+            ++dropped;
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
+}

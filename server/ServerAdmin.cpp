@@ -1,0 +1,123 @@
+#include "server/ServerAdmin.h"
+
+#include "core/PasswordHash.h"
+#include "sync/ClientSocket.h"
+
+#include <QDateTime>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadSecretLine(const char* prompt)
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+bool AskPassword(QString& digest)
+{
+    const std::string first = ReadSecretLine("Password: ");
+    const std::string second = ReadSecretLine("Password again: ");
+    if (first != second) {
+        std::fprintf(stderr, "The passwords differ\n");
+        return false;
+    }
+    if (first.empty()) {
+        std::fprintf(stderr, "The password is empty\n");
+        return false;
+    }
+    digest = TClientBaseSocket::MD5String(QString::fromStdString(first));
+    return true;
+}
+
+} // namespace
+
+int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
+                   const std::function<void(const QString&)>& ALog)
+{
+    const QStringList& a = ALine.Action;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QTextStream out(stdout);
+    if (a.size() == 2 && a[0] == QLatin1String("user") && a[1] == QLatin1String("list")) {
+        for (const TServerAccount& account : AStore.Accounts())
+            out << account.UserName << '\t' << account.AccountID << '\t'
+                << QDateTime::fromSecsSinceEpoch(account.Created, Qt::UTC).toString(Qt::ISODate) << '\t'
+                << (account.LastLogin ? QDateTime::fromSecsSinceEpoch(account.LastLogin, Qt::UTC).toString(Qt::ISODate)
+                                      : QStringLiteral("-"))
+                << '\t' << (account.Disabled ? "disabled" : "enabled") << '\n';
+        return 0;
+    }
+    if (a.size() == 1 && a[0] == QLatin1String("compact")) {
+        if (ALine.CompactDays < 0) {
+            ALog(QStringLiteral("compact wants --older-than DAYS"));
+            return 2;
+        }
+        int dropped = 0;
+        for (const TServerAccount& account : AStore.Accounts())
+            dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
+        out << "Dropped " << dropped << " removals\n";
+        return 0;
+    }
+    if (a.size() != 3 || a[0] != QLatin1String("user")) {
+        ALog(QStringLiteral("Unknown command: %1").arg(a.join(QLatin1Char(' '))));
+        return 2;
+    }
+    const QString& verb = a[1];
+    const QString& name = a[2];
+    const auto account = AStore.FindAccount(name);
+    if (verb == QLatin1String("add")) {
+        if (account) {
+            ALog(QStringLiteral("The user name %1 is taken").arg(name));
+            return 1;
+        }
+        QString digest;
+        if (!AskPassword(digest))
+            return 1;
+        AStore.CreateAccount(name, PasswordHash::Hash(digest, ALine.Options.HashIterations), now,
+                             ALine.Options.DefaultQuota);
+        out << "Added " << name << '\n';
+        return 0;
+    }
+    if (!account) {
+        ALog(QStringLiteral("No user %1").arg(name));
+        return 1;
+    }
+    if (verb == QLatin1String("passwd")) {
+        QString digest;
+        if (!AskPassword(digest))
+            return 1;
+        AStore.SetPasswordHash(account->AccountID, PasswordHash::Hash(digest, ALine.Options.HashIterations));
+    } else if (verb == QLatin1String("disable") || verb == QLatin1String("enable")) {
+        AStore.SetDisabled(account->AccountID, verb == QLatin1String("disable"));
+    } else if (verb == QLatin1String("delete")) {
+        AStore.DeleteAccount(account->AccountID);
+    } else {
+        ALog(QStringLiteral("Unknown command: user %1").arg(verb));
+        return 2;
+    }
+    out << "Done\n";
+    return 0;
+}

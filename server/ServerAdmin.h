@@ -1,0 +1,22 @@
+#pragma once
+// The administration commands of daymark-server:
+//
+//   user add NAME      asks the password twice (on the terminal without
+//                      echo, else two lines of standard input)
+//   user passwd NAME   the same, for an existing account
+//   user disable NAME / user enable NAME
+//   user delete NAME   removes the account, its file and partial uploads
+//   user list
+//   compact --older-than DAYS
+//                      drops removals older than that which every device
+//                      seen since has fetched
+//
+// Passwords are turned into the digest the program sends, and only its
+// salted hash is stored.
+#include "server/ServerOptions.h"
+#include "server/ServerStore.h"
+
+#include <functional>
+
+int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
+                   const std::function<void(const QString&)>& ALog);

@@ -1,0 +1,640 @@
+#include "server/ServerConnection.h"
+
+#include "core/GuidText.h"
+#include "sync/ProtocolDefine.h"
+
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace {
+
+const QString CmdActive = QStringLiteral("Active");
+const QString CmdLogin = QStringLiteral("Login");
+const QString CmdCheckUserName = QStringLiteral("CheckUserName");
+const QString CmdRegister = QStringLiteral("Register");
+const QString CmdDataStatus = QStringLiteral("DataStatus");
+const QString CmdEditPassword = QStringLiteral("EditPassword");
+const QString CmdSession = QStringLiteral("Session");
+const QString CmdProgress = QStringLiteral("Progress");
+const QString CmdDownload = QStringLiteral("Download");
+const QString CmdCompleted = QStringLiteral("Completed");
+const QString CmdUpload = QStringLiteral("Upload");
+const QString CmdData = QStringLiteral("Data");
+const QString CmdEof = QStringLiteral("Eof");
+
+bool IsDigest(const QString& text)
+{
+    static const QRegularExpression digest(QStringLiteral("^[0-9A-F]{32}$"));
+    return digest.match(text).hasMatch();
+}
+
+bool IsDeviceTag(const QString& text)
+{
+    static const QRegularExpression tag(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return tag.match(text).hasMatch();
+}
+
+bool IsSessionID(const QString& text)
+{
+    static const QRegularExpression id(
+        QStringLiteral("^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return id.match(text).hasMatch();
+}
+
+// 1 to 64 characters, no control character, no space at either end.
+bool IsUserName(const QString& name)
+{
+    const auto characters = name.toUcs4();
+    if (characters.isEmpty() || characters.size() > 64)
+        return false;
+    for (const char32_t ch : characters)
+        if (ch < 32 || (ch >= 0x7F && ch < 0xA0) || ch == 0x2028 || ch == 0x2029)
+            return false;
+    return !name.front().isSpace() && !name.back().isSpace();
+}
+
+bool ReadFlag(const TIncomingDataParser& parser, const QString& key, bool& value)
+{
+    QString text;
+    parser.GetValue(key, text);
+    if (text != QLatin1String("0") && text != QLatin1String("1"))
+        return false;
+    value = text == QLatin1String("1");
+    return true;
+}
+
+bool ReadCount(const TIncomingDataParser& parser, const QString& key, qint64& value)
+{
+    std::int64_t v = 0;
+    if (!parser.GetValue(key, v) || v < 0)
+        return false;
+    value = v;
+    return true;
+}
+
+QString FirstLine(const QString& text)
+{
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+        ++end;
+    return text.left(end);
+}
+
+std::uint32_t PeekLE32(const char* p)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+} // namespace
+
+TServerConnection::TServerConnection(TServerCore& ACore, const QString& AAddress) : FCore(ACore), FAddress(AAddress)
+{
+    FConnectedAt = FLastPacketAt = FCore.Clock().NowMs();
+}
+
+TServerConnection::~TServerConnection()
+{
+    if (!FAccountID.isEmpty())
+        FCore.ReleaseLogin(FAccountID);
+    FCore.ReleaseConnection(FAddress);
+}
+
+qint64 TServerConnection::HeldBytes() const
+{
+    return FInput.capacity() + FOutput.capacity() + FDelayedReply.capacity() + FWork.capacity() + FPiece.capacity();
+}
+
+bool TServerConnection::WantsInput() const
+{
+    return !FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FDownloadFile
+           && FInput.size() - FInputAt < 65536;
+}
+
+void TServerConnection::Receive(const char* AData, qint64 ACount)
+{
+    if (FClosing || ACount <= 0)
+        return;
+    FInput.append(AData, static_cast<qsizetype>(ACount));
+    Process();
+}
+
+void TServerConnection::Process()
+{
+    const qint64 now = FCore.Clock().NowMs();
+    while (!FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FDownloadFile) {
+        const qint64 available = FInput.size() - FInputAt;
+        if (available <= 0)
+            break;
+        if (FState == TState::Role) {
+            FRole = static_cast<unsigned char>(FInput[FInputAt++]);
+            if (FRole < sfUserRegister || FRole > sfSyncUpload) {
+                FCore.Log(FAddress, {}, QStringLiteral("role %1").arg(FRole), -1);
+                Close();
+                break;
+            }
+            FState = TState::Requests;
+            FLastPacketAt = now;
+            continue;
+        }
+        if (FPacketBegunAt == 0)
+            FPacketBegunAt = now;
+        if (!FPacketBegun) {
+            if (available < 4)
+                break;
+            const std::uint32_t n = PeekLE32(FInput.constData() + FInputAt);
+            if (n < ProtocolLimits::MinPacket || n > std::min(FCore.Options().MaxRequest, ProtocolLimits::MaxRequestPacket)) {
+                FCommand.clear();
+                Fail(ProtocolError::PacketLengthError);
+                Close();
+                break;
+            }
+            FPacketBegun = true;
+        }
+        TPacket packet;
+        bool complete = false;
+        try {
+            FInputAt += static_cast<qint64>(FReader.Append(FInput.constData() + FInputAt, static_cast<size_t>(available)));
+            complete = FReader.Next(packet);
+        } catch (const EProtocolError& e) {
+            FCommand.clear();
+            FPacketBegun = false;
+            FPacketBegunAt = 0;
+            Fail(e.Code());
+            if (e.Code() == ProtocolError::PacketLengthError) {
+                Close();
+                break;
+            }
+            FLastPacketAt = now;
+            continue;
+        }
+        if (!complete)
+            break;
+        FPacketBegun = false;
+        FPacketBegunAt = 0;
+        FLastPacketAt = now;
+        HandlePacket(packet);
+    }
+    if (FInputAt > 0) {
+        FInput.remove(0, static_cast<qsizetype>(FInputAt));
+        FInputAt = 0;
+        if (FInput.isEmpty() && FInput.capacity() > 65536)
+            FInput.squeeze();
+    }
+}
+
+void TServerConnection::HandlePacket(const TPacket& APacket)
+{
+    FCommand.clear();
+    TIncomingDataParser parser;
+    parser.DecodeCommandText(APacket.CommandText);
+    if (FirstLine(APacket.CommandText) != QLatin1String("Request")) {
+        Fail(ProtocolError::PacketFormatError);
+        return;
+    }
+    QString command;
+    if (!parser.GetValue(QStringLiteral("Command"), command)) {
+        Fail(ProtocolError::PacketFormatError);
+        return;
+    }
+    FCommand = command;
+    Dispatch(command, parser, APacket);
+}
+
+bool TServerConnection::RoleAllows(const QString& ACommand) const
+{
+    if (ACommand == CmdActive || ACommand == CmdLogin)
+        return true;
+    switch (FRole) {
+    case sfUserRegister:
+        return ACommand == CmdCheckUserName || ACommand == CmdRegister;
+    case sfSyncDownload:
+        return ACommand == CmdDataStatus || ACommand == CmdEditPassword || ACommand == CmdSession
+               || ACommand == CmdProgress || ACommand == CmdDownload || ACommand == CmdCompleted;
+    case sfSyncUpload:
+        return ACommand == CmdSession || ACommand == CmdUpload || ACommand == CmdData || ACommand == CmdEof
+               || ACommand == CmdProgress;
+    default:
+        return false;
+    }
+}
+
+void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataParser& AParser, const TPacket& APacket)
+{
+    if (!RoleAllows(ACommand)) {
+        Fail(ProtocolError::NotExistsCommand);
+        return;
+    }
+    const bool open = ACommand == CmdActive || ACommand == CmdLogin || ACommand == CmdCheckUserName
+                      || ACommand == CmdRegister;
+    if (!open && FAccountID.isEmpty()) {
+        // "Data" has no reply; the "Eof" after it answers 8.
+        if (ACommand != CmdData)
+            Fail(ProtocolError::NotLogin);
+        return;
+    }
+    try {
+        if (ACommand == CmdActive)
+            Reply(0);
+        else if (ACommand == CmdLogin)
+            DoLogin(AParser);
+        else if (ACommand == CmdCheckUserName)
+            DoCheckUserName(AParser, false);
+        else if (ACommand == CmdRegister)
+            DoCheckUserName(AParser, true);
+        else if (ACommand == CmdDataStatus)
+            DoDataStatus(AParser);
+        else if (ACommand == CmdEditPassword)
+            DoEditPassword(AParser);
+        else if (ACommand == CmdSession && FRole == sfSyncDownload)
+            DoDownloadSession(AParser);
+        else if (ACommand == CmdSession)
+            DoUploadSession(AParser);
+        else if (ACommand == CmdProgress)
+            DoProgress();
+        else if (ACommand == CmdDownload)
+            DoDownload(AParser);
+        else if (ACommand == CmdCompleted)
+            DoCompleted();
+        else if (ACommand == CmdUpload)
+            DoUpload();
+        else if (ACommand == CmdData)
+            DoData(APacket);
+        else if (ACommand == CmdEof)
+            DoEof(AParser);
+    } catch (const std::exception& e) {
+        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        if (ACommand != CmdData)
+            Fail(ProtocolError::UnknowError);
+    }
+}
+
+void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
+{
+    QString name, digest;
+    bool zip = true;
+    if (!AParser.GetValue(QStringLiteral("UserName"), name) || !AParser.GetValue(QStringLiteral("Password"), digest)
+        || !AParser.CheckKeyWord(QStringLiteral("ZipCompress")))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsUserName(name) || !IsDigest(digest) || !ReadFlag(AParser, QStringLiteral("ZipCompress"), zip))
+        return Fail(ProtocolError::ParameterError);
+    const qint64 delay = FCore.LoginDelayMs(FAddress, name);
+    const auto account = FCore.Store().FindAccount(name);
+    const QString logName = FUserName;
+    FUserName = name;
+    // Names are unique without regard to case, but a login names its
+    // account exactly as registered.
+    if (!account || account->UserName != name || account->Disabled || !FCore.CheckPassword(*account, digest)) {
+        FCore.LoginFailed(FAddress, name);
+        Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
+        FUserName = logName;
+        return;
+    }
+    if (FAccountID != account->AccountID) {
+        if (!FCore.AdmitLogin(account->AccountID)) {
+            Reply(ProtocolError::UnknowError, {}, delay);
+            FUserName = logName;
+            return;
+        }
+        if (!FAccountID.isEmpty())
+            FCore.ReleaseLogin(FAccountID);
+        // Nothing of another account's session survives a new login.
+        FAccount.reset();
+        FJob.reset();
+        FDownloadSession = FUploadSession = FUploadStarted = false;
+        FDataFault = 0;
+        FAccountID = account->AccountID;
+    }
+    FUserName = account->UserName;
+    FQuota = account->Quota;
+    FZipCompress = zip;
+    FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+    Reply(0, {{QStringLiteral("UserID"), FAccountID}}, delay);
+}
+
+void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister)
+{
+    QString name, digest;
+    if (!AParser.GetValue(QStringLiteral("UserName"), name)
+        || (ARegister && !AParser.GetValue(QStringLiteral("Password"), digest)))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsUserName(name) || (ARegister && !IsDigest(digest)))
+        return Fail(ProtocolError::ParameterError);
+    const qint64 delay = FCore.RegisterDelayMs(FAddress);
+    const QString logName = FUserName;
+    if (FAccountID.isEmpty())
+        FUserName = name;
+    const auto restore = [&] { FUserName = FAccountID.isEmpty() ? logName : FUserName; };
+    IServerStore& store = FCore.Store();
+    if (store.FindAccount(name)) {
+        Reply(ProtocolError::UserHaveExists, {}, delay);
+    } else if (!ARegister) {
+        Reply(0, {}, delay);
+    } else if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
+        Reply(ProtocolError::UserHaveExists, {}, delay);
+    } else {
+        try {
+            store.CreateAccount(name, FCore.HashDigest(digest), FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
+            Reply(0, {}, delay);
+        } catch (const TServerStoreError&) {
+            Reply(ProtocolError::UserHaveExists, {}, delay);
+        }
+    }
+    restore();
+}
+
+std::unique_ptr<IAccountData>& TServerConnection::Account()
+{
+    if (!FAccount)
+        FAccount = FCore.Store().OpenAccount(FAccountID);
+    return FAccount;
+}
+
+void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
+{
+    QString tag;
+    if (!AParser.GetValue(QStringLiteral("DeviceTag"), tag))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsDeviceTag(tag))
+        return Fail(ProtocolError::ParameterError);
+    auto& account = Account();
+    const auto device = account->Device(tag);
+    const bool status = account->HasChangesFromOthers(tag, device ? device->FetchedRevision : 0);
+    Reply(0, {{QStringLiteral("DataStatus"), status ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
+{
+    QString oldDigest, newDigest;
+    if (!AParser.GetValue(QStringLiteral("Password"), oldDigest)
+        || !AParser.GetValue(QStringLiteral("NewPassword"), newDigest))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsDigest(oldDigest) || !IsDigest(newDigest))
+        return Fail(ProtocolError::ParameterError);
+    const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
+    const auto account = FCore.Store().AccountByID(FAccountID);
+    if (!account || !FCore.CheckPassword(*account, oldDigest)) {
+        FCore.LoginFailed(FAddress, FUserName);
+        return Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
+    }
+    FCore.Store().SetPasswordHash(FAccountID, FCore.HashDigest(newDigest));
+    Reply(0, {}, delay);
+}
+
+void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
+{
+    QString session, tag;
+    bool full = false;
+    if (!AParser.GetValue(QStringLiteral("SessionID"), session) || !AParser.GetValue(QStringLiteral("DeviceTag"), tag)
+        || !AParser.CheckKeyWord(QStringLiteral("FullSync")))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full))
+        return Fail(ProtocolError::ParameterError);
+    FDeviceTag = tag;
+    FJob = FCore.StartBuild(FAccountID, tag, full);
+    FDownloadSession = true;
+    Reply(0, {{QStringLiteral("SessionID"), NewGuidStr()}});
+}
+
+void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
+{
+    QString session, tag;
+    if (!AParser.GetValue(QStringLiteral("SessionID"), session) || !AParser.GetValue(QStringLiteral("DeviceTag"), tag))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!IsSessionID(session) || !IsDeviceTag(tag))
+        return Fail(ProtocolError::ParameterError);
+    auto& account = Account();
+    const auto device = account->Device(tag);
+    const bool full = !account->HasRows() || (device && device->FetchedRevision > account->Revision());
+    FDeviceTag = tag;
+    FUploadSessionID = FCore.OpenUploadSession(FAccountID, tag, session.toUpper());
+    FUploadSession = true;
+    FUploadStarted = false;
+    FDataFault = 0;
+    FJob.reset();
+    Reply(0, {{QStringLiteral("SessionID"), FUploadSessionID}, {QStringLiteral("FullSync"), full ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+void TServerConnection::DoProgress()
+{
+    if (FRole == sfSyncDownload ? !FDownloadSession : !FUploadSession)
+        return Fail(ProtocolError::CommandNoCompleted);
+    const int progress = FJob ? FJob->Progress.load() : 0;
+    Reply(0, {{QStringLiteral("Progress"), QString::number(progress)}});
+}
+
+void TServerConnection::DoDownload(const TIncomingDataParser& AParser)
+{
+    if (!FDownloadSession)
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!AParser.CheckKeyWord(QStringLiteral("Position")))
+        return Fail(ProtocolError::CommandNoCompleted);
+    if (!ReadCount(AParser, QStringLiteral("Position"), FDownloadPosition))
+        return Fail(ProtocolError::ParameterError);
+    const int progress = FJob->Progress.load();
+    if (progress >= 0 && progress < 100) {
+        FWaitingDownload = true;
+        return;
+    }
+    StartDownload();
+}
+
+void TServerConnection::StartDownload()
+{
+    FWaitingDownload = false;
+    if (FJob->Progress.load() < 0)
+        return Fail(ProtocolError::UnknowError);
+    auto file = std::make_unique<QFile>(FJob->File);
+    if (!file->open(QIODevice::ReadOnly))
+        return Fail(ProtocolError::FileNotExists);
+    const qint64 size = file->size();
+    if (FDownloadPosition > size)
+        return Fail(ProtocolError::FileSizeError);
+    Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}});
+    if (FDownloadPosition < size && file->seek(FDownloadPosition)) {
+        FDownloadLeft = size - FDownloadPosition;
+        FDownloadFile = std::move(file);
+        FillDownload();
+    }
+}
+
+void TServerConnection::FillDownload()
+{
+    static const QString text = QStringLiteral("Response\r\nCommand=Download\r\nCode=0\r\n");
+    while (FDownloadFile && FOutput.size() < FCore.Options().OutputHighWater) {
+        const qint64 want = std::min<qint64>(FDownloadLeft, FCore.Options().MaxPiece);
+        FPiece.resize(static_cast<qsizetype>(want));
+        const qint64 got = FDownloadFile->read(FPiece.data(), want);
+        if (got <= 0) {
+            // The file shrank under us: the client sees the connection end.
+            FDownloadFile.reset();
+            Close();
+            break;
+        }
+        const char* data = nullptr;
+        int count = 0;
+        EncodeDataPart(FPiece.constData(), static_cast<int>(got), FZipCompress, FWork, data, count);
+        SendPacket(text, data, count);
+        FDownloadLeft -= got;
+        // Requests that came meanwhile are read at the next Poll.
+        if (FDownloadLeft <= 0)
+            FDownloadFile.reset();
+    }
+}
+
+void TServerConnection::DoCompleted()
+{
+    if (!FDownloadSession || !FJob)
+        return Fail(ProtocolError::CommandNoCompleted);
+    const int progress = FJob->Progress.load();
+    if (progress < 0)
+        return Fail(ProtocolError::UnknowError);
+    if (progress < 100)
+        return Fail(ProtocolError::CommandNoCompleted);
+    Account()->SetFetched(FDeviceTag, FJob->Revision, FCore.Clock().WallSecs());
+    Reply(0);
+}
+
+void TServerConnection::DoUpload()
+{
+    if (!FUploadSession)
+        return Fail(ProtocolError::CommandNoCompleted);
+    FUploadStarted = true;
+    FDataFault = 0;
+    FCore.TouchUploadSession(FUploadSessionID);
+    Reply(0, {{QStringLiteral("Position"), QString::number(FCore.Store().PartSize(FAccountID, FUploadSessionID))}});
+}
+
+void TServerConnection::DoData(const TPacket& APacket)
+{
+    if (FDataFault != 0)
+        return;
+    if (!FUploadStarted) {
+        FDataFault = ProtocolError::MustFirstUpload;
+        return;
+    }
+    const char* data = nullptr;
+    int count = 0;
+    try {
+        DecodeDataPart(APacket.DataPart, FZipCompress, static_cast<std::uint32_t>(FCore.Options().MaxPiece), FWork, data,
+                       count);
+    } catch (const EProtocolError& e) {
+        FDataFault = e.Code();
+        return;
+    } catch (const EZDecompressionError&) {
+        FDataFault = ProtocolError::PacketFormatError;
+        return;
+    }
+    if (count > FCore.Options().MaxPiece) {
+        FDataFault = ProtocolError::PacketLengthError;
+        return;
+    }
+    if (FCore.Store().PartSize(FAccountID, FUploadSessionID) + count > FQuota) {
+        FDataFault = ProtocolError::FileSizeError;
+        return;
+    }
+    FCore.Store().AppendPart(FAccountID, FUploadSessionID, data, count);
+    FCore.TouchUploadSession(FUploadSessionID);
+}
+
+void TServerConnection::DoEof(const TIncomingDataParser& AParser)
+{
+    if (!FUploadSession || (!FUploadStarted && FDataFault == 0))
+        return Fail(ProtocolError::MustFirstUpload);
+    if (FDataFault != 0) {
+        const int fault = FDataFault;
+        FDataFault = 0;
+        return Fail(fault);
+    }
+    if (!AParser.CheckKeyWord(QStringLiteral("FileSize")))
+        return Fail(ProtocolError::CommandNoCompleted);
+    qint64 size = 0;
+    if (!ReadCount(AParser, QStringLiteral("FileSize"), size))
+        return Fail(ProtocolError::ParameterError);
+    FUploadStarted = false;
+    if (size != FCore.Store().PartSize(FAccountID, FUploadSessionID)) {
+        FCore.Store().DropPart(FAccountID, FUploadSessionID);
+        return Fail(ProtocolError::FileSizeError);
+    }
+    FCore.CloseUploadSession(FAccountID, FUploadSessionID);
+    FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota);
+    Reply(0);
+}
+
+void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& AValues, qint64 ADelayMs)
+{
+    TOutgoingDataAssembler assembler;
+    assembler.AddResponse();
+    if (!FCommand.isEmpty())
+        assembler.AddCommand(FCommand);
+    if (ACode == 0)
+        assembler.AddSuccess();
+    else
+        assembler.AddFailure(ACode, ErrorCodeText(ACode, true));
+    for (const auto& [key, value] : AValues)
+        assembler.AddValue(key, value);
+    FCore.Log(FAddress, FUserName, FCommand.isEmpty() ? QStringLiteral("-") : FCommand, ACode);
+    TDynamicBufferManager packet;
+    AssemblePacket(assembler.GetCommandText(), nullptr, 0, packet);
+    if (ADelayMs > 0) {
+        FDelayedReply = QByteArray(packet.Data(), packet.Count());
+        FReplyAt = FCore.Clock().NowMs() + ADelayMs;
+    } else {
+        FOutput.append(packet.Data(), packet.Count());
+    }
+}
+
+void TServerConnection::SendPacket(const QString& AText, const char* AData, int ACount)
+{
+    TDynamicBufferManager packet;
+    AssemblePacket(AText, AData, ACount, packet);
+    FOutput.append(packet.Data(), packet.Count());
+}
+
+void TServerConnection::Poll()
+{
+    if (FClosing)
+        return;
+    const qint64 now = FCore.Clock().NowMs();
+    const TServerOptions& options = FCore.Options();
+    if (!FDelayedReply.isEmpty() && now >= FReplyAt) {
+        FOutput.append(FDelayedReply);
+        FDelayedReply.clear();
+    }
+    if (FWaitingDownload && (FJob->Progress.load() >= 100 || FJob->Progress.load() < 0))
+        StartDownload();
+    const bool busy = !FDelayedReply.isEmpty() || FWaitingDownload || FDownloadFile;
+    if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)
+        || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
+        || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)
+        || now - FConnectedAt >= options.ConnectionLifetimeMs) {
+        FCore.Log(FAddress, FUserName, QStringLiteral("time-out"), -1);
+        Close();
+        return;
+    }
+    FillDownload();
+    Process();
+}
+
+bool TServerConnection::HasOutput()
+{
+    FillDownload();
+    return !FOutput.isEmpty();
+}
+
+QByteArray TServerConnection::TakeOutput(qint64 AMax)
+{
+    FillDownload();
+    QByteArray out;
+    if (FOutput.size() <= AMax) {
+        out.swap(FOutput);
+    } else {
+        out = FOutput.left(static_cast<qsizetype>(AMax));
+        FOutput.remove(0, static_cast<qsizetype>(AMax));
+    }
+    return out;
+}

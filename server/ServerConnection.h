@@ -1,0 +1,118 @@
+#pragma once
+// TServerConnection: one connection of the cloud server, without sockets.
+// The transport feeds the bytes it receives (Receive), asks for the bytes
+// to send (TakeOutput), calls Poll now and then (time-outs, waits for jobs,
+// late replies) and closes the socket once Closing() is true and the output
+// is written.
+//
+// Order of a connection: the role byte (1 registration, 2 download side, 3
+// upload side; any other closes), then request packets, each answered by
+// one reply in order ("Data" has none; its faults are answered at "Eof").
+// A packet whose framing is wrong (N below 4 or above the cap, L beyond N)
+// is answered with 2 and the connection closed, since nothing after it can
+// be framed.
+//
+// Backpressure: while a reply waits (a throttled login, a "Download" whose
+// change file is not ready) or a download streams, no further request is
+// read, and WantsInput() is false so the transport stops reading. A
+// download is read from disk piece by piece as the output drains, so a
+// connection holds about 1 MiB at most whatever the file's size.
+#include "server/ServerCore.h"
+
+#include "sync/ProtocolBasic.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+class TServerConnection {
+public:
+    // The caller has admitted the connection (TServerCore::AdmitConnection);
+    // the destructor releases it.
+    TServerConnection(TServerCore& ACore, const QString& AAddress);
+    ~TServerConnection();
+    TServerConnection(const TServerConnection&) = delete;
+    TServerConnection& operator=(const TServerConnection&) = delete;
+
+    void Receive(const char* AData, qint64 ACount);
+    void Poll();
+    // Up to AMax bytes of output (more download pieces are read as it
+    // drains).
+    QByteArray TakeOutput(qint64 AMax = qint64(1) << 20);
+    bool HasOutput();
+    bool WantsInput() const;
+    // Close once the output is written.
+    bool Closing() const { return FClosing; }
+    const QString& Address() const { return FAddress; }
+    // Bytes this connection holds (input, output, packet buffers).
+    qint64 HeldBytes() const;
+
+private:
+    enum class TState { Role, Requests };
+    void Process();
+    void HandlePacket(const TPacket& APacket);
+    void Dispatch(const QString& ACommand, const TIncomingDataParser& AParser, const TPacket& APacket);
+    bool RoleAllows(const QString& ACommand) const;
+
+    void DoLogin(const TIncomingDataParser& AParser);
+    void DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister);
+    void DoDataStatus(const TIncomingDataParser& AParser);
+    void DoEditPassword(const TIncomingDataParser& AParser);
+    void DoDownloadSession(const TIncomingDataParser& AParser);
+    void DoUploadSession(const TIncomingDataParser& AParser);
+    void DoProgress();
+    void DoDownload(const TIncomingDataParser& AParser);
+    void StartDownload();
+    void DoCompleted();
+    void DoUpload();
+    void DoData(const TPacket& APacket);
+    void DoEof(const TIncomingDataParser& AParser);
+
+    void Reply(int ACode, const QList<QPair<QString, QString>>& AValues = {}, qint64 ADelayMs = 0);
+    void Fail(int ACode) { Reply(ACode); }
+    void SendPacket(const QString& AText, const char* AData = nullptr, int ACount = 0);
+    void FillDownload();
+    void Close() { FClosing = true; }
+    std::unique_ptr<IAccountData>& Account();
+
+    TServerCore& FCore;
+    QString FAddress;
+    TState FState = TState::Role;
+    int FRole = 0;
+    QByteArray FInput;
+    qint64 FInputAt = 0;  // bytes of FInput already consumed
+    TPacketReader FReader{TPacketKind::Request};
+    bool FPacketBegun = false;
+    QByteArray FOutput;
+    bool FClosing = false;
+    qint64 FConnectedAt = 0, FLastPacketAt = 0, FPacketBegunAt = 0;
+
+    // The command being answered and the reply held back until a time.
+    QString FCommand;
+    QByteArray FDelayedReply;
+    qint64 FReplyAt = 0;
+
+    // Login.
+    bool FZipCompress = true;
+    QString FAccountID, FUserName;
+    qint64 FQuota = 0;
+    std::unique_ptr<IAccountData> FAccount;
+
+    // Download side.
+    QString FDeviceTag;
+    std::shared_ptr<TServerJob> FJob;
+    bool FDownloadSession = false;
+    bool FWaitingDownload = false;
+    qint64 FDownloadPosition = 0;
+    std::unique_ptr<QFile> FDownloadFile;
+    qint64 FDownloadLeft = 0;
+
+    // Upload side.
+    QString FUploadSessionID;
+    bool FUploadSession = false;
+    bool FUploadStarted = false;
+    int FDataFault = 0;
+    QByteArray FWork, FPiece;
+};

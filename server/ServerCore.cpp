@@ -1,0 +1,361 @@
+#include "server/ServerCore.h"
+
+#include "core/PasswordHash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QUuid>
+
+namespace {
+
+constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
+
+QString ThrottleName(const QString& address, const QString& userName)
+{
+    return address + QLatin1Char('\n') + FoldUserName(userName);
+}
+
+class TMergeSink : public ITransferRowSink {
+public:
+    TMergeSink(IAccountMerge& merge, const TTransferSchema& schema, qint64 quota)
+        : FMerge(merge), FSchema(schema), FQuota(quota) {}
+    void Table(const QString& ATable, const QStringList& AColumns) override
+    {
+        FTable = FSchema.Table(ATable);
+        if (!FTable)
+            throw ETransferFileError("The upload holds a table the transfer database has not");
+        Columns.insert(ATable, AColumns);
+    }
+    void Row(const TTransferRow& ARow) override
+    {
+        const QString key = ARow.KeyText(FTable->KeyColumn);
+        // A row without its key cannot be matched by any installation.
+        if (key.isEmpty())
+            return;
+        FMerge.MergeRow(FTable->Name, key, ARow);
+        if (++FRows % 1024 == 0 && FMerge.SizeBytes() > FQuota)
+            throw ETransferFileError("The account's quota is used up");
+    }
+    QMap<QString, QStringList> Columns;
+private:
+    IAccountMerge& FMerge;
+    const TTransferSchema& FSchema;
+    qint64 FQuota;
+    const TTransferTable* FTable = nullptr;
+    qint64 FRows = 0;
+};
+
+} // namespace
+
+qint64 TSystemServerClock::NowMs()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed();
+}
+
+qint64 TSystemServerClock::WallSecs()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+TServerJob::~TServerJob()
+{
+    if (!File.isEmpty())
+        QFile::remove(File);
+}
+
+TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
+                         IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock,
+                         const TServerOptions& AOptions, const QString& AWorkDir)
+    : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
+      FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir)
+{
+    QDir().mkpath(FWorkDir);
+    QFile::setPermissions(FWorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    FVerifiedSecret.resize(32);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(FVerifiedSecret.data()),
+                                         reinterpret_cast<quint32*>(FVerifiedSecret.data() + 32));
+}
+
+TServerCore::~TServerCore() = default;
+
+void TServerCore::Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode)
+{
+    // The user name is outside input: no control character reaches the log.
+    QString name = AUserName.left(64);
+    for (QChar& ch : name)
+        if (ch.unicode() < 32 || ch.unicode() == 127)
+            ch = QLatin1Char('?');
+    QString command = ACommand.left(32);
+    for (QChar& ch : command)
+        if (ch.unicode() < 32 || ch.unicode() == 127)
+            ch = QLatin1Char('?');
+    const QString line = QStringLiteral("%1 %2 user=\"%3\" command=%4 code=%5")
+                             .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), AAddress, name, command)
+                             .arg(ACode);
+    if (FLogSink)
+        FLogSink(line);
+}
+
+bool TServerCore::AdmitConnection(const QString& AAddress)
+{
+    if (FConnections >= FOptions.MaxConnections || FPerAddress.value(AAddress) >= FOptions.MaxPerAddress)
+        return false;
+    ++FConnections;
+    ++FPerAddress[AAddress];
+    return true;
+}
+
+void TServerCore::ReleaseConnection(const QString& AAddress)
+{
+    --FConnections;
+    if (--FPerAddress[AAddress] <= 0)
+        FPerAddress.remove(AAddress);
+}
+
+bool TServerCore::AdmitLogin(const QString& AAccountID)
+{
+    if (FPerAccount.value(AAccountID) >= FOptions.MaxPerAccount)
+        return false;
+    ++FPerAccount[AAccountID];
+    return true;
+}
+
+void TServerCore::ReleaseLogin(const QString& AAccountID)
+{
+    if (--FPerAccount[AAccountID] <= 0)
+        FPerAccount.remove(AAccountID);
+}
+
+qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
+{
+    if (AExcess <= 0)
+        return 0;
+    const qint64 seconds = AExcess >= 5 ? 32 : (qint64(1) << AExcess);
+    return std::min<qint64>(seconds * 1000, AMaxMs);
+}
+
+void TServerCore::Prune(std::deque<qint64>& AEvents, qint64 AWindowMs)
+{
+    const qint64 now = FClock.NowMs();
+    while (!AEvents.empty() && AEvents.front() <= now - AWindowMs)
+        AEvents.pop_front();
+}
+
+qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
+{
+    auto byName = FLoginFailuresByName.find(ThrottleName(AAddress, AUserName));
+    qsizetype named = 0, all = 0;
+    if (byName != FLoginFailuresByName.end()) {
+        Prune(*byName, FOptions.LoginWindowMs);
+        named = static_cast<qsizetype>(byName->size());
+    }
+    auto byAddress = FLoginFailuresByAddress.find(AAddress);
+    if (byAddress != FLoginFailuresByAddress.end()) {
+        Prune(*byAddress, FOptions.LoginWindowMs);
+        all = static_cast<qsizetype>(byAddress->size());
+    }
+    const qsizetype excess = std::max(named - FOptions.LoginFailuresPerName + 1,
+                                      all - FOptions.LoginFailuresPerAddress + 1);
+    return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
+}
+
+void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
+{
+    const qint64 now = FClock.NowMs();
+    FLoginFailuresByName[ThrottleName(AAddress, AUserName)].push_back(now);
+    FLoginFailuresByAddress[AAddress].push_back(now);
+}
+
+qint64 TServerCore::RegisterDelayMs(const QString& AAddress)
+{
+    std::deque<qint64>& events = FRegisterByAddress[AAddress];
+    Prune(events, DayMs);
+    const qint64 now = FClock.NowMs();
+    events.push_back(now);
+    const auto inWindow = static_cast<qsizetype>(
+        std::count_if(events.begin(), events.end(), [&](qint64 t) { return t > now - FOptions.LoginWindowMs; }));
+    const qsizetype excess = std::max(inWindow - FOptions.RegisterPerWindow,
+                                      static_cast<qsizetype>(events.size()) - FOptions.RegisterPerDay);
+    return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
+}
+
+QString TServerCore::HashDigest(const QString& ADigest) const
+{
+    return PasswordHash::Hash(ADigest, FOptions.HashIterations);
+}
+
+QByteArray TServerCore::VerifiedKey(const TServerAccount& AAccount, const QString& ADigest) const
+{
+    // The stored hash is part of the key: a changed password forgets the
+    // digests verified against the old one.
+    const QByteArray message = AAccount.AccountID.toUtf8() + '\n' + ADigest.toUtf8() + '\n' + AAccount.PasswordHash.toUtf8();
+    return QMessageAuthenticationCode::hash(message, FVerifiedSecret, QCryptographicHash::Sha256);
+}
+
+bool TServerCore::CheckPassword(const TServerAccount& AAccount, const QString& ADigest)
+{
+    if (!PasswordHash::IsHashed(AAccount.PasswordHash))
+        return false;
+    const QByteArray key = VerifiedKey(AAccount, ADigest);
+    const qint64 now = FClock.NowMs();
+    const auto known = FVerified.find(key);
+    if (known != FVerified.end()) {
+        if (*known > now)
+            return true;
+        FVerified.erase(known);
+    }
+    if (!PasswordHash::Verify(ADigest, AAccount.PasswordHash))
+        return false;
+    FVerified.insert(key, now + FOptions.VerifiedMemoryMs);
+    return true;
+}
+
+QString TServerCore::OpenUploadSession(const QString& AAccountID, const QString& ADeviceTag, const QString& AQuoted)
+{
+    const qint64 now = FClock.NowMs();
+    const auto quoted = FUploadSessions.find(AQuoted);
+    if (quoted != FUploadSessions.end() && quoted->second.AccountID == AAccountID
+        && quoted->second.DeviceTag == ADeviceTag) {
+        quoted->second.LastUsedMs = now;
+        return AQuoted;
+    }
+    // The device's oldest sessions make room.
+    for (;;) {
+        auto oldest = FUploadSessions.end();
+        int count = 0;
+        for (auto it = FUploadSessions.begin(); it != FUploadSessions.end(); ++it)
+            if (it->second.AccountID == AAccountID && it->second.DeviceTag == ADeviceTag) {
+                ++count;
+                if (oldest == FUploadSessions.end() || it->second.LastUsedMs < oldest->second.LastUsedMs)
+                    oldest = it;
+            }
+        if (count < FOptions.MaxPartsPerDevice)
+            break;
+        FStore.DropPart(AAccountID, oldest->first);
+        FUploadSessions.erase(oldest);
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    FUploadSessions[id] = TUploadSession{AAccountID, ADeviceTag, now};
+    return id;
+}
+
+void TServerCore::TouchUploadSession(const QString& ASessionID)
+{
+    const auto it = FUploadSessions.find(ASessionID);
+    if (it != FUploadSessions.end())
+        it->second.LastUsedMs = FClock.NowMs();
+}
+
+void TServerCore::CloseUploadSession(const QString& AAccountID, const QString& ASessionID)
+{
+    const auto it = FUploadSessions.find(ASessionID);
+    if (it != FUploadSessions.end() && it->second.AccountID == AAccountID)
+        FUploadSessions.erase(it);
+}
+
+void TServerCore::Tick()
+{
+    const qint64 now = FClock.NowMs();
+    for (auto it = FUploadSessions.begin(); it != FUploadSessions.end();) {
+        if (it->second.LastUsedMs <= now - FOptions.PartLifetimeSecs * 1000) {
+            FStore.DropPart(it->second.AccountID, it->first);
+            it = FUploadSessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Parts left by an earlier run of the server.
+    FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
+    for (auto* table : {&FLoginFailuresByName, &FLoginFailuresByAddress})
+        for (auto it = table->begin(); it != table->end();) {
+            Prune(*it, FOptions.LoginWindowMs);
+            it = it->empty() ? table->erase(it) : std::next(it);
+        }
+    for (auto it = FRegisterByAddress.begin(); it != FRegisterByAddress.end();) {
+        Prune(*it, DayMs);
+        it = it->empty() ? FRegisterByAddress.erase(it) : std::next(it);
+    }
+    for (auto it = FVerified.begin(); it != FVerified.end();)
+        it = *it <= now ? FVerified.erase(it) : std::next(it);
+}
+
+std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull)
+{
+    auto job = std::make_shared<TServerJob>();
+    job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
+    FRunner.Start([this, job, AAccountID, ADeviceTag, AFull] { RunBuild(*job, AAccountID, ADeviceTag, AFull); });
+    return job;
+}
+
+std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
+                                                    const QString& ASessionID, qint64 AQuota)
+{
+    auto job = std::make_shared<TServerJob>();
+    FRunner.Start([this, job, AAccountID, ADeviceTag, ASessionID, AQuota] {
+        RunMerge(*job, AAccountID, ADeviceTag, ASessionID, AQuota);
+    });
+    return job;
+}
+
+void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull)
+{
+    try {
+        auto account = FStore.OpenAccount(AAccountID);
+        const qint64 revision = account->Revision();
+        const auto device = account->Device(ADeviceTag);
+        // A device that is new, or that fetched more than the account now
+        // holds (the server came back from an older copy), gets everything.
+        const bool full = AFull || !device || device->FetchedRevision > revision;
+        TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
+        AJob.Progress = 10;
+        account->ForEachChange(ADeviceTag, full ? 0 : device->FetchedRevision, revision, full,
+                               [&](const QString& table, const TTransferRow& row) { writer.Add(table, row); });
+        AJob.Progress = 90;
+        writer.Finish();
+        AJob.Revision = revision;
+        AJob.Progress = 100;
+    } catch (const std::exception& e) {
+        if (FLogSink)
+            FLogSink(QStringLiteral("Building a change file failed: %1").arg(QString::fromUtf8(e.what())));
+        AJob.Progress = -1;
+    }
+}
+
+void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag,
+                           const QString& ASessionID, qint64 AQuota)
+{
+    std::shared_ptr<QMutex> lock;
+    {
+        QMutexLocker guard(&FMergeLocksGuard);
+        auto& slot = FMergeLocks[AAccountID];
+        if (!slot)
+            slot = std::make_shared<QMutex>();
+        lock = slot;
+    }
+    QMutexLocker accountGuard(lock.get());
+    const QString file = FStore.PartFile(AAccountID, ASessionID);
+    try {
+        auto account = FStore.OpenAccount(AAccountID);
+        auto merge = account->BeginMerge(ADeviceTag);
+        TMergeSink sink(*merge, FSchema, AQuota);
+        FReader.Read(file, sink, [&](int progress) { AJob.Progress = std::clamp(progress, 0, 99); });
+        if (merge->SizeBytes() > AQuota)
+            throw ETransferFileError("The account's quota is used up");
+        merge->Commit(sink.Columns, FClock.WallSecs());
+        AJob.Progress = 100;
+    } catch (const std::exception& e) {
+        if (FLogSink)
+            FLogSink(QStringLiteral("Merging an upload failed: %1").arg(QString::fromUtf8(e.what())));
+        AJob.Progress = -1;
+    }
+    QFile::remove(file);
+}

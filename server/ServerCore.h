@@ -1,0 +1,175 @@
+#pragma once
+// TServerCore: what every connection of the cloud server shares.
+//
+// - Options: the limits, with the defaults the program runs with (tests
+//   lower them).
+// - Admission: connections in all and per source address, logins per
+//   account.
+// - Throttles: failed logins per (address, name) and per address, and
+//   registrations per address, answered late (2, 4, 8 ... up to 30 s); the
+//   answer itself is always the true one.
+// - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
+//   sends; a digest verified in the last ten minutes is remembered only as
+//   a keyed hash in memory, so that status polls do not pay the slow hash.
+// - Upload sessions (which server session id belongs to which account and
+//   device), and the merge and build jobs, run by an IJobRunner (at most one
+//   per core; the rest queue).
+//
+// Everything here runs on the network thread except the jobs' bodies, which
+// use only the store's account connections, the schema and the reader.
+// Time comes from an IServerClock, so tests drive the throttles and
+// time-outs without waiting.
+#include "server/ServerStore.h"
+#include "server/TransferFile.h"
+#include "server/UploadReader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+struct TServerOptions {
+    std::uint32_t MaxRequest = 1u << 20;      // N of a request packet
+    int MaxPiece = 32768;                     // raw bytes of one "Data" piece, and of a download piece
+    qint64 DefaultQuota = qint64(1) << 30;    // bytes per account
+    int MaxPartsPerDevice = 4;
+    qint64 PartLifetimeSecs = 24 * 3600;
+    int MaxConnections = 256;
+    int MaxPerAddress = 16;
+    int MaxPerAccount = 8;
+    qint64 RoleTimeoutMs = 30000;
+    qint64 PacketTimeoutMs = 60000;
+    qint64 IdleTimeoutMs = 600000;
+    qint64 ConnectionLifetimeMs = qint64(6) * 3600 * 1000;
+    int LoginFailuresPerName = 5;
+    int LoginFailuresPerAddress = 20;
+    qint64 LoginWindowMs = 600000;
+    int RegisterPerWindow = 10;
+    int RegisterPerDay = 50;
+    qint64 MaxWaitMs = 30000;
+    bool RegistrationOpen = true;
+    int MaxAccounts = 10000;
+    int HashIterations = 120000;
+    qint64 VerifiedMemoryMs = 600000;
+    qint64 OutputHighWater = 256 << 10;       // a download's packets queued at most
+};
+
+class IServerClock {
+public:
+    virtual ~IServerClock() = default;
+    virtual qint64 NowMs() = 0;     // monotonic
+    virtual qint64 WallSecs() = 0;  // seconds since the epoch
+};
+
+class TSystemServerClock : public IServerClock {
+public:
+    qint64 NowMs() override;
+    qint64 WallSecs() override;
+};
+
+class IJobRunner {
+public:
+    virtual ~IJobRunner() = default;
+    virtual void Start(std::function<void()> AJob) = 0;
+};
+
+// Runs every job at once on the calling thread.
+class TInlineJobRunner : public IJobRunner {
+public:
+    void Start(std::function<void()> AJob) override { AJob(); }
+};
+
+// A merge or a build: 0..99 while it runs, 100 done, -1 failed.
+struct TServerJob {
+    std::atomic<int> Progress{0};
+    QString File;          // the change file of a build
+    qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
+    ~TServerJob();
+};
+
+class TServerCore {
+public:
+    TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
+                IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock, const TServerOptions& AOptions,
+                const QString& AWorkDir);
+    ~TServerCore();
+
+    IServerStore& Store() { return FStore; }
+    IServerClock& Clock() { return FClock; }
+    const TServerOptions& Options() const { return FOptions; }
+    TServerOptions& MutableOptions() { return FOptions; }
+
+    // One line per reply: source address, account name, command and code.
+    // Never a password, never row content.
+    void Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode);
+    void SetLogSink(std::function<void(const QString&)> ASink) { FLogSink = std::move(ASink); }
+
+    bool AdmitConnection(const QString& AAddress);
+    void ReleaseConnection(const QString& AAddress);
+    int ConnectionCount() const { return FConnections; }
+    bool AdmitLogin(const QString& AAccountID);
+    void ReleaseLogin(const QString& AAccountID);
+
+    // How long the reply to a "Login" must wait; LoginFailed counts one.
+    qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
+    void LoginFailed(const QString& AAddress, const QString& AUserName);
+    // Counts one "Register" or "CheckUserName" and answers its wait.
+    qint64 RegisterDelayMs(const QString& AAddress);
+
+    QString HashDigest(const QString& ADigest) const;
+    bool CheckPassword(const TServerAccount& AAccount, const QString& ADigest);
+
+    // Upload sessions: a new one for the account and device (dropping the
+    // oldest beyond the limit), or the quoted one when it belongs to both.
+    QString OpenUploadSession(const QString& AAccountID, const QString& ADeviceTag, const QString& AQuoted);
+    void TouchUploadSession(const QString& ASessionID);
+    void CloseUploadSession(const QString& AAccountID, const QString& ASessionID);
+
+    std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+    std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
+                                           const QString& ASessionID, qint64 AQuota);
+
+    // Drops expired partial uploads and throttle entries; call now and then.
+    void Tick();
+
+private:
+    struct TUploadSession {
+        QString AccountID, DeviceTag;
+        qint64 LastUsedMs = 0;
+    };
+    static qint64 WaitFor(int AExcess, qint64 AMaxMs);
+    void Prune(std::deque<qint64>& AEvents, qint64 AWindowMs);
+    QByteArray VerifiedKey(const TServerAccount& AAccount, const QString& ADigest) const;
+    void RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, const QString& ASessionID,
+                  qint64 AQuota);
+    void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+
+    IServerStore& FStore;
+    const TTransferSchema& FSchema;
+    QByteArray FTransferKey;
+    IUploadReader& FReader;
+    IJobRunner& FRunner;
+    IServerClock& FClock;
+    TServerOptions FOptions;
+    QString FWorkDir;
+    std::function<void(const QString&)> FLogSink;
+
+    int FConnections = 0;
+    QHash<QString, int> FPerAddress;
+    QHash<QString, int> FPerAccount;
+    QHash<QString, std::deque<qint64>> FLoginFailuresByName;    // address + "\n" + folded name
+    QHash<QString, std::deque<qint64>> FLoginFailuresByAddress;
+    QHash<QString, std::deque<qint64>> FRegisterByAddress;
+    QByteArray FVerifiedSecret;
+    QHash<QByteArray, qint64> FVerified;                        // keyed hash -> expiry
+    std::map<QString, TUploadSession> FUploadSessions;
+    // Merges of one account run one after the other.
+    QMutex FMergeLocksGuard;
+    std::map<QString, std::shared_ptr<QMutex>> FMergeLocks;
+};

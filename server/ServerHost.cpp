@@ -1,0 +1,123 @@
+#include "server/ServerHost.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+constexpr qint64 ReadChunk = 65536;
+constexpr qint64 WriteHighWater = 512 << 10;
+} // namespace
+
+TServerHost::TServerHost(TServerCore& ACore, QObject* AParent) : QObject(AParent), FCore(ACore)
+{
+    FServer = new QTcpServer(this);
+    FServer->setMaxPendingConnections(64);
+    connect(FServer, &QTcpServer::newConnection, this, &TServerHost::Accept);
+    FPoll.setInterval(100);
+    connect(&FPoll, &QTimer::timeout, this, &TServerHost::PollAll);
+}
+
+TServerHost::~TServerHost()
+{
+    Stop();
+}
+
+bool TServerHost::Listen(const QHostAddress& AAddress, quint16 APort, QString& AError)
+{
+    if (!FServer->listen(AAddress, APort)) {
+        AError = FServer->errorString();
+        return false;
+    }
+    FPoll.start();
+    return true;
+}
+
+quint16 TServerHost::Port() const
+{
+    return FServer->serverPort();
+}
+
+void TServerHost::Stop()
+{
+    FServer->close();
+    FPoll.stop();
+    while (!FConnections.empty())
+        Drop(FConnections.begin()->first);
+}
+
+void TServerHost::Accept()
+{
+    while (QTcpSocket* socket = FServer->nextPendingConnection()) {
+        const QString address = socket->peerAddress().toString();
+        if (!FCore.AdmitConnection(address)) {
+            FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // Qt stops reading from the system once this much waits, so a
+        // client that sends while its reply waits fills only its own
+        // window.
+        socket->setReadBufferSize(ReadChunk);
+        TPeer& peer = FConnections[socket];
+        peer.Socket = socket;
+        peer.Handler = std::make_unique<TServerConnection>(FCore, address);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Pump(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Pump(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
+        Pump(socket);
+    }
+}
+
+void TServerHost::Pump(QTcpSocket* ASocket)
+{
+    const auto it = FConnections.find(ASocket);
+    if (it == FConnections.end())
+        return;
+    TServerConnection& handler = *it->second.Handler;
+    QByteArray chunk;
+    for (int round = 0; round < 64 && handler.WantsInput() && ASocket->bytesAvailable() > 0; ++round) {
+        chunk = ASocket->read(ReadChunk);
+        handler.Receive(chunk.constData(), chunk.size());
+    }
+    while (ASocket->bytesToWrite() < WriteHighWater && handler.HasOutput()) {
+        const QByteArray out = handler.TakeOutput(WriteHighWater);
+        ASocket->write(out);
+    }
+    if (handler.Closing() && !handler.HasOutput()) {
+        if (ASocket->bytesToWrite() == 0) {
+            Drop(ASocket);
+        } else {
+            ASocket->disconnectFromHost();
+        }
+    }
+}
+
+void TServerHost::Drop(QTcpSocket* ASocket)
+{
+    const auto it = FConnections.find(ASocket);
+    if (it == FConnections.end())
+        return;
+    auto handler = std::move(it->second.Handler);
+    FConnections.erase(it);
+    ASocket->disconnect(this);
+    ASocket->abort();
+    ASocket->deleteLater();
+}
+
+void TServerHost::PollAll()
+{
+    std::vector<QTcpSocket*> sockets;
+    sockets.reserve(FConnections.size());
+    for (auto& [socket, peer] : FConnections)
+        sockets.push_back(socket);
+    for (QTcpSocket* socket : sockets) {
+        const auto it = FConnections.find(socket);
+        if (it == FConnections.end())
+            continue;
+        it->second.Handler->Poll();
+        Pump(socket);
+    }
+    if (++FTicks % 600 == 0)
+        FCore.Tick();
+}

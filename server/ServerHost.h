@@ -1,0 +1,47 @@
+#pragma once
+// TServerHost: the cloud server on TCP. Accepts connections (refusing
+// those over the connection limits at once), moves bytes between each
+// socket and its TServerConnection, polls every connection ten times a
+// second for time-outs and late replies, and closes a connection once its
+// handler asks and its output is written.
+//
+// Stop() stops accepting and closes every connection; running jobs are the
+// job runner's to wait for.
+#include "server/ServerConnection.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+
+class TServerHost : public QObject {
+public:
+    explicit TServerHost(TServerCore& ACore, QObject* AParent = nullptr);
+    ~TServerHost() override;
+
+    bool Listen(const QHostAddress& AAddress, quint16 APort, QString& AError);
+    quint16 Port() const;
+    void Stop();
+    int ConnectionCount() const { return static_cast<int>(FConnections.size()); }
+
+private:
+    struct TPeer {
+        QTcpSocket* Socket = nullptr;
+        std::unique_ptr<TServerConnection> Handler;
+    };
+    void Accept();
+    void Pump(QTcpSocket* ASocket);
+    void Drop(QTcpSocket* ASocket);
+    void PollAll();
+
+    TServerCore& FCore;
+    QTcpServer* FServer = nullptr;
+    QTimer FPoll;
+    int FTicks = 0;
+    std::map<QTcpSocket*, TPeer> FConnections;
+};

@@ -1,0 +1,127 @@
+#include "server/ServerOptions.h"
+
+#include <functional>
+
+namespace {
+
+bool Number(const QString& text, qint64 low, qint64 high, qint64& value)
+{
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+QString ServerUsage()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "  daymark-server --data DIR [--listen HOST:PORT] [options]\n"
+        "  daymark-server --data DIR user add|passwd|disable|enable|delete NAME\n"
+        "  daymark-server --data DIR user list\n"
+        "  daymark-server --data DIR compact --older-than DAYS\n"
+        "Options:\n"
+        "  --listen HOST:PORT        address to listen on (127.0.0.1:9090; port 0 picks a free one)\n"
+        "  --db-key-file F           key of the server's own files (default: the program's database key)\n"
+        "  --transfer-key-file F     key of transfer databases (default: the program's database key)\n"
+        "  --template F              the empty transfer database (Config/CloudSync.db of the build)\n"
+        "  --registration open|closed\n"
+        "  --max-accounts N          (10000)\n"
+        "  --quota BYTES             quota of new accounts (1 GiB)\n"
+        "  --max-request BYTES       largest request packet (1 MiB)\n"
+        "  --max-connections N       (256)   --max-per-address N (16)   --max-per-account N (8)\n"
+        "  --idle-timeout SECONDS    longest pause between packets (600)\n"
+        "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
+        "  --max-seconds N           end after N seconds (for tests)\n");
+}
+
+bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& ALine, QString& AError)
+{
+    const auto fail = [&](const QString& text) {
+        AError = text;
+        return false;
+    };
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString& arg = AArguments[i];
+        const auto value = [&](QString& out) {
+            if (i + 1 >= AArguments.size())
+                return false;
+            out = AArguments[++i];
+            return true;
+        };
+        QString v;
+        qint64 n = 0;
+        if (!arg.startsWith(QLatin1String("--"))) {
+            ALine.Action << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--help"))
+            return fail(QString());
+        if (!value(v))
+            return fail(QStringLiteral("%1 needs a value").arg(arg));
+        if (arg == QLatin1String("--data")) {
+            ALine.DataDir = v;
+        } else if (arg == QLatin1String("--listen")) {
+            const qsizetype colon = v.lastIndexOf(QLatin1Char(':'));
+            if (colon <= 0 || !Number(v.mid(colon + 1), 0, 65535, n))
+                return fail(QStringLiteral("--listen wants HOST:PORT"));
+            ALine.ListenHost = v.left(colon);
+            if (ALine.ListenHost.startsWith(QLatin1Char('[')) && ALine.ListenHost.endsWith(QLatin1Char(']')))
+                ALine.ListenHost = ALine.ListenHost.mid(1, ALine.ListenHost.size() - 2);
+            ALine.ListenPort = static_cast<int>(n);
+        } else if (arg == QLatin1String("--db-key-file")) {
+            ALine.DbKeyFile = v;
+        } else if (arg == QLatin1String("--transfer-key-file")) {
+            ALine.TransferKeyFile = v;
+        } else if (arg == QLatin1String("--template")) {
+            ALine.TemplateFile = v;
+        } else if (arg == QLatin1String("--read-upload")) {
+            ALine.ReadUpload = v;
+        } else if (arg == QLatin1String("--registration")) {
+            if (v != QLatin1String("open") && v != QLatin1String("closed"))
+                return fail(QStringLiteral("--registration wants open or closed"));
+            ALine.Options.RegistrationOpen = v == QLatin1String("open");
+        } else if (arg == QLatin1String("--older-than")) {
+            if (!Number(v, 0, 100000, n))
+                return fail(QStringLiteral("--older-than wants a number of days"));
+            ALine.CompactDays = static_cast<int>(n);
+        } else {
+            struct TNumberOption {
+                const char* Name;
+                qint64 Low, High;
+                std::function<void(qint64)> Set;
+            };
+            TServerOptions& o = ALine.Options;
+            const TNumberOption numbers[] = {
+                {"--max-accounts", 0, 100000000, [&](qint64 x) { o.MaxAccounts = static_cast<int>(x); }},
+                {"--quota", 0, qint64(1) << 40, [&](qint64 x) { o.DefaultQuota = x; }},
+                {"--max-request", 1024, 1 << 20, [&](qint64 x) { o.MaxRequest = static_cast<std::uint32_t>(x); }},
+                {"--max-connections", 1, 100000, [&](qint64 x) { o.MaxConnections = static_cast<int>(x); }},
+                {"--max-per-address", 1, 100000, [&](qint64 x) { o.MaxPerAddress = static_cast<int>(x); }},
+                {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
+                {"--idle-timeout", 1, 86400, [&](qint64 x) { o.IdleTimeoutMs = x * 1000; }},
+                {"--hash-iterations", 1, 10000000, [&](qint64 x) { o.HashIterations = static_cast<int>(x); }},
+                {"--max-seconds", 1, qint64(1) << 31, [&](qint64 x) { ALine.MaxSeconds = x; }},
+                {"--child-memory", 0, qint64(1) << 40, [&](qint64 x) { ALine.ChildLimits.AddressSpace = x; }},
+                {"--child-cpu", 0, 86400, [&](qint64 x) { ALine.ChildLimits.CpuSeconds = static_cast<int>(x); }},
+            };
+            bool known = false;
+            for (const TNumberOption& option : numbers)
+                if (arg == QLatin1String(option.Name)) {
+                    if (!Number(v, option.Low, option.High, n))
+                        return fail(QStringLiteral("%1 wants a number from %2 to %3").arg(arg).arg(option.Low).arg(option.High));
+                    option.Set(n);
+                    known = true;
+                }
+            if (!known)
+                return fail(QStringLiteral("Unknown option %1").arg(arg));
+        }
+    }
+    if (ALine.ReadUpload.isEmpty() && ALine.DataDir.isEmpty())
+        return fail(QStringLiteral("--data DIR is required"));
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of daymark-server.
+//
+//   daymark-server --data DIR [--listen HOST:PORT] [options]   serve
+//   daymark-server --data DIR user add|passwd|disable|delete NAME
+//   daymark-server --data DIR user list
+//   daymark-server --data DIR compact --older-than DAYS
+//   daymark-server --read-upload FILE --template FILE ...    (the server's own child)
+#include "server/ServerCore.h"
+
+#include <QString>
+#include <QStringList>
+
+struct TServerCommandLine {
+    QString DataDir;
+    QString ListenHost = QStringLiteral("127.0.0.1");
+    int ListenPort = 9090;
+    QString DbKeyFile;
+    QString TransferKeyFile;
+    QString TemplateFile;
+    qint64 MaxSeconds = 0;
+    TServerOptions Options;
+    TChildLimits ChildLimits;
+    QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
+    int CompactDays = -1;
+    QString ReadUpload;      // the child's mode
+};
+
+// False with AError set for a command line that does not parse.
+bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& ALine, QString& AError);
+QString ServerUsage();

@@ -1,0 +1,123 @@
+#pragma once
+// IServerStore: what the cloud server keeps, behind one interface so that a
+// second store is a second implementation under the same tests.
+//
+// - The directory of accounts: an id (a GUID, the "UserID" a login
+//   answers), the user name as registered, the password hash (never the
+//   digest a client sends), times, the disabled flag and the quota.
+// - Per account (IAccountData, opened only for a connection logged in to
+//   that account): the devices with the revision each fetched at its last
+//   "Completed" and the columns of its last upload; the rows by (table,
+//   key) with the revision and device of their last change; the account's
+//   revision counter.
+// - Partial uploads, by account and server session id.
+//
+// Names never become file names: the store files are named by account id.
+// Every method raises TServerStoreError on a storage failure.
+#include "server/TransferRow.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class TServerStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TServerAccount {
+    QString AccountID;
+    QString UserName;
+    QString PasswordHash;
+    qint64 Created = 0;   // seconds since the epoch, UTC
+    qint64 LastLogin = 0;
+    bool Disabled = false;
+    qint64 Quota = 0;     // bytes
+};
+
+struct TServerDevice {
+    QString DeviceTag;
+    qint64 FetchedRevision = 0;
+    qint64 UploadRevision = 0;
+    // Table name -> the columns of the device's last upload.
+    QMap<QString, QStringList> UploadColumns;
+    qint64 LastSeen = 0;
+};
+
+// One merge into an account: rows are added one by one, nothing is visible
+// to readers before Commit, and a merge left without Commit leaves the
+// account as it was.
+class IAccountMerge {
+public:
+    virtual ~IAccountMerge() = default;
+    // True when the row changed what the account holds.
+    virtual bool MergeRow(const QString& ATable, const QString& AKey, const TTransferRow& ARow) = 0;
+    // Bytes the account's data would take once committed.
+    virtual qint64 SizeBytes() = 0;
+    // Stores the device's upload columns and, when a row changed, gives the
+    // merge the account's next revision. Answers the revision (unchanged
+    // when nothing changed).
+    virtual qint64 Commit(const QMap<QString, QStringList>& AUploadColumns, qint64 ANow) = 0;
+};
+
+class IAccountData {
+public:
+    virtual ~IAccountData() = default;
+    virtual qint64 Revision() = 0;
+    virtual bool HasRows() = 0;
+    virtual std::optional<TServerDevice> Device(const QString& ADeviceTag) = 0;
+    virtual void SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) = 0;
+    // True while a row above ARevision exists that another device uploaded.
+    virtual bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
+    // Rows with a revision in (AAbove, AUpTo], in table order; another
+    // device's only unless AIncludeOwn.
+    virtual void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
+                               const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit) = 0;
+    virtual std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) = 0;
+    // Drops removals (DeleteFlag 2) changed before ABefore that every device
+    // seen since has fetched; answers how many.
+    virtual int Compact(qint64 ABefore) = 0;
+    virtual qint64 SizeBytes() = 0;
+};
+
+class IServerStore {
+public:
+    virtual ~IServerStore() = default;
+
+    // By the name case-folded.
+    virtual std::optional<TServerAccount> FindAccount(const QString& AUserName) = 0;
+    virtual std::optional<TServerAccount> AccountByID(const QString& AAccountID) = 0;
+    // Raises TServerStoreError when the folded name is taken.
+    virtual TServerAccount CreateAccount(const QString& AUserName, const QString& APasswordHash, qint64 ANow,
+                                         qint64 AQuota) = 0;
+    virtual void SetPasswordHash(const QString& AAccountID, const QString& APasswordHash) = 0;
+    virtual void SetLastLogin(const QString& AAccountID, qint64 ANow) = 0;
+    virtual void SetDisabled(const QString& AAccountID, bool ADisabled) = 0;
+    // Removes the account, its data and its partial uploads.
+    virtual void DeleteAccount(const QString& AAccountID) = 0;
+    virtual QList<TServerAccount> Accounts() = 0;
+    virtual int AccountCount() = 0;
+
+    // A connection of its own to the account's data; safe to use on the
+    // thread that opened it while others use their own.
+    virtual std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) = 0;
+
+    // Partial uploads. Bytes held for the session, 0 when none.
+    virtual qint64 PartSize(const QString& AAccountID, const QString& ASessionID) = 0;
+    virtual void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) = 0;
+    virtual void DropPart(const QString& AAccountID, const QString& ASessionID) = 0;
+    // A file that holds the part's bytes (for the upload reader).
+    virtual QString PartFile(const QString& AAccountID, const QString& ASessionID) = 0;
+    // Parts whose last byte is older than ABefore (seconds), dropped.
+    virtual int DropPartsOlderThan(qint64 ABefore) = 0;
+};
+
+// The folded form of a user name under which it is unique.
+QString FoldUserName(const QString& AUserName);

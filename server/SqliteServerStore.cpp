@@ -1,0 +1,463 @@
+#include "server/SqliteServerStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+using Platform::TSqlDatabase;
+using Platform::TSqlError;
+using Platform::TSqlStatement;
+using Platform::TSqlTransaction;
+
+namespace {
+
+constexpr QFileDevice::Permissions FileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions DirMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+void MakeDir(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw TServerStoreError(QStringLiteral("Cannot create folder %1").arg(path).toStdString());
+    QFile::setPermissions(path, DirMode);
+}
+
+TServerAccount ReadAccount(const TSqlStatement& st)
+{
+    TServerAccount a;
+    a.AccountID = st.ColumnText(0);
+    a.UserName = st.ColumnText(1);
+    a.PasswordHash = st.ColumnText(2);
+    a.Created = st.ColumnInt64(3);
+    a.LastLogin = st.ColumnInt64(4);
+    a.Disabled = st.ColumnInt64(5) != 0;
+    a.Quota = st.ColumnInt64(6);
+    return a;
+}
+
+const QString AccountColumns = QStringLiteral("AccountID, UserName, PasswordHash, Created, LastLogin, Disabled, Quota");
+
+QString EncodeColumns(const QMap<QString, QStringList>& columns)
+{
+    QStringList parts;
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        parts << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char(','));
+    return parts.join(QLatin1Char(';'));
+}
+
+QMap<QString, QStringList> DecodeColumns(const QString& text)
+{
+    QMap<QString, QStringList> result;
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = part.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            result.insert(part.left(colon), part.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts));
+    }
+    return result;
+}
+
+qint64 FileBytes(TSqlDatabase& db)
+{
+    TSqlStatement pages(db, QStringLiteral("PRAGMA page_count"));
+    pages.Step();
+    const qint64 count = pages.ColumnInt64(0);
+    TSqlStatement size(db, QStringLiteral("PRAGMA page_size"));
+    size.Step();
+    return count * size.ColumnInt64(0);
+}
+
+class TSqliteAccountMerge;
+
+class TSqliteAccountData : public IAccountData {
+public:
+    TSqliteAccountData(const QString& file, const QByteArray& key)
+    {
+        OpenServerFile(FDb, file, key, true);
+        FDb.ExecScript(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL);"
+            "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
+            "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
+            " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
+            " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
+            " RowValues BLOB NOT NULL, PRIMARY KEY (TableName, RowKey)) WITHOUT ROWID;"
+            "CREATE INDEX IF NOT EXISTS RowVersionRevision ON RowVersion (Revision);"));
+    }
+
+    qint64 Revision() override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT Revision FROM AccountState"));
+        return st.Step() ? st.ColumnInt64(0) : 0;
+    }
+
+    bool HasRows() override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT 1 FROM RowVersion LIMIT 1"));
+        return st.Step();
+    }
+
+    std::optional<TServerDevice> Device(const QString& tag) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT FetchedRevision, UploadRevision, UploadColumns, LastSeen"
+                                             " FROM Device WHERE DeviceTag = ?"));
+        st.BindText(1, tag);
+        if (!st.Step())
+            return std::nullopt;
+        TServerDevice d;
+        d.DeviceTag = tag;
+        d.FetchedRevision = st.ColumnInt64(0);
+        d.UploadRevision = st.ColumnInt64(1);
+        d.UploadColumns = DecodeColumns(st.ColumnText(2));
+        d.LastSeen = st.ColumnInt64(3);
+        return d;
+    }
+
+    void SetFetched(const QString& tag, qint64 revision, qint64 now) override
+    {
+        TSqlTransaction tx(FDb);
+        EnsureDevice(tag, now);
+        TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET FetchedRevision = ?, LastSeen = ? WHERE DeviceTag = ?"));
+        st.BindInt64(1, revision);
+        st.BindInt64(2, now);
+        st.BindText(3, tag);
+        st.Execute();
+        tx.Commit();
+    }
+
+    bool HasChangesFromOthers(const QString& tag, qint64 revision) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT 1 FROM RowVersion WHERE Revision > ? AND DeviceTag <> ? LIMIT 1"));
+        st.BindInt64(1, revision);
+        st.BindText(2, tag);
+        return st.Step();
+    }
+
+    void ForEachChange(const QString& tag, qint64 above, qint64 upTo, bool includeOwn,
+                       const std::function<void(const QString&, const TTransferRow&)>& visit) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowValues FROM RowVersion"
+                                             " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"
+                                             " ORDER BY TableName, RowKey"));
+        st.BindInt64(1, above);
+        st.BindInt64(2, upTo);
+        st.BindInt64(3, includeOwn ? 1 : 0);
+        st.BindText(4, tag);
+        TTransferRow row;
+        while (st.Step()) {
+            const QByteArray bytes = st.ColumnBlob(1);
+            if (!TTransferRow::Decode(bytes.constData(), bytes.size(), row))
+                throw TServerStoreError("A stored row does not decode");
+            visit(st.ColumnText(0), row);
+        }
+    }
+
+    std::unique_ptr<IAccountMerge> BeginMerge(const QString& tag) override;
+
+    int Compact(qint64 before) override
+    {
+        TSqlTransaction tx(FDb);
+        TSqlStatement st(FDb, QStringLiteral(
+            "DELETE FROM RowVersion WHERE Removed = 1 AND ChangedAt < :before AND Revision <= "
+            "COALESCE((SELECT MIN(FetchedRevision) FROM Device WHERE LastSeen >= :before), 9223372036854775807)"));
+        st.BindInt64(st.ParameterIndex(QStringLiteral("before")), before);
+        const int n = st.Execute();
+        tx.Commit();
+        return n;
+    }
+
+    qint64 SizeBytes() override { return FileBytes(FDb); }
+
+    void EnsureDevice(const QString& tag, qint64 now)
+    {
+        TSqlStatement st(FDb, QStringLiteral("INSERT OR IGNORE INTO Device (DeviceTag, FetchedRevision, UploadRevision,"
+                                             " UploadColumns, LastSeen) VALUES (?, 0, 0, '', ?)"));
+        st.BindText(1, tag);
+        st.BindInt64(2, now);
+        st.Execute();
+    }
+
+    TSqlDatabase FDb;
+};
+
+class TSqliteAccountMerge : public IAccountMerge {
+public:
+    TSqliteAccountMerge(TSqliteAccountData& data, const QString& tag)
+        : FData(data), FDb(data.FDb), FTag(tag), FTx(data.FDb),
+          FSelect(FDb, QStringLiteral("SELECT RowValues FROM RowVersion WHERE TableName = ? AND RowKey = ?")),
+          FWrite(FDb, QStringLiteral("INSERT OR REPLACE INTO RowVersion (TableName, RowKey, Revision, DeviceTag,"
+                                     " Removed, ChangedAt, RowValues) VALUES (?, ?, ?, ?, ?, ?, ?)"))
+    {
+        FNext = data.Revision() + 1;
+    }
+
+    bool MergeRow(const QString& table, const QString& key, const TTransferRow& row) override
+    {
+        FSelect.Reset();
+        FSelect.BindText(1, table);
+        FSelect.BindText(2, key);
+        TTransferRow stored;
+        TTransferRow merged = row;
+        if (FSelect.Step()) {
+            const QByteArray bytes = FSelect.ColumnBlob(0);
+            if (!TTransferRow::Decode(bytes.constData(), bytes.size(), stored))
+                throw TServerStoreError("A stored row does not decode");
+            merged = stored.Overlaid(row);
+            if (merged.SameContent(stored)) {
+                FSelect.Reset();
+                return false;
+            }
+        }
+        FSelect.Reset();
+        FWrite.Reset();
+        FWrite.BindText(1, table);
+        FWrite.BindText(2, key);
+        FWrite.BindInt64(3, FNext);
+        FWrite.BindText(4, FTag);
+        FWrite.BindInt64(5, merged.IsRemoval() ? 1 : 0);
+        FWrite.BindInt64(6, QDateTime::currentSecsSinceEpoch());
+        FWrite.BindBlob(7, merged.Encode());
+        FWrite.Execute();
+        FChanged = true;
+        return true;
+    }
+
+    qint64 SizeBytes() override { return FileBytes(FDb); }
+
+    qint64 Commit(const QMap<QString, QStringList>& columns, qint64 now) override
+    {
+        FData.EnsureDevice(FTag, now);
+        qint64 revision = FNext - 1;
+        if (FChanged) {
+            revision = FNext;
+            TSqlStatement st(FDb, QStringLiteral("UPDATE AccountState SET Revision = ?"));
+            st.BindInt64(1, revision);
+            st.Execute();
+        }
+        TSqlStatement device(FDb, QStringLiteral("UPDATE Device SET UploadRevision = CASE WHEN ? THEN ? ELSE UploadRevision END,"
+                                                 " UploadColumns = ?, LastSeen = ? WHERE DeviceTag = ?"));
+        device.BindInt64(1, FChanged ? 1 : 0);
+        device.BindInt64(2, revision);
+        device.BindText(3, EncodeColumns(columns));
+        device.BindInt64(4, now);
+        device.BindText(5, FTag);
+        device.Execute();
+        FSelect.Reset();
+        FWrite.Reset();
+        FTx.Commit();
+        return revision;
+    }
+
+private:
+    TSqliteAccountData& FData;
+    TSqlDatabase& FDb;
+    QString FTag;
+    TSqlTransaction FTx;
+    TSqlStatement FSelect, FWrite;
+    qint64 FNext = 1;
+    bool FChanged = false;
+};
+
+std::unique_ptr<IAccountMerge> TSqliteAccountData::BeginMerge(const QString& tag)
+{
+    return std::make_unique<TSqliteAccountMerge>(*this, tag);
+}
+
+} // namespace
+
+QString FoldUserName(const QString& AUserName)
+{
+    return AUserName.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+void OpenServerFile(TSqlDatabase& ADb, const QString& AFile, const QByteArray& AKey, bool ACreate)
+{
+    const bool existed = QFileInfo::exists(AFile);
+    ADb.Open(AFile, AKey, ACreate);
+    if (!existed)
+        QFile::setPermissions(AFile, FileMode);
+    ADb.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+}
+
+TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray& AKey)
+    : FDataDir(QDir(ADataDir).absolutePath()), FKey(AKey)
+{
+    MakeDir(FDataDir);
+    MakeDir(FDataDir + QStringLiteral("/accounts"));
+    MakeDir(FDataDir + QStringLiteral("/uploads"));
+    try {
+        OpenServerFile(FDirectory, FDataDir + QStringLiteral("/server.db"), FKey, true);
+        FDirectory.ExecScript(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS Account (AccountID TEXT PRIMARY KEY, UserName TEXT NOT NULL,"
+            " FoldedName TEXT NOT NULL UNIQUE, PasswordHash TEXT NOT NULL, Created INTEGER NOT NULL,"
+            " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"));
+    } catch (const TSqlError& e) {
+        throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString());
+    }
+}
+
+TSqliteServerStore::~TSqliteServerStore() = default;
+
+void TSqliteServerStore::CheckID(const QString& AID) const
+{
+    // Ids become file names: only the GUID forms the server makes.
+    if (QUuid::fromString(AID).isNull())
+        throw TServerStoreError("Not an id of this store");
+}
+
+QString TSqliteServerStore::AccountFile(const QString& AAccountID) const
+{
+    CheckID(AAccountID);
+    return FDataDir + QStringLiteral("/accounts/") + AAccountID + QStringLiteral(".db");
+}
+
+std::optional<TServerAccount> TSqliteServerStore::FindAccount(const QString& AUserName)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT %1 FROM Account WHERE FoldedName = ?").arg(AccountColumns));
+    st.BindText(1, FoldUserName(AUserName));
+    if (!st.Step())
+        return std::nullopt;
+    return ReadAccount(st);
+}
+
+std::optional<TServerAccount> TSqliteServerStore::AccountByID(const QString& AAccountID)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT %1 FROM Account WHERE AccountID = ?").arg(AccountColumns));
+    st.BindText(1, AAccountID);
+    if (!st.Step())
+        return std::nullopt;
+    return ReadAccount(st);
+}
+
+TServerAccount TSqliteServerStore::CreateAccount(const QString& AUserName, const QString& APasswordHash, qint64 ANow,
+                                                 qint64 AQuota)
+{
+    TServerAccount a;
+    a.AccountID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    a.UserName = AUserName;
+    a.PasswordHash = APasswordHash;
+    a.Created = ANow;
+    a.Quota = AQuota;
+    TSqlTransaction tx(FDirectory);
+    TSqlStatement exists(FDirectory, QStringLiteral("SELECT 1 FROM Account WHERE FoldedName = ?"));
+    exists.BindText(1, FoldUserName(AUserName));
+    if (exists.Step())
+        throw TServerStoreError("User name taken");
+    exists.Reset();
+    TSqlStatement st(FDirectory, QStringLiteral("INSERT INTO Account (AccountID, UserName, FoldedName, PasswordHash,"
+                                                " Created, LastLogin, Disabled, Quota) VALUES (?, ?, ?, ?, ?, 0, 0, ?)"));
+    st.BindText(1, a.AccountID);
+    st.BindText(2, a.UserName);
+    st.BindText(3, FoldUserName(AUserName));
+    st.BindText(4, a.PasswordHash);
+    st.BindInt64(5, a.Created);
+    st.BindInt64(6, a.Quota);
+    st.Execute();
+    tx.Commit();
+    return a;
+}
+
+void TSqliteServerStore::SetPasswordHash(const QString& AAccountID, const QString& APasswordHash)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("UPDATE Account SET PasswordHash = ? WHERE AccountID = ?"));
+    st.BindText(1, APasswordHash);
+    st.BindText(2, AAccountID);
+    st.Execute();
+}
+
+void TSqliteServerStore::SetLastLogin(const QString& AAccountID, qint64 ANow)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("UPDATE Account SET LastLogin = ? WHERE AccountID = ?"));
+    st.BindInt64(1, ANow);
+    st.BindText(2, AAccountID);
+    st.Execute();
+}
+
+void TSqliteServerStore::SetDisabled(const QString& AAccountID, bool ADisabled)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("UPDATE Account SET Disabled = ? WHERE AccountID = ?"));
+    st.BindInt64(1, ADisabled ? 1 : 0);
+    st.BindText(2, AAccountID);
+    st.Execute();
+}
+
+void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
+{
+    const QString file = AccountFile(AAccountID);
+    TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ?"));
+    st.BindText(1, AAccountID);
+    st.Execute();
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    QDir(FDataDir + QStringLiteral("/uploads/") + AAccountID).removeRecursively();
+}
+
+QList<TServerAccount> TSqliteServerStore::Accounts()
+{
+    QList<TServerAccount> result;
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT %1 FROM Account ORDER BY FoldedName").arg(AccountColumns));
+    while (st.Step())
+        result << ReadAccount(st);
+    return result;
+}
+
+int TSqliteServerStore::AccountCount()
+{
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT COUNT(*) FROM Account"));
+    st.Step();
+    return static_cast<int>(st.ColumnInt64(0));
+}
+
+std::unique_ptr<IAccountData> TSqliteServerStore::OpenAccount(const QString& AAccountID)
+{
+    try {
+        return std::make_unique<TSqliteAccountData>(AccountFile(AAccountID), FKey);
+    } catch (const TSqlError& e) {
+        throw TServerStoreError(QStringLiteral("Cannot open the data of account %1: %2").arg(AAccountID, e.Message()).toStdString());
+    }
+}
+
+QString TSqliteServerStore::PartFile(const QString& AAccountID, const QString& ASessionID)
+{
+    CheckID(AAccountID);
+    CheckID(ASessionID);
+    return FDataDir + QStringLiteral("/uploads/") + AAccountID + QLatin1Char('/') + ASessionID + QStringLiteral(".part");
+}
+
+qint64 TSqliteServerStore::PartSize(const QString& AAccountID, const QString& ASessionID)
+{
+    const QFileInfo info(PartFile(AAccountID, ASessionID));
+    return info.exists() ? info.size() : 0;
+}
+
+void TSqliteServerStore::AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount)
+{
+    MakeDir(FDataDir + QStringLiteral("/uploads/") + AAccountID);
+    QFile file(PartFile(AAccountID, ASessionID));
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
+    if (!existed)
+        file.setPermissions(FileMode);
+    if (file.write(AData, ACount) != ACount)
+        throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
+}
+
+void TSqliteServerStore::DropPart(const QString& AAccountID, const QString& ASessionID)
+{
+    QFile::remove(PartFile(AAccountID, ASessionID));
+}
+
+int TSqliteServerStore::DropPartsOlderThan(qint64 ABefore)
+{
+    int dropped = 0;
+    QDirIterator it(FDataDir + QStringLiteral("/uploads"), {QStringLiteral("*.part")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        if (QFileInfo(file).lastModified().toSecsSinceEpoch() < ABefore && QFile::remove(file))
+            ++dropped;
+    }
+    return dropped;
+}

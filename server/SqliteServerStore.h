@@ -1,0 +1,60 @@
+#pragma once
+// TSqliteServerStore: IServerStore in SQLCipher files under one data
+// folder.
+//
+//     server.db                       the accounts
+//     accounts/<AccountID>.db         one file per account
+//     uploads/<AccountID>/<SessionID>.part
+//
+// One file per account: an account's merge never waits on another's write
+// lock, deleting an account deletes its file, its quota is its file size
+// and a damaged file costs one account. Every file is encrypted with the
+// server's key and kept in WAL mode; folders are 0700, files 0600.
+//
+// The directory connection belongs to the thread that made the store;
+// OpenAccount gives each caller a connection of its own, so merges on
+// worker threads and status questions on the network thread run side by
+// side (SQLite's WAL lets readers go on while one writes).
+#include "server/ServerStore.h"
+
+#include "platform/SqlCipher.h"
+
+#include <QString>
+
+class TSqliteServerStore : public IServerStore {
+public:
+    // Creates the folders and server.db when missing.
+    TSqliteServerStore(const QString& ADataDir, const QByteArray& AKey);
+    ~TSqliteServerStore() override;
+
+    std::optional<TServerAccount> FindAccount(const QString& AUserName) override;
+    std::optional<TServerAccount> AccountByID(const QString& AAccountID) override;
+    TServerAccount CreateAccount(const QString& AUserName, const QString& APasswordHash, qint64 ANow,
+                                 qint64 AQuota) override;
+    void SetPasswordHash(const QString& AAccountID, const QString& APasswordHash) override;
+    void SetLastLogin(const QString& AAccountID, qint64 ANow) override;
+    void SetDisabled(const QString& AAccountID, bool ADisabled) override;
+    void DeleteAccount(const QString& AAccountID) override;
+    QList<TServerAccount> Accounts() override;
+    int AccountCount() override;
+
+    std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
+
+    qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;
+    void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) override;
+    void DropPart(const QString& AAccountID, const QString& ASessionID) override;
+    QString PartFile(const QString& AAccountID, const QString& ASessionID) override;
+    int DropPartsOlderThan(qint64 ABefore) override;
+
+    QString DataDir() const { return FDataDir; }
+    QString AccountFile(const QString& AAccountID) const;
+
+private:
+    void CheckID(const QString& AID) const;
+    QString FDataDir;
+    QByteArray FKey;
+    Platform::TSqlDatabase FDirectory;
+};
+
+// Opens (creating when asked) an SQLCipher file of the server: 0600, WAL.
+void OpenServerFile(Platform::TSqlDatabase& ADb, const QString& AFile, const QByteArray& AKey, bool ACreate);

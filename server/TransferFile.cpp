@@ -1,0 +1,278 @@
+#include "server/TransferFile.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <sqlcipher/sqlite3.h>
+
+using Platform::TSqlDatabase;
+using Platform::TSqlError;
+using Platform::TSqlStatement;
+
+namespace {
+
+QString QuoteName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList TableColumns(TSqlDatabase& db, const QString& table)
+{
+    QStringList columns;
+    // SQLite 3.15 has no pragma functions; the name is quoted, never pasted.
+    TSqlStatement st(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteName(table)));
+    while (st.Step())
+        columns << st.ColumnText(1);
+    return columns;
+}
+
+} // namespace
+
+QString TransferKeyColumn(const QString& ATable)
+{
+    static const QHash<QString, QString> keys = {
+        {QStringLiteral("Task"), QStringLiteral("TaskID")},
+        {QStringLiteral("TaskCirculate"), QStringLiteral("TaskID")},
+        {QStringLiteral("TaskContact"), QStringLiteral("TaskContactID")},
+        {QStringLiteral("TaskSummary"), QStringLiteral("TaskID")},
+        {QStringLiteral("ContactCategory"), QStringLiteral("ContactCategoryID")},
+        {QStringLiteral("ContactCategoryLink"), QStringLiteral("ContactCategoryLinkID")},
+        {QStringLiteral("ContactMain"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactAddress"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactAuxiliary"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactPhone"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactRemark"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactUser"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactImage"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactCompany"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactInternet"), QStringLiteral("ContactID")},
+        {QStringLiteral("ContactMK66"), QStringLiteral("ContactID")},
+        {QStringLiteral("Diary"), QStringLiteral("DiaryID")},
+        {QStringLiteral("Dream"), QStringLiteral("DreamID")},
+        {QStringLiteral("Knowledge"), QStringLiteral("KnowledgeID")},
+        {QStringLiteral("Remind"), QStringLiteral("RemindID")},
+        {QStringLiteral("Attachment"), QStringLiteral("AttachmentID")},
+        {QStringLiteral("HTMLAttachment"), QStringLiteral("HTMLAttachmentID")},
+        {QStringLiteral("ContactConfig"), QStringLiteral("ContactConfigID")},
+        {QStringLiteral("ContactDisplay"), QStringLiteral("ContactDisplayID")},
+        {QStringLiteral("TaskConfig"), QStringLiteral("TaskConfigID")},
+        {QStringLiteral("TaskTemplate"), QStringLiteral("TaskTemplateID")},
+        {QStringLiteral("ContactMK66Caption"), QStringLiteral("ContactMK66CaptionID")},
+    };
+    return keys.value(ATable);
+}
+
+TTransferSchema TTransferSchema::Load(const QString& ATemplateFile, const QByteArray& ATransferKey)
+{
+    TTransferSchema schema;
+    schema.FTemplateFile = ATemplateFile;
+    try {
+        TSqlDatabase db;
+        db.Open(ATemplateFile, ATransferKey);
+        TSqlStatement st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        while (st.Step()) {
+            TTransferTable table;
+            table.Name = st.ColumnText(0);
+            table.KeyColumn = TransferKeyColumn(table.Name);
+            if (table.KeyColumn.isEmpty())
+                continue;
+            schema.FTables << table;
+        }
+        for (TTransferTable& table : schema.FTables) {
+            table.Columns = TableColumns(db, table.Name);
+            if (!table.Columns.contains(table.KeyColumn))
+                throw ETransferFileError(QStringLiteral("Table %1 of the template %2 has no column %3")
+                                             .arg(table.Name, ATemplateFile, table.KeyColumn).toStdString());
+        }
+    } catch (const TSqlError& e) {
+        throw ETransferFileError(QStringLiteral("Cannot read the template %1: %2").arg(ATemplateFile, e.Message()).toStdString());
+    }
+    if (schema.FTables.isEmpty())
+        throw ETransferFileError(QStringLiteral("The template %1 holds no synchronised table").arg(ATemplateFile).toStdString());
+    return schema;
+}
+
+TTransferSchema TTransferSchema::FromTables(const QList<TTransferTable>& ATables)
+{
+    TTransferSchema schema;
+    schema.FTables = ATables;
+    return schema;
+}
+
+const TTransferTable* TTransferSchema::Table(const QString& AName) const
+{
+    for (const TTransferTable& table : FTables)
+        if (table.Name == AName)
+            return &table;
+    return nullptr;
+}
+
+int TTransferSchema::MaxColumns() const
+{
+    qsizetype most = 0;
+    for (const TTransferTable& table : FTables)
+        most = std::max(most, table.Columns.size());
+    return static_cast<int>(most);
+}
+
+void ReadUploadFile(const QString& AFile, const QByteArray& ATransferKey, const TTransferSchema& ASchema,
+                    ITransferRowSink& ASink)
+{
+    try {
+        TSqlDatabase db;
+        db.Open(AFile, ATransferKey);
+        sqlite3_limit(db.Handle(), SQLITE_LIMIT_LENGTH, MaxTransferValue);
+        sqlite3_limit(db.Handle(), SQLITE_LIMIT_COLUMN, 2000);
+        db.ExecScript(QStringLiteral("PRAGMA query_only = 1;"));
+        QStringList tables;
+        {
+            TSqlStatement st(db, QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master"));
+            while (st.Step()) {
+                const QString type = st.ColumnText(0), name = st.ColumnText(1), owner = st.ColumnText(2);
+                if (type == QLatin1String("table") && ASchema.Table(name))
+                    tables << name;
+                else if (type == QLatin1String("index") && ASchema.Table(owner))
+                    continue;
+                else
+                    throw ETransferFileError(QStringLiteral("The upload holds %1 %2, which the transfer database has not")
+                                                 .arg(type, name).toStdString());
+            }
+        }
+        for (const QString& name : tables) {
+            const TTransferTable& table = *ASchema.Table(name);
+            const QStringList columns = TableColumns(db, name);
+            for (const QString& column : columns)
+                if (!table.Columns.contains(column))
+                    throw ETransferFileError(QStringLiteral("The upload's table %1 has a column %2 the transfer database has not")
+                                                 .arg(name, column).toStdString());
+            if (!columns.contains(table.KeyColumn))
+                throw ETransferFileError(QStringLiteral("The upload's table %1 has no column %2").arg(name, table.KeyColumn).toStdString());
+            ASink.Table(name, columns);
+            QStringList quoted;
+            for (const QString& column : columns)
+                quoted << QuoteName(column);
+            TSqlStatement st(db, QStringLiteral("SELECT %1 FROM %2").arg(quoted.join(QStringLiteral(", ")), QuoteName(name)));
+            TTransferRow row;
+            row.Columns = columns;
+            row.Cells.resize(static_cast<size_t>(columns.size()));
+            while (st.Step()) {
+                for (int i = 0; i < columns.size(); ++i) {
+                    TTransferCell& cell = row.Cells[static_cast<size_t>(i)];
+                    cell.Bytes.clear();
+                    switch (st.ColumnType(i)) {
+                    case TSqlStatement::SqlInteger:
+                        cell.Type = TTransferCell::Integer;
+                        cell.Int = st.ColumnInt64(i);
+                        break;
+                    case TSqlStatement::SqlFloat:
+                        cell.Type = TTransferCell::Real;
+                        cell.Double = st.ColumnDouble(i);
+                        break;
+                    case TSqlStatement::SqlText:
+                        cell.Type = TTransferCell::Text;
+                        cell.Bytes = st.ColumnText(i).toUtf8();
+                        break;
+                    case TSqlStatement::SqlBlob:
+                        cell.Type = TTransferCell::Blob;
+                        cell.Bytes = st.ColumnBlob(i);
+                        break;
+                    default:
+                        cell.Type = TTransferCell::Null;
+                        break;
+                    }
+                }
+                ASink.Row(row);
+            }
+        }
+    } catch (const TSqlError& e) {
+        throw ETransferFileError(QStringLiteral("The upload cannot be read: %1").arg(e.Message()).toStdString());
+    }
+}
+
+TChangeFileWriter::TChangeFileWriter(const QString& AFile, const TTransferSchema& ASchema, const QByteArray& ATransferKey)
+    : FSchema(ASchema)
+{
+    QFile::remove(AFile);
+    if (!QFile::copy(ASchema.TemplateFile(), AFile))
+        throw ETransferFileError(QStringLiteral("Cannot copy the template to %1").arg(AFile).toStdString());
+    QFile::setPermissions(AFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FDb.Open(AFile, ATransferKey);
+    FTx = std::make_unique<Platform::TSqlTransaction>(FDb);
+}
+
+TChangeFileWriter::~TChangeFileWriter()
+{
+    FInserts.clear();
+    FTx.reset();
+}
+
+TSqlStatement& TChangeFileWriter::Insert(const QString& ATable, const QStringList& AColumns)
+{
+    const QString id = ATable + QLatin1Char('\n') + AColumns.join(QLatin1Char('\n'));
+    auto it = FInserts.find(id);
+    if (it == FInserts.end()) {
+        QStringList quoted, marks;
+        for (const QString& column : AColumns) {
+            quoted << QuoteName(column);
+            marks << QStringLiteral("?");
+        }
+        it = FInserts.insert(id, std::make_shared<TSqlStatement>(
+                                     FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(QuoteName(ATable), quoted.join(QStringLiteral(", ")),
+                                                   marks.join(QStringLiteral(", ")))));
+    }
+    return **it;
+}
+
+bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
+{
+    const TTransferTable* table = FSchema.Table(ATable);
+    if (!table)
+        return false;
+    QStringList columns;
+    std::vector<int> cells;
+    for (qsizetype i = 0; i < ARow.Columns.size(); ++i)
+        if (table->Columns.contains(ARow.Columns[i])) {
+            columns << ARow.Columns[i];
+            cells.push_back(static_cast<int>(i));
+        }
+    if (columns.isEmpty())
+        return false;
+    TSqlStatement& st = Insert(ATable, columns);
+    st.Reset();
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const TTransferCell& cell = ARow.Cells[static_cast<size_t>(cells[i])];
+        const int at = static_cast<int>(i) + 1;
+        switch (cell.Type) {
+        case TTransferCell::Integer:
+            st.BindInt64(at, cell.Int);
+            break;
+        case TTransferCell::Real:
+            st.BindDouble(at, cell.Double);
+            break;
+        case TTransferCell::Text:
+            st.BindText(at, QString::fromUtf8(cell.Bytes));
+            break;
+        case TTransferCell::Blob:
+            st.BindBlob(at, cell.Bytes);
+            break;
+        default:
+            st.BindNull(at);
+            break;
+        }
+    }
+    st.Execute();
+    return true;
+}
+
+void TChangeFileWriter::Finish()
+{
+    for (auto& st : FInserts)
+        st->Reset();
+    FTx->Commit();
+    FInserts.clear();
+    FTx.reset();
+    FDb.Close();
+}

@@ -1,0 +1,244 @@
+#include "server/TransferRow.h"
+
+#include <cstring>
+
+namespace {
+
+const QString UpdateDTColumn = QStringLiteral("UpdateDT");
+const QString ClientModifyColumn = QStringLiteral("ClientModify");
+constexpr qint64 MaxColumnName = 256;
+
+} // namespace
+
+bool TTransferCell::operator==(const TTransferCell& AOther) const
+{
+    if (Type != AOther.Type)
+        return false;
+    switch (Type) {
+    case Null:
+        return true;
+    case Integer:
+        return Int == AOther.Int;
+    case Real:
+        // Bit for bit: a NaN equals itself, 0.0 and -0.0 differ.
+        return std::memcmp(&Double, &AOther.Double, sizeof Double) == 0;
+    default:
+        return Bytes == AOther.Bytes;
+    }
+}
+
+int TTransferRow::IndexOf(const QString& AColumn) const
+{
+    return static_cast<int>(Columns.indexOf(AColumn));
+}
+
+const TTransferCell* TTransferRow::Cell(const QString& AColumn) const
+{
+    const int i = IndexOf(AColumn);
+    return i < 0 ? nullptr : &Cells[static_cast<size_t>(i)];
+}
+
+QString TTransferRow::KeyText(const QString& AKeyColumn) const
+{
+    const TTransferCell* cell = Cell(AKeyColumn);
+    if (!cell)
+        return {};
+    switch (cell->Type) {
+    case TTransferCell::Integer:
+        return QString::number(cell->Int);
+    case TTransferCell::Real:
+        return QString::number(cell->Double, 'g', 17);
+    case TTransferCell::Text:
+    case TTransferCell::Blob:
+        return QString::fromUtf8(cell->Bytes);
+    default:
+        return {};
+    }
+}
+
+bool TTransferRow::IsRemoval() const
+{
+    const TTransferCell* cell = Cell(QStringLiteral("DeleteFlag"));
+    if (!cell)
+        return false;
+    if (cell->Type == TTransferCell::Integer)
+        return cell->Int == 2;
+    if (cell->Type == TTransferCell::Real)
+        return cell->Double == 2.0;
+    if (cell->Type == TTransferCell::Text)
+        return cell->Bytes.trimmed() == "2";
+    return false;
+}
+
+TTransferRow TTransferRow::Overlaid(const TTransferRow& AUpdate) const
+{
+    TTransferRow result = *this;
+    for (qsizetype i = 0; i < AUpdate.Columns.size(); ++i) {
+        const int at = result.IndexOf(AUpdate.Columns[i]);
+        if (at < 0) {
+            result.Columns << AUpdate.Columns[i];
+            result.Cells.push_back(AUpdate.Cells[static_cast<size_t>(i)]);
+        } else {
+            result.Cells[static_cast<size_t>(at)] = AUpdate.Cells[static_cast<size_t>(i)];
+        }
+    }
+    return result;
+}
+
+bool TTransferRow::SameContent(const TTransferRow& AOther) const
+{
+    const auto covers = [](const TTransferRow& a, const TTransferRow& b) {
+        for (qsizetype i = 0; i < a.Columns.size(); ++i) {
+            const QString& name = a.Columns[i];
+            if (name == UpdateDTColumn || name == ClientModifyColumn)
+                continue;
+            const TTransferCell* other = b.Cell(name);
+            if (!other || !(*other == a.Cells[static_cast<size_t>(i)]))
+                return false;
+        }
+        return true;
+    };
+    return covers(*this, AOther) && covers(AOther, *this);
+}
+
+void AppendU8(QByteArray& AOut, std::uint8_t AValue)
+{
+    AOut.append(static_cast<char>(AValue));
+}
+
+void AppendU32(QByteArray& AOut, std::uint32_t AValue)
+{
+    char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((AValue >> (8 * i)) & 0xFF);
+    AOut.append(bytes, 4);
+}
+
+void AppendI64(QByteArray& AOut, qint64 AValue)
+{
+    char bytes[8];
+    const auto v = static_cast<std::uint64_t>(AValue);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    AOut.append(bytes, 8);
+}
+
+bool TByteReader::U8(std::uint8_t& AValue)
+{
+    if (Left() < 1)
+        return false;
+    AValue = static_cast<std::uint8_t>(FData[FPos++]);
+    return true;
+}
+
+bool TByteReader::U32(std::uint32_t& AValue)
+{
+    if (Left() < 4)
+        return false;
+    AValue = 0;
+    for (int i = 0; i < 4; ++i)
+        AValue |= static_cast<std::uint32_t>(static_cast<unsigned char>(FData[FPos + i])) << (8 * i);
+    FPos += 4;
+    return true;
+}
+
+bool TByteReader::I64(qint64& AValue)
+{
+    if (Left() < 8)
+        return false;
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(FData[FPos + i])) << (8 * i);
+    FPos += 8;
+    AValue = static_cast<qint64>(v);
+    return true;
+}
+
+bool TByteReader::Bytes(qint64 ACount, QByteArray& AValue)
+{
+    if (ACount < 0 || Left() < ACount)
+        return false;
+    AValue = QByteArray(FData + FPos, static_cast<qsizetype>(ACount));
+    FPos += ACount;
+    return true;
+}
+
+void TTransferRow::EncodeTo(QByteArray& AOut) const
+{
+    AppendU32(AOut, static_cast<std::uint32_t>(Columns.size()));
+    for (qsizetype i = 0; i < Columns.size(); ++i) {
+        const QByteArray name = Columns[i].toUtf8();
+        AppendU32(AOut, static_cast<std::uint32_t>(name.size()));
+        AOut.append(name);
+        const TTransferCell& cell = Cells[static_cast<size_t>(i)];
+        AppendU8(AOut, cell.Type);
+        switch (cell.Type) {
+        case TTransferCell::Integer:
+            AppendI64(AOut, cell.Int);
+            break;
+        case TTransferCell::Real: {
+            qint64 bits;
+            std::memcpy(&bits, &cell.Double, sizeof bits);
+            AppendI64(AOut, bits);
+            break;
+        }
+        case TTransferCell::Text:
+        case TTransferCell::Blob:
+            AppendU32(AOut, static_cast<std::uint32_t>(cell.Bytes.size()));
+            AOut.append(cell.Bytes);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+QByteArray TTransferRow::Encode() const
+{
+    QByteArray out;
+    EncodeTo(out);
+    return out;
+}
+
+bool TTransferRow::Decode(const char* AData, qint64 ASize, TTransferRow& ARow, int AMaxColumns, qint64 AMaxValue)
+{
+    TByteReader reader(AData, ASize);
+    std::uint32_t count = 0;
+    if (!reader.U32(count) || count > static_cast<std::uint32_t>(AMaxColumns))
+        return false;
+    TTransferRow row;
+    row.Cells.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t nameSize = 0;
+        QByteArray name;
+        if (!reader.U32(nameSize) || nameSize == 0 || nameSize > MaxColumnName || !reader.Bytes(nameSize, name))
+            return false;
+        TTransferCell cell;
+        std::uint8_t type = 0;
+        if (!reader.U8(type) || type > TTransferCell::Blob)
+            return false;
+        cell.Type = static_cast<TTransferCell::TType>(type);
+        if (cell.Type == TTransferCell::Integer) {
+            if (!reader.I64(cell.Int))
+                return false;
+        } else if (cell.Type == TTransferCell::Real) {
+            qint64 bits;
+            if (!reader.I64(bits))
+                return false;
+            std::memcpy(&cell.Double, &bits, sizeof bits);
+        } else if (cell.Type == TTransferCell::Text || cell.Type == TTransferCell::Blob) {
+            std::uint32_t size = 0;
+            if (!reader.U32(size) || size > AMaxValue || !reader.Bytes(size, cell.Bytes))
+                return false;
+        }
+        const QString column = QString::fromUtf8(name);
+        if (row.Columns.contains(column))
+            return false;
+        row.Columns << column;
+        row.Cells.push_back(std::move(cell));
+    }
+    if (reader.Left() != 0)
+        return false;
+    ARow = std::move(row);
+    return true;
+}

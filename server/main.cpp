@@ -1,0 +1,162 @@
+// daymark-server: wires the command line, the store, the core and the TCP
+// host together; the upload-reading child and the administration commands
+// are modes of the same program.
+#include "server/ServerAdmin.h"
+#include "server/ServerHost.h"
+#include "server/ServerOptions.h"
+#include "server/SqliteServerStore.h"
+
+#include "core/DataMgr.DMSQLite.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QSocketNotifier>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int SignalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(SignalPipe[1], &byte, 1);
+}
+
+class TThreadPoolRunner : public IJobRunner {
+public:
+    TThreadPoolRunner() { FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount())); }
+    void Start(std::function<void()> AJob) override { FPool.start(std::move(AJob)); }
+    bool WaitForDone(int AMs) { return FPool.waitForDone(AMs); }
+private:
+    QThreadPool FPool;
+};
+
+void LogLine(const QString& ALine)
+{
+    static QMutex lock;
+    QMutexLocker guard(&lock);
+    std::fprintf(stderr, "%s\n", ALine.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+bool ReadKey(const QString& file, const char* what, QByteArray& key)
+{
+    if (file.isEmpty()) {
+        key = TDMSQLite::DefaultDatabaseKey();
+        return true;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        LogLine(QStringLiteral("Cannot read the %1 key file %2").arg(QLatin1String(what), file));
+        return false;
+    }
+    key = f.read(4096).trimmed();
+    if (key.isEmpty()) {
+        LogLine(QStringLiteral("The %1 key file %2 is empty").arg(QLatin1String(what), file));
+        return false;
+    }
+    return true;
+}
+
+bool IsLoopback(const QHostAddress& address)
+{
+    return address.isLoopback();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Everything the server writes is for its own user only.
+    ::umask(077);
+    QCoreApplication app(argc, argv);
+    TServerCommandLine line;
+    QString error;
+    if (!ParseServerCommandLine(app.arguments().mid(1), line, error)) {
+        std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), ServerUsage().toUtf8().constData());
+        return 2;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    line.ChildLimits.AddressSpace = 0; // the sanitizer's shadow memory needs more than any sane limit
+#endif
+    const QString templateFile = line.TemplateFile.isEmpty() ? QStringLiteral(DAYMARK_SERVER_TEMPLATE) : line.TemplateFile;
+    if (!line.ReadUpload.isEmpty())
+        return RunReadUploadMode(line.ReadUpload, templateFile, line.ChildLimits);
+
+    QByteArray dbKey, transferKey;
+    if (!ReadKey(line.DbKeyFile, "database", dbKey) || !ReadKey(line.TransferKeyFile, "transfer", transferKey))
+        return 2;
+    try {
+        TSqliteServerStore store(line.DataDir, dbKey);
+        if (!line.Action.isEmpty())
+            return RunServerAdmin(store, line, LogLine);
+
+        if (line.DbKeyFile.isEmpty())
+            LogLine(QStringLiteral("The server's files are encrypted with the program's published default key; "
+                                   "give --db-key-file to use a key of your own"));
+        const TTransferSchema schema = TTransferSchema::Load(templateFile, transferKey);
+        const QString workDir = store.DataDir() + QStringLiteral("/builds");
+        QDir(workDir).removeRecursively();
+        TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
+        TThreadPoolRunner runner;
+        TSystemServerClock clock;
+        TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir);
+        core.SetLogSink(LogLine);
+        core.Tick();
+
+        const QHostAddress address(line.ListenHost == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : line.ListenHost);
+        if (address.isNull()) {
+            LogLine(QStringLiteral("--listen wants a numeric address, not %1").arg(line.ListenHost));
+            return 2;
+        }
+        if (!IsLoopback(address))
+            LogLine(QStringLiteral("Listening on %1, which is not loopback: logins (the password digest is the "
+                                   "credential) and data travel readable, and the transfer key is the program's "
+                                   "published default. Put the server behind TLS before it leaves one machine.")
+                        .arg(address.toString()));
+        TServerHost host(core);
+        if (!host.Listen(address, static_cast<quint16>(line.ListenPort), error)) {
+            LogLine(QStringLiteral("Cannot listen on %1:%2: %3").arg(address.toString()).arg(line.ListenPort).arg(error));
+            return 1;
+        }
+        std::printf("LISTENING %u\n", static_cast<unsigned>(host.Port()));
+        std::fflush(stdout);
+
+        if (::pipe(SignalPipe) != 0)
+            return 1;
+        std::signal(SIGTERM, OnSignal);
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGPIPE, SIG_IGN);
+        QSocketNotifier notifier(SignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+            LogLine(QStringLiteral("Stopping"));
+            app.quit();
+        });
+        if (line.MaxSeconds > 0)
+            QTimer::singleShot(std::chrono::seconds(line.MaxSeconds), &app, [&] {
+                LogLine(QStringLiteral("--max-seconds reached; stopping"));
+                app.quit();
+            });
+        app.exec();
+        host.Stop();
+        if (!runner.WaitForDone(30000))
+            LogLine(QStringLiteral("Jobs still running after 30 s; leaving them to the transactions' rollback"));
+        else
+            QDir(workDir).removeRecursively();
+        if (!runner.WaitForDone(0))
+            ::_exit(0);
+        return 0;
+    } catch (const std::exception& e) {
+        LogLine(QString::fromUtf8(e.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,98 @@
+#include "CloudServerProcess.h"
+
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+
+#include <csignal>
+
+namespace TestSupport {
+
+CloudServerProcess::CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs)
+    : FProgram(AProgram), FDataDir(ADataDir), FExtraArgs(AExtraArgs)
+{
+}
+
+CloudServerProcess::~CloudServerProcess()
+{
+    Stop();
+}
+
+bool CloudServerProcess::Start()
+{
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--data"), FDataDir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                     QStringLiteral("--max-seconds"), QStringLiteral("600")};
+    args << FExtraArgs;
+    FProcess->start(FProgram, args);
+    if (!FProcess->waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (timer.elapsed() < 5000) {
+        FProcess->waitForReadyRead(100);
+        out += FProcess->readAllStandardOutput();
+        FLog += FProcess->readAllStandardError();
+        const qsizetype at = out.indexOf("LISTENING ");
+        const qsizetype end = out.indexOf('\n', at);
+        if (at >= 0 && end > at) {
+            FPort = out.mid(at + 10, end - at - 10).trimmed().toInt();
+            FEnv = std::make_unique<ScopedEnv>("DAYMARK_CLOUD_SERVER", QStringLiteral("127.0.0.1:%1").arg(FPort).toUtf8());
+            return FPort > 0;
+        }
+        if (FProcess->state() == QProcess::NotRunning)
+            break;
+    }
+    return false;
+}
+
+bool CloudServerProcess::Running() const
+{
+    return FProcess && FProcess->state() != QProcess::NotRunning;
+}
+
+qint64 CloudServerProcess::Pid() const
+{
+    return FProcess ? FProcess->processId() : 0;
+}
+
+QByteArray CloudServerProcess::Log()
+{
+    if (FProcess)
+        FLog += FProcess->readAllStandardError();
+    return FLog;
+}
+
+int CloudServerProcess::Stop()
+{
+    FEnv.reset();
+    if (!FProcess)
+        return -1;
+    int code = -1;
+    if (FProcess->state() != QProcess::NotRunning) {
+        ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
+        if (!FProcess->waitForFinished(5000)) {
+            FProcess->kill();
+            FProcess->waitForFinished(5000);
+        }
+    }
+    if (FProcess->exitStatus() == QProcess::NormalExit)
+        code = FProcess->exitCode();
+    Log();
+    FProcess.reset();
+    return code;
+}
+
+void CloudServerProcess::Kill()
+{
+    FEnv.reset();
+    if (FProcess && FProcess->state() != QProcess::NotRunning) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+    Log();
+}
+
+} // namespace TestSupport

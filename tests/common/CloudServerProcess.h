@@ -1,0 +1,50 @@
+#pragma once
+// Starts the real daymark-server for a test on a free loopback port and
+// stops it afterwards: SIGTERM, then SIGKILL after 5 s. The server reads
+// its data from a folder the caller names (kept across a restart) and ends
+// itself after --max-seconds, so a crashed test leaves nothing running.
+// While it runs, DAYMARK_CLOUD_SERVER points the program's cloud
+// connections at it.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace TestSupport {
+
+class ScopedEnv;
+
+class CloudServerProcess {
+public:
+    // AProgram: the daymark-server binary; AExtraArgs go after the defaults.
+    CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs = {});
+    ~CloudServerProcess();
+    CloudServerProcess(const CloudServerProcess&) = delete;
+    CloudServerProcess& operator=(const CloudServerProcess&) = delete;
+
+    // False when the server did not say "LISTENING <port>" within 5 s.
+    bool Start();
+    // SIGTERM and wait (then SIGKILL); answers the exit code, -1 when killed.
+    int Stop();
+    // SIGKILL at once.
+    void Kill();
+    bool Running() const;
+
+    int Port() const { return FPort; }
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    qint64 Pid() const;
+    // Everything the server wrote to standard error so far.
+    QByteArray Log();
+
+private:
+    QString FProgram, FDataDir;
+    QStringList FExtraArgs;
+    std::unique_ptr<QProcess> FProcess;
+    std::unique_ptr<ScopedEnv> FEnv;
+    QByteArray FLog;
+    int FPort = 0;
+};
+
+} // namespace TestSupport

@@ -1,0 +1,71 @@
+// The administration commands of daymark-server, run as the program.
+#include "ServerTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace ServerTest;
+
+namespace {
+
+QByteArray Admin(const QString& data, const QStringList& args, const QByteArray& input, int* code)
+{
+    return TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
+                                   QStringList{QStringLiteral("--data"), data, QStringLiteral("--hash-iterations"),
+                                               QStringLiteral("1000")} + args,
+                                   input, code);
+}
+
+TEST(ServerAdmin, UsersAreAddedListedDisabledAndDeleted)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/server");
+    int code = -1;
+    Admin(data, {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("erin")}, "pw1\npw2\n", &code);
+    EXPECT_EQ(code, 1) << "the two passwords differ";
+    Admin(data, {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("erin")}, "pw1\npw1\n", &code);
+    EXPECT_EQ(code, 0);
+    Admin(data, {QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("ERIN")}, "x\nx\n", &code);
+    EXPECT_EQ(code, 1) << "taken in another case";
+    QByteArray list = Admin(data, {QStringLiteral("user"), QStringLiteral("list")}, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(list.startsWith("erin\t")) << list.toStdString();
+    EXPECT_TRUE(list.contains("\tenabled"));
+
+    {
+        TInProcessServer probe;
+        TSqliteServerStore store(data, TransferKey());
+        const auto account = store.FindAccount(QStringLiteral("erin"));
+        ASSERT_TRUE(account.has_value());
+        TServerCore core(store, Schema(), TransferKey(), *probe.Reader, probe.Runner, probe.Clock,
+                         TInProcessServer::Fast(), dir.path() + QStringLiteral("/builds"));
+        EXPECT_TRUE(core.CheckPassword(*account, Digest(QStringLiteral("pw1"))));
+        EXPECT_FALSE(core.CheckPassword(*account, Digest(QStringLiteral("pw2"))));
+    }
+
+    Admin(data, {QStringLiteral("user"), QStringLiteral("passwd"), QStringLiteral("erin")}, "new\nnew\n", &code);
+    EXPECT_EQ(code, 0);
+    Admin(data, {QStringLiteral("user"), QStringLiteral("disable"), QStringLiteral("erin")}, {}, &code);
+    EXPECT_EQ(code, 0);
+    list = Admin(data, {QStringLiteral("user"), QStringLiteral("list")}, {}, &code);
+    EXPECT_TRUE(list.contains("\tdisabled"));
+    {
+        TSqliteServerStore store(data, TransferKey());
+        const QString id = store.FindAccount(QStringLiteral("erin"))->AccountID;
+        store.OpenAccount(id); // makes its file
+        EXPECT_TRUE(QFile::exists(data + QStringLiteral("/accounts/") + id + QStringLiteral(".db")));
+        Admin(data, {QStringLiteral("user"), QStringLiteral("delete"), QStringLiteral("erin")}, {}, &code);
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(QFile::exists(data + QStringLiteral("/accounts/") + id + QStringLiteral(".db")));
+    }
+    list = Admin(data, {QStringLiteral("user"), QStringLiteral("list")}, {}, &code);
+    EXPECT_TRUE(list.isEmpty());
+    Admin(data, {QStringLiteral("compact"), QStringLiteral("--older-than"), QStringLiteral("30")}, {}, &code);
+    EXPECT_EQ(code, 0);
+    Admin(data, {QStringLiteral("user"), QStringLiteral("delete"), QStringLiteral("nobody")}, {}, &code);
+    EXPECT_EQ(code, 1);
+}
+
+} // namespace

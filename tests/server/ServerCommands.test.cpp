@@ -1,0 +1,509 @@
+// The command handling of the cloud server, in-process: every error number
+// of the command table, the framing faults, the throttles and time-outs
+// with a clock the test sets, and what is kept of a password.
+#include "ServerTestSupport.h"
+
+#include "sync/ProtocolDefine.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+using namespace ServerTest;
+
+namespace {
+
+struct TStep {
+    QStringList Lines;
+    QByteArray Data;
+};
+
+struct TCase {
+    const char* Name;
+    int Role;
+    bool LoggedIn;
+    std::vector<TStep> Before;
+    TStep Request;
+    int Code;
+    QStringList ReplyKeys = {};
+};
+
+QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString Tag = NewDeviceTag();
+const QString Sid = NewSessionID();
+
+TStep Cmd(std::initializer_list<const char*> lines, const QByteArray& data = {})
+{
+    TStep step;
+    for (const char* line : lines) {
+        QString text = L(line);
+        text.replace(QStringLiteral("$TAG"), Tag).replace(QStringLiteral("$SID"), Sid);
+        text.replace(QStringLiteral("$DIGEST"), Digest(QStringLiteral("secret")));
+        step.Lines << text;
+    }
+    step.Data = data;
+    return step;
+}
+
+QByteArray RawPiece(int size)
+{
+    return CompressedPart(QByteArray(size, 'x'));
+}
+
+// A zlib stream that asks for a preset dictionary.
+QByteArray DictionaryPiece()
+{
+    z_stream s{};
+    deflateInit(&s, Z_DEFAULT_COMPRESSION);
+    const char dict[] = "dictionary";
+    deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(dict), sizeof dict);
+    QByteArray raw(100, 'a'), out(256, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(raw.data());
+    s.avail_in = 100;
+    s.next_out = reinterpret_cast<Bytef*>(out.data() + 4);
+    s.avail_out = 250;
+    deflate(&s, Z_FINISH);
+    out.resize(4 + static_cast<qsizetype>(s.total_out));
+    deflateEnd(&s);
+    out[0] = 100;
+    out[1] = out[2] = out[3] = 0;
+    return out;
+}
+
+QByteArray BadAdlerPiece()
+{
+    QByteArray part = RawPiece(100);
+    part[part.size() - 1] = static_cast<char>(part[part.size() - 1] ^ 0x55);
+    return part;
+}
+
+const std::vector<TCase>& Cases()
+{
+    static const std::vector<TCase> cases = {
+        {"active on role 1", 1, false, {}, Cmd({"Command=Active"}), 0},
+        {"unknown command", 1, false, {}, Cmd({"Command=Foo"}), 1},
+        {"download command on role 1", 1, false, {}, Cmd({"Command=DataStatus", "DeviceTag=$TAG"}), 1},
+        {"upload command on role 2", 2, true, {}, Cmd({"Command=Upload"}), 1},
+        {"register on role 2", 2, false, {}, Cmd({"UserName=x", "Password=$DIGEST", "Command=Register"}), 1},
+        {"status on role 3", 3, true, {}, Cmd({"Command=DataStatus", "DeviceTag=$TAG"}), 1},
+        {"command in lower case", 2, true, {}, Cmd({"Command=active"}), 1},
+        {"free name", 1, false, {}, Cmd({"UserName=newcomer", "Command=CheckUserName"}), 0},
+        {"taken name", 1, false, {}, Cmd({"UserName=alice", "Command=CheckUserName"}), 9},
+        {"taken name in other case", 1, false, {}, Cmd({"UserName=ALICE", "Command=CheckUserName"}), 9},
+        {"name missing", 1, false, {}, Cmd({"Command=CheckUserName"}), 5},
+        {"name with a space at its end", 1, false, {}, Cmd({"UserName=bob ", "Command=CheckUserName"}), 6},
+        {"name of 65 characters", 1, false, {},
+         Cmd({"UserName=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Command=CheckUserName"}), 6},
+        {"name with a tab", 1, false, {}, Cmd({"UserName=a\tb", "Command=CheckUserName"}), 6},
+        {"register", 1, false, {}, Cmd({"UserName=bob", "MobilePhone=", "Email=", "Password=$DIGEST", "Command=Register"}), 0},
+        {"register without password", 1, false, {}, Cmd({"UserName=bob", "Command=Register"}), 5},
+        {"register with a lower-case digest", 1, false, {},
+         Cmd({"UserName=bob", "Password=5ebe2294ecd0e0f08eab7690d2a6ee69", "Command=Register"}), 6},
+        {"register a taken name", 1, false, {}, Cmd({"UserName=Alice", "Password=$DIGEST", "Command=Register"}), 9},
+        {"status before login", 2, false, {}, Cmd({"Command=DataStatus", "DeviceTag=$TAG"}), 8},
+        {"session before login", 3, false, {}, Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), 8},
+        {"eof before login", 3, false, {Cmd({"Command=Data"}, RawPiece(10))}, Cmd({"Command=Eof", "FileSize=10"}), 8},
+        {"login", 2, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=$DIGEST", "ZipCompress=1"}), 0, {"UserID"}},
+        {"login on role 3", 3, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=$DIGEST", "ZipCompress=1"}), 0, {"UserID"}},
+        {"login in other case", 2, false, {}, Cmd({"Command=Login", "UserName=Alice", "Password=$DIGEST", "ZipCompress=1"}), 7},
+        {"login on role 1", 1, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=$DIGEST", "ZipCompress=1"}), 0, {"UserID"}},
+        {"wrong password", 2, false, {},
+         Cmd({"Command=Login", "UserName=alice", "Password=00000000000000000000000000000000", "ZipCompress=1"}), 7},
+        {"unknown user", 2, false, {}, Cmd({"Command=Login", "UserName=nobody", "Password=$DIGEST", "ZipCompress=1"}), 7},
+        {"login without ZipCompress", 2, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=$DIGEST"}), 5},
+        {"login with ZipCompress 2", 2, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=$DIGEST", "ZipCompress=2"}), 6},
+        {"login with an empty password", 2, false, {}, Cmd({"Command=Login", "UserName=alice", "Password=", "ZipCompress=1"}), 6},
+        {"status", 2, true, {}, Cmd({"Command=DataStatus", "DeviceTag=$TAG"}), 0, {"DataStatus"}},
+        {"status without tag", 2, true, {}, Cmd({"Command=DataStatus"}), 5},
+        {"status with a tag in braces", 2, true, {}, Cmd({"Command=DataStatus", "DeviceTag=$SID"}), 6},
+        {"progress before session", 2, true, {}, Cmd({"Command=Progress"}), 5},
+        {"download before session", 2, true, {}, Cmd({"Command=Download", "Position=0"}), 5},
+        {"completed before session", 2, true, {}, Cmd({"Command=Completed"}), 5},
+        {"download session", 2, true, {}, Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"}), 0, {"SessionID"}},
+        {"download session with FullSync 2", 2, true, {}, Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=2"}), 6},
+        {"download session without FullSync", 2, true, {}, Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), 5},
+        {"session id without braces", 2, true, {}, Cmd({"Command=Session", "SessionID=$TAG", "DeviceTag=$TAG", "FullSync=0"}), 6},
+        {"progress", 2, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"})},
+         Cmd({"Command=Progress"}), 0, {"Progress"}},
+        {"download", 2, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"})},
+         Cmd({"Command=Download", "Position=0"}), 0, {"FileSize"}},
+        {"negative position", 2, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"})},
+         Cmd({"Command=Download", "Position=-1"}), 6},
+        {"position beyond the file", 2, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"})},
+         Cmd({"Command=Download", "Position=999999999"}), 131080},
+        {"completed", 2, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG", "FullSync=0"})},
+         Cmd({"Command=Completed"}), 0},
+        {"password change with a wrong old digest", 2, true, {},
+         Cmd({"Command=EditPassword", "Password=00000000000000000000000000000000", "NewPassword=$DIGEST"}), 7},
+        {"password change to a bad digest", 2, true, {}, Cmd({"Command=EditPassword", "Password=$DIGEST", "NewPassword=abc"}), 6},
+        {"password change", 2, true, {}, Cmd({"Command=EditPassword", "Password=$DIGEST", "NewPassword=$DIGEST"}), 0},
+        {"upload session", 3, true, {}, Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), 0, {"SessionID", "FullSync"}},
+        {"upload before session", 3, true, {}, Cmd({"Command=Upload"}), 5},
+        {"progress before upload session", 3, true, {}, Cmd({"Command=Progress"}), 5},
+        {"upload", 3, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"})}, Cmd({"Command=Upload"}), 0, {"Position"}},
+        {"eof before upload", 3, true, {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"})},
+         Cmd({"Command=Eof", "FileSize=0"}), 65539},
+        {"data before upload", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Data"}, RawPiece(10))},
+         Cmd({"Command=Eof", "FileSize=10"}), 65539},
+        {"eof with another size", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Upload"}), Cmd({"Command=Data"}, RawPiece(10))},
+         Cmd({"Command=Eof", "FileSize=11"}), 131080},
+        {"eof without size", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Upload"})}, Cmd({"Command=Eof"}), 5},
+        {"piece of 32,769 raw bytes", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Upload"}), Cmd({"Command=Data"}, RawPiece(32769))},
+         Cmd({"Command=Eof", "FileSize=32769"}), 2},
+        {"piece with a preset dictionary", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Upload"}), Cmd({"Command=Data"}, DictionaryPiece())},
+         Cmd({"Command=Eof", "FileSize=100"}), 3},
+        {"piece with a wrong Adler-32", 3, true,
+         {Cmd({"Command=Session", "SessionID=$SID", "DeviceTag=$TAG"}), Cmd({"Command=Upload"}), Cmd({"Command=Data"}, BadAdlerPiece())},
+         Cmd({"Command=Eof", "FileSize=100"}), 3},
+        {"first line Response", 2, false, {}, TStep{}, 3},
+        {"no command", 2, false, {}, Cmd({"UserName=alice"}), 3},
+    };
+    return cases;
+}
+
+class ServerCommandTable : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ServerCommandTable, AnswersTheCode)
+{
+    const TCase& c = Cases()[GetParam()];
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, c.Role);
+    if (c.LoggedIn)
+        ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    for (const TStep& step : c.Before)
+        conn.Request(step.Lines, step.Data);
+    QList<TReply> replies;
+    if (std::string(c.Name) == "first line Response") {
+        TDynamicBufferManager packet;
+        AssemblePacket(QStringLiteral("Response\r\nCommand=Active\r\n"), nullptr, 0, packet);
+        conn.SendBytes(QByteArray(packet.Data(), packet.Count()));
+        replies = conn.Replies();
+    } else {
+        replies = conn.Request(c.Request.Lines, c.Request.Data);
+    }
+    // A download's reply is followed by its data packets.
+    if (std::string(c.Name) == "download")
+        ASSERT_GE(replies.size(), 1);
+    else
+        ASSERT_EQ(replies.size(), 1) << c.Name;
+    EXPECT_EQ(replies[0].Code, c.Code) << c.Name;
+    if (c.Code != 0) {
+        QString text;
+        ErrorCodeToText(c.Code, text);
+        EXPECT_EQ(replies[0].Value(QStringLiteral("Message")), text) << c.Name;
+    }
+    for (const QString& key : c.ReplyKeys)
+        EXPECT_TRUE(replies[0].Values.contains(key.toLower())) << c.Name << " lacks " << key.toStdString();
+    EXPECT_FALSE(conn.Closing()) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ServerCommandTable, ::testing::Range<size_t>(0, Cases().size()),
+                         [](const auto& info) {
+                             std::string name = Cases()[info.param].Name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+struct THostileCase {
+    const char* Name;
+    int Role;
+    QByteArray Bytes;
+    int Code;     // -1: closed without a reply
+    bool Closes;
+};
+
+TEST(ServerFraming, HostileBytesAreAnsweredOrClosed)
+{
+    QByteArray invalidUtf8 = PacketHeader(4 + 12, 12) + QByteArray("Request\r\n\xff\xfe\r\n", 12);
+    const THostileCase cases[] = {
+        {"N = 0", 2, PacketHeader(0, 0), 2, true},
+        {"N = 4 GiB", 2, PacketHeader(0xFFFFFFFFu, 0), 2, true},
+        {"L beyond N", 2, PacketHeader(10, 7) + QByteArray(6, 'x'), 2, true},
+        {"2 MiB request", 2, PacketHeader(2u << 20, 10), 2, true},
+        {"text not UTF-8", 2, invalidUtf8, 3, false},
+        {"role 0", 0, {}, -1, true},
+        {"role 4", 4, {}, -1, true},
+        {"role 255", 255, {}, -1, true},
+    };
+    for (const THostileCase& c : cases) {
+        TInProcessServer server;
+        TTestConnection conn(server, c.Role);
+        conn.SendBytes(c.Bytes);
+        const QList<TReply> replies = conn.Replies();
+        if (c.Code < 0) {
+            EXPECT_TRUE(replies.isEmpty()) << c.Name;
+        } else {
+            ASSERT_EQ(replies.size(), 1) << c.Name;
+            EXPECT_EQ(replies[0].Code, c.Code) << c.Name;
+        }
+        EXPECT_EQ(conn.Closing(), c.Closes) << c.Name;
+        EXPECT_LT(conn.Connection().HeldBytes(), 256 << 10) << c.Name;
+        if (!c.Closes)
+            EXPECT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0) << c.Name << ": the connection goes on";
+    }
+}
+
+TEST(ServerFraming, ARequestOverALoweredCapIsRefused)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.MaxRequest = 2048;
+    TInProcessServer server(options);
+    TTestConnection conn(server, 2);
+    const QList<TReply> replies = conn.Request({QStringLiteral("Command=Active"), QStringLiteral("Pad=") + QString(3000, QLatin1Char('x'))});
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].Code, 2);
+    EXPECT_TRUE(conn.Closing());
+}
+
+TEST(ServerLimits, ConnectionsPerAddressAndInAll)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.MaxPerAddress = 3;
+    options.MaxConnections = 5;
+    TInProcessServer server(options);
+    std::vector<std::unique_ptr<TTestConnection>> connections;
+    int admitted = 0;
+    for (int i = 0; i < 10; ++i) {
+        connections.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.1")));
+        admitted += connections.back()->Admitted();
+    }
+    EXPECT_EQ(admitted, 3);
+    for (int i = 0; i < 5; ++i) {
+        connections.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.%1").arg(i + 2)));
+        admitted += connections.back()->Admitted();
+    }
+    EXPECT_EQ(admitted, 5);
+    connections.clear();
+    EXPECT_EQ(server.Core->ConnectionCount(), 0);
+    EXPECT_TRUE(TTestConnection(server, 2).Admitted());
+}
+
+TEST(ServerLimits, LoginsPerAccount)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.MaxPerAccount = 2;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection a(server, 2, QStringLiteral("10.0.0.1")), b(server, 2, QStringLiteral("10.0.0.2")),
+        c(server, 2, QStringLiteral("10.0.0.3"));
+    EXPECT_TRUE(a.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_TRUE(b.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_FALSE(c.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+}
+
+// The reply of a throttled login arrives only after its wait; the wait
+// doubles up to 30 s, and the answer is the true one.
+TEST(ServerThrottle, FailedLoginsAreAnsweredLate)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, 2);
+    const QStringList wrong{QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                            QStringLiteral("Password=00000000000000000000000000000000"), QStringLiteral("ZipCompress=1")};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(conn.Command(wrong).Code, 7) << "failure " << i << " is answered at once";
+    const qint64 waits[] = {2000, 4000, 8000, 16000, 30000, 30000};
+    for (const qint64 wait : waits) {
+        EXPECT_TRUE(conn.Request(wrong).isEmpty());
+        EXPECT_FALSE(conn.Connection().WantsInput());
+        server.Clock.Ms += wait - 1;
+        EXPECT_TRUE(conn.Replies().isEmpty()) << wait;
+        server.Clock.Ms += 1;
+        const QList<TReply> replies = conn.Replies();
+        ASSERT_EQ(replies.size(), 1) << wait;
+        EXPECT_EQ(replies[0].Code, 7);
+    }
+    // The right password, still throttled, is answered truly.
+    EXPECT_TRUE(conn.Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("secret")), QStringLiteral("ZipCompress=1")})
+                    .isEmpty());
+    server.Clock.Ms += 30000;
+    const QList<TReply> replies = conn.Replies();
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].Code, 0);
+    // Ten minutes later the failures are forgotten.
+    server.Clock.Ms += 600000;
+    EXPECT_EQ(conn.Command(wrong).Code, 7);
+}
+
+TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
+{
+    TInProcessServer server;
+    TTestConnection conn(server, 2, QStringLiteral("10.0.0.9"));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=u%1").arg(i),
+                                QStringLiteral("Password=") + Digest(QStringLiteral("x")), QStringLiteral("ZipCompress=1")})
+                      .Code,
+                  7);
+    EXPECT_TRUE(conn.Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=other"),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("x")), QStringLiteral("ZipCompress=1")})
+                    .isEmpty());
+    server.Clock.Ms += 2000;
+    EXPECT_EQ(conn.Replies().size(), 1);
+    // Another address is not held back.
+    TTestConnection other(server, 2, QStringLiteral("10.0.0.10"));
+    EXPECT_EQ(other.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=other"),
+                             QStringLiteral("Password=") + Digest(QStringLiteral("x")), QStringLiteral("ZipCompress=1")})
+                  .Code,
+              7);
+}
+
+TEST(ServerThrottle, RegistrationsPerAddress)
+{
+    TInProcessServer server;
+    TTestConnection conn(server, 1);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(conn.Command({QStringLiteral("UserName=n%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+    EXPECT_TRUE(conn.Request({QStringLiteral("UserName=x"), QStringLiteral("Command=CheckUserName")}).isEmpty());
+    server.Clock.Ms += 2000;
+    EXPECT_EQ(conn.Replies().size(), 1);
+    server.Clock.Ms += 600000;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(conn.Command({QStringLiteral("UserName=m%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+    // 50 a day: the day's count is now 21; 29 more within windows, then a wait.
+    for (int round = 0; round < 3; ++round) {
+        server.Clock.Ms += 600000;
+        for (int i = 0; i < (round < 2 ? 10 : 9); ++i)
+            EXPECT_EQ(conn.Command({QStringLiteral("UserName=k%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+    }
+    server.Clock.Ms += 600000;
+    EXPECT_TRUE(conn.Request({QStringLiteral("UserName=y"), QStringLiteral("Command=CheckUserName")}).isEmpty());
+}
+
+TEST(ServerThrottle, ClosedRegistrationAndAccountCap)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.RegistrationOpen = false;
+    TInProcessServer closed(options);
+    TTestConnection conn(closed, 1);
+    EXPECT_EQ(conn.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                            QStringLiteral("Command=Register")}).Code,
+              9);
+    options.RegistrationOpen = true;
+    options.MaxAccounts = 1;
+    TInProcessServer capped(options);
+    TTestConnection c2(capped, 1);
+    EXPECT_EQ(c2.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                          QStringLiteral("Command=Register")}).Code,
+              0);
+    EXPECT_EQ(c2.Command({QStringLiteral("UserName=eve"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                          QStringLiteral("Command=Register")}).Code,
+              9);
+}
+
+struct TTimeoutCase {
+    const char* Name;
+    QByteArray Bytes;      // after connecting
+    qint64 SilentMs;       // then nothing for this long
+    bool Closed;
+};
+
+TEST(ServerTimeouts, SlowPeersAreDropped)
+{
+    const QByteArray active = RequestPacket({QStringLiteral("Command=Active")});
+    const TTimeoutCase cases[] = {
+        {"no role byte for 29 s", {}, 29999, false},
+        {"no role byte for 30 s", {}, 30000, true},
+        {"half a packet for 59 s", QByteArray(1, 2) + active.left(5), 59999, false},
+        {"half a packet for 60 s", QByteArray(1, 2) + active.left(5), 60000, true},
+        {"quiet for 10 min", QByteArray(1, 2) + active, 600000, true},
+        {"quiet for 9 min", QByteArray(1, 2) + active, 540000, false},
+    };
+    for (const TTimeoutCase& c : cases) {
+        TInProcessServer server;
+        TTestConnection conn(server, -1);
+        conn.SendBytes(c.Bytes);
+        conn.Replies();
+        server.Clock.Ms += c.SilentMs;
+        conn.Connection().Poll();
+        EXPECT_EQ(conn.Closing(), c.Closed) << c.Name;
+    }
+    // One byte a second still ends at the packet's 60 s.
+    TInProcessServer server;
+    TTestConnection conn(server, 2);
+    const QByteArray slow = RequestPacket({QStringLiteral("Command=Active"), QStringLiteral("Pad=") + QString(100, QLatin1Char('p'))});
+    for (int i = 0; i < 59; ++i) {
+        conn.SendBytes(slow.mid(i, 1));
+        server.Clock.Ms += 1000;
+        conn.Connection().Poll();
+        ASSERT_FALSE(conn.Closing()) << i;
+    }
+    server.Clock.Ms += 1000;
+    conn.Connection().Poll();
+    EXPECT_TRUE(conn.Closing());
+}
+
+// Neither the server's files nor its log hold a digest that was sent, and
+// the stored hash does not log in when sent as a digest.
+TEST(ServerSecrets, NoDigestIsKept)
+{
+    TInProcessServer server;
+    const QString digest = Digest(QStringLiteral("correct horse"));
+    TTestConnection reg(server, 1);
+    EXPECT_EQ(reg.Command({QStringLiteral("UserName=carol"), QStringLiteral("Password=") + digest,
+                           QStringLiteral("Command=Register")}).Code,
+              0);
+    TTestConnection conn(server, 2);
+    EXPECT_TRUE(conn.Login(QStringLiteral("carol"), QStringLiteral("correct horse")));
+    EXPECT_EQ(conn.Command({QStringLiteral("Command=EditPassword"), QStringLiteral("Password=") + digest,
+                            QStringLiteral("NewPassword=") + Digest(QStringLiteral("battery staple"))}).Code,
+              0);
+    conn.Command({QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + NewDeviceTag()});
+    QDirIterator it(server.Dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(digest.toLatin1())) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains(Digest(QStringLiteral("battery staple")).toLatin1())) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains("carol")) << "files are encrypted: " << file.fileName().toStdString();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    for (const QString& line : server.LogLines) {
+        EXPECT_FALSE(line.contains(digest));
+        EXPECT_FALSE(line.contains(Digest(QStringLiteral("battery staple"))));
+    }
+    // What a copy of server.db holds does not log in.
+    const auto account = server.Store->FindAccount(QStringLiteral("carol"));
+    ASSERT_TRUE(account.has_value());
+    EXPECT_TRUE(account->PasswordHash.startsWith(QStringLiteral("pbkdf2-sha256$")));
+    const QStringList parts = account->PasswordHash.split(QLatin1Char('$'));
+    ASSERT_EQ(parts.size(), 4);
+    TTestConnection thief(server, 2, QStringLiteral("10.0.0.66"));
+    for (const QString& guess : {parts[2].toUpper().left(32), parts[3].toUpper().left(32)})
+        EXPECT_EQ(thief.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=carol"),
+                                 QStringLiteral("Password=") + guess, QStringLiteral("ZipCompress=1")}).Code,
+                  7);
+}
+
+TEST(ServerSecrets, OldPasswordStopsWorkingAfterAChange)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("dave"), QStringLiteral("one"));
+    TTestConnection conn(server, 2);
+    ASSERT_TRUE(conn.Login(QStringLiteral("dave"), QStringLiteral("one")));
+    ASSERT_EQ(conn.Command({QStringLiteral("Command=EditPassword"), QStringLiteral("Password=") + Digest(QStringLiteral("one")),
+                            QStringLiteral("NewPassword=") + Digest(QStringLiteral("two"))}).Code,
+              0);
+    TTestConnection again(server, 2, QStringLiteral("10.0.0.5"));
+    EXPECT_FALSE(again.Login(QStringLiteral("dave"), QStringLiteral("one")));
+    EXPECT_TRUE(again.Login(QStringLiteral("dave"), QStringLiteral("two")));
+}
+
+} // namespace

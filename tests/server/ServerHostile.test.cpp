@@ -1,0 +1,224 @@
+// The real server under hostile connections from one address (127.0.0.2)
+// while an honest installation on another (127.0.0.1) completes its runs;
+// and a kill -9 in the middle of a merge.
+#include "ServerTestSupport.h"
+
+#include "CloudServerProcess.h"
+#include "TestSupport.h"
+#include "sync/ClientSocket.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace ServerTest;
+
+namespace {
+
+// A blocking TCP connection from a chosen loopback address.
+class TRawSocket {
+public:
+    TRawSocket(const char* from, int port)
+    {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        FConnected = ::connect(FFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    }
+    ~TRawSocket() { ::close(FFd); }
+    TRawSocket(const TRawSocket&) = delete;
+    TRawSocket& operator=(const TRawSocket&) = delete;
+
+    bool Send(const QByteArray& bytes)
+    {
+        return ::send(FFd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
+    }
+    // True when the server closed the connection within ms.
+    bool ClosedWithin(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        char buffer[4096];
+        while (timer.elapsed() < ms) {
+            pollfd p{FFd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    return true;
+                Received.append(buffer, static_cast<int>(n));
+            }
+        }
+        return false;
+    }
+    bool Connected() const { return FConnected; }
+    QByteArray Received;
+
+private:
+    int FFd = -1;
+    bool FConnected = false;
+};
+
+qint64 ResidentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+class ServerHostile : public ::testing::Test {
+protected:
+    void Start(const QStringList& extra = {})
+    {
+        Server = std::make_unique<TestSupport::CloudServerProcess>(
+            QStringLiteral(DAYMARK_SERVER_BIN), Dir.path() + QStringLiteral("/server"),
+            QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000")} + extra);
+        ASSERT_TRUE(Server->Start()) << Server->Log().toStdString();
+    }
+    void Register(const QString& name)
+    {
+        TClientUserRegisterSocket reg;
+        reg.Connect(Server->Host(), Server->Port());
+        ASSERT_TRUE(reg.DoCmdRegister(name, Digest(QStringLiteral("pw")))) << reg.ErrorString().toStdString();
+    }
+    TServerAddress Address() const { return {Server->Host(), Server->Port()}; }
+    int Upload(const QString& name, const QString& tag, const QString& file, bool waitForMerge = true)
+    {
+        return ClientUpload(Address(), {name, Digest(QStringLiteral("pw")), tag}, file, nullptr, waitForMerge);
+    }
+    // Rows a new installation receives.
+    int Rows(const QString& name)
+    {
+        const QString file = Dir.path() + QStringLiteral("/rows-%1.db").arg(++FFiles);
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        out.write(ClientDownload(Address(), {name, Digest(QStringLiteral("pw")), NewDeviceTag()}, true));
+        out.close();
+        return RowCount(ReadTransferRows(file));
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TestSupport::CloudServerProcess> Server;
+    int FFiles = 0;
+};
+
+TEST_F(ServerHostile, HostileConnectionsDoNotStopAnHonestRun)
+{
+    Start();
+    Register(QStringLiteral("honest"));
+    const QByteArray active = RequestPacket({QStringLiteral("Command=Active")});
+    QByteArray wrongLogins;
+    for (int i = 0; i < 1000; ++i)
+        wrongLogins += RequestPacket({QStringLiteral("Command=Login"), QStringLiteral("UserName=honest"),
+                                      QStringLiteral("Password=00000000000000000000000000000000"),
+                                      QStringLiteral("ZipCompress=1")});
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+        bool Closes;
+    };
+    const TCase cases[] = {
+        {"N = 0", QByteArray(1, 2) + PacketHeader(0, 0), true},
+        {"N = 4 GiB", QByteArray(1, 2) + PacketHeader(0xFFFFFFFFu, 0), true},
+        {"L > N - 4", QByteArray(1, 2) + PacketHeader(10, 9) + QByteArray(6, 'x'), true},
+        {"2 MiB request", QByteArray(1, 2) + PacketHeader(2u << 20, 4) + QByteArray(1 << 20, 'r'), true},
+        {"role 0", QByteArray(1, 0), true},
+        {"role 4", QByteArray(1, 4), true},
+        {"role 255", QByteArray(1, '\xff'), true},
+        {"not UTF-8", QByteArray(1, 2) + PacketHeader(4 + 10, 10) + QByteArray("Req\xff\xfe\r\nC=1", 10), false},
+        {"1,000 wrong logins", QByteArray(1, 2) + wrongLogins, false},
+        {"half a packet", QByteArray(1, 2) + active.left(7), false},
+    };
+    std::vector<std::unique_ptr<TRawSocket>> open;
+    for (const TCase& c : cases) {
+        auto socket = std::make_unique<TRawSocket>("127.0.0.2", Server->Port());
+        ASSERT_TRUE(socket->Connected()) << c.Name;
+        socket->Send(c.Bytes);
+        EXPECT_EQ(socket->ClosedWithin(c.Closes ? 3000 : 300), c.Closes) << c.Name;
+        if (!c.Closes)
+            open.push_back(std::move(socket));
+    }
+    // 300 connections from the same address: 16 in all are kept.
+    std::vector<std::unique_ptr<TRawSocket>> flood;
+    for (int i = 0; i < 300; ++i)
+        flood.push_back(std::make_unique<TRawSocket>("127.0.0.2", Server->Port()));
+    int kept = 0;
+    for (auto& socket : flood)
+        kept += !socket->ClosedWithin(20);
+    EXPECT_EQ(kept + static_cast<int>(open.size()), 16);
+
+    // Meanwhile another address runs a whole synchronisation.
+    const QString file = Dir.path() + QStringLiteral("/honest.db");
+    MakeTransferFile(file, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T1")}}}}});
+    EXPECT_EQ(Upload(QStringLiteral("honest"), NewDeviceTag(), file), 100);
+    EXPECT_EQ(Rows(QStringLiteral("honest")), 1);
+    const qint64 rss = ResidentKiB(Server->Pid());
+    EXPECT_GT(rss, 0);
+    EXPECT_LT(rss, 200 * 1024) << "the server's resident memory in KiB";
+}
+
+// kill -9 while the server merges a large upload: every file is sound
+// afterwards, the account holds all of the upload or none of it, and the
+// repeated run converges.
+TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
+{
+    const int rowCount = qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") > 0
+                             ? qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") : 100000;
+    const QString file = Dir.path() + QStringLiteral("/big.db");
+    {
+        QList<TRowSpec> rows;
+        rows.reserve(rowCount);
+        for (int i = 0; i < rowCount; ++i)
+            rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T%1").arg(i)},
+                             {QStringLiteral("Subject"), QStringLiteral("task %1").arg(i)}};
+        MakeTransferFile(file, {{QStringLiteral("Task"), rows}});
+    }
+    Start();
+    Register(QStringLiteral("big"));
+    const QString tag = NewDeviceTag();
+    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file, false), 0) << Server->Log().toStdString();
+    QThread::msleep(QRandomGenerator::global()->bounded(50, 1500));
+    Server->Kill();
+
+    Start();
+    const QString dataDir = Dir.path() + QStringLiteral("/server");
+    QDirIterator it(dataDir, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+    int checked = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.contains(QStringLiteral("/builds/")))
+            continue;
+        Platform::TSqlDatabase db;
+        db.Open(path, TransferKey());
+        Platform::TSqlStatement st(db, QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnText(0), QStringLiteral("ok")) << path.toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
+    const int held = Rows(QStringLiteral("big"));
+    EXPECT_TRUE(held == 0 || held == rowCount) << held << Server->Log().toStdString();
+    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file), 100) << Server->Log().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("big")), rowCount) << Server->Log().toStdString();
+}
+
+} // namespace

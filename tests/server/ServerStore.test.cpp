@@ -1,0 +1,190 @@
+// Both stores under the same tests: the directory of accounts, the merge
+// rules, revisions and the change set of each device, partial uploads.
+#include "ServerTestSupport.h"
+
+#include "server/MemoryServerStore.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ServerTest;
+
+namespace {
+
+struct TStoreKind {
+    const char* Name;
+    std::function<std::unique_ptr<IServerStore>(const QString& dir)> Make;
+};
+
+const TStoreKind Kinds[] = {
+    {"Sqlite", [](const QString& dir) { return std::make_unique<TSqliteServerStore>(dir, TransferKey()); }},
+    {"Memory", [](const QString&) { return std::make_unique<TMemoryServerStore>(); }},
+};
+
+class ServerStore : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { Store = Kinds[GetParam()].Make(Dir.path() + QStringLiteral("/data")); }
+    QTemporaryDir Dir;
+    std::unique_ptr<IServerStore> Store;
+};
+
+TTransferRow Row(std::initializer_list<std::pair<const char*, QVariant>> cells)
+{
+    TTransferRow row;
+    for (const auto& [name, value] : cells) {
+        row.Columns << QString::fromLatin1(name);
+        TTransferCell cell;
+        if (!value.isValid()) {
+            cell.Type = TTransferCell::Null;
+        } else if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) {
+            cell.Type = TTransferCell::Integer;
+            cell.Int = value.toLongLong();
+        } else if (value.typeId() == QMetaType::Double) {
+            cell.Type = TTransferCell::Real;
+            cell.Double = value.toDouble();
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            cell.Type = TTransferCell::Blob;
+            cell.Bytes = value.toByteArray();
+        } else {
+            cell.Type = TTransferCell::Text;
+            cell.Bytes = value.toString().toUtf8();
+        }
+        row.Cells.push_back(cell);
+    }
+    return row;
+}
+
+QStringList Changes(IAccountData& data, const QString& tag, qint64 above, bool own)
+{
+    QStringList keys;
+    data.ForEachChange(tag, above, data.Revision(), own, [&](const QString& table, const TTransferRow& row) {
+        keys << table + QLatin1Char(':') + row.KeyText(QStringLiteral("TaskID")) + QLatin1Char('=')
+                    + QString::fromUtf8(row.Cell(QStringLiteral("Subject")) ? row.Cell(QStringLiteral("Subject"))->Bytes : QByteArray());
+    });
+    return keys;
+}
+
+TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
+{
+    const TServerAccount a = Store->CreateAccount(QStringLiteral("Ärger"), QStringLiteral("h"), 5, 100);
+    EXPECT_THROW(Store->CreateAccount(QStringLiteral("äRGER"), QStringLiteral("h"), 5, 100), TServerStoreError);
+    ASSERT_TRUE(Store->FindAccount(QStringLiteral("ÄRGER")).has_value());
+    EXPECT_EQ(Store->FindAccount(QStringLiteral("ÄRGER"))->AccountID, a.AccountID);
+    EXPECT_EQ(Store->FindAccount(QStringLiteral("ärger"))->UserName, QStringLiteral("Ärger"));
+    Store->SetDisabled(a.AccountID, true);
+    EXPECT_TRUE(Store->AccountByID(a.AccountID)->Disabled);
+    EXPECT_EQ(Store->AccountCount(), 1);
+    Store->DeleteAccount(a.AccountID);
+    EXPECT_FALSE(Store->FindAccount(QStringLiteral("Ärger")).has_value());
+    EXPECT_EQ(Store->AccountCount(), 0);
+}
+
+TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
+{
+    const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    auto data = Store->OpenAccount(id);
+    const QString a = NewDeviceTag(), b = NewDeviceTag();
+    {
+        auto merge = data->BeginMerge(a);
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"),
+                                    Row({{"TaskID", "1"}, {"Subject", "one"}, {"Status", 3}, {"UpdateDT", 10}})));
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("2"), Row({{"TaskID", "2"}, {"Subject", "two"}})));
+        EXPECT_EQ(merge->Commit({{QStringLiteral("Task"), {QStringLiteral("TaskID")}}}, 100), 1);
+    }
+    EXPECT_EQ(data->Revision(), 1);
+    EXPECT_FALSE(data->HasChangesFromOthers(a, 0));
+    EXPECT_TRUE(data->HasChangesFromOthers(b, 0));
+    {
+        // Only UpdateDT and ClientModify differ: no change, no revision.
+        auto merge = data->BeginMerge(b);
+        EXPECT_FALSE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"),
+                                     Row({{"TaskID", "1"}, {"Subject", "one"}, {"Status", 3}, {"UpdateDT", 99}, {"ClientModify", 1}})));
+        EXPECT_EQ(merge->Commit({}, 101), 1);
+    }
+    EXPECT_EQ(data->Revision(), 1);
+    {
+        // A column the upload lacks keeps its value.
+        auto merge = data->BeginMerge(b);
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"), Row({{"TaskID", "1"}, {"Subject", "uno"}})));
+        EXPECT_EQ(merge->Commit({}, 102), 2);
+    }
+    EXPECT_TRUE(data->HasChangesFromOthers(a, 1));
+    EXPECT_FALSE(data->HasChangesFromOthers(b, 1));
+    EXPECT_EQ(Changes(*data, a, 1, false), QStringList{QStringLiteral("Task:1=uno")});
+    EXPECT_EQ(Changes(*data, b, 1, false), QStringList{});
+    EXPECT_EQ(Changes(*data, a, 0, true), (QStringList{QStringLiteral("Task:1=uno"), QStringLiteral("Task:2=two")}));
+    TTransferRow stored;
+    data->ForEachChange(a, 1, 2, false, [&](const QString&, const TTransferRow& row) { stored = row; });
+    ASSERT_TRUE(stored.Cell(QStringLiteral("Status")));
+    EXPECT_EQ(stored.Cell(QStringLiteral("Status"))->Int, 3);
+    {
+        // A merge left without Commit changes nothing.
+        auto merge = data->BeginMerge(b);
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("3"), Row({{"TaskID", "3"}}));
+    }
+    EXPECT_EQ(data->Revision(), 2);
+    EXPECT_EQ(Changes(*data, a, 0, true).size(), 2);
+    data->SetFetched(a, 2, 103);
+    EXPECT_EQ(data->Device(a)->FetchedRevision, 2);
+    EXPECT_EQ(data->Device(a)->UploadRevision, 1);
+    EXPECT_FALSE(data->Device(NewDeviceTag()).has_value());
+}
+
+TEST_P(ServerStore, CompactDropsOnlyRemovalsEveryDeviceFetched)
+{
+    const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    auto data = Store->OpenAccount(id);
+    const QString a = NewDeviceTag(), b = NewDeviceTag();
+    {
+        auto merge = data->BeginMerge(a);
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("gone"), Row({{"TaskID", "gone"}, {"DeleteFlag", 2}}));
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), Row({{"TaskID", "kept"}, {"DeleteFlag", 0}}));
+        merge->Commit({}, QDateTime::currentSecsSinceEpoch());
+    }
+    // Devices seen after the cut-off must have fetched a removal before it
+    // goes; a device not seen since then does not hold it back.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 cutOff = now + 100;
+    data->SetFetched(b, 0, cutOff + 100);
+    EXPECT_EQ(data->Compact(cutOff), 0) << "b has not fetched the removal";
+    EXPECT_EQ(data->Compact(now - 3600), 0) << "too young";
+    data->SetFetched(b, 1, cutOff + 100);
+    EXPECT_EQ(data->Compact(cutOff), 1);
+    EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 1);
+}
+
+TEST_P(ServerStore, PartialUploads)
+{
+    const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    const QString session = NewSessionID();
+    EXPECT_EQ(Store->PartSize(id, session), 0);
+    Store->AppendPart(id, session, "abc", 3);
+    Store->AppendPart(id, session, "de", 2);
+    EXPECT_EQ(Store->PartSize(id, session), 5);
+    QFile file(Store->PartFile(id, session));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("abcde"));
+    EXPECT_EQ(Store->DropPartsOlderThan(QDateTime::currentSecsSinceEpoch() - 60), 0);
+    Store->DropPart(id, session);
+    EXPECT_EQ(Store->PartSize(id, session), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerStore, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(Kinds[info.param].Name); });
+
+TEST(TransferRow, EncodesEveryStorageClassAndRefusesBrokenBytes)
+{
+    const TTransferRow row = Row({{"A", QVariant()}, {"B", qlonglong(-5)}, {"C", 2.5}, {"D", QStringLiteral("中\r\n=")},
+                                  {"E", QByteArray("\0\1", 2)}, {"F", QString()}});
+    const QByteArray bytes = row.Encode();
+    TTransferRow back;
+    ASSERT_TRUE(TTransferRow::Decode(bytes.constData(), bytes.size(), back));
+    EXPECT_TRUE(back.SameContent(row));
+    EXPECT_EQ(back.Columns, row.Columns);
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(TTransferRow::Decode(bytes.constData(), cut, back)) << cut;
+    EXPECT_FALSE(TTransferRow::Decode((bytes + "x").constData(), bytes.size() + 1, back));
+    EXPECT_FALSE(TTransferRow::Decode(bytes.constData(), bytes.size(), back, 3)) << "more columns than allowed";
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+#include "ServerTestSupport.h"
+
+#include "TestSupport.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/GuidText.h"
+#include "core/PasswordHash.h"
+#include "sync/ClientSocket.h"
+
+#include <QFile>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+namespace ServerTest {
+
+QString TemplateFile()
+{
+    return TestSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db");
+}
+
+QByteArray TransferKey()
+{
+    return TDMSQLite::DefaultDatabaseKey();
+}
+
+const TTransferSchema& Schema()
+{
+    static const TTransferSchema schema = TTransferSchema::Load(TemplateFile(), TransferKey());
+    return schema;
+}
+
+QString Digest(const QString& APassword)
+{
+    return TClientBaseSocket::MD5String(APassword);
+}
+
+QString NewDeviceTag()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QString NewSessionID()
+{
+    return NewGuidStr();
+}
+
+QByteArray RequestPacket(const QStringList& ALines, const QByteArray& ADataPart)
+{
+    TOutgoingDataAssembler assembler;
+    assembler.AddRequest();
+    for (const QString& line : ALines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        assembler.AddValue(line.left(eq), line.mid(eq + 1));
+    }
+    TDynamicBufferManager packet;
+    AssemblePacket(assembler.GetCommandText(), ADataPart.constData(), static_cast<int>(ADataPart.size()), packet);
+    return QByteArray(packet.Data(), packet.Count());
+}
+
+QByteArray CompressedPart(const QByteArray& ARaw)
+{
+    QByteArray work;
+    const char* data = nullptr;
+    int count = 0;
+    EncodeDataPart(ARaw.constData(), static_cast<int>(ARaw.size()), true, work, data, count);
+    return QByteArray(data, count);
+}
+
+TServerOptions TInProcessServer::Fast()
+{
+    TServerOptions options;
+    options.HashIterations = 10;
+    return options;
+}
+
+TInProcessServer::TInProcessServer(const TServerOptions& AOptions)
+{
+    Store = std::make_unique<TSqliteServerStore>(Dir.path() + QStringLiteral("/data"), TransferKey());
+    Reader = std::make_unique<TDirectUploadReader>(Schema(), TransferKey());
+    Core = std::make_unique<TServerCore>(*Store, Schema(), TransferKey(), *Reader, Runner, Clock, AOptions,
+                                         Dir.path() + QStringLiteral("/data/builds"));
+    Core->SetLogSink([this](const QString& line) { LogLines << line; });
+}
+
+QString TInProcessServer::AddAccount(const QString& AName, const QString& APassword)
+{
+    return Store->CreateAccount(AName, PasswordHash::Hash(Digest(APassword), 10), Clock.WallSecs(),
+                                Core->Options().DefaultQuota).AccountID;
+}
+
+TTestConnection::TTestConnection(TInProcessServer& AServer, int ARole, const QString& AAddress) : FServer(AServer)
+{
+    if (!FServer.Core->AdmitConnection(AAddress))
+        return;
+    FConnection = std::make_unique<TServerConnection>(*FServer.Core, AAddress);
+    if (ARole >= 0) {
+        const char role = static_cast<char>(ARole);
+        FConnection->Receive(&role, 1);
+    }
+}
+
+void TTestConnection::SendBytes(const QByteArray& ABytes)
+{
+    FConnection->Receive(ABytes.constData(), ABytes.size());
+}
+
+QList<TReply> TTestConnection::Replies()
+{
+    QList<TReply> replies;
+    FConnection->Poll();
+    FPending += FConnection->TakeOutput(qint64(1) << 30);
+    TPacketReader reader(TPacketKind::DataPacket);
+    for (;;) {
+        const size_t taken = reader.Append(FPending.constData(), static_cast<size_t>(FPending.size()));
+        FPending.remove(0, static_cast<qsizetype>(taken));
+        TPacket packet;
+        if (!reader.Next(packet))
+            break;
+        TIncomingDataParser parser;
+        parser.DecodeCommandText(packet.CommandText);
+        TReply reply;
+        std::uint32_t code = 0;
+        reply.Code = parser.GetValue(QStringLiteral("Code"), code) ? static_cast<int>(code) : -2;
+        for (const QString& line : packet.CommandText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && !reply.Values.contains(line.left(eq).toLower()))
+                reply.Values.insert(line.left(eq).toLower(), line.mid(eq + 1));
+        }
+        if (!packet.DataPart.isEmpty()) {
+            QByteArray work;
+            const char* data = nullptr;
+            int count = 0;
+            // Compressed unless the login said otherwise: the tests know.
+            try {
+                DecodeDataPart(packet.DataPart, true, 1 << 20, work, data, count);
+                reply.Data = QByteArray(data, count);
+            } catch (...) {
+                reply.Data = packet.DataPart;
+            }
+        }
+        replies << reply;
+        if (FPending.isEmpty())
+            break;
+    }
+    return replies;
+}
+
+QList<TReply> TTestConnection::Request(const QStringList& ALines, const QByteArray& ADataPart)
+{
+    SendBytes(RequestPacket(ALines, ADataPart));
+    return Replies();
+}
+
+TReply TTestConnection::Command(const QStringList& ALines, const QByteArray& ADataPart)
+{
+    const QList<TReply> replies = Request(ALines, ADataPart);
+    EXPECT_LE(replies.size(), 1) << ALines.join(QLatin1Char(' ')).toStdString();
+    return replies.isEmpty() ? TReply{} : replies.first();
+}
+
+bool TTestConnection::Login(const QString& AName, const QString& APassword, bool AZip)
+{
+    return Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
+                    QStringLiteral("Password=") + Digest(APassword),
+                    QStringLiteral("ZipCompress=") + (AZip ? QStringLiteral("1") : QStringLiteral("0"))})
+               .Code == 0;
+}
+
+void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows)
+{
+    QFile::remove(APath);
+    ASSERT_TRUE(QFile::copy(TemplateFile(), APath));
+    QFile::setPermissions(APath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Platform::TSqlDatabase db;
+    db.Open(APath, TransferKey());
+    Platform::TSqlTransaction tx(db);
+    for (auto it = ARows.begin(); it != ARows.end(); ++it)
+        for (const TRowSpec& row : it.value()) {
+            QStringList columns, marks;
+            for (auto c = row.begin(); c != row.end(); ++c) {
+                columns << QLatin1Char('"') + c.key() + QLatin1Char('"');
+                marks << QStringLiteral("?");
+            }
+            Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                               .arg(it.key(), columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+            int i = 1;
+            for (auto c = row.begin(); c != row.end(); ++c)
+                st.Bind(i++, c.value());
+            st.Execute();
+        }
+    tx.Commit();
+}
+
+QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL)
+{
+    QByteArray bytes(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((AN >> (8 * i)) & 0xFF);
+        bytes[4 + i] = static_cast<char>((AL >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,
+                 bool AWaitForMerge)
+{
+    TClientSyncUploadSocket s;
+    s.Connect(AServer.Host, AServer.Port);
+    QString session;
+    bool full = false;
+    if (!s.DoCmdLoginMD5(AWho.User, AWho.Digest) || !s.DoCmdSession(NewSessionID(), AWho.Tag, session, full))
+        return -3;
+    if (AServerFull)
+        *AServerFull = full;
+    QFile in(AFile);
+    std::int64_t position = 0;
+    if (!in.open(QIODevice::ReadOnly) || !s.DoCmdUpload(position) || !in.seek(position))
+        return -3;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(32768);
+        if (!s.DoCmdData(piece.constData(), static_cast<int>(piece.size())))
+            return -3;
+    }
+    if (!s.DoCmdEof(in.size()))
+        return -3;
+    return AWaitForMerge ? WaitProgress(s) : 0;
+}
+
+QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull, bool AComplete)
+{
+    TClientSyncDownloadSocket s;
+    s.Connect(AServer.Host, AServer.Port);
+    QString session;
+    EXPECT_TRUE(s.DoCmdLoginMD5(AWho.User, AWho.Digest)) << s.ErrorString().toStdString();
+    EXPECT_TRUE(s.DoCmdSession(NewSessionID(), AWho.Tag, session, AFull));
+    EXPECT_EQ(WaitProgress(s), 100);
+    std::int64_t size = 0;
+    EXPECT_TRUE(s.DoCmdDownload(0, size)) << s.ErrorString().toStdString();
+    const QByteArray bytes = ReceiveData(s, size);
+    EXPECT_EQ(bytes.size(), size);
+    if (AComplete)
+        EXPECT_TRUE(s.DoCmdCompleted());
+    return bytes;
+}
+
+int RowCount(const QMap<QString, QList<TTransferRow>>& ARows)
+{
+    int n = 0;
+    for (const auto& list : ARows)
+        n += static_cast<int>(list.size());
+    return n;
+}
+
+QStringList NotNullColumns(const QString& ATable)
+{
+    Platform::TSqlDatabase db;
+    db.Open(TemplateFile(), TransferKey());
+    Platform::TSqlStatement st(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(ATable));
+    QStringList columns;
+    while (st.Step())
+        if (st.ColumnInt64(3) != 0)
+            columns << st.ColumnText(1);
+    return columns;
+}
+
+namespace {
+class TCollect : public ITransferRowSink {
+public:
+    void Table(const QString& ATable, const QStringList&) override { FTable = ATable; Rows[ATable]; }
+    void Row(const TTransferRow& ARow) override { Rows[FTable] << ARow; }
+    QMap<QString, QList<TTransferRow>> Rows;
+private:
+    QString FTable;
+};
+} // namespace
+
+QMap<QString, QList<TTransferRow>> ReadTransferRows(const QString& APath)
+{
+    TCollect collect;
+    ReadUploadFile(APath, TransferKey(), Schema(), collect);
+    for (auto it = collect.Rows.begin(); it != collect.Rows.end(); ++it) {
+        const QString key = Schema().Table(it.key())->KeyColumn;
+        std::sort(it.value().begin(), it.value().end(),
+                  [&](const TTransferRow& a, const TTransferRow& b) { return a.KeyText(key) < b.KeyText(key); });
+    }
+    return collect.Rows;
+}
+
+} // namespace ServerTest

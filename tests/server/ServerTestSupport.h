@@ -1,0 +1,144 @@
+#pragma once
+// Shared pieces of the server tests: a clock the test sets, an in-process
+// server (store in a temporary folder, jobs run at once, uploads read in
+// this process) with connections fed packet by packet, and transfer
+// databases made from the shipped template.
+#include "server/ServerConnection.h"
+#include "server/SqliteServerStore.h"
+
+#include <QMap>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace ServerTest {
+
+class TTestClock : public IServerClock {
+public:
+    qint64 NowMs() override { return Ms; }
+    qint64 WallSecs() override { return 1700000000 + Ms / 1000; }
+    qint64 Ms = 1000;
+};
+
+QString TemplateFile();
+QByteArray TransferKey();
+const TTransferSchema& Schema();
+
+// A digest as clients send it.
+QString Digest(const QString& APassword);
+// A device tag (GUID without braces) and a client session id (with braces).
+QString NewDeviceTag();
+QString NewSessionID();
+
+// Request bytes: "Request", the lines, the data part as given.
+QByteArray RequestPacket(const QStringList& ALines, const QByteArray& ADataPart = {});
+// A data part as a compressed connection sends it.
+QByteArray CompressedPart(const QByteArray& ARaw);
+
+struct TReply {
+    int Code = -1;               // -1: no reply
+    QMap<QString, QString> Values;
+    QByteArray Data;             // the raw data of a data packet
+    QString Value(const QString& AKey) const { return Values.value(AKey.toLower()); }
+};
+
+class TInProcessServer {
+public:
+    explicit TInProcessServer(const TServerOptions& AOptions = Fast());
+    static TServerOptions Fast(); // few hash iterations
+
+    TTestClock Clock;
+    QTemporaryDir Dir;
+    std::unique_ptr<TSqliteServerStore> Store;
+    std::unique_ptr<TDirectUploadReader> Reader;
+    TInlineJobRunner Runner;
+    std::unique_ptr<TServerCore> Core;
+    QStringList LogLines;
+
+    // Registers an account directly; answers its id.
+    QString AddAccount(const QString& AName, const QString& APassword);
+};
+
+// One connection to a TInProcessServer.
+class TTestConnection {
+public:
+    TTestConnection(TInProcessServer& AServer, int ARole, const QString& AAddress = QStringLiteral("10.0.0.1"));
+    bool Admitted() const { return FConnection != nullptr; }
+    void SendBytes(const QByteArray& ABytes);
+    // Sends a request and answers every packet that came back.
+    QList<TReply> Request(const QStringList& ALines, const QByteArray& ADataPart = {});
+    // Exactly one reply expected.
+    TReply Command(const QStringList& ALines, const QByteArray& ADataPart = {});
+    QList<TReply> Replies();
+    bool Closing() const { return FConnection && FConnection->Closing(); }
+    TServerConnection& Connection() { return *FConnection; }
+    bool Login(const QString& AName, const QString& APassword, bool AZip = true);
+private:
+    TInProcessServer& FServer;
+    std::unique_ptr<TServerConnection> FConnection;
+    QByteArray FPending;
+};
+
+// The 8-byte header of a packet: N and L.
+QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL);
+
+// Runs of the program's client classes against a server.
+struct TInstallation {
+    QString User, Digest, Tag;
+};
+struct TServerAddress {
+    QString Host;
+    int Port = 0;
+};
+// The upload side of a run: login, session, the file in pieces of 32,768
+// bytes, "Eof", then "Progress" until the merge ends. Answers 100, -1 for
+// a refused upload, -2 for a failed poll, -3 for a failed command; 0 when
+// AWaitForMerge is false. AServerFull receives the session's "FullSync".
+int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile,
+                 bool* AServerFull = nullptr, bool AWaitForMerge = true);
+// The download side of a run; the change file's bytes. Completed unless
+// AComplete is false.
+QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull = false,
+                          bool AComplete = true);
+// Polls "Progress" every 50 ms until it is 100 or more, or -1; -2 when a
+// poll fails.
+template <typename TSocket>
+int WaitProgress(TSocket& ASocket)
+{
+    int progress = 0;
+    for (int i = 0; i < 2400 && progress >= 0 && progress < 100; ++i) {
+        if (!ASocket.DoCmdProgress(progress))
+            return -2;
+        if (progress >= 0 && progress < 100)
+            QThread::msleep(50);
+    }
+    return progress;
+}
+// The bytes of AData packets received after a "Download" reply.
+template <typename TSocket>
+QByteArray ReceiveData(TSocket& ASocket, qint64 ACount)
+{
+    QByteArray bytes;
+    while (bytes.size() < ACount) {
+        const char* data = nullptr;
+        int count = 0;
+        if (!ASocket.RecvCommand(data, count))
+            break;
+        bytes.append(data, count);
+    }
+    return bytes;
+}
+int RowCount(const QMap<QString, QList<TTransferRow>>& ARows);
+
+// A transfer database made from the template with the given rows; answers
+// the path. Each row is column -> value (QVariant: null, qlonglong, double,
+// QString, QByteArray).
+using TRowSpec = QMap<QString, QVariant>;
+void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows);
+// Columns of a template table that refuse NULL.
+QStringList NotNullColumns(const QString& ATable);
+// Every row of a transfer database, per table, sorted by key.
+QMap<QString, QList<TTransferRow>> ReadTransferRows(const QString& APath);
+
+} // namespace ServerTest
