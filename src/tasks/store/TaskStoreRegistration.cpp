@@ -22,6 +22,10 @@ void RegisterTaskStore()
 {
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
+    center.ProjectPath = [](TDataMgrCenter& centre, bool cloudAccount, const QString& taskID) {
+        auto* folders = centre.DataMgr<TDataMgrFolderProject>(dmFolderProject);
+        return folders ? folders->GetProjectPath(cloudAccount, taskID) : QString();
+    };
 
     TDataMgrCenter::RegisterManagerFactory(dmFolderProject, &TDataMgrFolderProject::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmNextAction, &TDataMgrNextAction::Factory);
