@@ -282,7 +282,7 @@ TFamAttachmentFile::TFamAttachmentFile(QWidget* AOwner) : TFamBase(AOwner)
     lvIcons->setResizeMode(QListView::Adjust);
     lvIcons->setMovement(QListView::Static);
     lvIcons->setWordWrap(true);
-    lvIcons->setUniformItemSizes(true);
+    lvIcons->setTextElideMode(Qt::ElideMiddle);
     lvIcons->setGridSize(QSize(96, 72));
     lvIcons->setIconSize(QSize(32, 32));
     lvIcons->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -991,7 +991,7 @@ void TFamAttachmentFile::NewFileClick(int AIndex)
     SetTypeOf(item);
     const int row = FModel->Append(item);
     FFamAttachmentFolder->UpdateFolderTreeState();
-    Changed();
     SetCurrentRow(row);
     CurrentView()->edit(FModel->index(row, 0));
+    Changed(); // last: the handler may load another record
 }

@@ -745,6 +745,31 @@ TEST_F(AttachmentFrames, TheLinkKindDialogAnswersTheChosenKind)
     EXPECT_EQ(chosen, -1);
 }
 
+// A window that reloads the record from its change handler: every command
+// is done with the list by then.
+TEST_F(AttachmentFrames, AChangeHandlerThatReloadsThePageIsSafe)
+{
+    WriteBytes(Dir() + "r/a.txt", "a");
+    WriteBytes(Dir() + "r/b.txt", "b");
+    Seed("A", "T", 1, "r/a.txt");
+    Load();
+    Page->SetOnChange([this](QObject*) {
+        ++Changes;
+        Page->SaveAttachment();
+        Load();
+        Folders().LocateFolder(Dir() + "r/");
+    });
+    Folders().LocateFolder(Dir() + "r/");
+    Select("a.txt");
+    List().brbCancelAttachmentLinkClick();
+    Select("b.txt");
+    List().brbSetAttachmentLinkClick();
+    EXPECT_TRUE(List().RenameItem(List().FindRow("b.txt"), "c"));
+    EXPECT_EQ(Changes, 3);
+    EXPECT_EQ(Live(), QStringList{"r/c.txt 1"});
+    EXPECT_EQ(ListRows(), (QStringList{"a.txt|文件|1", "c.txt|拷贝附件(帐户路径)|0"}));
+}
+
 // ---------------------------------------------------------------- property
 
 // Random commands on the pages of both accounts; after each the page,
