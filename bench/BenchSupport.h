@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "platform/NetworkAdapter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,19 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Widgets need an application; the benchmarks run without a screen.
+inline void EnsureWidgetApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "daymark_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
 }
 
 } // namespace BenchSupport

@@ -439,6 +439,11 @@ const QStringList& TDataMgrCenter::GetEnergys() const
     return FProjectTaskOptions ? FProjectTaskOptions->OptionsEnergys() : EmptyList();
 }
 
+QString TDataMgrCenter::GetProjectPath(bool cloudAccount, const QString& taskID)
+{
+    return FHooks.ProjectPath ? FHooks.ProjectPath(*this, cloudAccount, taskID) : QString();
+}
+
 const QStringList& TDataMgrCenter::GetContactTags() const
 {
     const QStringList* tags = FHooks.ContactTags ? FHooks.ContactTags() : nullptr;

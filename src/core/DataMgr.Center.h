@@ -171,6 +171,10 @@ struct TDataMgrCenterHooks {
     // written to the log and the others still run: the work stays for the
     // next run.
     std::vector<std::function<void(TDataMgrCenter& center, bool cloudAccount)>> FinishInterruptedWrites;
+    // The folder path of a task below an attachment directory (the task
+    // store's GetProjectPath): relative, each name followed by "/"; empty
+    // for an owner that is no task.
+    std::function<QString(TDataMgrCenter& center, bool cloudAccount, const QString& taskID)> ProjectPath;
     // Reload what a subsystem keeps in memory from the databases, after a
     // restore replaced an account's files; run in registration order.
     std::vector<std::function<void(TDataMgrCenter& center)>> Reloads;
@@ -332,6 +336,9 @@ public:
     void AddTag(const QString&) {}
     void AddEnergy(const QString&) {}
     void AddContactTag(const QString&) {}
+
+    // The ProjectPath hook's answer; empty without the hook.
+    QString GetProjectPath(bool cloudAccount, const QString& taskID);
 
     // Makes a contact-task manager that hears of every task change until it
     // is released, and returns it (owned by the centre). Raises

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -418,4 +420,153 @@ QString GetResolvedPath(const QString& path)
     if (missing.isEmpty())
         return resolved;
     return (resolved == QLatin1String("/") ? resolved : resolved + QLatin1Char('/')) + missing.join(QLatin1Char('/'));
+}
+
+bool IsSingleFileName(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u".." || !name.isValidUtf16())
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            return false;
+    }
+    return name.toUtf8().size() <= 255;
+}
+
+namespace {
+
+// The entries of an open folder (not "." and ".."), each with whether it
+// is a real folder (never a link); false when it cannot be read.
+struct TFolderEntry {
+    QByteArray Name;
+    bool IsFolder = false;
+};
+
+bool ReadFolderEntries(int dirFd, std::vector<TFolderEntry>& entries)
+{
+    const int fd = ::dup(dirFd);
+    if (fd < 0)
+        return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        const bool folder =
+            ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({name, folder});
+    }
+    const bool ok = errno == 0;
+    ::closedir(dir);
+    return ok;
+}
+
+// Opens a folder without following a link in its last part.
+int OpenFolderNoFollow(int parentFd, const char* name)
+{
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool HoldsFiles(int dirFd, int depth)
+{
+    if (depth > 256)
+        return true;
+    std::vector<TFolderEntry> entries;
+    if (!ReadFolderEntries(dirFd, entries))
+        return true;
+    for (const TFolderEntry& entry : entries) {
+        if (!entry.IsFolder)
+            return true;
+        const int fd = OpenFolderNoFollow(dirFd, entry.Name.constData());
+        if (fd < 0)
+            return true;
+        const bool holds = HoldsFiles(fd, depth + 1);
+        ::close(fd);
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
+// Removes the sub-folders of the open folder, deepest first; records the
+// first failure.
+bool RemoveSubFolders(int dirFd, const QString& path, int depth, QString* error)
+{
+    const auto fail = [error](const QString& what, int code) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    if (depth > 256)
+        return fail(path, ELOOP);
+    std::vector<TFolderEntry> entries;
+    if (!ReadFolderEntries(dirFd, entries))
+        return fail(path, errno ? errno : EIO);
+    bool ok = true;
+    for (const TFolderEntry& entry : entries) {
+        const QString child = path + u'/' + QFile::decodeName(entry.Name);
+        if (!entry.IsFolder) {
+            ok = fail(child, ENOTEMPTY);
+            continue;
+        }
+        const int fd = OpenFolderNoFollow(dirFd, entry.Name.constData());
+        if (fd < 0) {
+            ok = fail(child, errno);
+            continue;
+        }
+        const bool inner = RemoveSubFolders(fd, child, depth + 1, error);
+        ::close(fd);
+        if (!inner) {
+            ok = false;
+            continue;
+        }
+        if (::unlinkat(dirFd, entry.Name.constData(), AT_REMOVEDIR) != 0)
+            ok = fail(child, errno);
+    }
+    return ok;
+}
+
+} // namespace
+
+bool FolderTreeHoldsFiles(const QString& folder)
+{
+    const QString path = WithoutTrailingSeparator(folder);
+    if (!QDir::isAbsolutePath(path))
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    const bool holds = HoldsFiles(fd, 0);
+    ::close(fd);
+    return holds;
+}
+
+bool RemoveEmptyFolderTree(const QString& folder, QString* error)
+{
+    const QString path = WithoutTrailingSeparator(folder);
+    const auto fail = [error, &path](int code) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+        return false;
+    };
+    if (!QDir::isAbsolutePath(path) || path == u"/")
+        return fail(EINVAL);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno);
+    const bool inner = RemoveSubFolders(fd, path, 0, error);
+    ::close(fd);
+    if (!inner)
+        return false;
+    if (::rmdir(native.constData()) != 0)
+        return fail(errno);
+    return true;
 }

@@ -112,3 +112,21 @@ int WriteTextFile(const QString& text, const QString& fileName, bool append);
 // that does not exist yet follows as written. A relative path is taken
 // from the current folder; empty for an empty path.
 QString GetResolvedPath(const QString& path);
+
+// Whether the text can name one file or folder inside a folder: not empty,
+// no "/" or "\", not "." or "..", no control character, valid text and at
+// most 255 bytes of UTF-8 (the longest name Linux file systems take).
+bool IsSingleFileName(const QString& name);
+
+// Removes the folder and every folder below it, deepest first, each with
+// rmdir(): only empty folders go. A file found on the way (or one that
+// appears meanwhile) keeps its folder and every folder above it; symbolic
+// links are never followed (a link is an entry that keeps its folder).
+// False with the first failure's text in error (when given) unless the
+// whole tree went.
+bool RemoveEmptyFolderTree(const QString& folder, QString* error = nullptr);
+
+// Whether the folder, its sub-folders followed without entering symbolic
+// links, holds any entry other than folders (files, links, names starting
+// with "." included). A folder that cannot be read counts as holding one.
+bool FolderTreeHoldsFiles(const QString& folder);

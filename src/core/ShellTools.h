@@ -18,3 +18,10 @@ bool ShowInExplorer(const QString& fileName);
 
 // Opens a file or folder with the desktop's default application.
 bool ShellOpenFile(const QString& fileName);
+
+// The user's folder of new-file templates: XDG_TEMPLATES_DIR of
+// user-dirs.dirs in $XDG_CONFIG_HOME (else ~/.config), else ~/Templates.
+// Empty when the setting names the home folder itself (the desktop's way
+// of switching the folder off) or a relative path. The folder need not
+// exist.
+QString UserTemplatesFolder();

@@ -14,21 +14,6 @@
 
 namespace {
 
-// The text with each "%s" replaced by the next value, in order.
-QString FormatText(const TResStringRec& text, const QStringList& values)
-{
-    QString result = LoadResString(text);
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
-        if (at < 0)
-            break;
-        result.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return result;
-}
-
 TStartUpFailure ErrorFailure(const QString& text)
 {
     return {LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), text, {}, false};
@@ -72,7 +57,7 @@ std::optional<QString> ResolveStartUpFolder(const QStringList& arguments, const 
     QString error;
     std::optional<QString> folder = ResolveProgramFolder(arguments, &error);
     if (!folder)
-        ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxStartUpError, {error})), show);
+        ReportStartUpFailure(ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {error})), show);
     return folder;
 }
 
@@ -80,7 +65,7 @@ bool InstallStartUpFolder(const QString& folder, const QString& shippedFolder, c
 {
     QString error;
     if (!InstallProgramFolder(folder, shippedFolder, &error)) {
-        ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxInstallProgramFolderError, {folder, error})),
+        ReportStartUpFailure(ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxInstallProgramFolderError, {folder, error})),
                              show);
         return false;
     }
@@ -110,7 +95,7 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
     for (const char* account : {"Data/Cloud", "Data/Local"}) {
         const QString folder = GetAppDir() + QLatin1String(account);
         if (!TDateMgrBackupRestore::FinishInterruptedRestore(folder)) {
-            ReportStartUpFailure(ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxRestoreUnfinished, {folder})), show);
+            ReportStartUpFailure(ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxRestoreUnfinished, {folder})), show);
             return false;
         }
     }
@@ -132,7 +117,7 @@ TStartUpFailure ConnectFailure(const std::exception& error)
         const TResStringRec& text = failed->Stage() == TDataMgrConnectError::csUpgrade
                                         ? LanguageCtr_DataMgr::sdxUpgradeDataBaseError
                                         : LanguageCtr_DataMgr::sdxOpenDataBaseError;
-        return ErrorFailure(FormatText(text, {failed->FileName(), failed->Message()}));
+        return ErrorFailure(FormatResString(text, {failed->FileName(), failed->Message()}));
     }
-    return ErrorFailure(FormatText(LanguageCtr_DataMgr::sdxStartUpError, {QString::fromUtf8(error.what())}));
+    return ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {QString::fromUtf8(error.what())}));
 }

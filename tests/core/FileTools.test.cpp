@@ -561,3 +561,63 @@ TEST_F(FileTools, EmptyFolderToTrash)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileToolsNames, OneNameOfAFileOrFolder)
+{
+    const struct {
+        QString Name;
+        bool Valid;
+    } cases[] = {
+        {"report.docx", true},  {"计划 2025", true},          {".hidden", true},       {QString(255, u'n'), true},
+        {"", false},            {".", false},                 {"..", false},           {"a/b", false},
+        {"a\\b", false},        {"a\tb", false},              {"a\nb", false},         {QString(256, u'n'), false},
+        {QString(86, QChar(0x6587)), false}, // 258 bytes of UTF-8
+        {QStringLiteral("a") + QChar(0) + "b", false},        {QString(QChar(0xD800)), false},
+        {QStringLiteral("x") + QChar(0x7F), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSingleFileName(c.Name), c.Valid) << S(c.Name);
+}
+
+TEST_F(FileTools, OnlyTreesOfEmptyFoldersAreRemoved)
+{
+    QDir().mkpath(Path("empty/a/b"));
+    QDir().mkpath(Path("empty/c"));
+    EXPECT_FALSE(FolderTreeHoldsFiles(Path("empty")));
+    QString error;
+    EXPECT_TRUE(RemoveEmptyFolderTree(Path("empty/"), &error)) << S(error);
+    EXPECT_FALSE(QFileInfo::exists(Path("empty")));
+
+    // A file deep down (hidden ones count) keeps its folders and those above.
+    Write("full/a/b/.keep");
+    QDir().mkpath(Path("full/c"));
+    EXPECT_TRUE(FolderTreeHoldsFiles(Path("full")));
+    error.clear();
+    EXPECT_FALSE(RemoveEmptyFolderTree(Path("full"), &error));
+    EXPECT_TRUE(error.contains(Path("full/a/b/.keep"))) << S(error);
+    EXPECT_TRUE(QFileInfo::exists(Path("full/a/b/.keep")));
+    EXPECT_FALSE(QFileInfo::exists(Path("full/c"))) << "empty folders beside it go";
+
+    // A link is an entry: never followed, never removed, keeps its folder.
+    Write("target/precious.txt");
+    QDir().mkpath(Path("linked/a"));
+    ASSERT_TRUE(QFile::link(Path("target"), Path("linked/a/link")));
+    ASSERT_TRUE(QFile::link(Path("linked"), Path("linked/a/loop")));
+    EXPECT_TRUE(FolderTreeHoldsFiles(Path("linked")));
+    EXPECT_FALSE(RemoveEmptyFolderTree(Path("linked")));
+    EXPECT_TRUE(QFileInfo::exists(Path("target/precious.txt")));
+    EXPECT_TRUE(QFileInfo(Path("linked/a/link")).isSymLink());
+
+    // The folder itself must not be a link.
+    QDir().mkpath(Path("real"));
+    ASSERT_TRUE(QFile::link(Path("real"), Path("alias")));
+    EXPECT_FALSE(RemoveEmptyFolderTree(Path("alias")));
+    EXPECT_TRUE(QFileInfo(Path("real")).isDir());
+    EXPECT_TRUE(FolderTreeHoldsFiles(Path("alias")));
+    EXPECT_FALSE(RemoveEmptyFolderTree("relative/path"));
+    EXPECT_FALSE(RemoveEmptyFolderTree("/"));
+}
+
+} // namespace

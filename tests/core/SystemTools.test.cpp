@@ -4,6 +4,11 @@
 #include "platform/IdleTime.h"
 #include "platform/NetworkAdapter.h"
 
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,3 +66,29 @@ TEST(SystemTools, RegistryKeysAreMissing)
 }
 
 } // namespace
+
+TEST(ShellTools, TemplatesFolderFromTheUserDirectories)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    TestSupport::ScopedEnv env("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString home = QDir::homePath();
+    EXPECT_EQ(UserTemplatesFolder(), home + "/Templates") << "no file: the default";
+    const struct {
+        const char* Line;
+        QString Folder;
+    } cases[] = {
+        {"XDG_TEMPLATES_DIR=\"$HOME/Vorlagen\"", home + "/Vorlagen"},
+        {"XDG_TEMPLATES_DIR=\"/srv/tpl\"", "/srv/tpl"},
+        {"XDG_TEMPLATES_DIR=\"$HOME/\"", ""},
+        {"XDG_TEMPLATES_DIR=\"relative\"", ""},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"", home + "/Templates"},
+    };
+    for (const auto& c : cases) {
+        QFile file(config.filePath("user-dirs.dirs"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("# xdg-user-dirs\n") + c.Line + "\n");
+        file.close();
+        EXPECT_EQ(UserTemplatesFolder(), c.Folder) << c.Line;
+    }
+}

@@ -83,7 +83,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 62},
+        {"LanguageCtr_DataMgr", 68},
         {"LanguageCtr_Form", 544},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},

@@ -66,6 +66,12 @@ const TResStringRec sdxProjectDirName{"sdxProjectDirName", "项目"};
 const TResStringRec sdxGlobalDirName{"sdxGlobalDirName", "目标管理"};
 const TResStringRec sdxNull{"sdxNull", "Null"};
 const TResStringRec sdxComfirmAutoBackup{"sdxComfirmAutoBackup", "Whether to back up the data automatically"};
+const TResStringRec sdxAttachRunFileAsk{"sdxAttachRunFileAsk", "[%s] is a program or a script: opening it runs it. Open it anyway?"};
+const TResStringRec sdxInvalidFileName{"sdxInvalidFileName", "[%s] is not a valid name: a name holds no \"/\", \"\\\" or control character, is not \".\" or \"..\", and has at most 255 bytes"};
+const TResStringRec sdxFileNameExists{"sdxFileNameExists", "[%s] already exists"};
+const TResStringRec sdxAttachPathOutside{"sdxAttachPathOutside", "[%s] is not inside the attachment directory"};
+const TResStringRec sdxAttachSetLinkOutside{"sdxAttachSetLinkOutside", "[%s] is not inside the attachment directory, so it is attached again as before: %s"};
+const TResStringRec sdxDeleteDirectoryFailed{"sdxDeleteDirectoryFailed", "Cannot delete the folder [%s]: %s"};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -133,6 +139,12 @@ const TResStringRec* const AllTexts[] = {
     &sdxGlobalDirName,
     &sdxNull,
     &sdxComfirmAutoBackup,
+    &sdxAttachRunFileAsk,
+    &sdxInvalidFileName,
+    &sdxFileNameExists,
+    &sdxAttachPathOutside,
+    &sdxAttachSetLinkOutside,
+    &sdxDeleteDirectoryFailed,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -196,6 +208,12 @@ const TChineseText ChineseTexts[] = {
     {&sdxSelectOneMoreAccount, "请至少选择一个帐户"},
     {&sdxNull, "空"},
     {&sdxComfirmAutoBackup, "是否自动备份数据"},
+    {&sdxAttachRunFileAsk, "[%s]是程序或脚本，打开它就会运行它。仍要打开吗？"},
+    {&sdxInvalidFileName, "[%s]不是有效的名称：名称不能包含“/”、“\\”或控制字符，不能是“.”或“..”，最长255字节"},
+    {&sdxFileNameExists, "[%s]已经存在"},
+    {&sdxAttachPathOutside, "[%s]不在附件目录中"},
+    {&sdxAttachSetLinkOutside, "[%s]不在附件目录中，按原来的方式重新关联：%s"},
+    {&sdxDeleteDirectoryFailed, "无法删除文件夹[%s]：%s"},
 };
 
 } // namespace

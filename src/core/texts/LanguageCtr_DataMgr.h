@@ -80,6 +80,12 @@ extern const TResStringRec sdxGlobalDirName;
 // Read by nothing yet.
 extern const TResStringRec sdxNull;
 extern const TResStringRec sdxComfirmAutoBackup;
+extern const TResStringRec sdxAttachRunFileAsk;
+extern const TResStringRec sdxInvalidFileName;
+extern const TResStringRec sdxFileNameExists;
+extern const TResStringRec sdxAttachPathOutside;
+extern const TResStringRec sdxAttachSetLinkOutside;
+extern const TResStringRec sdxDeleteDirectoryFailed;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).

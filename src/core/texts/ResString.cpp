@@ -54,3 +54,17 @@ void EnterChineseTexts(std::span<const TChineseText> texts)
     for (const TChineseText& c : texts)
         cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
 }
+
+QString FormatResString(const TResStringRec& text, const QStringList& values)
+{
+    QString result = LoadResString(text);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        result.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return result;
+}

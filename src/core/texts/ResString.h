@@ -25,6 +25,10 @@ inline QString ResStringDefault(const TResStringRec& text)
     return QString::fromUtf8(text.English);
 }
 
+// The text (LoadResString) with each "%s" replaced by the next value, in
+// order; values inserted are not searched again.
+QString FormatResString(const TResStringRec& text, const QStringList& values);
+
 // Whether a (Chinese) text was entered for the text.
 bool cxHasResourceString(const TResStringRec& text);
 

@@ -28,6 +28,10 @@ void RegisterTaskStore()
     center.FinishInterruptedWrites.push_back([](TDataMgrCenter& dataCenter, bool cloudAccount) {
         TInboxKnowledgeJournal::FinishAccount(dataCenter, cloudAccount);
     });
+    center.ProjectPath = [](TDataMgrCenter& centre, bool cloudAccount, const QString& taskID) {
+        auto* folders = centre.DataMgr<TDataMgrFolderProject>(dmFolderProject);
+        return folders ? folders->GetProjectPath(cloudAccount, taskID) : QString();
+    };
 
     TDataMgrCenter::RegisterManagerFactory(dmFolderProject, &TDataMgrFolderProject::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmNextAction, &TDataMgrNextAction::Factory);

@@ -276,6 +276,22 @@ TEST_F(ProjectCache, ARestoreReadsTheCacheAndTheListsAgain)
     EXPECT_EQ(CellOf(Wbs(), true, "P", "Subject").toString(), QStringLiteral("Restored"));
 }
 
+// The attachments page asks the data centre for a task's folder path; the
+// program's registration answers it from the folder model.
+TEST_F(ProjectCache, TheRegisteredProjectPathHookAsksTheFolderModel)
+{
+    SeedChain();
+    Cache().Load();
+    RegisterTaskStore();
+    const auto hook = DataMgrCenterHooks().ProjectPath;
+    ASSERT_TRUE(hook);
+    EXPECT_EQ(hook(*Center, true, "L10"), QStringLiteral("Plans/Launch/"));
+    EXPECT_EQ(hook(*Center, true, "no such task"), QString());
+    TDataMgrCenter bare{TDataMgrCenterHooks{}};
+    EXPECT_EQ(hook(bare, true, "L10"), QString()) << "no folder model: no path";
+    EXPECT_EQ(bare.GetProjectPath(true, "L10"), QString()) << "no hook: no path";
+}
+
 // 100,000 tasks on one chain below a project: the list loads and a rename
 // of the project reaches the last task (one step per record, no walk per
 // ancestor of each row).
