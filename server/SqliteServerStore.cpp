@@ -82,7 +82,10 @@ public:
             " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
             " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
-            " RowValues BLOB NOT NULL, PRIMARY KEY (TableName, RowKey)) WITHOUT ROWID;"
+            " RowValues BLOB NOT NULL);"
+            // Rows are large (a whole row's values): a rowid table with the
+            // key in an index keeps the key's B-tree small.
+            "CREATE UNIQUE INDEX IF NOT EXISTS RowVersionKey ON RowVersion (TableName, RowKey);"
             "CREATE INDEX IF NOT EXISTS RowVersionRevision ON RowVersion (Revision);"));
     }
 
@@ -138,8 +141,7 @@ public:
                        const std::function<void(const QString&, const TTransferRow&)>& visit) override
     {
         TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowValues FROM RowVersion"
-                                             " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"
-                                             " ORDER BY TableName, RowKey"));
+                                             " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"));
         st.BindInt64(1, above);
         st.BindInt64(2, upTo);
         st.BindInt64(3, includeOwn ? 1 : 0);
