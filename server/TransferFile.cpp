@@ -172,7 +172,7 @@ void ReadUploadFile(const QString& AFile, const QByteArray& ATransferKey, const 
                         break;
                     case TSqlStatement::SqlText:
                         cell.Type = TTransferCell::Text;
-                        cell.Bytes = st.ColumnText(i).toUtf8();
+                        cell.Bytes = st.ColumnTextBytes(i);
                         break;
                     case TSqlStatement::SqlBlob:
                         cell.Type = TTransferCell::Blob;
@@ -244,7 +244,7 @@ bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
             st.BindDouble(at, cell.Double);
             break;
         case TTransferCell::Text:
-            st.BindText(at, QString::fromUtf8(cell.Bytes));
+            st.BindTextBytes(at, cell.Bytes);
             break;
         case TTransferCell::Blob:
             st.BindBlob(at, cell.Bytes);
