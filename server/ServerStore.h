@@ -76,8 +76,8 @@ public:
     virtual void SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) = 0;
     // True while a row above ARevision exists that another device uploaded.
     virtual bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
-    // Rows with a revision in (AAbove, AUpTo], in table order; another
-    // device's only unless AIncludeOwn.
+    // Rows with a revision in (AAbove, AUpTo], in no particular order;
+    // another device's only unless AIncludeOwn.
     virtual void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
                                const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit) = 0;
     virtual std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) = 0;

@@ -82,7 +82,10 @@ public:
             " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
             " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
-            " RowValues BLOB NOT NULL, PRIMARY KEY (TableName, RowKey)) WITHOUT ROWID;"
+            " RowValues BLOB NOT NULL);"
+            // Rows are large (a whole row's values): a rowid table with the
+            // key in an index keeps the key's B-tree small.
+            "CREATE UNIQUE INDEX IF NOT EXISTS RowVersionKey ON RowVersion (TableName, RowKey);"
             "CREATE INDEX IF NOT EXISTS RowVersionRevision ON RowVersion (Revision);"));
     }
 
@@ -138,8 +141,7 @@ public:
                        const std::function<void(const QString&, const TTransferRow&)>& visit) override
     {
         TSqlStatement st(FDb, QStringLiteral("SELECT TableName, RowValues FROM RowVersion"
-                                             " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"
-                                             " ORDER BY TableName, RowKey"));
+                                             " WHERE Revision > ? AND Revision <= ? AND (? OR DeviceTag <> ?)"));
         st.BindInt64(1, above);
         st.BindInt64(2, upTo);
         st.BindInt64(3, includeOwn ? 1 : 0);
@@ -185,9 +187,11 @@ class TSqliteAccountMerge : public IAccountMerge {
 public:
     TSqliteAccountMerge(TSqliteAccountData& data, const QString& tag)
         : FData(data), FDb(data.FDb), FTag(tag), FTx(data.FDb),
-          FSelect(FDb, QStringLiteral("SELECT RowValues FROM RowVersion WHERE TableName = ? AND RowKey = ?")),
-          FWrite(FDb, QStringLiteral("INSERT OR REPLACE INTO RowVersion (TableName, RowKey, Revision, DeviceTag,"
-                                     " Removed, ChangedAt, RowValues) VALUES (?, ?, ?, ?, ?, ?, ?)"))
+          FSelect(FDb, QStringLiteral("SELECT RowValues, rowid FROM RowVersion WHERE TableName = ? AND RowKey = ?")),
+          FWrite(FDb, QStringLiteral("INSERT INTO RowVersion (TableName, RowKey, Revision, DeviceTag,"
+                                     " Removed, ChangedAt, RowValues) VALUES (?, ?, ?, ?, ?, ?, ?)")),
+          FUpdate(FDb, QStringLiteral("UPDATE RowVersion SET Revision = ?, DeviceTag = ?, Removed = ?, ChangedAt = ?,"
+                                      " RowValues = ? WHERE rowid = ?"))
     {
         FNext = data.Revision() + 1;
     }
@@ -199,8 +203,10 @@ public:
         FSelect.BindText(2, key);
         TTransferRow stored;
         TTransferRow merged = row;
+        qint64 rowid = -1;
         if (FSelect.Step()) {
             const QByteArray bytes = FSelect.ColumnBlob(0);
+            rowid = FSelect.ColumnInt64(1);
             if (!TTransferRow::Decode(bytes.constData(), bytes.size(), stored))
                 throw TServerStoreError("A stored row does not decode");
             merged = stored.Overlaid(row);
@@ -210,6 +216,18 @@ public:
             }
         }
         FSelect.Reset();
+        if (rowid >= 0) {
+            FUpdate.Reset();
+            FUpdate.BindInt64(1, FNext);
+            FUpdate.BindText(2, FTag);
+            FUpdate.BindInt64(3, merged.IsRemoval() ? 1 : 0);
+            FUpdate.BindInt64(4, QDateTime::currentSecsSinceEpoch());
+            FUpdate.BindBlob(5, merged.Encode());
+            FUpdate.BindInt64(6, rowid);
+            FUpdate.Execute();
+            FChanged = true;
+            return true;
+        }
         FWrite.Reset();
         FWrite.BindText(1, table);
         FWrite.BindText(2, key);
@@ -245,6 +263,7 @@ public:
         device.Execute();
         FSelect.Reset();
         FWrite.Reset();
+        FUpdate.Reset();
         FTx.Commit();
         return revision;
     }
@@ -254,7 +273,7 @@ private:
     TSqlDatabase& FDb;
     QString FTag;
     TSqlTransaction FTx;
-    TSqlStatement FSelect, FWrite;
+    TSqlStatement FSelect, FWrite, FUpdate;
     qint64 FNext = 1;
     bool FChanged = false;
 };

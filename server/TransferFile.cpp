@@ -172,7 +172,7 @@ void ReadUploadFile(const QString& AFile, const QByteArray& ATransferKey, const 
                         break;
                     case TSqlStatement::SqlText:
                         cell.Type = TTransferCell::Text;
-                        cell.Bytes = st.ColumnText(i).toUtf8();
+                        cell.Bytes = st.ColumnTextBytes(i);
                         break;
                     case TSqlStatement::SqlBlob:
                         cell.Type = TTransferCell::Blob;
@@ -208,42 +208,33 @@ TChangeFileWriter::~TChangeFileWriter()
     FTx.reset();
 }
 
-TSqlStatement& TChangeFileWriter::Insert(const QString& ATable, const QStringList& AColumns)
-{
-    const QString id = ATable + QLatin1Char('\n') + AColumns.join(QLatin1Char('\n'));
-    auto it = FInserts.find(id);
-    if (it == FInserts.end()) {
-        QStringList quoted, marks;
-        for (const QString& column : AColumns) {
-            quoted << QuoteName(column);
-            marks << QStringLiteral("?");
-        }
-        it = FInserts.insert(id, std::make_shared<TSqlStatement>(
-                                     FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(QuoteName(ATable), quoted.join(QStringLiteral(", ")),
-                                                   marks.join(QStringLiteral(", ")))));
-    }
-    return **it;
-}
-
 bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
 {
-    const TTransferTable* table = FSchema.Table(ATable);
-    if (!table)
+    const QString id = ATable + QLatin1Char('\n') + ARow.Columns.join(QLatin1Char('\n'));
+    auto it = FInserts.find(id);
+    if (it == FInserts.end()) {
+        TInsert insert;
+        const TTransferTable* table = FSchema.Table(ATable);
+        QStringList quoted, marks;
+        for (qsizetype i = 0; table && i < ARow.Columns.size(); ++i)
+            if (table->Columns.contains(ARow.Columns[i])) {
+                quoted << QuoteName(ARow.Columns[i]);
+                marks << QStringLiteral("?");
+                insert.Cells.push_back(static_cast<int>(i));
+            }
+        // Rows of tables or columns the template lacks are skipped.
+        if (!insert.Cells.empty())
+            insert.Statement = std::make_shared<TSqlStatement>(
+                FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(QuoteName(ATable), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        it = FInserts.insert(id, insert);
+    }
+    if (!it->Statement)
         return false;
-    QStringList columns;
-    std::vector<int> cells;
-    for (qsizetype i = 0; i < ARow.Columns.size(); ++i)
-        if (table->Columns.contains(ARow.Columns[i])) {
-            columns << ARow.Columns[i];
-            cells.push_back(static_cast<int>(i));
-        }
-    if (columns.isEmpty())
-        return false;
-    TSqlStatement& st = Insert(ATable, columns);
+    TSqlStatement& st = *it->Statement;
     st.Reset();
-    for (size_t i = 0; i < cells.size(); ++i) {
-        const TTransferCell& cell = ARow.Cells[static_cast<size_t>(cells[i])];
+    for (size_t i = 0; i < it->Cells.size(); ++i) {
+        const TTransferCell& cell = ARow.Cells[static_cast<size_t>(it->Cells[i])];
         const int at = static_cast<int>(i) + 1;
         switch (cell.Type) {
         case TTransferCell::Integer:
@@ -253,7 +244,7 @@ bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
             st.BindDouble(at, cell.Double);
             break;
         case TTransferCell::Text:
-            st.BindText(at, QString::fromUtf8(cell.Bytes));
+            st.BindTextBytes(at, cell.Bytes);
             break;
         case TTransferCell::Blob:
             st.BindBlob(at, cell.Bytes);
@@ -269,8 +260,9 @@ bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
 
 void TChangeFileWriter::Finish()
 {
-    for (auto& st : FInserts)
-        st->Reset();
+    for (auto& insert : FInserts)
+        if (insert.Statement)
+            insert.Statement->Reset();
     FTx->Commit();
     FInserts.clear();
     FTx.reset();

@@ -17,6 +17,7 @@
 
 #include "platform/SqlCipher.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -82,9 +83,13 @@ public:
     void Finish();
 
 private:
-    Platform::TSqlStatement& Insert(const QString& ATable, const QStringList& AColumns);
     const TTransferSchema& FSchema;
     Platform::TSqlDatabase FDb;
     std::unique_ptr<Platform::TSqlTransaction> FTx;
-    QMap<QString, std::shared_ptr<Platform::TSqlStatement>> FInserts;
+    struct TInsert {
+        std::shared_ptr<Platform::TSqlStatement> Statement;
+        std::vector<int> Cells; // which cells of the row, in the statement's order
+    };
+    // By table and the row's columns.
+    QHash<QString, TInsert> FInserts;
 };

@@ -72,6 +72,9 @@ bool TTransferRow::IsRemoval() const
 
 TTransferRow TTransferRow::Overlaid(const TTransferRow& AUpdate) const
 {
+    // The common case: the upload has every column the stored row has.
+    if (Columns == AUpdate.Columns)
+        return AUpdate;
     TTransferRow result = *this;
     for (qsizetype i = 0; i < AUpdate.Columns.size(); ++i) {
         const int at = result.IndexOf(AUpdate.Columns[i]);
@@ -87,6 +90,13 @@ TTransferRow TTransferRow::Overlaid(const TTransferRow& AUpdate) const
 
 bool TTransferRow::SameContent(const TTransferRow& AOther) const
 {
+    if (Columns == AOther.Columns) {
+        for (qsizetype i = 0; i < Columns.size(); ++i)
+            if (!(Cells[static_cast<size_t>(i)] == AOther.Cells[static_cast<size_t>(i)]) && Columns[i] != UpdateDTColumn
+                && Columns[i] != ClientModifyColumn)
+                return false;
+        return true;
+    }
     const auto covers = [](const TTransferRow& a, const TTransferRow& b) {
         for (qsizetype i = 0; i < a.Columns.size(); ++i) {
             const QString& name = a.Columns[i];

@@ -385,6 +385,14 @@ void TSqlStatement::BindText(int index, const QString& value)
                                        SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void TSqlStatement::BindTextBytes(int index, const QByteArray& value)
+{
+    BeginBind(index);
+    // An empty text is a text, not NULL.
+    EndBind(index, sqlite3_bind_text64(FStmt, index, value.isNull() ? "" : value.constData(),
+                                       static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
 void TSqlStatement::BindBlob(int index, const QByteArray& value)
 {
     BeginBind(index);
@@ -576,6 +584,12 @@ QString TSqlStatement::ColumnText(int i) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(FStmt, i)) : QString();
+}
+
+QByteArray TSqlStatement::ColumnTextBytes(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+    return text ? QByteArray(text, sqlite3_column_bytes(FStmt, i)) : QByteArray();
 }
 
 QByteArray TSqlStatement::ColumnBlob(int i) const

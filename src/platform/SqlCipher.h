@@ -147,6 +147,8 @@ public:
     void BindDouble(int index, double value);
     void BindText(int index, const QString& value);
     void BindBlob(int index, const QByteArray& value);
+    // Text given as its UTF-8 bytes, stored as they are.
+    void BindTextBytes(int index, const QByteArray& value);
     void BindAll(const QVariantMap& named);
     void BindAll(const QVariantList& positional);
 
@@ -178,6 +180,8 @@ public:
     // Text of any storage class as SQLite converts it (NULL gives "").
     QString ColumnText(int i) const;
     QByteArray ColumnBlob(int i) const;
+    // The bytes of a text value as stored (no conversion, nothing lost).
+    QByteArray ColumnTextBytes(int i) const;
     // Size in bytes of a text or blob value, without copying it.
     int ColumnBytes(int i) const;
 

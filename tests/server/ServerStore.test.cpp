@@ -61,6 +61,7 @@ QStringList Changes(IAccountData& data, const QString& tag, qint64 above, bool o
         keys << table + QLatin1Char(':') + row.KeyText(QStringLiteral("TaskID")) + QLatin1Char('=')
                     + QString::fromUtf8(row.Cell(QStringLiteral("Subject")) ? row.Cell(QStringLiteral("Subject"))->Bytes : QByteArray());
     });
+    keys.sort();
     return keys;
 }
 
