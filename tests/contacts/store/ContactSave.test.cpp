@@ -393,4 +393,23 @@ TEST_F(ContactSave, PickListsOfTheDataCentreComeFromTheLiveContacts)
     DataMgrCenterHooks().ContactDistinctValues = nullptr;
 }
 
+TEST_F(ContactSave, SavesRunOnAfterTheirConnectionWasClosedAndOpenedAgain)
+{
+    const QString file = Db.DataBaseFileName();
+    TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("FIRST")));
+    for (int round = 0; round < 2; ++round) {
+        Db.Disconnect();
+        EXPECT_THROW(TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("CLOSED"))), Platform::TSqlError);
+        Db.Connect(file, false);
+        TContactEditData data = Full(QStringLiteral("AGAIN%1").arg(round));
+        TSQLiteContact(&Db).SaveContactEdit(data);
+        data.EditFormState = efsEdit;
+        data.SetText(cfMK66, QStringLiteral("edited"));
+        TSQLiteContact(&Db).SaveContactEdit(data);
+    }
+    EXPECT_EQ(Count(QStringLiteral("ContactMK66")), 3);
+    EXPECT_EQ(Count(QStringLiteral("ContactMK66"), QStringLiteral("MK66 = 'edited'")), 2);
+    EXPECT_EQ(Count(QStringLiteral("ContactMain"), QStringLiteral("ContactID = 'CLOSED'")), 0);
+}
+
 } // namespace
