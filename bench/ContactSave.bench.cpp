@@ -8,7 +8,8 @@
 //   time per save or edit.
 // - CleanContact of the 10,000 contacts at DeleteFlag 2 against raw DELETE
 //   statements over a key list. purge_vs_raw = ours / raw; purge_ms ours.
-// Rounds alternate which side goes first; the counters are medians.
+// Rounds alternate which side goes first; the counters are medians. Both
+// sides run with synchronous = OFF.
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
 #include "contacts/store/SQLite.Contact.h"
@@ -57,6 +58,10 @@ void OpenFresh(TAccount& a, const QString& folder)
     a.Task.Connect(folder + QStringLiteral("Task.db"), false);
     UpgradeTaskDatabase(a.Task);
     a.Attachments.Connect(folder + QStringLiteral("Attachment.db"), false);
+    // Both sides on the same settings, without waiting for the disk at
+    // each of the 40,000 commits: the figures compare the statements.
+    for (TDMSQLite* db : {&a.Task, &a.Attachments})
+        db->SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
 }
 
 std::vector<TContactEditData> MakeContacts()

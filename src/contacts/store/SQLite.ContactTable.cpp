@@ -7,6 +7,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <array>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -80,10 +82,50 @@ const TTableStatements& Statements(TContactTable table)
     return all[size_t(table)];
 }
 
+// The single-row writes of a whole-contact save run thousands of times on
+// a handful of connections: their statements are prepared once per
+// connection and kept. A kept statement whose connection was closed (or
+// whose connection object is gone) refuses its first bind; it is then
+// prepared anew.
+Platform::TSqlStatement& Prepared(TDMSQLite* db, const QString& sql, const QVariant& firstValue)
+{
+    using TKey = std::pair<const void*, QString>;
+    static std::map<TKey, std::unique_ptr<Platform::TSqlStatement>> kept;
+    // Keys of connections long gone pile up in test runs; start afresh now
+    // and then.
+    if (kept.size() > 512)
+        kept.clear();
+    std::unique_ptr<Platform::TSqlStatement>& slot = kept[TKey(&db->SQLiteConnection(), sql)];
+    for (int attempt = 0;; ++attempt) {
+        if (!slot)
+            slot = std::make_unique<Platform::TSqlStatement>(db->Prepare(sql));
+        try {
+            slot->Bind(1, firstValue);
+            return *slot;
+        } catch (const Platform::TSqlError&) {
+            slot.reset();
+            if (attempt > 0)
+                throw;
+        }
+    }
+}
+
 int Run(TDMSQLite* db, const QString& sql, const TContactRow& row)
 {
-    Platform::TSqlStatement st = db->Prepare(sql);
-    for (int i = 0; i < row.size(); ++i)
+    Platform::TSqlStatement& st = Prepared(db, sql, row.value(0));
+    // Unbound and back at its start whatever happens, so that a kept
+    // statement never holds a read or a value.
+    struct TResetGuard {
+        Platform::TSqlStatement& St;
+        ~TResetGuard()
+        {
+            try {
+                St.Reset();
+            } catch (...) {
+            }
+        }
+    } guard{st};
+    for (int i = 1; i < row.size(); ++i)
         st.Bind(i + 1, row.at(i));
     return st.Execute();
 }

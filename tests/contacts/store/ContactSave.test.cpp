@@ -24,21 +24,6 @@ using namespace ContactStoreFixture;
 
 namespace {
 
-std::unique_ptr<TSQLiteContactTable> TableClass(TContactTable table, TDMSQLite* db)
-{
-    switch (table) {
-    case ctMain: return std::make_unique<TSQLiteContactMain>(db);
-    case ctPhone: return std::make_unique<TSQLiteContactPhone>(db);
-    case ctInternet: return std::make_unique<TSQLiteContactInternet>(db);
-    case ctCompany: return std::make_unique<TSQLiteContactCompany>(db);
-    case ctAddress: return std::make_unique<TSQLiteContactAddress>(db);
-    case ctAuxiliary: return std::make_unique<TSQLiteContactAuxiliary>(db);
-    case ctUser: return std::make_unique<TSQLiteContactUser>(db);
-    case ctMK66: return std::make_unique<TSQLiteContactMK66>(db);
-    default: return nullptr;
-    }
-}
-
 TEST(ContactColumns, TablesJoinedViewAndSearchFollowOneList)
 {
     const int sizes[ctCount] = {17, 20, 12, 11, 16, 22, 10, 70};
@@ -406,6 +391,25 @@ TEST_F(ContactSave, PickListsOfTheDataCentreComeFromTheLiveContacts)
     EXPECT_EQ(hook(Db, pklCompanyKind), QStringList{QStringLiteral("私营")});
     EXPECT_TRUE(hook(Db, pklFolk).isEmpty());
     DataMgrCenterHooks().ContactDistinctValues = nullptr;
+}
+
+TEST_F(ContactSave, SavesRunOnAfterTheirConnectionWasClosedAndOpenedAgain)
+{
+    const QString file = Db.DataBaseFileName();
+    TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("FIRST")));
+    for (int round = 0; round < 2; ++round) {
+        Db.Disconnect();
+        EXPECT_THROW(TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("CLOSED"))), Platform::TSqlError);
+        Db.Connect(file, false);
+        TContactEditData data = Full(QStringLiteral("AGAIN%1").arg(round));
+        TSQLiteContact(&Db).SaveContactEdit(data);
+        data.EditFormState = efsEdit;
+        data.SetText(cfMK66, QStringLiteral("edited"));
+        TSQLiteContact(&Db).SaveContactEdit(data);
+    }
+    EXPECT_EQ(Count(QStringLiteral("ContactMK66")), 3);
+    EXPECT_EQ(Count(QStringLiteral("ContactMK66"), QStringLiteral("MK66 = 'edited'")), 2);
+    EXPECT_EQ(Count(QStringLiteral("ContactMain"), QStringLiteral("ContactID = 'CLOSED'")), 0);
 }
 
 } // namespace

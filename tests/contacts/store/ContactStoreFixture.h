@@ -6,6 +6,14 @@
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
 #include "contacts/store/SQLite.Contact.h"
+#include "contacts/store/SQLite.ContactAddress.h"
+#include "contacts/store/SQLite.ContactAuxiliary.h"
+#include "contacts/store/SQLite.ContactCompany.h"
+#include "contacts/store/SQLite.ContactInternet.h"
+#include "contacts/store/SQLite.ContactMK66.h"
+#include "contacts/store/SQLite.ContactMain.h"
+#include "contacts/store/SQLite.ContactPhone.h"
+#include "contacts/store/SQLite.ContactUser.h"
 #include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
@@ -20,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlcipher/sqlite3.h>
+
+#include <memory>
 
 namespace ContactStoreFixture {
 
@@ -38,6 +48,22 @@ public:
         return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
     }
 };
+
+// The table class of one of the eight contact tables.
+inline std::unique_ptr<TSQLiteContactTable> TableClass(TContactTable table, TDMSQLite* db)
+{
+    switch (table) {
+    case ctMain: return std::make_unique<TSQLiteContactMain>(db);
+    case ctPhone: return std::make_unique<TSQLiteContactPhone>(db);
+    case ctInternet: return std::make_unique<TSQLiteContactInternet>(db);
+    case ctCompany: return std::make_unique<TSQLiteContactCompany>(db);
+    case ctAddress: return std::make_unique<TSQLiteContactAddress>(db);
+    case ctAuxiliary: return std::make_unique<TSQLiteContactAuxiliary>(db);
+    case ctUser: return std::make_unique<TSQLiteContactUser>(db);
+    case ctMK66: return std::make_unique<TSQLiteContactMK66>(db);
+    default: return nullptr;
+    }
+}
 
 // Every row of a table in a fixed order, every column, storage classes
 // shown ("i:" integer, "t:" text, "b:" blob, "<null>").

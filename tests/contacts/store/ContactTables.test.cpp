@@ -27,21 +27,6 @@ using namespace ContactStoreFixture;
 
 namespace {
 
-std::unique_ptr<TSQLiteContactTable> TableClass(TContactTable table, TDMSQLite* db)
-{
-    switch (table) {
-    case ctMain: return std::make_unique<TSQLiteContactMain>(db);
-    case ctPhone: return std::make_unique<TSQLiteContactPhone>(db);
-    case ctInternet: return std::make_unique<TSQLiteContactInternet>(db);
-    case ctCompany: return std::make_unique<TSQLiteContactCompany>(db);
-    case ctAddress: return std::make_unique<TSQLiteContactAddress>(db);
-    case ctAuxiliary: return std::make_unique<TSQLiteContactAuxiliary>(db);
-    case ctUser: return std::make_unique<TSQLiteContactUser>(db);
-    case ctMK66: return std::make_unique<TSQLiteContactMK66>(db);
-    default: return nullptr;
-    }
-}
-
 class ContactTableClasses : public TContactDb {
 protected:
     // A second task database (the transfer file of a synchronisation).
