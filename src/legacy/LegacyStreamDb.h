@@ -69,7 +69,7 @@ private:
     bool ReadRow(std::vector<TLegacyValue>& ARow);
     void SkipTable();
 
-    static constexpr qint64 BufferSize = 256 * 1024;
+    static constexpr qint64 BufferSize = 64 * 1024;
     ILegacyByteSource& FSource;
     QByteArray FBuffer;
     qint64 FBufferPos = 0;
