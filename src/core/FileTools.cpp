@@ -419,3 +419,18 @@ QString GetResolvedPath(const QString& path)
         return resolved;
     return (resolved == QLatin1String("/") ? resolved : resolved + QLatin1Char('/')) + missing.join(QLatin1Char('/'));
 }
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}

@@ -112,3 +112,7 @@ int WriteTextFile(const QString& text, const QString& fileName, bool append);
 // that does not exist yet follows as written. A relative path is taken
 // from the current folder; empty for an empty path.
 QString GetResolvedPath(const QString& path);
+
+// Writes all bytes to a descriptor, going on after interruptions; false
+// on the first error.
+bool WriteAll(int fd, const char* data, qint64 size);
