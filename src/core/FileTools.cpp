@@ -570,3 +570,18 @@ bool RemoveEmptyFolderTree(const QString& folder, QString* error)
         return fail(errno);
     return true;
 }
+
+bool WriteAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}

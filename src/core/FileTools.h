@@ -130,3 +130,7 @@ bool RemoveEmptyFolderTree(const QString& folder, QString* error = nullptr);
 // links, holds any entry other than folders (files, links, names starting
 // with "." included). A folder that cannot be read counts as holding one.
 bool FolderTreeHoldsFiles(const QString& folder);
+
+// Writes all bytes to a descriptor, going on after interruptions; false
+// on the first error.
+bool WriteAll(int fd, const char* data, qint64 size);

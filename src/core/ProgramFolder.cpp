@@ -136,21 +136,6 @@ void SyncFolder(const QString& path)
     }
 }
 
-bool WriteAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 // Copies a file to a new file of mode 0600, on disk when it returns.
 bool CopyPrivateFile(const QString& from, const QString& to, QString* error)
 {

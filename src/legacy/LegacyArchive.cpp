@@ -1,6 +1,7 @@
 #include "legacy/LegacyArchive.h"
 
 #include "core/CodePage.h"
+#include "core/FileTools.h"
 #include "core/IniFile.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 
@@ -45,22 +46,6 @@ QString Printable(const QByteArray& ARaw)
     if (ValidUtf8(ARaw, text))
         return text;
     return QString::fromLatin1(ARaw.toHex(' '));
-}
-
-// Writes all bytes to a descriptor.
-bool WriteFd(int AFd, const char* AData, qint64 ASize)
-{
-    while (ASize > 0) {
-        const ssize_t n = ::write(AFd, AData, static_cast<size_t>(ASize));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        AData += n;
-        ASize -= n;
-    }
-    return true;
 }
 
 } // namespace
@@ -284,10 +269,10 @@ void TLegacyArchive::ExtractAll(const QString& AFolder)
             if (written + static_cast<zip_uint64_t>(n) > e.Size) {
                 failure = QStringLiteral("it holds more than the %1 bytes it declares").arg(e.Size);
                 // Keep what the declaration covers, not a byte more.
-                WriteFd(fd, buffer.constData(), static_cast<qint64>(e.Size - written));
+                WriteAll(fd, buffer.constData(), static_cast<qint64>(e.Size - written));
                 break;
             }
-            if (!WriteFd(fd, buffer.constData(), n)) {
+            if (!WriteAll(fd, buffer.constData(), n)) {
                 failure = QStringLiteral("\"%1\" cannot be written").arg(path);
                 break;
             }

@@ -62,6 +62,9 @@ TLegacyStage::TLegacyStage(const QString& AFileName, const QByteArray& AKey) : F
     ::close(fd);
     try {
         FDb.Open(AFileName, AKey, true);
+        // A scratch copy: its journal may live in memory (a rollback still
+        // works) and nothing needs to reach the disk before it is read.
+        FDb.ExecScript(QStringLiteral("PRAGMA cipher_page_size = 4096; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;"));
         FDb.ExecScript(QStringLiteral("CREATE TABLE %1 (TableName TEXT NOT NULL, Position INTEGER NOT NULL, "
                                       "ColumnName TEXT NOT NULL, Kind INTEGER NOT NULL)").arg(MetaTable));
     } catch (...) {

@@ -18,13 +18,6 @@ quint32 Get32(const QByteArray& ABytes, int APos)
     return v;
 }
 
-quint64 Get64(const QByteArray& ABytes, int APos)
-{
-    quint64 v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | static_cast<uchar>(ABytes.at(APos + i));
-    return v;
-}
 
 [[noreturn]] void Bad(const QString& AMessage)
 {
@@ -128,43 +121,72 @@ TLegacyStreamDb::~TLegacyStreamDb() = default;
 
 void TLegacyStreamDb::ReadExact(char* AData, qint64 ASize)
 {
-    qint64 done = 0;
-    while (done < ASize) {
-        const qint64 n = FSource.Read(AData + done, ASize - done);
-        if (n <= 0)
+    // Small reads come from the buffer, which is refilled in large steps;
+    // what the buffer cannot hold goes straight to the caller.
+    while (ASize > 0) {
+        if (FBufferPos < FBuffer.size()) {
+            const qint64 n = std::min<qint64>(ASize, FBuffer.size() - FBufferPos);
+            std::memcpy(AData, FBuffer.constData() + FBufferPos, static_cast<size_t>(n));
+            FBufferPos += n;
+            AData += n;
+            ASize -= n;
+            continue;
+        }
+        if (ASize >= BufferSize) {
+            const qint64 n = FSource.Read(AData, ASize);
+            if (n <= 0)
+                Bad(QStringLiteral("The stream ends early"));
+            AData += n;
+            ASize -= n;
+            continue;
+        }
+        FBuffer.resize(BufferSize);
+        const qint64 n = FSource.Read(FBuffer.data(), BufferSize);
+        if (n <= 0) {
+            FBuffer.clear();
+            FBufferPos = 0;
             Bad(QStringLiteral("The stream ends early"));
-        done += n;
+        }
+        FBuffer.resize(n);
+        FBufferPos = 0;
+    }
+}
+
+void TLegacyStreamDb::ReadFrame(TFrame& AFrame)
+{
+    char head[5];
+    ReadExact(head, 5);
+    AFrame.Tag = head[0];
+    quint32 length = 0;
+    for (int i = 4; i >= 1; --i)
+        length = (length << 8) | static_cast<uchar>(head[i]);
+    const qint64 max = MaxPayload(AFrame.Tag);
+    if (max < 0)
+        Bad(QStringLiteral("Unknown frame '%1'").arg(QLatin1Char(AFrame.Tag)));
+    if (length > max)
+        Bad(QStringLiteral("A frame '%1' of %2 bytes is larger than allowed").arg(QLatin1Char(AFrame.Tag)).arg(length));
+    // Grow in steps, so that a length the stream does not back costs no
+    // more memory than the bytes that actually came.
+    constexpr qint64 Step = 1 << 20;
+    qint64 done = 0;
+    AFrame.Payload.resize(std::min<qint64>(length, Step));
+    while (done < length) {
+        const qint64 part = std::min<qint64>(Step, length - done);
+        if (AFrame.Payload.size() < done + part)
+            AFrame.Payload.resize(done + part);
+        ReadExact(AFrame.Payload.data() + done, part);
+        done += part;
     }
 }
 
 TLegacyStreamDb::TFrame TLegacyStreamDb::ReadFrame()
 {
-    char head[5];
-    ReadExact(head, 5);
     TFrame f;
-    f.Tag = head[0];
-    quint32 length = 0;
-    for (int i = 4; i >= 1; --i)
-        length = (length << 8) | static_cast<uchar>(head[i]);
-    const qint64 max = MaxPayload(f.Tag);
-    if (max < 0)
-        Bad(QStringLiteral("Unknown frame '%1'").arg(QLatin1Char(f.Tag)));
-    if (length > max)
-        Bad(QStringLiteral("A frame '%1' of %2 bytes is larger than allowed").arg(QLatin1Char(f.Tag)).arg(length));
-    // Read in steps, so that a length the stream does not back costs no
-    // more memory than the bytes that actually came.
-    constexpr qint64 Step = 1 << 20;
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 part = std::min<qint64>(Step, length - done);
-        f.Payload.resize(done + part);
-        ReadExact(f.Payload.data() + done, part);
-        done += part;
-    }
+    ReadFrame(f);
     return f;
 }
 
-QString TLegacyStreamDb::Utf8(const QByteArray& ABytes, const char* AWhat)
+QString TLegacyStreamDb::Utf8(QByteArrayView ABytes, const char* AWhat)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(ABytes);
@@ -238,7 +260,8 @@ int TLegacyStreamDb::NextTable()
 bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
 {
     TTable& table = FTables[static_cast<size_t>(FOpen)];
-    TFrame f = ReadFrame();
+    TFrame& f = FFrame;
+    ReadFrame(f);
     if (f.Tag == TagEnd) {
         if (f.Payload.size() != 4 || Get32(f.Payload, 0) != FRowsRead)
             Bad(QStringLiteral("Table \"%1\" ends with a wrong row count").arg(table.Name));
@@ -253,11 +276,11 @@ bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
         Bad(QStringLiteral("Table \"%1\" gives more rows than its definition counts").arg(table.Name));
     ARow.resize(table.Columns.size());
     for (size_t i = 0; i < table.Columns.size(); ++i) {
-        f = ReadFrame();
+        ReadFrame(f);
         if (f.Tag != TagValue || f.Payload.isEmpty())
             Bad(QStringLiteral("A row of table \"%1\" is cut short").arg(table.Name));
         const auto kind = static_cast<TLegacyKind>(static_cast<uchar>(f.Payload.at(0)));
-        const QByteArray data = f.Payload.mid(1);
+        const QByteArrayView data(f.Payload.constData() + 1, f.Payload.size() - 1);
         TLegacyValue& v = ARow[i];
         if (kind != TLegacyKind::Null && kind != table.Columns[i].Kind)
             Bad(QStringLiteral("Column \"%1\" of table \"%2\" holds a value of another kind").arg(table.Columns[i].Name, table.Name));
@@ -265,20 +288,26 @@ bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
             if (data.size() != AExpected)
                 Bad(QStringLiteral("A value of column \"%1\" of table \"%2\" has a wrong size").arg(table.Columns[i].Name, table.Name));
         };
+        auto get64 = [&] {
+            quint64 bits = 0;
+            for (int k = 7; k >= 0; --k)
+                bits = (bits << 8) | static_cast<uchar>(data[k]);
+            return bits;
+        };
         switch (kind) {
         case TLegacyKind::Null: size(0); v = TLegacyValue::MakeNull(); break;
-        case TLegacyKind::Integer: size(8); v = TLegacyValue::MakeInteger(static_cast<qint64>(Get64(data, 0))); break;
-        case TLegacyKind::Currency: size(8); v = TLegacyValue::MakeCurrency(static_cast<qint64>(Get64(data, 0))); break;
+        case TLegacyKind::Integer: size(8); v = TLegacyValue::MakeInteger(static_cast<qint64>(get64())); break;
+        case TLegacyKind::Currency: size(8); v = TLegacyValue::MakeCurrency(static_cast<qint64>(get64())); break;
         case TLegacyKind::Boolean:
             size(1);
-            if (static_cast<uchar>(data.at(0)) > 1)
+            if (static_cast<uchar>(data[0]) > 1)
                 Bad(QStringLiteral("A Yes/No value of table \"%1\" is neither").arg(table.Name));
-            v = TLegacyValue::MakeBoolean(data.at(0) == 1);
+            v = TLegacyValue::MakeBoolean(data[0] == 1);
             break;
         case TLegacyKind::Double:
         case TLegacyKind::DateTime: {
             size(8);
-            const quint64 bits = Get64(data, 0);
+            const quint64 bits = get64();
             double d;
             std::memcpy(&d, &bits, sizeof d);
             v = kind == TLegacyKind::Double ? TLegacyValue::MakeDouble(d) : TLegacyValue::MakeDateTime(d);
@@ -288,9 +317,11 @@ bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
         case TLegacyKind::Guid:
             if (data.size() > static_cast<qsizetype>(MaxTextBytes))
                 Bad(QStringLiteral("A text of table \"%1\" is longer than %2 bytes").arg(table.Name).arg(MaxTextBytes));
-            v = kind == TLegacyKind::Text ? TLegacyValue::MakeText(Utf8(data, "text")) : TLegacyValue::MakeGuid(Utf8(data, "GUID"));
+            v = TLegacyValue();
+            v.Kind = kind;
+            v.Str = Utf8(data, kind == TLegacyKind::Text ? "text" : "GUID");
             break;
-        case TLegacyKind::Binary: v = TLegacyValue::MakeBinary(data); break;
+        case TLegacyKind::Binary: v = TLegacyValue::MakeBinary(data.toByteArray()); break;
         }
     }
     ++FRowsRead;
@@ -341,6 +372,6 @@ void TLegacyStreamDb::Finish()
         SkipTable();
     }
     char extra;
-    if (FSource.Read(&extra, 1) != 0)
+    if (FBufferPos < FBuffer.size() || FSource.Read(&extra, 1) != 0)
         Bad(QStringLiteral("Bytes follow the end of the stream"));
 }

@@ -14,6 +14,7 @@
 #include "legacy/LegacyDb.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Bytes from the reader; Read returns 0 at the end and raises
@@ -57,8 +58,9 @@ private:
         QByteArray Payload;
     };
     TFrame ReadFrame();
+    void ReadFrame(TFrame& AFrame);
     void ReadExact(char* AData, qint64 ASize);
-    static QString Utf8(const QByteArray& ABytes, const char* AWhat);
+    static QString Utf8(QByteArrayView ABytes, const char* AWhat);
     static QString Name(const QByteArray& ABytes, const char* AWhat);
     int IndexOf(const QString& ATable) const;
     // Reads the next table's 'B' or the end; returns the table's index or -1.
@@ -67,7 +69,12 @@ private:
     bool ReadRow(std::vector<TLegacyValue>& ARow);
     void SkipTable();
 
+    static constexpr qint64 BufferSize = 64 * 1024;
     ILegacyByteSource& FSource;
+    QByteArray FBuffer;
+    qint64 FBufferPos = 0;
+    // The frame rows are read into, its payload's room kept between frames.
+    TFrame FFrame;
     std::vector<TTable> FTables;
     int FOpen = -1;          // table whose rows are being read
     quint32 FRowsRead = 0;

@@ -1,4 +1,5 @@
 #include "LegacySupport.h"
+#include "TestSupport.h"
 #include "legacy/LegacySource.h"
 #include "legacy/LegacyStage.h"
 #include "support/JetWriter.h"
@@ -302,4 +303,38 @@ TEST_F(LegacySourceTest, ReadOnlySourceFolderIsNeverWritten)
     EXPECT_EQ(Checksum(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("GTD.mdb")});
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(LegacySourceTest, AReaderCutOrKilledAtAnyMomentLeavesAnEmptyStage)
+{
+    // The reader's stream cut after N bytes (as by a kill), and the reader
+    // killed by a signal part-way: each ends in the damaged-file error and
+    // stages nothing; the next run on the same file stages it whole.
+    const QString file = Path(QStringLiteral("kill.mdb"));
+    {
+        TJetWriter w(file);
+        w.BeginTable(QStringLiteral("T"), {{QStringLiteral("A"), TJetType::Long}, {QStringLiteral("M"), TJetType::Memo}});
+        for (int i = 0; i < 300; ++i)
+            w.AddRow({i, QString(500 + i, QChar(u'm'))});
+        w.Finish();
+    }
+    const QString cut = Path(QStringLiteral("cut.sh"));
+    WriteAll(cut, QByteArray("#!/bin/sh\n\"") + DAYMARK_LEGACY_READER + "\" \"$@\" | head -c \"$CUT_AT\"\n");
+    const QString killed = Path(QStringLiteral("killed.sh"));
+    WriteAll(killed, QByteArray("#!/bin/sh\n\"") + DAYMARK_LEGACY_READER + "\" \"$@\" | { head -c \"$CUT_AT\"; kill -9 $$; }\n");
+    for (const QString& script : {cut, killed})
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QString& script : {cut, killed}) {
+        TLegacySource::SetReaderProgram(script);
+        for (int at : {0, 3, 5, 17, 40, 200, 1000, 5000, 20000, 100000, 150000}) {
+            TestSupport::ScopedEnv env("CUT_AT", QByteArray::number(at));
+            auto stage = NewStage();
+            EXPECT_THROW(TLegacySource::StageFile(file, *stage), TLegacyError) << script.toStdString() << " " << at;
+            EXPECT_TRUE(stage->TableNames().isEmpty()) << at;
+        }
+    }
+    TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
+    auto stage = NewStage();
+    TLegacySource::StageFile(file, *stage);
+    EXPECT_EQ(Rows(*stage, QStringLiteral("T")).size(), 300u);
 }

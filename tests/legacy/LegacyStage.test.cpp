@@ -1,3 +1,4 @@
+#include "LegacySupport.h"
 #include "legacy/LegacyMemDb.h"
 #include "legacy/LegacyStage.h"
 
@@ -9,22 +10,8 @@
 
 namespace {
 
-const QByteArray Key = QByteArrayLiteral("stage-test-key");
-
-// Every row of every table of a source, for whole comparisons.
-std::vector<std::vector<TLegacyValue>> Rows(ILegacyDb& ADb, const QString& ATable)
-{
-    std::vector<std::vector<TLegacyValue>> rows;
-    const int count = static_cast<int>(ADb.Columns(ATable).size());
-    auto cursor = ADb.OpenTable(ATable);
-    while (cursor->Next()) {
-        std::vector<TLegacyValue> row;
-        for (int i = 0; i < count; ++i)
-            row.push_back(cursor->Value(i));
-        rows.push_back(row);
-    }
-    return rows;
-}
+const QByteArray Key = LegacyTest::StageKey;
+using LegacyTest::Rows;
 
 TLegacyMemDb EveryKind()
 {

@@ -1,8 +1,11 @@
-// mkmdb OUT.mdb [ROWS]
-// Writes a small Jet 4 file with the test writer: table "Kinds" with a
+// mkmdb OUT.mdb [ROWS] [tasks | gtd | gtd-earlier | knowledge | attach]
+// Writes a Jet 4 file with the test writer. By default table "Kinds" with a
 // column of every type the older version used and ROWS rows (default 3),
-// the first ones with NULLs, Chinese text and long values.
+// the first ones with NULLs, Chinese text and long values; "tasks" the old
+// Task table of the benchmark; the others an old data file with ROWS rows
+// per table, in the later schema ("gtd-earlier": the earlier one).
 #include "support/JetWriter.h"
+#include "support/OldSchema.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,7 +22,19 @@ int main(int argc, char** argv)
         return 2;
     }
     const int rows = args.size() > 2 ? args.at(2).toInt() : 3;
+    const QString kind = args.size() > 3 ? args.at(3) : QString();
     try {
+        if (kind == QStringLiteral("tasks")) {
+            OldSchema::WriteTasks(args.at(1), rows);
+            return 0;
+        }
+        if (!kind.isEmpty()) {
+            const QString file = kind.startsWith(QStringLiteral("gtd")) ? QStringLiteral("GTD.mdb")
+                                 : kind == QStringLiteral("knowledge") ? QStringLiteral("Knowledge.mdb")
+                                                                       : QStringLiteral("Attach.mdb");
+            OldSchema::WriteFile(args.at(1), file, kind != QStringLiteral("gtd-earlier"), rows);
+            return 0;
+        }
         TJetWriter w(args.at(1));
         w.BeginTable(QStringLiteral("Kinds"), {{QStringLiteral("Txt"), TJetType::Text, 50},
                                                {QStringLiteral("Memo"), TJetType::Memo},

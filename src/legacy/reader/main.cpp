@@ -348,6 +348,9 @@ int main(int argc, char** argv)
     if (!SanitizerBuild())
         Limit(RLIMIT_AS, rlim_t(2) << 30);
     signal(SIGPIPE, SIG_IGN);
+    // A larger pipe lets the reader run ahead while the program stores
+    // what it got (a no-op when standard output is no pipe).
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     // Jet 3 text is on the Chinese code page; libmdb reads this at open.

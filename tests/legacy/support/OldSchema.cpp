@@ -99,4 +99,26 @@ void WriteFile(const QString& APath, const QString& AFile, bool ALater, int ARow
     w.Finish();
 }
 
+void WriteTasks(const QString& APath, int ARows, int AContentLength, int ASummaryLength)
+{
+    const std::vector<TJetColumn> columns = Columns(QStringLiteral("Task"), true);
+    TJetWriter w(APath);
+    w.BeginTable(QStringLiteral("Task"), columns);
+    for (int r = 0; r < ARows; ++r) {
+        QVariantList row;
+        for (const TJetColumn& c : columns) {
+            if (c.Type == TJetType::Ole)
+                row << QVariant();
+            else if (c.Name == QStringLiteral("Content"))
+                row << Sample(c, r, AContentLength);
+            else if (c.Name == QStringLiteral("Summary"))
+                row << Sample(c, r, ASummaryLength);
+            else
+                row << Sample(c, r);
+        }
+        w.AddRow(row);
+    }
+    w.Finish();
+}
+
 } // namespace OldSchema

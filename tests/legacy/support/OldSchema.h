@@ -21,4 +21,9 @@ QVariant Sample(const TJetColumn& AColumn, int ARow, int ATextLength = 40);
 // Writes a whole file with ARows rows per table.
 void WriteFile(const QString& APath, const QString& AFile, bool ALater, int ARows);
 
+// Writes a "GTD.mdb" with one table, Task in its later form, of ARows
+// rows: a Content of AContentLength and a Summary of ASummaryLength
+// characters, no formatted copies.
+void WriteTasks(const QString& APath, int ARows, int AContentLength = 500, int ASummaryLength = 200);
+
 } // namespace OldSchema

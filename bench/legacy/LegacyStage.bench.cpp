@@ -1,0 +1,124 @@
+// Reading an old "GTD.mdb" of 100,000 tasks (the 28 columns the task
+// importer reads, a 500-character Content and a 200-character Summary)
+// through the reader process into a stage, against libmdb in this process
+// fetching every row and converting every value, measured in the same run
+// on the same file:
+// - vs_libmdb = stage_ms / libmdb_ms (goal: at most 1.5);
+// - rows_per_s through the stage; libmdb_ms, stage_ms (means);
+//   child_peak_mb, the reader's largest resident size.
+// DAYMARK_BENCH_LEGACY_ROWS changes the row count.
+#include "legacy/LegacySource.h"
+#include "legacy/LegacyStage.h"
+#include "support/OldSchema.h"
+
+#include <benchmark/benchmark.h>
+
+// mdbtools.h includes glib inside its extern "C" block; glib first.
+#include <glib.h>
+#include <iconv.h>
+#include <mdbtools.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+int RowCount()
+{
+    const int rows = qEnvironmentVariableIntValue("DAYMARK_BENCH_LEGACY_ROWS");
+    return rows > 0 ? rows : 100000;
+}
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString TaskFile()
+{
+    static const QString file = [] {
+        const QString path = Folder().filePath(QStringLiteral("GTD.mdb"));
+        OldSchema::WriteTasks(path, RowCount());
+        return path;
+    }();
+    return file;
+}
+
+// What a program linking libmdb would do: bind every column, fetch every
+// row (libmdb converts each bound value to text).
+long LibmdbLoop(const QString& AFile)
+{
+    MdbHandle* mdb = mdb_open(AFile.toLocal8Bit().constData(), MDB_NOFLAGS);
+    if (!mdb)
+        throw std::runtime_error("libmdb does not open the file");
+    mdb_read_catalog(mdb, MDB_TABLE);
+    char name[] = "Task";
+    MdbTableDef* table = mdb_read_table_by_name(mdb, name, MDB_TABLE);
+    if (!table || !mdb_read_columns(table))
+        throw std::runtime_error("libmdb does not read the table");
+    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
+    std::vector<int> lengths(table->num_cols);
+    for (unsigned int i = 0; i < table->num_cols; ++i)
+        mdb_bind_column(table, static_cast<int>(i) + 1, buffers[i].data(), &lengths[i]);
+    mdb_rewind_table(table);
+    long rows = 0;
+    long bytes = 0;
+    while (mdb_fetch_row(table)) {
+        ++rows;
+        for (int length : lengths)
+            bytes += length;
+    }
+    benchmark::DoNotOptimize(bytes);
+    mdb_free_tabledef(table);
+    mdb_close(mdb);
+    return rows;
+}
+
+void BM_LegacyStage(benchmark::State& state)
+{
+    const QString file = TaskFile();
+    TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
+    double libmdbMs = 0;
+    double stageMs = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (LibmdbLoop(file) != RowCount())
+            state.SkipWithError("libmdb gave a wrong row count");
+        const auto t1 = std::chrono::steady_clock::now();
+        {
+            TLegacyStage stage(Folder().filePath(QStringLiteral("stage%1").arg(runs)), QByteArrayLiteral("bench-stage-key"));
+            TLegacySource::StageFile(file, stage, {QStringLiteral("Task")});
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        libmdbMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        stageMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        ++runs;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["libmdb_ms"] = libmdbMs / runs;
+    state.counters["stage_ms"] = stageMs / runs;
+    state.counters["vs_libmdb"] = stageMs / libmdbMs;
+    state.counters["rows_per_s"] = RowCount() * runs / (stageMs / 1000.0);
+    state.counters["child_peak_mb"] = usage.ru_maxrss / 1024.0;
+}
+BENCHMARK(BM_LegacyStage)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
