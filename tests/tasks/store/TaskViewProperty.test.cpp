@@ -172,9 +172,12 @@ protected:
         return kinds[Pick(int(std::size(kinds)))];
     }
 
+    // A tree as the program leaves it: a row in the recycle bin has its
+    // whole sub-tree there too.
     void SeedAccount(bool cloudAccount, int rows)
     {
         QStringList keys;
+        QSet<QString> recycled;
         for (int i = 0; i < rows; ++i) {
             const QString key = (cloudAccount ? QStringLiteral("C%1") : QStringLiteral("L%1")).arg(i, 2, 10, QLatin1Char('0'));
             QVariantMap values{{QStringLiteral("GTDType"), SomeKind()},
@@ -187,8 +190,14 @@ protected:
                                {QStringLiteral("Context"), Chance(50) ? QStringLiteral("home") : QStringLiteral("work")},
                                {QStringLiteral("Subject"), key + (Chance(50) ? QStringLiteral(" apple") : QString())},
                                {QStringLiteral("DeleteFlag"), Chance(10) ? 1 : 0}};
-            if (!keys.isEmpty() && Chance(75))
-                values.insert(QStringLiteral("ParentID"), keys[Pick(int(keys.size()))]);
+            if (!keys.isEmpty() && Chance(75)) {
+                const QString parent = keys[Pick(int(keys.size()))];
+                values.insert(QStringLiteral("ParentID"), parent);
+                if (recycled.contains(parent))
+                    values.insert(QStringLiteral("DeleteFlag"), 1);
+            }
+            if (values.value(QStringLiteral("DeleteFlag")).toInt() == 1)
+                recycled.insert(key);
             Seed(key, values, cloudAccount);
             keys << key;
         }
