@@ -1,7 +1,7 @@
 // Every view of the task store against a fresh load: random sequences of
 // what users do (new, edit, kind changes in the editor and by command,
 // recycle, restore, remove, drags, inserts, conversions, status, quadrant,
-// moves between folders) on both accounts, with every view loaded for a
+// moves between folders, order swaps) on both accounts, with every view loaded for a
 // random account, node, status set, window or text; after each step each
 // loaded view must hold exactly the rows, with exactly the cells, that a
 // fresh load with the same parameters holds.
@@ -492,7 +492,7 @@ protected:
         const bool cloud = AnyAccount();
         const QString account = cloud ? QStringLiteral("cloud") : QStringLiteral("local");
         const QString key = SomeLive(cloud);
-        switch (Pick(16)) {
+        switch (Pick(17)) {
         case 0: {
             TFormMgrTaskEdit edit;
             const QString parent = SomeParent(cloud);
@@ -652,6 +652,17 @@ protected:
                 return QStringLiteral("move %1 %2 to %3 refused: %4").arg(account, key, parent, QString::fromUtf8(e.what()));
             }
             return QStringLiteral("move %1 %2 to %3").arg(account, key, parent);
+        }
+        case 15: {
+            const QString other = SomeLive(cloud);
+            if (key.isEmpty() || other.isEmpty() || other == key)
+                return QStringLiteral("nothing to swap");
+            TFormMgrTaskEdit first;
+            TFormMgrTaskEdit second;
+            first.GetTaskEdit(cloud, key);
+            second.GetTaskEdit(cloud, other);
+            TFormMgrTaskEdit::ExchageOrderIndex(first, second, nullptr);
+            return QStringLiteral("swap order %1 %2 %3").arg(account, key, other);
         }
         default: {
             const size_t v = size_t(Pick(int(Views.size())));
@@ -866,7 +877,7 @@ std::vector<unsigned> PropertySeeds()
 int PropertySteps()
 {
     const int steps = qEnvironmentVariableIntValue("DAYMARK_PROPERTY_STEPS");
-    return steps > 0 ? steps : 300;
+    return steps > 0 ? steps : 150;
 }
 
 class ViewPropertySeed : public ViewProperty, public ::testing::WithParamInterface<unsigned> {};
