@@ -6,8 +6,9 @@
 // announcement of the data centre on to them.
 //
 // - Range: BeginDate and EndDate; setting either sets it in the four models
-//   at once (their placement of changed tasks follows it). An invalid date
-//   is refused.
+//   at once and takes effect with the next load (changed tasks are placed
+//   by the statement of the last load, as a reload would place them). An
+//   invalid date is refused.
 // - Loads replace the rows of all four models, each model reading its own
 //   quadrant's rows of the view's statement (bench/DayQuadrants.bench.cpp
 //   weighs this against one read); when one fails all four are left empty

@@ -896,18 +896,13 @@ void TDataMgrTaskBase::PlaceRows(const std::vector<TTaskRowValues>& rows)
                 follow[account] << key;
         }
         if (!belongs) {
-            if (slot != TMemData::NoSlot) {
-                FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
-                FMemData->Delete();
-            }
+            DeleteHeld(account, {key});
             continue;
         }
-        if (slot != TMemData::NoSlot) {
-            FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
-            FMemData->Edit();
-        } else {
+        if (slot == TMemData::NoSlot)
             FMemData->Append();
-        }
+        else if (LocateTask(account, key))
+            FMemData->Edit();
         FillRow(row);
         PostOrCancel();
     }
@@ -946,15 +941,12 @@ void TDataMgrTaskBase::Reconcile(bool cloudAccount, const QStringList& keys)
             PostOrCancel();
         }
     }
+    QStringList leaving;
     for (const QString& key : keys) {
-        if (kept.contains(key))
-            continue;
-        const int slot = SlotOfTask(cloudAccount, key);
-        if (slot == TMemData::NoSlot)
-            continue;
-        FMemData->GotoBookmark(FMemData->SlotBookmark(slot));
-        FMemData->Delete();
+        if (!kept.contains(key))
+            leaving << key;
     }
+    DeleteHeld(cloudAccount, leaving);
 }
 
 void TDataMgrTaskBase::FollowSubTrees(bool cloudAccount, const QStringList& roots)

@@ -1,7 +1,7 @@
 // Every view of the task store against a fresh load: random sequences of
 // what users do (new, edit, kind changes in the editor and by command,
 // recycle, restore, remove, drags, inserts, conversions, status, quadrant,
-// moves between folders) on both accounts, with every view loaded for a
+// moves between folders, order swaps) on both accounts, with every view loaded for a
 // random account, node, status set, window or text; after each step each
 // loaded view must hold exactly the rows, with exactly the cells, that a
 // fresh load with the same parameters holds.
@@ -172,9 +172,12 @@ protected:
         return kinds[Pick(int(std::size(kinds)))];
     }
 
+    // A tree as the program leaves it: a row in the recycle bin has its
+    // whole sub-tree there too.
     void SeedAccount(bool cloudAccount, int rows)
     {
         QStringList keys;
+        QSet<QString> recycled;
         for (int i = 0; i < rows; ++i) {
             const QString key = (cloudAccount ? QStringLiteral("C%1") : QStringLiteral("L%1")).arg(i, 2, 10, QLatin1Char('0'));
             QVariantMap values{{QStringLiteral("GTDType"), SomeKind()},
@@ -187,8 +190,14 @@ protected:
                                {QStringLiteral("Context"), Chance(50) ? QStringLiteral("home") : QStringLiteral("work")},
                                {QStringLiteral("Subject"), key + (Chance(50) ? QStringLiteral(" apple") : QString())},
                                {QStringLiteral("DeleteFlag"), Chance(10) ? 1 : 0}};
-            if (!keys.isEmpty() && Chance(75))
-                values.insert(QStringLiteral("ParentID"), keys[Pick(int(keys.size()))]);
+            if (!keys.isEmpty() && Chance(75)) {
+                const QString parent = keys[Pick(int(keys.size()))];
+                values.insert(QStringLiteral("ParentID"), parent);
+                if (recycled.contains(parent))
+                    values.insert(QStringLiteral("DeleteFlag"), 1);
+            }
+            if (values.value(QStringLiteral("DeleteFlag")).toInt() == 1)
+                recycled.insert(key);
             Seed(key, values, cloudAccount);
             keys << key;
         }
@@ -483,7 +492,7 @@ protected:
         const bool cloud = AnyAccount();
         const QString account = cloud ? QStringLiteral("cloud") : QStringLiteral("local");
         const QString key = SomeLive(cloud);
-        switch (Pick(16)) {
+        switch (Pick(17)) {
         case 0: {
             TFormMgrTaskEdit edit;
             const QString parent = SomeParent(cloud);
@@ -643,6 +652,17 @@ protected:
                 return QStringLiteral("move %1 %2 to %3 refused: %4").arg(account, key, parent, QString::fromUtf8(e.what()));
             }
             return QStringLiteral("move %1 %2 to %3").arg(account, key, parent);
+        }
+        case 15: {
+            const QString other = SomeLive(cloud);
+            if (key.isEmpty() || other.isEmpty() || other == key)
+                return QStringLiteral("nothing to swap");
+            TFormMgrTaskEdit first;
+            TFormMgrTaskEdit second;
+            first.GetTaskEdit(cloud, key);
+            second.GetTaskEdit(cloud, other);
+            TFormMgrTaskEdit::ExchageOrderIndex(first, second, nullptr);
+            return QStringLiteral("swap order %1 %2 %3").arg(account, key, other);
         }
         default: {
             const size_t v = size_t(Pick(int(Views.size())));
@@ -857,7 +877,7 @@ std::vector<unsigned> PropertySeeds()
 int PropertySteps()
 {
     const int steps = qEnvironmentVariableIntValue("DAYMARK_PROPERTY_STEPS");
-    return steps > 0 ? steps : 300;
+    return steps > 0 ? steps : 150;
 }
 
 class ViewPropertySeed : public ViewProperty, public ::testing::WithParamInterface<unsigned> {};

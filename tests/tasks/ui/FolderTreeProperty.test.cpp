@@ -131,12 +131,24 @@ protected:
                 Save(cloud, key, [this](TFormMgrTaskEdit& e) { e.FSubject->SetAsString(QStringLiteral("renamed %1").arg(++FSerial)); });
             break;
         }
-        case 2: { // move by a saved parent (a cycle is allowed: synchronised data makes them)
+        case 2: { // move by a saved parent
             name = "announced move";
             const QString key = AnyRow(cloud, node);
             const QString parent = Pick(5) ? AnyRow(cloud, live) : QString();
-            if (!key.isEmpty())
+            if (key.isEmpty())
+                break;
+            try {
                 Save(cloud, key, [&](TFormMgrTaskEdit& e) { e.FParentID->SetAsString(parent); });
+            } catch (const std::exception&) {
+                // An editor refuses a cycle; synchronised data still brings
+                // them: stored as such, then announced by an edit of the row.
+                name = "synchronised cycle";
+                Db(cloud).SQLExce(QStringLiteral("UPDATE Task SET ParentID = :p WHERE TaskID = :id"),
+                                  {{QStringLiteral("p"), parent}, {QStringLiteral("id"), key}});
+                Save(cloud, key, [this](TFormMgrTaskEdit& e) {
+                    e.FSubject->SetAsString(QStringLiteral("cycled %1").arg(++FSerial));
+                });
+            }
             break;
         }
         case 3: { // move by a drag elsewhere
