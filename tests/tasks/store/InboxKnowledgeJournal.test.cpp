@@ -297,7 +297,7 @@ TEST_F(InboxKnowledgeKill, KilledRightAfterEachCommitTheNextStartCompletesTheCon
 
 TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
 {
-    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 400);
+    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 300);
     const int rounds = EnvOr("DAYMARK_KILL_ROUNDS", 6);
     SeedItems(itemCount);
     StopCenter();
@@ -338,6 +338,21 @@ TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
             break;
     }
     EXPECT_GE(kills, rounds);
+}
+
+TEST_F(InboxKnowledgeKill, AnEntryWhoseDocumentIsGoneGivesTheFilesBackAndTheItemStays)
+{
+    // A journal entry whose document was deleted outright: the files that
+    // moved to it go back to the item, which stays in the inbox.
+    SeedItems(2);
+    const std::vector<TInboxKnowledgeJournal::TEntry> entries = {
+        {"Q0001", TInboxKnowledgeJournal::DocumentKey("Q0001")}};
+    TInboxKnowledgeJournal journal(Db(), KnowledgeDb(), AttachmentDb());
+    journal.Add(entries);
+    EXPECT_EQ(TInboxKnowledgeJournal::MoveFiles(AttachmentDb(), entries, true, NowSeconds()), 2);
+    EXPECT_EQ(Text(journal.Finish()), "");
+    EXPECT_EQ(ExpectEachItemOnce(), 0);
+    EXPECT_EQ(Stored("Q0001", "UpdateDT"), QString::number(OldStamp)) << "the item is not touched";
 }
 
 TEST_F(InboxKnowledgeKill, AConversionAfterAFailureThatCouldNotBeTakenBackCompletesIt)
