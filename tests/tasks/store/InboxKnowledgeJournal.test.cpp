@@ -67,8 +67,15 @@ protected:
         TInboxTest::Configure(hooks);
         // Statements are counted from the moment the databases are
         // connected, so that a kill may also hit the completion at start.
+        // A kill ends the process, not the machine: what was written stays in
+        // the system's buffers, so the files need not be flushed.
         hooks.FinishInterruptedWrites.push_back([this](TDataMgrCenter& center, bool cloudAccount) {
-            if (cloudAccount && Counter)
+            if (!cloudAccount)
+                return;
+            for (TDMSQLite* db : {center.GetDMSQLite(true), center.GetDMSQLiteKnowledge(true),
+                                  center.GetDMSQLiteAttachment(true)})
+                db->SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
+            if (Counter)
                 Trace(center, Counter);
         });
         // What the program runs at start (the task store's registration).
