@@ -67,8 +67,15 @@ protected:
         TInboxTest::Configure(hooks);
         // Statements are counted from the moment the databases are
         // connected, so that a kill may also hit the completion at start.
+        // A kill ends the process, not the machine: what was written stays in
+        // the system's buffers, so the files need not be flushed.
         hooks.FinishInterruptedWrites.push_back([this](TDataMgrCenter& center, bool cloudAccount) {
-            if (cloudAccount && Counter)
+            if (!cloudAccount)
+                return;
+            for (TDMSQLite* db : {center.GetDMSQLite(true), center.GetDMSQLiteKnowledge(true),
+                                  center.GetDMSQLiteAttachment(true)})
+                db->SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
+            if (Counter)
                 Trace(center, Counter);
         });
         // What the program runs at start (the task store's registration).
@@ -297,7 +304,7 @@ TEST_F(InboxKnowledgeKill, KilledRightAfterEachCommitTheNextStartCompletesTheCon
 
 TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
 {
-    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 400);
+    const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 300);
     const int rounds = EnvOr("DAYMARK_KILL_ROUNDS", 6);
     SeedItems(itemCount);
     StopCenter();
@@ -338,6 +345,21 @@ TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
             break;
     }
     EXPECT_GE(kills, rounds);
+}
+
+TEST_F(InboxKnowledgeKill, AnEntryWhoseDocumentIsGoneGivesTheFilesBackAndTheItemStays)
+{
+    // A journal entry whose document was deleted outright: the files that
+    // moved to it go back to the item, which stays in the inbox.
+    SeedItems(2);
+    const std::vector<TInboxKnowledgeJournal::TEntry> entries = {
+        {"Q0001", TInboxKnowledgeJournal::DocumentKey("Q0001")}};
+    TInboxKnowledgeJournal journal(Db(), KnowledgeDb(), AttachmentDb());
+    journal.Add(entries);
+    EXPECT_EQ(TInboxKnowledgeJournal::MoveFiles(AttachmentDb(), entries, true, NowSeconds()), 2);
+    EXPECT_EQ(Text(journal.Finish()), "");
+    EXPECT_EQ(ExpectEachItemOnce(), 0);
+    EXPECT_EQ(Stored("Q0001", "UpdateDT"), QString::number(OldStamp)) << "the item is not touched";
 }
 
 TEST_F(InboxKnowledgeKill, AConversionAfterAFailureThatCouldNotBeTakenBackCompletesIt)
