@@ -301,12 +301,14 @@ void TDataMgrTaskBase::RefreshProjectSubjectSlots(const std::vector<int>& heldSl
         const int parent = FParentID->Index();
         const int subject = FProjectSubject->Index();
         for (const TBookmark& row : rows) {
-            if (!FMemData->BookmarkValid(row))
-                continue;
             const int slot = FMemData->SlotOfBookmark(row);
-            const QString wanted = ProjectSubjectOf(FMemData->SlotValue(slot, account).toBool(),
-                                                    FMemData->SlotValue(slot, parent).toString());
-            if (FMemData->SlotValue(slot, subject).toString() == wanted)
+            if (slot == TMemData::NoSlot)
+                continue;
+            // Typed reads of the stored cells (a NULL cell holds 0 and the
+            // null text): no values are built for the rows that stay.
+            const QString wanted =
+                ProjectSubjectOf(FMemData->SlotInt64(slot, account) != 0, FMemData->SlotText(slot, parent));
+            if (FMemData->SlotText(slot, subject) == wanted)
                 continue;
             FMemData->GotoBookmark(row);
             FMemData->Edit();
