@@ -1,8 +1,9 @@
 // The today view of a 100,000-task account, about a fifth of whose next
 // actions fall on the day or are carried over into it: the load of the four
-// quadrant models (TDataMgrDay::LoadTaskAndActiveTask, one statement per
-// quadrant, each streamed into its model and put in order) against the same
-// day query streamed once into a single model, with no split.
+// quadrant models (TDataMgrDay::LoadTaskAndActiveTask, one statement whose
+// rows are streamed each into its quadrant's model, then put in order)
+// against the same day query streamed once into a single model, with no
+// split.
 //
 // Both sides run in the same process on the same database; rounds alternate
 // which goes first. Counters are medians over the rounds.

@@ -98,6 +98,8 @@ void TMemData::KeyGrow(int more)
 
 void TMemData::KeyInsert(int slot)
 {
+    if (FKeyStale)
+        return;
     if (size_t(FKeyCount + 1) * 2 > FKeyTable.size())
         KeyGrow(1);
     const std::uint32_t h = HashOfSlotKey(slot);
@@ -112,7 +114,7 @@ void TMemData::KeyInsert(int slot)
 
 void TMemData::KeyRemove(int slot)
 {
-    if (FKeyTable.empty())
+    if (FKeyStale || FKeyTable.empty())
         return;
     const size_t mask = FKeyTable.size() - 1;
     size_t i = FRecords[slot].KeyHash & mask;
@@ -151,15 +153,40 @@ void TMemData::KeyRebuild()
     UpdateKeyText();
     std::vector<TKeyEntry>().swap(FKeyTable);
     FKeyCount = 0;
+    FKeyStale = false;
     if (!HasKey())
         return;
     for (int slot = FOrder.First(FRoot); slot != TRowOrder::Nil; slot = FOrder.Next(slot))
         KeyInsert(slot);
 }
 
+void TMemData::KeyCatchUp() const
+{
+    if (!FKeyStale)
+        return;
+    // A look-up fills the index it reads (the dataset is unlocked and used
+    // from one thread). Rows in storage order, into a table sized once;
+    // removed rows still shown inside a bracket have no bookmark.
+    TMemData& self = const_cast<TMemData&>(*this);
+    self.FKeyStale = false;
+    std::vector<TKeyEntry>().swap(self.FKeyTable);
+    self.FKeyCount = 0;
+    if (!HasKey())
+        return;
+    int live = 0;
+    for (int slot = 0; slot < FSlotCount; ++slot)
+        live += FRecords[slot].Bookmark != 0 ? 1 : 0;
+    self.KeyGrow(live);
+    for (int slot = 0; slot < FSlotCount; ++slot) {
+        if (FRecords[slot].Bookmark != 0)
+            self.KeyInsert(slot);
+    }
+}
+
 template <class F>
 void TMemData::ForEachSlotOfKey(QStringView key, F&& f) const
 {
+    KeyCatchUp();
     if (FKeyTable.empty() || !HasKey())
         return;
     const std::uint32_t h = HashOfKeyText(key);

@@ -2,7 +2,9 @@
 
 #include "platform/SqlCipher.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace MemDataInternal;
 
@@ -44,199 +46,251 @@ void TMemData::SetLoadedText(int slot, int fieldIndex, const QString& text)
     SetNull(slot, fieldIndex, text.isNull());
 }
 
-int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
+// What a load does with each column that has a field, decided once, and
+// the rows it has added so far.
+struct TMemData::TLoadColumn {
+    enum TKind { Text, SizedText, Integer, Int32, Int16, Boolean, DateTime, Date, Real, Blob };
+    int Column;
+    int Field;
+    TKind Kind;
+    int Size;
+    TMemColumn* Col;
+};
+
+struct TMemData::TLoadTarget {
+    std::vector<TLoadColumn> Plan;
+    std::vector<int> Loaded;
+    bool WasEmpty = false;
+};
+
+void TMemData::StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target)
 {
-    using Platform::TSqlStatement;
+    using K = TLoadColumn;
     CheckMayChange("load");
     CheckActive();
     Cancel();
-    // What to do with each column that has a field, decided once.
-    enum TKind { Text, SizedText, Integer, Int32, Int16, Boolean, DateTime, Date, Real, Blob };
-    struct TPlan {
-        int Column;
-        int Field;
-        TKind Kind;
-        int Size;
-        TMemColumn* Col;
-    };
-    std::vector<TPlan> plan;
     for (int i = 0; i < statement.ColumnCount(); ++i) {
         const TMemField* field = FindField(statement.ColumnName(i));
         if (!field)
             continue;
-        TKind kind = Integer;
+        K::TKind kind = K::Integer;
         switch (field->FType) {
         case ftString:
-        case ftWideString: kind = field->FSize > 0 ? SizedText : Text; break;
+        case ftWideString: kind = field->FSize > 0 ? K::SizedText : K::Text; break;
         case ftMemo:
-        case ftWideMemo: kind = Text; break;
-        case ftSmallint: kind = Int16; break;
-        case ftInteger: kind = Int32; break;
-        case ftLargeint: kind = Integer; break;
-        case ftBoolean: kind = Boolean; break;
-        case ftDateTime: kind = DateTime; break;
-        case ftDate: kind = Date; break;
+        case ftWideMemo: kind = K::Text; break;
+        case ftSmallint: kind = K::Int16; break;
+        case ftInteger: kind = K::Int32; break;
+        case ftLargeint: kind = K::Integer; break;
+        case ftBoolean: kind = K::Boolean; break;
+        case ftDateTime: kind = K::DateTime; break;
+        case ftDate: kind = K::Date; break;
         case ftFloat:
-        case ftCurrency: kind = Real; break;
-        case ftBlob: kind = Blob; break;
+        case ftCurrency: kind = K::Real; break;
+        case ftBlob: kind = K::Blob; break;
         }
-        plan.push_back({i, field->Index(), kind, field->FSize, &FColumns[size_t(field->Index())]});
+        target.Plan.push_back({i, field->Index(), kind, field->FSize, &FColumns[size_t(field->Index())]});
     }
+    target.WasEmpty = FRoot == TRowOrder::Nil;
+}
 
-    // A value of an unusual storage class: converted as SetValue would, a
-    // number into a date-time field as stored seconds; what does not
-    // convert stays NULL.
-    auto convert = [&](const TPlan& p, int slot, int storage) {
-        const QVariant raw = statement.ColumnValue(p.Column);
-        if ((p.Kind == DateTime || p.Kind == Date) && storage != TSqlStatement::SqlBlob) {
-            bool isNumber = false;
-            const double seconds = raw.toString().trimmed().toDouble(&isNumber);
-            if (isNumber) {
-                if (!(seconds >= double(MinStoredSeconds) && seconds <= double(MaxStoredSeconds)))
-                    return;
-                const qint64 ms = qint64(std::trunc(seconds)) * 1000;
-                p.Col->Ints[slot] = p.Kind == Date ? FloorToDay(ms) : ms;
-                SetNull(slot, p.Field, false);
+// A value of an unusual storage class: converted as SetValue would, a
+// number into a date-time field as stored seconds; what does not convert
+// stays NULL.
+void TMemData::LoadUnusualCell(Platform::TSqlStatement& statement, const TLoadColumn& p, int slot,
+                               int storage)
+{
+    using K = TLoadColumn;
+    const QVariant raw = statement.ColumnValue(p.Column);
+    if ((p.Kind == K::DateTime || p.Kind == K::Date) && storage != Platform::TSqlStatement::SqlBlob) {
+        bool isNumber = false;
+        const double seconds = raw.toString().trimmed().toDouble(&isNumber);
+        if (isNumber) {
+            if (!(seconds >= double(MinStoredSeconds) && seconds <= double(MaxStoredSeconds)))
                 return;
-            }
+            const qint64 ms = qint64(std::trunc(seconds)) * 1000;
+            p.Col->Ints[slot] = p.Kind == K::Date ? FloorToDay(ms) : ms;
+            SetNull(slot, p.Field, false);
+            return;
         }
-        try {
-            StoreCell(slot, p.Field, FFieldList[size_t(p.Field)]->Convert(raw));
-        } catch (const std::invalid_argument&) {
-        }
-    };
-
-    TMemDataUpdateGuard bracket(*this);
-    std::vector<int> loaded;
-    const bool wasEmpty = FRoot == TRowOrder::Nil;
-    auto link = [&]() {
-        if (HasKey()) {
-            // One pass in storage order over rows still hot, into a table
-            // sized once.
-            if (size_t(FKeyCount + int(loaded.size())) * 2 > FKeyTable.size())
-                KeyGrow(int(loaded.size()));
-            for (const int slot : loaded)
-                KeyInsert(slot);
-        }
-        if (wasEmpty && FRoot == TRowOrder::Nil) {
-            FRoot = FOrder.Build(loaded.data(), int(loaded.size()));
-        } else {
-            for (const int slot : loaded)
-                FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
-        }
-        for (const int slot : loaded)
-            NotifyInserted(slot);
-        if (FCurrent == TRowOrder::Nil && FRoot != TRowOrder::Nil) {
-            FCurrent = FOrder.First(FRoot);
-            FBof = true;
-            FEof = false;
-        }
-    };
+    }
     try {
-        while (statement.Step()) {
-            const bool reuse = !FFreeSlots.empty();
-            const int slot = AllocateSlot();
-            if (reuse) {
-                for (int f = 0; f < FieldCount(); ++f)
-                    ClearCell(slot, f);
-            }
-            loaded.push_back(slot);
-            FRecords[slot].Bookmark = NewBookmark(slot);
-            // The row's NULL mask is written once at the end; fields of a
-            // second group of 64 (rare) through SetNull.
-            quint64 mask = ~quint64(0);
-            for (const TPlan& p : plan) {
-                const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
-                TMemColumn& c = *p.Col;
-                if (p.Kind == Text || p.Kind == SizedText) {
-                    // SQLite's text of the value; a null QString only for
-                    // NULL, so no separate look at the storage class.
-                    QString text = statement.ColumnText(p.Column);
-                    if (text.isNull())
-                        continue;
-                    if (p.Kind == SizedText)
-                        Truncate(text, p.Size);
-                    c.Texts[slot] = std::move(text);
-                    mask &= ~bit;
-                    if (!bit)
-                        SetNull(slot, p.Field, false);
+        StoreCell(slot, p.Field, FFieldList[size_t(p.Field)]->Convert(raw));
+    } catch (const std::invalid_argument&) {
+    }
+}
+
+void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
+{
+    using Platform::TSqlStatement;
+    using K = TLoadColumn;
+    const bool reuse = !FFreeSlots.empty();
+    const int slot = AllocateSlot();
+    if (reuse) {
+        for (int f = 0; f < FieldCount(); ++f)
+            ClearCell(slot, f);
+    }
+    target.Loaded.push_back(slot);
+    FRecords[slot].Bookmark = NewBookmark(slot);
+    // The row's NULL mask is written once at the end; fields of a
+    // second group of 64 (rare) through SetNull.
+    quint64 mask = ~quint64(0);
+    for (const TLoadColumn& p : target.Plan) {
+        const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
+        TMemColumn& c = *p.Col;
+        if (p.Kind == K::Text || p.Kind == K::SizedText) {
+            // SQLite's text of the value; a null QString only for
+            // NULL, so no separate look at the storage class.
+            QString text = statement.ColumnText(p.Column);
+            if (text.isNull())
+                continue;
+            if (p.Kind == K::SizedText)
+                Truncate(text, p.Size);
+            c.Texts[slot] = std::move(text);
+            mask &= ~bit;
+            if (!bit)
+                SetNull(slot, p.Field, false);
+            continue;
+        }
+        if (p.Kind == K::Integer || p.Kind == K::Int32 || p.Kind == K::Int16 || p.Kind == K::Boolean) {
+            // SQLite's integer of the value. NULL reads as 0 too, so
+            // only a 0 needs the storage class (one call per cell
+            // less, on a connection that locks at every call).
+            qint64 v = statement.ColumnInt64(p.Column);
+            if (v != 0) {
+                if (p.Kind == K::Boolean)
+                    v = 1;
+                else if ((p.Kind == K::Int16 && (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()))
+                         || (p.Kind == K::Int32 && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
                     continue;
-                }
-                if (p.Kind == Integer || p.Kind == Int32 || p.Kind == Int16 || p.Kind == Boolean) {
-                    // SQLite's integer of the value. NULL reads as 0 too, so
-                    // only a 0 needs the storage class (one call per cell
-                    // less, on a connection that locks at every call).
-                    qint64 v = statement.ColumnInt64(p.Column);
-                    if (v != 0) {
-                        if (p.Kind == Boolean)
-                            v = 1;
-                        else if ((p.Kind == Int16 && (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max()))
-                                 || (p.Kind == Int32 && (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())))
-                            continue;
-                        c.Ints[slot] = v;
-                        mask &= ~bit;
-                        if (!bit)
-                            SetNull(slot, p.Field, false);
-                        continue;
-                    }
-                }
-                const int storage = statement.ColumnType(p.Column);
-                if (storage == TSqlStatement::SqlNull)
-                    continue;
-                if (p.Kind == Blob) {
-                    c.Blobs[slot] = statement.ColumnBlob(p.Column);
-                    mask &= ~bit;
-                    if (!bit)
-                        SetNull(slot, p.Field, false);
-                    continue;
-                }
-                if (p.Kind == Real && (storage == TSqlStatement::SqlFloat || storage == TSqlStatement::SqlInteger)) {
-                    c.Reals[slot] = statement.ColumnDouble(p.Column);
-                    mask &= ~bit;
-                    if (!bit)
-                        SetNull(slot, p.Field, false);
-                    continue;
-                }
-                if (storage != TSqlStatement::SqlInteger || p.Kind == Real) {
-                    convert(p, slot, storage);
-                    continue;
-                }
-                qint64 v = statement.ColumnInt64(p.Column);
-                switch (p.Kind) {
-                case DateTime:
-                case Date:
-                    // Stored seconds of wall-clock time.
-                    if (v < MinStoredSeconds || v > MaxStoredSeconds)
-                        continue;
-                    v *= 1000;
-                    if (p.Kind == Date)
-                        v = FloorToDay(v);
-                    break;
-                case Boolean: v = v != 0; break;
-                case Int16:
-                    if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
-                        continue;
-                    break;
-                case Int32:
-                    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-                        continue;
-                    break;
-                default: break;
-                }
                 c.Ints[slot] = v;
                 mask &= ~bit;
                 if (!bit)
                     SetNull(slot, p.Field, false);
+                continue;
             }
-            // convert() may have stored a value through StoreCell, which
-            // keeps the mask itself: keep its cleared bits.
-            FRecords[slot].NullMask &= mask;
+        }
+        const int storage = statement.ColumnType(p.Column);
+        if (storage == TSqlStatement::SqlNull)
+            continue;
+        if (p.Kind == K::Blob) {
+            c.Blobs[slot] = statement.ColumnBlob(p.Column);
+            mask &= ~bit;
+            if (!bit)
+                SetNull(slot, p.Field, false);
+            continue;
+        }
+        if (p.Kind == K::Real && (storage == TSqlStatement::SqlFloat || storage == TSqlStatement::SqlInteger)) {
+            c.Reals[slot] = statement.ColumnDouble(p.Column);
+            mask &= ~bit;
+            if (!bit)
+                SetNull(slot, p.Field, false);
+            continue;
+        }
+        if (storage != TSqlStatement::SqlInteger || p.Kind == K::Real) {
+            LoadUnusualCell(statement, p, slot, storage);
+            continue;
+        }
+        qint64 v = statement.ColumnInt64(p.Column);
+        switch (p.Kind) {
+        case K::DateTime:
+        case K::Date:
+            // Stored seconds of wall-clock time.
+            if (v < MinStoredSeconds || v > MaxStoredSeconds)
+                continue;
+            v *= 1000;
+            if (p.Kind == K::Date)
+                v = FloorToDay(v);
+            break;
+        case K::Boolean: v = v != 0; break;
+        case K::Int16:
+            if (v < std::numeric_limits<qint16>::min() || v > std::numeric_limits<qint16>::max())
+                continue;
+            break;
+        case K::Int32:
+            if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                continue;
+            break;
+        default: break;
+        }
+        c.Ints[slot] = v;
+        mask &= ~bit;
+        if (!bit)
+            SetNull(slot, p.Field, false);
+    }
+    // LoadUnusualCell may have stored a value through StoreCell, which
+    // keeps the mask itself: keep its cleared bits.
+    FRecords[slot].NullMask &= mask;
+}
+
+void TMemData::LinkLoadedRows(TLoadTarget& target)
+{
+    std::vector<int>& loaded = target.Loaded;
+    // The rows enter the key index at its first look-up: a view that
+    // never looks a row up by key never pays for it.
+    if (HasKey() && !loaded.empty())
+        FKeyStale = true;
+    if (target.WasEmpty && FRoot == TRowOrder::Nil) {
+        FRoot = FOrder.Build(loaded.data(), int(loaded.size()));
+    } else {
+        for (const int slot : loaded)
+            FOrder.InsertBefore(FRoot, TRowOrder::Nil, slot, true);
+    }
+    for (const int slot : loaded)
+        NotifyInserted(slot);
+    if (FCurrent == TRowOrder::Nil && FRoot != TRowOrder::Nil) {
+        FCurrent = FOrder.First(FRoot);
+        FBof = true;
+        FEof = false;
+    }
+}
+
+int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
+{
+    TLoadTarget target;
+    StartLoadRows(statement, target);
+    TMemDataUpdateGuard bracket(*this);
+    try {
+        while (statement.Step())
+            LoadRow(statement, target);
+    } catch (...) {
+        LinkLoadedRows(target);
+        throw;
+    }
+    LinkLoadedRows(target);
+    return int(target.Loaded.size());
+}
+
+std::vector<int> TMemData::LoadFromStatement(Platform::TSqlStatement& statement,
+                                             const std::vector<TMemData*>& targets,
+                                             const std::function<int(Platform::TSqlStatement&)>& route)
+{
+    std::vector<TLoadTarget> plans(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        if (std::find(targets.begin(), targets.begin() + qsizetype(i), targets[i]) != targets.begin() + qsizetype(i))
+            throw EMemDataError("A dataset is named twice as the target of one load");
+        targets[i]->StartLoadRows(statement, plans[i]);
+    }
+    std::vector<std::unique_ptr<TMemDataUpdateGuard>> brackets;
+    for (TMemData* target : targets)
+        brackets.push_back(std::make_unique<TMemDataUpdateGuard>(*target));
+    const auto link = [&] {
+        for (size_t i = 0; i < targets.size(); ++i)
+            targets[i]->LinkLoadedRows(plans[i]);
+    };
+    try {
+        while (statement.Step()) {
+            const int to = route(statement);
+            if (to >= 0 && size_t(to) < targets.size())
+                targets[size_t(to)]->LoadRow(statement, plans[size_t(to)]);
         }
     } catch (...) {
         link();
         throw;
     }
     link();
-    return int(loaded.size());
+    std::vector<int> counts;
+    for (const TLoadTarget& plan : plans)
+        counts.push_back(int(plan.Loaded.size()));
+    return counts;
 }
-

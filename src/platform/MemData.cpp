@@ -306,6 +306,7 @@ void TMemData::ResetStorage()
     FRoot = TRowOrder::Nil;
     std::vector<TKeyEntry>().swap(FKeyTable);
     FKeyCount = 0;
+    FKeyStale = false;
     FBatch = TMemDataBatch();
     FCurrent = TRowOrder::Nil;
     FEof = FBof = true;
@@ -748,14 +749,22 @@ void TMemData::PrefetchRow(int slot)
 {
     if (slot == TRowOrder::Nil)
         return;
+    // Every entry of the slot first, then what they lead to (the key's
+    // bucket, the order blocks), so that no fetch waits for another.
+    const bool tell = FUpdateCount == 0 && !FReloadPending;
+    __builtin_prefetch(&FRecords[slot]);
     FOrder.Prefetch(slot);
-    if (HasKey() && !FKeyTable.empty())
-        __builtin_prefetch(&FKeyTable[FRecords[slot].KeyHash & (FKeyTable.size() - 1)]);
-    if (FUpdateCount == 0 && !FReloadPending) {
+    if (tell) {
         for (IMemDataObserver* o : FObservers)
-            o->RowWillChange(slot);
+            o->RowWillChange(slot, false);
     }
+    if (HasKey() && !FKeyStale && !FKeyTable.empty())
+        __builtin_prefetch(&FKeyTable[FRecords[slot].KeyHash & (FKeyTable.size() - 1)]);
     FOrder.PrefetchBlock(slot);
+    if (tell) {
+        for (IMemDataObserver* o : FObservers)
+            o->RowWillChange(slot, true);
+    }
 }
 
 void TMemData::DiscardBatch()

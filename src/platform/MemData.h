@@ -22,7 +22,8 @@
 // - Bookmarks are unique in the process and never reused (see Bookmark.h);
 //   a bookmark names its slot, so look-ups need no index.
 // - A dataset may have a key (SetKeyFields or SetKeyFunction): a text per
-//   row, kept in a hash that grows with the rows. SlotOfKey/LocateKey find
+//   row, kept in a hash that grows with the rows (the rows of a load enter
+//   it at the first look-up). SlotOfKey/LocateKey find
 //   rows by it, Locate on a single key field uses it, and views use it to
 //   keep their place across a reload.
 // - One row is current (the cursor). Field reads and writes act on it.
@@ -266,8 +267,11 @@ public:
     // The dataset is being destroyed; the observer must forget it.
     virtual void MemDataDestroyed(TMemData* dataSet) = 0;
     // A hint that the row is about to be changed or removed (an observer
-    // may fetch what it keeps of it); nothing changed yet.
-    virtual void RowWillChange(int slot) {}
+    // may fetch what it keeps of it); nothing changed yet. Told twice:
+    // first (deep false) to start fetching the row's own entries without
+    // reading them, then (deep true) to fetch what those entries point to,
+    // so that the misses of the dataset and of every view overlap.
+    virtual void RowWillChange(int slot, bool deep) {}
 };
 
 // Events that hooks can be attached to.
@@ -327,6 +331,15 @@ public:
     // cursor stays, or goes to the first row when there was none. Returns
     // the number of rows read.
     int LoadFromStatement(Platform::TSqlStatement& statement);
+    // One statement's rows into several open datasets at once (one
+    // statement where each would need its own): each row goes, as
+    // LoadFromStatement would load it, to the dataset at the index route
+    // gives for it (-1: none), which reads the row's columns of the
+    // statement stepped to it. Every dataset is told once. Returns the rows
+    // each took. A dataset named twice raises EMemDataError.
+    static std::vector<int> LoadFromStatement(Platform::TSqlStatement& statement,
+                                              const std::vector<TMemData*>& targets,
+                                              const std::function<int(Platform::TSqlStatement&)>& route);
     // For a loader that completes the rows it just loaded (a column computed
     // in memory rather than in the statement), inside the same update
     // bracket: sets a text field of a live row in place, without hooks or
@@ -516,6 +529,14 @@ private:
     void ResetStorage();
     void RemoveRow(int slot);
 
+    // Loads (MemData.Load.cpp).
+    struct TLoadColumn;
+    struct TLoadTarget;
+    void StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target);
+    void LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target);
+    void LoadUnusualCell(Platform::TSqlStatement& statement, const TLoadColumn& p, int slot, int storage);
+    void LinkLoadedRows(TLoadTarget& target);
+
     // Key hash: open addressing over slots, keyed by the key text's hash.
     void ResolveKey();
     template <class Sink> void WriteKey(int slot, Sink& sink) const;
@@ -526,6 +547,8 @@ private:
     void KeyInsert(int slot);
     void KeyRemove(int slot);
     void KeyRebuild();
+    // Builds the key index of a load when it is still pending.
+    void KeyCatchUp() const;
     void UpdateKeyText();
     void KeyGrow(int more);
     template <class F> void ForEachSlotOfKey(QStringView key, F&& f) const;
@@ -576,6 +599,9 @@ private:
     std::vector<TKeyEntry> FKeyTable;
     int FKeyText = -1;                   // the key's only field, when a text field
     int FKeyCount = 0;
+    // The rows of a load enter the key index at its first look-up, in one
+    // pass over the slots: until then FKeyTable is not kept.
+    bool FKeyStale = false;
 
     // Cursor and edit buffer.
     TDataSetState FState = dsInactive;

@@ -718,14 +718,17 @@ void TMemDataModel::EndReset()
     endResetModel();
 }
 
-void TMemDataModel::RowWillChange(int slot)
+void TMemDataModel::RowWillChange(int slot, bool deep)
 {
     if (!Active() || FReloading || slot >= FOrder.Capacity())
         return;
+    if (deep) {
+        FOrder.PrefetchBlock(slot);
+        return;
+    }
     FOrder.Prefetch(slot);
     if (FSortField >= 0 && size_t(slot) < FKeys.size())
         __builtin_prefetch(&FKeys[size_t(slot)]);
-    FOrder.PrefetchBlock(slot);
 }
 
 void TMemDataModel::MemDataDestroyed(TMemData* dataSet)

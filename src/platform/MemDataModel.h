@@ -119,7 +119,7 @@ private:
     void BeginReset() override;
     void EndReset() override;
     void MemDataDestroyed(TMemData* dataSet) override;
-    void RowWillChange(int slot) override;
+    void RowWillChange(int slot, bool deep) override;
 
     bool Active() const { return FData && FData->Active() && FColumnCount > 0; }
     void EnsureCapacity();

@@ -191,3 +191,87 @@ TEST_F(MemDataLoad, ALoaderSetsATextOfTheLoadedRowsInPlace)
     EXPECT_EQ(data.SlotOfKey("b"), second) << "the key is untouched";
     data.RemoveObserver(&counter);
 }
+
+TEST_F(MemDataLoad, ASplitLoadFillsEachDatasetAsItsOwnLoadWould)
+{
+    for (int id = 1; id <= 30; ++id) {
+        Insert({id, QStringLiteral("row %1").arg(id), qint64(1709280000 + id), id % 4 ? QVariant(qint64(86400 * id)) : QVariant(),
+                id % 2, id * 0.5, QVariant(), "x", "abcdef"});
+    }
+    const auto make = [](TMemData& data) {
+        data.AddField("ID", ftInteger);
+        data.AddField("Name", ftWideMemo);
+        data.AddField("Day", ftDate);
+        data.AddField("Flag", ftBoolean);
+        data.AddField("Short", ftString, 3);
+        data.SetKeyFields({"ID"});
+        data.Open();
+    };
+    TMemData parts[3];
+    TMemData own[3];
+    std::vector<TMemData*> targets;
+    for (int i = 0; i < 3; ++i) {
+        make(parts[i]);
+        make(own[i]);
+        targets.push_back(&parts[i]);
+    }
+    TCounter counter;
+    parts[1].AddObserver(&counter);
+    // Rows whose ID ends in 0 go nowhere; the others by ID modulo 3.
+    Platform::TSqlStatement st(FDb, "SELECT * FROM T ORDER BY ID");
+    const std::vector<int> counts = TMemData::LoadFromStatement(st, targets, [](Platform::TSqlStatement& s) {
+        const qint64 id = s.ColumnInt64(0);
+        return id % 10 == 0 ? -1 : int(id % 3);
+    });
+    EXPECT_EQ(counter.Events, (QStringList{"batch +9"}));
+    parts[1].RemoveObserver(&counter);
+    for (int i = 0; i < 3; ++i) {
+        Platform::TSqlStatement mine(FDb, "SELECT * FROM T WHERE ID % 10 <> 0 AND ID % 3 = :i ORDER BY ID");
+        mine.Bind(":i", i);
+        EXPECT_EQ(counts[size_t(i)], own[i].LoadFromStatement(mine));
+        ASSERT_EQ(parts[i].RecordCount(), own[i].RecordCount());
+        for (int row = 0; row < own[i].RecordCount(); ++row) {
+            for (int field = 0; field < own[i].FieldCount(); ++field)
+                EXPECT_EQ(parts[i].ValueAt(row, field), own[i].ValueAt(row, field)) << i << " " << row << " " << field;
+        }
+        EXPECT_EQ(parts[i].RecNo(), 1);
+    }
+    EXPECT_THROW(TMemData::LoadFromStatement(st, {&parts[0], &parts[0]}, [](Platform::TSqlStatement&) { return 0; }),
+                 EMemDataError);
+}
+
+TEST_F(MemDataLoad, TheKeyIndexFollowsChangesMadeBeforeItsFirstLookUp)
+{
+    for (int id = 1; id <= 200; ++id)
+        Insert({id, QStringLiteral("row %1").arg(id), QVariant(), QVariant(), 0, 0.0, QVariant(), QVariant(), "a"});
+    TMemData data;
+    data.AddField("ID", ftInteger);
+    data.AddField("Name", ftWideMemo);
+    data.SetKeyFields({"ID"});
+    data.Open();
+    Platform::TSqlStatement st(FDb, "SELECT ID, Name FROM T ORDER BY ID");
+    ASSERT_EQ(data.LoadFromStatement(st), 200);
+    // Before any look-up: a key edited, a row deleted, a row appended.
+    ASSERT_TRUE(data.SetRecNo(5));
+    data.Edit();
+    data.Fields()[0]->SetAsInteger(1005);
+    data.Post();
+    ASSERT_TRUE(data.SetRecNo(7));
+    data.Delete();
+    data.Append();
+    data.Fields()[0]->SetAsInteger(2000);
+    data.Post();
+    EXPECT_EQ(data.SlotOfKey("5"), TMemData::NoSlot);
+    EXPECT_EQ(data.ValueAt(data.RowOfSlot(data.SlotOfKey("1005")), 1).toString(), "row 5");
+    EXPECT_EQ(data.SlotOfKey("7"), TMemData::NoSlot);
+    EXPECT_EQ(data.CountOfKey("2000"), 1);
+    EXPECT_TRUE(data.Locate("ID", 200));
+    EXPECT_EQ(data.CountOfKey("200"), 1);
+    // After the first look-up the index is kept row by row again.
+    data.Delete();
+    EXPECT_EQ(data.CountOfKey("200"), 0);
+    for (int id = 1; id <= 199; ++id) {
+        if (id != 5 && id != 7)
+            EXPECT_EQ(data.CountOfKey(QString::number(id)), 1) << id;
+    }
+}

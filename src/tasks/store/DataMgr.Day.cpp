@@ -125,8 +125,9 @@ void TDataMgrDay::Reload()
 void TDataMgrDay::LoadSplit(bool cloudAccount, const TTaskSelect& select)
 {
     try {
-        for (const auto& q : FQuadrants)
-            q->LoadSelect(cloudAccount, select);
+        TDataMgrQuadrant::LoadSelectSplit(cloudAccount, select,
+                                          {FQuadrants[0].get(), FQuadrants[1].get(), FQuadrants[2].get(),
+                                           FQuadrants[3].get()});
     } catch (...) {
         // Three quadrants of a day would pass for the whole day.
         for (const auto& q : FQuadrants) {

@@ -9,9 +9,10 @@
 //   at once and takes effect with the next load (changed tasks are placed
 //   by the statement of the last load, as a reload would place them). An
 //   invalid date is refused.
-// - Loads replace the rows of all four models, each model reading its own
-//   quadrant's rows of the view's statement (bench/DayQuadrants.bench.cpp
-//   weighs this against one read); when one fails all four are left empty
+// - Loads replace the rows of all four models in one pass over the view's
+//   statement, each row going to its quadrant's model
+//   (bench/DayQuadrants.bench.cpp weighs this against one plain read); when
+//   one fails all four are left empty
 //   and the error propagates. Reload runs the last load again
 //   (after a restore, at a new day); nothing before the first load.
 // - Announcements (IDayTaskSyncReceiver) reach models 1 to 4 in that order,

@@ -2,6 +2,7 @@
 
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
+#include "platform/SqlCipher.h"
 
 #include <stdexcept>
 
@@ -45,6 +46,31 @@ void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
         own.And(QStringLiteral("Quadrant = :DayQuadrant"), {{QStringLiteral("DayQuadrant"), FQuadrant}});
     }
     LoadSelects({{cloudAccount, own}});
+}
+
+void TDataMgrQuadrant::LoadSelectSplit(bool cloudAccount, const TTaskSelect& select,
+                                       const std::array<TDataMgrQuadrant*, 4>& models)
+{
+    // The model of each quadrant 1 to 4: the stored value as LoadSelect's
+    // conditions read it (1 to 3 their own, anything else the fourth).
+    std::array<int, 5> modelOf{-1, -1, -1, -1, -1};
+    std::vector<TDataMgrTaskBase*> bases;
+    for (size_t i = 0; i < models.size(); ++i) {
+        TDataMgrQuadrant* m = models[i];
+        if (modelOf[size_t(m->FQuadrant)] >= 0)
+            throw std::invalid_argument("A split load fills each quadrant once");
+        modelOf[size_t(m->FQuadrant)] = int(i);
+        m->FlushDeferred();
+        m->FCloudAccountLoaded = cloudAccount;
+        bases.push_back(m);
+    }
+    constexpr int routeColumn = ColumnCount;
+    LoadSplitSelect(cloudAccount, select, bases,
+                    QStringLiteral("CASE WHEN V.Quadrant IN (1, 2, 3) THEN V.Quadrant ELSE 4 END"),
+                    [&modelOf](Platform::TSqlStatement& statement) {
+                        const qint64 quadrant = statement.ColumnInt64(routeColumn);
+                        return quadrant >= 1 && quadrant <= 4 ? modelOf[size_t(quadrant)] : -1;
+                    });
 }
 
 void TDataMgrQuadrant::Clear()

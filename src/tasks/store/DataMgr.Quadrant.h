@@ -32,6 +32,8 @@
 
 #include <QDateTime>
 
+#include <array>
+
 class TDataMgrQuadrant : public TDataMgrTaskBase {
 public:
     // quadrant: 1 to 4.
@@ -50,6 +52,11 @@ public:
     // condition is added here). A load that fails leaves the model empty
     // and raises.
     void LoadSelect(bool cloudAccount, const TTaskSelect& select);
+    // LoadSelect of each of the four models of a view (quadrants 1 to 4 in
+    // any order), in one pass over the select's rows, each row going to
+    // its quadrant's model.
+    static void LoadSelectSplit(bool cloudAccount, const TTaskSelect& select,
+                                const std::array<TDataMgrQuadrant*, 4>& models);
     // Empties the rows (an open, empty table), e.g. when a sibling's load
     // failed.
     void Clear();

@@ -308,12 +308,14 @@ void TDataMgrTaskBase::RefreshProjectSubjectSlots(const std::vector<int>& heldSl
         const int parent = FParentID->Index();
         const int subject = FProjectSubject->Index();
         for (const TBookmark& row : rows) {
-            if (!FMemData->BookmarkValid(row))
-                continue;
             const int slot = FMemData->SlotOfBookmark(row);
-            const QString wanted = ProjectSubjectOf(FMemData->SlotValue(slot, account).toBool(),
-                                                    FMemData->SlotValue(slot, parent).toString());
-            if (FMemData->SlotValue(slot, subject).toString() == wanted)
+            if (slot == TMemData::NoSlot)
+                continue;
+            // Typed reads of the stored cells (a NULL cell holds 0 and the
+            // null text): no values are built for the rows that stay.
+            const QString wanted =
+                ProjectSubjectOf(FMemData->SlotInt64(slot, account) != 0, FMemData->SlotText(slot, parent));
+            if (FMemData->SlotText(slot, subject) == wanted)
                 continue;
             FMemData->GotoBookmark(row);
             FMemData->Edit();
@@ -463,31 +465,42 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
     // row-by-row fill writes it without a project cache; with one, the
     // loaded rows then take the cache's text itself (shared, not copied
     // through the statement once per row).
-    const IProjectSubjectSource* source =
-        FHashProjectSubject && FProjectSubject ? ProjectSubjectSource() : nullptr;
     Platform::TSqlStatement statement = db.Prepare(
         SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject ? pscEmpty : pscNull));
     statement.BindAll(params);
-    statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
-    statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
-    statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
+    BindLoadValues(statement, cloudAccount);
     TDetachScope detach(*this);
     const int before = FMemData->RecordCount();
     const int loaded = FMemData->LoadFromStatement(statement);
-    if (source && loaded > 0) {
-        static const QString empty = QStringLiteral("");
-        std::vector<int> rows;
-        FMemData->CollectSlots(rows);
-        const int parent = FParentID->Index();
-        const int subject = FProjectSubject->Index();
-        for (size_t i = size_t(before); i < rows.size(); ++i) {
-            const int slot = rows[i];
-            const QString found = source->GetProjectSubject(
-                cloudAccount, FMemData->SlotIsNull(slot, parent) ? QString() : FMemData->SlotText(slot, parent));
-            FMemData->SetLoadedText(slot, subject, found.isNull() ? empty : found);
-        }
-    }
+    if (loaded > 0)
+        SetLoadedProjectSubjects(cloudAccount, before);
     return loaded;
+}
+
+void TDataMgrTaskBase::BindLoadValues(Platform::TSqlStatement& statement, bool cloudAccount) const
+{
+    statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
+    statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
+    statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
+}
+
+void TDataMgrTaskBase::SetLoadedProjectSubjects(bool cloudAccount, int before)
+{
+    const IProjectSubjectSource* source =
+        FHashProjectSubject && FProjectSubject ? ProjectSubjectSource() : nullptr;
+    if (!source)
+        return;
+    static const QString empty = QStringLiteral("");
+    std::vector<int> rows;
+    FMemData->CollectSlots(rows);
+    const int parent = FParentID->Index();
+    const int subject = FProjectSubject->Index();
+    for (size_t i = size_t(before); i < rows.size(); ++i) {
+        const int slot = rows[i];
+        const QString found = source->GetProjectSubject(
+            cloudAccount, FMemData->SlotIsNull(slot, parent) ? QString() : FMemData->SlotText(slot, parent));
+        FMemData->SetLoadedText(slot, subject, found.isNull() ? empty : found);
+    }
 }
 
 void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects)
@@ -518,6 +531,63 @@ void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect
         }
     }
     SetBeforePostAttached(true);
+}
+
+void TDataMgrTaskBase::LoadSplitSelect(bool cloudAccount, const TTaskSelect& select,
+                                       const std::vector<TDataMgrTaskBase*>& models, const QString& extraColumn,
+                                       const std::function<int(Platform::TSqlStatement&)>& route)
+{
+    if (models.empty())
+        return;
+    const TDataMgrTaskBase& first = *models.front();
+    for (const TDataMgrTaskBase* m : models) {
+        if (m->FBlankParentIsRoot != first.FBlankParentIsRoot || m->FHashProjectSubject != first.FHashProjectSubject)
+            throw std::logic_error("One load fills models that read their rows alike");
+    }
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    if (db.CloudAccount() != cloudAccount)
+        throw std::logic_error("The task database of the account says it belongs to the other account");
+    for (TDataMgrTaskBase* m : models)
+        m->SetBeforePostAttached(false);
+    const auto attach = [&models] {
+        for (TDataMgrTaskBase* m : models)
+            m->SetBeforePostAttached(true);
+    };
+    {
+        std::vector<std::unique_ptr<TDetachScope>> detached;
+        try {
+            std::vector<TMemData*> targets;
+            for (TDataMgrTaskBase* m : models) {
+                detached.push_back(std::make_unique<TDetachScope>(*m));
+                m->CreateMemData(false);
+                targets.push_back(m->FMemData.get());
+            }
+            RegisterFunctions(db);
+            Platform::TSqlStatement statement = db.Prepare(SelectStatement(
+                QStringLiteral("Task"), select.Where(),
+                first.FHashProjectSubject && first.FProjectSubject ? pscEmpty : pscNull, extraColumn));
+            statement.BindAll(select.Params());
+            first.BindLoadValues(statement, cloudAccount);
+            const std::vector<int> loaded = TMemData::LoadFromStatement(statement, targets, route);
+            for (size_t i = 0; i < models.size(); ++i) {
+                if (loaded[i] > 0)
+                    models[i]->SetLoadedProjectSubjects(cloudAccount, 0);
+                if (!select.SortField().isEmpty())
+                    models[i]->FMemData->SortOn(select.SortField(), select.SortAscending());
+            }
+        } catch (...) {
+            // Half a view would pass for the whole one.
+            for (TDataMgrTaskBase* m : models) {
+                try {
+                    m->FMemData->EmptyTable();
+                } catch (...) {
+                }
+            }
+            attach();
+            throw;
+        }
+    }
+    attach();
 }
 
 void TDataMgrTaskBase::LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects)

@@ -90,6 +90,9 @@
 
 class TDMSQLite;
 class TSQLiteTask;
+namespace Platform {
+class TSqlStatement;
+}
 class TFormMgrTaskEdit;
 
 // What the project cache offers the views that show a row's project: the
@@ -378,9 +381,23 @@ protected:
     void LoadSelects(const std::vector<std::pair<bool, TTaskSelect>>& selects);
     // LoadSelects, remembered for Reload.
     void LoadRemembered(std::vector<std::pair<bool, TTaskSelect>> selects);
+    // LoadSelects of one select for several models of one class at once,
+    // in one pass over the account's table: each row of the select goes to
+    // the model at the index route gives for it (-1: none), which may read
+    // extraColumn (an expression over the stored row V) at index
+    // TaskRules::ColumnCount. Each model ends as a LoadSelects of its own
+    // rows leaves it; a load that fails leaves every model empty and raises.
+    static void LoadSplitSelect(bool cloudAccount, const TTaskSelect& select,
+                                const std::vector<TDataMgrTaskBase*>& models, const QString& extraColumn,
+                                const std::function<int(Platform::TSqlStatement&)>& route);
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
+    // Binds the values every load statement of this model reads.
+    void BindLoadValues(Platform::TSqlStatement& statement, bool cloudAccount) const;
+    // Sets ProjectSubject of the rows loaded after the first before ones
+    // from the project cache (its own texts, shared).
+    void SetLoadedProjectSubjects(bool cloudAccount, int before);
     // Recomputes ProjectSubject of the rows in the slots given.
     void RefreshProjectSubjectSlots(const std::vector<int>& heldSlots);
     // Runs that for every open model that shows ProjectSubject.

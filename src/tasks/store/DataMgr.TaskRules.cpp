@@ -438,7 +438,8 @@ void RegisterFunctions(TDMSQLite& db)
                                               .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
-QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject)
+QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject,
+                        const QString& extraColumn)
 {
     // The routine runs once per row in the inner query; OFFSET keeps SQLite
     // from flattening it into the outer one, which would call it once per
@@ -526,6 +527,8 @@ QString SelectStatement(const QString& alias, const QString& fromClause, TProjec
         }
         list << expr + QStringLiteral(" AS ") + QLatin1String(def.Name);
     }
+    if (!extraColumn.isEmpty())
+        list << extraColumn;
     return QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + inner +
            QStringLiteral(") V");
 }

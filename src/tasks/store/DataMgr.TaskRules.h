@@ -177,6 +177,9 @@ void RegisterFunctions(TDMSQLite& db);
 // (TodayDay()). ProjectSubject is NULL or the empty text; a view that shows
 // it sets it from the project cache after the load.
 enum TProjectSubjectColumn { pscNull, pscEmpty };
-QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject);
+// extraColumn, when given, is one more column after the view columns (at
+// index ColumnCount): an expression over the stored row, named V.
+QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject,
+                        const QString& extraColumn = QString());
 
 } // namespace TaskRules

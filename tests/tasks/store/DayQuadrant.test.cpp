@@ -403,3 +403,29 @@ TEST_F(RegisteredDayViews, ARestoreReadsTheLoadedViewsAgain)
 }
 
 } // namespace
+
+TEST_F(DayViews, OneReadOfTheDayPlacesEveryStoredQuadrantAsItsOwnQueryWould)
+{
+    // Stored values as other installations or damaged rows leave them.
+    const QVariant values[] = {QVariant(), 0, 1, 2, 3, 4, 7, -1, 2.5, QStringLiteral("x"), QStringLiteral(" 1"),
+                               QByteArray("\x01", 1)};
+    int n = 0;
+    for (const QVariant& value : values)
+        Seed(QStringLiteral("Q%1").arg(n++), {{"StartDT", At(DayAt(0, 10))}, {"Quadrant", value}});
+    Today().LoadTaskAndActiveTask(true);
+    const TTaskSelect day = TSQLiteToday::SelectTaskAndActiveTask(DayAt(0), DayAt(0, 23, 59, 59));
+    for (int q = 1; q <= 4; ++q) {
+        TDataMgrQuadrant own(q, DayAt(0), DayAt(0));
+        own.LoadSelect(true, day);
+        TDataMgrQuadrant& split = Today().DataMgrQuadrant(q);
+        ASSERT_EQ(split.MemData()->RecordCount(), own.MemData()->RecordCount()) << q;
+        for (int row = 0; row < own.MemData()->RecordCount(); ++row) {
+            for (int field = 0; field < own.MemData()->FieldCount(); ++field) {
+                EXPECT_EQ(split.MemData()->ValueAt(row, field), own.MemData()->ValueAt(row, field))
+                    << "quadrant " << q << " row " << row << " field " << field;
+            }
+        }
+    }
+    EXPECT_EQ(Where("Q2"), "today 1 | tomorrow - | range -");
+    EXPECT_EQ(Where("Q8"), "today 4 | tomorrow - | range -") << "2.5 is no quadrant of 1 to 3";
+}
