@@ -24,6 +24,8 @@
 #include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/SQLite.NextAction.h"
 
+#include "TaskRawRows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -72,22 +74,13 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// One row as the raw loop keeps it.
-struct TRawRow {
-    std::array<QString, TSQLiteTaskCursor::ColumnCount> Texts;
-    std::array<qint64, TSQLiteTaskCursor::ColumnCount> Numbers{};
-    std::array<bool, TSQLiteTaskCursor::ColumnCount> Null{};
-    double InMoney = 0;
-    double OutMoney = 0;
-};
-
 struct TAccount {
     QTemporaryDir Home;
     std::unique_ptr<TDataMgrCenter> Center;
     TDataMgrNextAction* Model = nullptr;
     // What the raw loop read last; like the model's rows, dropped by the
     // next read.
-    std::vector<TRawRow> RawRows;
+    std::vector<TaskRawRows::TRawRow> RawRows;
 };
 
 // Kinds in the proportions of a working account: mostly tasks, some of
@@ -173,44 +166,18 @@ std::unique_ptr<TAccount> MakeAccount(bool projectCache)
     return a;
 }
 
-bool IsText(int column)
-{
-    using C = TSQLiteTaskCursor;
-    switch (column) {
-    case C::colTaskID: case C::colSubject: case C::colContext: case C::colTag: case C::colRemark:
-    case C::colEnergy: case C::colParentID: case C::colContactID: case C::colContactName: case C::colRemindID:
-    case C::colConnectContactID: return true;
-    default: return false;
-    }
-}
-
 // Seconds per read; rows receives the number of rows.
 double RawRead(TAccount& a, int& rows)
 {
     TDMSQLite& db = *a.Center->GetDMSQLite(true);
     const TTaskSelect select = TSQLiteNextAction::SelectTask();
-    std::vector<TRawRow>& kept = a.RawRows;
+    std::vector<TaskRawRows::TRawRow>& kept = a.RawRows;
     const auto start = std::chrono::steady_clock::now();
     kept.clear();
     Platform::TSqlStatement st = db.Prepare(QStringLiteral("SELECT ") + TSQLiteTask::FieldList() + select.From());
     st.BindAll(select.Params());
     kept.reserve(TaskCount);
-    while (st.Step()) {
-        TRawRow& row = kept.emplace_back();
-        for (int c = 0; c < TSQLiteTaskCursor::ColumnCount; ++c) {
-            row.Null[size_t(c)] = st.ColumnIsNull(c);
-            if (row.Null[size_t(c)])
-                continue;
-            if (c == TSQLiteTaskCursor::colInMoney)
-                row.InMoney = st.ColumnDouble(c);
-            else if (c == TSQLiteTaskCursor::colOutMoney)
-                row.OutMoney = st.ColumnDouble(c);
-            else if (IsText(c))
-                row.Texts[size_t(c)] = st.ColumnText(c);
-            else
-                row.Numbers[size_t(c)] = st.ColumnInt64(c);
-        }
-    }
+    TaskRawRows::ReadRows(st, kept);
     const double seconds = Since(start);
     rows = int(kept.size());
     return seconds;

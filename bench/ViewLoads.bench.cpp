@@ -35,6 +35,8 @@
 #include "tasks/store/SQLite.ProjectWBS.h"
 #include "tasks/store/SQLite.Today.h"
 
+#include "TaskRawRows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -53,15 +55,6 @@ constexpr int TaskCount = 100000;
 constexpr int Rounds = 7;
 const QDateTime Noon(QDate(2025, 1, 1), QTime(12, 0), Qt::UTC);
 
-// One row as the raw loop keeps it.
-struct TRawRow {
-    std::array<QString, TSQLiteTaskCursor::ColumnCount> Texts;
-    std::array<qint64, TSQLiteTaskCursor::ColumnCount> Numbers{};
-    std::array<bool, TSQLiteTaskCursor::ColumnCount> Null{};
-    double InMoney = 0;
-    double OutMoney = 0;
-};
-
 struct TCacheRow {
     QString TaskID, Subject;
     qint64 GTDType = 0;
@@ -71,7 +64,7 @@ struct TCacheRow {
 struct TAccount {
     QTemporaryDir Home;
     std::unique_ptr<TDataMgrCenter> Center;
-    std::vector<TRawRow> RawRows;
+    std::vector<TaskRawRows::TRawRow> RawRows;
     std::vector<TCacheRow> CacheRows;
 };
 
@@ -114,42 +107,16 @@ std::unique_ptr<TAccount> MakeAccount()
     return a;
 }
 
-bool IsText(int column)
-{
-    using C = TSQLiteTaskCursor;
-    switch (column) {
-    case C::colTaskID: case C::colSubject: case C::colContext: case C::colTag: case C::colRemark:
-    case C::colEnergy: case C::colParentID: case C::colContactID: case C::colContactName: case C::colRemindID:
-    case C::colConnectContactID: return true;
-    default: return false;
-    }
-}
-
 // The raw loop over a view's statement; returns the rows read.
 int RawRead(TAccount& a, const TTaskSelect& select)
 {
     TDMSQLite& db = *a.Center->GetDMSQLite(true);
-    std::vector<TRawRow>& kept = a.RawRows;
+    std::vector<TaskRawRows::TRawRow>& kept = a.RawRows;
     kept.clear();
     Platform::TSqlStatement st = db.Prepare(QStringLiteral("SELECT ") + TSQLiteTask::FieldList() + select.From());
     st.BindAll(select.Params());
     kept.reserve(TaskCount);
-    while (st.Step()) {
-        TRawRow& row = kept.emplace_back();
-        for (int c = 0; c < TSQLiteTaskCursor::ColumnCount; ++c) {
-            row.Null[size_t(c)] = st.ColumnIsNull(c);
-            if (row.Null[size_t(c)])
-                continue;
-            if (c == TSQLiteTaskCursor::colInMoney)
-                row.InMoney = st.ColumnDouble(c);
-            else if (c == TSQLiteTaskCursor::colOutMoney)
-                row.OutMoney = st.ColumnDouble(c);
-            else if (IsText(c))
-                row.Texts[size_t(c)] = st.ColumnText(c);
-            else
-                row.Numbers[size_t(c)] = st.ColumnInt64(c);
-        }
-    }
+    TaskRawRows::ReadRows(st, kept);
     return int(kept.size());
 }
 
