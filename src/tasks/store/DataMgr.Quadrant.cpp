@@ -30,11 +30,8 @@ bool TDataMgrQuadrant::HoldsQuadrant(int quadrant) const
 
 // ---------------------------------------------------------------- loads
 
-void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
+TTaskSelect TDataMgrQuadrant::OwnSelect(const TTaskSelect& select) const
 {
-    // Reactions kept while the model was busy are older than what the load
-    // reads: they go first, so none of them is applied over the new rows.
-    FlushDeferred();
     TTaskSelect own = select;
     if (FQuadrant == 4) {
         // NULL and every value but 1 to 3 read as "no quadrant".
@@ -45,7 +42,15 @@ void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
     } else {
         own.And(QStringLiteral("Quadrant = :DayQuadrant"), {{QStringLiteral("DayQuadrant"), FQuadrant}});
     }
-    LoadSelects({{cloudAccount, own}});
+    return own;
+}
+
+void TDataMgrQuadrant::LoadSelect(bool cloudAccount, const TTaskSelect& select)
+{
+    // Reactions kept while the model was busy are older than what the load
+    // reads: they go first, so none of them is applied over the new rows.
+    FlushDeferred();
+    LoadSelects({{cloudAccount, OwnSelect(select)}});
 }
 
 void TDataMgrQuadrant::LoadSelectSplit(bool cloudAccount, const TTaskSelect& select,
@@ -61,7 +66,8 @@ void TDataMgrQuadrant::LoadSelectSplit(bool cloudAccount, const TTaskSelect& sel
             throw std::invalid_argument("A split load fills each quadrant once");
         modelOf[size_t(m->FQuadrant)] = int(i);
         m->FlushDeferred();
-        m->FCloudAccountLoaded = cloudAccount;
+        // Each quadrant reacts as a load of its own would have read it.
+        m->SetScope({{cloudAccount, m->OwnSelect(select)}});
         bases.push_back(m);
     }
     constexpr int routeColumn = ColumnCount;

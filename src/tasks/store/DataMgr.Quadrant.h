@@ -69,6 +69,9 @@ protected:
     void DoBeforePost() override;
 
 private:
+    // The select with this quadrant's condition.
+    TTaskSelect OwnSelect(const TTaskSelect& select) const;
+
     int FQuadrant;
     QDateTime FBeginDate;
     QDateTime FEndDate;

@@ -576,8 +576,10 @@ void TDataMgrTaskBase::LoadSplitSelect(bool cloudAccount, const TTaskSelect& sel
                     models[i]->FMemData->SortOn(select.SortField(), select.SortAscending());
             }
         } catch (...) {
-            // Half a view would pass for the whole one.
+            // Half a view would pass for the whole one; an empty model that
+            // no load stands for follows its kinds.
             for (TDataMgrTaskBase* m : models) {
+                m->FScope.reset();
                 try {
                     m->FMemData->EmptyTable();
                 } catch (...) {
