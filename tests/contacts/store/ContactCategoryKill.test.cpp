@@ -17,24 +17,6 @@ using namespace ContactStoreFixture;
 
 namespace {
 
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
-void Trace(TDMSQLite& db, TStatementCounter* counter)
-{
-    sqlite3_trace_v2(db.SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr, counter);
-}
-
 int KillCount()
 {
     const int n = qEnvironmentVariableIntValue("DAYMARK_KILLS");
@@ -71,9 +53,9 @@ protected:
         db.Disconnect();
         db.Connect(reference, false);
         TStatementCounter total;
-        Trace(db, &total);
+        TraceStatements(db, &total);
         scenario(db);
-        Trace(db, nullptr);
+        TraceStatements(db, nullptr);
         const QString changed = State(db);
         db.Disconnect();
         ASSERT_NE(old, changed);
@@ -95,7 +77,7 @@ protected:
                     child.Connect(killed, false);
                     TStatementCounter counter;
                     counter.KillAt = k;
-                    Trace(child, &counter);
+                    TraceStatements(child, &counter);
                     scenario(child);
                 } catch (...) {
                     ::_exit(2);
