@@ -405,4 +405,28 @@ TEST_F(ContactCategoryTables, ContactsOfASubTreeOverACycle)
     EXPECT_EQ(Keys(contact), QStringList({"K4"}));
 }
 
+TEST_F(ContactCategoryTables, HugeAndHostileKeyLists)
+{
+    const QString hostile = QStringLiteral("x') OR 1=1; DROP TABLE ContactCategory; --");
+    Category(hostile, QStringLiteral("<null>"));
+    Category(QStringLiteral("A"), hostile);
+    QStringList keys;
+    for (int i = 0; i < 50000; ++i)
+        keys << QStringLiteral("MISSING%1").arg(i);
+    keys << hostile;
+    TSQLiteContactCategory table(&Db);
+    table.LoadContactCategory(keys);
+    EXPECT_EQ(table.Query().RecordCount(), 1);
+    EXPECT_EQ(table.FContactCategoryID->AsString(), hostile);
+    // An empty list leaves the query as it was.
+    table.LoadContactCategory(QStringList{});
+    EXPECT_EQ(table.Query().RecordCount(), 1);
+    EXPECT_EQ(Sorted(table.RecurseContactCategoryIDs(hostile)), QStringList({"A", hostile}));
+    EXPECT_EQ(table.GetMaxOrderIndex(hostile), 2);
+    TSQLiteContactCategoryLink link(&Db);
+    EXPECT_TRUE(link.Save(hostile, QStringList{hostile, QStringLiteral("A")}).isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("ContactCategoryLink"), QStringLiteral("DeleteFlag = 0")), 2);
+    EXPECT_EQ(Count(QStringLiteral("ContactCategory")), 2);
+}
+
 } // namespace
