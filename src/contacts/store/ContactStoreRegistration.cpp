@@ -1,6 +1,8 @@
 #include "contacts/store/ContactStoreRegistration.h"
 
+#include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/store/SQLite.Contact.h"
+#include "contacts/store/SQLite.ContactCategory.h"
 #include "core/DataMgr.Center.h"
 
 void RegisterContactStore()
@@ -12,4 +14,8 @@ void RegisterContactStore()
             .GetDistinctValues(QLatin1String(column.Column), QLatin1String(column.Table), values);
         return values;
     };
+    DataMgrCenterHooks().CorrectContactCategoryOrderIndex = [](TDMSQLite& taskDatabase) {
+        TSQLiteContactCategory(&taskDatabase).CorrectOrderIndex();
+    };
+    TDataMgrCenter::RegisterManagerFactory(dmContactCategoryTree, &TDataMgrContactCategoryTree::Factory);
 }

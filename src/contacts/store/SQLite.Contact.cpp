@@ -1,6 +1,7 @@
 #include "contacts/store/SQLite.Contact.h"
 
 #include "contacts/store/SQLite.ContactAddress.h"
+#include "contacts/store/SQLite.ContactCategory.h"
 #include "contacts/store/SQLite.ContactAuxiliary.h"
 #include "contacts/store/SQLite.ContactCompany.h"
 #include "contacts/store/SQLite.ContactInternet.h"
@@ -147,6 +148,18 @@ TContactSelect TSQLiteContact::SelectRecycleContact()
 TContactSelect TSQLiteContact::SelectByTag(const QString& tag)
 {
     return ByValue(QStringLiteral("ContactAuxiliary"), QStringLiteral("Tag"), tag);
+}
+
+TContactSelect TSQLiteContact::SelectByContactCategory(const QString& contactCategoryID)
+{
+    TContactSelect s;
+    s.Condition = LiveCondition +
+                  QStringLiteral(" AND T1.ContactID IN (SELECT ContactID FROM ContactCategoryLink WHERE DeleteFlag = 0 "
+                                 "AND ContactCategoryID IN (") +
+                  TSQLiteContactCategory::GetRecurseSQLContactCategoryID(QStringLiteral(":CategoryRoot")) +
+                  QStringLiteral("))");
+    s.Params.insert(QStringLiteral("CategoryRoot"), contactCategoryID);
+    return s;
 }
 
 TContactSelect TSQLiteContact::SelectByCompany(const QString& company)

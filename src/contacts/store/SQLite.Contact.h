@@ -91,6 +91,9 @@ public:
     static TContactSelect SelectRecycleContact();
     // A blank value selects the live contacts whose column is NULL or empty.
     static TContactSelect SelectByTag(const QString& tag);
+    // The live contacts with a live link to the category or to any
+    // category below it (the sub-tree ends on a ParentID cycle).
+    static TContactSelect SelectByContactCategory(const QString& contactCategoryID);
     static TContactSelect SelectByCompany(const QString& company);
     static TContactSelect SelectByJobTitle(const QString& jobTitle);
     static TContactSelect SelectByStar(TStarType starType);
@@ -119,6 +122,7 @@ public:
     void LoadAllContact() { Load(SelectAllContact()); }
     void LoadRecycleContact() { Load(SelectRecycleContact()); }
     void LoadByTag(const QString& tag) { Load(SelectByTag(tag)); }
+    void LoadByContactCategory(const QString& contactCategoryID) { Load(SelectByContactCategory(contactCategoryID)); }
     void LoadByCompany(const QString& company) { Load(SelectByCompany(company)); }
     void LoadByJobTitle(const QString& jobTitle) { Load(SelectByJobTitle(jobTitle)); }
     void LoadByStar(TStarType starType) { Load(SelectByStar(starType)); }

@@ -23,23 +23,10 @@ struct TAccount {
     QString Folder;
 };
 
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
 void Trace(TAccount& account, TStatementCounter* counter)
 {
     for (TDMSQLite* db : {&account.Task, &account.Attachments})
-        sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr, counter);
+        TraceStatements(*db, counter);
 }
 
 class ContactKill : public TContactDb {

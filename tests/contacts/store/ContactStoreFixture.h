@@ -29,6 +29,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <csignal>
 #include <memory>
 
 namespace ContactStoreFixture {
@@ -40,6 +41,27 @@ inline qint64 NowSeconds()
     return DateTimeToSeconds(Now);
 }
 constexpr qint64 OldStamp = 1000;
+
+// Counts the statements a connection runs and kills the process at the
+// KillAt-th one (0: never): the kill tests run a write in a child so.
+struct TStatementCounter {
+    qint64 Count = 0;
+    qint64 KillAt = 0;
+};
+
+inline int OnStatement(unsigned, void* context, void*, void*)
+{
+    auto* counter = static_cast<TStatementCounter*>(context);
+    if (++counter->Count == counter->KillAt)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+// Counts db's statements on counter; nullptr stops counting.
+inline void TraceStatements(TDMSQLite& db, TStatementCounter* counter)
+{
+    sqlite3_trace_v2(db.SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr, counter);
+}
 
 class TFakeAdapters : public Platform::INetworkAdapters {
 public:
