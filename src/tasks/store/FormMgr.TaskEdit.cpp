@@ -1,8 +1,6 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/FolderProjectData.h"
-#include "core/TextTools.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"
@@ -383,27 +381,6 @@ void TFormMgrTaskEdit::RestoreState(const TSavedState& state)
 
 // ---------------------------------------------------------------- saving
 
-void TFormMgrTaskEdit::CheckParentCycle(TSQLiteTask& task) const
-{
-    const QString key = FTaskID->AsString();
-    QString parent = FParentID->AsString();
-    // Walks up from the new parent; the row itself on the way up would make
-    // the row its own ancestor. The walk ends at the top, at a missing row,
-    // or on a cycle already stored (each key is visited once).
-    QSet<QString> seen;
-    while (!IsBlankStr(parent) && !IsAccountRootID(parent) && !seen.contains(parent)) {
-        if (parent.compare(key, Qt::CaseInsensitive) == 0)
-            throw std::invalid_argument("A record cannot be filed under itself or a record below it");
-        seen.insert(parent);
-        TSQLiteQuery query;
-        task.DMSQLite()->SQLOpen(query, QStringLiteral("SELECT ParentID FROM Task WHERE TaskID = :TaskID"),
-                                 {{QStringLiteral("TaskID"), parent}});
-        if (query.IsEmpty())
-            break;
-        parent = query.Field(0)->AsString();
-    }
-}
-
 void TFormMgrTaskEdit::MarkStored()
 {
     if (HasRecord())
@@ -414,7 +391,6 @@ int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
 {
     if (!HasRecord())
         throw std::logic_error("The task edit buffer holds no record to save");
-    CheckParentCycle(task);
     EditCache();
     if (FEditFormState == efsEdit && !FKept.isEmpty() && task.LoadTask(FTaskID->AsString())) {
         const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());

@@ -94,8 +94,6 @@ public:
     // True when the last save's writes were committed (a failing
     // announcement after the commit still raises).
     bool LastSaveWritten() const { return FLastSaveWritten; }
-    // A save refuses (std::invalid_argument, nothing written) a ParentID
-    // that is the row itself or lies below it.
     // The buffer's row is stored: later saves update it. An editor window
     // calls it once its first save wrote the row, so that a retry after a
     // later failed step does not insert the row a second time.
@@ -171,7 +169,6 @@ private:
     // Writes the row on task's module inside the caller's transaction;
     // returns the status before the write.
     int WriteRow(TSQLiteTask& task);
-    void CheckParentCycle(TSQLiteTask& task) const;
     bool CloudAccount() const;
 
     TEditFormState FEditFormState = efsNew;
