@@ -314,6 +314,8 @@ void TFmTaskEdit::BuildProperties()
     stbProjectEdit->addWidget(stbUpdate, 1);
     outer->addWidget(stbProjectEdit);
 
+    mmSubject->installEventFilter(this);
+    mmRemark->installEventFilter(this);
     connect(btnCalcEstimateTime, &QToolButton::clicked, this, [this] {
         CalcEstimateTime();
     });
@@ -984,4 +986,20 @@ void TFmTaskEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     TFmExAppIcon::keyPressEvent(event);
+}
+
+bool TFmTaskEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == mmSubject || watched == mmRemark) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            if (event->type() == QEvent::KeyPress && brbSaveAndClose->isEnabled())
+                brbSaveAndClose->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return TFmExAppIcon::eventFilter(watched, event);
 }

@@ -130,6 +130,8 @@ protected:
     void ReleaseEditRecord() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl+Enter in the memos saves instead of breaking the line.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildProperties();

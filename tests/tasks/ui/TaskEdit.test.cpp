@@ -5,6 +5,7 @@
 // random edits on both accounts checked against a fresh load.
 #include "RemindWindowsFixture.h"
 
+#include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
