@@ -381,6 +381,12 @@ void TFormMgrTaskEdit::RestoreState(const TSavedState& state)
 
 // ---------------------------------------------------------------- saving
 
+void TFormMgrTaskEdit::MarkStored()
+{
+    if (HasRecord())
+        FEditFormState = efsEdit;
+}
+
 int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
 {
     if (!HasRecord())

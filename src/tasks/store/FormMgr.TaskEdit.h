@@ -94,6 +94,10 @@ public:
     // True when the last save's writes were committed (a failing
     // announcement after the commit still raises).
     bool LastSaveWritten() const { return FLastSaveWritten; }
+    // The buffer's row is stored: later saves update it. An editor window
+    // calls it once its first save wrote the row, so that a retry after a
+    // later failed step does not insert the row a second time.
+    void MarkStored();
 
     // ---- deletion and the recycle bin
     // Moves the buffer's row and its sub-tree to the recycle bin and

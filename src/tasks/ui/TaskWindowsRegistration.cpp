@@ -1,14 +1,53 @@
 #include "tasks/ui/TaskWindowsRegistration.h"
 
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.MainForm.h"
 #include "forms/Form.Workspace.h"
+#include "forms/ProgramMain.h"
 #include "tasks/store/Remind.ModuleLogic.h"
+#include "tasks/ui/Form.FolderEdit.h"
+#include "tasks/ui/Form.InboxEdit.h"
+#include "tasks/ui/Form.MeetingEdit.h"
+#include "tasks/ui/Form.NotandumEdit.h"
+#include "tasks/ui/Form.ProjectEdit.h"
 #include "tasks/ui/Form.Remind.h"
 #include "tasks/ui/Form.RemindEdit.h"
 #include "tasks/ui/RecordEditors.h"
 
+void RegisterRecordEditors()
+{
+    RegisterEditForm(efkTask, [] { return new TFmTaskEdit; });
+    RegisterEditForm(efkMeeting, [] { return new TFmMeetingEdit; });
+    RegisterEditForm(efkProject, [] { return new TFmProjectEdit; });
+    RegisterEditForm(efkInbox, [] { return new TFmInboxEdit; });
+    RegisterEditForm(efkNotandum, [] { return new TFmNotandumEdit; });
+    RegisterEditForm(efkFolder, [] { return new TFmFolderEdit; });
+    auto open = [](TTaskEditorKind kind) {
+        return [kind](std::unique_ptr<TFormMgrTaskEdit> edit) { TFmTaskEdit::ShowForm(kind, std::move(edit)); };
+    };
+    RecordEditors().Register(TRecordEditor::Task, open(TTaskEditorKind::Task));
+    RecordEditors().Register(TRecordEditor::Meeting, open(TTaskEditorKind::Meeting));
+    RecordEditors().Register(TRecordEditor::Project, open(TTaskEditorKind::Project));
+    RecordEditors().Register(TRecordEditor::Inbox, open(TTaskEditorKind::Inbox));
+    RecordEditors().Register(TRecordEditor::Notandum, open(TTaskEditorKind::Notandum));
+    RecordEditors().Register(TRecordEditor::Folder, [](std::unique_ptr<TFormMgrTaskEdit> edit) {
+        TFmFolderEdit::ShowForm(std::move(edit));
+    });
+}
+
+void OpenNewItemEditor(TGTDType AKind, const QString& AParentID, bool ACloudAccount)
+{
+    auto edit = std::make_unique<TFormMgrTaskEdit>();
+    edit->NewTaskEdit(ACloudAccount, AKind, pjtParallel, AParentID,
+                      TFormMgrTaskEdit::GetMaxOrderIndex(ACloudAccount, AParentID));
+    RecordEditors().OpenTaskEdit(std::move(edit));
+}
+
 void RegisterTaskWindows()
 {
+    RegisterRecordEditors();
+    ProgramHooks().MainFormHooks.push_back(
+        [](TMainFormHooks& hooks, TDataMgrCenter&) { hooks.OpenNewItemEditor = OpenNewItemEditor; });
     RegisterEditForm(efkRemind, [] { return new TFmRemindEdit; });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {

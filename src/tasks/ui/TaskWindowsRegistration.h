@@ -6,3 +6,14 @@
 // once, before the main window is made; the record editors register their
 // openers with RecordEditors() as they are built.
 void RegisterTaskWindows();
+
+// The pool factories of the task, meeting, project, inbox item, note and
+// folder editors and their openers in RecordEditors() (part of
+// RegisterTaskWindows).
+void RegisterRecordEditors();
+
+#include "core/DataMgr.DataDefine.h"
+#include <QString>
+// The hot keys' new record: a new buffer of the kind under the parent, in
+// the editor of its kind.
+void OpenNewItemEditor(TGTDType AKind, const QString& AParentID, bool ACloudAccount);

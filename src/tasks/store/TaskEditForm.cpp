@@ -1,0 +1,271 @@
+#include "tasks/store/TaskEditForm.h"
+
+#include "core/Common.PublicFunc.h"
+#include "core/SQLite.Base.h"
+#include "core/TextTools.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+
+#include <climits>
+
+namespace {
+
+QDateTime DateOf(const TMemField* AField)
+{
+    if (AField->IsNull())
+        return {};
+    const QDateTime value = AField->AsDateTime();
+    // Dates not after 1970 count as none, as the pickers show them.
+    if (!value.isValid() || value.toSecsSinceEpoch() <= 0)
+        return {};
+    return value;
+}
+
+void SetDate(TMemField* AField, const QDateTime& AValue)
+{
+    if (AValue.isValid())
+        AField->SetAsDateTime(AValue);
+    else
+        AField->Clear();
+}
+
+bool Completing(int AStatus)
+{
+    return AStatus == tstCompleted || AStatus == tstCancel;
+}
+
+} // namespace
+
+TTaskEditorTraits TTaskEditForm::Traits(TTaskEditorKind AKind)
+{
+    TTaskEditorTraits t;
+    switch (AKind) {
+    case TTaskEditorKind::Task:
+        t.DelegateActs = true;
+        t.ContactsMarkChange = true;
+        t.FocusSummary = true;
+        break;
+    case TTaskEditorKind::Meeting:
+    case TTaskEditorKind::Project:
+        break;
+    case TTaskEditorKind::Inbox:
+        t.ShowDelegate = false;
+        t.ShowRemind = false;
+        break;
+    case TTaskEditorKind::Notandum:
+        t.ShowCompleted = false;
+        t.ShowDelegate = false;
+        t.FullFields = false;
+        break;
+    }
+    return t;
+}
+
+QString TTaskEditForm::Caption(TTaskEditorKind AKind, int AGTDType, const QString& ASubject)
+{
+    QString word;
+    switch (AKind) {
+    case TTaskEditorKind::Meeting: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdMeeting); break;
+    case TTaskEditorKind::Project: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdProject); break;
+    case TTaskEditorKind::Notandum:
+        if (AGTDType >= gtdInbox && AGTDType <= gtdNotandum)
+            word = TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(AGTDType));
+        break;
+    default:
+        if (AGTDType >= gtdInbox && AGTDType <= gtdDelegation)
+            word = TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(AGTDType));
+        break;
+    }
+    if (IsBlankStr(ASubject))
+        return word;
+    // The caption is one line of plain text, however long the subject.
+    QString subject = ASubject;
+    subject.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    constexpr int MaxCaption = 200;
+    if (subject.size() > MaxCaption)
+        subject = subject.left(MaxCaption) + QStringLiteral("...");
+    return word + QStringLiteral(": ") + subject;
+}
+
+TGTDType TTaskEditForm::NewKindAfter(TTaskEditorKind AKind, int ASavedGTDType)
+{
+    switch (AKind) {
+    case TTaskEditorKind::Meeting: return gtdMeeting;
+    case TTaskEditorKind::Project: return gtdProject;
+    case TTaskEditorKind::Notandum: return gtdNotandum;
+    default: return ASavedGTDType == gtdInbox ? gtdInbox : gtdTask;
+    }
+}
+
+int TTaskEditForm::StatusToPercent(int AStatus, int ARate)
+{
+    switch (AStatus) {
+    case tstNoBegin: return 0;
+    case tstDoing:
+    case tstPaus:
+    case tstWaitForOther:
+        if (ARate == 100)
+            return 99;
+        if (ARate == 0)
+            return 1;
+        return ARate;
+    case tstCompleted: return 100;
+    default: return ARate;
+    }
+}
+
+int TTaskEditForm::PercentToStatus(int ARate, int AStatus)
+{
+    if (ARate == 0)
+        return tstNoBegin;
+    if (ARate >= 1 && ARate <= 99)
+        return AStatus == tstNoBegin || AStatus == tstCompleted ? int(tstDoing) : AStatus;
+    if (ARate == 100)
+        return tstCompleted;
+    return AStatus;
+}
+
+int TTaskEditForm::ToInt(const QString& AText)
+{
+    bool ok = false;
+    const int value = AText.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+
+void TTaskEditForm::ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow)
+{
+    AValues.Status = AStatus;
+    if (Completing(AStatus) && !AValues.EndDT.isValid()) {
+        if (!AValues.StartDT.isValid())
+            AValues.StartDT = ANow;
+        AValues.EndDT = ANow;
+    }
+    if (AStatus == tstDoing && !AValues.StartDT.isValid())
+        AValues.StartDT = ANow;
+    AValues.Percent = QString::number(StatusToPercent(AStatus, ToInt(AValues.Percent)));
+}
+
+void TTaskEditForm::EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow)
+{
+    AValues.Percent = AText;
+    const int rate = ToInt(AText);
+    if (rate > 0 && !AValues.StartDT.isValid())
+        AValues.StartDT = ANow;
+    if (rate == 100 && !AValues.EndDT.isValid()) {
+        if (!AValues.StartDT.isValid())
+            AValues.StartDT = ANow;
+        AValues.EndDT = ANow;
+    }
+    AValues.Status = PercentToStatus(rate, AValues.Status);
+}
+
+int TTaskEditForm::CalcDuration(const TTaskEditValues& AValues)
+{
+    const QDateTime& start = AValues.StartDT;
+    if (!start.isValid())
+        return 0;
+    const QDateTime& end = AValues.EndDT.isValid() ? AValues.EndDT : AValues.ScheduleDT;
+    if (!end.isValid())
+        return 0;
+    const qint64 minutes = start.secsTo(end) / 60;
+    return minutes > 0 && minutes < qint64(INT_MAX) ? int(minutes) : 0;
+}
+
+QVector<TMinutePreset> TTaskEditForm::DurationPresets()
+{
+    const QString hour = LoadResString(LanguageCtr_Form::Hour);
+    const QString day = LoadResString(LanguageCtr_Form::Day);
+    QVector<TMinutePreset> presets;
+    for (int h : {4, 8, 12})
+        presets.append({QString::number(h) + hour, h * 60});
+    for (int d = 1; d <= 7; ++d)
+        presets.append({QString::number(d) + day, d * 1440});
+    return presets;
+}
+
+QVector<TMinutePreset> TTaskEditForm::PreRemindPresets()
+{
+    const QString minute = LoadResString(LanguageCtr_Form::Minute);
+    const QString hour = LoadResString(LanguageCtr_Form::Hour);
+    QVector<TMinutePreset> presets;
+    for (int m : {5, 10, 15, 20, 30, 60})
+        presets.append({QString::number(m) + minute, m});
+    for (int h = 1; h <= 4; ++h)
+        presets.append({QString::number(h) + hour, h * 60});
+    return presets;
+}
+
+QString TTaskEditForm::MinutesDisplay(int AMinutes)
+{
+    return TPublicFunc::GetEstimatedTimeDisplay(AMinutes);
+}
+
+TTaskEditForm::TInputCheck TTaskEditForm::CheckInput(const TTaskEditValues& AValues, TTaskEditorKind AKind)
+{
+    if (IsBlankStr(AValues.Subject))
+        return {LoadResString(LanguageCtr_Form::sdxFormInputSubject), icSubject};
+    if (!Traits(AKind).FullFields)
+        return {};
+    if (AValues.StartDT.isValid() && AValues.EndDT.isValid() && AValues.StartDT > AValues.EndDT)
+        return {LoadResString(LanguageCtr_Form::sdxFormEndDTBigBeginDT), icEndDT};
+    if (AValues.StartDT.isValid() && AValues.ScheduleDT.isValid() && AValues.StartDT > AValues.ScheduleDT)
+        return {LoadResString(LanguageCtr_Form::sdxFormIntendDTBigBeginDT), icScheduleDT};
+    return {};
+}
+
+TTaskEditValues TTaskEditForm::Load(const TFormMgrTaskEdit& ABuffer)
+{
+    TTaskEditValues v;
+    v.Subject = ABuffer.FSubject->AsString();
+    const QVariant quadrant = ABuffer.FQuadrant->Value();
+    v.Quadrant = TDataValidCheck::CheckQuadrantValid(quadrant) ? quadrant.toInt() : 0;
+    v.Context = ABuffer.FContext->AsString();
+    v.StartDT = DateOf(ABuffer.FStartDT);
+    v.ScheduleDT = DateOf(ABuffer.FScheduleDT);
+    v.EndDT = DateOf(ABuffer.FEndDT);
+    const QVariant status = ABuffer.FStatus->Value();
+    v.Status = TDataValidCheck::CheckStatusValid(status) ? status.toInt() : int(tstNoBegin);
+    const QVariant percent = ABuffer.FCompletedPercent->Value();
+    v.Percent = TDataValidCheck::CheckCompletedPercentValid(percent) ? QString::number(percent.toInt())
+                                                                     : QStringLiteral("0");
+    v.EstimatedTime = ABuffer.FEstimatedTime->AsInteger();
+    v.PreRemindMinute = ABuffer.FPreRemindMinute->AsInteger();
+    v.Tag = ABuffer.FTag->AsString();
+    v.Energy = ABuffer.FEnergy->AsString();
+    v.InMoney = ABuffer.FInMoney->IsNull() ? 0 : ABuffer.FInMoney->AsFloat();
+    v.OutMoney = ABuffer.FOutMoney->IsNull() ? 0 : ABuffer.FOutMoney->AsFloat();
+    v.Remark = ABuffer.FRemark->AsString();
+    return v;
+}
+
+void TTaskEditForm::Write(TFormMgrTaskEdit& ABuffer, const TTaskEditValues& AValues, TTaskEditorKind AKind,
+                          const QString* AContactNames)
+{
+    const bool full = Traits(AKind).FullFields;
+    ABuffer.EditCache();
+    ABuffer.FSubject->SetAsString(AValues.Subject);
+    ABuffer.FQuadrant->SetAsInteger(AValues.Quadrant >= 0 && AValues.Quadrant <= 4 ? AValues.Quadrant : 0);
+    ABuffer.FContext->SetAsString(AValues.Context);
+    if (full) {
+        SetDate(ABuffer.FStartDT, AValues.StartDT);
+        SetDate(ABuffer.FScheduleDT, AValues.ScheduleDT);
+        SetDate(ABuffer.FEndDT, AValues.EndDT);
+        ABuffer.FStatus->SetAsInteger(AValues.Status >= 0 && AValues.Status <= 6 ? AValues.Status : 0);
+        const int rate = ToInt(AValues.Percent);
+        ABuffer.FCompletedPercent->SetAsInteger(rate >= 0 && rate <= 100 ? rate : 0);
+        ABuffer.FEstimatedTime->SetAsInteger(AValues.EstimatedTime);
+        ABuffer.FPreRemindMinute->SetAsInteger(AValues.PreRemindMinute);
+    }
+    ABuffer.FTag->SetAsString(AValues.Tag);
+    ABuffer.FEnergy->SetAsString(AValues.Energy);
+    ABuffer.FInMoney->SetAsFloat(AValues.InMoney);
+    ABuffer.FOutMoney->SetAsFloat(AValues.OutMoney);
+    ABuffer.FRemark->SetAsString(AValues.Remark);
+    if (AKind == TTaskEditorKind::Inbox && Completing(AValues.Status))
+        ABuffer.FGTDType->SetAsInteger(gtdTask);
+    if (AContactNames)
+        ABuffer.FContactName->SetAsString(*AContactNames);
+    ABuffer.PostCache();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// TTaskEditForm: the values and rules of the properties page of the record
+// editors (task, meeting, project, inbox item, note), without a window.
+//
+// - Load reads a buffer into page values: a value outside its range shows
+//   as its default (quadrant 0, status 1, rate 0, no date), so a save
+//   writes it corrected.
+// - The status and the completion rate are coupled (ChooseStatus,
+//   EnterPercent): completing or cancelling fills an empty completion date
+//   (and an empty start) with the current time; starting fills the start.
+// - Write puts the page values into the buffer (between EditCache and
+//   PostCache) as the editor's kind saves them: the note writes only its
+//   reduced set; the inbox item becomes a task when it is saved completed
+//   or cancelled. ContactName is written only when names are given (the
+//   contacts page was loaded for this record).
+// - CheckInput answers the first failed check with its message and the
+//   control to focus.
+#include "core/DataMgr.DataDefine.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVector>
+
+class TFormMgrTaskEdit;
+
+// The editor windows over task buffers.
+enum class TTaskEditorKind : int { Task, Meeting, Project, Inbox, Notandum };
+
+// What differs between the editor kinds.
+struct TTaskEditorTraits {
+    bool ShowCompleted = true;  // "标记完成"
+    bool ShowDelegate = true;   // "委托" (acts only in the task editor)
+    bool DelegateActs = false;
+    bool ShowRemind = true;     // "循环提醒", the fifth modification flag
+    bool FullFields = true;     // dates, status, rate, duration, pre-remind
+    bool ContactsMarkChange = false; // opening the contacts page compares names
+    bool FocusSummary = false;  // returning to the summary focuses the document
+};
+
+struct TTaskEditValues {
+    QString Subject;
+    int Quadrant = 0;
+    QString Context;
+    QDateTime StartDT, ScheduleDT, EndDT; // invalid: no date
+    int Status = 0;                        // 0: none selected
+    QString Percent = QStringLiteral("0");
+    int EstimatedTime = 0;
+    int PreRemindMinute = 0;
+    QString Tag, Energy;
+    double InMoney = 0, OutMoney = 0;
+    QString Remark;
+};
+
+struct TMinutePreset {
+    QString Text;
+    int Minutes;
+};
+
+class TTaskEditForm {
+public:
+    enum TInputControl { icNone, icSubject, icEndDT, icScheduleDT };
+    struct TInputCheck {
+        QString Message;
+        TInputControl Control = icNone;
+        bool Passed() const { return Control == icNone; }
+    };
+
+    static TTaskEditorTraits Traits(TTaskEditorKind AKind);
+    // The window caption of a record.
+    static QString Caption(TTaskEditorKind AKind, int AGTDType, const QString& ASubject);
+    // The kind of record that save and new starts after a save.
+    static TGTDType NewKindAfter(TTaskEditorKind AKind, int ASavedGTDType);
+
+    static int StatusToPercent(int AStatus, int ARate);
+    static int PercentToStatus(int ARate, int AStatus);
+    // The text as an integer; 0 when it is not a number.
+    static int ToInt(const QString& AText);
+
+    static void ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow);
+    static void EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow);
+    // Minutes from start to completion, else start to expected completion;
+    // 0 when neither pair holds dates.
+    static int CalcDuration(const TTaskEditValues& AValues);
+
+    static QVector<TMinutePreset> DurationPresets();
+    static QVector<TMinutePreset> PreRemindPresets();
+    static QString MinutesDisplay(int AMinutes);
+
+    static TInputCheck CheckInput(const TTaskEditValues& AValues, TTaskEditorKind AKind);
+
+    static TTaskEditValues Load(const TFormMgrTaskEdit& ABuffer);
+    // AContactNames: null when the contacts page was not loaded.
+    static void Write(TFormMgrTaskEdit& ABuffer, const TTaskEditValues& AValues, TTaskEditorKind AKind,
+                      const QString* AContactNames);
+};

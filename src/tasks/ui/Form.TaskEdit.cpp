@@ -1,0 +1,1005 @@
+#include "tasks/ui/Form.TaskEdit.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/SQLite.Base.h"
+#include "core/TextTools.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "documents/HTMLDocument.Edit.h"
+#include "documents/ui/Frame.AttachmentFrame.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Frame.DateTimeFrame.h"
+#include "forms/GuardedCommand.h"
+#include "forms/WaitCursor.h"
+#include "platform/Clock.h"
+#include "tasks/store/FormMgr.TaskSummaryEdit.h"
+#include "tasks/store/SQLite.Task.h"
+#include "tasks/ui/Form.InboxEdit.h"
+#include "tasks/ui/Form.MeetingEdit.h"
+#include "tasks/ui/Form.NotandumEdit.h"
+#include "tasks/ui/Form.ProjectEdit.h"
+#include "tasks/ui/Form.RemindEditLink.h"
+#include "tasks/ui/Form.SelectProject.h"
+#include "tasks/ui/TaskContactPage.h"
+#include "tasks/ui/ToolBarActions.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QMessageBox>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+TFmTaskEdit::TPickProject& ProjectPicker()
+{
+    static TFmTaskEdit::TPickProject picker;
+    return picker;
+}
+
+TFmTaskEdit::TEditRemind& RemindDialog()
+{
+    static TFmTaskEdit::TEditRemind dialog;
+    return dialog;
+}
+
+QString U(const char* AText)
+{
+    return QString::fromUtf8(AText);
+}
+
+QDateTime Now()
+{
+    return SecondsToDateTime(TSQLiteBase::GetNowSeconds());
+}
+
+TEditFormKind PoolKind(TTaskEditorKind AKind)
+{
+    switch (AKind) {
+    case TTaskEditorKind::Meeting: return efkMeeting;
+    case TTaskEditorKind::Project: return efkProject;
+    case TTaskEditorKind::Inbox: return efkInbox;
+    case TTaskEditorKind::Notandum: return efkNotandum;
+    default: return efkTask;
+    }
+}
+
+TTaskEditorKind KindOf(int AGTDType)
+{
+    switch (AGTDType) {
+    case gtdMeeting: return TTaskEditorKind::Meeting;
+    case gtdProject: return TTaskEditorKind::Project;
+    case gtdInbox: return TTaskEditorKind::Inbox;
+    case gtdNotandum: return TTaskEditorKind::Notandum;
+    default: return TTaskEditorKind::Task;
+    }
+}
+
+TFmTaskEdit* NewEditor(TTaskEditorKind AKind)
+{
+    switch (AKind) {
+    case TTaskEditorKind::Meeting: return new TFmMeetingEdit;
+    case TTaskEditorKind::Project: return new TFmProjectEdit;
+    case TTaskEditorKind::Inbox: return new TFmInboxEdit;
+    case TTaskEditorKind::Notandum: return new TFmNotandumEdit;
+    default: return new TFmTaskEdit;
+    }
+}
+
+QString StampText(const char* ACaption, const TMemField* AField)
+{
+    QDateTime when = AField->IsNull() ? QDateTime() : AField->AsDateTime();
+    if (!when.isValid() || when.toSecsSinceEpoch() <= 0)
+        when = Now();
+    return QLatin1String(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+void TFmTaskEdit::SetProjectPicker(TPickProject APicker)
+{
+    ProjectPicker() = std::move(APicker);
+}
+
+void TFmTaskEdit::SetRemindDialog(TEditRemind ADialog)
+{
+    RemindDialog() = std::move(ADialog);
+}
+
+TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEditForm::Traits(AKind))
+{
+    static const char* names[] = {"FmTaskEdit", "FmMeetingEdit", "FmProjectEdit", "FmInboxEdit", "FmNotandumEdit"};
+    setObjectName(QLatin1String(names[int(AKind)]));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    barTaskEdit = NewToolBar(QStringLiteral("brmProjectEdit"), this);
+    brbSaveAndClose = AddToolAction(barTaskEdit, QStringLiteral("brbSaveAndClose"), U("保存并关闭"), tiSave);
+    brbSaveAndClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    brbSaveAndClose->setShortcutContext(Qt::WindowShortcut);
+    brbSaveAndNew = AddToolAction(barTaskEdit, QStringLiteral("brbSaveAndNew"), U("保存并新增"), tiNew);
+    barTaskEdit->addSeparator();
+    brbCompletedTask = AddToolAction(barTaskEdit, QStringLiteral("brbCompletedTask"), U("标记完成"), tiComplete);
+    brbDelegate = AddToolAction(barTaskEdit, QStringLiteral("brbDelegate"), U("委托"), tiContact);
+    brbNoDelegate = AddToolAction(barTaskEdit, QStringLiteral("brbNoDelegate"), U("取消委托"), tiContact);
+    barTaskEdit->addSeparator();
+    brbDelete = AddToolAction(barTaskEdit, QStringLiteral("brbDelete"), U("删除"), tiDelete);
+    barTaskEdit->addSeparator();
+    brbCirculateRemind = AddToolAction(barTaskEdit, QStringLiteral("brbCirculateRemind"), U("循环提醒"), tiRemind);
+    barTaskEdit->addSeparator();
+    brbClose = AddToolAction(barTaskEdit, QStringLiteral("brbClose"), U("关闭"), tiClose);
+    brbCompletedTask->setVisible(FTraits.ShowCompleted);
+    brbDelegate->setVisible(FTraits.ShowDelegate);
+    brbNoDelegate->setVisible(FTraits.DelegateActs);
+    brbCirculateRemind->setVisible(FTraits.ShowRemind);
+    layout->addWidget(barTaskEdit);
+
+    pgcClient = new QTabWidget(this);
+    pgcClient->setObjectName(QStringLiteral("pgcClient"));
+    tsProperty = new QWidget;
+    tsProperty->setObjectName(QStringLiteral("tsProperty"));
+    tsSummary = new QWidget;
+    tsSummary->setObjectName(QStringLiteral("tsSummary"));
+    tsContacts = new QWidget;
+    tsContacts->setObjectName(QStringLiteral("tsContacts"));
+    tsAttachment = new QWidget;
+    tsAttachment->setObjectName(QStringLiteral("tsAttachment"));
+    for (QWidget* page : {tsSummary, tsContacts, tsAttachment}) {
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    pgcClient->addTab(tsProperty, U("属性"));
+    pgcClient->addTab(tsSummary, U("总结"));
+    pgcClient->addTab(tsContacts, U("联系人"));
+    pgcClient->addTab(tsAttachment, U("附件"));
+    layout->addWidget(pgcClient, 1);
+    BuildProperties();
+
+    connect(brbSaveAndClose, &QAction::triggered, this, [this] { brbSaveAndCloseClick(); });
+    connect(brbSaveAndNew, &QAction::triggered, this, [this] { brbSaveAndNewClick(); });
+    connect(brbCompletedTask, &QAction::triggered, this, [this] { brbCompletedTaskClick(); });
+    connect(brbDelegate, &QAction::triggered, this, [this] { brbDelegateClick(); });
+    connect(brbNoDelegate, &QAction::triggered, this, [this] { brbNoDelegateClick(); });
+    connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
+    connect(brbCirculateRemind, &QAction::triggered, this, [this] { brbCirculateRemindClick(); });
+    connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
+    connect(pgcClient, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
+    UpdateSaveButtons();
+    resize(800, 600);
+}
+
+TFmTaskEdit::~TFmTaskEdit() = default;
+
+void TFmTaskEdit::BuildProperties()
+{
+    auto* outer = new QVBoxLayout(tsProperty);
+    auto* grid = new QGridLayout;
+    outer->addLayout(grid, 1);
+    int row = 0;
+    auto label = [&](const char* caption, int r, int c) {
+        auto* l = new QLabel(U(caption), tsProperty);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, r, c);
+    };
+    auto combo = [&](const char* name, bool editable) {
+        auto* box = new QComboBox(tsProperty);
+        box->setObjectName(QLatin1String(name));
+        box->setEditable(editable);
+        return box;
+    };
+    const bool full = FTraits.FullFields;
+
+    mmSubject = new QPlainTextEdit(tsProperty);
+    mmSubject->setObjectName(QStringLiteral("mmSubject"));
+    mmSubject->setFixedHeight(63);
+    mmSubject->setTabChangesFocus(true);
+    label("主题", row, 0);
+    grid->addWidget(mmSubject, row++, 1, 1, 3);
+
+    ibbQuadrant = combo("ibbQuadrant", false);
+    for (int q = 0; q <= 4; ++q)
+        ibbQuadrant->addItem(TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
+    btnFlagged = new QToolButton(tsProperty);
+    btnFlagged->setObjectName(QStringLiteral("btnFlagged"));
+    btnFlagged->setVisible(false);
+    cbbContext = combo("cbbContext", true);
+    label("轻重缓急", row, 0);
+    grid->addWidget(ibbQuadrant, row, 1);
+    label("情景", row, 2);
+    grid->addWidget(cbbContext, row++, 3);
+
+    btnProject = new QLineEdit(tsProperty);
+    btnProject->setObjectName(QStringLiteral("btnProject"));
+    btnProject->setReadOnly(true);
+    btnProjectButton = btnProject->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                             QLineEdit::TrailingPosition);
+    btnProjectButton->setText(QStringLiteral("..."));
+    connect(btnProjectButton, &QAction::triggered, this, [this] { btnProjectPropertiesButtonClick(); });
+    label("项目", row, 0);
+    grid->addWidget(btnProject, row++, 1);
+
+    fdtStartDT = new TFamDateTime(tsProperty);
+    fdtStartDT->setObjectName(QStringLiteral("fdtStartDT"));
+    fdtScheduleDT = new TFamDateTime(tsProperty);
+    fdtScheduleDT->setObjectName(QStringLiteral("fdtScheduleDT"));
+    fdtEndDT = new TFamDateTime(tsProperty);
+    fdtEndDT->setObjectName(QStringLiteral("fdtEndDT"));
+    cbbStatus = combo("cbbStatus", false);
+    for (int s = tstNoBegin; s <= tstCancel; ++s)
+        cbbStatus->addItem(TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
+    cbbCompletedPercent = combo("cbbCompletedPercent", true);
+    for (int p = 0; p <= 100; p += 10)
+        cbbCompletedPercent->addItem(QString::number(p));
+    cbbEstimatedTime = combo("cbbEstimatedTime", true);
+    for (const TMinutePreset& p : TTaskEditForm::DurationPresets())
+        cbbEstimatedTime->addItem(p.Text, p.Minutes);
+    btnCalcEstimateTime = new QToolButton(tsProperty);
+    btnCalcEstimateTime->setObjectName(QStringLiteral("btnCalcEstimateTime"));
+    btnCalcEstimateTime->setText(QStringLiteral("="));
+    cbbPreRemindMinute = combo("cbbPreRemindMinute", true);
+    for (const TMinutePreset& p : TTaskEditForm::PreRemindPresets())
+        cbbPreRemindMinute->addItem(p.Text, p.Minutes);
+    if (full) {
+        label("开始时间", row, 0);
+        grid->addWidget(fdtStartDT, row, 1);
+        label("状态", row, 2);
+        grid->addWidget(cbbStatus, row++, 3);
+        label("预计完成时间", row, 0);
+        grid->addWidget(fdtScheduleDT, row, 1);
+        label("完成率", row, 2);
+        grid->addWidget(cbbCompletedPercent, row++, 3);
+        label("完成时间", row, 0);
+        grid->addWidget(fdtEndDT, row, 1);
+        label("时长", row, 2);
+        auto* duration = new QHBoxLayout;
+        duration->addWidget(cbbEstimatedTime, 1);
+        duration->addWidget(btnCalcEstimateTime);
+        grid->addLayout(duration, row++, 3);
+        label("提前提醒", row, 0);
+        grid->addWidget(cbbPreRemindMinute, row++, 1);
+    } else {
+        for (QWidget* w : std::initializer_list<QWidget*>{fdtStartDT, fdtScheduleDT, fdtEndDT, cbbStatus,
+                                                          cbbCompletedPercent, cbbEstimatedTime,
+                                                          btnCalcEstimateTime, cbbPreRemindMinute})
+            w->setVisible(false);
+    }
+    cbbTag = combo("cbbTag", true);
+    cbbEnergy = combo("cbbEnergy", true);
+    label("标签", row, 0);
+    grid->addWidget(cbbTag, row, 1);
+    label("精力", row, 2);
+    grid->addWidget(cbbEnergy, row++, 3);
+    auto money = [&](const char* name) {
+        auto* box = new QDoubleSpinBox(tsProperty);
+        box->setObjectName(QLatin1String(name));
+        box->setDecimals(2);
+        box->setRange(-1e12, 1e12);
+        return box;
+    };
+    cedtInMoney = money("cedtInMoney");
+    cedtOutMoney = money("cedtOutMoney");
+    label("收入", row, 0);
+    grid->addWidget(cedtInMoney, row, 1);
+    label("支出", row, 2);
+    grid->addWidget(cedtOutMoney, row++, 3);
+    mmRemark = new QPlainTextEdit(tsProperty);
+    mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    mmRemark->setTabChangesFocus(true);
+    label("备注", row, 0);
+    grid->addWidget(mmRemark, row, 1, 1, 3);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    stbProjectEdit = new QStatusBar(tsProperty);
+    stbProjectEdit->setObjectName(QStringLiteral("stbProjectEdit"));
+    stbCreate = new QLabel(stbProjectEdit);
+    stbCreate->setMinimumWidth(200);
+    stbUpdate = new QLabel(stbProjectEdit);
+    stbProjectEdit->addWidget(stbCreate);
+    stbProjectEdit->addWidget(stbUpdate, 1);
+    outer->addWidget(stbProjectEdit);
+
+    mmSubject->installEventFilter(this);
+    mmRemark->installEventFilter(this);
+    connect(btnCalcEstimateTime, &QToolButton::clicked, this, [this] {
+        CalcEstimateTime();
+    });
+}
+
+TEditFormMgrBase* TFmTaskEdit::Pool() const
+{
+    TEditFormMgrCenter* center = EditFormMgrCenter();
+    return center ? &center->Pool(PoolKind(FKind)) : nullptr;
+}
+
+TFmTaskEdit* TFmTaskEdit::ShowForm(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit)
+{
+    const int type = ATaskEdit && ATaskEdit->HasRecord() ? ATaskEdit->FGTDType->AsInteger() : int(gtdTask);
+    return ShowForm(KindOf(type), std::move(ATaskEdit));
+}
+
+TFmTaskEdit* TFmTaskEdit::ShowForm(TTaskEditorKind AKind, std::unique_ptr<TFormMgrTaskEdit> ATaskEdit)
+{
+    TFmTaskEdit* form = nullptr;
+    if (TEditFormMgrCenter* center = EditFormMgrCenter())
+        form = qobject_cast<TFmTaskEdit*>(center->Pool(PoolKind(AKind)).GetEditForm());
+    if (!form)
+        form = NewEditor(AKind);
+    form->LoadRecord(std::move(ATaskEdit));
+    form->show();
+    return form;
+}
+
+QString TFmTaskEdit::GetEditGuid() const
+{
+    return FTaskEdit && FTaskEdit->HasRecord() ? FTaskEdit->FTaskID->AsString() : QString();
+}
+
+void TFmTaskEdit::LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit)
+{
+    InitEditForm();
+    FTaskEdit = std::move(ATaskEdit);
+    FillControls();
+    ClearModify();
+}
+
+void TFmTaskEdit::InitEditForm()
+{
+    AttachChangeEvents(false);
+    const TDataMgrCenter* center = DataMgrCenter();
+    auto fill = [](QComboBox* box, const QStringList& items) {
+        box->clear();
+        box->addItems(items);
+        box->setCurrentIndex(-1);
+    };
+    fill(cbbContext, center ? center->GetContexts() : QStringList());
+    fill(cbbEnergy, center ? center->GetEnergys() : QStringList());
+    fill(cbbTag, center ? center->GetTags() : QStringList());
+    FLoadSummary = FLoadContacts = FLoadAttachments = FLoadRemind = false;
+    FSummaryFailed = FContactsFailed = FAttachmentsFailed = false;
+    FRemindEdit.reset();
+    EmptyPages();
+}
+
+void TFmTaskEdit::EmptyPages()
+{
+    // Nothing of the previous record stays on a page.
+    if (FDocument)
+        FDocument->Close();
+    if (FFamHTMLEditor)
+        FFamHTMLEditor->SetEnabled(true);
+    if (FFamAttachment) {
+        FFamAttachment->SetOnChange({});
+        FFamAttachment->setEnabled(false);
+    }
+    if (FFamTaskContact) {
+        FFamTaskContact->SetOnChange({});
+        FFamTaskContact->Widget()->setEnabled(false);
+    }
+    for (QWidget* page : {tsSummary, tsContacts, tsAttachment}) {
+        if (auto* error = page->findChild<QLabel*>(QStringLiteral("lblPageError"), Qt::FindDirectChildrenOnly))
+            delete error;
+    }
+}
+
+void TFmTaskEdit::SetCaption()
+{
+    setWindowTitle(TTaskEditForm::Caption(FKind, FTaskEdit->FGTDType->AsInteger(), FTaskEdit->FSubject->AsString()));
+}
+
+void TFmTaskEdit::FillControls()
+{
+    pgcClient->setCurrentWidget(tsProperty);
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return;
+    FFilling = true;
+    SetCaption();
+    const TTaskEditValues v = TTaskEditForm::Load(*FTaskEdit);
+    mmSubject->setPlainText(v.Subject);
+    ibbQuadrant->setCurrentIndex(v.Quadrant);
+    cbbContext->setCurrentText(v.Context);
+    const QString parent = FTaskEdit->FParentID->AsString();
+    btnProject->setText(IsBlankStr(parent) ? QString()
+                                           : TFormMgrTaskEdit::GetSubject(FTaskEdit->FCloudAccount->AsBoolean(), parent));
+    WriteDates(v);
+    cbbStatus->setCurrentIndex(v.Status - 1);
+    cbbCompletedPercent->setCurrentIndex(-1);
+    cbbCompletedPercent->setEditText(v.Percent);
+    cbbEstimatedTime->setCurrentIndex(-1);
+    cbbEstimatedTime->setProperty("minutes", v.EstimatedTime);
+    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(v.EstimatedTime));
+    cbbPreRemindMinute->setCurrentIndex(-1);
+    cbbPreRemindMinute->setProperty("minutes", v.PreRemindMinute);
+    cbbPreRemindMinute->setEditText(TTaskEditForm::MinutesDisplay(v.PreRemindMinute));
+    cbbTag->setCurrentText(v.Tag);
+    cbbEnergy->setCurrentText(v.Energy);
+    cedtInMoney->setValue(v.InMoney);
+    cedtOutMoney->setValue(v.OutMoney);
+    mmRemark->setPlainText(v.Remark);
+    stbCreate->setText(StampText("Create DateTime", FTaskEdit->FCreateDT));
+    stbUpdate->setText(StampText("Last Update DateTime", FTaskEdit->FUpdateDT));
+    if (FTraits.DelegateActs) {
+        const bool task = FTaskEdit->FGTDType->AsInteger() == gtdTask;
+        brbDelegate->setVisible(task);
+        brbNoDelegate->setVisible(!task);
+    }
+    FFilling = false;
+}
+
+void TFmTaskEdit::WriteDates(const TTaskEditValues& AValues)
+{
+    fdtStartDT->SetDateTimeValue(AValues.StartDT);
+    fdtScheduleDT->SetDateTimeValue(AValues.ScheduleDT);
+    fdtEndDT->SetDateTimeValue(AValues.EndDT);
+}
+
+void TFmTaskEdit::ClearModify()
+{
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    UpdateSaveButtons();
+    AttachChangeEvents(true);
+}
+
+void TFmTaskEdit::AttachChangeEvents(bool AAttach)
+{
+    for (const QMetaObject::Connection& c : FConnections)
+        disconnect(c);
+    FConnections.clear();
+    FAttached = AAttach;
+    if (!AAttach)
+        return;
+    auto field = [this] { TaskFieldChange(); };
+    FConnections << connect(mmSubject, &QPlainTextEdit::textChanged, this, field)
+                 << connect(ibbQuadrant, &QComboBox::currentIndexChanged, this, field)
+                 << connect(cbbContext, &QComboBox::currentTextChanged, this, field)
+                 << connect(btnProject, &QLineEdit::textChanged, this, field)
+                 << connect(cbbTag, &QComboBox::currentTextChanged, this, field)
+                 << connect(cbbEnergy, &QComboBox::currentTextChanged, this, field)
+                 << connect(cedtInMoney, &QDoubleSpinBox::valueChanged, this, field)
+                 << connect(cedtOutMoney, &QDoubleSpinBox::valueChanged, this, field)
+                 << connect(mmRemark, &QPlainTextEdit::textChanged, this, field);
+    if (FTraits.FullFields) {
+        for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT})
+            FConnections << connect(picker, &TFamDateTime::OnChanage, this, [this] { DateRangeChange(); });
+        FConnections << connect(cbbStatus, &QComboBox::activated, this, [this] { StatusChanged(); })
+                     << connect(cbbCompletedPercent, &QComboBox::currentTextChanged, this,
+                                [this] { PercentChanged(); })
+                     << connect(cbbEstimatedTime, &QComboBox::activated, this,
+                                [this] { MinutesChosen(cbbEstimatedTime, TTaskEditForm::DurationPresets()); })
+                     << connect(cbbEstimatedTime->lineEdit(), &QLineEdit::textEdited, this,
+                                [this] { MinutesChosen(cbbEstimatedTime, {}); })
+                     << connect(cbbPreRemindMinute, &QComboBox::activated, this,
+                                [this] { MinutesChosen(cbbPreRemindMinute, TTaskEditForm::PreRemindPresets()); })
+                     << connect(cbbPreRemindMinute->lineEdit(), &QLineEdit::textEdited, this,
+                                [this] { MinutesChosen(cbbPreRemindMinute, {}); });
+    }
+    if (FFamAttachment)
+        FFamAttachment->SetOnChange([this](QObject*) {
+            if (!FModifyAttachment) {
+                FModifyAttachment = true;
+                UpdateSaveButtons();
+            }
+        });
+    if (FFamTaskContact)
+        FFamTaskContact->SetOnChange([this] {
+            if (!FModifyContacts) {
+                FModifyTask = FModifyContacts = true;
+                UpdateSaveButtons();
+            }
+        });
+}
+
+void TFmTaskEdit::UpdateSaveButtons()
+{
+    const bool modified = Modified();
+    brbSaveAndClose->setEnabled(modified);
+    brbSaveAndNew->setEnabled(modified);
+}
+
+bool TFmTaskEdit::Modified() const
+{
+    return FModifyTask || FModifySummary || FModifyContacts || FModifyAttachment ||
+           (FTraits.ShowRemind && FModifyRemind);
+}
+
+void TFmTaskEdit::TaskFieldChange()
+{
+    if (FFilling || FModifyTask)
+        return;
+    FModifyTask = true;
+    UpdateSaveButtons();
+}
+
+TTaskEditValues TFmTaskEdit::ReadControls() const
+{
+    TTaskEditValues v;
+    v.Subject = mmSubject->toPlainText();
+    v.Quadrant = qMax(0, ibbQuadrant->currentIndex());
+    v.Context = cbbContext->currentText();
+    v.StartDT = fdtStartDT->DateTimeValue();
+    v.ScheduleDT = fdtScheduleDT->DateTimeValue();
+    v.EndDT = fdtEndDT->DateTimeValue();
+    v.Status = cbbStatus->currentIndex() + 1;
+    v.Percent = cbbCompletedPercent->currentText();
+    v.EstimatedTime = cbbEstimatedTime->property("minutes").toInt();
+    v.PreRemindMinute = cbbPreRemindMinute->property("minutes").toInt();
+    v.Tag = cbbTag->currentText();
+    v.Energy = cbbEnergy->currentText();
+    v.InMoney = cedtInMoney->value();
+    v.OutMoney = cedtOutMoney->value();
+    v.Remark = mmRemark->toPlainText();
+    return v;
+}
+
+void TFmTaskEdit::StatusChanged()
+{
+    TTaskEditValues v = ReadControls();
+    TTaskEditForm::ChooseStatus(v, cbbStatus->currentIndex() + 1, Now());
+    const bool wasFilling = FFilling;
+    FFilling = true; // the pair never recurses
+    WriteDates(v);
+    cbbCompletedPercent->setEditText(v.Percent);
+    FFilling = wasFilling;
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::PercentChanged()
+{
+    if (FFilling)
+        return;
+    TTaskEditValues v = ReadControls();
+    TTaskEditForm::EnterPercent(v, cbbCompletedPercent->currentText(), Now());
+    FFilling = true;
+    WriteDates(v);
+    cbbStatus->setCurrentIndex(v.Status - 1);
+    FFilling = false;
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets)
+{
+    if (FFilling)
+        return;
+    const int index = ABox->currentIndex();
+    int minutes = 0;
+    if (!APresets.isEmpty() && index >= 0 && index < APresets.size())
+        minutes = APresets[index].Minutes;
+    else
+        minutes = TTaskEditForm::ToInt(ABox->currentText());
+    ABox->setProperty("minutes", minutes);
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::CalcEstimateTime()
+{
+    const int minutes = TTaskEditForm::CalcDuration(ReadControls());
+    if (minutes <= 0)
+        return;
+    const bool wasFilling = FFilling;
+    FFilling = true;
+    cbbEstimatedTime->setProperty("minutes", minutes);
+    cbbEstimatedTime->setCurrentIndex(-1);
+    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(minutes));
+    FFilling = wasFilling;
+}
+
+void TFmTaskEdit::DateRangeChange()
+{
+    if (FFilling)
+        return;
+    if (cbbEstimatedTime->property("minutes").toInt() <= 0)
+        CalcEstimateTime();
+    TaskFieldChange();
+}
+
+// ------------------------------------------------------------------ pages
+
+void TFmTaskEdit::EnsurePage(int AIndex)
+{
+    QWidget* page = pgcClient->widget(AIndex);
+    if (page == tsSummary && !FFamHTMLEditor) {
+        FFamHTMLEditor = new TFamHTMLEditor(tsSummary);
+        tsSummary->layout()->addWidget(FFamHTMLEditor);
+        FDocument = new THTMLDocumentEdit(*FFamHTMLEditor->HTMLEditor(), false, this);
+        connect(FDocument, &THTMLDocumentEdit::Changed, this, [this](bool modified) {
+            if (!FLoadSummary || FModifySummary == modified)
+                return;
+            FModifySummary = modified;
+            UpdateSaveButtons();
+        });
+    } else if (page == tsContacts && !FFamTaskContact) {
+        FFamTaskContact = NewTaskContactPage(tsContacts);
+        tsContacts->layout()->addWidget(FFamTaskContact->Widget());
+        FFamTaskContact->Widget()->setEnabled(false);
+    } else if (page == tsAttachment && !FFamAttachment) {
+        FFamAttachment = new TFamAttachment(tsAttachment);
+        tsAttachment->layout()->addWidget(FFamAttachment);
+        FFamAttachment->setEnabled(false);
+    }
+}
+
+void TFmTaskEdit::PageChanged(int AIndex)
+{
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return;
+    EnsurePage(AIndex);
+    QWidget* page = pgcClient->widget(AIndex);
+    if (page == tsSummary && !FLoadSummary && !FSummaryFailed)
+        LoadSummaryPage();
+    else if (page == tsSummary && FLoadSummary && FTraits.FocusSummary)
+        FFamHTMLEditor->wbHTML->setFocus();
+    else if (page == tsContacts && !FLoadContacts && !FContactsFailed)
+        LoadContactsPage();
+    else if (page == tsAttachment && !FLoadAttachments && !FAttachmentsFailed)
+        LoadAttachmentsPage();
+}
+
+void TFmTaskEdit::ShowPageError(QWidget* APage, const QString& AMessage)
+{
+    auto* error = new QLabel(AMessage, APage);
+    error->setObjectName(QStringLiteral("lblPageError"));
+    error->setWordWrap(true);
+    static_cast<QVBoxLayout*>(APage->layout())->insertWidget(0, error);
+    ErrorBox(AMessage);
+}
+
+void TFmTaskEdit::LoadSummaryPage()
+{
+    TWaitCursor wait;
+    const QString key = FTaskEdit->FTaskID->AsString();
+    const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
+    THTMLDocumentOwner owner;
+    owner.Load = [key, cloud] { return TFormMgrTaskSummaryEdit().LoadTaskSummary(key, cloud); };
+    owner.Save = [key, cloud](const THTMLStoredDocument& document) {
+        TFormMgrTaskSummaryEdit().SaveTaskSummary(key, cloud, document.Html, document.ImageFiles);
+    };
+    try {
+        FDocument->Open(owner, mmSubject->toPlainText());
+        FLoadSummary = true;
+        FFamHTMLEditor->SetEnabled(true);
+    } catch (const std::exception& e) {
+        FSummaryFailed = true;
+        FFamHTMLEditor->SetEnabled(false);
+        ShowPageError(tsSummary, QString::fromUtf8(e.what()));
+    }
+}
+
+void TFmTaskEdit::LoadContactsPage()
+{
+    TWaitCursor wait;
+    FFamTaskContact->SetOnChange({});
+    try {
+        FFamTaskContact->LoadTaskContact(FTaskEdit->FCloudAccount->AsBoolean(), FTaskEdit->FTaskID->AsString());
+        FLoadContacts = true;
+        FFamTaskContact->Widget()->setEnabled(true);
+        if (FTraits.ContactsMarkChange && FFamTaskContact->KnowsContacts() &&
+            FFamTaskContact->GetContactNames().compare(FTaskEdit->FContactName->AsString(), Qt::CaseInsensitive) != 0)
+            TaskFieldChange();
+    } catch (const std::exception& e) {
+        FContactsFailed = true;
+        ShowPageError(tsContacts, QString::fromUtf8(e.what()));
+    }
+    if (FAttached)
+        AttachChangeEvents(true);
+}
+
+void TFmTaskEdit::LoadAttachmentsPage()
+{
+    TWaitCursor wait;
+    FFamAttachment->SetOnChange({});
+    try {
+        FFamAttachment->LoadAttachment(FTaskEdit->FCloudAccount->AsBoolean(), FTaskEdit->FTaskID->AsString(), 1);
+        FLoadAttachments = true;
+        FFamAttachment->setEnabled(true);
+    } catch (const std::exception& e) {
+        FAttachmentsFailed = true;
+        ShowPageError(tsAttachment, QString::fromUtf8(e.what()));
+    }
+    if (FAttached)
+        AttachChangeEvents(true);
+}
+
+// --------------------------------------------------------------- commands
+
+bool TFmTaskEdit::SaveAll()
+{
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return false;
+    const TTaskEditValues values = ReadControls();
+    const TTaskEditForm::TInputCheck check = TTaskEditForm::CheckInput(values, FKind);
+    if (!check.Passed()) {
+        InfoBox(check.Message);
+        pgcClient->setCurrentWidget(tsProperty);
+        switch (check.Control) {
+        case TTaskEditForm::icSubject:
+            mmSubject->setFocus();
+            break;
+        case TTaskEditForm::icEndDT: fdtEndDT->deDate->setFocus(); break;
+        case TTaskEditForm::icScheduleDT: fdtScheduleDT->deDate->setFocus(); break;
+        default: break;
+        }
+        return false;
+    }
+    TWaitCursor wait;
+    // A stored attachment changed in another program counts as a change.
+    if (FLoadAttachments && FFamAttachment)
+        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    return RunGuarded(this, [&] {
+        if (FModifyTask || FTaskEdit->EditFormState() == efsNew) {
+            QString names;
+            const bool withNames = FLoadContacts && FFamTaskContact && FFamTaskContact->KnowsContacts();
+            if (withNames)
+                names = FFamTaskContact->GetContactNames();
+            TTaskEditForm::Write(*FTaskEdit, values, FKind, withNames ? &names : nullptr);
+            FTaskEdit->SaveTaskEdit(nullptr);
+            FTaskEdit->MarkStored();
+            FModifyTask = false;
+            if (TDataMgrCenter* center = DataMgrCenter()) {
+                if (!IsBlankStr(values.Context))
+                    center->AddContext(values.Context);
+                if (!IsBlankStr(values.Energy))
+                    center->AddEnergy(values.Energy);
+                if (!IsBlankStr(values.Tag))
+                    center->AddTag(values.Tag);
+            }
+            SetCaption();
+        }
+        if (FModifySummary && FLoadSummary) {
+            FDocument->Store();
+            FModifySummary = false;
+        }
+        if (FModifyContacts && FLoadContacts) {
+            FFamTaskContact->SaveTaskContact();
+            FModifyContacts = false;
+        }
+        if (FModifyAttachment && FLoadAttachments) {
+            FFamAttachment->SaveAttachment();
+            FModifyAttachment = false;
+        }
+        if (FModifyRemind && FRemindEdit) {
+            FRemindEdit->SaveRemindEdit(nullptr);
+            FModifyRemind = false;
+        }
+    }) || (UpdateSaveButtons(), false);
+}
+
+bool TFmTaskEdit::brbSaveAndCloseClick()
+{
+    if (!SaveAll())
+        return false;
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    UpdateSaveButtons();
+    close();
+    return true;
+}
+
+bool TFmTaskEdit::brbSaveAndNewClick()
+{
+    if (!SaveAll())
+        return false;
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    UpdateSaveButtons();
+    const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
+    const QString parent = FTaskEdit->FParentID->AsString();
+    const TGTDType kind = TTaskEditForm::NewKindAfter(FKind, FTaskEdit->FGTDType->AsInteger());
+    // The new buffer is made before the saved one is dropped: a failure
+    // here keeps the saved record shown.
+    auto next = std::make_unique<TFormMgrTaskEdit>();
+    if (!RunGuarded(this, [&] {
+            next->NewTaskEdit(cloud, kind, pjtParallel, parent, TFormMgrTaskEdit::GetMaxOrderIndex(cloud, parent));
+        }))
+        return false;
+    LoadRecord(std::move(next));
+    mmSubject->setFocus();
+    return true;
+}
+
+void TFmTaskEdit::brbCompletedTaskClick()
+{
+    cbbStatus->setCurrentIndex(tstCompleted - 1);
+    StatusChanged();
+    brbSaveAndCloseClick();
+}
+
+void TFmTaskEdit::brbDelegateClick()
+{
+    if (!FTraits.DelegateActs || !FTaskEdit)
+        return;
+    FTaskEdit->EditCache();
+    FTaskEdit->FGTDType->SetAsInteger(gtdDelegation);
+    FTaskEdit->PostCache();
+    FModifyTask = true;
+    brbSaveAndCloseClick();
+}
+
+void TFmTaskEdit::brbNoDelegateClick()
+{
+    if (!FTraits.DelegateActs || !FTaskEdit)
+        return;
+    FTaskEdit->EditCache();
+    FTaskEdit->FGTDType->SetAsInteger(gtdTask);
+    FTaskEdit->PostCache();
+    FModifyTask = true;
+    brbSaveAndCloseClick();
+}
+
+void TFmTaskEdit::brbDeleteClick()
+{
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return;
+    if (FTaskEdit->EditFormState() == efsEdit) {
+        // An open editor of a record below this one would write its row
+        // back alive later: it comes to the front and nothing is deleted.
+        QStringList subTree;
+        const bool found = RunGuarded(this, [&] {
+            TSQLiteTask task(DataMgrCenter()->GetDMSQLite(FTaskEdit->FCloudAccount->AsBoolean()));
+            task.GetRecurseTaskID(FTaskEdit->FTaskID->AsString(), subTree);
+        });
+        if (!found)
+            return;
+        QSet<QString> keys;
+        for (const QString& key : subTree)
+            keys.insert(key.toUpper());
+        for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
+            if (editor == this || !editor->isVisible())
+                continue;
+            const QString guid = editor->GetEditGuid();
+            if (!guid.isEmpty() && keys.contains(guid.toUpper())) {
+                editor->BringToFront();
+                return;
+            }
+        }
+        TWaitCursor wait;
+        if (!RunGuarded(this, [this] { FTaskEdit->DeleteTaskEdit(nullptr); }))
+            return;
+    }
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    close();
+}
+
+bool TFmTaskEdit::EditLinkRemind()
+{
+    if (!FLoadRemind) {
+        auto remind = std::make_unique<TFormMgrRemindEdit>();
+        const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
+        const QString remindID = FTaskEdit->FRemindID->AsString();
+        if (!RunGuarded(this, [&] {
+                bool loaded = !IsBlankStr(remindID) && remind->LoadRemindEdit(cloud, remindID);
+                // A reminder in the recycle bin counts as none: a new one
+                // is started rather than a dead one saved again.
+                if (loaded && remind->Field(rcDeleteFlag)->AsInteger() != 0)
+                    loaded = false;
+                if (!loaded) {
+                    remind->NewRemindEdit(cloud, rdtTime);
+                    remind->EditCache();
+                    remind->Field(rcForeignID)->SetAsString(FTaskEdit->FTaskID->AsString());
+                    remind->Field(rcForeignType)->SetAsInteger(1);
+                    remind->PostCache();
+                }
+            }))
+            return false;
+        FRemindEdit = std::move(remind);
+        FLoadRemind = true;
+    }
+    const bool ok = RemindDialog() ? RemindDialog()(FRemindEdit.get(), this)
+                                   : TFmRemindEditLink::ShowForm(FRemindEdit.get(), this);
+    if (!ok)
+        return false;
+    const QString remindID =
+        FRemindEdit->Field(rcDeleteFlag)->AsInteger() != 0 ? QString() : FRemindEdit->RemindID();
+    if (FTaskEdit->FRemindID->AsString().compare(remindID, Qt::CaseInsensitive) != 0) {
+        FTaskEdit->EditCache();
+        FTaskEdit->FRemindID->SetAsString(remindID);
+        FTaskEdit->PostCache();
+        TaskFieldChange();
+    }
+    FModifyRemind = true;
+    UpdateSaveButtons();
+    return true;
+}
+
+void TFmTaskEdit::brbCirculateRemindClick()
+{
+    if (FTraits.ShowRemind && FTaskEdit && FTaskEdit->HasRecord())
+        EditLinkRemind();
+}
+
+void TFmTaskEdit::btnProjectPropertiesButtonClick()
+{
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return;
+    QString subject, taskID;
+    const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
+    const QString edited = FTaskEdit->EditFormState() == efsEdit ? FTaskEdit->FTaskID->AsString() : QString();
+    const bool ok = ProjectPicker()
+                        ? ProjectPicker()(FTaskEdit->FParentID->AsString(), cloud, subject, taskID, this, edited)
+                        : TFmSelectProject::ShowForm(FTaskEdit->FParentID->AsString(), cloud, subject, taskID, this,
+                                                     FTaskEdit->FTaskID->AsString());
+    if (!ok)
+        return;
+    FTaskEdit->EditCache();
+    FTaskEdit->FParentID->SetAsString(taskID);
+    FTaskEdit->PostCache();
+    btnProject->setText(subject);
+    TaskFieldChange(); // the account root from a top-level parent changes no text
+}
+
+void TFmTaskEdit::brbCloseClick()
+{
+    close();
+}
+
+bool TFmTaskEdit::CloseQuery()
+{
+    if (FLoadAttachments && FFamAttachment)
+        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    if (!Modified())
+        return true;
+    switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
+    case QMessageBox::Yes:
+        if (!SaveAll())
+            return false;
+        FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+        return true;
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+void TFmTaskEdit::ReleaseEditRecord()
+{
+    AttachChangeEvents(false);
+    if (FDocument)
+        FDocument->Close();
+    FTaskEdit.reset();
+    FRemindEdit.reset();
+    FLoadSummary = FLoadContacts = FLoadAttachments = FLoadRemind = false;
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+}
+
+void TFmTaskEdit::showEvent(QShowEvent* event)
+{
+    TFmExAppIcon::showEvent(event);
+    mmSubject->setFocus();
+    mmSubject->moveCursor(QTextCursor::End);
+}
+
+void TFmTaskEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        brbCloseClick();
+        return;
+    }
+    TFmExAppIcon::keyPressEvent(event);
+}
+
+bool TFmTaskEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == mmSubject || watched == mmRemark) &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            if (event->type() == QEvent::KeyPress && brbSaveAndClose->isEnabled())
+                brbSaveAndClose->trigger();
+            event->accept();
+            return true;
+        }
+    }
+    return TFmExAppIcon::eventFilter(watched, event);
+}

@@ -1,0 +1,174 @@
+#pragma once
+// TFmTaskEdit: the modeless editor window of one task record, and the
+// machinery of the meeting, project, inbox item and note editors, which are
+// this window with the kind's differences (TTaskEditorTraits).
+//
+// - Pooled: ShowForm takes an idle window of the kind's pool, gives it the
+//   buffer (owned until the window closes) and shows the properties page.
+//   The summary, contacts and attachments pages are built when first shown
+//   and loaded for a record only when opened; every page is emptied when
+//   the window is given a record, so nothing of an earlier record is shown
+//   or stored under the new key. A page whose load fails shows the error,
+//   stays disabled for this record, and its save step is skipped.
+// - One modification flag per page and one for the linked reminder; the
+//   save buttons are enabled exactly while one is set. Filling controls
+//   never counts as a change. The summary reports its changes itself.
+// - Saving: the input check, then properties, summary, contacts,
+//   attachments and reminder, each step only when its flag is set; each
+//   step clears its own flag. Once the row was written the buffer counts
+//   as stored, so a retry after a later step failed updates the row.
+// - Close with changes asks "Do you want save changes": Yes saves and
+//   closes only when the save succeeded, No closes dropping the changes,
+//   anything else keeps the window open.
+// - Delete moves the record and its sub-tree to the recycle bin; an open
+//   editor of a record below it comes to the front instead, and nothing is
+//   deleted.
+//
+// Main thread only.
+#include "forms/Form.ExAppIconForm.h"
+#include "tasks/store/FormMgr.RemindEdit.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/store/TaskEditForm.h"
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFamAttachment;
+class TFamDateTime;
+class TFamHTMLEditor;
+class THTMLDocumentEdit;
+class ITaskContactPage;
+class TEditFormMgrBase;
+
+class TFmTaskEdit : public TFmExAppIcon {
+    Q_OBJECT
+public:
+    explicit TFmTaskEdit(TTaskEditorKind AKind = TTaskEditorKind::Task);
+    ~TFmTaskEdit() override;
+
+    // The editor of the kind on the buffer (a window of its pool, or a
+    // window of no pool while the program has none).
+    static TFmTaskEdit* ShowForm(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
+    static TFmTaskEdit* ShowForm(TTaskEditorKind AKind, std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
+
+    QString GetEditGuid() const override;
+    TTaskEditorKind Kind() const { return FKind; }
+    TFormMgrTaskEdit* TaskEdit() const { return FTaskEdit.get(); }
+
+    // Gives the window a record (InitEditForm, FillControls, ClearModify).
+    void LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
+
+    bool Modified() const;
+    bool ModifyTask() const { return FModifyTask; }
+    bool ModifySummary() const { return FModifySummary; }
+    bool ModifyContacts() const { return FModifyContacts; }
+    bool ModifyAttachment() const { return FModifyAttachment; }
+    bool ModifyRemind() const { return FModifyRemind; }
+    bool SummaryLoaded() const { return FLoadSummary; }
+    bool AttachmentsLoaded() const { return FLoadAttachments; }
+
+    // The commands (the toolbar's handlers).
+    bool brbSaveAndCloseClick();
+    bool brbSaveAndNewClick();
+    void brbCompletedTaskClick();
+    void brbDelegateClick();
+    void brbNoDelegateClick();
+    void brbDeleteClick();
+    void brbCirculateRemindClick();
+    void brbCloseClick();
+    void btnProjectPropertiesButtonClick();
+    // The save sequence; false when a check or a step failed.
+    bool SaveAll();
+
+    // The project picker (a seam for tests): true on OK with the choice.
+    using TPickProject = std::function<bool(const QString& AParentID, bool ACloudAccount, QString& ASubject,
+                                            QString& ATaskID, QWidget* AOwner, const QString& AEditedTaskID)>;
+    static void SetProjectPicker(TPickProject APicker);
+    // The linked reminder dialog (a seam for tests): true on OK or delete.
+    using TEditRemind = std::function<bool(TFormMgrRemindEdit* ARemindEdit, QWidget* AOwner)>;
+    static void SetRemindDialog(TEditRemind ADialog);
+
+    QToolBar* barTaskEdit;
+    QAction *brbSaveAndClose, *brbSaveAndNew, *brbCompletedTask, *brbDelegate, *brbNoDelegate, *brbDelete,
+        *brbCirculateRemind, *brbClose;
+    QTabWidget* pgcClient;
+    QWidget *tsProperty, *tsSummary, *tsContacts, *tsAttachment;
+    QPlainTextEdit* mmSubject;
+    QComboBox* ibbQuadrant;
+    QToolButton* btnFlagged;
+    QComboBox* cbbContext;
+    QLineEdit* btnProject;
+    QAction* btnProjectButton;
+    TFamDateTime *fdtStartDT, *fdtScheduleDT, *fdtEndDT;
+    QComboBox* cbbStatus;
+    QComboBox* cbbCompletedPercent;
+    QComboBox* cbbEstimatedTime;
+    QToolButton* btnCalcEstimateTime;
+    QComboBox* cbbPreRemindMinute;
+    QComboBox *cbbTag, *cbbEnergy;
+    QDoubleSpinBox *cedtInMoney, *cedtOutMoney;
+    QPlainTextEdit* mmRemark;
+    QStatusBar* stbProjectEdit;
+    QLabel *stbCreate, *stbUpdate;
+
+    TFamHTMLEditor* FFamHTMLEditor = nullptr;
+    ITaskContactPage* FFamTaskContact = nullptr;
+    TFamAttachment* FFamAttachment = nullptr;
+
+protected:
+    bool CloseQuery() override;
+    void ReleaseEditRecord() override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl+Enter in the memos saves instead of breaking the line.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildProperties();
+    void InitEditForm();
+    void FillControls();
+    void ClearModify();
+    void AttachChangeEvents(bool AAttach);
+    void UpdateSaveButtons();
+    void TaskFieldChange();
+    void DateRangeChange();
+    void StatusChanged();
+    void PercentChanged();
+    void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);
+    void CalcEstimateTime();
+    void EnsurePage(int AIndex);
+    void PageChanged(int AIndex);
+    void LoadSummaryPage();
+    void LoadContactsPage();
+    void LoadAttachmentsPage();
+    void EmptyPages();
+    void ShowPageError(QWidget* APage, const QString& AMessage);
+    TTaskEditValues ReadControls() const;
+    void WriteDates(const TTaskEditValues& AValues);
+    bool EditLinkRemind();
+    void SetCaption();
+    TEditFormMgrBase* Pool() const;
+
+    TTaskEditorKind FKind;
+    TTaskEditorTraits FTraits;
+    std::unique_ptr<TFormMgrTaskEdit> FTaskEdit;
+    std::unique_ptr<TFormMgrRemindEdit> FRemindEdit;
+    THTMLDocumentEdit* FDocument = nullptr;
+    bool FLoadSummary = false, FLoadContacts = false, FLoadAttachments = false, FLoadRemind = false;
+    bool FSummaryFailed = false, FContactsFailed = false, FAttachmentsFailed = false;
+    bool FModifyTask = false, FModifySummary = false, FModifyContacts = false, FModifyAttachment = false,
+         FModifyRemind = false;
+    bool FAttached = false;
+    bool FFilling = false;
+    QList<QMetaObject::Connection> FConnections;
+};

@@ -1,0 +1,291 @@
+// The properties page's rules without a window: the status and rate
+// coupling with the dates it fills, the presets, the duration, the input
+// checks, the kinds of editor, the load with its corrections and the
+// write of each kind; and the buffer's refusal of a parent cycle.
+#include "TaskViewFixture.h"
+
+#include "core/texts/Language.DevChinese.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
+#include "tasks/store/TaskEditForm.h"
+
+using namespace TaskViewFixture;
+
+namespace {
+
+const QDateTime FixedNow(QDate(2025, 5, 6), QTime(9, 30), Qt::UTC);
+const QDateTime Early(QDate(2025, 5, 1), QTime(8, 0), Qt::UTC);
+
+TEST(TaskEditFormRules, StatusToPercent)
+{
+    // status -> rates 0, 50, 99, 100
+    const int expected[7][4] = {
+        {0, 50, 99, 100},   // none keeps
+        {0, 0, 0, 0},       // not started
+        {1, 50, 99, 99},    // in progress
+        {1, 50, 99, 99},    // pause
+        {1, 50, 99, 99},    // wait others
+        {100, 100, 100, 100}, // completed
+        {0, 50, 99, 100},   // abolish keeps
+    };
+    const int rates[4] = {0, 50, 99, 100};
+    for (int s = 1; s <= 6; ++s)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_EQ(TTaskEditForm::StatusToPercent(s, rates[r]), expected[s][r]) << s << " " << rates[r];
+}
+
+TEST(TaskEditFormRules, PercentToStatus)
+{
+    struct Row {
+        const char* text;
+        int expected[6]; // for statuses 1 .. 6
+    };
+    const Row rows[] = {
+        {"0", {1, 1, 1, 1, 1, 1}},   {"1", {2, 2, 3, 4, 2, 6}},  {"50", {2, 2, 3, 4, 2, 6}},
+        {"99", {2, 2, 3, 4, 2, 6}},  {"100", {5, 5, 5, 5, 5, 5}}, {"abc", {1, 1, 1, 1, 1, 1}},
+        {"150", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Row& row : rows)
+        for (int s = 1; s <= 6; ++s)
+            EXPECT_EQ(TTaskEditForm::PercentToStatus(TTaskEditForm::ToInt(QString::fromLatin1(row.text)), s),
+                      row.expected[s - 1])
+                << row.text << " " << s;
+}
+
+TEST(TaskEditFormRules, ChoosingAStatusFillsDatesFromTheClock)
+{
+    TTaskEditValues v;
+    TTaskEditForm::ChooseStatus(v, tstCompleted, FixedNow);
+    EXPECT_EQ(v.StartDT, FixedNow);
+    EXPECT_EQ(v.EndDT, FixedNow);
+    EXPECT_EQ(v.Percent, QStringLiteral("100"));
+
+    TTaskEditValues started;
+    started.StartDT = Early;
+    TTaskEditForm::ChooseStatus(started, tstCancel, FixedNow);
+    EXPECT_EQ(started.StartDT, Early);
+    EXPECT_EQ(started.EndDT, FixedNow);
+    EXPECT_EQ(started.Percent, QStringLiteral("0"));
+
+    TTaskEditValues doing;
+    TTaskEditForm::ChooseStatus(doing, tstDoing, FixedNow);
+    EXPECT_EQ(doing.StartDT, FixedNow);
+    EXPECT_FALSE(doing.EndDT.isValid());
+    EXPECT_EQ(doing.Percent, QStringLiteral("1"));
+
+    TTaskEditValues typed;
+    typed.Status = tstNoBegin;
+    TTaskEditForm::EnterPercent(typed, QStringLiteral("50"), FixedNow);
+    EXPECT_EQ(typed.StartDT, FixedNow);
+    EXPECT_FALSE(typed.EndDT.isValid());
+    EXPECT_EQ(typed.Status, int(tstDoing));
+    TTaskEditForm::EnterPercent(typed, QStringLiteral("100"), FixedNow.addSecs(60));
+    EXPECT_EQ(typed.StartDT, FixedNow);
+    EXPECT_EQ(typed.EndDT, FixedNow.addSecs(60));
+    EXPECT_EQ(typed.Status, int(tstCompleted));
+}
+
+TEST(TaskEditFormRules, DurationAndPresets)
+{
+    Language_DevChinese::SetChineseTexts();
+    LanguageCtr_Form::SetChineseTexts();
+    TTaskEditValues v;
+    EXPECT_EQ(TTaskEditForm::CalcDuration(v), 0);
+    v.StartDT = Early;
+    v.ScheduleDT = Early.addDays(2);
+    EXPECT_EQ(TTaskEditForm::CalcDuration(v), 2880);
+    v.EndDT = Early.addSecs(90 * 60);
+    EXPECT_EQ(TTaskEditForm::CalcDuration(v), 90); // completion wins
+    v.EndDT = Early.addSecs(-60);
+    EXPECT_EQ(TTaskEditForm::CalcDuration(v), 0); // negative: nothing
+    EXPECT_EQ(TTaskEditForm::MinutesDisplay(90), QString::fromUtf8("1小时30分"));
+    EXPECT_EQ(TTaskEditForm::MinutesDisplay(0), QString());
+
+    const auto duration = TTaskEditForm::DurationPresets();
+    ASSERT_EQ(duration.size(), 10);
+    EXPECT_EQ(duration[0].Minutes, 240);
+    EXPECT_EQ(duration[9].Minutes, 10080);
+    const auto pre = TTaskEditForm::PreRemindPresets();
+    ASSERT_EQ(pre.size(), 10);
+    EXPECT_EQ(pre[6].Text, QString::fromUtf8("1小时"));
+    EXPECT_EQ(pre[6].Minutes, 60);
+    EXPECT_EQ(pre[9].Minutes, 240);
+}
+
+TEST(TaskEditFormRules, CheckInput)
+{
+    Language_DevChinese::SetChineseTexts();
+    LanguageCtr_Form::SetChineseTexts();
+    using F = TTaskEditForm;
+    struct Row {
+        const char* name;
+        QString subject;
+        QDateTime start, schedule, end;
+        F::TInputControl task, note;
+    };
+    const Row rows[] = {
+        {"blank subject", QStringLiteral("  \n "), {}, {}, {}, F::icSubject, F::icSubject},
+        {"start after completion", QStringLiteral("a"), Early.addSecs(60), Early.addSecs(-60), Early, F::icEndDT,
+         F::icNone},
+        {"start after expected, no completion", QStringLiteral("a"), Early.addSecs(60), Early, {}, F::icScheduleDT,
+         F::icNone},
+        {"equal times", QStringLiteral("a"), Early, Early, Early, F::icNone, F::icNone},
+        {"no start", QStringLiteral("a"), {}, Early.addDays(-3), Early.addDays(-4), F::icNone, F::icNone},
+    };
+    for (const Row& row : rows) {
+        TTaskEditValues v;
+        v.Subject = row.subject;
+        v.StartDT = row.start;
+        v.ScheduleDT = row.schedule;
+        v.EndDT = row.end;
+        const F::TInputCheck task = F::CheckInput(v, TTaskEditorKind::Task);
+        EXPECT_EQ(task.Control, row.task) << row.name;
+        EXPECT_EQ(F::CheckInput(v, TTaskEditorKind::Notandum).Control, row.note) << row.name;
+        if (row.task == F::icSubject)
+            EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormInputSubject));
+        if (row.task == F::icEndDT)
+            EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormEndDTBigBeginDT));
+        if (row.task == F::icScheduleDT)
+            EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormIntendDTBigBeginDT));
+    }
+}
+
+TEST(TaskEditFormRules, KindsTable)
+{
+    Language_DevChinese::SetChineseTexts();
+    LanguageCtr_Form::SetChineseTexts();
+    struct Row {
+        TTaskEditorKind kind;
+        int gtd;
+        QString caption;
+        bool completed, delegate, remind, contactsMark;
+        TGTDType newAfterSame;
+    };
+    const QString s = QStringLiteral("S");
+    const Row rows[] = {
+        {TTaskEditorKind::Task, gtdAwait, TLanguageCtrDataDefine::GetGTDTypeStr(gtdAwait) + ": S", true, true, true,
+         true, gtdTask},
+        {TTaskEditorKind::Task, gtdInbox, TLanguageCtrDataDefine::GetGTDTypeStr(gtdInbox) + ": S", true, true, true,
+         true, gtdInbox},
+        {TTaskEditorKind::Meeting, gtdTask, TLanguageCtrDataDefine::GetGTDTypeStr(gtdMeeting) + ": S", true, true,
+         true, false, gtdMeeting},
+        {TTaskEditorKind::Project, gtdProject, TLanguageCtrDataDefine::GetGTDTypeStr(gtdProject) + ": S", true,
+         true, true, false, gtdProject},
+        {TTaskEditorKind::Inbox, gtdInbox, TLanguageCtrDataDefine::GetGTDTypeStr(gtdInbox) + ": S", true, false,
+         false, false, gtdInbox},
+        {TTaskEditorKind::Notandum, gtdNotandum, TLanguageCtrDataDefine::GetGTDTypeStr(gtdNotandum) + ": S", false,
+         false, true, false, gtdNotandum},
+    };
+    for (const Row& row : rows) {
+        const TTaskEditorTraits t = TTaskEditForm::Traits(row.kind);
+        EXPECT_EQ(TTaskEditForm::Caption(row.kind, row.gtd, s), row.caption);
+        EXPECT_EQ(t.ShowCompleted, row.completed);
+        EXPECT_EQ(t.ShowDelegate, row.delegate);
+        EXPECT_EQ(t.ShowRemind, row.remind);
+        EXPECT_EQ(t.ContactsMarkChange, row.contactsMark);
+        EXPECT_EQ(TTaskEditForm::NewKindAfter(row.kind, row.gtd), row.newAfterSame);
+    }
+    EXPECT_EQ(TTaskEditForm::NewKindAfter(TTaskEditorKind::Inbox, gtdTask), gtdTask);
+    EXPECT_EQ(TTaskEditForm::Caption(TTaskEditorKind::Task, gtdTask, QStringLiteral("  ")),
+              TLanguageCtrDataDefine::GetGTDTypeStr(gtdTask));
+    // A huge subject with markup is one line of bounded length.
+    const QString huge = QStringLiteral("<b>") + QString(100000, QLatin1Char('x')) + QStringLiteral("\n");
+    const QString caption = TTaskEditForm::Caption(TTaskEditorKind::Task, gtdTask, huge);
+    EXPECT_LT(caption.size(), 300);
+    EXPECT_FALSE(caption.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(caption.contains(QStringLiteral("<b>")));
+}
+
+class TaskEditFormStore : public TViewTest {};
+
+TEST_F(TaskEditFormStore, OutOfRangeValuesLoadAsDefaultsAndSaveCorrected)
+{
+    Seed(QStringLiteral("T1"), {{QStringLiteral("Status"), 9},
+                                {QStringLiteral("Quadrant"), 7},
+                                {QStringLiteral("CompletedPercent"), 150}});
+    TFormMgrTaskEdit edit;
+    ASSERT_TRUE(edit.GetTaskEdit(true, QStringLiteral("T1")));
+    const TTaskEditValues v = TTaskEditForm::Load(edit);
+    EXPECT_EQ(v.Status, 1);
+    EXPECT_EQ(v.Quadrant, 0);
+    EXPECT_EQ(v.Percent, QStringLiteral("0"));
+    TTaskEditForm::Write(edit, v, TTaskEditorKind::Task, nullptr);
+    edit.SaveTaskEdit(nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("T1"), QStringLiteral("Status")), QStringLiteral("1"));
+    EXPECT_EQ(Stored(QStringLiteral("T1"), QStringLiteral("Quadrant")), QStringLiteral("0"));
+    EXPECT_EQ(Stored(QStringLiteral("T1"), QStringLiteral("CompletedPercent")), QStringLiteral("0"));
+}
+
+TEST_F(TaskEditFormStore, TheNoteWritesItsReducedSetAndTheInboxItemBecomesATask)
+{
+    Seed(QStringLiteral("N"), {{QStringLiteral("GTDType"), 8}, {QStringLiteral("Status"), 3},
+                               {QStringLiteral("EstimatedTime"), 45}});
+    Seed(QStringLiteral("I"), {{QStringLiteral("GTDType"), 4}});
+    TFormMgrTaskEdit note;
+    ASSERT_TRUE(note.GetTaskEdit(true, QStringLiteral("N")));
+    TTaskEditValues v = TTaskEditForm::Load(note);
+    v.Subject = QStringLiteral("note");
+    v.Status = 5;
+    v.EstimatedTime = 1;
+    TTaskEditForm::Write(note, v, TTaskEditorKind::Notandum, nullptr);
+    note.SaveTaskEdit(nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("N"), QStringLiteral("Subject")), QStringLiteral("note"));
+    EXPECT_EQ(Stored(QStringLiteral("N"), QStringLiteral("Status")), QStringLiteral("3"));
+    EXPECT_EQ(Stored(QStringLiteral("N"), QStringLiteral("EstimatedTime")), QStringLiteral("45"));
+
+    TFormMgrTaskEdit inbox;
+    ASSERT_TRUE(inbox.GetTaskEdit(true, QStringLiteral("I")));
+    v = TTaskEditForm::Load(inbox);
+    TTaskEditForm::ChooseStatus(v, tstDoing, FixedNow);
+    TTaskEditForm::Write(inbox, v, TTaskEditorKind::Inbox, nullptr);
+    inbox.SaveTaskEdit(nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("I"), QStringLiteral("GTDType")), QStringLiteral("4"));
+    TTaskEditForm::ChooseStatus(v, tstCancel, FixedNow);
+    const QString names = QStringLiteral("A, B");
+    TTaskEditForm::Write(inbox, v, TTaskEditorKind::Inbox, &names);
+    inbox.SaveTaskEdit(nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("I"), QStringLiteral("GTDType")), QStringLiteral("6"));
+    EXPECT_EQ(Stored(QStringLiteral("I"), QStringLiteral("Status")), QStringLiteral("6"));
+    EXPECT_EQ(Stored(QStringLiteral("I"), QStringLiteral("ContactName")), names);
+}
+
+TEST_F(TaskEditFormStore, ASaveRefusesAParentBelowTheRecordItself)
+{
+    Seed(QStringLiteral("P"), {{QStringLiteral("GTDType"), 2}});
+    Seed(QStringLiteral("C"), {{QStringLiteral("ParentID"), QStringLiteral("P")}});
+    Seed(QStringLiteral("G"), {{QStringLiteral("ParentID"), QStringLiteral("C")}});
+    for (const char* parent : {"P", "G", "C"}) {
+        TFormMgrTaskEdit edit;
+        ASSERT_TRUE(edit.GetTaskEdit(true, QStringLiteral("P")));
+        edit.EditCache();
+        edit.FParentID->SetAsString(QString::fromLatin1(parent));
+        edit.PostCache();
+        EXPECT_ANY_THROW(edit.SaveTaskEdit(nullptr)) << parent;
+        EXPECT_EQ(Stored(QStringLiteral("P"), QStringLiteral("ParentID")), QStringLiteral("<null>"));
+    }
+    // A move elsewhere still works.
+    TFormMgrTaskEdit edit;
+    ASSERT_TRUE(edit.GetTaskEdit(true, QStringLiteral("G")));
+    edit.EditCache();
+    edit.FParentID->SetAsString(QStringLiteral("P"));
+    edit.PostCache();
+    edit.SaveTaskEdit(nullptr);
+    EXPECT_EQ(Stored(QStringLiteral("G"), QStringLiteral("ParentID")), QStringLiteral("P"));
+}
+
+TEST_F(TaskEditFormStore, AStoredNewBufferUpdatesOnTheNextSave)
+{
+    TFormMgrTaskEdit edit;
+    edit.NewTaskEdit(true, gtdTask, pjtParallel, QString(), 1);
+    edit.SaveTaskEdit(nullptr);
+    edit.MarkStored();
+    EXPECT_EQ(edit.EditFormState(), efsEdit);
+    edit.EditCache();
+    edit.FSubject->SetAsString(QStringLiteral("again"));
+    edit.PostCache();
+    EXPECT_NO_THROW(edit.SaveTaskEdit(nullptr));
+    EXPECT_EQ(Stored(edit.FTaskID->AsString(), QStringLiteral("Subject")), QStringLiteral("again"));
+}
+
+} // namespace
