@@ -16,6 +16,8 @@
 // model's reaction, the tree's), at 100,000 rows over at 10,000 (the goal
 // is at most 1.5).
 // show_ms_100k, load_ms_100k, rename_us_10k, rename_us_100k: the raw times.
+#include "BenchSupport.h"
+
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"
 #include "core/AppPaths.h"
@@ -74,19 +76,6 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t mid = values.size() / 2;
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-// Widgets need an application; the benchmarks run without a screen.
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "daymark_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
 }
 
 struct TAccount {
@@ -224,7 +213,7 @@ double MeasureRename(TAccount& a)
 
 void FolderTree(benchmark::State& state)
 {
-    EnsureApplication();
+    BenchSupport::EnsureWidgetApplication();
     TAdapters adapters;
     Platform::SetNetworkAdapters(&adapters);
     std::unique_ptr<TAccount> small;

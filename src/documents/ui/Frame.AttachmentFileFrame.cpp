@@ -837,7 +837,11 @@ void TFamAttachmentFile::AddAttachmentFile(bool ACloudAccount, const QString& AT
 {
     if (!FAttachmentEdit)
         return;
-    const QStringList files = GetOpenFileNames(this, QString(), QString(), QStringLiteral("* (*)"));
+    // "所有文件(*.*)|*.*" as Qt writes a filter: "所有文件 (*)".
+    const QString filter =
+        LoadResString(LanguageCtr_DataMgr::sdxAllFileFilter).section(u'|', 0, 0).replace(QStringLiteral("(*.*)"),
+                                                                                        QStringLiteral(" (*)"));
+    const QStringList files = GetOpenFileNames(this, QString(), QString(), filter);
     if (files.isEmpty())
         return;
     int kind = 255;

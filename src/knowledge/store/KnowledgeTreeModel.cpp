@@ -12,15 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString NodeKey(bool cloudAccount, const QString& knowledgeID)
-{
-    return KnowledgeStore::CacheKey(cloudAccount, knowledgeID);
-}
-
-} // namespace
-
 int TKnowledgeTreeModel::ShownImageIndex(int imageIndex)
 {
     return imageIndex >= 0 && imageIndex < ImageCount ? imageIndex : DefaultImageIndex;
@@ -60,7 +51,7 @@ TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::MakeRoot(bool cloudAccount)
     root->ImageIndex = cloudAccount ? 0 : 1;
     root->Row = int(FRoots.size());
     TNode* node = root.get();
-    FHashTreeNode.insert(NodeKey(cloudAccount, root->Data.KnowledgeID), node);
+    Nodes(cloudAccount).insert(root->Data.KnowledgeID, node);
     FRoots.push_back(std::move(root));
     return node;
 }
@@ -96,7 +87,8 @@ void TKnowledgeTreeModel::ReadRow(TNode* node) const
 void TKnowledgeTreeModel::Build(bool cloud, bool local)
 {
     beginResetModel();
-    FHashTreeNode.clear();
+    FHashTreeNode[0].clear();
+    FHashTreeNode[1].clear();
     FRoots.clear();
     if (cloud)
         MakeRoot(true);
@@ -108,6 +100,8 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
         std::vector<int> rowSlots;
         data->CollectSlots(rowSlots);
         nodes.reserve(rowSlots.size());
+        for (bool account : {true, false})
+            Nodes(account).reserve(qsizetype(rowSlots.size()) + 1);
         const int id = FCache->FKnowledgeID->Index(), subject = FCache->FSubject->Index(),
                   parentID = FCache->FParentID->Index(), order = FCache->FOrderIndex->Index(),
                   image = FCache->FImageIndex->Index(), docType = FCache->FDocType->Index(),
@@ -125,48 +119,47 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
             node->Data.Encrypte = data->SlotInt64(slot, encrypte) != 0;
             node->Data.DocType = int(data->SlotInt64(slot, docType));
             if (!data->SlotIsNull(slot, created))
-                node->Data.CreateDT = data->SlotValue(slot, created).toDateTime();
+                node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
             node->Text = data->SlotText(slot, subject);
             node->ImageIndex = int(data->SlotInt64(slot, image));
-            const QString key = NodeKey(cloudAccount, node->Data.KnowledgeID);
-            if (FHashTreeNode.contains(key))
+            TNode*& entry = Nodes(cloudAccount)[node->Data.KnowledgeID];
+            if (entry)
                 continue;
-            FHashTreeNode.insert(key, node.get());
+            entry = node.get();
             nodes.push_back(std::move(node));
         }
     }
     // Rows on a ring of parents hang under the root: walk each node's
-    // parent chain once (Mark 1 on the current path, 2 when done).
+    // parent chain once (Mark 1 on the current path, 2 done, 3 on a ring).
+    for (auto& node : nodes)
+        node->Up = DataParent(node.get());
     std::vector<TNode*> path;
-    std::vector<char> onRing(nodes.size(), 0);
-    QHash<const TNode*, size_t> position;
-    position.reserve(qsizetype(nodes.size()));
-    for (size_t i = 0; i < nodes.size(); ++i)
-        position.insert(nodes[i].get(), i);
     for (auto& start : nodes) {
         TNode* u = start.get();
         path.clear();
         while (u && u->Mark == 0) {
             u->Mark = 1;
             path.push_back(u);
-            u = DataParent(u);
+            u = u->Up;
         }
-        if (u && u->Mark == 1) {
+        const bool ring = u && u->Mark == 1;
+        for (TNode* p : path)
+            p->Mark = 2;
+        if (ring) {
             for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                onRing[position.value(*it)] = 1;
+                (*it)->Mark = 3;
                 if (*it == u)
                     break;
             }
         }
-        for (TNode* p : path)
-            p->Mark = 2;
     }
     std::vector<TNode*> parents(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         TNode* node = nodes[i].get();
-        TNode* parent = onRing[i] ? nullptr : DataParent(node);
+        TNode* parent = node->Mark == 3 ? nullptr : node->Up;
         parents[i] = parent ? parent : Root(node->Data.CloudAccount);
         node->Mark = 0;
+        node->Up = nullptr;
     }
     for (size_t i = 0; i < nodes.size(); ++i) {
         nodes[i]->Parent = parents[i];
@@ -204,7 +197,7 @@ QModelIndex TKnowledgeTreeModel::IndexOfNode(const TNode* node) const
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::FindNode(bool cloudAccount, const QString& knowledgeID) const
 {
-    return FHashTreeNode.value(NodeKey(cloudAccount, knowledgeID), nullptr);
+    return Nodes(cloudAccount).value(knowledgeID, nullptr);
 }
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::Root(bool cloudAccount) const
@@ -341,7 +334,7 @@ void TKnowledgeTreeModel::InsertNode(TNode* parent, std::unique_ptr<TNode> node)
     const int row = SortedRow(parent, node.get());
     beginInsertRows(IndexOfNode(parent), row, row);
     node->Parent = parent;
-    FHashTreeNode.insert(NodeKey(node->Data.CloudAccount, node->Data.KnowledgeID), node.get());
+    Nodes(node->Data.CloudAccount).insert(node->Data.KnowledgeID, node.get());
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     Renumber(parent);
     endInsertRows();
@@ -393,9 +386,10 @@ void TKnowledgeTreeModel::Reposition(TNode* node)
 
 void TKnowledgeTreeModel::Unregister(TNode* node)
 {
-    const QString key = NodeKey(node->Data.CloudAccount, node->Data.KnowledgeID);
-    if (FHashTreeNode.value(key) == node)
-        FHashTreeNode.remove(key);
+    auto& nodes = Nodes(node->Data.CloudAccount);
+    const auto found = nodes.constFind(node->Data.KnowledgeID);
+    if (found != nodes.constEnd() && found.value() == node)
+        nodes.erase(found);
     for (auto& child : node->Children)
         Unregister(child.get());
 }

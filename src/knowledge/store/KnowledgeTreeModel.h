@@ -150,7 +150,8 @@ private:
         int ImageIndex = 0;
         TNode* Parent = nullptr;
         int Row = 0;
-        int Mark = 0;
+        int Mark = 0;            // the build's walk: 1 on the path, 2 done, 3 done and on a ring
+        TNode* Up = nullptr;     // the build's data parent
         std::vector<std::unique_ptr<TNode>> Children;
     };
 
@@ -196,5 +197,9 @@ private:
     bool FBuilt = false;
     qint32 FTag = 0;
     std::vector<std::unique_ptr<TNode>> FRoots;
-    QHash<QString, TNode*> FHashTreeNode;
+    // The node table, one per account (0 local, 1 cloud), keyed by the
+    // document's key (a root by its root key).
+    QHash<QString, TNode*> FHashTreeNode[2];
+    QHash<QString, TNode*>& Nodes(bool cloudAccount) { return FHashTreeNode[cloudAccount ? 1 : 0]; }
+    const QHash<QString, TNode*>& Nodes(bool cloudAccount) const { return FHashTreeNode[cloudAccount ? 1 : 0]; }
 };

@@ -572,6 +572,8 @@ TEST_F(AttachmentFrames, AddFilesAttachesWhatArrivedInAFolderInsideTheDirectory)
     Boxes.PushAnswer(idNo); // do not replace a.txt
     List().AddAttachmentFile(false, "..");
     ASSERT_EQ(Files.Asked.size(), 3);
+    EXPECT_EQ(Files.Asked[0].Kind, TFileDialogRequest::OpenFiles);
+    EXPECT_EQ(Files.Asked[0].Filter, "所有文件 (*)");
     EXPECT_EQ(Files.Asked[1].Directory, Dir()) << "the folder path would lead out: the directory instead";
     EXPECT_FALSE(QFileInfo::exists(Dir() + "../../escape"));
     EXPECT_EQ(Boxes.Texts(), QStringList{Dir() + "target/a.txt 已经存在，是否替换？"});

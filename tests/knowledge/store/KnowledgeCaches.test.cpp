@@ -6,6 +6,7 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 #include "knowledge/store/FormMgr.DreamEdit.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/KnowledgeStoreRegistration.h"
 #include "knowledge/store/SQLite.Diary.h"
 #include "knowledge/store/SQLite.Dream.h"
 #include "knowledge/store/SQLite.Knowledge.h"
@@ -349,6 +350,43 @@ TEST_F(KnowledgeCaches, DiarySynchronisationSet)
     EXPECT_EQ(Value("Diary", "N", "DiaryID"), "<none>");
     EXPECT_EQ(Dump(Attachment(), "HTMLAttachment").size() + Dump(Attachment(), "Attachment").size(), 2);
     EXPECT_EQ(Value("Diary", "E", "DiaryID"), "E");
+}
+
+} // namespace
+
+namespace {
+
+using namespace KnowledgeTest;
+
+// The program's registration: the four managers, the order-index repair
+// and a reload of each cache that was loaded, after a restore.
+TEST_F(KnowledgeCaches, TheRegistrationFillsTheSlotsAndHooks)
+{
+    RegisterKnowledgeStore();
+    TDataMgrCenterHooks& hooks = DataMgrCenterHooks();
+    ASSERT_TRUE(hooks.Factories[dmKnowledge] && hooks.Factories[dmDiary] && hooks.Factories[dmDream] &&
+                hooks.Factories[dmKnowledgeTree] && hooks.CorrectKnowledgeOrderIndex);
+    TDataMgrCenter other{TDataMgrCenterHooks{}};
+    EXPECT_TRUE(dynamic_cast<TDataMgrKnowledge*>(hooks.Factories[dmKnowledge](other).get()));
+    EXPECT_TRUE(dynamic_cast<TDataMgrDiary*>(hooks.Factories[dmDiary](other).get()));
+    EXPECT_TRUE(dynamic_cast<TDataMgrDream*>(hooks.Factories[dmDream](other).get()));
+    EXPECT_TRUE(dynamic_cast<TDataMgrKnowledgeTree*>(hooks.Factories[dmKnowledgeTree](other).get()));
+
+    Seed("A", QVariant(), 3);
+    Seed("B", QString(""), 3);
+    hooks.CorrectKnowledgeOrderIndex(Knowledge());
+    EXPECT_EQ(K("A", "OrderIndex") + K("B", "OrderIndex"), "12");
+
+    // The reloads: a loaded cache reads the replaced rows, one never loaded
+    // stays closed.
+    SharedKnowledge().LoadKnowledge();
+    SeedDream("D");
+    Seed("C", QVariant(), 9);
+    for (const auto& reload : hooks.Reloads)
+        reload(*Center);
+    EXPECT_TRUE(SharedKnowledge().LocateKnowledge(true, "C"));
+    EXPECT_FALSE(SharedDream().Loaded());
+    EXPECT_FALSE(SharedDiary().Loaded());
 }
 
 } // namespace
