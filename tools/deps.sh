@@ -12,8 +12,13 @@ packages=(
   libxcb1-dev
   xvfb xauth fonts-noto-cjk
   libssl-dev
-  nodejs npm
 )
+# Node.js with npm for the cross-check below, unless some npm is there
+# already (a Node.js from elsewhere carries its own and conflicts with
+# Debian's npm package).
+if ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
