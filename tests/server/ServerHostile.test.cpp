@@ -23,6 +23,15 @@
 
 using namespace ServerTest;
 
+
+// The server's resident memory stays below this. The address sanitizer's
+// shadow memory and quarantine take about twice as much again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 ResidentBoundKiB = 600 * 1024;
+#else
+constexpr qint64 ResidentBoundKiB = 200 * 1024;
+#endif
+
 namespace {
 
 // A blocking TCP connection from a chosen loopback address.
@@ -173,7 +182,7 @@ TEST_F(ServerHostile, HostileConnectionsDoNotStopAnHonestRun)
     EXPECT_EQ(Rows(QStringLiteral("honest")), 1);
     const qint64 rss = ResidentKiB(Server->Pid());
     EXPECT_GT(rss, 0);
-    EXPECT_LT(rss, 200 * 1024) << "the server's resident memory in KiB";
+    EXPECT_LT(rss, ResidentBoundKiB) << "the server's resident memory in KiB";
 }
 
 // kill -9 while the server merges a large upload: every file is sound

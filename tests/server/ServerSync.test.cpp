@@ -174,15 +174,17 @@ TEST_F(ServerSync, RowsTravelBetweenInstallationsValueForValue)
     const auto atA = DownloadRows(A);
     ASSERT_EQ(RowCount(atA), 2);
     ASSERT_EQ(atA.value(QStringLiteral("Task")).size(), 1);
-    const TTransferRow& changed = atA.value(QStringLiteral("Task")).first();
+    const TTransferRow changed = atA.value(QStringLiteral("Task")).first();
     EXPECT_EQ(QString::fromUtf8(changed.Cell(QStringLiteral("Subject"))->Bytes), QStringLiteral("改了"));
-    // Columns B did not send keep A's values.
-    const TTransferRow& original = sent.value(QStringLiteral("Task")).first();
-    for (qsizetype c = 0; c < original.Columns.size(); ++c)
-        if (original.Columns[c] != QLatin1String("Subject") && original.Columns[c] != QLatin1String("UpdateDT")
-            && original.Columns[c] != QLatin1String("ClientModify"))
-            EXPECT_TRUE(*changed.Cell(original.Columns[c]) == original.Cells[static_cast<size_t>(c)])
-                << original.Columns[c].toStdString();
+    // An uploaded row is whole (its file holds every column): A gets B's
+    // row value for value, the columns B left at their defaults included.
+    const TTransferRow uploaded = ReadTransferRows(upB).value(QStringLiteral("Task")).first();
+    for (qsizetype c = 0; c < uploaded.Columns.size(); ++c)
+        if (uploaded.Columns[c] != QLatin1String("UpdateDT") && uploaded.Columns[c] != QLatin1String("ClientModify")) {
+            const TTransferCell* cell = changed.Cell(uploaded.Columns[c]);
+            ASSERT_TRUE(cell) << uploaded.Columns[c].toStdString();
+            EXPECT_TRUE(*cell == uploaded.Cells[static_cast<size_t>(c)]) << uploaded.Columns[c].toStdString();
+        }
     EXPECT_FALSE(Status(A));
 
     // The same upload again changes nothing: nobody has to download.
