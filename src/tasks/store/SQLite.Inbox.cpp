@@ -106,16 +106,6 @@ void TSQLiteInbox::LoadInboxCircualte(const QString& taskID)
     Open(QStringLiteral("SELECT ") + FieldList() + select.From(), select.Params());
 }
 
-bool TSQLiteInbox::InSubTree(const QString& nodeID, const QString& taskID)
-{
-    bool inside = false;
-    Stream(QStringLiteral("SELECT 1 WHERE :InboxNode IN (") + GetUpRecurseSQLTaskID(QStringLiteral(":InboxRow")) +
-               QLatin1Char(')'),
-           {{QStringLiteral("InboxNode"), nodeID}, {QStringLiteral("InboxRow"), taskID}},
-           [&inside](Platform::TSqlStatement&) { inside = true; });
-    return inside;
-}
-
 // ---------------------------------------------------------------- checks
 
 QVariantMap TSQLiteInbox::LiveRow(const QString& taskID)

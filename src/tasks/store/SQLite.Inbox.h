@@ -88,9 +88,6 @@ public:
     void LoadInboxCircualte();
     void LoadInboxCircualte(const QString& taskID);
 
-    // True when the row lies in the node's sub-tree (the node included).
-    bool InSubTree(const QString& nodeID, const QString& taskID);
-
     // ---- conversions (see above); each returns the keys of the rows
     QStringList InboxToTask(const QString& parentID, const QStringList& taskIDs);
     QStringList InboxToDelegation(const QString& parentID, const QStringList& taskIDs);
