@@ -1,6 +1,8 @@
 // The program daymark: registers what each subsystem adds to the data centre
 // and the main window, then runs the main block (forms/ProgramMain.h).
 #include "contacts/store/ContactStoreRegistration.h"
+#include "contacts/store/DataMgr.ContactCategory.h"
+#include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "core/DataMgr.Center.h"
 #include "forms/Form.MainForm.h"
 #include "core/ProjectTaskOptions.h"
@@ -45,13 +47,21 @@ void RegisterSubsystems()
         DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(
             !ProjectTaskOptions().HideCompleteProject());
     });
-    // The expanded nodes of the folder tree, then of the work breakdown.
+    // The contact categories of both accounts.
+    LoadStepRegistry().Register(lspLoadContactCategory, QStringLiteral("LoadContactCategory"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
+    });
+    // The expanded nodes of the folder tree, then of the work breakdown,
+    // then of the contact categories.
     LoadStepRegistry().Register(
         lspLoadTreeStates, QStringLiteral("LoadFolderProjectTree"),
         [] { DataMgrCenter()->DataMgr<TDataMgrFolderProjectTree>(dmFolderProjectTree)->Load(); }, 0);
     LoadStepRegistry().Register(
         lspLoadTreeStates, QStringLiteral("LoadProjectWBSTree"),
         [] { DataMgrCenter()->DataMgr<TDataMgrProjectWBSTree>(dmProjectWBSTree)->Load(); }, 1);
+    LoadStepRegistry().Register(
+        lspLoadTreeStates, QStringLiteral("LoadContactCategoryTree"),
+        [] { DataMgrCenter()->DataMgr<TDataMgrContactCategoryTree>(dmContactCategoryTree)->Load(); }, 2);
     // The dreams of both accounts, and the knowledge tree's expanded nodes
     // after the other three trees.
     const TKnowledgeLoadSteps knowledgeSteps = KnowledgeLoadSteps();

@@ -1,5 +1,6 @@
 #include "contacts/store/ContactStoreRegistration.h"
 
+#include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/store/SQLite.Contact.h"
 #include "contacts/store/SQLite.ContactCategory.h"
@@ -17,5 +18,14 @@ void RegisterContactStore()
     DataMgrCenterHooks().CorrectContactCategoryOrderIndex = [](TDMSQLite& taskDatabase) {
         TSQLiteContactCategory(&taskDatabase).CorrectOrderIndex();
     };
+    TDataMgrCenter::RegisterManagerFactory(dmContactCategory, &TDataMgrContactCategory::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmContactCategoryTree, &TDataMgrContactCategoryTree::Factory);
+    // After a restore the shared category model reads its rows again, so
+    // that no category of the replaced files is shown or written back (the
+    // category tree rebuilds itself on the new token).
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* categories = center.DataMgr<TDataMgrContactCategory>(dmContactCategory);
+            categories && categories->Loaded())
+            categories->Load();
+    });
 }

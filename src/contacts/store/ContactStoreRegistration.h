@@ -1,5 +1,7 @@
 #pragma once
 // What the contact store adds to the data centre: the distinct values of
-// the contact editors' pick lists. The program calls this once, before the
-// data centre is made.
+// the contact editors' pick lists, the category order repair, the shared
+// category model and the category tree state (slots dmContactCategory and
+// dmContactCategoryTree) and the category model's reload after a restore.
+// The program calls this once, before the data centre is made.
 void RegisterContactStore();
