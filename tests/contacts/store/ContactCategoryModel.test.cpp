@@ -110,6 +110,11 @@ struct TFanOutCase {
     std::function<void(class CategoryFanOut&)> Check;
 };
 
+void PrintTo(const TFanOutCase& c, std::ostream* out)
+{
+    *out << c.Name;
+}
+
 class CategoryFanOut : public CategoryModel, public ::testing::WithParamInterface<TFanOutCase> {
 public:
     void SetUp() override
