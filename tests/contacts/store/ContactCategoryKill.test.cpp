@@ -145,4 +145,25 @@ TEST_F(ContactCategoryKill, RenumberOfCollidingSiblings)
     Run([](TDMSQLite& db) { TSQLiteContactCategory(&db).CorrectOrderIndex(); });
 }
 
+// The shifts and swaps of the category trees and their models.
+TEST_F(ContactCategoryKill, ShiftOfThreeHundredSiblings)
+{
+    Seed(QStringLiteral("WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < 299) INSERT INTO "
+                        "ContactCategory (ContactCategoryID, Subject, ParentID, OrderIndex, DeleteFlag, CreateDT, "
+                        "UpdateDT, ClientModify) SELECT printf('C%04d', i), 'S', CASE WHEN i % 2 = 0 THEN NULL ELSE "
+                        "'' END, i + 1, i % 3 = 0, 1000, 1000, 0 FROM N"));
+    Run([](TDMSQLite& db) {
+        TDragContactCategoryList list;
+        TSQLiteContactCategory(&db).IncOrderIndex(QString(), 1, list, 1);
+    });
+}
+
+TEST_F(ContactCategoryKill, ExchangeOfTwoPositions)
+{
+    Seed(QStringLiteral("INSERT INTO ContactCategory (ContactCategoryID, Subject, ParentID, OrderIndex, DeleteFlag, "
+                        "CreateDT, UpdateDT, ClientModify) VALUES ('A', 'S', NULL, 1, 0, 1000, 1000, 0), ('B', 'S', "
+                        "NULL, 2, 0, 1000, 1000, 0)"));
+    Run([](TDMSQLite& db) { TSQLiteContactCategory(&db).ExchageOrderIndex(QStringLiteral("A"), QStringLiteral("B")); });
+}
+
 } // namespace
