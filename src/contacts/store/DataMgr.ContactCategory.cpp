@@ -6,7 +6,6 @@
 #include "core/FolderProjectData.h"
 #include "core/TextTools.h"
 
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -18,13 +17,7 @@ QString ModelParent(bool cloudAccount, const QString& parentID)
     return TSQLiteContactCategory::IsTopLevelParent(parentID) ? AccountRootID(cloudAccount) : parentID;
 }
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("Contact categories need the data centre");
-    return *center;
-}
+using CategoryEdit = TFormMgrContactCategoryEdit;
 
 } // namespace
 
@@ -70,7 +63,7 @@ void TDataMgrContactCategory::MakeDataSet()
 
 bool TDataMgrContactCategory::AccountHidden(bool cloudAccount)
 {
-    const TDataMgrCenter& center = Center();
+    const TDataMgrCenter& center = CategoryEdit::Center();
     return cloudAccount ? center.CloudAccountHide() : center.LocalAccountHide();
 }
 
@@ -143,7 +136,7 @@ void TDataMgrContactCategory::Load()
         for (const bool cloudAccount : {true, false}) {
             if (cloudAccount ? cloudHidden : localHidden)
                 continue;
-            TSQLiteContactCategory table(&TFormMgrContactCategoryEdit::TaskDatabase(cloudAccount));
+            TSQLiteContactCategory table(&CategoryEdit::TaskDatabase(cloudAccount));
             table.Load();
             AppendSQLite(table, AccountRootID(cloudAccount), cloudAccount);
         }
@@ -222,7 +215,7 @@ QString TDataMgrContactCategory::GetSubject(bool cloudAccount, const QString& co
 
 int TDataMgrContactCategory::GetMaxOrderIndex(bool cloudAccount, const QString& parentID)
 {
-    return TSQLiteContactCategory(&TFormMgrContactCategoryEdit::TaskDatabase(cloudAccount)).GetMaxOrderIndex(parentID);
+    return TSQLiteContactCategory(&CategoryEdit::TaskDatabase(cloudAccount)).GetMaxOrderIndex(parentID);
 }
 
 // ------------------------------------------------------------- operations
@@ -350,7 +343,7 @@ bool TDataMgrContactCategory::SetParentIDOrderIndex(bool cloudAccount, const QSt
         // sub-tree would break the tree.
         if (IsAccountRootID(parentID))
             return false;
-        TSQLiteContactCategory table(&TFormMgrContactCategoryEdit::TaskDatabase(cloudAccount));
+        TSQLiteContactCategory table(&CategoryEdit::TaskDatabase(cloudAccount));
         table.LoadContactCategory(parentID);
         table.Query().First();
         if (table.Query().Eof() || table.FDeleteFlag->AsInteger() != 0)
@@ -398,7 +391,7 @@ void TDataMgrContactCategory::IncOrderIndex(bool cloudAccount, const QString& pa
     for (int i = first; i < effectList.Count(); ++i) {
         TFormMgrContactCategoryEdit edit;
         if (edit.GetContactCategoryEdit(cloudAccount, effectList.GetItem(i).ContactCategoryID))
-            Center().NotifySyncUpdateContactCategory(this, &edit);
+            CategoryEdit::Center().NotifySyncUpdateContactCategory(this, &edit);
     }
 }
 

@@ -26,12 +26,17 @@ void TFormMgrContactCategoryEdit::CreateFields()
     FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
 }
 
-TDMSQLite& TFormMgrContactCategoryEdit::TaskDatabase(bool cloudAccount)
+TDataMgrCenter& TFormMgrContactCategoryEdit::Center()
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
         throw std::logic_error("Contact categories need the data centre");
-    return *center->GetDMSQLite(cloudAccount);
+    return *center;
+}
+
+TDMSQLite& TFormMgrContactCategoryEdit::TaskDatabase(bool cloudAccount)
+{
+    return *Center().GetDMSQLite(cloudAccount);
 }
 
 void TFormMgrContactCategoryEdit::GetContactCategoryEdit(const TDataMgrBase* value, TEditFormState editFormState)
@@ -128,7 +133,7 @@ void TFormMgrContactCategoryEdit::SaveContactCategoryEdit(const TDataMgrBase* ow
     FClientModify->SetAsBoolean(true);
     FMemData->Post();
     TSQLiteContactCategory(&TaskDatabase(CloudAccount())).SaveContactCategoryEdit(Data());
-    DataMgrCenter()->NotifySyncUpdateContactCategory(ownerDataMgr, this);
+    Center().NotifySyncUpdateContactCategory(ownerDataMgr, this);
 }
 
 void TFormMgrContactCategoryEdit::DeleteContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID,
@@ -137,7 +142,7 @@ void TFormMgrContactCategoryEdit::DeleteContactCategoryEdit(bool cloudAccount, c
 {
     TSQLiteContactCategory(&TaskDatabase(cloudAccount))
         .DeleteContactCategory(contactCategoryID, deleteContactCategoryIDs);
-    DataMgrCenter()->NotifySyncDeleteContactCategory(ownerDataMgr, cloudAccount, contactCategoryID,
+    Center().NotifySyncDeleteContactCategory(ownerDataMgr, cloudAccount, contactCategoryID,
                                                      deleteContactCategoryIDs);
 }
 
@@ -151,7 +156,7 @@ QStringList TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(bool cloudAc
     table.LoadContactCategory(restored);
     TDataMgrContactCategory restoredRows;
     restoredRows.AppendSQLite(table, AccountRootID(cloudAccount), cloudAccount);
-    DataMgrCenter()->NotifySyncUpdateContactCategoryMgr(nullptr, &restoredRows);
+    Center().NotifySyncUpdateContactCategoryMgr(nullptr, &restoredRows);
     return restored;
 }
 
@@ -161,7 +166,7 @@ QStringList TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(bool c
     const QStringList removed =
         TSQLiteContactCategory(&TaskDatabase(cloudAccount)).PhysicsDeleteContactCategory(contactCategoryID);
     if (!removed.isEmpty())
-        DataMgrCenter()->NotifySyncDeleteContactCategory(nullptr, cloudAccount, contactCategoryID, removed);
+        Center().NotifySyncDeleteContactCategory(nullptr, cloudAccount, contactCategoryID, removed);
     return removed;
 }
 
@@ -182,7 +187,7 @@ bool TFormMgrContactCategoryEdit::ExchageOrderIndex(TFormMgrContactCategoryEdit&
         edit->FClientModify->SetAsBoolean(true);
         edit->PostCache();
     }
-    DataMgrCenter()->NotifySyncUpdateContactCategoryOrderIndex(ownerDataMgr, &edit1, &edit2);
+    Center().NotifySyncUpdateContactCategoryOrderIndex(ownerDataMgr, &edit1, &edit2);
     return true;
 }
 

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QStringList>
 
+class TDataMgrCenter;
 class TDMSQLite;
 
 class TFormMgrContactCategoryEdit : public TDataMgrBase {
@@ -78,7 +79,9 @@ public:
     static void IncOrderIndex(bool cloudAccount, const QString& parentID, TDragContactCategoryList& effectList,
                               int count, int orderIndex);
 
-    // The account's task database (from the data centre).
+    // The data centre (raises std::logic_error when there is none) and
+    // the account's task database.
+    static TDataMgrCenter& Center();
     static TDMSQLite& TaskDatabase(bool cloudAccount);
 
     TMemField *FContactCategoryID = nullptr, *FSubject = nullptr, *FParentID = nullptr, *FOrderIndex = nullptr,
