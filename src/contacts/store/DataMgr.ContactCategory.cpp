@@ -387,7 +387,10 @@ void TDataMgrContactCategory::IncOrderIndex(bool cloudAccount, const QString& pa
             }
         }
     }
-    // The other models hear each shifted sibling as an edited category.
+    // The shared model hears each shifted sibling as an edited category
+    // (it is the only one told, so it need not hear its own shifts).
+    if (CategoryEdit::Center().DataMgr(dmContactCategory) == this)
+        return;
     for (int i = first; i < effectList.Count(); ++i) {
         TFormMgrContactCategoryEdit edit;
         if (edit.GetContactCategoryEdit(cloudAccount, effectList.GetItem(i).ContactCategoryID))

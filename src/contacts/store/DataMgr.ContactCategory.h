@@ -29,8 +29,9 @@
 //   category itself or a category of its sub-tree, under a category of the
 //   other account and under a key that is not a live category of the
 //   account. A model operation therefore never closes a ParentID cycle.
-// - IncOrderIndex announces every shifted sibling as an edited category, so
-//   that the other models keep the order the database has.
+// - IncOrderIndex of a picker's model announces every shifted sibling as
+//   an edited category, so that the shared model keeps the order the
+//   database has.
 // - From the fan-out (the Sync... operations), while the dataset is open: a
 //   buffer whose DeleteFlag is not 0, or of a hidden account, is ignored; an
 //   edited one (efsEdit) updates a held row and is otherwise ignored; a new
