@@ -1,6 +1,8 @@
 #include "contacts/store/ContactStoreRegistration.h"
 
+#include "contacts/store/DataMgr.Contact.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
+#include "contacts/store/DataMgr.ContactTask.h"
 #include "contacts/store/SQLite.Contact.h"
 #include "contacts/store/SQLite.ContactCategory.h"
 #include "core/DataMgr.Center.h"
@@ -18,4 +20,13 @@ void RegisterContactStore()
         TSQLiteContactCategory(&taskDatabase).CorrectOrderIndex();
     };
     TDataMgrCenter::RegisterManagerFactory(dmContactCategoryTree, &TDataMgrContactCategoryTree::Factory);
+    // The shared contact list and the contact-task models of the task
+    // panes; after a restore the shared list runs its last load again, so
+    // that no row of the replaced files is shown or written back.
+    TDataMgrCenter::RegisterManagerFactory(dmContact, &TDataMgrContact::Factory);
+    DataMgrCenterHooks().ContactTaskFactory = &TDataMgrContactTask::Factory;
+    TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* contacts = center.DataMgr<TDataMgrContact>(dmContact))
+            contacts->Reload();
+    });
 }
