@@ -5,35 +5,11 @@
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace {
-
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The contact lists need the data centre");
-    return *center;
-}
-
-TFieldType FieldTypeOf(const TContactColumn& column)
-{
-    switch (column.Kind) {
-    case cckKey:
-    case cckText:
-        return ftWideMemo;
-    case cckInteger:
-        return ftInteger;
-    case cckFlag:
-        return ftBoolean;
-    case cckSeconds:
-        return ftDateTime;
-    case cckSync:
-        return column.Name == QLatin1String("ClientModify") ? ftBoolean : ftDateTime;
-    }
-    return ftWideMemo;
-}
 
 bool SameValue(const QVariant& a, const QVariant& b)
 {
@@ -62,7 +38,10 @@ TDataMgrContact::TDataMgrContact()
     });
 }
 
-TDataMgrContact::~TDataMgrContact() = default;
+TDataMgrContact::~TDataMgrContact()
+{
+    *FAlive = false;
+}
 
 std::unique_ptr<TDataMgrBase> TDataMgrContact::Factory(TDataMgrCenter&)
 {
@@ -74,7 +53,7 @@ void TDataMgrContact::CreateFields()
     for (int f = 0; f < cfCount; ++f) {
         const auto field = static_cast<TContactField>(f);
         const TContactColumn& column = ContactField(field);
-        FFields[size_t(f)] = CarriesField(field) ? CreateField(column.Name, FieldTypeOf(column)) : nullptr;
+        FFields[size_t(f)] = CarriesField(field) ? CreateField(column.Name, TFormMgrContactEdit::FieldTypeOf(column)) : nullptr;
         if (field == cfHomeZipCode)
             FHomeDetailAddress = CreateField(QStringLiteral("HomeDetailAddress"), ftWideMemo);
         else if (field == cfCompanyZipCode)
@@ -106,6 +85,7 @@ void TDataMgrContact::LoadSelects(std::vector<std::pair<bool, TContactSelect>> s
 {
     FLastSelects = std::move(selects);
     FLoaded = true;
+    FDeferred.clear();
     TDetachScope detach(*this);
     CreateMemData(false);
     try {
@@ -124,7 +104,7 @@ void TDataMgrContact::LoadSelects(std::vector<std::pair<bool, TContactSelect>> s
 int TDataMgrContact::AppendSelect(bool cloudAccount, const TContactSelect& select)
 {
     const int before = FMemData->RecordCount();
-    TSQLiteContact contact(Center().GetDMSQLite(cloudAccount));
+    TSQLiteContact contact(ContactDataCenter().GetDMSQLite(cloudAccount));
     const int loaded = contact.LoadInto(select, *FMemData);
     if (loaded > 0)
         ComputeLoadedDetailAddresses(before);
@@ -344,7 +324,7 @@ void TDataMgrContact::SaveChangedColumns()
         contactID = GetGUIDKey();
         Field(cfContactID)->SetAsString(contactID);
     }
-    TDMSQLite& db = *Center().GetDMSQLite(cloudAccount);
+    TDMSQLite& db = *ContactDataCenter().GetDMSQLite(cloudAccount);
     TFormMgrContactEdit edit;
     try {
         TDMSQLiteTransaction transaction(db);
@@ -382,7 +362,7 @@ void TDataMgrContact::SaveChangedColumns()
     if (!FSyncUpdate)
         return;
     try {
-        Center().NotifySyncUpdateContact(this, &edit);
+        ContactDataCenter().NotifySyncUpdateContact(this, &edit);
     } catch (const std::exception& e) {
         TDataMgrCenter::WriteLog(QStringLiteral("Contact list, a change was written but not every list heard of it: ") +
                                  QString::fromUtf8(e.what()));
@@ -391,18 +371,67 @@ void TDataMgrContact::SaveChangedColumns()
 
 // ---------------------------------------------------------------- reactions
 
+bool TDataMgrContact::Busy() const
+{
+    return FMemData->InHook() || FMemData->State() != dsBrowse;
+}
+
+void TDataMgrContact::Defer(std::function<void()> reaction)
+{
+    FDeferred.push_back(std::move(reaction));
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [this, alive = FAlive] {
+                if (!*alive)
+                    return;
+                try {
+                    FlushDeferred();
+                } catch (const std::exception& e) {
+                    TDataMgrCenter::WriteLog(QStringLiteral("Contact list, a delayed change failed: ") +
+                                             QString::fromUtf8(e.what()));
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TDataMgrContact::FlushDeferred()
+{
+    if (FDeferred.empty() || !FMemData->Active() || Busy())
+        return;
+    std::vector<std::function<void()>> pending;
+    pending.swap(FDeferred);
+    for (auto& reaction : pending)
+        reaction();
+}
+
 void TDataMgrContact::SyncUpdateContact(TDataMgrBase* contactEdit)
 {
     auto* edit = dynamic_cast<TFormMgrContactEdit*>(contactEdit);
-    if (!edit || !edit->HasRecord() || !FMemData->Active() || FMemData->InHook())
+    if (!edit || !edit->HasRecord() || !FMemData->Active())
         return;
     if (edit->Field(cfDeleteFlag)->AsInteger() != 0)
         return;
-    const bool cloudAccount = edit->FCloudAccount->AsBoolean();
-    const QString contactID = edit->Field(cfContactID)->AsString();
+    if (Busy()) {
+        auto copy = std::make_shared<TFormMgrContactEdit>();
+        copy->SetEditData(edit->EditData());
+        Defer([this, copy] { ApplyUpdate(*copy); });
+        return;
+    }
+    FlushDeferred();
+    ApplyUpdate(*edit);
+}
+
+void TDataMgrContact::ApplyUpdate(const TFormMgrContactEdit& edit)
+{
+    if (!FMemData->Active())
+        return;
+    const bool cloudAccount = edit.FCloudAccount->AsBoolean();
+    const QString contactID = edit.Field(cfContactID)->AsString();
     TDetachScope detach(*this);
     const TBookmark here = FMemData->GetBookmark();
-    if (edit->EditFormState() == efsEdit) {
+    if (edit.EditFormState() == efsEdit) {
         if (!LocateContact(cloudAccount, contactID))
             return;
         FMemData->Edit();
@@ -412,7 +441,7 @@ void TDataMgrContact::SyncUpdateContact(TDataMgrBase* contactEdit)
         FMemData->Append();
     }
     try {
-        FillRowFrom(*edit->MemData());
+        FillRowFrom(*edit.MemData());
         FMemData->Post();
     } catch (...) {
         FMemData->Cancel();
@@ -424,7 +453,19 @@ void TDataMgrContact::SyncUpdateContact(TDataMgrBase* contactEdit)
 
 void TDataMgrContact::SyncDeleteContact(bool cloudAccount, const QString& contactID)
 {
-    if (!FMemData->Active() || FMemData->InHook())
+    if (!FMemData->Active())
+        return;
+    if (Busy()) {
+        Defer([this, cloudAccount, contactID] { ApplyDelete(cloudAccount, contactID); });
+        return;
+    }
+    FlushDeferred();
+    ApplyDelete(cloudAccount, contactID);
+}
+
+void TDataMgrContact::ApplyDelete(bool cloudAccount, const QString& contactID)
+{
+    if (!FMemData->Active())
         return;
     TDetachScope detach(*this);
     const TBookmark here = FMemData->GetBookmark();

@@ -32,7 +32,11 @@
 //
 // Reactions (IContactSyncReceiver): a closed list ignores them; a buffer
 // whose DeleteFlag is not 0 changes nothing; an edit refreshes a held row,
-// a new contact is appended (whatever the list was loaded for).
+// a new contact is appended (whatever the list was loaded for). One that
+// arrives while a row of the list is being edited or posted is kept (with
+// a copy of the buffer) and applied once the list is free: at its next
+// reaction or from the event loop, so that a pending grid edit is never
+// posted behind the in-place save's back.
 //
 // Main thread only; needs the data centre connected.
 #include "contacts/store/ContactDefine.h"
@@ -46,6 +50,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -159,7 +164,17 @@ protected:
     std::array<TMemField*, cfCount> FFields{};
 
 private:
+    void ApplyUpdate(const TFormMgrContactEdit& edit);
+    void ApplyDelete(bool cloudAccount, const QString& contactID);
+    bool Busy() const;
+    void Defer(std::function<void()> reaction);
+    void FlushDeferred();
+
     bool FSyncUpdate = true;
+    std::vector<std::function<void()>> FDeferred;
+    // Shared with queued event-loop calls, which find it false once this
+    // list is gone.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     int FDetachDepth = 0;
     std::vector<std::pair<bool, TContactSelect>> FLastSelects;
     bool FLoaded = false;

@@ -1,24 +1,22 @@
 #include "contacts/store/DataMgr.TaskContact.h"
 
 #include "contacts/store/DataMgr.ContactTask.h"
+#include "contacts/store/FormMgr.ContactEdit.h"
 #include "core/DataMgr.Center.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace {
-
-TDataMgrCenter& Center()
+TDataMgrTaskContact::TDataMgrTaskContact()
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The task-contact model needs the data centre");
-    return *center;
+    FMemData->AddHook(TMemDataEvent::AfterPost, [this](TMemData& data) {
+        if (!FRowWritten)
+            return;
+        FRowWritten = false;
+        if (OnChange)
+            OnChange(data);
+    });
 }
-
-} // namespace
-
-TDataMgrTaskContact::TDataMgrTaskContact() = default;
 
 bool TDataMgrTaskContact::CarriesField(TContactField field) const
 {
@@ -39,7 +37,7 @@ void TDataMgrTaskContact::LoadTaskContact(bool cloudAccount, const QString& task
     TDetachScope detach(*this);
     CreateMemData(false);
     try {
-        if (TSQLiteTaskContactLink(Center().GetDMSQLite(cloudAccount)).LoadInto(taskID, *FMemData) > 0)
+        if (TSQLiteTaskContactLink(ContactDataCenter().GetDMSQLite(cloudAccount)).LoadInto(taskID, *FMemData) > 0)
             ComputeLoadedDetailAddresses(0);
     } catch (...) {
         try {
@@ -62,7 +60,7 @@ void TDataMgrTaskContact::LoadTaskContact(bool cloudAccount, const QString& task
     MarkLoaded();
     TDetachScope detach(*this);
     const int before = FMemData->RecordCount();
-    TSQLiteContact contact(Center().GetDMSQLite(cloudAccount));
+    TSQLiteContact contact(ContactDataCenter().GetDMSQLite(cloudAccount));
     if (contact.LoadInto(TSQLiteContact::SelectByContactIDs(contactIDs), *FMemData) <= 0)
         return;
     ComputeLoadedDetailAddresses(before);
@@ -104,7 +102,7 @@ void TDataMgrTaskContact::SaveTaskContact(bool cloudAccount, const QString& task
 {
     TDynTaskContact links;
     GetTaskContact(links);
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = ContactDataCenter();
     const TTaskContactChange change =
         TSQLiteTaskContact(center.GetDMSQLite(cloudAccount)).SaveTaskContact(taskID, links);
     const QSet<QString> changed = change.Gained + change.Lost;
@@ -143,7 +141,7 @@ void TDataMgrTaskContact::DeleteTaskContact(bool cloudAccount, const QStringList
 
 void TDataMgrTaskContact::DoBeforePost()
 {
+    FRowWritten = false;
     TDataMgrContact::DoBeforePost();
-    if (OnChange)
-        OnChange(*FMemData);
+    FRowWritten = true;
 }

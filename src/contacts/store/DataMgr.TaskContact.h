@@ -39,7 +39,8 @@ public:
     // Removes the rows of the listed contacts; nothing is written.
     void DeleteTaskContact(bool cloudAccount, const QStringList& contactIDs);
 
-    // Called after a posted row was written, with the dataset.
+    // Called once a posted row was written and stored, with the dataset
+    // (from its after-post hook: it may read the model, not move it).
     std::function<void(TMemData&)> OnChange;
 
     TMemField *FTaskContactID = nullptr, *FTaskID = nullptr, *FRoleSubject = nullptr;
@@ -50,4 +51,7 @@ protected:
     void CreateFields() override;
     void DoBeforePost() override;
     bool AppendsNewContacts() const override { return false; }
+
+private:
+    bool FRowWritten = false;
 };

@@ -16,17 +16,9 @@
 
 namespace {
 
-TDataMgrCenter& Center()
-{
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        throw std::logic_error("The contact edit buffer needs the data centre");
-    return *center;
-}
-
 TDMSQLite& ContactDatabase(bool cloudAccount)
 {
-    return *Center().GetDMSQLite(cloudAccount);
+    return *ContactDataCenter().GetDMSQLite(cloudAccount);
 }
 
 QDateTime NowDateTime()
@@ -34,8 +26,21 @@ QDateTime NowDateTime()
     return SecondsToDateTime(TSQLiteBase::GetNowSeconds());
 }
 
-// The memory type of a field of the joined view.
-TFieldType FieldTypeOf(const TContactColumn& column)
+// The buffer's column order: the tables in this order.
+constexpr TContactTable BufferTables[] = {ctMain,      ctPhone,   ctInternet, ctCompany,
+                                          ctAuxiliary, ctAddress, ctUser,     ctMK66};
+
+} // namespace
+
+TDataMgrCenter& ContactDataCenter()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("The contact models need the data centre");
+    return *center;
+}
+
+TFieldType TFormMgrContactEdit::FieldTypeOf(const TContactColumn& column)
 {
     switch (column.Kind) {
     case cckKey:
@@ -52,12 +57,6 @@ TFieldType FieldTypeOf(const TContactColumn& column)
     }
     return ftWideMemo;
 }
-
-// The buffer's column order: the tables in this order.
-constexpr TContactTable BufferTables[] = {ctMain,      ctPhone,   ctInternet, ctCompany,
-                                          ctAuxiliary, ctAddress, ctUser,     ctMK66};
-
-} // namespace
 
 TFormMgrContactEdit::TFormMgrContactEdit() = default;
 
@@ -272,7 +271,7 @@ void TFormMgrContactEdit::Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate
     }
     PhotoStored();
     if (syncUpdate)
-        Center().NotifySyncUpdateContact(ownerDataMgr, this);
+        ContactDataCenter().NotifySyncUpdateContact(ownerDataMgr, this);
 }
 
 void TFormMgrContactEdit::SaveContactEdit(const TDataMgrBase* ownerDataMgr, bool syncUpdate)
@@ -305,7 +304,7 @@ void TFormMgrContactEdit::DeleteContactEdit(const TDataMgrBase* ownerDataMgr)
     const bool cloudAccount = CloudAccount();
     const QString contactID = ContactID();
     TSQLiteContact(&ContactDatabase(cloudAccount)).DeleteContact(contactID);
-    Center().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
+    ContactDataCenter().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
 }
 
 void TFormMgrContactEdit::RestoreContactEdit(bool cloudAccount, const QString& contactID)

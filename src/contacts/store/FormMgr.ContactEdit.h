@@ -38,6 +38,11 @@
 #include <optional>
 
 class TDMSQLite;
+class TDataMgrCenter;
+
+// The data centre the contact models write through; raises
+// std::logic_error when there is none.
+TDataMgrCenter& ContactDataCenter();
 
 class TFormMgrContactEdit : public TDataMgrBase {
 public:
@@ -121,6 +126,9 @@ public:
 
     TMemField* Field(TContactField field) const { return FFields[size_t(field)]; }
     TMemField* FCloudAccount = nullptr;
+
+    // The in-memory type of a contact column (texts without size limit).
+    static TFieldType FieldTypeOf(const TContactColumn& column);
 
 protected:
     void CreateFields() override;

@@ -326,13 +326,18 @@ qint64 TSQLiteContact::Stream(const TContactSelect& select,
     return rows;
 }
 
+QString TSQLiteContact::WithAccountColumn(const QString& select, bool cloudAccount)
+{
+    static const QString prefix = QStringLiteral("SELECT ");
+    return prefix + (cloudAccount ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(" AS CloudAccount, ") +
+           select.mid(prefix.size());
+}
+
 int TSQLiteContact::LoadInto(const TContactSelect& select, TMemData& data)
 {
     if (!select.Valid)
         return 0;
-    static const QString prefix = QStringLiteral("SELECT ");
-    const QString sql = prefix + (FDMSQLite->CloudAccount() ? QStringLiteral("1") : QStringLiteral("0")) +
-                        QStringLiteral(" AS CloudAccount, ") + select.SQL().mid(prefix.size());
+    const QString sql = WithAccountColumn(select.SQL(), FDMSQLite->CloudAccount());
     const auto run = [&] {
         Platform::TSqlStatement statement = FDMSQLite->Prepare(sql);
         statement.BindAll(select.Params);

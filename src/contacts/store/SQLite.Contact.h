@@ -122,6 +122,8 @@ public:
     // LoadFromStatement: columns to fields by name), each with a column
     // CloudAccount holding this module's account; returns their number.
     int LoadInto(const TContactSelect& select, TMemData& data);
+    // A SELECT statement with the column CloudAccount (1 or 0) put first.
+    static QString WithAccountColumn(const QString& select, bool cloudAccount);
 
     void Load() { Load(SelectLive()); }
     void LoadByContactID(const QString& contactID) { Load(SelectByContactID(contactID)); }

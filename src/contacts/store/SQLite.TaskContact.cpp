@@ -1,6 +1,7 @@
 #include "contacts/store/SQLite.TaskContact.h"
 
 #include "contacts/store/ContactDefine.h"
+#include "contacts/store/SQLite.Contact.h"
 #include "core/ClientDataChange.h"
 #include "core/SQLite.KeyList.h"
 #include "platform/MemData.h"
@@ -167,9 +168,7 @@ void TSQLiteTaskContactLink::LoadTaskContact(const QString& taskID)
 
 int TSQLiteTaskContactLink::LoadInto(const QString& taskID, TMemData& data)
 {
-    static const QString prefix = QStringLiteral("SELECT ");
-    const QString sql = prefix + (FDMSQLite->CloudAccount() ? QStringLiteral("1") : QStringLiteral("0")) +
-                        QStringLiteral(" AS CloudAccount, ") + JoinSQL().mid(prefix.size()) +
+    const QString sql = TSQLiteContact::WithAccountColumn(JoinSQL(), FDMSQLite->CloudAccount()) +
                         QStringLiteral(" AND T.TaskID = :TaskID");
     Platform::TSqlStatement statement = FDMSQLite->Prepare(sql);
     statement.Bind(QStringLiteral(":TaskID"), taskID);

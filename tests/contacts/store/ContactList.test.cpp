@@ -5,6 +5,8 @@
 
 #include "contacts/store/DataMgr.TaskContact.h"
 
+#include <QCoreApplication>
+
 using namespace ContactModelFixture;
 
 namespace {
@@ -360,6 +362,29 @@ TEST_F(ContactList, AFailingInPlaceSaveRejectsThePost)
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(TakeLog().isEmpty());
     list.MemData()->Cancel();
+}
+
+TEST_F(ContactList, AChangeHeardWhileARowIsEditedWaitsForThePost)
+{
+    SeedContact(QStringLiteral("A"));
+    SeedContact(QStringLiteral("B"));
+    TDataMgrContact& list = Shared();
+    list.LoadContact(true);
+    ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
+    list.MemData()->Edit();
+    list.Field(cfCompany)->SetAsString(QStringLiteral("typed"));
+    TFormMgrContactEdit edit;
+    ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("B")));
+    edit.EditCache();
+    edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("555"));
+    edit.PostCache();
+    edit.SaveContactEdit(nullptr, true);
+    EXPECT_EQ(list.MemData()->State(), dsEdit); // the pending edit is untouched
+    list.MemData()->Post();
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("Company")), QStringLiteral("typed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(list, QStringLiteral("B"), QStringLiteral("MobilePhone")), QStringLiteral("555"));
+    EXPECT_EQ(list.Field(cfContactID)->AsString(), QStringLiteral("A"));
 }
 
 // ---------------------------------------------------------------- the import's rows

@@ -216,7 +216,12 @@ TEST_F(TaskContactLinks, TheTaskContactModel)
 
     // An in-place edit saves the contact, announces it and raises OnChange.
     int changes = 0;
-    model.OnChange = [&changes](TMemData&) { ++changes; };
+    model.OnChange = [&changes, &model](TMemData&) {
+        ++changes;
+        QStringList ids; // the model can be read from the callback
+        model.GetContactIDs(ids);
+        EXPECT_EQ(ids, QStringList{QStringLiteral("A")});
+    };
     Shared().LoadContact(true);
     TakeLog();
     Clock.Set(Now.addSecs(30));
