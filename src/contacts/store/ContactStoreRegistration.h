@@ -2,6 +2,7 @@
 // What the contact store adds to the data centre: the distinct values of
 // the contact editors' pick lists, the category order repair, the shared
 // category model and the category tree state (slots dmContactCategory and
-// dmContactCategoryTree) and the category model's reload after a restore.
-// The program calls this once, before the data centre is made.
+// dmContactCategoryTree), the shared contact list and the contact-task
+// models, and the reloads after a restore. The program calls this once,
+// before the data centre is made.
 void RegisterContactStore();

@@ -13,6 +13,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "platform/MemData.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -320,6 +321,34 @@ qint64 TSQLiteContact::Stream(const TContactSelect& select,
     TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
     keys.Fill(select.Keys);
     const qint64 rows = run();
+    keys.Clear();
+    transaction.Commit();
+    return rows;
+}
+
+QString TSQLiteContact::WithAccountColumn(const QString& select, bool cloudAccount)
+{
+    static const QString prefix = QStringLiteral("SELECT ");
+    return prefix + (cloudAccount ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(" AS CloudAccount, ") +
+           select.mid(prefix.size());
+}
+
+int TSQLiteContact::LoadInto(const TContactSelect& select, TMemData& data)
+{
+    if (!select.Valid)
+        return 0;
+    const QString sql = WithAccountColumn(select.SQL(), FDMSQLite->CloudAccount());
+    const auto run = [&] {
+        Platform::TSqlStatement statement = FDMSQLite->Prepare(sql);
+        statement.BindAll(select.Params);
+        return data.LoadFromStatement(statement);
+    };
+    if (!select.UsesKeys)
+        return run();
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
+    keys.Fill(select.Keys);
+    const int rows = run();
     keys.Clear();
     transaction.Commit();
     return rows;

@@ -44,6 +44,8 @@
 
 #include <functional>
 
+class TMemData;
+
 // One load of the joined view: JoinSQL() + Condition with Params bound.
 // When UsesKeys, Keys fill the argument key list first (the condition
 // reads it). A select that is not Valid runs nothing.
@@ -115,6 +117,13 @@ public:
     void Load(const TContactSelect& select);
     // Streams the select's rows; returns their number (0 when not Valid).
     qint64 Stream(const TContactSelect& select, const std::function<void(const TSQLiteContactCursor&)>& perRow);
+
+    // Appends the select's rows to an open dataset (TMemData::
+    // LoadFromStatement: columns to fields by name), each with a column
+    // CloudAccount holding this module's account; returns their number.
+    int LoadInto(const TContactSelect& select, TMemData& data);
+    // A SELECT statement with the column CloudAccount (1 or 0) put first.
+    static QString WithAccountColumn(const QString& select, bool cloudAccount);
 
     void Load() { Load(SelectLive()); }
     void LoadByContactID(const QString& contactID) { Load(SelectByContactID(contactID)); }

@@ -1,0 +1,149 @@
+#pragma once
+// TFormMgrContactEdit: the edit buffer of one contact: a one-row in-memory
+// table with the 150 fields of the joined view (ContactDefine.h; texts
+// without size limit, dates where NULL is the only empty date) and
+// CloudAccount, its save state, the category a new contact was made under
+// and the photo.
+//
+// Saving
+// - SaveContactEdit writes the eight tables, a newly chosen photo and,
+//   when the caller passes them, the contact's category links in one
+//   transaction of the account's task database, and announces after the
+//   commit (unless told not to). A save that fails changes nothing: not
+//   the database, no model, and not the buffer (its stamps go back, edits
+//   not yet saved stay, the photo choice stays pending).
+// - Delete, restore, removal and the category links are single units
+//   too, announced after they are written.
+//
+// Photo
+// - The stored photo is extracted once (LoadContactImage) into a new
+//   folder under "Template/", under the file-name part of its stored name
+//   when THTMLDocumentCodec::IsSafeImageName accepts it, else "photo"; a
+//   blank stored name means no photo (and no folder).
+// - SetContactImage takes a regular file only (anything else is ignored,
+//   the previous choice kept). A save stores the choice when it differs
+//   from the extracted file's path, compared exactly (file names differ by
+//   letter case here); afterwards it is the stored photo.
+//
+// Main thread only; needs the data centre connected.
+#include "contacts/store/ContactDefine.h"
+#include "contacts/store/ContactEditData.h"
+#include "core/DataMgr.Base.h"
+#include "core/DataMgr.DataDefine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+class TDMSQLite;
+class TDataMgrCenter;
+
+// The data centre the contact models write through; raises
+// std::logic_error when there is none.
+TDataMgrCenter& ContactDataCenter();
+
+class TFormMgrContactEdit : public TDataMgrBase {
+public:
+    TFormMgrContactEdit();
+    ~TFormMgrContactEdit() override;
+
+    TEditFormState EditFormState() const { return FEditFormState; }
+    bool HasRecord() const;
+    QString NewContactCategoryID() const { return FNewContactCategoryID; }
+    void SetNewContactCategoryID(const QString& value) { FNewContactCategoryID = value; }
+
+    // ---- filling (replaces whatever the buffer held)
+    // A new contact: new key, Star 3, no birthday or remembered date, the
+    // flags off, DeleteFlag 0, created and updated now, ClientModify, the
+    // account; every other column empty.
+    void NewContactEdit(bool cloudAccount, const QString& newContactCategoryID);
+    // From the current row of a contact list (TDataMgrContact or a
+    // descendant; std::invalid_argument for any other model or without a
+    // current row). Columns the list does not carry come from the stored
+    // contact, never blanks.
+    void GetContactEdit(const TDataMgrBase* value, TEditFormState editFormState);
+    // From the database, whatever its DeleteFlag (state efsEdit); false
+    // and the buffer unchanged when no contact has the key.
+    bool GetContactEdit(bool cloudAccount, const QString& contactID);
+    // From a whole contact.
+    void SetEditData(const TContactEditData& data);
+    // The record as the table classes write it.
+    TContactEditData EditData() const;
+
+    void EditCache();
+    void PostCache();
+
+    // ---- writes
+    void SaveContactEdit(const TDataMgrBase* ownerDataMgr, bool syncUpdate);
+    // The same, the contact's live category links made those of the list
+    // in the same transaction.
+    void SaveContactEdit(const TDataMgrBase* ownerDataMgr, bool syncUpdate, const QStringList& contactCategoryIDs);
+    // Makes the contact's live category links those of the list (account
+    // roots not linked); nothing announced. Returns the keys skipped.
+    static QStringList SaveContactCategoryLink(bool cloudAccount, const QString& contactID,
+                                               const QStringList& contactCategoryIDs);
+    static QStringList SaveContactCategoryLink(bool cloudAccount, const QString& contactID,
+                                               const QString& contactCategoryID);
+    // Sends the buffer's contact to the recycle bin and announces it; the
+    // buffer's own row is not changed.
+    void DeleteContactEdit(const TDataMgrBase* ownerDataMgr);
+    // Reads the contact, sets DeleteFlag 0 (restore) or 2 (removed by the
+    // user), saves and announces it as an update. Raises when no contact
+    // has the key (nothing written).
+    void RestoreContactEdit(bool cloudAccount, const QString& contactID);
+    void PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID);
+
+    // ---- photo
+    void LoadContactImage();
+    void SetContactImage(const QString& fileName);
+    // Stores a pending choice in a transaction of its own (SaveContactEdit
+    // stores it inside its own).
+    void SaveContactImage();
+    // The chosen file when there is one, else the extracted photo; empty
+    // when the contact has none.
+    QString GetContactImageFile();
+    QString ImageFileName() { return GetContactImageFile(); }
+
+    // ---- for the models
+    // Writes the record (stamped), the pending photo and the category links
+    // when given, inside the caller's transaction on db; nothing announced,
+    // the buffer's stamps stay changed (the caller restores them on
+    // failure).
+    void WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs);
+    // What a failed save puts back.
+    struct TSavedState {
+        TContactEditData Data;
+        TDataSetState State = dsInactive;
+        QString ImageFileName;
+        QString NewImageFileName;
+    };
+    TSavedState SaveState() const;
+    void RestoreState(const TSavedState& state);
+    // Marks the photo choice stored, after a commit.
+    void PhotoStored();
+
+    TMemField* Field(TContactField field) const { return FFields[size_t(field)]; }
+    TMemField* FCloudAccount = nullptr;
+
+    // The in-memory type of a contact column (texts without size limit).
+    static TFieldType FieldTypeOf(const TContactColumn& column);
+
+protected:
+    void CreateFields() override;
+
+private:
+    void StartRecord(TEditFormState editFormState);
+    bool CloudAccount() const;
+    QString ContactID() const;
+    void Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate, const QStringList* contactCategoryIDs);
+    bool PhotoPending() const;
+
+    std::array<TMemField*, cfCount> FFields{};
+    TEditFormState FEditFormState = efsNew;
+    QString FNewContactCategoryID;
+    QString FImageFileName;
+    QString FNewImageFileName;
+    bool FLoadImageFile = false;
+};

@@ -1,0 +1,181 @@
+#include "contacts/store/SQLite.TaskContact.h"
+
+#include "contacts/store/ContactDefine.h"
+#include "contacts/store/SQLite.Contact.h"
+#include "core/ClientDataChange.h"
+#include "core/SQLite.KeyList.h"
+#include "platform/MemData.h"
+
+#include <QHash>
+
+namespace {
+
+const QString ArgumentList = QStringLiteral("TaskContactKeys");
+
+} // namespace
+
+// ---------------------------------------------------------------- the table
+
+QString TSQLiteTaskContact::FieldList()
+{
+    return QStringLiteral("TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, CreateDT, UpdateDT, ClientModify");
+}
+
+void TSQLiteTaskContact::BindFields()
+{
+    FTaskContactID = FQuery->FieldByName(QStringLiteral("TaskContactID"));
+    FTaskID = FQuery->FieldByName(QStringLiteral("TaskID"));
+    FContactID = FQuery->FieldByName(QStringLiteral("ContactID"));
+    FRoleSubject = FQuery->FieldByName(QStringLiteral("RoleSubject"));
+    FDeleteFlag = FQuery->FieldByName(QStringLiteral("DeleteFlag"));
+    FCreateDT = FQuery->FieldByName(QStringLiteral("CreateDT"));
+    FUpdateDT = FQuery->FieldByName(QStringLiteral("UpdateDT"));
+    FClientModify = FQuery->FieldByName(QStringLiteral("ClientModify"));
+}
+
+void TSQLiteTaskContact::OpenWhere(const QString& condition, const QVariantMap& params)
+{
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskContact") + condition, params);
+}
+
+void TSQLiteTaskContact::LoadTaskContact(const QString& taskID)
+{
+    OpenWhere(QStringLiteral(" WHERE TaskID = :TaskID"), {{QStringLiteral("TaskID"), taskID}});
+}
+
+void TSQLiteTaskContact::LoadTaskContact(const QStringList& taskContactIDs)
+{
+    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskContactIDs, [this](const QString& keys) {
+        OpenWhere(QStringLiteral(" WHERE TaskContactID IN (") + keys + QLatin1Char(')'));
+    });
+}
+
+void TSQLiteTaskContact::LoadAllTaskContact()
+{
+    OpenWhere({});
+}
+
+void TSQLiteTaskContact::LoadEmptyTaskContact()
+{
+    OpenWhere(QStringLiteral(" WHERE 1 = 2"));
+}
+
+void TSQLiteTaskContact::LoadSyncTaskContact()
+{
+    OpenWhere(QStringLiteral(" WHERE ClientModify = 1"));
+}
+
+TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, const TDynTaskContact& taskContacts)
+{
+    const qint64 now = GetNowSeconds();
+    TTaskContactChange change;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    // The stored links: key -> contact, and the contacts linked live now.
+    QHash<QString, QString> contactOfLink;
+    QSet<QString> before;
+    Stream(QStringLiteral("SELECT TaskContactID, ContactID, DeleteFlag FROM TaskContact WHERE TaskID = :TaskID"),
+           {{QStringLiteral("TaskID"), taskID}}, [&](Platform::TSqlStatement& st) {
+               contactOfLink.insert(st.ColumnText(0), st.ColumnText(1));
+               if (st.ColumnInt64(2) == 0 && !st.ColumnIsNull(2))
+                   before.insert(st.ColumnText(1));
+           });
+    const QVariantMap stamp{{QStringLiteral("TaskID"), taskID}, {QStringLiteral("Now"), QVariant(now)}};
+    Exec(QStringLiteral("UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 WHERE TaskID = :TaskID"),
+         stamp);
+    QSet<QString> after;
+    for (const TTaskContact& link : taskContacts) {
+        const auto stored = contactOfLink.constFind(link.TaskContactID);
+        if (stored != contactOfLink.cend()) {
+            Exec(QStringLiteral("UPDATE TaskContact SET RoleSubject = :RoleSubject, DeleteFlag = 0, UpdateDT = :Now, "
+                                "ClientModify = 1 WHERE TaskContactID = :TaskContactID"),
+                 {{QStringLiteral("RoleSubject"), link.RoleSubject},
+                  {QStringLiteral("Now"), QVariant(now)},
+                  {QStringLiteral("TaskContactID"), link.TaskContactID}});
+            after.insert(stored.value());
+            continue;
+        }
+        // A key of a link of another task is not taken over: the row stays
+        // that task's, and the insert fails on the key.
+        Exec(QStringLiteral("INSERT INTO TaskContact (") + FieldList() +
+                 QStringLiteral(") VALUES (:TaskContactID, :TaskID, :ContactID, :RoleSubject, 0, :Now, :Now, 1)"),
+             {{QStringLiteral("TaskContactID"), link.TaskContactID},
+              {QStringLiteral("TaskID"), taskID},
+              {QStringLiteral("ContactID"), link.ContactID},
+              {QStringLiteral("RoleSubject"), link.RoleSubject},
+              {QStringLiteral("Now"), QVariant(now)}});
+        contactOfLink.insert(link.TaskContactID, link.ContactID);
+        after.insert(link.ContactID);
+    }
+    transaction.Commit();
+    MarkClientDataChange();
+    change.Gained = after - before;
+    change.Lost = before - after;
+    return change;
+}
+
+void TSQLiteTaskContact::AssignedValue(const TSQLiteTaskContact& value)
+{
+    const auto v = [](const TSQLiteFieldPtr& f) { return f ? f->Value() : QVariant(); };
+    const QVariantMap row{{QStringLiteral("TaskContactID"), v(value.FTaskContactID)},
+                          {QStringLiteral("TaskID"), v(value.FTaskID)},
+                          {QStringLiteral("ContactID"), v(value.FContactID)},
+                          {QStringLiteral("RoleSubject"), v(value.FRoleSubject)},
+                          {QStringLiteral("DeleteFlag"), v(value.FDeleteFlag)},
+                          {QStringLiteral("CreateDT"), v(value.FCreateDT)},
+                          {QStringLiteral("UpdateDT"), QVariant(GetNowSeconds())},
+                          {QStringLiteral("ClientModify"), QVariant(qlonglong(0))}};
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    if (Exec(UpdateRowStatement(QStringLiteral("TaskContact"), FieldList().split(QStringLiteral(", "))), row) == 0)
+        Exec(InsertRowStatement(QStringLiteral("TaskContact"), FieldList().split(QStringLiteral(", "))), row);
+    transaction.Commit();
+}
+
+int TSQLiteTaskContact::UpdateClientModifyFalse()
+{
+    return Exec(QStringLiteral("UPDATE TaskContact SET UpdateDT = :Now, ClientModify = 0 WHERE ClientModify = 1"),
+                {{QStringLiteral("Now"), QVariant(GetNowSeconds())}});
+}
+
+// ---------------------------------------------------------------- the joined links
+
+QString TSQLiteTaskContactLink::JoinSQL()
+{
+    static const QString sql = [] {
+        QStringList fields{QStringLiteral("T.TaskContactID"), QStringLiteral("T.TaskID"),
+                           QStringLiteral("T.RoleSubject")};
+        for (int f = 0; f < cfCount; ++f) {
+            const TContactColumn& c = ContactField(static_cast<TContactField>(f));
+            if (c.Table != ctMK66)
+                fields << ContactTableAlias(c.Table) + QLatin1Char('.') + c.Name;
+        }
+        QString text = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM TaskContact T INNER JOIN ContactMain T1 ON T.ContactID = T1.ContactID");
+        for (int t = ctPhone; t < ctMK66; ++t) {
+            const auto table = static_cast<TContactTable>(t);
+            const QString alias = ContactTableAlias(table);
+            text += QStringLiteral(" LEFT JOIN ") + ContactTableName(table) + QLatin1Char(' ') + alias +
+                    QStringLiteral(" ON T1.ContactID = ") + alias + QStringLiteral(".ContactID");
+        }
+        return text + QStringLiteral(" WHERE T.DeleteFlag = 0 AND T1.DeleteFlag = 0");
+    }();
+    return sql;
+}
+
+void TSQLiteTaskContactLink::LoadTaskContact(const QString& taskID)
+{
+    Open(JoinSQL() + QStringLiteral(" AND T.TaskID = :TaskID"), {{QStringLiteral("TaskID"), taskID}});
+}
+
+int TSQLiteTaskContactLink::LoadInto(const QString& taskID, TMemData& data)
+{
+    const QString sql = TSQLiteContact::WithAccountColumn(JoinSQL(), FDMSQLite->CloudAccount()) +
+                        QStringLiteral(" AND T.TaskID = :TaskID");
+    Platform::TSqlStatement statement = FDMSQLite->Prepare(sql);
+    statement.Bind(QStringLiteral(":TaskID"), taskID);
+    return data.LoadFromStatement(statement);
+}
+
+TSQLiteFieldPtr TSQLiteTaskContactLink::Field(const QString& name) const
+{
+    return FQuery->FieldByName(name);
+}

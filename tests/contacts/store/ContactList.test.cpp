@@ -1,0 +1,425 @@
+// The contact list model: the row fill from its three sources, the
+// announcements the shared list and the birthday model hear, in-place saves
+// of stale rows, the name index and the loads.
+#include "ContactModelFixture.h"
+
+#include "contacts/store/DataMgr.TaskContact.h"
+
+#include <QCoreApplication>
+
+using namespace ContactModelFixture;
+
+namespace {
+
+class ContactList : public TContactModelTest {
+protected:
+    // A cell of the list's row of the contact; "<absent>" when not held.
+    static QString Cell(TDataMgrContact& list, const QString& key, const QString& column, bool cloudAccount = true)
+    {
+        const int slot = list.MemData()->SlotOfKey(TDataMgrContact::GetHashKey(cloudAccount, key));
+        if (slot == TMemData::NoSlot)
+            return QStringLiteral("<absent>");
+        const QVariant v = list.MemData()->SlotValue(slot, list.MemData()->FieldByName(column)->Index());
+        return v.isValid() ? CellText(v) : QStringLiteral("<null>");
+    }
+};
+
+// ---------------------------------------------------------------- row fill
+
+struct TFillCase {
+    const char* Name;
+    QVariantMap Stored;       // columns of the seeded contact
+    const char* Column;       // the cell looked at
+    QString Expected;
+};
+
+TEST_F(ContactList, EveryRowFillGivesTheSameCells)
+{
+    const QVariantMap home{{"HomeCountry", "中国"}, {"HomeProvince", "广东省"}, {"HomeCity", ""},
+                           {"HomeCounty", ""},      {"HomeAddress", "中山路1号"}, {"HomeZipCode", ""}};
+    QVariantMap homeZip = home;
+    homeZip.insert("HomeZipCode", "510000");
+    QVariantMap blanks = home;
+    blanks.insert("HomeCity", "   ");
+    const TFillCase cases[] = {
+        {"birthday before 1970", {{"Birthday", qlonglong(-151891200)}}, "Birthday", "1965-03-10 00:00:00"},
+        {"no birthday", {{"Birthday", QVariant()}}, "Birthday", "<null>"},
+        {"birthday at 0 seconds", {{"Birthday", 0}}, "Birthday", "1970-01-01 00:00:00"},
+        {"remembered date before 1970", {{"RememberDate", qlonglong(-86400)}}, "RememberDate", "1969-12-31 00:00:00"},
+        {"lunar flag 2", {{"BirthdayLunar", 2}}, "BirthdayLunar", "true"},
+        {"home address, no postcode", home, "HomeDetailAddress", "中国 广东省 中山路1号 "},
+        {"home address with postcode", homeZip, "HomeDetailAddress", "中国 广东省 中山路1号 510000"},
+        {"a part of blanks", blanks, "HomeDetailAddress", "中国 广东省 中山路1号 "},
+        {"company address", {{"CompanyProvince", "浙江"}, {"CompanyZipCode", "310000"}}, "CompanyDetailAddress",
+         "浙江 310000"},
+        {"text of 5,000 characters", {{"InterestLove", QString(5000, QChar(0x4e2d))}}, "InterestLove",
+         QString(5000, QChar(0x4e2d))},
+    };
+    int n = 0;
+    for (const TFillCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString key = QStringLiteral("C%1").arg(++n);
+        SeedContact(key, c.Stored);
+        // A query row.
+        TDataMgrContact fromQuery;
+        fromQuery.LoadContact(true, QStringList{key});
+        EXPECT_EQ(Cell(fromQuery, key, QLatin1String(c.Column)), c.Expected);
+        // A buffer (a contact saved new elsewhere is appended from it).
+        TFormMgrContactEdit read;
+        ASSERT_TRUE(read.GetContactEdit(true, key));
+        TContactEditData data = read.EditData();
+        data.EditFormState = efsNew;
+        TFormMgrContactEdit fresh;
+        fresh.SetEditData(data);
+        TDataMgrContact fromBuffer;
+        fromBuffer.LoadContact(true, QStringList{QStringLiteral("none")});
+        fromBuffer.SyncUpdateContact(&fresh);
+        EXPECT_EQ(Cell(fromBuffer, key, QLatin1String(c.Column)), c.Expected);
+        // Another list.
+        TDataMgrContact fromList;
+        fromList.LoadContact(true, QStringList{QStringLiteral("none")});
+        fromList.Clone(fromQuery, true, {key});
+        EXPECT_EQ(Cell(fromList, key, QLatin1String(c.Column)), c.Expected);
+        // The whole rows agree.
+        EXPECT_EQ(DataRows(*fromBuffer.MemData()), DataRows(*fromQuery.MemData()));
+        EXPECT_EQ(DataRows(*fromList.MemData()), DataRows(*fromQuery.MemData()));
+    }
+}
+
+TEST_F(ContactList, ARefillKeepsTheRowsKey)
+{
+    SeedContact(QStringLiteral("K"), {{"MobilePhone", "1"}});
+    SeedContact(QStringLiteral("OTHER"), {{"MobilePhone", "2"}});
+    TDataMgrContact source;
+    source.LoadContact(true);
+    TDataMgrContact list; // never loaded: no in-place save
+    list.Clone(source, true, {QStringLiteral("K")});
+    ASSERT_TRUE(source.LocateContact(true, QStringLiteral("OTHER")));
+    list.MemData()->First();
+    list.MemData()->Edit();
+    list.FillRowFrom(*source.MemData());
+    list.MemData()->Post();
+    EXPECT_EQ(list.Field(cfContactID)->AsString(), QStringLiteral("K"));
+    EXPECT_EQ(list.Field(cfMobilePhone)->AsString(), QStringLiteral("2"));
+}
+
+// ---------------------------------------------------------------- loads
+
+TEST_F(ContactList, LoadsKeepTheDatasetAndFollowTheirSelection)
+{
+    SeedContact(QStringLiteral("A"), {{"Company", "ACME"}, {"Tag", "vip"}});
+    SeedContact(QStringLiteral("B"), {{"Company", "Other"}});
+    SeedContact(QStringLiteral("GONE"), {{"DeleteFlag", 1}});
+    SeedContact(QStringLiteral("L"), {{"FullName", "ACME local"}}, false);
+    TDataMgrContact& list = Shared();
+    const TMemData* dataset = list.MemData();
+    list.LoadContact(true);
+    EXPECT_EQ(list.MemData()->RecordCount(), 2);
+    list.LoadContactByCompany(true, QStringLiteral("ACME"));
+    EXPECT_EQ(list.MemData()->RecordCount(), 1);
+    list.LoadContactByTag(true, QString());
+    EXPECT_EQ(list.MemData()->RecordCount(), 0); // B has no auxiliary row
+    list.FindContact(QStringLiteral("acme"));
+    ASSERT_EQ(list.MemData()->RecordCount(), 2);
+    list.MemData()->First();
+    EXPECT_TRUE(list.FCloudAccount->AsBoolean()); // cloud rows first
+    list.MemData()->Last();
+    EXPECT_FALSE(list.FCloudAccount->AsBoolean());
+    list.LoadContact(true, QStringList{});
+    EXPECT_TRUE(list.MemData()->Active());
+    EXPECT_EQ(list.MemData()->RecordCount(), 0);
+    EXPECT_EQ(list.MemData(), dataset);
+    // Reload runs the last load again.
+    list.LoadContact(true, QStringList{QStringLiteral("A")});
+    SeedContact(QStringLiteral("C"));
+    Db().SQLExce(QStringLiteral("UPDATE ContactMain SET FullName = 'renamed' WHERE ContactID = 'A'"));
+    list.Reload();
+    EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("FullName")), QStringLiteral("renamed"));
+    EXPECT_EQ(list.MemData()->RecordCount(), 1);
+}
+
+// ---------------------------------------------------------------- announcements
+
+TEST_F(ContactList, AnnouncementsReachTheSharedListAndTheBirthdayModel)
+{
+    SeedContact(QStringLiteral("A"), {{"MobilePhone", "1"}});
+    SeedContact(QStringLiteral("B"));
+    SeedContact(QStringLiteral("BIN"), {{"DeleteFlag", 1}});
+    TDataMgrContact& list = Shared();
+
+    struct TCase {
+        const char* Name;
+        std::function<void()> Operation;
+        std::function<void()> Check;
+        QStringList Heard;
+    };
+    QString newKey;
+    const std::vector<TCase> cases = {
+        {"new contact saved in the editor",
+         [&] {
+             TFormMgrContactEdit edit;
+             edit.NewContactEdit(true, QString());
+             newKey = edit.Field(cfContactID)->AsString();
+             edit.EditCache();
+             edit.Field(cfFullName)->SetAsString(QStringLiteral("new one"));
+             edit.PostCache();
+             edit.SaveContactEdit(nullptr, true);
+         },
+         [&] {
+             EXPECT_EQ(Cell(list, newKey, QStringLiteral("FullName")), QStringLiteral("new one"));
+             list.MemData()->Last();
+             EXPECT_EQ(list.Field(cfContactID)->AsString(), newKey);
+         },
+         {}},
+        {"an edit",
+         [&] {
+             TFormMgrContactEdit edit;
+             ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("A")));
+             edit.EditCache();
+             edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("2"));
+             edit.PostCache();
+             edit.SaveContactEdit(nullptr, true);
+         },
+         [&] { EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("2")); },
+         {QStringLiteral("update A")}},
+        {"a buffer in the recycle bin",
+         [&] {
+             TFormMgrContactEdit edit;
+             ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("A")));
+             edit.EditCache();
+             edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("3"));
+             edit.Field(cfDeleteFlag)->SetAsInteger(1);
+             edit.PostCache();
+             edit.SaveContactEdit(nullptr, true);
+             Db().SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 0 WHERE ContactID = 'A'"));
+         },
+         [&] { EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("2")); },
+         {QStringLiteral("update A")}},
+        {"a buffer removed by the user",
+         [&] {
+             TFormMgrContactEdit edit;
+             ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("A")));
+             edit.EditCache();
+             edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("4"));
+             edit.Field(cfDeleteFlag)->SetAsInteger(2);
+             edit.PostCache();
+             edit.SaveContactEdit(nullptr, true);
+             Db().SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 0 WHERE ContactID = 'A'"));
+         },
+         [&] { EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("2")); },
+         {QStringLiteral("update A")}},
+        {"a delete",
+         [&] {
+             TFormMgrContactEdit edit;
+             ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("B")));
+             edit.DeleteContactEdit(nullptr);
+             EXPECT_EQ(edit.Field(cfDeleteFlag)->AsInteger(), 0);
+         },
+         [&] {
+             EXPECT_EQ(Cell(list, QStringLiteral("B"), QStringLiteral("FullName")), QStringLiteral("<absent>"));
+             EXPECT_EQ(StoredContact(QStringLiteral("B"), QStringLiteral("DeleteFlag")), QStringLiteral("1"));
+         },
+         {QStringLiteral("delete B")}},
+        {"a restore",
+         [&] { TFormMgrContactEdit().RestoreContactEdit(true, QStringLiteral("BIN")); },
+         [&] {
+             EXPECT_EQ(Cell(list, QStringLiteral("BIN"), QStringLiteral("FullName")), QStringLiteral("<absent>"));
+             EXPECT_EQ(StoredContact(QStringLiteral("BIN"), QStringLiteral("DeleteFlag")), QStringLiteral("0"));
+         },
+         {QStringLiteral("update BIN")}},
+        {"a removal",
+         [&] { TFormMgrContactEdit().PhysicsDeleteContactEdit(true, QStringLiteral("BIN")); },
+         [&] { EXPECT_EQ(StoredContact(QStringLiteral("BIN"), QStringLiteral("DeleteFlag")), QStringLiteral("2")); },
+         {QStringLiteral("update BIN")}},
+        {"an in-place edit of a list that does not announce",
+         [&] {
+             TDataMgrContact picker;
+             picker.LoadContact(true);
+             picker.SetSyncUpdate(false);
+             ASSERT_TRUE(picker.LocateContact(true, QStringLiteral("A")));
+             picker.MemData()->Edit();
+             picker.Field(cfMobilePhone)->SetAsString(QStringLiteral("9"));
+             picker.MemData()->Post();
+         },
+         [&] {
+             EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("9"));
+             EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("2"));
+         },
+         {}},
+        {"an in-place edit of the shared list (the announcer skipped)",
+         [&] {
+             ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
+             list.MemData()->Edit();
+             list.Field(cfCompany)->SetAsString(QStringLiteral("ACME"));
+             list.MemData()->Post();
+         },
+         [&] {
+             EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("Company")), QStringLiteral("ACME"));
+             // The posted row shows the contact as stored.
+             EXPECT_EQ(Cell(list, QStringLiteral("A"), QStringLiteral("MobilePhone")), QStringLiteral("9"));
+         },
+         {QStringLiteral("update A")}},
+    };
+    for (bool otherView : {false, true}) {
+        SCOPED_TRACE(otherView ? "list showing the local account" : "list showing the cloud account");
+        if (otherView) {
+            list.LoadContact(false);
+            TFormMgrContactEdit edit;
+            edit.NewContactEdit(true, QString());
+            edit.SaveContactEdit(nullptr, true);
+            EXPECT_EQ(list.MemData()->RecordCount(), 1); // appended to any open list
+            EXPECT_EQ(TakeLog(), QStringList{QStringLiteral("update ") + edit.Field(cfContactID)->AsString() +
+                                             QStringLiteral(" new")});
+            continue;
+        }
+        list.LoadContact(true);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.Name);
+            TakeLog();
+            c.Operation();
+            c.Check();
+            QStringList heard = TakeLog();
+            if (c.Heard.isEmpty() && QByteArray(c.Name).startsWith("new contact"))
+                EXPECT_EQ(heard, QStringList{QStringLiteral("update ") + newKey + QStringLiteral(" new")});
+            else
+                EXPECT_EQ(heard, c.Heard);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- stale rows
+
+TEST_F(ContactList, InPlaceSavesOfStaleRowsWriteOnlyWhatChanged)
+{
+    struct TCase {
+        const char* Name;
+        bool TaskContactModel;
+        const char* Column; // edited in place
+        const char* Value;
+        QMap<QString, QString> Expected; // stored afterwards
+    };
+    const TCase cases[] = {
+        {"picker list, another column", false, "Company", "ACME",
+         {{"MobilePhone", "222"}, {"Company", "ACME"}, {"MK5", "answer"}}},
+        {"picker list, the same column", false, "MobilePhone", "333", {{"MobilePhone", "333"}, {"MK5", "answer"}}},
+        {"task-contact model, another column", true, "Company", "ACME",
+         {{"MobilePhone", "222"}, {"Company", "ACME"}, {"MK5", "answer"}}},
+        {"task-contact model, the same column", true, "MobilePhone", "333",
+         {{"MobilePhone", "333"}, {"MK5", "answer"}}},
+        {"task-contact model, the role only", true, "RoleSubject", "owner",
+         {{"MobilePhone", "222"}, {"Company", "Old"}, {"MK5", "answer"}}},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString key = QStringLiteral("S%1").arg(++n);
+        const QString task = QStringLiteral("T%1").arg(n);
+        SeedContact(key, {{"MobilePhone", "111"}, {"Company", "Old"}, {"MK5", "answer"}});
+        SeedTask(task);
+        SeedLink(QStringLiteral("L%1").arg(n), task, key);
+        std::unique_ptr<TDataMgrContact> stale;
+        if (c.TaskContactModel) {
+            auto model = std::make_unique<TDataMgrTaskContact>();
+            model->LoadTaskContact(true, task);
+            stale = std::move(model);
+        } else {
+            stale = std::make_unique<TDataMgrContact>();
+            stale->LoadContact(true);
+        }
+        // The phone changes elsewhere; this list does not hear of it.
+        TFormMgrContactEdit edit;
+        ASSERT_TRUE(edit.GetContactEdit(true, key));
+        edit.EditCache();
+        edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("222"));
+        edit.PostCache();
+        edit.SaveContactEdit(nullptr, true);
+        Clock.Set(Now.addSecs(60 * n));
+        ASSERT_TRUE(stale->LocateContact(true, key));
+        stale->MemData()->Edit();
+        stale->MemData()->FieldByName(QLatin1String(c.Column))->SetAsString(QLatin1String(c.Value));
+        stale->MemData()->Post();
+        for (auto it = c.Expected.begin(); it != c.Expected.end(); ++it)
+            EXPECT_EQ(StoredContact(key, it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(StoredContact(key, QStringLiteral("UpdateDT")), QString::number(NowSeconds() + 60 * n));
+        EXPECT_EQ(StoredContact(key, QStringLiteral("ClientModify")), QStringLiteral("1"));
+        // The posted row shows the contact as stored.
+        EXPECT_EQ(stale->Field(cfMobilePhone)->AsString(), c.Expected.value(QStringLiteral("MobilePhone")));
+    }
+}
+
+TEST_F(ContactList, AFailingInPlaceSaveRejectsThePost)
+{
+    SeedContact(QStringLiteral("A"), {{"MobilePhone", "1"}, {"User1", "u"}});
+    TDataMgrContact& list = Shared();
+    list.LoadContact(true);
+    const QString before = Snapshot();
+    FailWritesOf(QStringLiteral("ContactUser"));
+    ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
+    list.MemData()->Edit();
+    list.Field(cfMobilePhone)->SetAsString(QStringLiteral("2"));
+    EXPECT_ANY_THROW(list.MemData()->Post());
+    EXPECT_EQ(list.MemData()->State(), dsEdit);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(TakeLog().isEmpty());
+    list.MemData()->Cancel();
+}
+
+TEST_F(ContactList, AChangeHeardWhileARowIsEditedWaitsForThePost)
+{
+    SeedContact(QStringLiteral("A"));
+    SeedContact(QStringLiteral("B"));
+    TDataMgrContact& list = Shared();
+    list.LoadContact(true);
+    ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
+    list.MemData()->Edit();
+    list.Field(cfCompany)->SetAsString(QStringLiteral("typed"));
+    TFormMgrContactEdit edit;
+    ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("B")));
+    edit.EditCache();
+    edit.Field(cfMobilePhone)->SetAsString(QStringLiteral("555"));
+    edit.PostCache();
+    edit.SaveContactEdit(nullptr, true);
+    EXPECT_EQ(list.MemData()->State(), dsEdit); // the pending edit is untouched
+    list.MemData()->Post();
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("Company")), QStringLiteral("typed"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Cell(list, QStringLiteral("B"), QStringLiteral("MobilePhone")), QStringLiteral("555"));
+    EXPECT_EQ(list.Field(cfContactID)->AsString(), QStringLiteral("A"));
+}
+
+// ---------------------------------------------------------------- the import's rows
+
+TEST_F(ContactList, RowsACallerAppendsAreFoundByKeyAndName)
+{
+    SeedContact(QStringLiteral("A"), {{"FullName", "张三"}});
+    TDataMgrContact list;
+    list.LoadContact(true);
+    list.SetSyncUpdate(false);
+    TDataMgrContactNameExists names;
+    names.LoadBookmark(list);
+    EXPECT_FALSE(names.GetBookmark(QStringLiteral("张三")).IsEmpty());
+    EXPECT_TRUE(names.GetBookmark(QStringLiteral("张三 ")).IsEmpty());
+    // A file naming one new person twice makes one contact.
+    for (int line = 0; line < 2; ++line) {
+        const TBookmark found = names.GetBookmark(QStringLiteral("李四"));
+        if (found.IsEmpty()) {
+            list.MemData()->Append();
+            list.AssignedInitialValue(true);
+        } else {
+            ASSERT_TRUE(list.MemData()->GotoBookmark(found));
+            list.MemData()->Edit();
+        }
+        list.Field(cfFullName)->SetAsString(QStringLiteral("李四"));
+        list.Field(cfMobilePhone)->SetAsString(QString::number(line));
+        list.MemData()->Post();
+        names.AddBookmark(list);
+        EXPECT_TRUE(list.LocateContact(true, list.Field(cfContactID)->AsString()));
+    }
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE FullName = '李四'")), QStringLiteral("1"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT MobilePhone FROM ContactPhone P JOIN ContactMain M USING (ContactID) "
+                                    "WHERE M.FullName = '李四'")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(TakeLog().isEmpty());
+}
+
+} // namespace
