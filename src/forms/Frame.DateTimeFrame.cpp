@@ -99,6 +99,16 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : QComboBox(parent)
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
     lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]*")), this));
+    // Leaving an edited time rewrites it in its parsed form (no textEdited).
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!lineEdit()->isModified())
+            return;
+        int hour = 0;
+        int minute = 0;
+        TFamDateTime::ParseTime(currentText(), hour, minute);
+        setEditText(TFamDateTime::FormatTime(hour, minute));
+        lineEdit()->setModified(false);
+    });
 }
 
 void TTimeComboBox::showPopup()
@@ -151,17 +161,6 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
             cbbTime->setEditText(cbbTime->itemText(index));
         }
         emit OnChanage(cbbTime);
-    });
-    // Leaving an edited time rewrites it in its parsed form.
-    connect(cbbTime->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        if (!cbbTime->lineEdit()->isModified())
-            return;
-        int hour = 0;
-        int minute = 0;
-        ParseTime(cbbTime->currentText(), hour, minute);
-        TUpdating updating(FUpdating);
-        cbbTime->setEditText(FormatTime(hour, minute));
-        cbbTime->lineEdit()->setModified(false);
     });
     connect(btnNow, &QToolButton::clicked, this, [this] {
         SetDateTimeValue(Platform::Clock().Now());

@@ -47,7 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The time combo: only digits and ":" can be typed; opening the list
+// The time combo of the 48 half hours: only digits and ":" can be typed;
+// leaving an edited time rewrites it in its parsed form; opening the list
 // selects the nearest half hour without changing the text.
 class TTimeComboBox : public QComboBox {
     Q_OBJECT

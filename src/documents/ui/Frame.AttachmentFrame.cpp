@@ -94,9 +94,15 @@ void TFamAttachment::ApplyLanguage()
 
 void TFamAttachment::LoadAttachment(bool ACloudAccount, const QString& AForeignID, int AForeignType)
 {
+    // The record shown before goes first: a load that fails leaves the
+    // frame empty, never showing (or later storing) the last record's
+    // attachments under this key.
+    FFamAttachmentFile->SetAttachmentEdit(nullptr);
+    FFamAttachmentFile->LoadAttachmentFile(QString(), true);
+    FFamAttachmentFolder->LoadAttachmentFolder(nullptr);
+    FAttachmentEdit.reset();
     auto edit = std::make_unique<TFormMgrAttachmentEdit>();
     edit->LoadAttachment(ACloudAccount, AForeignID, AForeignType);
-    FFamAttachmentFile->SetAttachmentEdit(nullptr);
     FAttachmentEdit = std::move(edit);
     FCloudAccount = ACloudAccount;
     FForeignID = AForeignID;

@@ -36,7 +36,8 @@ public:
     ~TFamAttachment() override;
 
     // Replaces the buffer by the record's attachments, rebuilds the tree
-    // and lists every attachment of the record. Reports no change.
+    // and lists every attachment of the record. Reports no change. A load
+    // that fails leaves the frame empty (no buffer, nothing listed).
     void LoadAttachment(bool ACloudAccount, const QString& AForeignID, int AForeignType);
     // Stores the attachment list; answers the rows written.
     int SaveAttachment();

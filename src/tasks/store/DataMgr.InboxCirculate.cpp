@@ -70,6 +70,31 @@ void SetBufferDate(TMemField* target, const QVariant& value)
         target->Clear();
 }
 
+// The template's times of day (StartDT, EndDT) lie on the empty date
+// 1899-12-30: they are kept whatever their date, NULL alone is no time.
+bool IsTimeOfDay(const char* name)
+{
+    return qstrcmp(name, "StartDT") == 0 || qstrcmp(name, "EndDT") == 0;
+}
+
+void SetStoredTime(TMemField* target, const QVariant& seconds)
+{
+    const QDateTime value = StoredSecondsToDateTime(seconds);
+    if (value.isValid())
+        target->SetAsDateTime(value);
+    else
+        target->Clear();
+}
+
+void SetBufferTime(TMemField* target, const QVariant& value)
+{
+    const QDateTime wall = StoredIsNull(value) ? QDateTime() : WallClock(value.toDateTime());
+    if (wall.isValid())
+        target->SetAsDateTime(wall);
+    else
+        target->Clear();
+}
+
 QVariant Checked(bool valid, const QVariant& value, int fallback)
 {
     return valid ? QVariant(value.toLongLong()) : QVariant(qlonglong(fallback));
@@ -235,6 +260,7 @@ void TDataMgrInboxCirculate::LoadInboxCirculate(bool cloudAccount, TDMSQLite& ta
             List.AttachBeforePost();
         }
     } finally{*this};
+    FLoadedCloudAccount = cloudAccount;
     TSQLiteInboxCirculate query(&taskDatabase);
     query.LoadInboxCirculate();
     AppendSQLite(query, cloudAccount ? CloudRootID : LocalRootID, cloudAccount);
@@ -270,7 +296,9 @@ void TDataMgrInboxCirculate::AssignFromSQLite(TSQLiteInboxCirculate& query, bool
             return;
         TMemField* target = FMemData->FieldByName(QLatin1String(def.Name));
         const QVariant value = source(def.Name);
-        if (def.Type == ftDateTime)
+        if (IsTimeOfDay(def.Name))
+            SetStoredTime(target, value);
+        else if (def.Type == ftDateTime)
             SetStoredDate(target, value);
         else if (def.Type == ftBoolean)
             target->SetAsBoolean(!StoredIsNull(value) && value.toLongLong() != 0);
@@ -300,7 +328,9 @@ void TDataMgrInboxCirculate::AssignFromEdit(TDataMgrBase& taskEdit, TFormMgrTask
     const auto copy = [&](const TMemData& data, const TFieldDef& def) {
         TMemField* target = FMemData->FieldByName(QLatin1String(def.Name));
         const QVariant value = from(data, def.Name);
-        if (def.Type == ftDateTime)
+        if (IsTimeOfDay(def.Name))
+            SetBufferTime(target, value);
+        else if (def.Type == ftDateTime)
             SetBufferDate(target, value);
         else
             target->SetValue(value);
@@ -311,6 +341,10 @@ void TDataMgrInboxCirculate::AssignFromEdit(TDataMgrBase& taskEdit, TFormMgrTask
     for (const TFieldDef& def : RuleFields)
         copy(rule, def);
     FMemData->FieldByName(QStringLiteral("CloudAccount"))->SetValue(from(task, "CloudAccount"));
+    // As a load shows it: a template without a parent under its root.
+    TMemField* parent = FMemData->FieldByName(QStringLiteral("ParentID"));
+    if (parent->AsString().trimmed().isEmpty())
+        parent->SetAsString(AccountRootID(from(task, "CloudAccount").toBool()));
     FMemData->FieldByName(QStringLiteral("Description"))->SetAsString(CurrentRule().Description());
 }
 
@@ -363,6 +397,8 @@ void TDataMgrInboxCirculate::SyncUpdateInboxCirculate(TDataMgrBase* taskEdit, TD
         AssignFromEdit(*taskEdit, *rule);
         FMemData->Post();
     } else {
+        if (cloudAccount != FLoadedCloudAccount)
+            return;
         FMemData->Append();
         AssignFromEdit(*taskEdit, *rule);
         FMemData->Post();

@@ -5,7 +5,9 @@
 // stand side by side, told apart by CloudAccount and looked up by the key
 // "1-" + TaskID (cloud) or "0-" + TaskID (local).
 //
-// - LoadInboxCirculate replaces every row by the templates of one account.
+// - LoadInboxCirculate replaces every row by the templates of one account;
+//   a new template of the other account stays out of the list (it holds
+//   the account last loaded, as a fresh load would).
 // - Changes arrive through the change fan-out (SyncUpdateInboxCirculate,
 //   SyncDeleteInboxCirculate); the list ignores them while it is not
 //   loaded. It does not touch a database for them.
@@ -13,6 +15,9 @@
 //   through UpdateLastCirculateDate, so that an editor filled from the list
 //   starts from the rule's real position.
 // - A template without a parent shows the account root as its ParentID.
+// - StartDT and EndDT are the times of day of the items, on the empty date
+//   1899-12-30 (negative seconds): kept as stored, NULL alone is no time.
+//   Every other date reads as none when not after 1970.
 // - The before-post handler DoBeforePost is detached during loads and
 //   synchronised changes and attached again afterwards, also after an
 //   exception.
@@ -95,5 +100,6 @@ private:
     void AttachBeforePost();
 
     THashBookmark FHash{256};
+    bool FLoadedCloudAccount = false;
     THookId FBeforePostHook = 0;
 };

@@ -244,7 +244,11 @@ const TColumnDef& Column(int column)
     return Columns[column];
 }
 
-qint64 SecondsOf(const QVariant& value)
+namespace {
+
+// Stored seconds of a date-time value with no date rule applied; NoDate
+// for NULL or a value that is no date-time at all.
+qint64 AnySecondsOf(const QVariant& value)
 {
     if (StoredIsNull(value))
         return NoDate;
@@ -264,7 +268,28 @@ qint64 SecondsOf(const QVariant& value)
             seconds = static_cast<qint64>(std::trunc(d));
         }
     }
-    return DateRule(seconds);
+    return seconds;
+}
+
+} // namespace
+
+qint64 SecondsOf(const QVariant& value)
+{
+    const qint64 seconds = AnySecondsOf(value);
+    return seconds == NoDate ? NoDate : DateRule(seconds);
+}
+
+bool KeepsTimeOfDay(int gtdType, int column)
+{
+    return gtdType == 9 && (column == colStartDT || column == colEndDT);
+}
+
+qint64 TimeOfDaySecondsOf(const QVariant& value)
+{
+    const qint64 seconds = AnySecondsOf(value);
+    // 0001-01-01 00:00:00 .. 9999-12-31 23:59:59.
+    constexpr qint64 FirstSeconds = -62135596800LL;
+    return seconds >= FirstSeconds && seconds <= LastSeconds ? seconds : NoDate;
 }
 
 QVariant DateValue(qint64 seconds)

@@ -116,6 +116,14 @@ inline bool TaskDateSet(qint64 seconds)
 // Stored seconds of a date-time value (QDateTime or seconds); NoDate for
 // NULL or a value that is no date by the rule above.
 qint64 SecondsOf(const QVariant& value);
+// The one exception to that rule: a recurring template (kind 9) keeps the
+// times of day of its items in StartDT and EndDT, on the empty date
+// 1899-12-30, so as negative seconds. There any value in the years 1 to
+// 9999 is kept as it is; only NULL (and damage) is no time.
+bool KeepsTimeOfDay(int gtdType, int column);
+// Stored seconds of such a time; NoDate for NULL or a value outside the
+// years 1 to 9999.
+qint64 TimeOfDaySecondsOf(const QVariant& value);
 // The view value of seconds: a date-time, NULL for NoDate.
 QVariant DateValue(qint64 seconds);
 

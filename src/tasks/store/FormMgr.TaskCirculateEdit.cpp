@@ -4,7 +4,9 @@
 #include "core/DataMgr.DataDefine.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -106,6 +108,58 @@ void TFormMgrTaskCirculateEdit::NewTaskCirculateEdit(bool cloudAccount, const QS
     FCloudAccount->SetAsBoolean(cloudAccount);
     FMemData->Post();
     FLoadedLastCirculateDate = QDateTime();
+}
+
+bool TFormMgrTaskCirculateEdit::LoadTaskCirculateEdit(bool cloudAccount, const QString& taskID)
+{
+    TSQLiteTaskCirculate table(&TaskDatabase(cloudAccount));
+    if (!table.LoadTaskCirculate(taskID))
+        return false;
+    const TSQLiteTaskCirculateRow r = table.CurrentRow();
+    if (StoredAsLargeInt(r.DeleteFlag) != 0)
+        return false;
+    CreateMemData(true);
+    FEditFormState = efsEdit;
+    FMemData->Append();
+    const auto integer = [](TMemField* target, const QVariant& value) {
+        target->SetAsInteger(int(StoredAsLargeInt(value)));
+    };
+    const auto flag = [](TMemField* target, const QVariant& value) {
+        target->SetAsBoolean(StoredAsLargeInt(value) != 0);
+    };
+    FTaskID->SetAsString(GetGUIDKey(r.TaskID.toString()));
+    integer(FCirculateType, r.CirculateType);
+    integer(FDay_DayInterval, r.Day_DayInterval);
+    integer(FWeek_WeekInterval, r.Week_WeekInterval);
+    for (int i = 0; i < 7; ++i)
+        flag(FWeekDays[i], r.WeekDays[i]);
+    integer(FMonth_MonthInterval, r.Month_MonthInterval);
+    integer(FMonth_MonthCirType, r.Month_MonthCirType);
+    integer(FMonth_Day, r.Month_Day);
+    flag(FMonth_DayLunar, r.Month_DayLunar);
+    integer(FMonth_WeekNum, r.Month_WeekNum);
+    integer(FMonth_WeekDay, r.Month_WeekDay);
+    integer(FYear_MonthCirType, r.Year_MonthCirType);
+    integer(FYear_Month, r.Year_Month);
+    integer(FYear_Day, r.Year_Day);
+    flag(FYear_MonthDayLunar, r.Year_MonthDayLunar);
+    integer(FYear_WeekNum, r.Year_WeekNum);
+    integer(FYear_WeekDay, r.Year_WeekDay);
+    SetDate(FCirculateStartDate, StoredSecondsToDateTimeAfterEpoch(r.CirculateStartDate));
+    SetDate(FCirculateEndDate, StoredSecondsToDateTimeAfterEpoch(r.CirculateEndDate));
+    SetDate(FLastCirculateDate, StoredSecondsToDateTimeAfterEpoch(r.LastCirculateDate));
+    if (StoredIsNull(r.CirculateGTDType))
+        FCirculateGTDType->Clear();
+    else
+        integer(FCirculateGTDType, r.CirculateGTDType);
+    integer(FDeleteFlag, r.DeleteFlag);
+    SetDate(FCreateDT, StoredSecondsToDateTimeAfterEpoch(r.CreateDT));
+    SetDate(FUpdateDT, StoredSecondsToDateTimeAfterEpoch(r.UpdateDT));
+    flag(FClientModify, r.ClientModify);
+    FCloudAccount->SetAsBoolean(cloudAccount);
+    FMemData->Post();
+    FLoadedLastCirculateDate = FLastCirculateDate->AsDateTime();
+    return true;
 }
 
 void TFormMgrTaskCirculateEdit::GetTaskCirculateEdit(const TDataMgrInboxCirculate& value,
@@ -220,6 +274,63 @@ void TFormMgrTaskCirculateEdit::SaveTaskCirculateEdit(const TDataMgrBase* ownerD
     FLoadedLastCirculateDate = FLastCirculateDate->AsDateTime();
     if (TDataMgrCenter* center = DataMgrCenter())
         center->NotifySyncUpdateInboxCirculate(ownerDataMgr, taskEdit, this);
+}
+
+void TFormMgrTaskCirculateEdit::SaveInboxCirculate(TFormMgrTaskEdit& taskEdit, bool withTask,
+                                                   const TDataMgrBase* ownerDataMgr)
+{
+    if (!taskEdit.HasRecord())
+        throw std::logic_error("A recurring template is saved with its task edit buffer");
+    const bool cloudAccount = taskEdit.FCloudAccount->AsBoolean();
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    const bool writeTask = withTask || taskEdit.EditFormState() == efsNew;
+    const TFormMgrTaskEdit::TSavedState taskState = taskEdit.SaveState();
+    try {
+        // The list joins the template with its rule: a row without its rule
+        // would never show nor generate, so both go in together.
+        TDMSQLiteTransaction transaction(db);
+        if (writeTask) {
+            int prevStatus = 0;
+            taskEdit.SaveTaskEdit(prevStatus);
+        }
+        if (FMemData->State() == dsBrowse)
+            FMemData->Edit();
+        FTaskID->SetAsString(taskEdit.FTaskID->AsString());
+        FCloudAccount->SetAsBoolean(cloudAccount);
+        FUpdateDT->SetAsDateTime(Now());
+        FClientModify->SetAsBoolean(true);
+        FMemData->Post();
+        TSQLiteTaskCirculate(&db).SaveTaskCirculateEdit(EditData());
+        transaction.Commit();
+    } catch (...) {
+        if (writeTask)
+            taskEdit.RestoreState(taskState);
+        throw;
+    }
+    FLoadedLastCirculateDate = FLastCirculateDate->AsDateTime();
+
+    // The list tells a new template from an edited one by the rule's state:
+    // both buffers count as stored only after the announcements.
+    std::exception_ptr firstError;
+    if (TDataMgrCenter* center = DataMgrCenter()) {
+        if (writeTask) {
+            try {
+                center->NotifySyncUpdateTask(ownerDataMgr, &taskEdit);
+            } catch (...) {
+                firstError = std::current_exception();
+            }
+        }
+        try {
+            center->NotifySyncUpdateInboxCirculate(ownerDataMgr, &taskEdit, this);
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    taskEdit.MarkStored();
+    MarkStored();
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void TFormMgrTaskCirculateEdit::DeleteTaskCirculateEdit(const TDataMgrBase* ownerDataMgr)

@@ -26,6 +26,7 @@
 #include <array>
 
 class TDataMgrInboxCirculate;
+class TFormMgrTaskEdit;
 
 class TFormMgrTaskCirculateEdit : public TDataMgrBase {
 public:
@@ -37,6 +38,9 @@ public:
     // Monday, start and last recurrence date now, no end date, kind inbox
     // item, ClientModify true.
     void NewTaskCirculateEdit(bool cloudAccount, const QString& taskID, int remindType);
+    // Fills the buffer from the account's stored rule of the template, in
+    // state efsEdit; false (buffer unchanged) when there is no live rule.
+    bool LoadTaskCirculateEdit(bool cloudAccount, const QString& taskID);
     // Fills the buffer from the list's current row in the given state.
     void GetTaskCirculateEdit(const TDataMgrInboxCirculate& value, TEditFormState editFormState);
     void EditCache();
@@ -48,6 +52,16 @@ public:
     void SaveTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit);
     // The same on the given task database.
     void SaveTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit, TDMSQLite& taskDatabase);
+    // Saves a recurring template whole: its Task row (when withTask or
+    // while the task buffer is new) and this rule in one transaction of the
+    // account's task database, then announces the row to the task views
+    // and the template to the template list (everyone but ownerDataMgr). A
+    // failure leaves the database, the views and the task buffer as they
+    // were, so the save can simply be repeated; after a success both
+    // buffers count as stored and later saves update both rows.
+    void SaveInboxCirculate(TFormMgrTaskEdit& taskEdit, bool withTask, const TDataMgrBase* ownerDataMgr);
+    // The rule's row is stored: later saves update it.
+    void MarkStored() { FEditFormState = efsEdit; }
     // Moves the rule to the recycle bin and announces the deletion.
     void DeleteTaskCirculateEdit(const TDataMgrBase* ownerDataMgr);
     void DeleteTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDMSQLite& taskDatabase);

@@ -20,13 +20,15 @@ bool TemplateLeavesOut(int column)
 }
 
 // The buffer's value of a column given the source's value: texts, flags and
-// numbers as the views read them, dates by the date rule, coded values as
-// they are (the save checks them).
-QVariant BufferValue(int column, const QVariant& value)
+// numbers as the views read them, dates by the date rule (a template's
+// times of day as they are), coded values as they are (the save checks
+// them).
+QVariant BufferValue(int column, const QVariant& value, int gtdType)
 {
     const TColumnDef& def = Column(column);
     switch (def.Kind) {
-    case kDate: return DateValue(SecondsOf(value));
+    case kDate:
+        return DateValue(KeepsTimeOfDay(gtdType, column) ? TimeOfDaySecondsOf(value) : SecondsOf(value));
     case kCoded: {
         // Kept as given for the save to check, unless it does not even fit
         // the field: then it is no value, which the save checks alike.
@@ -257,7 +259,7 @@ void TFormMgrTaskEdit::GetTaskEdit(const TTaskRowValues& row, TEditFormState edi
         else if (!row.Has[size_t(c)] || (!taskViewRow && TemplateLeavesOut(c)))
             field->SetValue(EmptyValue(c));
         else
-            field->SetValue(BufferValue(c, row[c]));
+            field->SetValue(BufferValue(c, row[c], row.GTDType()));
     }
     FMemData->Post();
 }
@@ -290,7 +292,7 @@ bool TFormMgrTaskEdit::GetTaskEdit(bool cloudAccount, const QString& taskID)
             field->SetAsInteger(TDataValidCheck::CheckQuadrantValid(row[c]) ? int(row[c].toLongLong())
                                                                           : TDataValidCheck::DefaultQuadrantValue());
             break;
-        default: field->SetValue(row.Has[size_t(c)] ? BufferValue(c, row[c]) : EmptyValue(c)); break;
+        default: field->SetValue(row.Has[size_t(c)] ? BufferValue(c, row[c], row.GTDType()) : EmptyValue(c)); break;
         }
     }
     FMemData->Post();
@@ -396,7 +398,7 @@ int TFormMgrTaskEdit::WriteRow(TSQLiteTask& task)
         const TTaskRowValues stored = TTaskRowValues::FromQuery(task, CloudAccount());
         for (int c : FKept) {
             if (stored.Has[size_t(c)])
-                FieldOfColumn(c)->SetValue(BufferValue(c, stored[c]));
+                FieldOfColumn(c)->SetValue(BufferValue(c, stored[c], stored.GTDType()));
         }
     }
     FUpdateDT->SetAsDateTime(NowDateTime());

@@ -5,6 +5,7 @@
 #include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
 #include "core/texts/ResString.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 
@@ -59,6 +60,13 @@ TTaskEditorTraits TTaskEditForm::Traits(TTaskEditorKind AKind)
         t.ShowDelegate = false;
         t.FullFields = false;
         break;
+    case TTaskEditorKind::InboxCirculate:
+        t.ShowCompleted = false;
+        t.ShowDelegate = false;
+        t.ShowRemind = false;
+        t.FullFields = false;
+        t.TimesOfDay = true;
+        break;
     }
     return t;
 }
@@ -67,6 +75,7 @@ QString TTaskEditForm::Caption(TTaskEditorKind AKind, int AGTDType, const QStrin
 {
     QString word;
     switch (AKind) {
+    case TTaskEditorKind::InboxCirculate: word = LoadResString(LanguageCtr_Menu::sdxAutoInBox); break;
     case TTaskEditorKind::Meeting: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdMeeting); break;
     case TTaskEditorKind::Project: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdProject); break;
     case TTaskEditorKind::Notandum:
@@ -95,6 +104,7 @@ TGTDType TTaskEditForm::NewKindAfter(TTaskEditorKind AKind, int ASavedGTDType)
     case TTaskEditorKind::Meeting: return gtdMeeting;
     case TTaskEditorKind::Project: return gtdProject;
     case TTaskEditorKind::Notandum: return gtdNotandum;
+    case TTaskEditorKind::InboxCirculate: return gtdInboxCirculate;
     default: return ASavedGTDType == gtdInbox ? gtdInbox : gtdTask;
     }
 }
@@ -173,6 +183,31 @@ int TTaskEditForm::CalcDuration(const TTaskEditValues& AValues)
     return minutes > 0 && minutes < qint64(INT_MAX) ? int(minutes) : 0;
 }
 
+int TTaskEditForm::CalcTimeOfDayDuration(const QTime& AStart, const QTime& AEnd)
+{
+    if (!AStart.isValid() || !AEnd.isValid())
+        return 0;
+    return qAbs(AStart.secsTo(AEnd)) / 60;
+}
+
+QDateTime TTaskEditForm::TimeOfDayValue(const QTime& ATime)
+{
+    if (!ATime.isValid() || ATime == QTime(0, 0))
+        return {};
+    return QDateTime(QDate(1899, 12, 30), QTime(ATime.hour(), ATime.minute()), Qt::UTC);
+}
+
+QTime TTaskEditForm::TimeOfDay(const QVariant& AValue)
+{
+    if (StoredIsNull(AValue))
+        return {};
+    const QDateTime value = WallClock(AValue.toDateTime());
+    if (!value.isValid())
+        return {};
+    const QTime time(value.time().hour(), value.time().minute());
+    return time == QTime(0, 0) ? QTime() : time;
+}
+
 QVector<TMinutePreset> TTaskEditForm::DurationPresets()
 {
     const QString hour = LoadResString(LanguageCtr_Form::Hour);
@@ -206,6 +241,11 @@ TTaskEditForm::TInputCheck TTaskEditForm::CheckInput(const TTaskEditValues& AVal
 {
     if (IsBlankStr(AValues.Subject))
         return {LoadResString(LanguageCtr_Form::sdxFormInputSubject), icSubject};
+    if (Traits(AKind).TimesOfDay) {
+        if (AValues.StartTime.isValid() && AValues.EndTime.isValid() && AValues.StartTime > AValues.EndTime)
+            return {LoadResString(LanguageCtr_Form::sdxFormEndDTBigBeginDT), icEndDT};
+        return {};
+    }
     if (!Traits(AKind).FullFields)
         return {};
     if (AValues.StartDT.isValid() && AValues.EndDT.isValid() && AValues.StartDT > AValues.EndDT)
@@ -237,6 +277,10 @@ TTaskEditValues TTaskEditForm::Load(const TFormMgrTaskEdit& ABuffer)
     v.InMoney = ABuffer.FInMoney->IsNull() ? 0 : ABuffer.FInMoney->AsFloat();
     v.OutMoney = ABuffer.FOutMoney->IsNull() ? 0 : ABuffer.FOutMoney->AsFloat();
     v.Remark = ABuffer.FRemark->AsString();
+    v.StartTime = TimeOfDay(ABuffer.FStartDT->Value());
+    v.EndTime = TimeOfDay(ABuffer.FEndDT->Value());
+    v.RemindCheck = ABuffer.FRemindCheck->AsBoolean();
+    v.RemindDT = DateOf(ABuffer.FRemindDT);
     return v;
 }
 
@@ -257,6 +301,13 @@ void TTaskEditForm::Write(TFormMgrTaskEdit& ABuffer, const TTaskEditValues& AVal
         ABuffer.FCompletedPercent->SetAsInteger(rate >= 0 && rate <= 100 ? rate : 0);
         ABuffer.FEstimatedTime->SetAsInteger(AValues.EstimatedTime);
         ABuffer.FPreRemindMinute->SetAsInteger(AValues.PreRemindMinute);
+    }
+    if (Traits(AKind).TimesOfDay) {
+        SetDate(ABuffer.FStartDT, TimeOfDayValue(AValues.StartTime));
+        SetDate(ABuffer.FEndDT, TimeOfDayValue(AValues.EndTime));
+        ABuffer.FEstimatedTime->SetAsInteger(AValues.EstimatedTime);
+        ABuffer.FRemindCheck->SetAsBoolean(AValues.RemindCheck);
+        SetDate(ABuffer.FRemindDT, AValues.RemindDT);
     }
     ABuffer.FTag->SetAsString(AValues.Tag);
     ABuffer.FEnergy->SetAsString(AValues.Energy);

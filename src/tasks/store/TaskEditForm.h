@@ -15,6 +15,11 @@
 //   contacts page was loaded for this record).
 // - CheckInput answers the first failed check with its message and the
 //   control to focus.
+// - The recurring template (kind InboxCirculate) edits no dates but two
+//   times of day, the start and the end of every item it makes, stored on
+//   the empty date 1899-12-30 (0:00 is no time and stores NULL), and its
+//   reminder (RemindCheck, RemindDT); its duration is the distance between
+//   the two times.
 #include "core/DataMgr.DataDefine.h"
 
 #include <QDateTime>
@@ -24,7 +29,7 @@
 class TFormMgrTaskEdit;
 
 // The editor windows over task buffers.
-enum class TTaskEditorKind : int { Task, Meeting, Project, Inbox, Notandum };
+enum class TTaskEditorKind : int { Task, Meeting, Project, Inbox, Notandum, InboxCirculate };
 
 // What differs between the editor kinds.
 struct TTaskEditorTraits {
@@ -35,6 +40,7 @@ struct TTaskEditorTraits {
     bool FullFields = true;     // dates, status, rate, duration, pre-remind
     bool ContactsMarkChange = false; // opening the contacts page compares names
     bool FocusSummary = false;  // returning to the summary focuses the document
+    bool TimesOfDay = false;    // the recurring template: two times of day, the reminder, the rule
 };
 
 struct TTaskEditValues {
@@ -49,6 +55,10 @@ struct TTaskEditValues {
     QString Tag, Energy;
     double InMoney = 0, OutMoney = 0;
     QString Remark;
+    // The recurring template's times of day (invalid: no time) and reminder.
+    QTime StartTime, EndTime;
+    bool RemindCheck = false;
+    QDateTime RemindDT;
 };
 
 struct TMinutePreset {
@@ -81,6 +91,15 @@ public:
     // Minutes from start to completion, else start to expected completion;
     // 0 when neither pair holds dates.
     static int CalcDuration(const TTaskEditValues& AValues);
+
+    // The template's duration: the whole minutes between its two times
+    // (either order); 0 unless both are set.
+    static int CalcTimeOfDayDuration(const QTime& AStart, const QTime& AEnd);
+    // A template's time of day as stored: the empty date at the time;
+    // invalid (NULL) for no time and for 0:00.
+    static QDateTime TimeOfDayValue(const QTime& ATime);
+    // The time of day of a stored value; invalid for none and for 0:00.
+    static QTime TimeOfDay(const QVariant& AValue);
 
     static QVector<TMinutePreset> DurationPresets();
     static QVector<TMinutePreset> PreRemindPresets();

@@ -22,10 +22,13 @@
 #include "tasks/ui/Form.ProjectEdit.h"
 #include "tasks/ui/Form.RemindEditLink.h"
 #include "tasks/ui/Form.SelectProject.h"
+#include "tasks/ui/Form.TaskCirculateEdit.h"
+#include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/TaskContactPage.h"
 #include "tasks/ui/ToolBarActions.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -56,6 +59,26 @@ TFmTaskEdit::TEditRemind& RemindDialog()
     return dialog;
 }
 
+TFmTaskEdit::TEditCirculate& CirculateDialog()
+{
+    static TFmTaskEdit::TEditCirculate dialog;
+    return dialog;
+}
+
+// The hour and minute of a time box; invalid for no time (0:00).
+QTime TimeOf(const QComboBox* ABox)
+{
+    int hour = 0;
+    int minute = 0;
+    TFamDateTime::ParseTime(ABox->currentText(), hour, minute);
+    return hour > 0 || minute > 0 ? QTime(hour, minute) : QTime();
+}
+
+QString TimeText(const QTime& ATime)
+{
+    return ATime.isValid() ? TFamDateTime::FormatTime(ATime.hour(), ATime.minute()) : TFamDateTime::FormatTime(0, 0);
+}
+
 QString U(const char* AText)
 {
     return QString::fromUtf8(AText);
@@ -73,6 +96,7 @@ TEditFormKind PoolKind(TTaskEditorKind AKind)
     case TTaskEditorKind::Project: return efkProject;
     case TTaskEditorKind::Inbox: return efkInbox;
     case TTaskEditorKind::Notandum: return efkNotandum;
+    case TTaskEditorKind::InboxCirculate: return efkInboxCirculate;
     default: return efkTask;
     }
 }
@@ -84,6 +108,7 @@ TTaskEditorKind KindOf(int AGTDType)
     case gtdProject: return TTaskEditorKind::Project;
     case gtdInbox: return TTaskEditorKind::Inbox;
     case gtdNotandum: return TTaskEditorKind::Notandum;
+    case gtdInboxCirculate: return TTaskEditorKind::InboxCirculate;
     default: return TTaskEditorKind::Task;
     }
 }
@@ -95,6 +120,7 @@ TFmTaskEdit* NewEditor(TTaskEditorKind AKind)
     case TTaskEditorKind::Project: return new TFmProjectEdit;
     case TTaskEditorKind::Inbox: return new TFmInboxEdit;
     case TTaskEditorKind::Notandum: return new TFmNotandumEdit;
+    case TTaskEditorKind::InboxCirculate: return new TFmInboxCirculateEdit;
     default: return new TFmTaskEdit;
     }
 }
@@ -119,9 +145,15 @@ void TFmTaskEdit::SetRemindDialog(TEditRemind ADialog)
     RemindDialog() = std::move(ADialog);
 }
 
+void TFmTaskEdit::SetCirculateDialog(TEditCirculate ADialog)
+{
+    CirculateDialog() = std::move(ADialog);
+}
+
 TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEditForm::Traits(AKind))
 {
-    static const char* names[] = {"FmTaskEdit", "FmMeetingEdit", "FmProjectEdit", "FmInboxEdit", "FmNotandumEdit"};
+    static const char* names[] = {"FmTaskEdit",  "FmMeetingEdit",    "FmProjectEdit",
+                                  "FmInboxEdit", "FmNotandumEdit", "FmInboxCirculateEdit"};
     setObjectName(QLatin1String(names[int(AKind)]));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +168,7 @@ TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEdi
     brbCompletedTask = AddToolAction(barTaskEdit, QStringLiteral("brbCompletedTask"), U("标记完成"), tiComplete);
     brbDelegate = AddToolAction(barTaskEdit, QStringLiteral("brbDelegate"), U("委托"), tiContact);
     brbNoDelegate = AddToolAction(barTaskEdit, QStringLiteral("brbNoDelegate"), U("取消委托"), tiContact);
+    brbTaskCirculate = AddToolAction(barTaskEdit, QStringLiteral("brbTaskCirculate"), U("循环"), tiRemind);
     barTaskEdit->addSeparator();
     brbDelete = AddToolAction(barTaskEdit, QStringLiteral("brbDelete"), U("删除"), tiDelete);
     barTaskEdit->addSeparator();
@@ -146,6 +179,7 @@ TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEdi
     brbDelegate->setVisible(FTraits.ShowDelegate);
     brbNoDelegate->setVisible(FTraits.DelegateActs);
     brbCirculateRemind->setVisible(FTraits.ShowRemind);
+    brbTaskCirculate->setVisible(FTraits.TimesOfDay);
     layout->addWidget(barTaskEdit);
 
     pgcClient = new QTabWidget(this);
@@ -176,6 +210,7 @@ TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEdi
     connect(brbNoDelegate, &QAction::triggered, this, [this] { brbNoDelegateClick(); });
     connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
     connect(brbCirculateRemind, &QAction::triggered, this, [this] { brbCirculateRemindClick(); });
+    connect(brbTaskCirculate, &QAction::triggered, this, [this] { brbTaskCirculateClick(); });
     connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
     connect(pgcClient, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
     UpdateSaveButtons();
@@ -276,6 +311,8 @@ void TFmTaskEdit::BuildProperties()
                                                           cbbCompletedPercent, cbbEstimatedTime,
                                                           btnCalcEstimateTime, cbbPreRemindMinute})
             w->setVisible(false);
+        if (FTraits.TimesOfDay)
+            BuildTimesOfDay(grid, row);
     }
     cbbTag = combo("cbbTag", true);
     cbbEnergy = combo("cbbEnergy", true);
@@ -321,6 +358,38 @@ void TFmTaskEdit::BuildProperties()
     });
 }
 
+void TFmTaskEdit::BuildTimesOfDay(QGridLayout* AGrid, int& ARow)
+{
+    auto label = [&](const char* caption, int r, int c) {
+        auto* l = new QLabel(U(caption), tsProperty);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        AGrid->addWidget(l, r, c);
+    };
+    cbbStartDT = new TTimeComboBox(tsProperty);
+    cbbStartDT->setObjectName(QStringLiteral("cbbStartDT"));
+    cbbEndDT = new TTimeComboBox(tsProperty);
+    cbbEndDT->setObjectName(QStringLiteral("cbbEndDT"));
+    label("开始时间", ARow, 0);
+    AGrid->addWidget(cbbStartDT, ARow, 1);
+    label("完成时间", ARow, 2);
+    AGrid->addWidget(cbbEndDT, ARow++, 3);
+    cbbEstimatedTime->setVisible(true);
+    btnCalcEstimateTime->setVisible(true);
+    label("时长", ARow, 0);
+    auto* duration = new QHBoxLayout;
+    duration->addWidget(cbbEstimatedTime, 1);
+    duration->addWidget(btnCalcEstimateTime);
+    AGrid->addLayout(duration, ARow++, 1);
+    chbRemindDT = new QCheckBox(U("定时提醒"), tsProperty);
+    chbRemindDT->setObjectName(QStringLiteral("chbRemindDT"));
+    fdtRemindDT = new TFamDateTime(tsProperty);
+    fdtRemindDT->setObjectName(QStringLiteral("fdtRemindDT"));
+    AGrid->addWidget(chbRemindDT, ARow, 0, Qt::AlignRight);
+    AGrid->addWidget(fdtRemindDT, ARow++, 1);
+    // The reminder picker only while the reminder is on.
+    connect(chbRemindDT, &QCheckBox::toggled, this, [this](bool on) { fdtRemindDT->SetEnabled(on); });
+}
+
 TEditFormMgrBase* TFmTaskEdit::Pool() const
 {
     TEditFormMgrCenter* center = EditFormMgrCenter();
@@ -345,6 +414,19 @@ TFmTaskEdit* TFmTaskEdit::ShowForm(TTaskEditorKind AKind, std::unique_ptr<TFormM
     return form;
 }
 
+TFmTaskEdit* TFmInboxCirculateEdit::ShowForm(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit,
+                                            std::unique_ptr<TFormMgrTaskCirculateEdit> ATaskCirculateEdit)
+{
+    TFmTaskEdit* form = nullptr;
+    if (TEditFormMgrCenter* center = EditFormMgrCenter())
+        form = qobject_cast<TFmTaskEdit*>(center->Pool(efkInboxCirculate).GetEditForm());
+    if (!form)
+        form = new TFmInboxCirculateEdit;
+    form->LoadRecord(std::move(ATaskEdit), std::move(ATaskCirculateEdit));
+    form->show();
+    return form;
+}
+
 QString TFmTaskEdit::GetEditGuid() const
 {
     return FTaskEdit && FTaskEdit->HasRecord() ? FTaskEdit->FTaskID->AsString() : QString();
@@ -352,8 +434,27 @@ QString TFmTaskEdit::GetEditGuid() const
 
 void TFmTaskEdit::LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit)
 {
+    LoadRecord(std::move(ATaskEdit), nullptr);
+}
+
+void TFmTaskEdit::LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit,
+                             std::unique_ptr<TFormMgrTaskCirculateEdit> ATaskCirculateEdit)
+{
     InitEditForm();
     FTaskEdit = std::move(ATaskEdit);
+    FTaskCirculateEdit = std::move(ATaskCirculateEdit);
+    if (FTraits.TimesOfDay && !FTaskCirculateEdit && FTaskEdit && FTaskEdit->HasRecord()) {
+        // Opened by key: the stored rule, or a new daily one for a template
+        // that lost it (saving brings the template back to the list).
+        auto rule = std::make_unique<TFormMgrTaskCirculateEdit>();
+        const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
+        const QString key = FTaskEdit->FTaskID->AsString();
+        RunGuarded(this, [&] {
+            if (FTaskEdit->EditFormState() != efsEdit || !rule->LoadTaskCirculateEdit(cloud, key))
+                rule->NewTaskCirculateEdit(cloud, key, rdtDay);
+        });
+        FTaskCirculateEdit = std::move(rule);
+    }
     FillControls();
     ClearModify();
 }
@@ -431,6 +532,15 @@ void TFmTaskEdit::FillControls()
     cedtInMoney->setValue(v.InMoney);
     cedtOutMoney->setValue(v.OutMoney);
     mmRemark->setPlainText(v.Remark);
+    if (FTraits.TimesOfDay) {
+        cbbStartDT->setCurrentIndex(-1);
+        cbbStartDT->setEditText(TimeText(v.StartTime));
+        cbbEndDT->setCurrentIndex(-1);
+        cbbEndDT->setEditText(TimeText(v.EndTime));
+        chbRemindDT->setChecked(v.RemindCheck);
+        fdtRemindDT->SetDateTimeValue(v.RemindDT);
+        fdtRemindDT->SetEnabled(v.RemindCheck);
+    }
     stbCreate->setText(StampText("Create DateTime", FTaskEdit->FCreateDT));
     stbUpdate->setText(StampText("Last Update DateTime", FTaskEdit->FUpdateDT));
     if (FTraits.DelegateActs) {
@@ -450,7 +560,7 @@ void TFmTaskEdit::WriteDates(const TTaskEditValues& AValues)
 
 void TFmTaskEdit::ClearModify()
 {
-    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    ClearAllModify();
     UpdateSaveButtons();
     AttachChangeEvents(true);
 }
@@ -488,6 +598,21 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
                      << connect(cbbPreRemindMinute->lineEdit(), &QLineEdit::textEdited, this,
                                 [this] { MinutesChosen(cbbPreRemindMinute, {}); });
     }
+    if (FTraits.TimesOfDay) {
+        // Typing marks the change; the duration follows a time once it is
+        // complete (chosen, or read when the box is left), not the half
+        // typed "1" of "10:30".
+        for (QComboBox* box : {static_cast<QComboBox*>(cbbStartDT), static_cast<QComboBox*>(cbbEndDT)})
+            FConnections << connect(box, &QComboBox::activated, this, [this] { TimeOfDayChange(); })
+                         << connect(box->lineEdit(), &QLineEdit::textEdited, this, field)
+                         << connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] { TimeOfDayChange(); });
+        FConnections << connect(cbbEstimatedTime, &QComboBox::activated, this,
+                                [this] { MinutesChosen(cbbEstimatedTime, TTaskEditForm::DurationPresets()); })
+                     << connect(cbbEstimatedTime->lineEdit(), &QLineEdit::textEdited, this,
+                                [this] { MinutesChosen(cbbEstimatedTime, {}); })
+                     << connect(chbRemindDT, &QCheckBox::toggled, this, field)
+                     << connect(fdtRemindDT, &TFamDateTime::OnChanage, this, field);
+    }
     if (FFamAttachment)
         FFamAttachment->SetOnChange([this](QObject*) {
             if (!FModifyAttachment) {
@@ -514,7 +639,13 @@ void TFmTaskEdit::UpdateSaveButtons()
 bool TFmTaskEdit::Modified() const
 {
     return FModifyTask || FModifySummary || FModifyContacts || FModifyAttachment ||
-           (FTraits.ShowRemind && FModifyRemind);
+           (FTraits.ShowRemind && FModifyRemind) || (FTraits.TimesOfDay && FModifyTaskCirculate);
+}
+
+void TFmTaskEdit::ClearAllModify()
+{
+    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    FModifyTaskCirculate = false;
 }
 
 void TFmTaskEdit::TaskFieldChange()
@@ -543,6 +674,12 @@ TTaskEditValues TFmTaskEdit::ReadControls() const
     v.InMoney = cedtInMoney->value();
     v.OutMoney = cedtOutMoney->value();
     v.Remark = mmRemark->toPlainText();
+    if (FTraits.TimesOfDay) {
+        v.StartTime = TimeOf(cbbStartDT);
+        v.EndTime = TimeOf(cbbEndDT);
+        v.RemindCheck = chbRemindDT->isChecked();
+        v.RemindDT = fdtRemindDT->DateTimeValue();
+    }
     return v;
 }
 
@@ -587,7 +724,9 @@ void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& A
 
 void TFmTaskEdit::CalcEstimateTime()
 {
-    const int minutes = TTaskEditForm::CalcDuration(ReadControls());
+    const TTaskEditValues values = ReadControls();
+    const int minutes = FTraits.TimesOfDay ? TTaskEditForm::CalcTimeOfDayDuration(values.StartTime, values.EndTime)
+                                           : TTaskEditForm::CalcDuration(values);
     if (minutes <= 0)
         return;
     const bool wasFilling = FFilling;
@@ -596,6 +735,15 @@ void TFmTaskEdit::CalcEstimateTime()
     cbbEstimatedTime->setCurrentIndex(-1);
     cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(minutes));
     FFilling = wasFilling;
+}
+
+void TFmTaskEdit::TimeOfDayChange()
+{
+    if (FFilling)
+        return;
+    if (cbbEstimatedTime->property("minutes").toInt() <= 0)
+        CalcEstimateTime();
+    TaskFieldChange();
 }
 
 void TFmTaskEdit::DateRangeChange()
@@ -729,7 +877,12 @@ bool TFmTaskEdit::SaveAll()
         case TTaskEditForm::icSubject:
             mmSubject->setFocus();
             break;
-        case TTaskEditForm::icEndDT: fdtEndDT->deDate->setFocus(); break;
+        case TTaskEditForm::icEndDT:
+            if (FTraits.TimesOfDay)
+                cbbEndDT->setFocus();
+            else
+                fdtEndDT->deDate->setFocus();
+            break;
         case TTaskEditForm::icScheduleDT: fdtScheduleDT->deDate->setFocus(); break;
         default: break;
         }
@@ -740,14 +893,27 @@ bool TFmTaskEdit::SaveAll()
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
     return RunGuarded(this, [&] {
-        if (FModifyTask || FTaskEdit->EditFormState() == efsNew) {
-            QString names;
-            const bool withNames = FLoadContacts && FFamTaskContact && FFamTaskContact->KnowsContacts();
-            if (withNames)
-                names = FFamTaskContact->GetContactNames();
-            TTaskEditForm::Write(*FTaskEdit, values, FKind, withNames ? &names : nullptr);
-            FTaskEdit->SaveTaskEdit(nullptr);
-            FTaskEdit->MarkStored();
+        const bool saveRule = FTraits.TimesOfDay && FTaskCirculateEdit &&
+                              (FModifyTask || FModifyTaskCirculate || FTaskEdit->EditFormState() == efsNew ||
+                               FTaskCirculateEdit->EditFormState() == efsNew);
+        if (FModifyTask || FTaskEdit->EditFormState() == efsNew || saveRule) {
+            const bool writeTask = FModifyTask || FTaskEdit->EditFormState() == efsNew;
+            if (writeTask) {
+                QString names;
+                const bool withNames = FLoadContacts && FFamTaskContact && FFamTaskContact->KnowsContacts();
+                if (withNames)
+                    names = FFamTaskContact->GetContactNames();
+                TTaskEditForm::Write(*FTaskEdit, values, FKind, withNames ? &names : nullptr);
+            }
+            if (saveRule) {
+                // The row and its rule in one transaction: the list joins
+                // the two, so a row without its rule would be lost.
+                FTaskCirculateEdit->SaveInboxCirculate(*FTaskEdit, writeTask, nullptr);
+                FModifyTaskCirculate = false;
+            } else {
+                FTaskEdit->SaveTaskEdit(nullptr);
+                FTaskEdit->MarkStored();
+            }
             FModifyTask = false;
             if (TDataMgrCenter* center = DataMgrCenter()) {
                 if (!IsBlankStr(values.Context))
@@ -782,7 +948,7 @@ bool TFmTaskEdit::brbSaveAndCloseClick()
 {
     if (!SaveAll())
         return false;
-    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    ClearAllModify();
     UpdateSaveButtons();
     close();
     return true;
@@ -792,19 +958,24 @@ bool TFmTaskEdit::brbSaveAndNewClick()
 {
     if (!SaveAll())
         return false;
-    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    ClearAllModify();
     UpdateSaveButtons();
     const bool cloud = FTaskEdit->FCloudAccount->AsBoolean();
     const QString parent = FTaskEdit->FParentID->AsString();
     const TGTDType kind = TTaskEditForm::NewKindAfter(FKind, FTaskEdit->FGTDType->AsInteger());
-    // The new buffer is made before the saved one is dropped: a failure
+    // The new buffers are made before the saved ones are dropped: a failure
     // here keeps the saved record shown.
     auto next = std::make_unique<TFormMgrTaskEdit>();
+    std::unique_ptr<TFormMgrTaskCirculateEdit> nextRule;
     if (!RunGuarded(this, [&] {
             next->NewTaskEdit(cloud, kind, pjtParallel, parent, TFormMgrTaskEdit::GetMaxOrderIndex(cloud, parent));
+            if (FTraits.TimesOfDay) {
+                nextRule = std::make_unique<TFormMgrTaskCirculateEdit>();
+                nextRule->NewTaskCirculateEdit(cloud, next->FTaskID->AsString(), rdtDay);
+            }
         }))
         return false;
-    LoadRecord(std::move(next));
+    LoadRecord(std::move(next), std::move(nextRule));
     mmSubject->setFocus();
     return true;
 }
@@ -868,7 +1039,7 @@ void TFmTaskEdit::brbDeleteClick()
         if (!RunGuarded(this, [this] { FTaskEdit->DeleteTaskEdit(nullptr); }))
             return;
     }
-    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    ClearAllModify();
     close();
 }
 
@@ -919,6 +1090,18 @@ void TFmTaskEdit::brbCirculateRemindClick()
         EditLinkRemind();
 }
 
+void TFmTaskEdit::brbTaskCirculateClick()
+{
+    if (!FTraits.TimesOfDay || !FTaskCirculateEdit)
+        return;
+    const bool ok = CirculateDialog() ? CirculateDialog()(FTaskCirculateEdit.get(), this)
+                                      : TFmTaskCirculateEdit::ShowForm(FTaskCirculateEdit.get(), this);
+    if (!ok)
+        return;
+    FModifyTaskCirculate = true;
+    UpdateSaveButtons();
+}
+
 void TFmTaskEdit::btnProjectPropertiesButtonClick()
 {
     if (!FTaskEdit || !FTaskEdit->HasRecord())
@@ -954,7 +1137,7 @@ bool TFmTaskEdit::CloseQuery()
     case QMessageBox::Yes:
         if (!SaveAll())
             return false;
-        FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+        ClearAllModify();
         return true;
     case QMessageBox::No: return true;
     default: return false;
@@ -968,8 +1151,9 @@ void TFmTaskEdit::ReleaseEditRecord()
         FDocument->Close();
     FTaskEdit.reset();
     FRemindEdit.reset();
+    FTaskCirculateEdit.reset();
     FLoadSummary = FLoadContacts = FLoadAttachments = FLoadRemind = false;
-    FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
+    ClearAllModify();
 }
 
 void TFmTaskEdit::showEvent(QShowEvent* event)

@@ -23,16 +23,25 @@
 // - Delete moves the record and its sub-tree to the recycle bin; an open
 //   editor of a record below it comes to the front instead, and nothing is
 //   deleted.
+// - The recurring template (TTaskEditorKind::InboxCirculate, the window
+//   TFmInboxCirculateEdit) edits two times of day instead of dates, its
+//   reminder, and its rule ("循环", the recurrence dialog), which is the
+//   fifth modification flag. Its row and its rule are saved together in one
+//   transaction (TFormMgrTaskCirculateEdit::SaveInboxCirculate); save and
+//   new starts a new template with a new daily rule under the same parent.
 //
 // Main thread only.
 #include "forms/Form.ExAppIconForm.h"
 #include "tasks/store/FormMgr.RemindEdit.h"
+#include "tasks/store/FormMgr.TaskCirculateEdit.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/TaskEditForm.h"
 
 #include <memory>
 
 class QAction;
+class QCheckBox;
+class QGridLayout;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -45,6 +54,7 @@ class QToolBar;
 class QToolButton;
 class TFamAttachment;
 class TFamDateTime;
+class TTimeComboBox;
 class TFamHTMLEditor;
 class THTMLDocumentEdit;
 class ITaskContactPage;
@@ -66,7 +76,13 @@ public:
     TFormMgrTaskEdit* TaskEdit() const { return FTaskEdit.get(); }
 
     // Gives the window a record (InitEditForm, FillControls, ClearModify).
+    // A template given without its rule reads the stored one, or starts a
+    // new daily rule when it has none.
     void LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
+    void LoadRecord(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit,
+                    std::unique_ptr<TFormMgrTaskCirculateEdit> ATaskCirculateEdit);
+    // The template's rule buffer (null for the other kinds).
+    TFormMgrTaskCirculateEdit* TaskCirculateEdit() const { return FTaskCirculateEdit.get(); }
 
     bool Modified() const;
     bool ModifyTask() const { return FModifyTask; }
@@ -74,6 +90,7 @@ public:
     bool ModifyContacts() const { return FModifyContacts; }
     bool ModifyAttachment() const { return FModifyAttachment; }
     bool ModifyRemind() const { return FModifyRemind; }
+    bool ModifyTaskCirculate() const { return FModifyTaskCirculate; }
     bool SummaryLoaded() const { return FLoadSummary; }
     bool AttachmentsLoaded() const { return FLoadAttachments; }
 
@@ -85,6 +102,8 @@ public:
     void brbNoDelegateClick();
     void brbDeleteClick();
     void brbCirculateRemindClick();
+    // The template's rule in the recurrence dialog.
+    void brbTaskCirculateClick();
     void brbCloseClick();
     void btnProjectPropertiesButtonClick();
     // The save sequence; false when a check or a step failed.
@@ -97,10 +116,13 @@ public:
     // The linked reminder dialog (a seam for tests): true on OK or delete.
     using TEditRemind = std::function<bool(TFormMgrRemindEdit* ARemindEdit, QWidget* AOwner)>;
     static void SetRemindDialog(TEditRemind ADialog);
+    // The recurrence dialog (a seam for tests): true on OK.
+    using TEditCirculate = std::function<bool(TFormMgrTaskCirculateEdit* ATaskCirculateEdit, QWidget* AOwner)>;
+    static void SetCirculateDialog(TEditCirculate ADialog);
 
     QToolBar* barTaskEdit;
     QAction *brbSaveAndClose, *brbSaveAndNew, *brbCompletedTask, *brbDelegate, *brbNoDelegate, *brbDelete,
-        *brbCirculateRemind, *brbClose;
+        *brbCirculateRemind, *brbTaskCirculate, *brbClose;
     QTabWidget* pgcClient;
     QWidget *tsProperty, *tsSummary, *tsContacts, *tsAttachment;
     QPlainTextEdit* mmSubject;
@@ -118,6 +140,10 @@ public:
     QComboBox *cbbTag, *cbbEnergy;
     QDoubleSpinBox *cedtInMoney, *cedtOutMoney;
     QPlainTextEdit* mmRemark;
+    // The template's times of day and reminder (null for the other kinds).
+    TTimeComboBox *cbbStartDT = nullptr, *cbbEndDT = nullptr;
+    QCheckBox* chbRemindDT = nullptr;
+    TFamDateTime* fdtRemindDT = nullptr;
     QStatusBar* stbProjectEdit;
     QLabel *stbCreate, *stbUpdate;
 
@@ -142,6 +168,9 @@ private:
     void UpdateSaveButtons();
     void TaskFieldChange();
     void DateRangeChange();
+    void TimeOfDayChange();
+    void BuildTimesOfDay(QGridLayout* AGrid, int& ARow);
+    void ClearAllModify();
     void StatusChanged();
     void PercentChanged();
     void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);
@@ -163,11 +192,12 @@ private:
     TTaskEditorTraits FTraits;
     std::unique_ptr<TFormMgrTaskEdit> FTaskEdit;
     std::unique_ptr<TFormMgrRemindEdit> FRemindEdit;
+    std::unique_ptr<TFormMgrTaskCirculateEdit> FTaskCirculateEdit;
     THTMLDocumentEdit* FDocument = nullptr;
     bool FLoadSummary = false, FLoadContacts = false, FLoadAttachments = false, FLoadRemind = false;
     bool FSummaryFailed = false, FContactsFailed = false, FAttachmentsFailed = false;
     bool FModifyTask = false, FModifySummary = false, FModifyContacts = false, FModifyAttachment = false,
-         FModifyRemind = false;
+         FModifyRemind = false, FModifyTaskCirculate = false;
     bool FAttached = false;
     bool FFilling = false;
     QList<QMetaObject::Connection> FConnections;

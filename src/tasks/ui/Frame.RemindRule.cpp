@@ -112,6 +112,7 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
     music->setSpacing(2);
     music->addWidget(btnMusicFile, 1);
     music->addWidget(btnMusicFileButton);
+    FReminderOnly = {chbRemindWithStart, lblTime, teRemindTime, chbIsMusic, btnMusicFile, btnMusicFileButton};
     top->addWidget(chbRemindWithStart, 0, 0);
     auto* time = new QHBoxLayout;
     time->addWidget(lblTime);
@@ -125,6 +126,7 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
 
     BuildPanels();
     auto* kinds = new QGroupBox(U("提醒方式"), this);
+    grpKinds = kinds;
     auto* kindLayout = new QHBoxLayout(kinds);
     auto* buttons = new QVBoxLayout;
     FKinds = new QButtonGroup(this);
@@ -164,13 +166,18 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
     seRemindCount->setObjectName(QStringLiteral("seRemindCount"));
     seRemindInterval = Spin(TRuleRanges::RepeatMin, TRuleRanges::RepeatMax, this);
     seRemindInterval->setObjectName(QStringLiteral("seRemindInterval"));
-    bottom->addWidget(new QLabel(U("提醒开始日期"), this), 0, 0);
+    lblRemindStartDate = new QLabel(U("提醒开始日期"), this);
+    lblRemindEndDate = new QLabel(U("提醒结束日期"), this);
+    auto* lblCount = new QLabel(U("提醒次数"), this);
+    auto* lblInterval = new QLabel(U("提醒间隔(分)"), this);
+    FReminderOnly << lblCount << seRemindCount << lblInterval << seRemindInterval;
+    bottom->addWidget(lblRemindStartDate, 0, 0);
     bottom->addWidget(deRemindStartDate, 0, 1);
-    bottom->addWidget(new QLabel(U("提醒结束日期"), this), 0, 2);
+    bottom->addWidget(lblRemindEndDate, 0, 2);
     bottom->addWidget(deRemindEndDate, 0, 3);
-    bottom->addWidget(new QLabel(U("提醒次数"), this), 1, 0);
+    bottom->addWidget(lblCount, 1, 0);
     bottom->addWidget(seRemindCount, 1, 1);
-    bottom->addWidget(new QLabel(U("提醒间隔(分)"), this), 1, 2);
+    bottom->addWidget(lblInterval, 1, 2);
     bottom->addWidget(seRemindInterval, 1, 3);
     bottom->setColumnStretch(1, 1);
     bottom->setColumnStretch(3, 1);
@@ -184,6 +191,33 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
         CheckMode(FYearModes, 0);
         SetEnabledStates();
     }
+}
+
+void TFamRemindRule::UseAsRecurrence()
+{
+    FRecurrence = true;
+    FReminderOnly << rbTimeRemind;
+    for (QWidget* widget : FReminderOnly)
+        widget->setVisible(false);
+    grpKinds->setTitle(QString());
+    lblRemindStartDate->setText(U("循环开始日期"));
+    lblRemindEndDate->setText(U("循环结束日期"));
+    TQuiet quiet(FQuiet);
+    if (rbTimeRemind->isChecked())
+        rbDayRemind->setChecked(true);
+    SetEnabledStates();
+}
+
+void TFamRemindRule::LoadPanels(const TRulePanelValues& AValues)
+{
+    TRemindRuleValues values;
+    static_cast<TRulePanelValues&>(values) = AValues;
+    LoadValues(values);
+}
+
+TRulePanelValues TFamRemindRule::PanelValues() const
+{
+    return Values();
 }
 
 void TFamRemindRule::BuildSubject(QVBoxLayout* ALayout)

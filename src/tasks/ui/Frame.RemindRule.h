@@ -21,6 +21,11 @@
 //   checks that the file exists: the reminder module plays only local
 //   regular files and falls back to its default sound.
 //
+// - UseAsRecurrence turns the frame into the rule of a recurring template
+//   (the recurrence dialog): the one-time kind, the reminder time, the
+//   music and the count and interval go, the dates are the recurrence's.
+//   LoadPanels/PanelValues then carry the values.
+//
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
 #include "tasks/store/RemindRuleForm.h"
@@ -30,6 +35,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -49,6 +55,11 @@ public:
 
     void LoadValues(const TRemindRuleValues& AValues);
     TRemindRuleValues Values() const;
+    void UseAsRecurrence();
+    bool Recurrence() const { return FRecurrence; }
+    // The kinds' panels and the dates alone (the recurrence rule's values).
+    void LoadPanels(const TRulePanelValues& AValues);
+    TRulePanelValues PanelValues() const;
     // Focuses the control a failed check names (the subject: caret at the
     // end).
     void FocusControl(TRuleControl AControl);
@@ -100,6 +111,9 @@ public:
     QComboBox* cbbYear_WeekNum;
     QComboBox* cbbYear_WeekDay;
 
+    QGroupBox* grpKinds;
+    QLabel* lblRemindStartDate;
+    QLabel* lblRemindEndDate;
     TDateEdit* deRemindStartDate;
     TDateEdit* deRemindEndDate;
     QSpinBox* seRemindCount;
@@ -129,6 +143,7 @@ private:
     QButtonGroup* FKinds;
     QButtonGroup* FMonthModes;
     QButtonGroup* FYearModes;
-    QList<QLabel*> FLabels;
+    QList<QWidget*> FReminderOnly;
     int FQuiet = 0;
+    bool FRecurrence = false;
 };

@@ -6,6 +6,7 @@
 #include "forms/ProgramMain.h"
 #include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/ui/Form.FolderEdit.h"
+#include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.InboxEdit.h"
 #include "tasks/ui/Form.MeetingEdit.h"
 #include "tasks/ui/Form.NotandumEdit.h"
@@ -22,6 +23,7 @@ void RegisterRecordEditors()
     RegisterEditForm(efkInbox, [] { return new TFmInboxEdit; });
     RegisterEditForm(efkNotandum, [] { return new TFmNotandumEdit; });
     RegisterEditForm(efkFolder, [] { return new TFmFolderEdit; });
+    RegisterEditForm(efkInboxCirculate, [] { return new TFmInboxCirculateEdit; });
     auto open = [](TTaskEditorKind kind) {
         return [kind](std::unique_ptr<TFormMgrTaskEdit> edit) { TFmTaskEdit::ShowForm(kind, std::move(edit)); };
     };
@@ -30,6 +32,7 @@ void RegisterRecordEditors()
     RecordEditors().Register(TRecordEditor::Project, open(TTaskEditorKind::Project));
     RecordEditors().Register(TRecordEditor::Inbox, open(TTaskEditorKind::Inbox));
     RecordEditors().Register(TRecordEditor::Notandum, open(TTaskEditorKind::Notandum));
+    RecordEditors().Register(TRecordEditor::InboxCirculate, open(TTaskEditorKind::InboxCirculate));
     RecordEditors().Register(TRecordEditor::Folder, [](std::unique_ptr<TFormMgrTaskEdit> edit) {
         TFmFolderEdit::ShowForm(std::move(edit));
     });

@@ -121,8 +121,12 @@ TEST_F(InboxCirculateList, LoadsTheLiveTemplatesOfOneAccount)
     EXPECT_EQ(Field("Status"), QStringLiteral("1"));
     EXPECT_EQ(Field("Quadrant"), QStringLiteral("0"));
     EXPECT_EQ(Field("Completed"), QStringLiteral("False"));
-    EXPECT_EQ(Field("StartDT"), QStringLiteral("<null>"));
-    EXPECT_EQ(Field("EndDT"), QStringLiteral("<null>"));
+    // The times of day are kept whatever their date (they lie on
+    // 1899-12-30); the other dates read as none when not after 1970.
+    EXPECT_EQ(FList.MemData()->FieldByName(QStringLiteral("StartDT"))->AsDateTime(),
+              QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(FList.MemData()->FieldByName(QStringLiteral("EndDT"))->AsDateTime(),
+              QDateTime(QDate(1969, 12, 31), QTime(23, 59, 55), Qt::UTC));
     EXPECT_EQ(FList.MemData()->FieldByName(QStringLiteral("RemindDT"))->AsDateTime(),
               QDateTime(QDate(2025, 1, 2), QTime(7, 30), Qt::UTC));
     EXPECT_EQ(Field("Flagging"), QStringLiteral("True"));
@@ -219,7 +223,9 @@ TEST_F(InboxCirculateList, SynchronisedChanges)
     EXPECT_EQ(Field("Status"), QStringLiteral("5"));
     EXPECT_EQ(Field("Completed"), QStringLiteral("True"));
     EXPECT_EQ(Field("Quadrant"), QStringLiteral("0"));
-    EXPECT_EQ(Field("StartDT"), QStringLiteral("<null>")) << "a date before 1970 is no date here";
+    EXPECT_EQ(FList.MemData()->FieldByName(QStringLiteral("StartDT"))->AsDateTime(),
+              QDateTime(QDate(1960, 1, 1), QTime(9, 0), Qt::UTC))
+        << "a template's time of day is kept whatever its date";
     EXPECT_EQ(Field("ParentID"), QStringLiteral("P"));
 
     // A new one is appended and found by its key.
@@ -227,6 +233,13 @@ TEST_F(InboxCirculateList, SynchronisedChanges)
     EXPECT_EQ(Rows(), (QStringList{"A", "N"}));
     ASSERT_TRUE(FList.LocateTask(false, QStringLiteral("N")));
     EXPECT_EQ(Field("Description"), QStringLiteral("每月 1"));
+
+    // A new one of the other account stays out: the list holds the account
+    // it loaded, as a fresh load would.
+    TTaskEditStandIn cloudNew(true, QStringLiteral("CN"), QStringLiteral("cloud new"));
+    auto ruleCN = RuleEdit(efsNew, QStringLiteral("CN"));
+    FList.SyncUpdateInboxCirculate(&cloudNew, ruleCN.get());
+    EXPECT_EQ(Rows(), (QStringList{"A", "N"}));
 
     // One saved with DeleteFlag other than 0 is ignored.
     TTaskEditStandIn binned(false, QStringLiteral("Z"), QStringLiteral("z"), 1);

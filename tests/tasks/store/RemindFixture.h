@@ -182,6 +182,7 @@ protected:
         hooks.Factories[dmRemind] = TDataMgrRemind::Factory();
         hooks.Factories[dmRemindEngine] = TDataMgrRemindEngine::Factory();
         hooks.Factories[dmPreRemindMinute] = TDataMgrPreRemindMinute::Factory();
+        Configure(hooks);
         Center = std::make_unique<TDataMgrCenter>(hooks);
         SetDataMgrCenter(Center.get());
         Center->Connect();
@@ -196,6 +197,9 @@ protected:
         Platform::SetClock(nullptr);
         Platform::SetNetworkAdapters(nullptr);
     }
+
+    // More managers for the data centre (a fixture's own slots).
+    virtual void Configure(TDataMgrCenterHooks& hooks) {}
 
     TDMSQLite& Db(bool cloudAccount) { return *Center->GetDMSQLite(cloudAccount); }
     TDataMgrRemind& List() { return *Center->DataMgr<TDataMgrRemind>(dmRemind); }

@@ -5,13 +5,18 @@
 // random edits on both accounts checked against a fresh load.
 #include "RemindWindowsFixture.h"
 
+#include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "tasks/store/FormMgr.TaskSummaryEdit.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/TaskContactPage.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -311,6 +316,141 @@ TEST_F(TaskEditors, APooledWindowEmptiesItsPagesAndAFailedLoadDisablesThePage)
     EXPECT_EQ(Value(true, QStringLiteral("TaskSummary"), QStringLiteral("TaskID"), QStringLiteral("B"),
                     QStringLiteral("TaskID")),
               QStringLiteral("<none>"));
+}
+
+// Every text the item views under a widget show (all rows, all columns).
+QStringList ShownTexts(QWidget* root)
+{
+    QStringList texts;
+    std::function<void(const QAbstractItemModel*, const QModelIndex&)> walk =
+        [&](const QAbstractItemModel* model, const QModelIndex& parent) {
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column)
+                    texts << model->index(row, column, parent).data().toString();
+                walk(model, model->index(row, 0, parent));
+            }
+        };
+    for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>())
+        if (view->model())
+            walk(view->model(), QModelIndex());
+    return texts;
+}
+
+TEST_F(TaskEditors, APooledWindowWhosePageLoadsFailShowsNothingOfTheRecordBefore)
+{
+    Seed(QStringLiteral("A"));
+    Seed(QStringLiteral("B"));
+    TFormMgrTaskSummaryEdit().SaveTaskSummary(QStringLiteral("A"), true, QStringLiteral("<p>summary of A</p>"), {});
+    Center->GetDMSQLiteAttachment(true)->SQLExce(
+        QStringLiteral("INSERT INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, FileBlob, "
+                       "AttachmentLink, DeleteFlag) VALUES ('AT1', 'A', 1, 'file-of-a.txt', x'41', 2, 0)"));
+    TFmTaskEdit* editor = Open(true, QStringLiteral("A"));
+    editor->pgcClient->setCurrentWidget(editor->tsSummary);
+    ASSERT_TRUE(editor->SummaryLoaded());
+    ASSERT_TRUE(editor->FFamHTMLEditor->wbHTML->toPlainText().contains(QStringLiteral("summary of A")));
+    editor->pgcClient->setCurrentWidget(editor->tsAttachment);
+    ASSERT_TRUE(editor->AttachmentsLoaded());
+    ASSERT_TRUE(ShownTexts(editor->FFamAttachment).join(QLatin1Char('|')).contains(QStringLiteral("file-of-a")));
+    editor->close();
+    Flush();
+
+    // B's summary and attachments cannot be read.
+    Db(true).SQLExce(QStringLiteral("ALTER TABLE TaskSummary RENAME TO TaskSummaryAway"));
+    Center->GetDMSQLiteAttachment(true)->SQLExce(QStringLiteral("ALTER TABLE Attachment RENAME TO AttachmentAway"));
+    TFmTaskEdit* again = Open(true, QStringLiteral("B"));
+    ASSERT_EQ(again, editor); // pooled
+    for (int i = 0; i < 2; ++i)
+        Boxes().PushAnswer(QMessageBox::Ok);
+    again->pgcClient->setCurrentWidget(again->tsSummary);
+    again->pgcClient->setCurrentWidget(again->tsAttachment);
+    EXPECT_EQ(Boxes().Asked.size(), 2) << "each failed page says so";
+    EXPECT_FALSE(again->SummaryLoaded());
+    EXPECT_FALSE(again->AttachmentsLoaded());
+    EXPECT_FALSE(again->FFamHTMLEditor->wbHTML->toPlainText().contains(QStringLiteral("summary of A")));
+    EXPECT_FALSE(ShownTexts(again->FFamAttachment).join(QLatin1Char('|')).contains(QStringLiteral("file-of-a")));
+    Db(true).SQLExce(QStringLiteral("ALTER TABLE TaskSummaryAway RENAME TO TaskSummary"));
+    Center->GetDMSQLiteAttachment(true)->SQLExce(QStringLiteral("ALTER TABLE AttachmentAway RENAME TO Attachment"));
+
+    // Saving B stores nothing of A under B's key.
+    Type(again->mmSubject, QStringLiteral("B2"));
+    ASSERT_TRUE(again->brbSaveAndCloseClick());
+    EXPECT_EQ(Value(true, QStringLiteral("TaskSummary"), QStringLiteral("TaskID"), QStringLiteral("B"),
+                    QStringLiteral("TaskID")),
+              QStringLiteral("<none>"));
+    TSQLiteQuery q;
+    Center->GetDMSQLiteAttachment(true)->SQLOpen(q, QStringLiteral("SELECT COUNT(*) FROM Attachment WHERE ForeignID = 'B'"));
+    EXPECT_EQ(q.Field(0)->AsInteger(), 0);
+}
+
+// A contacts page that records what the editor asks of it.
+class TRecordingContactPage : public ITaskContactPage {
+public:
+    explicit TRecordingContactPage(QWidget* parent) : FWidget(new QWidget(parent)) {}
+    QWidget* Widget() override { return FWidget; }
+    void LoadTaskContact(bool cloud, const QString& key) override { Loads << QStringLiteral("%1:%2").arg(cloud).arg(key); }
+    void SaveTaskContact() override
+    {
+        ++Saves;
+        if (FailSave)
+            throw std::runtime_error("contact links not written");
+    }
+    QString GetContactNames() const override { return Names; }
+    bool KnowsContacts() const override { return true; }
+    void SetOnChange(std::function<void()> onChange) override { OnChange = std::move(onChange); }
+
+    QWidget* FWidget;
+    QStringList Loads;
+    int Saves = 0;
+    bool FailSave = false;
+    QString Names;
+    std::function<void()> OnChange;
+};
+
+TEST_F(TaskEditors, TheContactLinksAreSavedOnlyWhenChangedAndAFailedSaveIsRetried)
+{
+    TRecordingContactPage* page = nullptr;
+    SetTaskContactPageFactory([&page](QWidget* parent) {
+        page = new TRecordingContactPage(parent);
+        return page;
+    });
+    struct TRestore {
+        ~TRestore() { SetTaskContactPageFactory({}); }
+    } restore;
+    Seed(QStringLiteral("T1"));
+    TFmTaskEdit* editor = Open(true, QStringLiteral("T1"));
+    // A page never opened is neither loaded nor saved.
+    Type(editor->mmSubject, QStringLiteral("subject only"));
+    ASSERT_TRUE(editor->brbSaveAndCloseClick());
+    EXPECT_EQ(page, nullptr);
+    EXPECT_EQ(Task(QStringLiteral("T1"), "ContactName"), QString());
+
+    editor = Open(true, QStringLiteral("T1"));
+    editor->pgcClient->setCurrentWidget(editor->tsContacts);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Loads, QStringList{QStringLiteral("1:T1")});
+    EXPECT_FALSE(editor->ModifyContacts()) << "loading is no change";
+    // The user links two contacts.
+    page->Names = U("张三, 李四");
+    ASSERT_TRUE(page->OnChange);
+    page->OnChange();
+    EXPECT_TRUE(editor->ModifyContacts());
+    EXPECT_TRUE(editor->ModifyTask()) << "the names are part of the row";
+    EXPECT_TRUE(editor->brbSaveAndClose->isEnabled());
+
+    // The links fail: the row is stored, the contacts flag stays for a retry.
+    page->FailSave = true;
+    Boxes().PushAnswer(QMessageBox::Ok);
+    EXPECT_FALSE(editor->brbSaveAndCloseClick());
+    EXPECT_EQ(page->Saves, 1);
+    EXPECT_EQ(Task(QStringLiteral("T1"), "ContactName"), U("张三, 李四"));
+    EXPECT_TRUE(editor->ModifyContacts());
+    EXPECT_FALSE(editor->ModifyTask());
+    EXPECT_TRUE(editor->isVisible());
+
+    page->FailSave = false;
+    EXPECT_TRUE(editor->brbSaveAndCloseClick());
+    EXPECT_EQ(page->Saves, 2);
+    EXPECT_FALSE(editor->isVisible());
 }
 
 TEST_F(TaskEditors, EachKindOpensInItsEditorWithItsDifferences)
