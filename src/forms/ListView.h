@@ -40,6 +40,8 @@ public:
 
     // Selects every row of the model, closed groups and nodes included.
     void SelectAllRows();
+    // Whether a cell editor is open.
+    bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // The rectangle of a row across the viewport (viewport coordinates);
     // empty when the row is not laid out.
     QRect RowRect(const QModelIndex& index) const;

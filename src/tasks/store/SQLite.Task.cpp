@@ -882,6 +882,12 @@ QString AncestorItems()
 
 } // namespace
 
+void TSQLiteTask::GetRetypedTaskID(const QString& taskID, QStringList& taskIDs)
+{
+    Stream(AncestorItems(), {{QStringLiteral("TaskID"), taskID}},
+           [&taskIDs](Platform::TSqlStatement& st) { taskIDs << st.ColumnText(0); });
+}
+
 QStringList TSQLiteTask::TaskToProject(const QString& taskID)
 {
     return UpdateSelected(AncestorItems(), {{QStringLiteral("TaskID"), taskID}}, QStringLiteral("GTDType = 2"), {},

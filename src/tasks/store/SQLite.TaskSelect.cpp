@@ -59,8 +59,13 @@ TTaskSelect& TTaskSelect::AndQuadrant(int quadrant)
 
 TTaskSelect& TTaskSelect::AndText(const QString& text)
 {
-    FFrom += QStringLiteral(" AND (Subject LIKE :TaskFindText OR Remark LIKE :TaskFindText)");
-    Put(FParams, QStringLiteral("TaskFindText"), QLatin1Char('%') + text + QLatin1Char('%'));
+    // The text is matched as typed: LIKE's own wildcards in it are escaped.
+    QString pattern = text;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    FFrom += QStringLiteral(" AND (Subject LIKE :TaskFindText ESCAPE '\\' OR Remark LIKE :TaskFindText ESCAPE '\\')");
+    Put(FParams, QStringLiteral("TaskFindText"), QLatin1Char('%') + pattern + QLatin1Char('%'));
     return *this;
 }
 

@@ -37,8 +37,8 @@ public:
     TTaskSelect& AndContext(const QString& context);
     // " AND Quadrant = " + the number.
     TTaskSelect& AndQuadrant(int quadrant);
-    // " AND (Subject LIKE %text% OR Remark LIKE %text%)": "%" and "_" in
-    // the text act as wildcards.
+    // " AND (Subject LIKE %text% OR Remark LIKE %text%)", the text taken
+    // literally: "%", "_" and "\" in it match only themselves.
     TTaskSelect& AndText(const QString& text);
     // Any further condition with its own parameters (names not used above).
     TTaskSelect& And(const QString& condition, const QVariantMap& params = {});

@@ -7,6 +7,7 @@
 #include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.InboxCirculateEdit.h"
+#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.InboxEdit.h"
 #include "tasks/ui/Form.MeetingEdit.h"
 #include "tasks/ui/Form.NotandumEdit.h"
@@ -52,6 +53,7 @@ void RegisterTaskWindows()
     ProgramHooks().MainFormHooks.push_back(
         [](TMainFormHooks& hooks, TDataMgrCenter&) { hooks.OpenNewItemEditor = OpenNewItemEditor; });
     RegisterEditForm(efkRemind, [] { return new TFmRemindEdit; });
+    WorkspaceRegistry().Register(nviInbox, [](QWidget* AParent) { return new TFmInbox(AParent); });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {
         TFmRemindEdit::ShowForm(std::move(ARemindEdit));

@@ -107,7 +107,9 @@ TEST_F(NextAction, EachLoadSelectsItsRowsLatestStartFirst)
         {"a quadrant and a window", [&] { Next().LoadTaskByQuadrant(true, 1, d0, d0End); }, "T1 | "},
         {"a text in a remark", [&] { Next().FindTask("bob"); }, " | D"},
         {"a text with a quote", [&] { Next().FindTask("'n"); }, " | "},
-        {"an underscore matches one character, letter case aside", [&] { Next().FindTask("T_"); }, "T1 | LT T2"},
+        {"an underscore and a percent sign match only themselves", [&] { Next().FindTask("T_"); }, " | "},
+        {"a percent sign is no wildcard", [&] { Next().FindTask("T%"); }, " | "},
+        {"letter case aside", [&] { Next().FindTask("t2"); }, " | T2"},
         {"an empty text finds both accounts, cloud first", [&] { Next().FindTask(""); }, "M T1 C | A D LT T2"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,746 @@
+#include "tasks/ui/Frame.TaskTreeList.h"
+
+#include "core/Common.PublicFunc.h"
+#include "core/DataMgr.Center.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "forms/DMIcon.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/GuardedCommand.h"
+#include "forms/WaitCursor.h"
+#include "tasks/store/DataMgr.TaskTree.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/ui/Frame.FolderTreeView.h"
+#include "tasks/ui/RecordEditors.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
+
+#include <algorithm>
+
+const QString TFamTaskTreeList::RowsMimeType = QStringLiteral("application/x-daymark-task-rows");
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString MinutesText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || value.toInt() < 0)
+        return {};
+    return TPublicFunc::GetEstimatedTimeDisplay(value.toInt());
+}
+
+std::vector<TListColumn> TaskColumns(bool workBreakdown)
+{
+    const auto column = [](const char* name, const char* field, const char* caption, int width) {
+        TListColumn c;
+        c.Name = QLatin1String(name);
+        c.FieldName = QLatin1String(field);
+        c.Caption = U(caption);
+        c.Width = width;
+        return c;
+    };
+    const auto icon = [](const TImageList TDMIcon::*list, int index) {
+        const TDMIcon* icons = DMIcon();
+        return icons ? (icons->*list).Icon(index) : QIcon();
+    };
+    std::vector<TListColumn> columns;
+    columns.push_back(column("tlcSubject", "Subject", "主题", 260));
+    columns.push_back(column("tlcContext", "Context", "情景", 70));
+    TListColumn status = column("tlcStatus", "Status", "状态", 70);
+    status.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(v.toInt()));
+    };
+    columns.push_back(status);
+    columns.push_back(column("tlcCompletedPercent", "CompletedPercent", "完成率", 80));
+    TListColumn kind = column("tlcGTDType", "GTDType", "类型", 70);
+    kind.ReadOnly = true;
+    kind.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(v.toInt()));
+    };
+    columns.push_back(kind);
+    TListColumn flag = column("tlcFlagging", "Flagging", "旗标", 40);
+    flag.ImageOnly = true;
+    flag.Alignment = Qt::AlignCenter;
+    flag.Image = [icon](const QVariant& v) { return icon(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
+    flag.DisplayText = [](const QVariant& v) { return v.toInt() ? U("是") : QString(); };
+    columns.push_back(flag);
+    TListColumn estimated = column("tlcEstimatedTime", "EstimatedTime", "时长", 70);
+    estimated.DisplayText = MinutesText;
+    columns.push_back(estimated);
+    columns.push_back(column("tlcStartDT", "StartDT", "开始时间", 120));
+    columns.push_back(column("tlcScheduleDT", "ScheduleDT", "预计完成时间", 120));
+    columns.push_back(column("tlcEndDT", "EndDT", "完成时间", 120));
+    TListColumn quadrant = column("tlcQuadrant", "Quadrant", "轻重缓急", 60);
+    quadrant.ImageOnly = true;
+    quadrant.Image = [icon](const QVariant& v) {
+        const int q = v.toInt();
+        return q >= 1 && q <= 4 ? icon(&TDMIcon::imgQuadrant, q - 1) : QIcon();
+    };
+    quadrant.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(v.toInt()));
+    };
+    columns.push_back(quadrant);
+    columns.push_back(column("tlcTag", "Tag", "标签", 70));
+    columns.push_back(column("tlcRemark", "Remark", "备注", 150));
+    TListColumn preRemind = column("tlcPreRemindMinute", "PreRemindMinute", "提前提醒", 70);
+    preRemind.DisplayText = MinutesText;
+    columns.push_back(preRemind);
+    columns.push_back(column("tlcInMoney", "InMoney", "收入", 60));
+    columns.push_back(column("tlcOutMoney", "OutMoney", "支出", 60));
+    columns.push_back(column("tlcEnergy", "Energy", "精力", 60));
+    TListColumn contact = column("tlcContactName", "ContactName", "联系人", 80);
+    contact.ReadOnly = true;
+    columns.push_back(contact);
+    if (workBreakdown) {
+        TListColumn deline = column("tlcDeline", "Deline", "截止日期", 80);
+        deline.ReadOnly = true;
+        deline.DisplayText = [](const QVariant& v) {
+            return v.isNull() ? QString() : TLanguageCtrDataDefine::GetDelineStr(v.toInt());
+        };
+        columns.push_back(deline);
+    }
+    for (const char* hidden : {"TaskID", "OrderIndex", "CloudAccount", "ParentID"}) {
+        TListColumn c = column("", hidden, "", 60);
+        c.Name = QStringLiteral("tlc") + QLatin1String(hidden);
+        c.Visible = false;
+        c.Customizable = false;
+        c.ReadOnly = workBreakdown;
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+// The choice lists of the coded columns: value and text.
+std::vector<std::pair<int, QString>> ChoicesOf(const QString& field)
+{
+    std::vector<std::pair<int, QString>> choices;
+    if (field == QLatin1String("Status")) {
+        for (int s = tstNoBegin; s <= tstCancel; ++s)
+            choices.emplace_back(s, TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
+    } else if (field == QLatin1String("Quadrant")) {
+        for (int q = qudNone; q <= 4; ++q)
+            choices.emplace_back(q, TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
+    } else if (field == QLatin1String("Flagging")) {
+        choices.emplace_back(0, U("否"));
+        choices.emplace_back(1, U("是"));
+    }
+    return choices;
+}
+
+} // namespace
+
+// The cells: the row's picture in the subject cell, the completion as a
+// bar, choice lists for the coded columns, and no editor where the row
+// refuses one.
+class TTaskTreeDelegate : public TListDelegate {
+public:
+    TTaskTreeDelegate(TListView* view, TFamTaskTreeList* frame) : TListDelegate(view), FFrame(frame) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        const QString field = FieldOf(index);
+        if (!FFrame->CellEditable(FFrame->Presenter()->SlotOfIndex(index), field))
+            return nullptr;
+        const auto choices = ChoicesOf(field);
+        if (choices.empty())
+            return TListDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        for (const auto& [value, text] : choices)
+            combo->addItem(text, value);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(std::max(0, combo->findData(index.data(Qt::EditRole).toInt())));
+            return;
+        }
+        TListDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentData(), Qt::EditRole);
+            return;
+        }
+        TListDelegate::setModelData(editor, model, index);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (FieldOf(index) != QLatin1String("CompletedPercent")) {
+            TListDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        QStyleOptionProgressBar bar;
+        bar.rect = option.rect.adjusted(2, 3, -2, -3);
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
+        bar.text = QString::number(bar.progress) + QLatin1Char('%');
+        bar.textVisible = true;
+        bar.state = option.state | QStyle::State_Horizontal;
+        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        TListDelegate::initStyleOption(option, index);
+        if (FieldOf(index) != QLatin1String("Subject"))
+            return;
+        const TDMIcon* icons = DMIcon();
+        const TMemData* data = FFrame->MemData();
+        const int slot = FFrame->Presenter()->SlotOfIndex(index);
+        const TMemField* image = data ? data->FindField(QStringLiteral("ImageIndex")) : nullptr;
+        if (!icons || !image || slot == TMemData::NoSlot || data->SlotIsNull(slot, image->Index()))
+            return;
+        option->icon = icons->imgProject.Icon(int(data->SlotInt64(slot, image->Index())));
+        option->decorationSize = icons->imgProject.Size();
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    QString FieldOf(const QModelIndex& index) const
+    {
+        const TMemField* field = FFrame->DataModel()->FieldOfColumn(index.column());
+        return field ? field->FieldName() : QString();
+    }
+    TFamTaskTreeList* FFrame;
+};
+
+// The drop place: a line above the row for an insert, a frame around it
+// for a drop onto it.
+class TTaskDropIndicator : public QWidget {
+public:
+    explicit TTaskDropIndicator(QWidget* viewport) : QWidget(viewport)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void ShowAt(const QRect& row, bool line)
+    {
+        FLine = line;
+        setGeometry(line ? QRect(row.left(), row.top() - 1, row.width(), 3) : row);
+        show();
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        if (FLine)
+            painter.drawLine(0, 1, width(), 1);
+        else
+            painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+
+private:
+    bool FLine = false;
+};
+
+// ---------------------------------------------------------------------------
+
+TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
+    : TFamTreeList(AOwner),
+      FRowStyle(AWorkBreakdown ? TTaskRowStyleRules::WorkBreakdown() : TTaskRowStyleRules::InboxList()),
+      FWorkBreakdown(AWorkBreakdown)
+{
+    SetColumns(TaskColumns(AWorkBreakdown));
+    DataModel()->SetParentKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("ParentID")});
+    lstGrid->setItemDelegate(new TTaskTreeDelegate(lstGrid, this));
+    lstGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    lstGrid->setExpandsOnDoubleClick(false);
+    lstGrid->setWordWrap(true);
+    // The view keeps a selection of several rows when one of them is
+    // pressed, so that they can be dragged together.
+    lstGrid->setDragEnabled(true);
+    lstGrid->viewport()->setAcceptDrops(true);
+    lstGrid->installEventFilter(this);
+    lstGrid->viewport()->installEventFilter(this);
+    FListBox->Indicator()->setFixedWidth(36);
+    FListBox->Indicator()->SetDrawCell(
+        [this](QPainter& painter, const QRect& rect, const QModelIndex& row, bool current) {
+            return DrawIndicatorCell(painter, rect, row, current);
+        });
+    FDropIndicator = new TTaskDropIndicator(lstGrid->viewport());
+
+    // Folders, projects and meetings below the top level are grey until a
+    // status colour replaces it.
+    const bool greyBelowTop = AWorkBreakdown;
+    SetRowStyle([this, greyBelowTop](const TMemData& data, int slot, TRowStyle& style) {
+        TTaskRowStyleRules rules = FRowStyle.Rules();
+        if (greyBelowTop) {
+            const TTaskRowRef row = RowOf(slot);
+            const TMemField* parent = data.FindField(QStringLiteral("ParentID"));
+            const bool top = !parent || !FDataMgr ||
+                             !FDataMgr->HoldsTask(row.CloudAccount, data.SlotText(slot, parent->Index()));
+            if (top)
+                rules.GreyKinds = 0;
+        }
+        style = TTaskRowStyle(rules).Style(TTaskRowStyle::StateOf(data, slot));
+    });
+
+    connect(lstGrid, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
+    connect(lstGrid, &TListView::HeaderMenuRequested, this, &TFamTaskTreeList::PopupHeaderMenu);
+}
+
+TFamTaskTreeList::~TFamTaskTreeList() = default;
+
+int TFamTaskTreeList::Field(const QString& AName) const
+{
+    const TMemData* data = MemData();
+    const TMemField* field = data ? data->FindField(AName) : nullptr;
+    return field ? field->Index() : -1;
+}
+
+TTaskRowRef TFamTaskTreeList::RowOf(int slot) const
+{
+    const TMemData* data = MemData();
+    if (!data || slot == TMemData::NoSlot)
+        return {};
+    return {data->SlotInt64(slot, Field(QStringLiteral("CloudAccount"))) != 0,
+            data->SlotText(slot, Field(QStringLiteral("TaskID")))};
+}
+
+int TFamTaskTreeList::KindOf(int slot) const
+{
+    const TMemData* data = MemData();
+    if (!data || slot == TMemData::NoSlot)
+        return gtdNone;
+    return int(data->SlotInt64(slot, Field(QStringLiteral("GTDType"))));
+}
+
+std::optional<TTaskRowRef> TFamTaskTreeList::FocusedRow() const
+{
+    const int slot = FocusedSlot();
+    if (slot == TMemData::NoSlot || !lstGrid->currentIndex().isValid())
+        return std::nullopt;
+    return RowOf(slot);
+}
+
+QList<TTaskRowRef> TFamTaskTreeList::SelectedRows() const
+{
+    // In view order: the selection model lists rows in the order they were
+    // selected.
+    QList<TTaskRowRef> rows;
+    if (!lstGrid->selectionModel() || !lstGrid->selectionModel()->hasSelection())
+        return rows;
+    QList<QModelIndex> selected = lstGrid->selectionModel()->selectedRows();
+    const auto line = [this](const QModelIndex& index) {
+        QList<int> path;
+        for (QModelIndex i = index; i.isValid(); i = i.parent())
+            path.prepend(i.row());
+        return path;
+    };
+    std::sort(selected.begin(), selected.end(), [&](const QModelIndex& a, const QModelIndex& b) {
+        const QList<int> la = line(a);
+        const QList<int> lb = line(b);
+        return std::lexicographical_compare(la.begin(), la.end(), lb.begin(), lb.end());
+    });
+    for (const QModelIndex& index : selected) {
+        const int slot = Presenter()->SlotOfIndex(index);
+        if (slot != TMemData::NoSlot)
+            rows << RowOf(slot);
+    }
+    return rows;
+}
+
+QModelIndex TFamTaskTreeList::IndexOfTask(bool ACloudAccount, const QString& ATaskID, const QString& AFieldName) const
+{
+    if (!FDataMgr || MemData() != FDataMgr->MemData())
+        return {};
+    const QModelIndex source =
+        DataModel()->IndexOfBookmark(FDataMgr->BookmarkOfTask(ACloudAccount, ATaskID), DataModel()->ColumnOfField(AFieldName));
+    return Presenter()->mapFromSource(source);
+}
+
+bool TFamTaskTreeList::FocusTask(bool ACloudAccount, const QString& ATaskID)
+{
+    const QModelIndex index = IndexOfTask(ACloudAccount, ATaskID);
+    if (!index.isValid())
+        return false;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        lstGrid->expand(p);
+    lstGrid->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lstGrid->scrollTo(index);
+    return true;
+}
+
+void TFamTaskTreeList::FocusFirstRow()
+{
+    const QModelIndex first = lstGrid->model()->index(0, DataModel()->ColumnOfField(QStringLiteral("Subject")));
+    if (first.isValid())
+        lstGrid->selectionModel()->setCurrentIndex(first,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+int TFamTaskTreeList::RowCount() const
+{
+    int count = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        const int rows = lstGrid->model()->rowCount(parent);
+        count += rows;
+        for (int r = 0; r < rows; ++r)
+            walk(lstGrid->model()->index(r, 0, parent));
+    };
+    walk({});
+    return count;
+}
+
+void TFamTaskTreeList::BindModel()
+{
+    if (!FDataMgr)
+        return;
+    if (MemData() != FDataMgr->MemData())
+        SetMemData(FDataMgr->MemData());
+    if (DataModel()->SortColumn() < 0)
+        DataModel()->sort(DataModel()->ColumnOfField(QStringLiteral("OrderIndex")), Qt::AscendingOrder);
+}
+
+bool TFamTaskTreeList::Guarded(const std::function<void()>& ACommand)
+{
+    TWaitCursor wait;
+    return RunGuarded(this, ACommand);
+}
+
+bool TFamTaskTreeList::CellEditable(int ASlot, const QString&) const
+{
+    return ASlot != TMemData::NoSlot;
+}
+
+// ---------------------------------------------------------------- commands
+
+void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
+{
+    if (!FDataMgr || !MemData())
+        return;
+    AModifiers &= ~Qt::KeypadModifier;
+    const std::optional<TTaskRowRef> focused = FocusedRow();
+    bool cloudAccount = false;
+    QString newKey;
+    if (!focused) {
+        if (AModifiers != Qt::NoModifier)
+            return;
+        QString parentID;
+        EmptyListParent(cloudAccount, parentID);
+        Guarded([&] { newKey = FDataMgr->NewToAddChild(cloudAccount, parentID, NewRowKind(std::nullopt)); });
+    } else {
+        const int slot = FocusedSlot();
+        const TMemData& data = *MemData();
+        const int kind = KindOf(slot);
+        const QString parentID = data.SlotText(slot, Field(QStringLiteral("ParentID")));
+        const int order = int(data.SlotInt64(slot, Field(QStringLiteral("OrderIndex"))));
+        cloudAccount = focused->CloudAccount;
+        if (AModifiers == Qt::NoModifier || AModifiers == Qt::ShiftModifier) {
+            const int at = AModifiers == Qt::NoModifier ? order + 1 : order;
+            Guarded([&] {
+                newKey = FDataMgr->NewToInsertBefore(cloudAccount, focused->TaskID, parentID, at, NewRowKind(kind));
+            });
+        } else if (AModifiers == Qt::ControlModifier) {
+            Guarded([&] { newKey = FDataMgr->NewToAddChild(cloudAccount, focused->TaskID, NewRowKind(std::nullopt)); });
+        } else {
+            return;
+        }
+    }
+    if (newKey.isEmpty() || !FocusTask(cloudAccount, newKey))
+        return;
+    lstGrid->edit(lstGrid->currentIndex());
+}
+
+void TFamTaskTreeList::DeleteSelected()
+{
+    const QList<TTaskRowRef> rows = SelectedRows();
+    if (!FDataMgr || rows.isEmpty())
+        return;
+    Guarded([&] {
+        if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
+            return;
+        TTaskListGuard::DeleteRows(this, *FDataMgr, rows);
+    });
+}
+
+void TFamTaskTreeList::OpenFocused()
+{
+    const std::optional<TTaskRowRef> row = FocusedRow();
+    if (!FDataMgr || !row)
+        return;
+    Guarded([&] {
+        if (TEditFormMgrCenter::ExistsShow(row->TaskID))
+            return;
+        std::unique_ptr<TFormMgrTaskEdit> edit;
+        if (FDataMgr->GetTaskEdit(row->CloudAccount, row->TaskID, edit))
+            RecordEditors().OpenTaskEdit(std::move(edit), OpenedKinds());
+    });
+}
+
+void TFamTaskTreeList::ShowTaskOptions()
+{
+    if (FolderTreeHooks().ShowTaskOptions)
+        FolderTreeHooks().ShowTaskOptions(this);
+}
+
+// ------------------------------------------------------------------- drags
+
+TFamTaskTreeList::TDropMode TFamTaskTreeList::DropModeAt(const QPoint& AViewportPos, QModelIndex* ATarget) const
+{
+    const QModelIndex index = lstGrid->indexAt(AViewportPos);
+    if (ATarget)
+        *ATarget = index;
+    if (!index.isValid())
+        return TDropMode::None;
+    const QRect row = lstGrid->RowRect(index);
+    return AViewportPos.y() < row.top() + row.height() / 4 ? TDropMode::InsertBefore : TDropMode::AddChild;
+}
+
+bool TFamTaskTreeList::InSubTreeOfSelection(const QModelIndex& AIndex) const
+{
+    const QItemSelectionModel* selection = lstGrid->selectionModel();
+    for (QModelIndex i = AIndex; i.isValid(); i = i.parent()) {
+        if (selection->isRowSelected(i.row(), i.parent()))
+            return true;
+    }
+    return false;
+}
+
+bool TFamTaskTreeList::CanDrop(const QModelIndex& ATarget, TDropMode AMode) const
+{
+    if (!FDataMgr || AMode == TDropMode::None || !ATarget.isValid())
+        return false;
+    const QList<TTaskRowRef> dragged = SelectedRows();
+    if (dragged.isEmpty())
+        return false;
+    const TTaskRowRef target = RowOf(Presenter()->SlotOfIndex(ATarget));
+    for (const TTaskRowRef& row : dragged) {
+        if (row.CloudAccount != target.CloudAccount)
+            return false;
+    }
+    // Onto a row: the target becomes the parent; before a row: the
+    // target's parent does. Neither may lie in a dragged row's sub-tree,
+    // nor be a dragged row; the target row itself is not a place either.
+    if (InSubTreeOfSelection(ATarget))
+        return false;
+    if (AMode == TDropMode::InsertBefore) {
+        // A parent the view does not show (the loaded node's) lies outside
+        // the selection's sub-trees: the store checks the rest.
+        return !InSubTreeOfSelection(ATarget.parent());
+    }
+    return true;
+}
+
+bool TFamTaskTreeList::DropRows(const QModelIndex& ATarget, TDropMode AMode)
+{
+    if (!CanDrop(ATarget, AMode))
+        return false;
+    const int targetSlot = Presenter()->SlotOfIndex(ATarget);
+    const TTaskRowRef target = RowOf(targetSlot);
+    const TMemData& data = *MemData();
+    const QString targetParent = data.SlotText(targetSlot, Field(QStringLiteral("ParentID")));
+    const int targetOrder = int(data.SlotInt64(targetSlot, Field(QStringLiteral("OrderIndex"))));
+    TDragTaskList list;
+    for (const TTaskRowRef& row : SelectedRows()) {
+        const int slot = FDataMgr->SlotOfTask(row.CloudAccount, row.TaskID);
+        if (slot == TMemData::NoSlot)
+            continue;
+        TDragTask& item = list.Add();
+        item.CloudAccount = target.CloudAccount;
+        item.TaskID = row.TaskID;
+        item.Subject = data.SlotText(slot, Field(QStringLiteral("Subject")));
+        item.OrderIndex = int(data.SlotInt64(slot, Field(QStringLiteral("OrderIndex"))));
+        item.GTDType = TGTDType(KindOf(slot));
+        item.ParentID = data.SlotText(slot, Field(QStringLiteral("ParentID")));
+    }
+    return Guarded([&] {
+        if (AMode == TDropMode::InsertBefore)
+            FDataMgr->MoveToInsertBefore(target.CloudAccount, target.TaskID, targetParent, targetOrder, list);
+        else
+            FDataMgr->MoveToAddChild(target.CloudAccount, target.TaskID, list);
+    });
+}
+
+void TFamTaskTreeList::StartDrag()
+{
+    // An open cell edit is posted first.
+    if (lstGrid->Editing())
+        lstGrid->setFocus();
+    if (SelectedRows().isEmpty())
+        return;
+    auto* drag = new QDrag(lstGrid);
+    auto* mime = new QMimeData;
+    mime->setData(RowsMimeType, QByteArray());
+    drag->setMimeData(mime);
+    if (const TDMIcon* icons = DMIcon())
+        drag->setPixmap(icons->imgProject.Pixmap(piTask));
+    drag->exec(Qt::MoveAction);
+    FDropIndicator->hide();
+}
+
+void TFamTaskTreeList::ShowDropIndicator(const QModelIndex& ATarget, TDropMode AMode)
+{
+    if (AMode == TDropMode::None || !ATarget.isValid()) {
+        FDropIndicator->hide();
+        return;
+    }
+    FDropIndicator->ShowAt(lstGrid->RowRect(ATarget), AMode == TDropMode::InsertBefore);
+}
+
+// ------------------------------------------------------------------ events
+
+bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == lstGrid && AEvent->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            EnterKey(modifiers);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+            DeleteSelected();
+            return true;
+        }
+    }
+    if (AWatched == lstGrid->viewport()) {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(AEvent);
+            if (mouse->button() == Qt::LeftButton) {
+                FPressPos = mouse->position().toPoint();
+                FPressIndex = lstGrid->indexAt(FPressPos);
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(AEvent);
+            if ((mouse->buttons() & Qt::LeftButton) && FPressIndex.isValid() &&
+                lstGrid->selectionModel()->isRowSelected(FPressIndex.row(), FPressIndex.parent()) &&
+                (mouse->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+                FPressIndex = QPersistentModelIndex();
+                StartDrag();
+                return true;
+            }
+            break;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(AEvent);
+            const bool ours = drag->source() == lstGrid && drag->mimeData()->hasFormat(RowsMimeType);
+            QModelIndex target;
+            const TDropMode mode = ours ? DropModeAt(drag->position().toPoint(), &target) : TDropMode::None;
+            const bool allowed = CanDrop(target, mode);
+            ShowDropIndicator(target, allowed ? mode : TDropMode::None);
+            // A drag of this list's rows is entered so that every move is
+            // judged; a move over a refused place is ignored (no drop).
+            if (allowed || (ours && AEvent->type() == QEvent::DragEnter)) {
+                drag->setDropAction(Qt::MoveAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            ShowDropIndicator({}, TDropMode::None);
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(AEvent);
+            ShowDropIndicator({}, TDropMode::None);
+            QModelIndex target;
+            const TDropMode mode = drop->source() == lstGrid ? DropModeAt(drop->position().toPoint(), &target)
+                                                             : TDropMode::None;
+            if (DropRows(target, mode))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return TFamTreeList::eventFilter(AWatched, AEvent);
+}
+
+bool TFamTaskTreeList::DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow,
+                                         bool ACurrent)
+{
+    QStyleOptionHeader section;
+    section.initFrom(FListBox->Indicator());
+    section.rect = ARect;
+    FListBox->Indicator()->style()->drawControl(QStyle::CE_HeaderSection, &section, &APainter,
+                                                FListBox->Indicator());
+    if (ACurrent) {
+        APainter.save();
+        APainter.setRenderHint(QPainter::Antialiasing);
+        APainter.setPen(Qt::NoPen);
+        APainter.setBrush(FListBox->Indicator()->palette().color(QPalette::ButtonText));
+        const QPointF c(ARect.left() + 7, QRectF(ARect).center().y());
+        APainter.drawPolygon(
+            QPolygonF{QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 3, c.y()), QPointF(c.x() - 2, c.y() + 4)});
+        APainter.restore();
+    }
+    // The row's line in the list: the rows scrolled past, then those above
+    // it on the screen.
+    int line = lstGrid->verticalScrollBar()->value() + 1;
+    QModelIndex top = lstGrid->indexAt(QPoint(lstGrid->columnViewportPosition(lstGrid->header()->logicalIndex(0)) + 1, 0));
+    const QModelIndex row = ARow.siblingAtColumn(0);
+    for (QModelIndex i = top.siblingAtColumn(0); i.isValid() && i != row; i = lstGrid->indexBelow(i))
+        ++line;
+    APainter.drawText(ARect.adjusted(12, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+    return true;
+}
+
+void TFamTaskTreeList::PopupHeaderMenu(int ASection, const QPoint& AGlobalPos)
+{
+    const int column = Columns()->ColumnOfSection(ASection);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("bpmHeader"));
+    QAction* asc = menu.addAction(U("升序排列"));
+    QAction* desc = menu.addAction(U("降序排列"));
+    QAction* none = menu.addAction(U("清除排序"));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(U("删除此列"));
+    menu.addSeparator();
+    QAction* fit = menu.addAction(U("最佳宽度"));
+    QAction* fitAll = menu.addAction(U("最佳宽度（所有列）"));
+    for (QAction* a : {asc, desc, remove, fit})
+        a->setEnabled(column >= 0);
+    QAction* chosen = menu.exec(AGlobalPos);
+    if (!chosen)
+        return;
+    if (chosen == asc || chosen == desc)
+        DataModel()->sort(ASection, chosen == asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+    else if (chosen == none)
+        DataModel()->sort(DataModel()->ColumnOfField(QStringLiteral("OrderIndex")), Qt::AscendingOrder);
+    else if (chosen == remove)
+        Columns()->SetVisible(column, false);
+    else if (chosen == fit)
+        Columns()->BestFit(column);
+    else if (chosen == fitAll) {
+        for (int c = 0; c < Columns()->Count(); ++c) {
+            if (Columns()->Visible(c))
+                Columns()->BestFit(c);
+        }
+    }
+}

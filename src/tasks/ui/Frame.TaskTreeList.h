@@ -1,0 +1,125 @@
+#pragma once
+// TFamTaskTreeList: what the inbox list and the work-breakdown list share
+// over a tree-shaped task model (TDataMgrTaskTree): the task columns and
+// their texts, the row look, the numbered indicator, keyboard creation,
+// drags, delete and opening a record. The two lists add their loads,
+// commands and kinds.
+//
+// - Rows are arranged by {CloudAccount, ParentID} and sorted by OrderIndex
+//   unless the user sorted a column. The frame binds to the model's table
+//   at the first load and again whenever a load made a new table.
+// - Cells edited in place are posted into the model, which writes them
+//   through (its before-post step). The status, quadrant and flag cells
+//   edit through a choice list; a cell the row refuses (CellEditable)
+//   opens no editor.
+// - Keys on the list (not while a cell is edited): Enter makes a new row
+//   after the focused one, Shift+Enter before it, Ctrl+Enter a last child of
+//   it; without a focused row a new last child of the node the list was
+//   loaded for (EmptyListParent). The row is stored at once with an empty
+//   subject, and its subject cell opens. Delete deletes the selected
+//   rows; Ctrl+A selects all.
+// - Drags of the selected rows: a drop in the upper quarter of a row puts
+//   them before it, elsewhere on a row makes them its last children. A drop
+//   that would put a row under itself or its own sub-tree, or into the
+//   other account, shows no indicator and writes nothing. Rows dragged out
+//   of the list (onto a folder tree) are told by DraggedRows.
+// - Every command that changes records first asks TTaskListGuard; errors of
+//   the store are shown in an error box and the list stays usable.
+//
+// Main thread only; needs the data centre.
+#include "core/FolderProjectData.h"
+#include "forms/Frame.TreeListFrame.h"
+#include "tasks/store/DataMgr.TaskDefine.h"
+#include "tasks/store/TaskRowStyle.h"
+#include "tasks/ui/TaskListGuard.h"
+
+#include <QPersistentModelIndex>
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+class TDataMgrTaskTree;
+class TTaskDropIndicator;
+
+class TFamTaskTreeList : public TFamTreeList {
+    Q_OBJECT
+public:
+    // Where dropped rows go.
+    enum class TDropMode { None, InsertBefore, AddChild };
+
+    TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown);
+    ~TFamTaskTreeList() override;
+
+    TDataMgrTaskTree* DataMgr() const { return FDataMgr; }
+
+    // ---- rows
+    TTaskRowRef RowOf(int slot) const;
+    std::optional<TTaskRowRef> FocusedRow() const;
+    // The selected rows in view order.
+    QList<TTaskRowRef> SelectedRows() const;
+    int KindOf(int slot) const;
+    // The view's index of a held row in a column (by field name); invalid
+    // when not shown.
+    QModelIndex IndexOfTask(bool ACloudAccount, const QString& ATaskID,
+                            const QString& AFieldName = QStringLiteral("Subject")) const;
+    // Focuses the row alone, expanding its ancestors.
+    bool FocusTask(bool ACloudAccount, const QString& ATaskID);
+    // Makes the first row current; nothing in an empty list.
+    void FocusFirstRow();
+    // Number of rows shown (every level, collapsed ones included).
+    int RowCount() const;
+
+    // ---- commands shared by both lists
+    void EnterKey(Qt::KeyboardModifiers AModifiers);
+    void DeleteSelected();
+    void OpenFocused();
+    void ShowTaskOptions();
+
+    // ---- drags
+    TDropMode DropModeAt(const QPoint& AViewportPos, QModelIndex* ATarget = nullptr) const;
+    // Whether the selected rows may be dropped so on the target.
+    bool CanDrop(const QModelIndex& ATarget, TDropMode AMode) const;
+    // Drops the selected rows; false (nothing written) when refused.
+    bool DropRows(const QModelIndex& ATarget, TDropMode AMode);
+    // The mime type of a drag of rows of a task list.
+    static const QString RowsMimeType;
+
+    // Whether a cell of the row may be edited (the work breakdown's
+    // folders: subject and status only).
+    virtual bool CellEditable(int ASlot, const QString& AFieldName) const;
+
+protected:
+    void SetDataMgr(TDataMgrTaskTree* ADataMgr) { FDataMgr = ADataMgr; }
+    // After a load: binds the table, sorts by OrderIndex when no column is
+    // sorted.
+    void BindModel();
+    // The kind of a new row: a sibling of a row of the kind, or a child.
+    virtual TGTDType NewRowKind(std::optional<int> ASiblingKind) const = 0;
+    // Parent and account of a row made by keyboard without a focused row.
+    virtual void EmptyListParent(bool& ACloudAccount, QString& AParentID) const = 0;
+    // The kinds the list opens.
+    virtual TGTDTypeSet OpenedKinds() const = 0;
+    // Runs a command; an error is shown in an error box.
+    bool Guarded(const std::function<void()>& ACommand);
+
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+    TTaskRowStyle FRowStyle;
+
+private:
+    void StartDrag();
+    void ShowDropIndicator(const QModelIndex& ATarget, TDropMode AMode);
+    void PopupHeaderMenu(int ASection, const QPoint& AGlobalPos);
+    bool DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow, bool ACurrent);
+    bool InSubTreeOfSelection(const QModelIndex& AIndex) const;
+    int Field(const QString& AName) const;
+
+    TDataMgrTaskTree* FDataMgr = nullptr;
+    bool FWorkBreakdown;
+    TTaskDropIndicator* FDropIndicator;
+    QMenu* FHeaderMenu = nullptr;
+    QPoint FPressPos;
+    QPersistentModelIndex FPressIndex;
+};

@@ -1,0 +1,226 @@
+// Random commands through the inbox list and the work-breakdown list, on
+// both accounts: after every step the list's model holds what a fresh load
+// with the same parameters holds, and the view shows every row of it.
+#include "TaskListsFixture.h"
+
+#include <QRandomGenerator>
+
+using namespace TaskListsFixture;
+
+namespace {
+
+// Every held row as "account|key|kind|parent|order|subject|status",
+// sorted.
+QString Rows(const TDataMgrTaskBase& model)
+{
+    const TMemData& data = *model.MemData();
+    QStringList rows;
+    const QStringList fields = {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex", "Subject", "Status"};
+    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
+        QStringList cells;
+        for (const QString& f : fields)
+            cells << data.SlotValue(slot, data.FieldByName(f)->Index()).toString();
+        rows << cells.join('|');
+    }
+    rows.sort();
+    return rows.join('\n');
+}
+
+class TaskListsProperty : public TTaskListsTest {
+protected:
+    // Folders, projects, tasks and inbox items in both accounts.
+    void SeedWorld()
+    {
+        for (bool cloud : {true, false}) {
+            const QString a = cloud ? "c" : "l";
+            SeedKind(a + "F", gtdFolder, {}, {{"OrderIndex", 1}}, cloud);
+            SeedKind(a + "P", gtdProject, a + "F", {{"OrderIndex", 1}}, cloud);
+            SeedKind(a + "T", gtdTask, a + "P", {{"OrderIndex", 1}}, cloud);
+            SeedKind(a + "G", gtdFolder, {}, {{"OrderIndex", 2}}, cloud);
+            for (int i = 0; i < 4; ++i)
+                SeedKind(a + "I" + QString::number(i), gtdInbox, i % 2 ? a + "F" : QString(),
+                         {{"OrderIndex", 3 + i}}, cloud);
+            SeedKind(a + "J", gtdInbox, a + "I0", {{"OrderIndex", 1}}, cloud);
+        }
+        Folders().LoadFolderProject(true);
+    }
+
+    QList<TTaskRowRef> RandomRows(TFamTaskTreeList& frame, int most)
+    {
+        QList<TTaskRowRef> all;
+        const TMemData* data = frame.MemData();
+        for (int slot = data->FirstSlot(); slot != TMemData::NoSlot; slot = data->NextSlot(slot))
+            all << frame.RowOf(slot);
+        QList<TTaskRowRef> picked;
+        const int count = all.isEmpty() ? 0 : 1 + int(Random.bounded(most));
+        for (int i = 0; i < count && !all.isEmpty(); ++i)
+            picked << all.takeAt(int(Random.bounded(all.size())));
+        return picked;
+    }
+
+    TFolderProjectData RandomNode()
+    {
+        const bool cloud = Random.bounded(2) == 0;
+        const QString a = cloud ? "c" : "l";
+        switch (Random.bounded(4)) {
+        case 0: return NodeOf(cloud, {});
+        case 1: return NodeOf(cloud, a + "F");
+        case 2: return NodeOf(cloud, a + "P", fptProject);
+        default: return NodeOf(cloud, a + "G");
+        }
+    }
+
+    // One step common to both lists; true when it did something.
+    void CommonStep(TFamTaskTreeList& frame, int kind)
+    {
+        switch (kind) {
+        case 0: { // keyboard row
+            const QList<TTaskRowRef> rows = RandomRows(frame, 1);
+            if (rows.isEmpty() || Random.bounded(4) == 0)
+                frame.lstGrid->setCurrentIndex({});
+            else
+                SelectRows(frame, rows);
+            const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
+            frame.EnterKey(mods[Random.bounded(3)]);
+            if (QWidget* editor = QApplication::focusWidget(); editor && editor != frame.lstGrid)
+                QTest::keyClick(editor, Qt::Key_Escape);
+            break;
+        }
+        case 1: { // drop
+            const QList<TTaskRowRef> rows = RandomRows(frame, 2);
+            const QList<TTaskRowRef> target = RandomRows(frame, 1);
+            if (rows.isEmpty() || target.isEmpty())
+                break;
+            SelectRows(frame, rows);
+            const QModelIndex index = frame.IndexOfTask(target[0].CloudAccount, target[0].TaskID);
+            const auto mode = Random.bounded(2) ? TFamTaskTreeList::TDropMode::AddChild
+                                                : TFamTaskTreeList::TDropMode::InsertBefore;
+            if (frame.CanDrop(index, mode))
+                EXPECT_TRUE(frame.DropRows(index, mode));
+            break;
+        }
+        case 2: { // delete
+            SelectRows(frame, RandomRows(frame, 2));
+            frame.DeleteSelected();
+            break;
+        }
+        case 3: { // a subject typed into a cell
+            const QList<TTaskRowRef> rows = RandomRows(frame, 1);
+            if (rows.isEmpty())
+                break;
+            const QModelIndex cell = frame.IndexOfTask(rows[0].CloudAccount, rows[0].TaskID);
+            frame.lstGrid->model()->setData(cell, QStringLiteral("s%1").arg(Random.bounded(1000)));
+            break;
+        }
+        case 4: { // a change made elsewhere: a row moved under another in its editor
+            const QList<TTaskRowRef> rows = RandomRows(frame, 2);
+            if (rows.size() < 2 || rows[0].CloudAccount != rows[1].CloudAccount)
+                break;
+            TFormMgrTaskEdit edit;
+            if (!edit.GetTaskEdit(rows[0].CloudAccount, rows[0].TaskID))
+                break;
+            edit.EditCache();
+            edit.MemData()->FieldByName("ParentID")->SetValue(rows[1].TaskID);
+            edit.PostCache();
+            try {
+                edit.SaveTaskEdit(nullptr);
+            } catch (const std::exception&) {
+                // a cycle is refused
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    QRandomGenerator Random{20251213};
+};
+
+TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
+{
+    SeedWorld();
+    auto frame = Shown<TFamInbox>();
+    TFolderProjectData node = NodeOf(true, {});
+    frame->tvFolderChange(node);
+    for (int step = 0; step < 120; ++step) {
+        const int kind = int(Random.bounded(8));
+        SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
+        if (kind == 5) {
+            node = RandomNode();
+            frame->tvFolderChange(node);
+        } else if (kind == 6) {
+            SelectRows(*frame, RandomRows(*frame, 2));
+            switch (Random.bounded(4)) {
+            case 0: frame->brbInboxToTaskClick(); break;
+            case 1: frame->brbInboxToProjectClick(); break;
+            case 2: frame->brbInboxToNotandumClick(); break;
+            default: frame->brbInboxToMeetingClick(); break;
+            }
+        } else if (kind == 7) {
+            SeedKind(QStringLiteral("n%1").arg(step), gtdInbox, {}, {{"OrderIndex", 50 + step}},
+                     Random.bounded(2) == 0);
+            frame->Refresh();
+        } else {
+            CommonStep(*frame, kind);
+        }
+        Flush();
+        TDataMgrInbox fresh;
+        if (IsAccountRootID(node.TaskID))
+            fresh.LoadInbox(node.CloudAccount);
+        else
+            fresh.LoadRecurseInbox(node.CloudAccount, node.TaskID);
+        ASSERT_EQ(Rows(Inbox()), Rows(fresh));
+        ASSERT_EQ(frame->RowCount(), Inbox().MemData()->RecordCount());
+    }
+}
+
+TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
+{
+    SeedWorld();
+    auto frame = Shown<TFamProjectWBS>();
+    TFolderProjectData node = NodeOf(true, {});
+    std::optional<QString> found;
+    frame->tvFolderChange(node);
+    for (int step = 0; step < 120; ++step) {
+        const int kind = int(Random.bounded(9));
+        SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
+        if (kind == 5) {
+            node = RandomNode();
+            frame->FDataViewType = Random.bounded(2) ? dvtActive : dvtAll;
+            found.reset();
+            frame->tvFolderChange(node);
+        } else if (kind == 6) {
+            SelectRows(*frame, RandomRows(*frame, 3));
+            const TProjectTaskStatus statuses[] = {tstNoBegin, tstDoing, tstCompleted, tstCancel};
+            frame->SetStatus(statuses[Random.bounded(4)]);
+        } else if (kind == 7) {
+            SelectRows(*frame, RandomRows(*frame, 1));
+            switch (Random.bounded(4)) {
+            case 0: frame->brbTaskToProjectClick(); break;
+            case 1: frame->brbTaskToMeetingClick(); break;
+            case 2: frame->brbToTaskClick(); break;
+            default: frame->brbToDelegationClick(); break;
+            }
+        } else if (kind == 8) {
+            found = QStringLiteral("s");
+            frame->Find(*found);
+        } else {
+            CommonStep(*frame, kind);
+        }
+        Flush();
+        TDataMgrProjectWBS fresh;
+        const QString key = IsAccountRootID(node.TaskID) ? QString() : node.TaskID;
+        if (found)
+            fresh.FindTask(*found);
+        else if (frame->FDataViewType == dvtAll)
+            key.isEmpty() ? fresh.LoadTask(node.CloudAccount) : fresh.LoadTask(node.CloudAccount, key);
+        else
+            key.isEmpty() ? fresh.LoadTask(node.CloudAccount, StatusSetActive)
+                          : fresh.LoadTask(node.CloudAccount, key, StatusSetActive);
+        ASSERT_EQ(Rows(Wbs()), Rows(fresh));
+        ASSERT_EQ(frame->RowCount(), Wbs().MemData()->RecordCount());
+    }
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// Pictures of the inbox workspace on both pages and of the work-breakdown
+// list with its remark preview line, for review. Runs only when
+// DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
+// otherwise skipped. Not part of the checks.
+#include "TaskListsFixture.h"
+
+#include "forms/DMIcon.h"
+#include "forms/DialogOptions.h"
+#include "tasks/ui/Form.Inbox.h"
+
+#include <QTabWidget>
+
+using namespace TaskListsFixture;
+
+namespace {
+
+class TaskListsScreens : public TTaskListsTest {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+        TTaskListsTest::SetUp();
+        Icons = std::make_unique<TDMIcon>(Options);
+        const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int order,
+                                 QVariantMap more = {}) {
+            more.insert("Subject", QString::fromUtf8(subject));
+            more.insert("OrderIndex", order);
+            SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
+        };
+        seed("W", gtdFolder, "", "工作", 1);
+        seed("P", gtdProject, "W", "新产品发布", 1, {{"Status", tstDoing}, {"CompletedPercent", 40}});
+        seed("T1", gtdTask, "P", "编写发布说明", 1,
+             {{"Status", tstDoing}, {"CompletedPercent", 60}, {"Remark", "先列出新功能，再请产品经理审阅"},
+              {"EstimatedTime", 90}, {"StartDT", Seconds(DayAt(-1, 9))}, {"Quadrant", 1}});
+        seed("T2", gtdTask, "P", "准备演示环境", 2,
+             {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(-2, 14))}, {"Remark", "需要两台演示机"}});
+        seed("T3", gtdDelegation, "P", "联系媒体", 3, {{"Status", tstCompleted}, {"CompletedPercent", 100}});
+        seed("M", gtdMeeting, "W", "发布评审会", 2, {{"Status", tstNoBegin}, {"Quadrant", 2}});
+        seed("I1", gtdInbox, "", "整理下季度预算的想法", 3, {{"Flagging", 1}});
+        seed("I2", gtdInbox, "", "给客户回电话", 4, {{"Quadrant", 1}, {"EstimatedTime", 15}});
+        seed("I3", gtdInbox, "I2", "确认报价单版本", 1);
+        seed("I4", gtdInbox, "W", "读《高效能人士的七个习惯》", 5, {{"Context", "在家"}});
+        Folders().LoadFolderProject(true);
+        for (const char* key : {"W"})
+            States().SetExpanded(true, QLatin1String(key), true);
+        States().SetExpanded(true, CloudRootID, true);
+    }
+    void TearDown() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            return;
+        Icons.reset();
+        TTaskListsTest::TearDown();
+    }
+
+    TMemoryDialogOptions Options;
+    std::unique_ptr<TDMIcon> Icons;
+};
+
+TEST_F(TaskListsScreens, InboxWorkspaceOnBothPagesAndTheWorkBreakdown)
+{
+    {
+        TFmInbox workspace;
+        workspace.resize(1400, 820);
+        workspace.LoadInitData();
+        workspace.ActivatePage();
+        workspace.show();
+        workspace.FFamInbox->lstGrid->expandAll();
+        Select(*workspace.FFamInbox, {"I2"});
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("inbox-workspace.png")));
+        workspace.pgcClient->setCurrentWidget(workspace.tsInboxCirculate);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("inbox-workspace-templates.png")));
+    }
+    Flush();
+    TFamProjectWBS wbs;
+    wbs.resize(1100, 420);
+    wbs.InitFrameState();
+    wbs.FDataViewType = dvtAll;
+    wbs.tvFolderChange(NodeOf(true, "W"));
+    wbs.lstGrid->expandAll();
+    wbs.btnPreviewContentClick();
+    Select(wbs, {"T1"});
+    wbs.show();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&wbs, QStringLiteral("work-breakdown-preview.png")));
+}
+
+} // namespace
