@@ -20,14 +20,18 @@ TSchedulerDateNavigator::TSchedulerDateNavigator(QWidget* AParent) : QWidget(APa
         month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         month->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
         month->setGridVisible(false);
-        month->setNavigationBarVisible(i == 0);
+        month->setNavigationBarVisible(true);
         month->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         connect(month, &QCalendarWidget::clicked, this, &TSchedulerDateNavigator::Clicked);
+        // Paging any month pages all three.
+        connect(month, &QCalendarWidget::currentPageChanged, this, [this, i](int year, int monthNumber) {
+            if (!FPaging)
+                ShowMonth(QDate(year, monthNumber, 1).addMonths(-static_cast<int>(i)));
+        });
         layout->addWidget(month);
         FMonths[i] = month;
     }
     layout->addStretch(1);
-    connect(FMonths[0], &QCalendarWidget::currentPageChanged, this, &TSchedulerDateNavigator::PageChanged);
     const QDate today = Platform::Clock().Now().date();
     ShowMonth(QDate(today.year(), today.month(), 1));
 }
@@ -44,12 +48,6 @@ void TSchedulerDateNavigator::ShowMonth(const QDate& AFirstMonth)
     }
     FPaging = false;
     Mark();
-}
-
-void TSchedulerDateNavigator::PageChanged(int AYear, int AMonth)
-{
-    if (!FPaging)
-        ShowMonth(QDate(AYear, AMonth, 1));
 }
 
 void TSchedulerDateNavigator::SetFirstDayOfWeek(Qt::DayOfWeek ADay)

@@ -1,6 +1,6 @@
 #pragma once
 // TSchedulerDateNavigator: the calendar's date navigator, three months one
-// under the other. The arrows of the first month page all three together;
+// under the other. Paging any of them pages all three together;
 // a click on a day of any of them raises DateSelected. The days the
 // scheduler shows are marked.
 //
@@ -30,7 +30,6 @@ signals:
     void DateSelected(const QDate& ADate);
 
 private:
-    void PageChanged(int AYear, int AMonth);
     void Clicked(const QDate& ADate);
     void Mark();
 

@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -221,7 +222,8 @@ TSchedulerMetrics TSchedulerWidget::MetricsFor(const QFontMetricsF& fm) const
 {
     TSchedulerMetrics m;
     const double line = std::ceil(fm.height());
-    m.HeaderHeight = line + 10;
+    // The lunar day goes on a line of its own when a header is narrow.
+    m.HeaderHeight = FOptions.ShowLunar ? 2 * line + 8 : line + 10;
     m.RulerWidth = std::ceil(fm.horizontalAdvance(QStringLiteral("00:00"))) + 16;
     m.SlotHeight = line + 6;
     m.BarHeight = line + 6;
@@ -714,10 +716,34 @@ void TSchedulerWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void TSchedulerWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     // Viewport events arrive here in the viewport's coordinates.
+    if (IsDayColumnView(FLayout.View) && event->pos().x() < FLayout.Metrics.RulerWidth &&
+        event->pos().y() >= FixedTop()) {
+        RulerMenu(event->globalPos());
+        return;
+    }
     const TSchedulerHit hit = HitAt(event->pos());
     if (hit.Event >= 0)
         SelectEvent(hit.Event);
     emit ContextMenuRequested(hit.Event, event->globalPos());
+}
+
+void TSchedulerWidget::RulerMenu(const QPoint& AGlobalPos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmTimeRuler"));
+    for (int minutes : {60, 30, 15, 10, 6, 5}) {
+        QAction* action = menu.addAction(QStringLiteral("%1 分钟").arg(minutes));
+        action->setCheckable(true);
+        action->setChecked(FOptions.TimeScaleMinutes == minutes);
+        connect(action, &QAction::triggered, this, [this, minutes] {
+            TSchedulerOptions options = FOptions;
+            options.TimeScaleMinutes = minutes;
+            SetOptions(options);
+            Relayout();
+            EnsureVisible(FSelStart);
+        });
+    }
+    menu.exec(AGlobalPos);
 }
 
 bool TSchedulerWidget::viewportEvent(QEvent* event)
@@ -924,9 +950,16 @@ void TSchedulerWidget::PaintEventBox(QPainter& p, const TSchedulerEventBox& box,
     }
     p.setPen(selected ? pal.color(QPalette::HighlightedText)
                       : (style.Color.isValid() ? style.Color : pal.color(QPalette::WindowText)));
-    const QString caption = showTime ? TimeText(e) + QLatin1Char(' ') + e.Caption : e.Caption;
+    QString caption = e.Caption;
+    if (showTime) {
+        // The time only where it leaves room for the caption.
+        const QString time = TimeText(e);
+        const QFontMetrics fm = p.fontMetrics();
+        if (fm.horizontalAdvance(time) + 3 * fm.averageCharWidth() <= text.width())
+            caption = time + QLatin1Char(' ') + caption;
+    }
     const double line = p.fontMetrics().height();
-    const int flags = Qt::AlignLeft | Qt::AlignTop | (text.height() >= 2 * line ? Qt::TextWordWrap : 0);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (text.height() >= 2 * line ? Qt::TextWrapAnywhere : 0);
     p.drawText(text, flags, caption);
 }
 
@@ -1005,8 +1038,17 @@ void TSchedulerWidget::PaintDayColumns(QPainter& p, const TSchedulerLayoutResult
         p.setPen(line);
         p.drawRect(header);
         p.setPen(pal.color(QPalette::ButtonText));
-        const QString text = p.fontMetrics().elidedText(day.Header, Qt::ElideRight, int(header.width() - 6));
-        p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, text);
+        const QFontMetrics fm = p.fontMetrics();
+        const int room = int(header.width() - 6);
+        const int comma = day.Header.indexOf(QStringLiteral(", "));
+        if (fm.horizontalAdvance(day.Header) > room && comma > 0 && header.height() >= 2 * fm.height()) {
+            // Date and lunar day on two lines.
+            const QString first = fm.elidedText(day.Header.left(comma + 1), Qt::ElideRight, room);
+            const QString second = fm.elidedText(day.Header.mid(comma + 2), Qt::ElideRight, room);
+            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, first + QLatin1Char('\n') + second);
+        } else {
+            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, fm.elidedText(day.Header, Qt::ElideRight, room));
+        }
         p.fillRect(QRectF(day.HeaderRect.left(), m.HeaderHeight, day.HeaderRect.width(), layout.BarBandHeight),
                    printing ? QColor(Qt::white) : pal.color(QPalette::Base));
         p.setPen(line);
@@ -1094,8 +1136,17 @@ void TSchedulerWidget::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult& 
         p.drawRect(r);
         p.setPen(pal.color(QPalette::ButtonText));
         const QRectF visible = r.intersected(QRectF(0, 0, layout.Content.width(), half));
+        // A narrow column takes a shorter caption before it is cut.
+        const QFontMetrics fm = p.fontMetrics();
+        const int room = int(visible.width() - 8);
+        const QDate date = SchedulerSecondsToDate(c.Start);
+        QString caption = c.Caption;
+        for (const QString& shorter : {QStringLiteral("%1月%2日").arg(date.month()).arg(date.day()),
+                                       QStringLiteral("%1日").arg(date.day())})
+            if (fm.horizontalAdvance(caption) > room && c.Finish - c.Start <= 7 * SchedulerSecondsPerDay)
+                caption = shorter;
         p.drawText(visible.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(c.Caption, Qt::ElideRight, int(visible.width() - 8)));
+                   fm.elidedText(caption, Qt::ElideRight, room));
     }
     for (const TSchedulerGridColumn& c : layout.MinorColumns) {
         const QRectF r(c.X, half, c.Width, half);

@@ -24,6 +24,9 @@
 // - Row colours and fonts follow TTaskRowStyle's calendar rules; the
 //   pictures of an event come from DMIcon's imgCalendar when the icon
 //   module exists.
+// - A right click on the time ruler offers the time scales 60, 30, 15,
+//   10, 6 and 5 minutes, for this widget until the options are applied
+//   again.
 // - Paint(APainter, ARect) draws the whole current view into a rectangle
 //   (printing); the screen paints the part in the viewport.
 //
@@ -185,6 +188,8 @@ private:
     void MoveSlotSelection(int ASlots, bool AExtend);
     void EnsureVisible(qint64 ASeconds);
     void ShiftGrid(int AColumns);
+    // The time ruler's menu of time scales (60 to 5 minutes).
+    void RulerMenu(const QPoint& AGlobalPos);
     void SetViewType(TCalendarView AView, const QDate& ADate);
     QString TimeText(const TSchedulerEvent& AEvent) const;
 

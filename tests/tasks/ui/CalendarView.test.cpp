@@ -364,6 +364,26 @@ TEST_F(CalendarView, TheWorkWeekFollowsTheWorkDayOptions)
     EXPECT_EQ(shown(), "12-30 01-01 01-02 01-03 01-04");
 }
 
+TEST_F(CalendarView, AWriteThatFailsLeavesTheRowAndTheScreenAsTheyWere)
+{
+    SeedEvent("A", DayAt(0, 9), DayAt(0, 10));
+    auto frame = ShownFrame(cdvDay);
+    TSchedulerWidget& s = *frame->shdView;
+    FailUpdateOf("A");
+    const TSchedulerEvent before = s.Events().At(EventOf(s, "A"));
+    MoveBySlots(s, EventOf(s, "A"), 2);
+    EXPECT_EQ(Stored("A", "StartDT"), Sec(DayAt(0, 9)));
+    EXPECT_EQ(Boxes().Asked.size(), 1) << "the failure is shown";
+    EXPECT_EQ(Cal().MemData()->State(), dsBrowse);
+    const TSchedulerEvent after = s.Events().At(EventOf(s, "A"));
+    EXPECT_EQ(after.Start, before.Start);
+    EXPECT_EQ(after.Finish, before.Finish);
+    // The frame stays usable: the next write goes through.
+    Db().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER FailUpdate;"));
+    MoveBySlots(s, EventOf(s, "A"), 2);
+    EXPECT_EQ(Stored("A", "StartDT"), Sec(DayAt(0, 10)));
+}
+
 TEST_F(CalendarView, PrintsTheViewOnAPage)
 {
     SeedEvent("A", DayAt(0, 9), DayAt(0, 10), {}, true, {{"Subject", QStringLiteral("打印的事件")}});
