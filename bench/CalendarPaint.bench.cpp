@@ -7,10 +7,11 @@
 //   with its colours, time and caption) into an image, over drawing the
 //   same captions as plain text in a grid of the same rectangles with
 //   QPainter.
-//   At this density a day holds dozens of side-by-side lanes a few pixels
+//   With 2,000 events a day holds dozens of side-by-side lanes a few pixels
 //   wide: the scheduler writes no caption into a box narrower than a
 //   letter (shown_captions counts those it writes), the baseline draws
 //   every caption clipped to its box.
+#include "BenchSupport.h"
 #include "tasks/ui/SchedulerWidget.h"
 
 #include <benchmark/benchmark.h>
@@ -19,39 +20,16 @@
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
 #include <chrono>
 #include <random>
 #include <vector>
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int Rounds = 15;
-
-QApplication* MakeApplication()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "daymark_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
-QApplication* const Application = MakeApplication();
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // The calendar model's columns that the scheduler reads, with the events of
 // the work week of 2026-12-14 (Monday) at quarter hours between 7:00 and
@@ -92,6 +70,7 @@ void FillEvents(TMemData& data, int count)
 
 void CalendarPaint(benchmark::State& state)
 {
+    BenchSupport::EnsureWidgetApplication();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         state.SkipWithError("a core application without widgets was made before this benchmark");
         return;
@@ -130,7 +109,7 @@ void CalendarPaint(benchmark::State& state)
                 const auto start = std::chrono::steady_clock::now();
                 scheduler.Paint(painter, QRectF(QPointF(0, 0), QSizeF(size)));
                 painter.end();
-                paintTime = Seconds(start);
+                paintTime = Since(start);
             } else {
                 const auto start = std::chrono::steady_clock::now();
                 painter.setPen(Qt::black);
@@ -139,7 +118,7 @@ void CalendarPaint(benchmark::State& state)
                     painter.drawText(box->Rect, Qt::AlignLeft | Qt::AlignTop, events.At(box->Event).Caption);
                 }
                 painter.end();
-                textTime = Seconds(start);
+                textTime = Since(start);
             }
         }
         state.SetIterationTime(paintTime);

@@ -11,18 +11,13 @@
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceLeftPanel.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int DesignedLeftWidth = 250;
-
-} // namespace
 
 TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
 {
@@ -98,7 +93,7 @@ TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbPrint, &QAction::triggered, FFamCalendarView, &TFamCalendar::Print);
     connect(brbPreview, &QAction::triggered, FFamCalendarView, &TFamCalendar::Preview);
 
-    splLeft->setSizes({LeftBarWidth(), 800});
+    splLeft->setSizes({SharedLeftBarWidth(), 800});
 }
 
 TFmCalendar::~TFmCalendar()
@@ -123,11 +118,6 @@ void TFmCalendar::CalendarViewChange()
 {
     if (QAction* button = ViewButton(FFamCalendarView->CalendarView()))
         button->setChecked(true);
-}
-
-int TFmCalendar::LeftBarWidth() const
-{
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
 }
 
 TDataMgrCalendar* TFmCalendar::DataMgrCalendar() const
@@ -162,10 +152,7 @@ void TFmCalendar::ActivatePage()
 
 void TFmCalendar::LeftShow()
 {
-    const int width = LeftBarWidth();
-    const QList<int> sizes = splLeft->sizes();
-    if (sizes.size() == 2 && sizes[0] != width)
-        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    ApplySharedLeftBarWidth(splLeft);
 }
 
 void TFmCalendar::Refresh()
@@ -203,6 +190,5 @@ void TFmCalendar::brbRefreshClick()
 
 void TFmCalendar::splLeftMoved()
 {
-    if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+    StoreSharedLeftBarWidth(pnlLeft);
 }

@@ -68,6 +68,5 @@ private:
     void brbRefreshClick();
     void CalendarViewChange();
     void splLeftMoved();
-    int LeftBarWidth() const;
     TDataMgrCalendar* DataMgrCalendar() const;
 };
