@@ -14,6 +14,9 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 using namespace CalendarFixture;
 
@@ -324,10 +327,12 @@ TEST_F(CalendarView, NewRecordsAndOpeningGoThroughTheEditors)
     const int rows = LiveKeys(false).size();
 
     // A folder is selected: the new task is still top level, in its account.
+    // Shift+Down widens the selection by a slot.
     ClickAt(s, DayAt(0, 10));
+    QTest::keyClick(&s, Qt::Key_Down, Qt::ShiftModifier);
     workspace.brbNewTask->trigger();
     workspace.FFamCalendarView->brbNewDelegation->trigger();
-    EXPECT_EQ(opened, (QStringList{"6|local||new|1 10:00|1 10:30", "7|local||new|1 10:00|1 10:30"}));
+    EXPECT_EQ(opened, (QStringList{"6|local||new|1 10:00|1 11:00", "7|local||new|1 10:00|1 11:00"}));
     EXPECT_EQ(LiveKeys(false).size(), rows) << "nothing stored until the editor saves";
 
     // A double-click opens the record's own editor, or only brings an open
@@ -343,7 +348,17 @@ TEST_F(CalendarView, NewRecordsAndOpeningGoThroughTheEditors)
     }
     QTest::mouseDClick(s.viewport(), Qt::LeftButton, Qt::NoModifier, at);
     workspace.FFamCalendarView->brbOpenEvent->trigger();
-    EXPECT_EQ(opened, (QStringList{"8|local|LF|N|1 09:00|", "8|local|LF|N|1 09:00|"}));
+    QTest::keyClick(&s, Qt::Key_Return);
+    EXPECT_EQ(opened, (QStringList{"8|local|LF|N|1 09:00|", "8|local|LF|N|1 09:00|", "8|local|LF|N|1 09:00|"}));
+
+    // The menus: the event's over an event, the calendar's elsewhere.
+    TFamCalendar& frame = *workspace.FFamCalendarView;
+    for (const auto& [point, menu] : {std::pair{at, frame.pmEvent}, std::pair{QPoint(at.x(), at.y() + 200), frame.pmCalendar}}) {
+        QContextMenuEvent request(QContextMenuEvent::Mouse, point, s.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(s.viewport(), &request);
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+    }
     for (TRecordEditor editor : {TRecordEditor::Task, TRecordEditor::Meeting, TRecordEditor::Notandum})
         RecordEditors().Register(editor, {});
 }
@@ -397,6 +412,15 @@ TEST_F(CalendarView, PrintsTheViewOnAPage)
     frame->Print();
     SetPrintDialog({});
     EXPECT_GT(QFileInfo(file).size(), 1000);
+
+    // The preview paints the same page, then closes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    closer.start(50);
+    frame->Preview();
 }
 
 } // namespace
