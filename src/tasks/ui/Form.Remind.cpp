@@ -1,23 +1,17 @@
 #include "tasks/ui/Form.Remind.h"
 
-#include "core/UnvisibleOptions.h"
 #include "forms/Frame.AccountTreeView.h"
 #include "forms/GuardedCommand.h"
 #include "tasks/store/FormMgr.RemindEdit.h"
 #include "tasks/ui/Frame.Remind.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceLeftPanel.h"
 
 #include <QAction>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int DesignedLeftWidth = 250;
-
-} // namespace
 
 TFmRemind::TFmRemind(QWidget* AParent) : TFmWorkspace(AParent)
 {
@@ -59,12 +53,7 @@ TFmRemind::TFmRemind(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbDeleteRemind, &QAction::triggered, this, [this] { brbDeleteRemindClick(); });
     connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
 
-    splLeft->setSizes({LeftBarWidth(), 800});
-}
-
-int TFmRemind::LeftBarWidth() const
-{
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
+    splLeft->setSizes({SharedLeftBarWidth(), 800});
 }
 
 void TFmRemind::LoadInitData()
@@ -76,10 +65,7 @@ void TFmRemind::LoadInitData()
 
 void TFmRemind::LeftShow()
 {
-    const int width = LeftBarWidth();
-    const QList<int> sizes = splLeft->sizes();
-    if (sizes.size() == 2 && sizes[0] != width)
-        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    ApplySharedLeftBarWidth(splLeft);
 }
 
 void TFmRemind::Refresh()
@@ -89,8 +75,7 @@ void TFmRemind::Refresh()
 
 void TFmRemind::splLeftMoved()
 {
-    if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+    StoreSharedLeftBarWidth(pnlLeft);
 }
 
 void TFmRemind::brbNewRemindClick()

@@ -5,6 +5,7 @@
 #include "forms/Form.Workspace.h"
 #include "forms/ProgramMain.h"
 #include "tasks/store/Remind.ModuleLogic.h"
+#include "tasks/ui/Form.Calendar.h"
 #include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.Inbox.h"
@@ -54,6 +55,7 @@ void RegisterTaskWindows()
         [](TMainFormHooks& hooks, TDataMgrCenter&) { hooks.OpenNewItemEditor = OpenNewItemEditor; });
     RegisterEditForm(efkRemind, [] { return new TFmRemindEdit; });
     WorkspaceRegistry().Register(nviInbox, [](QWidget* AParent) { return new TFmInbox(AParent); });
+    WorkspaceRegistry().Register(nviCalendar, [](QWidget* AParent) { return new TFmCalendar(AParent); });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {
         TFmRemindEdit::ShowForm(std::move(ARemindEdit));

@@ -1,0 +1,1162 @@
+#include "tasks/ui/SchedulerWidget.h"
+
+#include "core/PebbleCore.DateFunc.h"
+#include "forms/DMIcon.h"
+#include "platform/Clock.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
+
+qint64 FloorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+bool IsDayColumnView(TCalendarView view)
+{
+    return view == cdvDay || view == cdvWorkWeek || view == cdvWeek;
+}
+
+QString ClockText(qint64 seconds)
+{
+    const qint64 secondOfDay = seconds - SchedulerDateToSeconds(SchedulerSecondsToDate(seconds));
+    return QStringLiteral("%1:%2").arg(secondOfDay / 3600).arg(secondOfDay % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TSchedulerWidget::TSchedulerWidget(QWidget* AParent)
+    : QAbstractScrollArea(AParent), FRowStyle(TTaskRowStyleRules::Calendar())
+{
+    setObjectName(QStringLiteral("shdView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    const QDate today = Platform::Clock().Now().date();
+    FView = SchedulerSwitchView(cdvWorkWeek, today, FOptions);
+}
+
+TSchedulerWidget::~TSchedulerWidget()
+{
+    if (FData)
+        FData->RemoveObserver(this);
+}
+
+// ---------------------------------------------------------------- storage
+
+void TSchedulerWidget::SetDataSet(TMemData* AData)
+{
+    if (FData == AData) {
+        Stale();
+        return;
+    }
+    if (FData)
+        FData->RemoveObserver(this);
+    FData = AData;
+    if (FData)
+        FData->AddObserver(this);
+    Stale();
+}
+
+void TSchedulerWidget::MemDataDestroyed(TMemData* dataSet)
+{
+    if (dataSet == FData)
+        FData = nullptr;
+    Stale();
+}
+
+void TSchedulerWidget::Stale()
+{
+    FStale = true;
+    FLayoutStale = true;
+    // Event indexes change with a new reading: a drag under way ends.
+    if (FDrag.Kind == TDrag::Move || FDrag.Kind == TDrag::ResizeStart || FDrag.Kind == TDrag::ResizeFinish)
+        FDrag = {};
+    viewport()->update();
+}
+
+void TSchedulerWidget::ReadEvents()
+{
+    FStale = false;
+    FLayoutStale = true;
+    std::vector<TSchedulerEvent> events;
+    FBookmarks.clear();
+    FStates.clear();
+    if (!FData || !FData->Active()) {
+        FEvents.Assign(std::move(events));
+        return;
+    }
+    const TMemData& d = *FData;
+    auto index = [&d](const char* name) {
+        const TMemField* f = d.FindField(QLatin1String(name));
+        return f ? f->Index() : -1;
+    };
+    const int subject = index("Subject"), start = index("CalendarStartDT"), finish = index("CalendarFinishDT"),
+              key = index("TaskID"), account = index("CloudAccount"), gtd = index("GTDType"),
+              projectType = index("ProjectType"), quadrant = index("Quadrant"), status = index("Status"),
+              flagging = index("Flagging");
+    auto seconds = [&d](int slot, int field) -> qint64 {
+        if (field < 0 || d.SlotIsNull(slot, field))
+            return NoDate;
+        return FloorDiv(d.SlotInt64(slot, field), 1000);
+    };
+    auto integer = [&d](int slot, int field, int none) -> int {
+        if (field < 0 || d.SlotIsNull(slot, field))
+            return none;
+        return static_cast<int>(d.SlotInt64(slot, field));
+    };
+    std::vector<int> rowSlots;
+    d.CollectSlots(rowSlots);
+    events.reserve(rowSlots.size());
+    FBookmarks.reserve(rowSlots.size());
+    FStates.reserve(rowSlots.size());
+    for (int slot : rowSlots) {
+        TSchedulerEvent e;
+        e.Key = key >= 0 ? d.SlotText(slot, key) : QString();
+        e.CloudAccount = integer(slot, account, 0) != 0;
+        e.Start = seconds(slot, start);
+        e.Finish = seconds(slot, finish);
+        if (e.Finish == NoDate)
+            e.Finish = e.Start;
+        e.Caption = subject >= 0 ? d.SlotText(slot, subject) : QString();
+        e.GTDType = integer(slot, gtd, -1);
+        e.ProjectType = integer(slot, projectType, 0);
+        e.Quadrant = integer(slot, quadrant, 0);
+        e.Status = integer(slot, status, -1);
+        e.Flagging = integer(slot, flagging, 0) != 0;
+        events.push_back(std::move(e));
+        FBookmarks.push_back(d.SlotBookmark(slot));
+        FStates.push_back(TTaskRowStyle::StateOf(d, slot));
+    }
+    FEvents.Assign(std::move(events));
+}
+
+const TSchedulerEvents& TSchedulerWidget::Events()
+{
+    if (FStale)
+        ReadEvents();
+    return FEvents;
+}
+
+TBookmark TSchedulerWidget::EventBookmark(int AEvent)
+{
+    Events();
+    return AEvent >= 0 && AEvent < static_cast<int>(FBookmarks.size()) ? FBookmarks[size_t(AEvent)] : TBookmark{};
+}
+
+const TTaskRowState& TSchedulerWidget::EventState(int AEvent)
+{
+    static const TTaskRowState none;
+    Events();
+    return AEvent >= 0 && AEvent < static_cast<int>(FStates.size()) ? FStates[size_t(AEvent)] : none;
+}
+
+// ---------------------------------------------------------------- view and layout
+
+void TSchedulerWidget::SetView(const TSchedulerView& AView)
+{
+    const bool typeChanged = AView.View != FView.View;
+    FView = AView;
+    FLayoutStale = true;
+    // The slot selection follows the view to its first day unless it lies
+    // in a day the view shows.
+    const QList<QDate> days = TSchedulerLayout::VisibleDays(FView, FOptions);
+    bool inside = false;
+    for (const QDate& d : days)
+        if (HasSlotSelection() && SchedulerSecondsToDate(FSelStart) == d)
+            inside = true;
+    if (FView.View == cdvTimeGrid)
+        inside = HasSlotSelection() && SchedulerSecondsToDate(FSelStart) == FView.Anchor;
+    if (!inside) {
+        const qint64 day = SchedulerDateToSeconds(FView.Anchor);
+        const qint64 slot = static_cast<qint64>(FOptions.TimeScaleMinutes) * 60;
+        const qint64 begin = day + FloorDiv(FOptions.WorkBeginMinute * 60, slot) * slot;
+        FSelStart = begin;
+        FSelFinish = begin + slot;
+    }
+    if (typeChanged)
+        verticalScrollBar()->setValue(0);
+    Relayout();
+    if (IsDayColumnView(FView.View))
+        EnsureVisible(FSelStart);
+    emit SelectionChanged();
+    emit ViewShown();
+}
+
+void TSchedulerWidget::SetShowPictures(bool AShow)
+{
+    FShowPictures = AShow;
+    viewport()->update();
+}
+
+void TSchedulerWidget::SetOptions(const TSchedulerOptions& AOptions)
+{
+    FOptions = AOptions.Clamped();
+    FLayoutStale = true;
+    viewport()->update();
+}
+
+TSchedulerMetrics TSchedulerWidget::MetricsFor(const QFontMetricsF& fm) const
+{
+    TSchedulerMetrics m;
+    const double line = std::ceil(fm.height());
+    // The lunar day goes on a line of its own when a header is narrow.
+    m.HeaderHeight = FOptions.ShowLunar ? 2 * line + 8 : line + 10;
+    m.RulerWidth = std::ceil(fm.horizontalAdvance(QStringLiteral("00:00"))) + 16;
+    m.SlotHeight = line + 6;
+    m.BarHeight = line + 6;
+    m.CellDateHeight = line + 4;
+    m.GridHeaderHeight = 2 * (line + 8);
+    m.GridRowHeight = line + 8;
+    return m;
+}
+
+const TSchedulerEvents& TSchedulerWidget::ShownEvents()
+{
+    const TSchedulerEvents& events = Events();
+    if (!FDrag.Started || !FDrag.Times || FDrag.Event < 0 || FDrag.Event >= events.Count())
+        return events;
+    std::vector<TSchedulerEvent> items = events.Items();
+    items[size_t(FDrag.Event)].Start = FDrag.Times->Start;
+    items[size_t(FDrag.Event)].Finish = FDrag.Times->Finish;
+    FPreviewEvents.Assign(std::move(items));
+    return FPreviewEvents;
+}
+
+void TSchedulerWidget::Relayout()
+{
+    const TSchedulerEvents& events = ShownEvents();
+    FLayout = TSchedulerLayout::Layout(events, FView, FOptions, QSizeF(viewport()->size()),
+                                       MetricsFor(QFontMetricsF(font())));
+    FLayoutStale = false;
+    UpdateScrollBars();
+}
+
+const TSchedulerLayoutResult& TSchedulerWidget::Layout()
+{
+    if (FStale || FLayoutStale)
+        Relayout();
+    return FLayout;
+}
+
+double TSchedulerWidget::FixedTop() const
+{
+    if (IsDayColumnView(FLayout.View))
+        return FLayout.Metrics.HeaderHeight + FLayout.BarBandHeight;
+    if (FLayout.View == cdvTimeGrid)
+        return FLayout.Metrics.GridHeaderHeight;
+    return 0;
+}
+
+void TSchedulerWidget::UpdateScrollBars()
+{
+    const int overflow =
+        FLayout.View == cdvMonth ? 0 : std::max(0, static_cast<int>(std::ceil(FLayout.Content.height())) -
+                                                       viewport()->height());
+    verticalScrollBar()->setRange(0, overflow);
+    verticalScrollBar()->setPageStep(std::max(1, viewport()->height() - static_cast<int>(FixedTop())));
+    verticalScrollBar()->setSingleStep(static_cast<int>(FLayout.Metrics.SlotHeight));
+}
+
+QPointF TSchedulerWidget::ToContent(const QPointF& p) const
+{
+    if (p.y() < FixedTop())
+        return p;
+    return QPointF(p.x(), p.y() + verticalScrollBar()->value());
+}
+
+QPointF TSchedulerWidget::ToViewport(const QPointF& p) const
+{
+    if (p.y() < FixedTop())
+        return p;
+    return QPointF(p.x(), p.y() - verticalScrollBar()->value());
+}
+
+TSchedulerHit TSchedulerWidget::HitAt(const QPoint& pos)
+{
+    const TSchedulerLayoutResult& layout = Layout();
+    TSchedulerHit hit = TSchedulerLayout::HitTest(layout, ToContent(pos), ShownEvents());
+    if (layout.View == cdvTimeGrid && hit.Kind != TSchedulerHitKind::None && hit.Time == 0) {
+        // A bar names no time: take the column under the point.
+        for (const TSchedulerGridColumn& c : layout.MinorColumns)
+            if (pos.x() >= c.X && pos.x() < c.X + c.Width) {
+                hit.Time = c.Start;
+                hit.Date = SchedulerSecondsToDate(c.Start);
+            }
+    }
+    return hit;
+}
+
+std::optional<QPointF> TSchedulerWidget::PointOfTime(qint64 ASeconds)
+{
+    const TSchedulerLayoutResult& layout = Layout();
+    const QDate date = SchedulerSecondsToDate(ASeconds);
+    if (IsDayColumnView(layout.View)) {
+        for (const TSchedulerDay& day : layout.Days) {
+            if (day.Date != date)
+                continue;
+            for (int i = 0; i < layout.Slots.size(); ++i)
+                if (TSchedulerLayout::SlotStart(layout, date, i) + layout.Slots[i].Minutes * 60 > ASeconds)
+                    return ToViewport(QPointF(day.BodyRect.left() + 4, layout.Slots[i].Top + 3));
+        }
+        return std::nullopt;
+    }
+    if (layout.View == cdvMonth) {
+        for (const TSchedulerMonthCell& cell : layout.Cells)
+            if (cell.Date == date)
+                return QPointF(cell.Rect.left() + 4, cell.Rect.bottom() - 3);
+        return std::nullopt;
+    }
+    for (const TSchedulerGridColumn& c : layout.MinorColumns)
+        if (ASeconds >= c.Start && ASeconds < c.Finish)
+            return ToViewport(QPointF(c.X + 2, layout.Content.bottom() - 3));
+    return std::nullopt;
+}
+
+QRectF TSchedulerWidget::EventRect(int AEvent)
+{
+    const TSchedulerLayoutResult& layout = Layout();
+    auto find = [AEvent](const std::vector<TSchedulerEventBox>& boxes) -> std::optional<QRectF> {
+        for (const TSchedulerEventBox& b : boxes)
+            if (b.Event == AEvent)
+                return b.Rect;
+        return std::nullopt;
+    };
+    std::optional<QRectF> rect = find(layout.Bars);
+    if (!rect)
+        rect = find(layout.Boxes);
+    if (!rect)
+        rect = find(layout.GridBars);
+    if (!rect)
+        for (const TSchedulerMonthCell& cell : layout.Cells)
+            if ((rect = find(cell.Lines)))
+                break;
+    if (!rect)
+        return {};
+    const QPointF topLeft = ToViewport(rect->topLeft());
+    return QRectF(topLeft, rect->size());
+}
+
+void TSchedulerWidget::EnsureVisible(qint64 ASeconds)
+{
+    const TSchedulerLayoutResult& layout = Layout();
+    if (!IsDayColumnView(layout.View) || layout.Slots.isEmpty())
+        return;
+    const qint64 secondOfDay = ASeconds - SchedulerDateToSeconds(SchedulerSecondsToDate(ASeconds));
+    int slot = 0;
+    while (slot + 1 < layout.Slots.size() && layout.Slots[slot + 1].StartMinute * 60 <= secondOfDay)
+        ++slot;
+    const double top = layout.Slots[slot].Top - FixedTop();
+    const double visible = viewport()->height() - FixedTop();
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(static_cast<int>(top));
+    else if (top + layout.Metrics.SlotHeight > bar->value() + visible)
+        bar->setValue(static_cast<int>(top + layout.Metrics.SlotHeight - visible));
+}
+
+void TSchedulerWidget::SetViewType(TCalendarView AView, const QDate& ADate)
+{
+    SetView(SchedulerSwitchView(AView, ADate, FOptions));
+}
+
+void TSchedulerWidget::ShiftGrid(int AColumns)
+{
+    const TSchedulerLayoutResult& layout = Layout();
+    if (layout.MinorColumns.empty())
+        return;
+    const TSchedulerGridColumn& first = layout.MinorColumns.front();
+    FView.GridStart = first.Start + static_cast<qint64>(AColumns) * (first.Finish - first.Start);
+    FView.Anchor = SchedulerSecondsToDate(FView.GridStart);
+    Relayout();
+    viewport()->update();
+    emit ViewShown();
+}
+
+// ---------------------------------------------------------------- selection
+
+void TSchedulerWidget::SetSlotSelection(qint64 AStart, qint64 AFinish)
+{
+    FSelStart = std::min(AStart, AFinish);
+    FSelFinish = std::max(AStart, AFinish);
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+int TSchedulerWidget::SelectedEvent()
+{
+    if (FSelectedEvent.IsEmpty())
+        return -1;
+    Events();
+    for (size_t i = 0; i < FBookmarks.size(); ++i)
+        if (FBookmarks[i] == FSelectedEvent)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TSchedulerWidget::SelectEvent(int AEvent)
+{
+    const TBookmark mark = EventBookmark(AEvent);
+    if (mark == FSelectedEvent)
+        return;
+    FSelectedEvent = mark;
+    viewport()->update();
+    emit SelectionChanged();
+}
+
+void TSchedulerWidget::MoveSlotSelection(int ASlots, bool AExtend)
+{
+    const qint64 step = static_cast<qint64>(ASlots) * FLayout.MinutesPerSlot * 60;
+    if (!HasSlotSelection())
+        return;
+    SelectEvent(-1);
+    if (AExtend)
+        SetSlotSelection(FSelStart, std::max(FSelStart + FLayout.MinutesPerSlot * 60, FSelFinish + step));
+    else {
+        const qint64 length = static_cast<qint64>(FLayout.MinutesPerSlot) * 60;
+        SetSlotSelection(FSelStart + step, FSelStart + step + length);
+    }
+    const QDate date = SchedulerSecondsToDate(FSelStart);
+    if (!TSchedulerLayout::VisibleDays(FView, FOptions).contains(date) && FView.View != cdvTimeGrid) {
+        const QList<qint64> keep{FSelStart, FSelFinish};
+        SetView(SchedulerNavigatorSelect(FView, date, FOptions));
+        SetSlotSelection(keep[0], keep[1]);
+    }
+    EnsureVisible(FSelStart);
+}
+
+bool TSchedulerWidget::Refused(int AEvent)
+{
+    return CanModify && !CanModify(AEvent);
+}
+
+// ---------------------------------------------------------------- caption box
+
+bool TSchedulerWidget::StartCaptionEdit(const QString& AText)
+{
+    if (FEditor)
+        return false;
+    QRectF rect;
+    const int event = SelectedEvent();
+    if (event >= 0) {
+        if (Events().At(event).ReadOnly || Refused(event))
+            return false;
+        rect = EventRect(event);
+        if (rect.isNull())
+            return false;
+        FEditorEvent = EventBookmark(event);
+    } else if (HasSlotSelection()) {
+        const std::optional<QPointF> at = PointOfTime(FSelStart);
+        if (!at)
+            return false;
+        const TSchedulerLayoutResult& layout = Layout();
+        double width = 160;
+        for (const TSchedulerDay& day : layout.Days)
+            if (day.Date == SchedulerSecondsToDate(FSelStart))
+                width = day.BodyRect.width() - 8;
+        rect = QRectF(*at - QPointF(0, layout.View == cdvMonth ? layout.Metrics.BarHeight : 0),
+                      QSizeF(std::max(60.0, width), layout.Metrics.SlotHeight));
+        FEditorEvent = {};
+        FEditorStart = FSelStart;
+        FEditorFinish = FSelFinish;
+    } else {
+        return false;
+    }
+    auto* editor = new QLineEdit(viewport());
+    editor->setObjectName(QStringLiteral("edtCaption"));
+    editor->setFrame(true);
+    editor->setText(AText);
+    editor->setGeometry(rect.toAlignedRect().adjusted(0, 0, 0, 4));
+    editor->installEventFilter(this);
+    editor->show();
+    editor->setFocus();
+    FEditor = editor;
+    return true;
+}
+
+void TSchedulerWidget::EndCaptionEdit(bool AAccept)
+{
+    if (!FEditor)
+        return;
+    QLineEdit* editor = FEditor;
+    FEditor = nullptr;
+    const QString text = editor->text();
+    editor->removeEventFilter(this);
+    editor->hide();
+    editor->deleteLater();
+    setFocus();
+    if (!AAccept)
+        return;
+    if (!FEditorEvent.IsEmpty()) {
+        Events();
+        for (size_t i = 0; i < FBookmarks.size(); ++i)
+            if (FBookmarks[i] == FEditorEvent) {
+                if (FEvents.At(static_cast<int>(i)).Caption != text)
+                    emit EventCaptionEdited(static_cast<int>(i), text);
+                break;
+            }
+        return;
+    }
+    if (!text.trimmed().isEmpty())
+        emit NewEventTyped(FEditorStart, FEditorFinish, text);
+}
+
+bool TSchedulerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FEditor) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                EndCaptionEdit(true);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                EndCaptionEdit(false);
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            EndCaptionEdit(true);
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- mouse
+
+std::optional<TSchedulerTimes> TSchedulerWidget::DragTimes(const TSchedulerHit& hit)
+{
+    const TSchedulerEvents& events = Events();
+    if (FDrag.Event < 0 || FDrag.Event >= events.Count() || hit.Kind == TSchedulerHitKind::None)
+        return std::nullopt;
+    const TSchedulerHit& from = FDrag.Press;
+    qint64 delta = 0;
+    if (from.Slot >= 0 && hit.Slot >= 0)
+        delta = hit.Time - from.Time;
+    else if (FLayout.View == cdvTimeGrid)
+        delta = hit.Time - from.Time;
+    else if (from.Date.isValid() && hit.Date.isValid())
+        delta = from.Date.daysTo(hit.Date) * SchedulerSecondsPerDay;
+    else
+        return std::nullopt;
+    const TSchedulerEvent& e = events.At(FDrag.Event);
+    const int slotMinutes = std::max(1, FLayout.MinutesPerSlot);
+    const int steps = static_cast<int>(std::llround(static_cast<double>(delta) / (slotMinutes * 60)));
+    switch (FDrag.Kind) {
+    case TDrag::Move:
+        return SchedulerMove(e, static_cast<int>(delta / 60), 1);
+    case TDrag::ResizeFinish:
+        return SchedulerResizeFinish(e, steps, slotMinutes);
+    case TDrag::ResizeStart:
+        return SchedulerResizeStart(e, steps, slotMinutes);
+    default:
+        return std::nullopt;
+    }
+}
+
+void TSchedulerWidget::mousePressEvent(QMouseEvent* event)
+{
+    if (FEditor)
+        EndCaptionEdit(true);
+    setFocus(Qt::MouseFocusReason);
+    const TSchedulerHit hit = HitAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton) {
+        if (hit.Event >= 0)
+            SelectEvent(hit.Event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    FDrag = {};
+    FDrag.Press = hit;
+    FDrag.PressPos = event->position().toPoint();
+    switch (hit.Kind) {
+    case TSchedulerHitKind::EventBody:
+    case TSchedulerHitKind::EventStartEdge:
+    case TSchedulerHitKind::EventFinishEdge:
+        SelectEvent(hit.Event);
+        FDrag.Event = hit.Event;
+        FDrag.Kind = hit.Kind == TSchedulerHitKind::EventBody        ? TDrag::Move
+                     : hit.Kind == TSchedulerHitKind::EventStartEdge ? TDrag::ResizeStart
+                                                                     : TDrag::ResizeFinish;
+        if (Events().At(hit.Event).ReadOnly)
+            FDrag.Kind = TDrag::None;
+        return;
+    case TSchedulerHitKind::MonthCell:
+        for (const TSchedulerMonthCell& cell : Layout().Cells)
+            if (cell.Date == hit.Date && event->position().y() < cell.Rect.top() + FLayout.Metrics.CellDateHeight) {
+                // The date line opens the day, as the user's own choice.
+                SelectEvent(-1);
+                SetViewType(cdvDay, hit.Date);
+                emit ViewTypeChanged(cdvDay);
+                return;
+            }
+        [[fallthrough]];
+    case TSchedulerHitKind::Slot:
+    case TSchedulerHitKind::DayHeader:
+    case TSchedulerHitKind::GridColumn: {
+        SelectEvent(-1);
+        qint64 start = 0, finish = 0;
+        if (TSchedulerLayout::SelectionTimes(FLayout, hit, hit, start, finish)) {
+            if (event->modifiers() & Qt::ShiftModifier && HasSlotSelection())
+                SetSlotSelection(std::min(FSelStart, start), std::max(FSelFinish, finish));
+            else
+                SetSlotSelection(start, finish);
+            FDrag.Kind = TDrag::Select;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TSchedulerWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (!(event->buttons() & Qt::LeftButton) || FDrag.Kind == TDrag::None) {
+        const TSchedulerHit hit = HitAt(pos);
+        const bool vertical = IsDayColumnView(FLayout.View);
+        if (hit.Kind == TSchedulerHitKind::EventStartEdge || hit.Kind == TSchedulerHitKind::EventFinishEdge)
+            viewport()->setCursor(vertical ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+        else
+            viewport()->unsetCursor();
+        return;
+    }
+    const TSchedulerHit hit = HitAt(pos);
+    if (FDrag.Kind == TDrag::Select) {
+        qint64 start = 0, finish = 0;
+        if (TSchedulerLayout::SelectionTimes(FLayout, FDrag.Press, hit, start, finish))
+            SetSlotSelection(start, finish);
+        return;
+    }
+    if (!FDrag.Started && (pos - FDrag.PressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    FDrag.Started = true;
+    // The hit is taken on the layout without the preview, so the slot
+    // under the mouse does not depend on where the preview went.
+    const std::optional<TSchedulerTimes> preview = FDrag.Times;
+    FDrag.Times.reset();
+    FLayoutStale = true;
+    const TSchedulerHit plain = HitAt(pos);
+    FDrag.Times = DragTimes(plain);
+    if (!FDrag.Times)
+        FDrag.Times = preview;
+    Relayout();
+    viewport()->update();
+}
+
+void TSchedulerWidget::FinishDrag()
+{
+    const TDrag drag = FDrag;
+    FDrag = {};
+    FLayoutStale = true;
+    viewport()->update();
+    if (!drag.Started || !drag.Times || drag.Event < 0 || drag.Event >= Events().Count())
+        return;
+    const TSchedulerEvent& e = Events().At(drag.Event);
+    if (drag.Times->Start == e.Start && drag.Times->Finish == TSchedulerEvents::LayoutFinish(e))
+        return;
+    if (Refused(drag.Event))
+        return;
+    emit EventModified(drag.Event, *drag.Times);
+}
+
+void TSchedulerWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (FDrag.Kind == TDrag::Select) {
+        FDrag = {};
+        return;
+    }
+    if (FDrag.Started) {
+        // The last position counts, also when no move event reported it.
+        FDrag.Times.reset();
+        FLayoutStale = true;
+        if (std::optional<TSchedulerTimes> times = DragTimes(HitAt(event->position().toPoint())))
+            FDrag.Times = times;
+    }
+    FinishDrag();
+}
+
+void TSchedulerWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const TSchedulerHit hit = HitAt(event->position().toPoint());
+    if (hit.Event >= 0) {
+        FDrag = {};
+        SelectEvent(hit.Event);
+        emit EventDoubleClicked(hit.Event);
+    }
+}
+
+void TSchedulerWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Viewport events arrive here in the viewport's coordinates.
+    if (IsDayColumnView(FLayout.View) && event->pos().x() < FLayout.Metrics.RulerWidth &&
+        event->pos().y() >= FixedTop()) {
+        RulerMenu(event->globalPos());
+        return;
+    }
+    const TSchedulerHit hit = HitAt(event->pos());
+    if (hit.Event >= 0)
+        SelectEvent(hit.Event);
+    emit ContextMenuRequested(hit.Event, event->globalPos());
+}
+
+void TSchedulerWidget::RulerMenu(const QPoint& AGlobalPos)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("pmTimeRuler"));
+    for (int minutes : {60, 30, 15, 10, 6, 5}) {
+        QAction* action = menu.addAction(QStringLiteral("%1 分钟").arg(minutes));
+        action->setCheckable(true);
+        action->setChecked(FOptions.TimeScaleMinutes == minutes);
+        connect(action, &QAction::triggered, this, [this, minutes] {
+            TSchedulerOptions options = FOptions;
+            options.TimeScaleMinutes = minutes;
+            SetOptions(options);
+            Relayout();
+            EnsureVisible(FSelStart);
+        });
+    }
+    menu.exec(AGlobalPos);
+}
+
+bool TSchedulerWidget::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const TSchedulerHit hit = HitAt(help->pos());
+        if (hit.Event >= 0) {
+            const TSchedulerEvent& e = Events().At(hit.Event);
+            // A hint is plain text: escaped, so no caption becomes markup.
+            setToolTip(QStringLiteral("<p style='white-space:pre'>%1\n%2</p>")
+                           .arg(TimeText(e).toHtmlEscaped(), e.Caption.toHtmlEscaped()));
+        } else {
+            setToolTip(QString());
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSchedulerWidget::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y() / 120;
+    if (FView.View == cdvTimeGrid && steps != 0) {
+        ShiftGrid(-steps);
+        return;
+    }
+    if (FView.View == cdvMonth && steps != 0) {
+        TSchedulerView view = FView;
+        view.Anchor = FView.Anchor.addMonths(-steps);
+        view.SelectedDays = {view.Anchor};
+        SetView(view);
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+// ---------------------------------------------------------------- keys
+
+void TSchedulerWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const int perDay = std::max(1, static_cast<int>(SchedulerSecondsPerDay / 60 / std::max(1, FLayout.MinutesPerSlot)));
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        // Events leave the calendar only through the delete command.
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (const int e = SelectedEvent(); e >= 0)
+            emit EventDoubleClicked(e);
+        return;
+    case Qt::Key_F2:
+        if (const int e = SelectedEvent(); e >= 0)
+            StartCaptionEdit(Events().At(e).Caption);
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int sign = event->key() == Qt::Key_Up ? -1 : 1;
+        if (FView.View == cdvMonth)
+            MoveSlotSelection(sign * 7 * perDay, false);
+        else if (IsDayColumnView(FView.View))
+            MoveSlotSelection(sign, shift);
+        return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int sign = event->key() == Qt::Key_Left ? -1 : 1;
+        if (FView.View == cdvTimeGrid)
+            MoveSlotSelection(sign, shift);
+        else
+            MoveSlotSelection(sign * perDay, false);
+        return;
+    }
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        SelectEvent(-1);
+        if (StartCaptionEdit(text))
+            return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------- painting
+
+void TSchedulerWidget::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    FLayoutStale = true;
+    Relayout();
+}
+
+void TSchedulerWidget::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TSchedulerWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        FLayoutStale = true;
+    QAbstractScrollArea::changeEvent(event);
+}
+
+QString TSchedulerWidget::TimeText(const TSchedulerEvent& e) const
+{
+    const qint64 finish = TSchedulerEvents::LayoutFinish(e);
+    if (SchedulerSecondsToDate(e.Start) == SchedulerSecondsToDate(finish) || finish - e.Start < SchedulerSecondsPerDay)
+        return ClockText(e.Start) + QLatin1Char('-') + ClockText(finish);
+    const QDate a = SchedulerSecondsToDate(e.Start), b = SchedulerSecondsToDate(finish);
+    return QStringLiteral("%1月%2日 %3 - %4月%5日 %6")
+        .arg(a.month()).arg(a.day()).arg(ClockText(e.Start))
+        .arg(b.month()).arg(b.day()).arg(ClockText(finish));
+}
+
+void TSchedulerWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const TSchedulerLayoutResult& layout = Layout();
+    PaintLayout(painter, layout, ShownEvents(), verticalScrollBar()->value(), QRectF(event->rect()), false);
+}
+
+TSchedulerLayoutResult TSchedulerWidget::PageLayout(const QFont& AFont, const QSizeF& ASize)
+{
+    const TSchedulerEvents& events = Events();
+    TSchedulerMetrics metrics = MetricsFor(QFontMetricsF(AFont));
+    TSchedulerLayoutResult layout = TSchedulerLayout::Layout(events, FView, FOptions, ASize, metrics);
+    if (IsDayColumnView(FView.View) && !layout.Slots.isEmpty()) {
+        // The whole day on the page: the slots share what the headers leave.
+        const double room = ASize.height() - metrics.HeaderHeight - layout.BarBandHeight;
+        metrics.SlotHeight = std::max(1.0, room / layout.Slots.size());
+        layout = TSchedulerLayout::Layout(events, FView, FOptions, ASize, metrics);
+    }
+    return layout;
+}
+
+void TSchedulerWidget::Paint(QPainter& APainter, const QRectF& ARect)
+{
+    const TSchedulerLayoutResult layout = PageLayout(APainter.font(), ARect.size());
+    APainter.save();
+    APainter.translate(ARect.topLeft());
+    APainter.setClipRect(QRectF(QPointF(0, 0), ARect.size()));
+    PaintLayout(APainter, layout, Events(), 0, QRectF(QPointF(0, 0), ARect.size()), true);
+    APainter.restore();
+}
+
+void TSchedulerWidget::PaintLayout(QPainter& p, const TSchedulerLayoutResult& layout, const TSchedulerEvents& events,
+                                   double scrollY, const QRectF& clip, bool printing)
+{
+    const QPalette& pal = palette();
+    p.fillRect(clip, printing ? QColor(Qt::white) : pal.color(QPalette::Base));
+    if (IsDayColumnView(layout.View))
+        PaintDayColumns(p, layout, events, scrollY, clip, printing);
+    else if (layout.View == cdvMonth)
+        PaintMonth(p, layout, events, printing);
+    else if (layout.View == cdvTimeGrid) {
+        p.save();
+        p.translate(0, -scrollY);
+        PaintTimeGrid(p, layout, events, printing);
+        p.restore();
+    }
+}
+
+void TSchedulerWidget::PaintEventBox(QPainter& p, const TSchedulerEventBox& box, const TSchedulerEvents& events,
+                                     bool showTime, bool printing)
+{
+    const TSchedulerEvent& e = events.At(box.Event);
+    const QRectF r = box.Rect.adjusted(1, 0, -1, -1);
+    if (r.width() < 1 || r.height() < 1)
+        return;
+    const bool selected = !printing && !FSelectedEvent.IsEmpty() && box.Event < static_cast<int>(FBookmarks.size()) &&
+                          FBookmarks[size_t(box.Event)] == FSelectedEvent;
+    const QPalette& pal = palette();
+    const TRowStyle style = box.Event < static_cast<int>(FStates.size()) ? FRowStyle.Style(FStates[size_t(box.Event)])
+                                                                        : TRowStyle{};
+    p.fillRect(r, selected ? pal.color(QPalette::Highlight) : QColor(Qt::white));
+    p.setPen(selected ? pal.color(QPalette::Highlight).darker(130) : QColor(120, 140, 170));
+    p.drawRect(r);
+    const double strip = std::min(4.0, r.width() / 3);
+    if (!selected)
+        p.fillRect(QRectF(r.left(), r.top(), strip, r.height()),
+                   style.Color.isValid() ? style.Color : QColor(90, 120, 180));
+    if (r.width() < 12 || r.height() < 6)
+        return;
+    QRectF text = r.adjusted(strip + 2, 1, -2, 0);
+    const TDMIcon* icons = DMIcon();
+    if (icons && FShowPictures && r.height() >= 14) {
+        for (int picture : SchedulerEventPictures(e)) {
+            if (text.width() < 18)
+                break;
+            p.drawPixmap(QPointF(text.left(), text.top() + 1), icons->imgCalendar.Pixmap(picture));
+            text.setLeft(text.left() + 17);
+        }
+    }
+    const bool bold = style.Bold, strike = style.StrikeOut;
+    QFont font = p.font();
+    if (font.bold() != bold || font.strikeOut() != strike) {
+        font.setBold(bold);
+        font.setStrikeOut(strike);
+        p.setFont(font);
+    }
+    p.setPen(selected ? pal.color(QPalette::HighlightedText)
+                      : (style.Color.isValid() ? style.Color : pal.color(QPalette::WindowText)));
+    QString caption = e.Caption;
+    if (showTime) {
+        // The time only where it leaves room for the caption.
+        const QString time = TimeText(e);
+        const QFontMetrics fm = p.fontMetrics();
+        if (fm.horizontalAdvance(time) + 3 * fm.averageCharWidth() <= text.width())
+            caption = time + QLatin1Char(' ') + caption;
+    }
+    const double line = p.fontMetrics().height();
+    const int flags = Qt::AlignLeft | Qt::AlignTop | (text.height() >= 2 * line ? Qt::TextWrapAnywhere : 0);
+    p.drawText(text, flags, caption);
+}
+
+void TSchedulerWidget::PaintDayColumns(QPainter& p, const TSchedulerLayoutResult& layout,
+                                       const TSchedulerEvents& events, double scrollY, const QRectF& clip,
+                                       bool printing)
+{
+    const QPalette& pal = palette();
+    const TSchedulerMetrics& m = layout.Metrics;
+    const double fixedTop = m.HeaderHeight + layout.BarBandHeight;
+    const QColor line = pal.color(QPalette::Mid).lighter(130);
+    const QColor offTime(244, 244, 238);
+    const QColor workTime = printing ? QColor(Qt::white) : pal.color(QPalette::Base);
+    const QFont base = p.font();
+    const qint64 slotSeconds = static_cast<qint64>(layout.MinutesPerSlot) * 60;
+    const QDate today = Platform::Clock().Now().date();
+
+    // The body, scrolled.
+    p.save();
+    p.setClipRect(QRectF(clip.left(), fixedTop, clip.width(), std::max(0.0, clip.bottom() - fixedTop)));
+    p.translate(0, -scrollY);
+    const double visibleTop = fixedTop + scrollY, visibleBottom = clip.bottom() + scrollY;
+    for (const TSchedulerDay& day : layout.Days) {
+        for (const TSchedulerSlot& slot : layout.Slots) {
+            if (slot.Top + m.SlotHeight < visibleTop || slot.Top > visibleBottom)
+                continue;
+            const QRectF cell(day.BodyRect.left(), slot.Top, day.BodyRect.width(), m.SlotHeight);
+            p.fillRect(cell, slot.WorkTime && day.WorkDay ? workTime : offTime);
+            p.setPen(slot.StartMinute % 60 == 0 ? line : line.lighter(115));
+            p.drawLine(cell.topLeft(), cell.topRight());
+        }
+        p.setPen(line);
+        p.drawLine(day.BodyRect.topLeft(), day.BodyRect.bottomLeft());
+        // The selected slots of the day.
+        if (!printing && HasSlotSelection() && !layout.Slots.isEmpty()) {
+            const qint64 windowStart = SchedulerDateToSeconds(day.Date) + layout.Slots.front().StartMinute * 60;
+            const qint64 windowEnd = windowStart + layout.Slots.size() * slotSeconds;
+            const qint64 from = std::max(FSelStart, windowStart), to = std::min(FSelFinish, windowEnd);
+            if (to > from) {
+                QColor highlight = pal.color(QPalette::Highlight);
+                highlight.setAlpha(90);
+                const double top = day.BodyRect.top() + double(from - windowStart) / slotSeconds * m.SlotHeight;
+                const double height = double(to - from) / slotSeconds * m.SlotHeight;
+                p.fillRect(QRectF(day.BodyRect.left() + 1, top, day.BodyRect.width() - 1, height), highlight);
+            }
+        }
+    }
+    // The ruler.
+    p.fillRect(QRectF(0, fixedTop, m.RulerWidth, std::max(0.0, layout.Content.bottom() - fixedTop)),
+               pal.color(QPalette::Button));
+    p.setPen(pal.color(QPalette::ButtonText));
+    for (const TSchedulerSlot& slot : layout.Slots) {
+        if (slot.Top + m.SlotHeight < visibleTop || slot.Top > visibleBottom)
+            continue;
+        if (slot.StartMinute % 60 == 0)
+            p.drawLine(QPointF(4, slot.Top), QPointF(m.RulerWidth - 2, slot.Top));
+        if (!slot.RulerText.isEmpty())
+            p.drawText(QRectF(2, slot.Top + 1, m.RulerWidth - 6, m.SlotHeight), Qt::AlignRight | Qt::AlignTop,
+                       slot.RulerText);
+    }
+    // The timed events.
+    for (const TSchedulerEventBox& box : layout.Boxes) {
+        if (box.Rect.bottom() < visibleTop || box.Rect.top() > visibleBottom)
+            continue;
+        PaintEventBox(p, box, events, true, printing);
+    }
+    p.setFont(base);
+    p.restore();
+
+    // Headers and the band of multi-day bars, not scrolled.
+    p.fillRect(QRectF(0, 0, clip.right(), fixedTop), pal.color(QPalette::Button));
+    for (const TSchedulerDay& day : layout.Days) {
+        QRectF header = day.HeaderRect.adjusted(0, 0, 0, -1);
+        if (day.Date == today && !printing)
+            p.fillRect(header, pal.color(QPalette::Highlight).lighter(170));
+        p.setPen(line);
+        p.drawRect(header);
+        p.setPen(pal.color(QPalette::ButtonText));
+        const QFontMetrics fm = p.fontMetrics();
+        const int room = int(header.width() - 6);
+        const int comma = day.Header.indexOf(QStringLiteral(", "));
+        if (fm.horizontalAdvance(day.Header) > room && comma > 0 && header.height() >= 2 * fm.height()) {
+            // Date and lunar day on two lines.
+            const QString first = fm.elidedText(day.Header.left(comma + 1), Qt::ElideRight, room);
+            const QString second = fm.elidedText(day.Header.mid(comma + 2), Qt::ElideRight, room);
+            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, first + QLatin1Char('\n') + second);
+        } else {
+            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, fm.elidedText(day.Header, Qt::ElideRight, room));
+        }
+        p.fillRect(QRectF(day.HeaderRect.left(), m.HeaderHeight, day.HeaderRect.width(), layout.BarBandHeight),
+                   printing ? QColor(Qt::white) : pal.color(QPalette::Base));
+        p.setPen(line);
+        p.drawLine(QPointF(day.HeaderRect.left(), m.HeaderHeight), QPointF(day.HeaderRect.left(), fixedTop));
+    }
+    for (const TSchedulerEventBox& bar : layout.Bars)
+        PaintEventBox(p, bar, events, false, printing);
+    p.setFont(base);
+    p.setPen(line);
+    p.drawLine(QPointF(0, fixedTop - 0.5), QPointF(clip.right(), fixedTop - 0.5));
+}
+
+void TSchedulerWidget::PaintMonth(QPainter& p, const TSchedulerLayoutResult& layout, const TSchedulerEvents& events,
+                                  bool printing)
+{
+    const QPalette& pal = palette();
+    const TSchedulerMetrics& m = layout.Metrics;
+    const QColor line = pal.color(QPalette::Mid).lighter(130);
+    const QDate today = Platform::Clock().Now().date();
+    const QFont base = p.font();
+    for (const TSchedulerDay& day : layout.Days) {
+        if (day.HeaderRect.isNull())
+            continue;
+        p.fillRect(day.HeaderRect, pal.color(QPalette::Button));
+        p.setPen(line);
+        p.drawRect(day.HeaderRect.adjusted(0, 0, 0, -1));
+        p.setPen(pal.color(QPalette::ButtonText));
+        p.drawText(day.HeaderRect, Qt::AlignCenter, LongDayName(day.Date));
+    }
+    for (const TSchedulerMonthCell& cell : layout.Cells) {
+        QColor fill = cell.InMonth ? (printing ? QColor(Qt::white) : pal.color(QPalette::Base)) : QColor(240, 240, 236);
+        p.fillRect(cell.Rect, fill);
+        const qint64 day = SchedulerDateToSeconds(cell.Date);
+        if (!printing && HasSlotSelection() && FSelStart < day + SchedulerSecondsPerDay && FSelFinish > day) {
+            QColor highlight = pal.color(QPalette::Highlight);
+            highlight.setAlpha(70);
+            p.fillRect(cell.Rect, highlight);
+        }
+        const QRectF dateLine(cell.Rect.left(), cell.Rect.top(), cell.Rect.width(), m.CellDateHeight);
+        if (cell.Date == today && !printing)
+            p.fillRect(dateLine, pal.color(QPalette::Highlight).lighter(170));
+        p.setPen(line);
+        p.drawRect(cell.Rect);
+        p.setPen(cell.InMonth ? pal.color(QPalette::WindowText) : pal.color(QPalette::PlaceholderText));
+        p.drawText(dateLine.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, cell.DayText);
+        if (!cell.LunarText.isEmpty()) {
+            p.setPen(QColor(150, 110, 60));
+            p.drawText(dateLine.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, cell.LunarText);
+        }
+        for (const TSchedulerEventBox& box : cell.Lines)
+            PaintEventBox(p, box, events, false, printing);
+        p.setFont(base);
+        if (cell.Overflow > 0) {
+            p.setPen(pal.color(QPalette::WindowText));
+            p.drawText(cell.Rect.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignBottom,
+                       QStringLiteral("+%1").arg(cell.Overflow));
+        }
+    }
+}
+
+void TSchedulerWidget::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult& layout,
+                                     const TSchedulerEvents& events, bool printing)
+{
+    const QPalette& pal = palette();
+    const TSchedulerMetrics& m = layout.Metrics;
+    const QColor line = pal.color(QPalette::Mid).lighter(130);
+    const double half = m.GridHeaderHeight / 2;
+    const double bottom = std::max(layout.Content.bottom(), double(viewport()->height()));
+    for (const TSchedulerGridColumn& c : layout.MinorColumns) {
+        const QDate date = SchedulerSecondsToDate(c.Start);
+        if (!FOptions.IsWorkDay(date) && layout.MinorColumns.size() > 0 && c.Finish - c.Start <= SchedulerSecondsPerDay)
+            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom), QColor(244, 244, 238));
+        if (!printing && HasSlotSelection() && FSelStart < c.Finish && FSelFinish > c.Start) {
+            QColor highlight = pal.color(QPalette::Highlight);
+            highlight.setAlpha(70);
+            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom), highlight);
+        }
+        p.setPen(line);
+        p.drawLine(QPointF(c.X, half), QPointF(c.X, bottom));
+    }
+    p.fillRect(QRectF(0, 0, layout.Content.width(), m.GridHeaderHeight), pal.color(QPalette::Button));
+    for (const TSchedulerGridColumn& c : layout.MajorColumns) {
+        const QRectF r(c.X, 0, c.Width, half);
+        p.setPen(line);
+        p.drawRect(r);
+        p.setPen(pal.color(QPalette::ButtonText));
+        const QRectF visible = r.intersected(QRectF(0, 0, layout.Content.width(), half));
+        // A narrow column takes a shorter caption before it is cut.
+        const QFontMetrics fm = p.fontMetrics();
+        const int room = int(visible.width() - 8);
+        const QDate date = SchedulerSecondsToDate(c.Start);
+        QString caption = c.Caption;
+        for (const QString& shorter : {QStringLiteral("%1月%2日").arg(date.month()).arg(date.day()),
+                                       QStringLiteral("%1日").arg(date.day())})
+            if (fm.horizontalAdvance(caption) > room && c.Finish - c.Start <= 7 * SchedulerSecondsPerDay)
+                caption = shorter;
+        p.drawText(visible.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(caption, Qt::ElideRight, room));
+    }
+    for (const TSchedulerGridColumn& c : layout.MinorColumns) {
+        const QRectF r(c.X, half, c.Width, half);
+        p.setPen(line);
+        p.drawRect(r);
+        p.setPen(pal.color(QPalette::ButtonText));
+        p.drawText(r, Qt::AlignCenter, p.fontMetrics().elidedText(c.Caption, Qt::ElideRight, int(c.Width - 2)));
+    }
+    const QFont base = p.font();
+    for (const TSchedulerEventBox& bar : layout.GridBars)
+        PaintEventBox(p, bar, events, false, printing);
+    p.setFont(base);
+}
