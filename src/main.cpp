@@ -9,6 +9,7 @@
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/ProgramMain.h"
 #include "knowledge/store/KnowledgeStoreRegistration.h"
+#include "knowledge/ui/KnowledgeWindowsRegistration.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.PreRemindMinute.h"
@@ -97,6 +98,8 @@ void RegisterSubsystems()
     // The reminder editor and workspace, and the one opener of records
     // that the lists and the reminder links use.
     RegisterTaskWindows();
+    // The knowledge workspace, the knowledge picker and the start-up tips.
+    RegisterKnowledgeWindows();
 }
 
 } // namespace

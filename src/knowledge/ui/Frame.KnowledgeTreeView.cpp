@@ -56,6 +56,15 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
+void TKnowledgeTreeWidget::EndEdit()
+{
+    QWidget* editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TKnowledgeTreeWidget::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Editing()) {
@@ -118,8 +127,8 @@ void TKnowledgeTreeWidget::dropEvent(QDropEvent* event)
 
 // ------------------------------------------------------------ the delegate
 
-TKnowledgeTreeDelegate::TKnowledgeTreeDelegate(TFamKnowledgeTreeView* frame)
-    : QStyledItemDelegate(frame), FFrame(frame)
+TKnowledgeTreeDelegate::TKnowledgeTreeDelegate(QWidget* owner, TFamKnowledgeTreeView* frame)
+    : QStyledItemDelegate(owner), FOwner(owner), FFrame(frame)
 {
 }
 
@@ -134,15 +143,18 @@ void TKnowledgeTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel*, 
 void TKnowledgeTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    const int type = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt();
     if (const TDMIcon* icons = DMIcon()) {
-        option->icon = icons->imgKnowledge.Icon(index.data(TKnowledgeTreeModel::ImageIndexRole).toInt());
+        const int image = type == kwtKnowledge && FDocumentImage >= 0
+                              ? FDocumentImage
+                              : index.data(TKnowledgeTreeModel::ImageIndexRole).toInt();
+        option->icon = icons->imgKnowledge.Icon(image);
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
-    const int type = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt();
-    if (type == kwtKnowledge || !FFrame)
+    if (type == kwtKnowledge || !FOwner)
         return;
     // Roots: the window-text colour, the default account's bold.
-    option->palette.setColor(QPalette::Text, FFrame->palette().color(QPalette::WindowText));
+    option->palette.setColor(QPalette::Text, FOwner->palette().color(QPalette::WindowText));
     const TDataMgrCenter* center = DataMgrCenter();
     const bool defaultCloud = center ? center->CloudAccountDefault() : true;
     if ((type == kwtCloudAccount) == defaultCloud)
@@ -158,7 +170,7 @@ TFamKnowledgeTreeView::TFamKnowledgeTreeView(QWidget* AOwner) : TFamBase(AOwner)
     layout->setContentsMargins(0, 0, 0, 0);
     tvKnowledge = new TKnowledgeTreeWidget(this);
     layout->addWidget(tvKnowledge);
-    FDelegate = new TKnowledgeTreeDelegate(this);
+    FDelegate = new TKnowledgeTreeDelegate(this, this);
     tvKnowledge->setItemDelegate(FDelegate);
 
     pmKnowledge = new QMenu(this);
@@ -354,6 +366,12 @@ bool TFamKnowledgeTreeView::Editing() const
     return tvKnowledge->Editing();
 }
 
+void TFamKnowledgeTreeView::EndEdit()
+{
+    if (Editing())
+        tvKnowledge->EndEdit();
+}
+
 void TFamKnowledgeTreeView::SelectIndex(const QModelIndex& index, bool quiet)
 {
     std::optional<TSuspendEvents> suspend;
@@ -370,7 +388,7 @@ void TFamKnowledgeTreeView::CurrentChanged(const QModelIndex& current, const QMo
 {
     if (FEventsSuspended || FReverting)
         return;
-    if (FFolderChanging && previous.isValid() && current != previous) {
+    if (FFolderChanging && !FChangeAllowed && previous.isValid() && current != previous) {
         bool allow = true;
         FFolderChanging(previous, allow);
         if (!allow) {
@@ -402,7 +420,11 @@ void TFamKnowledgeTreeView::StartEditNew(const QModelIndex& index)
     if (!index.isValid())
         return;
     const QPersistentModelIndex node(index);
+    // The owner allowed the change before the command ran: it only hears
+    // the new selection.
+    FChangeAllowed = true;
     SelectIndex(index, false);
+    FChangeAllowed = false;
     QApplication::processEvents();
     if (!node.isValid() || !tvKnowledge)
         return;

@@ -46,6 +46,8 @@ class TKnowledgeTreeWidget : public QTreeView {
 public:
     explicit TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame);
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    // Stores the open caption edit and closes it.
+    void EndEdit();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -59,20 +61,25 @@ private:
     TFamKnowledgeTreeView* FFrame;
 };
 
-// Draws a node's picture and the roots' font; a finished caption edit is
-// stored through the frame.
+// Draws a node's picture and the roots' font (in the owner's window-text
+// colour); a finished caption edit is stored through the frame (none: the
+// tree is not edited, as the search results).
 class TKnowledgeTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit TKnowledgeTreeDelegate(TFamKnowledgeTreeView* frame);
+    TKnowledgeTreeDelegate(QWidget* owner, TFamKnowledgeTreeView* frame);
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-    void Detach() { FFrame = nullptr; }
+    void Detach() { FFrame = nullptr; FOwner = nullptr; }
+    // One picture for every document (-1: each node's own).
+    void SetDocumentImage(int image) { FDocumentImage = image; }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    QWidget* FOwner;
     TFamKnowledgeTreeView* FFrame;
+    int FDocumentImage = -1;
 };
 
 class TFamKnowledgeTreeView : public TFamBase {
@@ -112,6 +119,8 @@ public:
     // one without node.
     void SelectedNode(bool ACloudAccount, const QString& AKnowledgeID);
     bool Editing() const;
+    // Ends an open caption edit, storing the typed text.
+    void EndEdit();
 
     // ---- commands (also called by the owners' own buttons)
     void brbNewKnowledgeClick();
@@ -182,4 +191,5 @@ private:
     TFolderChanging FFolderChanging;
     int FEventsSuspended = 0;
     bool FReverting = false;
+    bool FChangeAllowed = false;
 };

@@ -1,0 +1,447 @@
+#include "knowledge/ui/Form.Knowledge.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DataDefine.h"
+#include "core/GeneralOptions.h"
+#include "core/UnvisibleOptions.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "documents/HTMLDocument.Edit.h"
+#include "documents/ui/Frame.AttachmentFrame.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
+#include "forms/WaitCursor.h"
+#include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
+#include "knowledge/ui/Frame.KnowledgeFind.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
+#include "tasks/ui/Form.FindForm.h"
+#include "tasks/ui/ToolBarActions.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+constexpr int DesignedLeftWidth = 250;
+
+} // namespace
+
+TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
+{
+    setObjectName(QStringLiteral("FmKnowledge"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    barKnowledge = NewToolBar(QStringLiteral("barKnowledge"), this);
+    barKnowledge->setWindowTitle(QStringLiteral("Knowledge"));
+    brbNewKnowledge =
+        AddToolAction(barKnowledge, QStringLiteral("brbNewKnowledge"), QStringLiteral("新建知识"), tiNew);
+    brbSearch = AddToolAction(barKnowledge, QStringLiteral("brbSearch"), QStringLiteral("搜索"), tiFind);
+    barKnowledge->addSeparator();
+    brbSave = AddToolAction(barKnowledge, QStringLiteral("brbSave"), QStringLiteral("保存"), tiSave);
+    brbSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    brbSave->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(brbSave);
+    brbCancel = AddToolAction(barKnowledge, QStringLiteral("brbCancel"), QStringLiteral("取消"), tiClose);
+    layout->addWidget(barKnowledge);
+
+    splLeft = new QSplitter(Qt::Horizontal, this);
+    splLeft->setObjectName(QStringLiteral("splLeft"));
+    splLeft->setHandleWidth(4);
+    splLeft->setChildrenCollapsible(false);
+    pnlLeft = new QWidget(splLeft);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    FLeftStack = new QStackedLayout(pnlLeft);
+    FLeftStack->setContentsMargins(0, 0, 0, 0);
+    FFamKnowledgeTreeView = new TFamKnowledgeTreeView(pnlLeft);
+    FLeftStack->addWidget(FFamKnowledgeTreeView);
+
+    pgcClient = new QTabWidget(splLeft);
+    pgcClient->setObjectName(QStringLiteral("pgcClient"));
+    tsContent = new QWidget;
+    tsContent->setObjectName(QStringLiteral("tsContent"));
+    auto* contentLayout = new QVBoxLayout(tsContent);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    FFamHtmlEditor = new TFamHTMLEditor(tsContent);
+    contentLayout->addWidget(FFamHtmlEditor);
+    tsAttachment = new QWidget;
+    tsAttachment->setObjectName(QStringLiteral("tsAttachment"));
+    auto* attachmentLayout = new QVBoxLayout(tsAttachment);
+    attachmentLayout->setContentsMargins(0, 0, 0, 0);
+    pgcClient->addTab(tsContent, QStringLiteral("内容"));
+    pgcClient->addTab(tsAttachment, QStringLiteral("附件"));
+
+    splLeft->addWidget(pnlLeft);
+    splLeft->addWidget(pgcClient);
+    splLeft->setStretchFactor(0, 0);
+    splLeft->setStretchFactor(1, 1);
+    layout->addWidget(splLeft, 1);
+    splLeft->setSizes({LeftBarWidth(), 800});
+
+    FDocument = new THTMLDocumentEdit(*FFamHtmlEditor->HTMLEditor(), true, this);
+    connect(FDocument, &THTMLDocumentEdit::Changed, this, [this](bool modified) {
+        if (FModifyRemark == modified)
+            return;
+        FModifyRemark = modified;
+        UpdateSaveButtons();
+    });
+    FFamHtmlEditor->SetEnabled(false);
+    UpdateSaveButtons();
+
+    FFamKnowledgeTreeView->SetOnFolderChanging([this](const QModelIndex&, bool& allow) { FolderChanging(allow); });
+    connect(FFamKnowledgeTreeView, &TFamKnowledgeTreeView::SelectedNodeChanged, this, [this] { TreeChange(); });
+    connect(splLeft, &QSplitter::splitterMoved, this, [this] { splLeftMoved(); });
+    connect(pgcClient, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
+    connect(brbNewKnowledge, &QAction::triggered, this, [this] { brbNewKnowledgeClick(); });
+    connect(brbSearch, &QAction::triggered, this, [this] { brbSearchClick(); });
+    connect(brbSave, &QAction::triggered, this, [this] { brbSaveClick(); });
+    connect(brbCancel, &QAction::triggered, this, [this] { brbCancelClick(); });
+}
+
+TFmKnowledge::~TFmKnowledge()
+{
+    if (FFmFind) {
+        FFmFind->SetOnCloseFind({});
+        FFmFind->SetOnExecuteFind({});
+    }
+}
+
+TFmFind* TFmKnowledge::FindForm() const
+{
+    return FFmFind;
+}
+
+int TFmKnowledge::LeftBarWidth() const
+{
+    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
+}
+
+// ------------------------------------------------------ workspace protocol
+
+void TFmKnowledge::LoadInitData()
+{
+    TWaitCursor wait;
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        return;
+    auto* shared = center->DataMgr<TDataMgrKnowledge>(dmKnowledge);
+    FFamKnowledgeTreeView->SetDataMgrKnowledge(shared);
+    shared->LoadKnowledge();
+    FFamKnowledgeTreeView->GenerateTreeView();
+    if (FFamKnowledgeTreeView->SelectedIndex().isValid()) {
+        TreeChange();
+        return;
+    }
+    const bool cloud = !HasGeneralOptions() || GeneralOptions().DefaultAccount() == dfaCloud;
+    const QModelIndex root = FFamKnowledgeTreeView->Model()->RootIndex(cloud);
+    if (root.isValid())
+        FFamKnowledgeTreeView->tvKnowledge->setCurrentIndex(root);
+}
+
+void TFmKnowledge::ActivatePage()
+{
+    FFamKnowledgeTreeView->SetRegistered(true);
+}
+
+void TFmKnowledge::LeftShow()
+{
+    const int width = LeftBarWidth();
+    const QList<int> sizes = splLeft->sizes();
+    if (sizes.size() == 2 && sizes[0] != width)
+        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    if (FFmFind)
+        FFmFind->show();
+}
+
+bool TFmKnowledge::CloseFindForm()
+{
+    if (!AskSave())
+        return false;
+    if (FFmFind)
+        FFmFind->hide();
+    return true;
+}
+
+void TFmKnowledge::Refresh()
+{
+    RunGuarded(this, [this] { FFamKnowledgeTreeView->brbRefreshClick(); });
+}
+
+void TFmKnowledge::ShowRecord(bool ACloudAccount, const QString& AKey)
+{
+    SelectKnowledge(ACloudAccount, AKey);
+}
+
+void TFmKnowledge::SelectKnowledge(bool ACloudAccount, const QString& AKnowledgeID)
+{
+    FFamKnowledgeTreeView->SelectedNode(ACloudAccount, AKnowledgeID);
+}
+
+void TFmKnowledge::splLeftMoved()
+{
+    if (HasUnvisibleOptions())
+        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+}
+
+// ---------------------------------------------------------------- selection
+
+bool TFmKnowledge::AskSave()
+{
+    // A stored attachment changed in another program counts too.
+    if (FFamAttachment && FLoadAttachments && !FModifyAttachment)
+        FFamAttachment->CheckExtractedFiles();
+    if (!FModifyRemark && !FModifyAttachment)
+        return true;
+    switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
+    case idYes:
+        // A failed save keeps the document and the selection.
+        return RunGuarded(this, [this] { SaveChanges(); });
+    case idNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFmKnowledge::FolderChanging(bool& allow)
+{
+    allow = AskSave();
+}
+
+void TFmKnowledge::TreeChange()
+{
+    const QModelIndex index = FFamKnowledgeTreeView->SelectedIndex();
+    if (!index.isValid())
+        return;
+    NodeChanged(index.data(TKnowledgeTreeModel::CloudAccountRole).toBool(),
+                index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString(),
+                index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge, index.data().toString());
+}
+
+void TFmKnowledge::FindChange()
+{
+    if (!FFamKnowledgeFind)
+        return;
+    const QModelIndex index = FFamKnowledgeFind->SelectedIndex();
+    if (!index.isValid())
+        return;
+    NodeChanged(index.data(TKnowledgeTreeModel::CloudAccountRole).toBool(),
+                index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString(),
+                index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge, index.data().toString());
+}
+
+void TFmKnowledge::NodeChanged(bool cloudAccount, const QString& knowledgeID, bool document, const QString& subject)
+{
+    if (HasGeneralOptions()) {
+        GeneralOptions().SetSelectedKnowledgeCloudAccount(cloudAccount);
+        GeneralOptions().SetSelectedKnowledgeID(knowledgeID);
+    }
+    FModifyAttachment = false;
+    FLoadAttachments = false;
+    if (!document) {
+        // The last document stays visible, disabled, as it was stored:
+        // changes the user chose not to keep are dropped now.
+        if (FModifyRemark && FDocument->IsOpen())
+            RunGuarded(this, [&] { OpenDocument(FCloudAccount, FKnowledgeID, FDocument->Subject()); });
+        FDocumentShown = false;
+        FFamHtmlEditor->SetEnabled(false);
+        if (FFamAttachment)
+            FFamAttachment->setEnabled(false);
+        UpdateSaveButtons();
+        return;
+    }
+    FFamHtmlEditor->SetEnabled(true);
+    if (FFamAttachment)
+        FFamAttachment->setEnabled(true);
+    TWaitCursor wait;
+    FDocumentShown = RunGuarded(this, [&] { OpenDocument(cloudAccount, knowledgeID, subject); });
+    if (!FDocumentShown) {
+        FFamHtmlEditor->SetEnabled(false);
+        if (FFamAttachment)
+            FFamAttachment->setEnabled(false);
+    } else if (pgcClient->currentWidget() == tsAttachment) {
+        RunGuarded(this, [this] { LoadAttachments(); });
+    }
+    UpdateSaveButtons();
+}
+
+void TFmKnowledge::OpenDocument(bool cloudAccount, const QString& knowledgeID, const QString& subject)
+{
+    FKnowledgeEdit = std::make_unique<TFormMgrKnowledgeEdit>();
+    FCloudAccount = cloudAccount;
+    FKnowledgeID = knowledgeID;
+    FRemarkFileName.clear();
+    THTMLDocumentOwner owner;
+    TFormMgrKnowledgeEdit* edit = FKnowledgeEdit.get();
+    owner.Load = [this, edit, cloudAccount, knowledgeID] {
+        FRemarkFileName = edit->LoadKnowledgeEdit(cloudAccount, knowledgeID);
+        return FRemarkFileName;
+    };
+    owner.Save = [cloudAccount, knowledgeID](const THTMLStoredDocument& document) {
+        TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
+    };
+    FModifyRemark = false;
+    FDocument->Open(owner, subject);
+    FModifyRemark = FDocument->Modified();
+}
+
+// -------------------------------------------------------------- attachments
+
+void TFmKnowledge::MakeAttachmentFrame()
+{
+    if (FFamAttachment)
+        return;
+    FFamAttachment = new TFamAttachment(tsAttachment);
+    tsAttachment->layout()->addWidget(FFamAttachment);
+    FFamAttachment->setEnabled(false);
+}
+
+void TFmKnowledge::PageChanged(int index)
+{
+    MakeAttachmentFrame();
+    if (pgcClient->widget(index) != tsAttachment || FLoadAttachments)
+        return;
+    if (!FDocumentShown) {
+        FFamAttachment->setEnabled(false);
+        return;
+    }
+    TWaitCursor wait;
+    if (RunGuarded(this, [this] { LoadAttachments(); }))
+        FFamAttachment->setEnabled(true);
+}
+
+void TFmKnowledge::LoadAttachments()
+{
+    FFamAttachment->SetOnChange({});
+    struct TReattach {
+        TFmKnowledge* Form;
+        ~TReattach()
+        {
+            Form->FFamAttachment->SetOnChange([form = Form](QObject*) { form->AttachmentChange(); });
+        }
+    } reattach{this};
+    FFamAttachment->LoadAttachment(FCloudAccount, FKnowledgeID, aftKnowledge);
+    FLoadAttachments = true;
+    FModifyAttachment = false;
+}
+
+void TFmKnowledge::AttachmentChange()
+{
+    if (FModifyAttachment)
+        return;
+    FModifyAttachment = true;
+    UpdateSaveButtons();
+}
+
+void TFmKnowledge::UpdateSaveButtons()
+{
+    const bool changed = FModifyRemark || FModifyAttachment;
+    brbSave->setEnabled(changed);
+    brbCancel->setEnabled(changed);
+}
+
+// ------------------------------------------------------------ save, cancel
+
+void TFmKnowledge::SaveChanges()
+{
+    TWaitCursor wait;
+    if (FModifyRemark && FDocument->IsOpen()) {
+        FDocument->Store();
+        FModifyRemark = FDocument->Modified();
+    }
+    if (FModifyAttachment && FFamAttachment && FLoadAttachments) {
+        FFamAttachment->SaveAttachment();
+        FModifyAttachment = false;
+    }
+    UpdateSaveButtons();
+}
+
+void TFmKnowledge::brbSaveClick()
+{
+    RunGuarded(this, [this] { SaveChanges(); });
+}
+
+void TFmKnowledge::brbCancelClick()
+{
+    if (!FDocumentShown)
+        return;
+    TWaitCursor wait;
+    RunGuarded(this, [this] {
+        FFamHtmlEditor->SetEnabled(true);
+        if (FModifyRemark)
+            OpenDocument(FCloudAccount, FKnowledgeID, FDocument->Subject());
+        if (FModifyAttachment && FFamAttachment && FLoadAttachments)
+            LoadAttachments();
+    });
+    UpdateSaveButtons();
+}
+
+void TFmKnowledge::brbNewKnowledgeClick()
+{
+    RunGuarded(this, [this] { FFamKnowledgeTreeView->brbNewKnowledgeClick(); });
+}
+
+// ------------------------------------------------------------------ search
+
+void TFmKnowledge::brbSearchClick()
+{
+    if (!FFmFind)
+        FFmFind = TFmFind::ShowForm(QCursor::pos().x(), QCursor::pos().y(), this);
+    FFmFind->SetOnExecuteFind([this](QObject*, const QString& text, bool& executed) { ExecuteFind(text, executed); });
+    FFmFind->SetOnCloseFind([this](QObject*, bool& canClose) { CloseFind(canClose); });
+}
+
+void TFmKnowledge::ShowFindResults(bool show)
+{
+    if (show && !FFamKnowledgeFind) {
+        FFamKnowledgeFind = new TFamKnowledgeFind(pnlLeft);
+        FLeftStack->addWidget(FFamKnowledgeFind);
+        FFamKnowledgeFind->SetOnFolderChanging([this](const QModelIndex&, bool& allow) { FolderChanging(allow); });
+        connect(FFamKnowledgeFind, &TFamKnowledgeFind::SelectedNodeChanged, this, [this] { FindChange(); });
+    }
+    if (show)
+        FLeftStack->setCurrentWidget(FFamKnowledgeFind);
+    else
+        FLeftStack->setCurrentWidget(FFamKnowledgeTreeView);
+}
+
+void TFmKnowledge::ExecuteFind(const QString& text, bool& executed)
+{
+    if (!AskSave()) {
+        executed = false;
+        return;
+    }
+    TWaitCursor wait;
+    executed = RunGuarded(this, [this, &text] {
+        ShowFindResults(true);
+        FFamKnowledgeFind->GenerateTreeView(text);
+        FFindExecuted = true;
+    });
+}
+
+void TFmKnowledge::CloseFind(bool& canClose)
+{
+    if (!AskSave()) {
+        canClose = false;
+        return;
+    }
+    FFmFind = nullptr;
+    if (!FFindExecuted)
+        return;
+    FFindExecuted = false;
+    TWaitCursor wait;
+    ShowFindResults(false);
+    TreeChange();
+}

@@ -1,0 +1,107 @@
+#include "knowledge/ui/Frame.KnowledgeFind.h"
+
+#include "core/DataMgr.Center.h"
+#include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
+
+#include <QTreeView>
+#include <QVBoxLayout>
+
+TFamKnowledgeFind::TFamKnowledgeFind(QWidget* AOwner)
+    : TFamBase(AOwner), FDataMgrKnowledge(std::make_unique<TDataMgrKnowledge>())
+{
+    setObjectName(QStringLiteral("FamKnowledgeFind"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tvKnowledge = new QTreeView(this);
+    tvKnowledge->setObjectName(QStringLiteral("tvKnowledge"));
+    tvKnowledge->setHeaderHidden(true);
+    tvKnowledge->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvKnowledge->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvKnowledge->setDragEnabled(false);
+    tvKnowledge->setAcceptDrops(false);
+    tvKnowledge->setContextMenuPolicy(Qt::NoContextMenu);
+    layout->addWidget(tvKnowledge);
+    FDelegate = new TKnowledgeTreeDelegate(this, nullptr);
+    FDelegate->SetDocumentImage(ResultImageIndex);
+    tvKnowledge->setItemDelegate(FDelegate);
+    // No tree states: the results open their roots only.
+    FModel = new TKnowledgeTreeModel(FDataMgrKnowledge.get(), nullptr, this);
+    tvKnowledge->setModel(FModel);
+    connect(tvKnowledge->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TFamKnowledgeFind::CurrentChanged);
+}
+
+TFamKnowledgeFind::~TFamKnowledgeFind()
+{
+    FDelegate->Detach();
+    delete tvKnowledge;
+    tvKnowledge = nullptr;
+}
+
+void TFamKnowledgeFind::GenerateTreeView(const QString& AText)
+{
+    FFilling = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{FFilling};
+    FDataMgrKnowledge->Find(AText);
+    FModel->GenerateTreeView();
+    for (bool cloud : {true, false}) {
+        const QModelIndex root = FModel->RootIndex(cloud);
+        if (root.isValid())
+            tvKnowledge->expand(root);
+    }
+}
+
+QModelIndex TFamKnowledgeFind::SelectedIndex() const
+{
+    const QModelIndexList rows = tvKnowledge->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+bool TFamKnowledgeFind::GetSelectCloudAccount() const
+{
+    const QModelIndex index = SelectedIndex();
+    if (index.isValid())
+        return index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
+    const TDataMgrCenter* center = DataMgrCenter();
+    return center ? center->CloudAccountDefault() : true;
+}
+
+QString TFamKnowledgeFind::GetSelectKnowledgeID(bool& ACloudAccount) const
+{
+    const QModelIndex index = SelectedIndex();
+    if (!index.isValid()) {
+        ACloudAccount = true;
+        return {};
+    }
+    ACloudAccount = index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
+    return index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+}
+
+QString TFamKnowledgeFind::GetSelectKnowledgeSubject() const
+{
+    const QModelIndex index = SelectedIndex();
+    return index.isValid() ? index.data().toString() : QString();
+}
+
+void TFamKnowledgeFind::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (FFilling || FReverting)
+        return;
+    if (FFolderChanging && previous.isValid() && current != previous) {
+        bool allow = true;
+        FFolderChanging(previous, allow);
+        if (!allow) {
+            FReverting = true;
+            tvKnowledge->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect |
+                                                                         QItemSelectionModel::Rows);
+            FReverting = false;
+            return;
+        }
+    }
+    emit SelectedNodeChanged();
+}

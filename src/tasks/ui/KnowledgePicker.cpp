@@ -1,0 +1,7 @@
+#include "tasks/ui/KnowledgePicker.h"
+
+TKnowledgePicker& KnowledgePicker()
+{
+    static TKnowledgePicker picker;
+    return picker;
+}

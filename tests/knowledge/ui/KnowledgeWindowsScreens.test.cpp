@@ -1,0 +1,76 @@
+// Pictures of the knowledge workspace (a Chinese tree and a document with
+// an image), the search results in front of the tree, the knowledge picker
+// and the start-up tips, for review. Runs only when DAYMARK_SCREENS_DIR
+// names a folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+#include "KnowledgeWorkspaceFixture.h"
+
+#include "documents/HTML.HtmlEdit.h"
+#include "knowledge/ui/Form.SelectKnowledge.h"
+#include "knowledge/ui/Form.SuccMaximKnowledge.h"
+#include "tasks/ui/Form.FindForm.h"
+
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+
+namespace {
+
+using namespace KnowledgeUiTest;
+
+class KnowledgeWindowsScreens : public KnowledgeWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+        KnowledgeWorkspaceTest::SetUp();
+        SeedStore();
+        Knowledge().SQLExce("UPDATE Knowledge SET RemarkText = '<h2>番茄工作法</h2><p>每个番茄二十五分钟，"
+                            "中间休息五分钟；四个番茄后长休息。</p>' WHERE KnowledgeID = 'W2'");
+    }
+};
+
+TEST_F(KnowledgeWindowsScreens, WorkspaceSearchPickerAndTips)
+{
+    Open();
+    Tree().brbFullExpandClick();
+    Select("W2");
+    // A picture from outside, inserted and stored with the document.
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(QColor(250, 230, 200));
+    QPainter painter(&image);
+    painter.setBrush(QColor(220, 60, 40));
+    painter.drawEllipse(QPoint(80, 45), 35, 35);
+    painter.end();
+    const QString file = Home.filePath("tomato.png");
+    ASSERT_TRUE(image.save(file));
+    Editor().moveCursor(QTextCursor::End);
+    Workspace->FFamHtmlEditor->HTMLEditor()->EditorCommands().InsertImage(file);
+    Workspace->brbSaveClick();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "knowledge-workspace.png"));
+
+    Workspace->brbSearchClick();
+    Workspace->FindForm()->btnFind->setText(QStringLiteral("番茄"));
+    Workspace->FindForm()->ExecuteFind();
+    FormsTest::Flush();
+    Workspace->FindForm()->move(Workspace->mapToGlobal(QPoint(300, 120)));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "knowledge-search.png"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace->FindForm(), "knowledge-search-box.png"));
+    Workspace->FindForm()->close();
+    FormsTest::Flush();
+
+    TFmSelectKnowledge picker;
+    picker.Prepare(true, "W21");
+    picker.FFamKnowledge->brbFullExpandClick();
+    picker.btnFind->setText("FQ");
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&picker, "knowledge-picker.png"));
+    picker.close();
+
+    QPointer<TFmSuccMaximKnowledge> tips = TFmSuccMaximKnowledge::ShowForm(nullptr);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(tips, "knowledge-tips.png"));
+    tips->close();
+    FormsTest::Flush();
+}
+
+} // namespace
