@@ -14,6 +14,14 @@
 
 #include <random>
 
+#include <ostream>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& AText, std::ostream* AOut)
+{
+    *AOut << '"' << AText.toStdString() << '"';
+}
+
 namespace SyncTest {
 
 using TRowValues = QMap<QString, QVariant>; // column -> value (null, qlonglong, double, QString, QByteArray)
