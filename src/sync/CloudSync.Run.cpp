@@ -2,6 +2,7 @@
 
 #include "core/ClientDataChange.h"
 #include "core/CloudSyncClean.h"
+#include "core/CloudSyncState.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"
 #include "core/GuidText.h"
@@ -227,6 +228,7 @@ private:
     int FOverall = -1;
     int FStep = 0;
     QString FDeviceTag;
+    bool FFullDownload = false;
     std::array<TDMSQLite, 4> FLocal;
     std::unique_ptr<TDMSQLite> FConflicts;
     QStringList FTemporaryFolders;
@@ -269,9 +271,13 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
     try {
         try {
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
+            const QString mark = CloudFullDownloadMark(S.AppDir);
+            FFullDownload = S.FullSync || QFileInfo::exists(mark);
             DownloadPhase();
             UploadPhase();
             PurgeDeletedRows();
+            if (FFullDownload)
+                QFile::remove(mark);
             Log(QStringLiteral("Complete synchronization"));
             FResult.Completed = true;
         } catch (const TPhaseFailed& failed) {
@@ -304,7 +310,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
     SetProgress(10);
     QString serverSession;
     const auto session = [&](TClientSyncDownloadSocket& s) {
-        Checked(s, s.DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, S.FullSync));
+        Checked(s, s.DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, FFullDownload));
     };
     session(*socket);
     SetProgress(20);
