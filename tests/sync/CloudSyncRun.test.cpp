@@ -6,6 +6,7 @@
 #include "SyncServerFixture.h"
 
 #include "core/ClientDataChange.h"
+#include "core/CloudSyncState.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QDirIterator>
@@ -311,4 +312,23 @@ TEST_F(TSyncServerTest, ProgressRisesPassesTheTableStepsAndEndsAtOneHundred)
     }
     for (int overall : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100})
         EXPECT_TRUE(steps.count(overall)) << overall;
+}
+
+TEST_F(TSyncServerTest, AfterARestoreTheNextRunDownloadsInFullOnce)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "fetched before");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    // B goes back to a backup made before it fetched the row.
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    bTask->ExecScript("DELETE FROM Task");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "<none>"); // the server counts it as fetched
+    ASSERT_TRUE(SetCloudFullDownloadMark(b.Path() + "/"));
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "fetched before");
+    EXPECT_FALSE(QFile::exists(CloudFullDownloadMark(b.Path() + "/")));
 }

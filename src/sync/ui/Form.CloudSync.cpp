@@ -119,6 +119,8 @@ void TFmCloudSync::StartRun()
         SettingsHook()(s);
     FRun = std::make_unique<TCloudSyncRun>(s);
     connect(FRun.get(), &TCloudSyncRun::ProgressChanged, this, [this](int overall, int step) {
+        if (overall != pbProgress->value())
+            lblBytes->clear(); // the bytes belong to the transfer of one step
         pbProgress->setValue(overall);
         pbSubProgress->setValue(step);
     });
