@@ -1,8 +1,11 @@
 #include "core/ClientDataChange.h"
 
+#include <atomic>
+
 namespace {
 
 IClientDataChange* Keeper = nullptr;
+std::atomic<std::uint64_t> WriteCount{0};
 
 } // namespace
 
@@ -13,6 +16,12 @@ void SetClientDataChangeKeeper(IClientDataChange* keeper)
 
 void MarkClientDataChange()
 {
+    WriteCount.fetch_add(1, std::memory_order_relaxed);
     if (Keeper)
         Keeper->SetClientDataChange(true);
+}
+
+std::uint64_t ClientDataChangeCount()
+{
+    return WriteCount.load(std::memory_order_relaxed);
 }

@@ -8,7 +8,9 @@
 // the program's (SetDataMgrCenter). Without a keeper the call does
 // nothing, so table classes run in tests that make no centre.
 //
-// Main thread only, like the writes that raise it.
+// Main thread only, like the writes that raise it; the write count may be
+// read from any thread.
+#include <cstdint>
 
 class IClientDataChange {
 public:
@@ -19,5 +21,12 @@ public:
 // Installs the keeper of the mark (not owned); nullptr removes it.
 void SetClientDataChangeKeeper(IClientDataChange* keeper);
 
-// Marks local data as changed on the keeper, when there is one.
+// Marks local data as changed on the keeper, when there is one, and raises
+// the write count (also without a keeper).
 void MarkClientDataChange();
+
+// How many times MarkClientDataChange ran in this process. The
+// synchronisation run notes it when it makes the upload file and clears the
+// mark only when it has not moved since: an edit made during the run still
+// starts the next one.
+std::uint64_t ClientDataChangeCount();

@@ -1,6 +1,8 @@
 #include "core/DataMgr.BackupRestore.h"
 
 #include "core/AppPaths.h"
+#include "core/CloudSyncState.h"
+#include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "core/FileTools.h"
@@ -821,6 +823,11 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     }
     Step(QStringLiteral("verified"));
 
+    // The restored cloud account lacks what was fetched after the backup:
+    // its next synchronisation downloads in full. Set before the files are
+    // replaced, so that a kill in between costs a full download at most.
+    if (cloudAccount && !SetCloudFullDownloadMark(GetAppDir()))
+        TDataMgrCenter::WriteLog(QStringLiteral("Cannot set the full-download mark in \"%1\"").arg(GetAppDir()));
     // Only the account's own databases close; their files are replaced
     // whole (upgraded above), so they open again as they are.
     FCenter.DisconnectAccount(cloudAccount);

@@ -6,10 +6,14 @@
 #include "contacts/store/DataMgr.ContactTask.h"
 #include "contacts/store/SQLite.Contact.h"
 #include "contacts/store/SQLite.ContactCategory.h"
+#include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 
 void RegisterContactStore()
 {
+    RegisterCloudSyncClean(csCleanContact, [](TCloudSyncCleanDatabases& d) {
+        TSQLiteContact(&d.Task).CleanContact(&d.Attachment, /*uploadedOnly=*/true);
+    });
     DataMgrCenterHooks().ContactDistinctValues = [](TDMSQLite& taskDatabase, TContactPickList list) {
         const TContactPickColumn column = ContactPickColumn(list);
         QStringList values;

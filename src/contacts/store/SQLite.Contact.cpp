@@ -521,13 +521,15 @@ QStringList TSQLiteContact::CleanContact()
     return CleanContact(center->GetDMSQLiteAttachment(FDMSQLite->CloudAccount()));
 }
 
-QStringList TSQLiteContact::CleanContact(TDMSQLite* attachment)
+QStringList TSQLiteContact::CleanContact(TDMSQLite* attachment, bool uploadedOnly)
 {
     if (!attachment || attachment == FDMSQLite)
         throw Platform::TSqlError(SQLITE_MISUSE,
                                   QStringLiteral("CleanContact needs the account's attachment database"));
     QStringList removed;
-    TSQLiteBase::Stream(QStringLiteral("SELECT ContactID FROM ContactMain WHERE DeleteFlag = 2"), {},
+    TSQLiteBase::Stream(QStringLiteral("SELECT ContactID FROM ContactMain WHERE DeleteFlag = 2") +
+                            (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
+                        {},
                         [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
     if (removed.isEmpty())
         return removed;

@@ -193,7 +193,9 @@ public:
     void DeleteContact(const QString& contactID);
     // Purges the contacts at DeleteFlag 2 (see the note above); returns
     // their keys. Runs nothing more than the look-up when there is none.
-    QStringList CleanContact(TDMSQLite* attachment);
+    // uploadedOnly: only contacts whose removal reached the server
+    // (ClientModify 0); the synchronisation run purges so.
+    QStringList CleanContact(TDMSQLite* attachment, bool uploadedOnly = false);
     // The same with the account's attachment module from the data centre
     // (raises when there is none).
     QStringList CleanContact();

@@ -1,15 +1,23 @@
 #include "knowledge/store/KnowledgeStoreRegistration.h"
 
+#include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/DataMgr.Dream.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
+#include "knowledge/store/SQLite.Diary.h"
 #include "knowledge/store/SQLite.Knowledge.h"
 
 void RegisterKnowledgeStore()
 {
     TDataMgrCenterHooks& hooks = DataMgrCenterHooks();
+    RegisterCloudSyncClean(csCleanDiary, [](TCloudSyncCleanDatabases& d) {
+        TSQLiteDiary(&d.Knowledge).CleanDiary(&d.Attachment, /*uploadedOnly=*/true);
+    });
+    RegisterCloudSyncClean(csCleanKnowledge, [](TCloudSyncCleanDatabases& d) {
+        TSQLiteKnowledge(&d.Knowledge).CleanKnowledge(&d.Attachment, /*uploadedOnly=*/true);
+    });
     hooks.CorrectKnowledgeOrderIndex = [](TDMSQLite& knowledgeDatabase) {
         TSQLiteKnowledge(&knowledgeDatabase).CorrectOrderIndex();
     };

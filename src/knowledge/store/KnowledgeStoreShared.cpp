@@ -59,11 +59,13 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
     return changed > 0;
 }
 
-int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn)
+int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn,
+                bool uploadedOnly)
 {
     QStringList purged;
     db.SQLStream(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table +
-                     QStringLiteral(" WHERE DeleteFlag = 2"),
+                     QStringLiteral(" WHERE DeleteFlag = 2") +
+                     (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
                  {}, [&purged](Platform::TSqlStatement& st) { purged << st.ColumnText(0); });
     if (purged.isEmpty())
         return 0;

@@ -35,6 +35,7 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
 // first their Attachment and HTMLAttachment rows in the attachment
 // database (one transaction), then the rows (one transaction). Nothing
 // runs when there are none. Answers their number.
-int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn);
+int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn,
+                bool uploadedOnly = false);
 
 } // namespace KnowledgeStore

@@ -197,7 +197,8 @@ int TSQLiteDiary::UpdateClientModifyFalse()
                 {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
 }
 
-int TSQLiteDiary::CleanDiary(TDMSQLite* attachment)
+int TSQLiteDiary::CleanDiary(TDMSQLite* attachment, bool uploadedOnly)
 {
-    return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Diary"), QStringLiteral("DiaryID"));
+    return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Diary"), QStringLiteral("DiaryID"),
+                                       uploadedOnly);
 }

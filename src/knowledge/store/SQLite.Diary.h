@@ -67,7 +67,8 @@ public:
     int UpdateClientModifyFalse();
     // Deletes the purged entries and, first, their Attachment and
     // HTMLAttachment rows; no statement runs when there are none.
-    int CleanDiary(TDMSQLite* attachment);
+    // uploadedOnly: only rows whose removal reached the server.
+    int CleanDiary(TDMSQLite* attachment, bool uploadedOnly = false);
 
     TSQLiteFieldPtr FDiaryID, FDiaryDT, FSubject, FRemarkText, FEncrypt, FDeleteFlag, FCreateDT, FUpdateDT,
         FClientModify;

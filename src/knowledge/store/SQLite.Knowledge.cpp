@@ -510,10 +510,10 @@ int TSQLiteKnowledge::UpdateClientModifyFalse()
                 {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
 }
 
-int TSQLiteKnowledge::CleanKnowledge(TDMSQLite* attachment)
+int TSQLiteKnowledge::CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly)
 {
     return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Knowledge"),
-                                       QStringLiteral("KnowledgeID"));
+                                       QStringLiteral("KnowledgeID"), uploadedOnly);
 }
 
 int TSQLiteKnowledge::TakeBackKnowledge(const QStringList& knowledgeIDs)

@@ -148,7 +148,8 @@ public:
     // database (one transaction), then the rows (one transaction). No
     // statement runs when there are none. Files an attachment keeps on disk
     // stay. Answers the number of documents.
-    int CleanKnowledge(TDMSQLite* attachment);
+    // uploadedOnly: only rows whose removal reached the server.
+    int CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly = false);
 
     // Deletes the listed documents outright, without the recycle bin: for
     // taking back documents just inserted that nobody was told of and

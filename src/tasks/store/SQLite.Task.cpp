@@ -465,12 +465,14 @@ QStringList TSQLiteTask::CleanTask()
     return CleanTask(center->GetDMSQLiteAttachment(FDMSQLite->CloudAccount()));
 }
 
-QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment)
+QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment, bool uploadedOnly)
 {
     if (!attachment || attachment == FDMSQLite)
         throw Platform::TSqlError(SQLITE_MISUSE, QStringLiteral("CleanTask needs the account's attachment database"));
     QStringList removed;
-    Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2"), {},
+    Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2") +
+               (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
+           {},
            [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
     if (removed.isEmpty())
         return removed;

@@ -188,7 +188,9 @@ public:
     // A failure in between leaves the removed rows in place, without their
     // attachments, and the next run finishes the work; the reverse order
     // would leave attachments that no later run could find.
-    QStringList CleanTask(TDMSQLite* attachment);
+    // uploadedOnly: only rows whose removal reached the server
+    // (ClientModify 0); the synchronisation run purges so.
+    QStringList CleanTask(TDMSQLite* attachment, bool uploadedOnly = false);
     // The same with the account's attachment module from the data centre
     // (raises when there is none).
     QStringList CleanTask();

@@ -1,5 +1,6 @@
 #include "tasks/store/TaskStoreRegistration.h"
 
+#include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.Calendar.h"
 #include "tasks/store/DataMgr.Day.h"
@@ -22,6 +23,9 @@
 void RegisterTaskStore()
 {
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
+    RegisterCloudSyncClean(csCleanTask, [](TCloudSyncCleanDatabases& d) {
+        TSQLiteTask(&d.Task).CleanTask(&d.Attachment, /*uploadedOnly=*/true);
+    });
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
     // Inbox items a kill left between their documents and their removal
     // are completed at every start, before anything shows them.

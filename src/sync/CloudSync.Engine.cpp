@@ -1,0 +1,523 @@
+#include "sync/CloudSync.Engine.h"
+
+#include "core/DataMgr.DMSQLite.h"
+#include "core/FolderProjectData.h"
+#include "core/SQLite.KeyList.h"
+
+#include <QHashFunctions>
+
+#include <optional>
+
+using Platform::TSqlStatement;
+
+namespace {
+
+// One stored value with its storage class.
+struct TCell {
+    int Type = TSqlStatement::SqlNull;
+    qint64 I = 0;
+    double D = 0;
+    QByteArray B; // text bytes or blob
+    bool operator==(const TCell& o) const
+    {
+        if (Type != o.Type)
+            return false;
+        switch (Type) {
+        case TSqlStatement::SqlInteger: return I == o.I;
+        case TSqlStatement::SqlFloat: return D == o.D;
+        case TSqlStatement::SqlNull: return true;
+        default: return B == o.B;
+        }
+    }
+};
+using TRow = std::vector<TCell>;
+
+TCell ReadCell(const TSqlStatement& st, int i)
+{
+    TCell c;
+    c.Type = st.ColumnType(i);
+    switch (c.Type) {
+    case TSqlStatement::SqlInteger: c.I = st.ColumnInt64(i); break;
+    case TSqlStatement::SqlFloat: c.D = st.ColumnDouble(i); break;
+    case TSqlStatement::SqlText: c.B = st.ColumnTextBytes(i); break;
+    case TSqlStatement::SqlBlob: c.B = st.ColumnBlob(i); break;
+    default: break;
+    }
+    return c;
+}
+
+void BindCell(TSqlStatement& st, int index, const TCell& c)
+{
+    switch (c.Type) {
+    case TSqlStatement::SqlInteger: st.BindInt64(index, c.I); break;
+    case TSqlStatement::SqlFloat: st.BindDouble(index, c.D); break;
+    case TSqlStatement::SqlText: st.BindTextBytes(index, c.B); break;
+    case TSqlStatement::SqlBlob: st.BindBlob(index, c.B); break;
+    default: st.BindNull(index); break;
+    }
+}
+
+TCell IntCell(qint64 v)
+{
+    TCell c;
+    c.Type = TSqlStatement::SqlInteger;
+    c.I = v;
+    return c;
+}
+
+TCell FromVariant(const QVariant& v)
+{
+    TCell c;
+    if (v.isNull())
+        return c;
+    if (v.typeId() == QMetaType::QString) {
+        c.Type = TSqlStatement::SqlText;
+        c.B = v.toString().toUtf8();
+    } else {
+        c = IntCell(v.toLongLong());
+    }
+    return c;
+}
+
+QByteArray KeyText(const TCell& c)
+{
+    switch (c.Type) {
+    case TSqlStatement::SqlInteger: return QByteArray::number(c.I);
+    case TSqlStatement::SqlFloat: return QByteArray::number(c.D, 'g', 17);
+    case TSqlStatement::SqlNull: return {};
+    default: return c.B;
+    }
+}
+
+std::uint64_t Fingerprint(const TRow& row, const std::vector<int>& cells)
+{
+    QByteArray bytes;
+    for (int i : cells) {
+        const TCell& c = row[size_t(i)];
+        bytes.append(char(c.Type));
+        switch (c.Type) {
+        case TSqlStatement::SqlInteger: bytes.append(reinterpret_cast<const char*>(&c.I), sizeof c.I); break;
+        case TSqlStatement::SqlFloat: bytes.append(reinterpret_cast<const char*>(&c.D), sizeof c.D); break;
+        case TSqlStatement::SqlNull: break;
+        default: {
+            const qint64 n = c.B.size();
+            bytes.append(reinterpret_cast<const char*>(&n), sizeof n);
+            bytes.append(c.B);
+        }
+        }
+    }
+    const std::uint64_t a = qHashBits(bytes.constData(), size_t(bytes.size()), 0x9E3779B97F4A7C15ull);
+    const std::uint64_t b = qHashBits(bytes.constData(), size_t(bytes.size()), 0xC2B2AE3D27D4EB4Full);
+    return a ^ (b << 1);
+}
+
+enum class TRule { Plain, ClearDate, ZeroWhenNull, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };
+
+// The columns of one table as both files declare them, with each one's
+// rule.
+struct TLayout {
+    QStringList Columns;
+    std::vector<TRule> Rules;
+    std::vector<TCell> NewRowValues; // NeverWritten: the value of a new row
+    int Key = -1;
+    int RowKey = -1;
+    int Modify = -1;
+    std::vector<int> Compared; // every column but UpdateDT and ClientModify
+};
+
+TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QStringList& b)
+{
+    TLayout l;
+    for (const QString& c : a)
+        if (b.contains(c, Qt::CaseInsensitive))
+            l.Columns << c;
+    for (int i = 0; i < l.Columns.size(); ++i) {
+        const QString& c = l.Columns[i];
+        const auto is = [&](const QString& name) { return c.compare(name, Qt::CaseInsensitive) == 0; };
+        const auto in = [&](const QStringList& list) { return list.contains(c, Qt::CaseInsensitive); };
+        TRule rule = TRule::Plain;
+        TCell newValue;
+        if (is(QStringLiteral("UpdateDT")))
+            rule = TRule::UpdateDT;
+        else if (is(QStringLiteral("ClientModify")))
+            rule = TRule::ClientModify;
+        else if (in(t.ClearedDates))
+            rule = TRule::ClearDate;
+        else if (in(t.ZeroWhenNull))
+            rule = TRule::ZeroWhenNull;
+        else if (!t.ParentColumn.isEmpty() && is(t.ParentColumn) &&
+                 std::none_of(t.NeverWritten.begin(), t.NeverWritten.end(),
+                              [&](const auto& p) { return is(p.first); }))
+            rule = TRule::Parent;
+        else if (in(t.ClearedColumns))
+            rule = TRule::Cleared;
+        else if (in(t.FileNameColumns))
+            rule = TRule::FileName;
+        for (const auto& [name, value] : t.NeverWritten)
+            if (is(name)) {
+                rule = TRule::NeverWritten;
+                newValue = FromVariant(value);
+            }
+        l.Rules.push_back(rule);
+        l.NewRowValues.push_back(newValue);
+        if (is(t.KeyColumn))
+            l.Key = i;
+        if (is(t.RowKeyColumn))
+            l.RowKey = i;
+        if (rule == TRule::ClientModify)
+            l.Modify = i;
+        if (rule != TRule::UpdateDT && rule != TRule::ClientModify)
+            l.Compared.push_back(i);
+    }
+    return l;
+}
+
+bool IsRootText(const QByteArray& bytes)
+{
+    return bytes.size() == 36 && IsAccountRootID(QString::fromLatin1(bytes));
+}
+
+// The copy rule on a row read in the layout's order. isNew: the row is
+// appended (NeverWritten columns take their value).
+TRow Apply(const TCloudSyncTable& t, const TLayout& l, const TRow& in, qint64 now, bool isNew)
+{
+    TRow out = in;
+    for (size_t i = 0; i < out.size(); ++i) {
+        TCell& c = out[i];
+        switch (l.Rules[i]) {
+        case TRule::ClearDate:
+            if ((c.Type == TSqlStatement::SqlInteger && c.I <= 0) || (c.Type == TSqlStatement::SqlFloat && c.D <= 0))
+                c = TCell();
+            break;
+        case TRule::ZeroWhenNull:
+            if (c.Type == TSqlStatement::SqlNull)
+                c = IntCell(0);
+            break;
+        case TRule::Parent:
+            if (c.Type == TSqlStatement::SqlNull) {
+                if (t.NullParentAsEmpty) {
+                    c.Type = TSqlStatement::SqlText;
+                    c.B.clear();
+                }
+            } else if (c.Type == TSqlStatement::SqlText && IsRootText(c.B)) {
+                c = TCell();
+            }
+            break;
+        case TRule::Cleared: c = TCell(); break;
+        case TRule::FileName:
+            if (c.Type == TSqlStatement::SqlText) {
+                const qsizetype slash = std::max(c.B.lastIndexOf('/'), c.B.lastIndexOf('\\'));
+                if (slash >= 0)
+                    c.B = c.B.mid(slash + 1);
+            }
+            break;
+        case TRule::NeverWritten:
+            if (isNew)
+                c = l.NewRowValues[i];
+            break;
+        case TRule::UpdateDT: c = IntCell(now); break;
+        case TRule::ClientModify: c = IntCell(0); break;
+        case TRule::Plain: break;
+        }
+    }
+    return out;
+}
+
+QString Joined(const QStringList& columns, const QString& prefix = {})
+{
+    QStringList parts;
+    for (const QString& c : columns)
+        parts << prefix + c;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString InsertSql(const QString& table, const QStringList& columns, bool replace)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    return (replace ? QStringLiteral("INSERT OR REPLACE INTO ") : QStringLiteral("INSERT INTO ")) + table +
+           QStringLiteral(" (") + Joined(columns) + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+// A row of a chunk read before it is written, so that no statement reads a
+// table while the same connection writes it.
+struct TReadRow {
+    qint64 RowId = 0;
+    TRow Cells;
+};
+
+// Reads up to AChunk rows after AAfter (by rowid) of a statement that
+// takes the last rowid as parameter 1 and selects rowid first.
+std::vector<TReadRow> ReadChunk(TSqlStatement& st, qint64 after, int columns)
+{
+    std::vector<TReadRow> rows;
+    st.Reset();
+    st.BindInt64(1, after);
+    while (st.Step()) {
+        TReadRow r;
+        r.RowId = st.ColumnInt64(0);
+        r.Cells.reserve(size_t(columns));
+        for (int i = 0; i < columns; ++i)
+            r.Cells.push_back(ReadCell(st, i + 1));
+        rows.push_back(std::move(r));
+    }
+    st.Reset();
+    return rows;
+}
+
+qint64 Count(TDMSQLite& db, const QString& sql)
+{
+    qint64 n = 0;
+    db.SQLStream(sql, {}, [&n](TSqlStatement& st) { n = st.ColumnInt64(0); });
+    return n;
+}
+
+} // namespace
+
+TCloudSyncEngine::TCloudSyncEngine(const TCloudSyncTable& ATable, TCloudSyncContext& AContext)
+    : FTable(ATable), FContext(AContext)
+{
+}
+
+QStringList TCloudSyncEngine::TableColumns(TDMSQLite& ADb, const QString& ATable)
+{
+    QStringList columns;
+    // The table names are the program's own (CloudSync.Table.cpp), never
+    // outside text; this SQLite has no pragma functions to bind them to.
+    QString quoted = ATable;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    ADb.SQLStream(QStringLiteral("PRAGMA table_info(\"") + quoted + QStringLiteral("\")"), {},
+                  [&columns](TSqlStatement& st) { columns << st.ColumnText(1); });
+    return columns;
+}
+
+int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
+                                     TCloudSyncFingerprints* AFingerprints)
+{
+    const TLayout l = MakeLayout(FTable, TableColumns(ALocal, FTable.Table), TableColumns(AUpload, FTable.Table));
+    if (l.Columns.isEmpty())
+        throw Platform::TSqlError(1, QStringLiteral("no such table: %1").arg(FTable.Table));
+    const QString where = AFullSync ? QString() : QStringLiteral(" AND ClientModify = 1");
+    const qint64 total = Count(ALocal, QStringLiteral("SELECT COUNT(*) FROM ") + FTable.Table +
+                                           QStringLiteral(" WHERE 1 = 1") + where);
+    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
+                                        QStringLiteral(" FROM ") + FTable.Table + QStringLiteral(" WHERE rowid > ?") +
+                                        where + QStringLiteral(" ORDER BY rowid LIMIT ") +
+                                        QString::number(FContext.ChunkRows));
+    TSqlStatement insert = AUpload.Prepare(InsertSql(FTable.Table, l.Columns, false));
+    if (AFingerprints)
+        AFingerprints->Columns = l.Columns;
+    qint64 after = std::numeric_limits<qint64>::min();
+    int copied = 0;
+    for (;;) {
+        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
+        if (rows.empty())
+            break;
+        TDMSQLiteTransaction transaction(AUpload);
+        for (const TReadRow& r : rows) {
+            if (FContext.CheckStop)
+                FContext.CheckStop();
+            if (AFingerprints && l.RowKey >= 0)
+                AFingerprints->Rows.insert(KeyText(r.Cells[size_t(l.RowKey)]), Fingerprint(r.Cells, l.Compared));
+            const TRow out = Apply(FTable, l, r.Cells, FContext.Now, true);
+            for (size_t i = 0; i < out.size(); ++i)
+                BindCell(insert, int(i) + 1, out[i]);
+            insert.Execute();
+            insert.Reset();
+            ++copied;
+        }
+        transaction.Commit();
+        after = rows.back().RowId;
+        if (FContext.Progress)
+            FContext.Progress(copied, total);
+    }
+    return copied;
+}
+
+TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal)
+{
+    TCloudSyncMergeCount count;
+    const QStringList fileColumns = TableColumns(ADownload, FTable.Table);
+    if (fileColumns.isEmpty())
+        throw Platform::TSqlError(1, QStringLiteral("no such table: %1 in the downloaded file").arg(FTable.Table));
+    const TLayout l = MakeLayout(FTable, TableColumns(ALocal, FTable.Table), fileColumns);
+    const qint64 total = Count(ADownload, QStringLiteral("SELECT COUNT(*) FROM ") + FTable.Table);
+    count.Rows = int(total);
+    if (total == 0 || l.Key < 0)
+        return count;
+
+    // The statements of the local side.
+    QStringList written; // columns an existing row gets
+    std::vector<int> writtenCells;
+    for (int i = 0; i < l.Columns.size(); ++i)
+        if (l.Rules[size_t(i)] != TRule::NeverWritten) {
+            written << l.Columns[i];
+            writtenCells.push_back(i);
+        }
+    QStringList sets;
+    for (const QString& c : written)
+        sets << c + QStringLiteral(" = ?");
+    const QString orReplace = FTable.TakesRowKey() ? QStringLiteral("OR REPLACE ") : QString();
+    TSqlStatement update = ALocal.Prepare(QStringLiteral("UPDATE ") + orReplace + FTable.Table + QStringLiteral(" SET ") +
+                                          sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"));
+    TSqlStatement insert = ALocal.Prepare(InsertSql(FTable.Table, l.Columns, FTable.TakesRowKey()));
+    const QString selectLocal = QStringLiteral("SELECT rowid, ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
+                                FTable.Table;
+
+    // The conflict file's insert, made on the first conflict.
+    std::optional<TSqlStatement> conflictInsert;
+    QStringList conflictColumns;
+    TDMSQLite* conflictDb = nullptr;
+
+    struct TLocal {
+        qint64 RowId;
+        TRow Cells;
+    };
+    QHash<QByteArray, TLocal> local;
+    const auto loadLocal = [&](TSqlStatement& st) {
+        TLocal row{st.ColumnInt64(0), {}};
+        for (int i = 0; i < l.Columns.size(); ++i)
+            row.Cells.push_back(ReadCell(st, i + 1));
+        local.insert(KeyText(row.Cells[size_t(l.Key)]), std::move(row));
+    };
+    if (FTable.WholeTable)
+        ALocal.SQLStream(selectLocal, {}, loadLocal);
+
+    TSqlStatement read = ADownload.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
+                                           QStringLiteral(" FROM ") + FTable.Table +
+                                           QStringLiteral(" WHERE rowid > ? ORDER BY rowid LIMIT ") +
+                                           QString::number(FContext.ChunkRows));
+    TSQLiteKeyList keyList(ALocal, QStringLiteral("CloudSyncMergeKeys"));
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 done = 0;
+    for (;;) {
+        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
+        if (rows.empty())
+            break;
+        after = rows.back().RowId;
+        std::vector<TRow> conflicts;
+        TDMSQLiteTransaction transaction(ALocal);
+        if (!FTable.WholeTable) {
+            QStringList keys;
+            for (const TReadRow& r : rows)
+                keys << QString::fromUtf8(KeyText(r.Cells[size_t(l.Key)]));
+            local.clear();
+            keyList.Fill(keys);
+            ALocal.SQLStream(selectLocal + QStringLiteral(" WHERE ") + FTable.KeyColumn + QStringLiteral(" IN (") +
+                                 keyList.SelectSQL() + QLatin1Char(')'),
+                             {}, loadLocal);
+            keyList.Clear();
+        }
+        for (const TReadRow& r : rows) {
+            if (FContext.CheckStop)
+                FContext.CheckStop();
+            ++done;
+            const QByteArray key = KeyText(r.Cells[size_t(l.Key)]);
+            if (r.Cells[size_t(l.Key)].Type == TSqlStatement::SqlNull)
+                continue; // a row without its key cannot be matched
+            const auto found = local.find(key);
+            if (found != local.end()) {
+                const TRow mine = Apply(FTable, l, found->Cells, FContext.Now, false);
+                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
+                const bool changedHere = l.Modify >= 0 && found->Cells[size_t(l.Modify)].Type ==
+                                                              TSqlStatement::SqlInteger &&
+                                         found->Cells[size_t(l.Modify)].I == 1;
+                bool differs = false;
+                for (int i : l.Compared)
+                    if (l.Rules[size_t(i)] != TRule::NeverWritten && !(mine[size_t(i)] == theirs[size_t(i)]))
+                        differs = true;
+                if (changedHere && differs) {
+                    conflicts.push_back(r.Cells);
+                    ++count.Conflicts;
+                    continue;
+                }
+                int p = 1;
+                for (int i : writtenCells)
+                    BindCell(update, p++, theirs[size_t(i)]);
+                update.BindInt64(p, found->RowId);
+                update.Execute();
+                update.Reset();
+                found->Cells = theirs;
+            } else {
+                const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
+                for (size_t i = 0; i < theirs.size(); ++i)
+                    BindCell(insert, int(i) + 1, theirs[i]);
+                insert.Execute();
+                insert.Reset();
+                local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
+            }
+            ++count.Written;
+            if (FContext.Observe)
+                FContext.Observe("merge-row", count.Written);
+        }
+        // The server's rows kept out are safe in the conflict file before
+        // the chunk that kept them out commits.
+        if (!conflicts.empty() && FContext.ConflictFile) {
+            if (!conflictDb) {
+                conflictDb = &FContext.ConflictFile();
+                conflictColumns.clear();
+                const QStringList target = TableColumns(*conflictDb, FTable.Table);
+                for (const QString& c : l.Columns)
+                    if (target.contains(c, Qt::CaseInsensitive))
+                        conflictColumns << c;
+                conflictInsert.emplace(conflictDb->Prepare(InsertSql(FTable.Table, conflictColumns, false)));
+            }
+            TDMSQLiteTransaction conflictTransaction(*conflictDb);
+            for (const TRow& row : conflicts) {
+                int p = 1;
+                for (int i = 0; i < l.Columns.size(); ++i)
+                    if (conflictColumns.contains(l.Columns[i]))
+                        BindCell(*conflictInsert, p++, row[size_t(i)]);
+                conflictInsert->Execute();
+                conflictInsert->Reset();
+            }
+            conflictTransaction.Commit();
+        }
+        transaction.Commit();
+        if (FContext.Progress)
+            FContext.Progress(done, total);
+    }
+    return count;
+}
+
+int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded)
+{
+    const TLayout l = MakeLayout(FTable, AUploaded.Columns, TableColumns(ALocal, FTable.Table));
+    if (l.Columns.size() != AUploaded.Columns.size() || l.RowKey < 0 || AUploaded.Rows.isEmpty())
+        return 0;
+    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
+                                        QStringLiteral(" FROM ") + FTable.Table +
+                                        QStringLiteral(" WHERE rowid > ? AND ClientModify = 1 ORDER BY rowid LIMIT ") +
+                                        QString::number(FContext.ChunkRows));
+    TSqlStatement reset = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
+                                         QStringLiteral(" SET ClientModify = 0, UpdateDT = ? WHERE rowid = ?"));
+    qint64 after = std::numeric_limits<qint64>::min();
+    int cleared = 0;
+    for (;;) {
+        // Read and reset under one write lock: an edit lands before or
+        // after the chunk, never between its compare and its reset.
+        TDMSQLiteTransaction transaction(ALocal);
+        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
+        if (rows.empty())
+            break;
+        after = rows.back().RowId;
+        for (const TReadRow& r : rows) {
+            if (FContext.CheckStop)
+                FContext.CheckStop();
+            const auto sent = AUploaded.Rows.find(KeyText(r.Cells[size_t(l.RowKey)]));
+            if (sent == AUploaded.Rows.end() || *sent != Fingerprint(r.Cells, l.Compared))
+                continue;
+            reset.BindInt64(1, FContext.Now);
+            reset.BindInt64(2, r.RowId);
+            reset.Execute();
+            reset.Reset();
+            ++cleared;
+            if (FContext.Observe)
+                FContext.Observe("reset-row", cleared);
+        }
+        transaction.Commit();
+    }
+    return cleared;
+}

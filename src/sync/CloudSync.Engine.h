@@ -1,0 +1,82 @@
+#pragma once
+// TCloudSyncEngine: the work of one synchronised table (CloudSync.Table.h)
+// between the local database and a transfer database.
+//
+// - Columns: those both files declare; a column the other side lacks is
+//   neither read nor written (a new local row leaves it to its default).
+// - LoadUploadData copies the rows to send (changed ones, or all) into the
+//   upload file and notes a fingerprint of each row as it was read.
+// - SaveDownloadData merges a downloaded table: local rows are found by
+//   their key through one statement per chunk over a key list (the whole
+//   table for the configuration tables) and a hash, never by a scan per
+//   row. The server's row wins, except over a local change that has not
+//   been uploaded (ClientModify 1) and differs from it in a column other
+//   than UpdateDT and ClientModify: that local row is kept (it goes up in
+//   the same run) and the server's row is written to the conflict file.
+// - ClearClientModify ends the upload: a row still marked is reset only
+//   when it is unchanged since the upload file was made (same
+//   fingerprint); a row changed in between stays marked.
+// - Writes run in transactions of at most ChunkRows rows per database, so
+//   a stop or a kill loses one chunk, which a later run repeats: every
+//   step is idempotent.
+// - Stop: the context's CheckStop is asked before each row; it raises to
+//   leave, rolling back the open chunk.
+// - Values keep their storage class (text as its bytes, blobs as bytes).
+//
+// An engine is used on one thread with the modules it is given.
+#include "sync/CloudSync.Table.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
+
+class TDMSQLite;
+
+// Fingerprints of uploaded rows: own key -> hash of the columns copied,
+// apart from UpdateDT and ClientModify, as they were stored.
+struct TCloudSyncFingerprints {
+    QStringList Columns;
+    QHash<QByteArray, std::uint64_t> Rows;
+};
+
+struct TCloudSyncContext {
+    int ChunkRows = 5000;
+    // The time of the copy (UpdateDT of every row written).
+    qint64 Now = 0;
+    // Raises to stop; asked before every row.
+    std::function<void()> CheckStop;
+    // Rows done of the table's rows (total -1 when unknown).
+    std::function<void(qint64 done, qint64 total)> Progress;
+    // Test seam: a named point reached for the n-th time ("merge-row",
+    // "reset-row").
+    std::function<void(const char* point, qint64 n)> Observe;
+    // The conflict file, opened on first use.
+    std::function<TDMSQLite&()> ConflictFile;
+};
+
+struct TCloudSyncMergeCount {
+    int Rows = 0;      // rows in the downloaded table
+    int Written = 0;   // rows written locally
+    int Conflicts = 0; // local changes kept over the server's row
+};
+
+class TCloudSyncEngine {
+public:
+    TCloudSyncEngine(const TCloudSyncTable& ATable, TCloudSyncContext& AContext);
+
+    // Returns the number of rows copied.
+    int LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
+                       TCloudSyncFingerprints* AFingerprints = nullptr);
+    TCloudSyncMergeCount SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal);
+    // Returns the number of rows reset.
+    int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded);
+
+    // The columns a file declares for the table (empty when it has none).
+    static QStringList TableColumns(TDMSQLite& ADb, const QString& ATable);
+
+private:
+    const TCloudSyncTable& FTable;
+    TCloudSyncContext& FContext;
+};

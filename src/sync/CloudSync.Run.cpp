@@ -1,0 +1,663 @@
+#include "sync/CloudSync.Run.h"
+
+#include "core/ClientDataChange.h"
+#include "core/CloudSyncClean.h"
+#include "core/CloudSyncState.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/FileTools.h"
+#include "core/GuidText.h"
+#include "core/SQLite.Base.h"
+#include "core/SQLite.GlobalConfig.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
+#include "sync/ClientSocket.h"
+#include "sync/CloudSync.Engine.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Raised inside the run when a stop was asked for.
+struct TStopped {};
+
+// A phase that failed with the text of its message box.
+struct TPhaseFailed {
+    QString Text;
+};
+
+constexpr int PieceBytes = 32768;
+constexpr qint64 SpareBytes = qint64(64) << 20;
+constexpr int FirstPollMs = 50;
+constexpr int LongestPollMs = 1000;
+constexpr int Attempts = 3;
+
+QString ConnectFailedText(const QString& message)
+{
+    return LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed).replace(QStringLiteral("%s"), message);
+}
+
+} // namespace
+
+bool TCloudSyncResult::ClearsClientDataChange() const
+{
+    return Completed && ClientDataChangeCount() == WriteCountAtUpload;
+}
+
+// One execution: the run's state from start to end.
+class TCloudSyncRun::TWork {
+public:
+    TWork(TCloudSyncRun& ARun) : R(ARun), S(ARun.FSettings) {}
+
+    TCloudSyncResult Execute();
+
+private:
+    // ---- progress and log
+    void Log(const QString& line) { emit R.LogLine(line); }
+    void SetProgress(int n)
+    {
+        n = std::clamp(n, 0, 100);
+        if (n != FOverall) {
+            FOverall = n;
+            FStep = 0;
+        }
+        emit R.ProgressChanged(FOverall, FStep);
+    }
+    // A new step starts at n (also lower than before).
+    void StartStep(int n)
+    {
+        FStep = std::clamp(n, 0, 100);
+        emit R.ProgressChanged(FOverall, FStep);
+    }
+    // Within a step the value only rises.
+    void SetSubProgress(int n)
+    {
+        n = std::clamp(n, 0, 100);
+        if (n <= FStep)
+            return;
+        FStep = n;
+        emit R.ProgressChanged(FOverall, FStep);
+    }
+    void Observe(const char* point, qint64 n)
+    {
+        if (R.FObserver)
+            R.FObserver(point, n);
+    }
+    void CheckStop()
+    {
+        if (R.FStop.load())
+            throw TStopped{};
+    }
+    // Sleeps in short slices, ending early on a stop.
+    void Sleep(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            CheckStop();
+            QThread::msleep(std::min<qint64>(20, ms - clock.elapsed() + 1));
+        }
+        CheckStop();
+    }
+
+    // ---- sockets
+    template <typename TSocket>
+    std::unique_ptr<TSocket> Connect()
+    {
+        CheckStop();
+        auto socket = std::make_unique<TSocket>();
+        socket->SetErrorStringEn(S.English);
+        socket->SetSocketTimeOut(S.SocketTimeOutMs);
+        socket->SetStopTest([this] { return R.FStop.load(); });
+        try {
+            socket->Connect(S.Server.Host, S.Server.Port);
+        } catch (const std::exception& e) {
+            CheckStop();
+            throw TPhaseFailed{ConnectFailedText(QString::fromUtf8(e.what()))};
+        }
+        Checked(*socket, socket->DoCmdLoginMD5(S.UserName, S.Password));
+        return socket;
+    }
+    // A failed command fails the phase with the socket's text (or stops).
+    template <typename TSocket>
+    void Checked(TSocket& socket, bool ok)
+    {
+        if (ok)
+            return;
+        CheckStop();
+        throw TPhaseFailed{socket.ErrorString()};
+    }
+    // Polls "Progress" until 100: at once, then after 50 ms, doubling up
+    // to a second. A value unchanged for StallMs, or -1, fails.
+    template <typename TSocket>
+    void Poll(TSocket& socket)
+    {
+        int progress = 0;
+        int last = -2;
+        int wait = FirstPollMs;
+        QElapsedTimer unchanged;
+        unchanged.start();
+        StartStep(0);
+        for (bool first = true;; first = false) {
+            if (!first) {
+                Sleep(wait);
+                wait = std::min(wait * 2, LongestPollMs);
+                FPollWaitMs += wait;
+            }
+            Checked(socket, socket.DoCmdProgress(progress));
+            if (progress == -1)
+                throw TPhaseFailed{QStringLiteral("Cloud synchronization error")};
+            if (progress >= 100)
+                break;
+            if (progress != last) {
+                last = progress;
+                unchanged.restart();
+            } else if (unchanged.elapsed() >= S.StallMs) {
+                throw TPhaseFailed{QStringLiteral("Cloud synchronization error")};
+            }
+            SetSubProgress(progress);
+        }
+        SetSubProgress(100);
+    }
+
+    // ---- files
+    QString NewTemporaryFolder()
+    {
+        const QString path = S.AppDir + QStringLiteral("Template/") + NewGuidStr();
+        if (!MakePrivatePath(path))
+            throw std::runtime_error(QStringLiteral("Cannot make the temporary folder \"%1\"").arg(path).toStdString());
+        FTemporaryFolders << path;
+        return path + QLatin1Char('/');
+    }
+    TDMSQLite& Local(TCloudSyncDatabase db)
+    {
+        TDMSQLite& module = FLocal[static_cast<size_t>(db)];
+        if (!module.Connected())
+            module.Connect(CloudSyncDatabaseFile(S.AppDir, db), db != TCloudSyncDatabase::Config);
+        return module;
+    }
+    TDMSQLite& ConflictFile();
+    TCloudSyncContext Context(int from, int to)
+    {
+        TCloudSyncContext c;
+        c.ChunkRows = S.ChunkRows;
+        c.Now = TSQLiteBase::GetNowSeconds();
+        c.CheckStop = [this] { CheckStop(); };
+        c.Observe = [this](const char* point, qint64 n) {
+            if (std::strcmp(point, "merge-row") == 0)
+                Observe(point, ++FMergedRowsSeen);
+            else
+                Observe(point, n);
+        };
+        c.Progress = [this, from, to](qint64 done, qint64 total) {
+            if (total > 0)
+                SetSubProgress(int(from + (to - from) * std::min(done, total) / total));
+        };
+        c.ConflictFile = [this]() -> TDMSQLite& { return ConflictFile(); };
+        return c;
+    }
+
+    // ---- phases
+    void DownloadPhase();
+    bool DownloadFile(TClientSyncDownloadSocket& socket, const QString& file);
+    void MergeDownloadData(const QString& file);
+    void UploadPhase();
+    QString GenerateUploadData(bool full);
+    // 1: sent; 0: failed; -1: failed with a position off the file.
+    int UploadFile(TClientSyncUploadSocket& socket, const QString& file);
+    void ClearClientModifyFlags();
+    void PurgeDeletedRows();
+    void LogGroup(TCloudSyncGroup group)
+    {
+        Log(QStringLiteral("    %1 synchronization count %2")
+                .arg(CloudSyncGroupText(group))
+                .arg(FResult.Counts[size_t(group)]));
+    }
+
+    TCloudSyncRun& R;
+    const TCloudSyncRunSettings& S;
+    TCloudSyncResult FResult;
+    int FOverall = -1;
+    int FStep = 0;
+    QString FDeviceTag;
+    bool FFullDownload = false;
+    std::array<TDMSQLite, 4> FLocal;
+    std::unique_ptr<TDMSQLite> FConflicts;
+    QStringList FTemporaryFolders;
+    std::vector<TCloudSyncFingerprints> FUploaded;
+    qint64 FMergedRowsSeen = 0;
+    qint64 FPollWaitMs = 0;
+};
+
+TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
+{
+    if (FConflicts)
+        return *FConflicts;
+    const QString folder = S.AppDir + QStringLiteral("Data/Cloud/Conflicts/");
+    if (!MakePrivatePath(folder))
+        throw std::runtime_error(QStringLiteral("Cannot make the folder \"%1\"").arg(folder).toStdString());
+    // The newest files are kept; names sort by time.
+    QStringList old = QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    while (old.size() >= ConflictFilesKept)
+        QFile::remove(folder + old.takeFirst());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QString file = folder + stamp + QStringLiteral(".db");
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = folder + stamp + QStringLiteral("-%1.db").arg(n);
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(S.AppDir + QStringLiteral("Config/CloudSync.db"), part) || !QFile::rename(part, file))
+        throw std::runtime_error(QStringLiteral("Cannot write the conflict file \"%1\"").arg(file).toStdString());
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FConflicts = std::make_unique<TDMSQLite>();
+    FConflicts->Connect(file, false);
+    FResult.ConflictFile = file;
+    return *FConflicts;
+}
+
+TCloudSyncResult TCloudSyncRun::TWork::Execute()
+{
+    SetProgress(0);
+    StartStep(0);
+    Log(QStringLiteral("Begin synchronization"));
+    try {
+        try {
+            FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
+            const QString mark = CloudFullDownloadMark(S.AppDir);
+            FFullDownload = S.FullSync || QFileInfo::exists(mark);
+            DownloadPhase();
+            UploadPhase();
+            PurgeDeletedRows();
+            if (FFullDownload)
+                QFile::remove(mark);
+            Log(QStringLiteral("Complete synchronization"));
+            FResult.Completed = true;
+        } catch (const TPhaseFailed& failed) {
+            CheckStop();
+            FResult.Error = failed.Text;
+            Log(failed.Text);
+        } catch (const std::exception& e) {
+            CheckStop();
+            FResult.Error = QString::fromUtf8(e.what());
+            Log(FResult.Error);
+        }
+    } catch (const TStopped&) {
+        FResult.Stopped = true;
+        FResult.Error.clear();
+        Log(QStringLiteral("Synchronization stopped"));
+    }
+    FResult.PollWaitMs = FPollWaitMs;
+    // Both transfer files hold the account's rows: never left behind.
+    FConflicts.reset();
+    for (TDMSQLite& module : FLocal)
+        module.Disconnect();
+    for (const QString& folder : FTemporaryFolders)
+        QDir(folder).removeRecursively();
+    return FResult;
+}
+
+void TCloudSyncRun::TWork::DownloadPhase()
+{
+    auto socket = Connect<TClientSyncDownloadSocket>();
+    SetProgress(10);
+    QString serverSession;
+    const auto session = [&](TClientSyncDownloadSocket& s) {
+        Checked(s, s.DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, FFullDownload));
+    };
+    session(*socket);
+    SetProgress(20);
+    Log(QStringLiteral("Access server changes"));
+    Poll(*socket);
+    SetProgress(30);
+    const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
+    QString error;
+    bool done = false;
+    for (int attempt = 1; attempt <= Attempts && !done; ++attempt) {
+        try {
+            if (attempt > 1) {
+                // A fresh connection: the failed one may still deliver
+                // packets of the broken transfer.
+                socket.reset();
+                socket = Connect<TClientSyncDownloadSocket>();
+                session(*socket);
+                Poll(*socket);
+            }
+            done = DownloadFile(*socket, file);
+            if (!done)
+                error = socket->ErrorString();
+        } catch (const TPhaseFailed& failed) {
+            error = failed.Text;
+        }
+    }
+    if (!done)
+        throw TPhaseFailed{error};
+    SetProgress(40);
+    Log(QStringLiteral("Storage server change"));
+    MergeDownloadData(file);
+    Checked(*socket, socket->DoCmdCompleted());
+    SetProgress(50);
+}
+
+bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error(QStringLiteral("Cannot write \"%1\"").arg(file).toStdString());
+    StartStep(0);
+    std::int64_t size = 0;
+    if (!socket.DoCmdDownload(0, size)) {
+        CheckStop();
+        return false;
+    }
+    const qint64 free = QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable();
+    if (size < 0 || size > S.DownloadCap || (free >= 0 && size > free - SpareBytes)) {
+        socket.SetErrorString(QStringLiteral("The server's change file of %1 bytes cannot be taken").arg(size));
+        return false;
+    }
+    qint64 got = 0;
+    emit R.BytesChanged(0, size);
+    while (got < size) {
+        CheckStop();
+        const char* data = nullptr;
+        int count = 0;
+        try {
+            if (!socket.RecvCommand(data, count)) {
+                CheckStop();
+                return false;
+            }
+        } catch (const std::exception& e) {
+            CheckStop();
+            socket.SetErrorString(QString::fromUtf8(e.what()));
+            return false;
+        }
+        if (count < 0 || count > size - got) {
+            socket.SetErrorString(QStringLiteral("The server sent more than its change file of %1 bytes").arg(size));
+            return false;
+        }
+        if (out.write(data, count) != count)
+            throw std::runtime_error(QStringLiteral("Cannot write \"%1\"").arg(file).toStdString());
+        got += count;
+        emit R.BytesChanged(got, size);
+        SetSubProgress(int(got * 100 / size));
+    }
+    out.close();
+    // The file must be a whole database of the transfer key.
+    try {
+        TDMSQLite check;
+        check.Connect(file, false);
+        QString verdict;
+        check.SQLStream(QStringLiteral("PRAGMA quick_check"), {},
+                        [&verdict](Platform::TSqlStatement& st) {
+                            if (verdict.isEmpty())
+                                verdict = st.ColumnText(0);
+                        });
+        if (verdict != QStringLiteral("ok")) {
+            socket.SetErrorString(QStringLiteral("The server's change file is damaged: %1").arg(verdict));
+            return false;
+        }
+    } catch (const Platform::TSqlError& e) {
+        socket.SetErrorString(QStringLiteral("The server's change file does not open: %1").arg(e.Message()));
+        return false;
+    }
+    SetSubProgress(100);
+    return true;
+}
+
+void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
+{
+    FResult.Counts.fill(0);
+    StartStep(0);
+    TDMSQLite download;
+    download.Connect(file, false);
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const TCloudSyncTable& t = tables[i];
+        const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
+        SetSubProgress(t.MergeStep);
+        TCloudSyncContext context = Context(t.MergeStep, next);
+        const TCloudSyncMergeCount count = TCloudSyncEngine(t, context).SaveDownloadData(download, Local(t.Database));
+        FResult.MergedRows += count.Written;
+        FResult.Conflicts += count.Conflicts;
+        if (t.Group != sgNone) {
+            int& counter = FResult.Counts[size_t(t.Group)];
+            counter = std::max(counter, count.Rows);
+            if (i + 1 == tables.size() || tables[i + 1].Group != t.Group)
+                LogGroup(t.Group);
+        }
+    }
+    SetSubProgress(100);
+    if (FResult.Conflicts > 0)
+        Log(QStringLiteral("    %1 local changes kept over the server's").arg(FResult.Conflicts));
+}
+
+void TCloudSyncRun::TWork::UploadPhase()
+{
+    auto socket = Connect<TClientSyncUploadSocket>();
+    SetProgress(60);
+    QString serverSession;
+    bool full = S.FullSync;
+    Checked(*socket, socket->DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, full));
+    SetProgress(70);
+    Log(QStringLiteral("Generate Upload Data"));
+    const QString file = GenerateUploadData(full || S.FullSync);
+    SetProgress(80);
+    Log(QStringLiteral("Submit client change"));
+    QString error;
+    bool sent = false;
+    bool newUpload = false;
+    for (int attempt = 1; attempt <= Attempts && !sent; ++attempt) {
+        try {
+            if (attempt > 1) {
+                socket.reset();
+                socket = Connect<TClientSyncUploadSocket>();
+                bool serverFull = false;
+                Checked(*socket, socket->DoCmdSession(newUpload ? NewGuidStr() : serverSession, FDeviceTag,
+                                                      serverSession, serverFull));
+            }
+            const int outcome = UploadFile(*socket, file);
+            sent = outcome == 1;
+            newUpload = outcome == -1;
+            if (!sent)
+                error = socket->ErrorString();
+        } catch (const TPhaseFailed& failed) {
+            error = failed.Text;
+        }
+    }
+    if (!sent)
+        throw TPhaseFailed{error};
+    SetProgress(90);
+    Poll(*socket);
+    Observe("server-done", 1);
+    ClearClientModifyFlags();
+    SetProgress(100);
+}
+
+QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
+{
+    StartStep(0);
+    const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
+    const QString source = S.AppDir + QStringLiteral("Config/CloudSync.db");
+    if (!QFile::copy(source, file))
+        throw std::runtime_error(
+            QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(source, file).toStdString());
+    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Writes counted from here on happened after the file was begun.
+    FResult.WriteCountAtUpload = ClientDataChangeCount();
+    TDMSQLite upload;
+    upload.Connect(file, false);
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    FUploaded.assign(tables.size(), {});
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const TCloudSyncTable& t = tables[i];
+        if (t.Group != sgNone && (i == 0 || tables[i - 1].Group != t.Group))
+            FResult.Counts[size_t(t.Group)] = 0;
+        const int next = i + 1 < tables.size() ? tables[i + 1].UploadStep : 100;
+        SetSubProgress(t.UploadStep);
+        TCloudSyncContext context = Context(t.UploadStep, next);
+        const int count = TCloudSyncEngine(t, context).LoadUploadData(Local(t.Database), upload, full, &FUploaded[i]);
+        if (t.Group != sgNone) {
+            int& counter = FResult.Counts[size_t(t.Group)];
+            counter = std::max(counter, count);
+            if (i + 1 == tables.size() || tables[i + 1].Group != t.Group)
+                LogGroup(t.Group);
+        }
+    }
+    upload.Disconnect();
+    SetSubProgress(100);
+    return file;
+}
+
+int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("Cannot read \"%1\"").arg(file).toStdString());
+    const qint64 size = in.size();
+    StartStep(0);
+    std::int64_t position = 0;
+    if (!socket.DoCmdUpload(position)) {
+        CheckStop();
+        return 0;
+    }
+    if (position < 0 || position > size) {
+        socket.SetErrorString(QStringLiteral("The server resumes the upload at %1 of %2 bytes").arg(position).arg(size));
+        return -1;
+    }
+    in.seek(position);
+    QByteArray buffer(PieceBytes, Qt::Uninitialized);
+    qint64 pieces = 0;
+    emit R.BytesChanged(position, size);
+    while (in.pos() < size) {
+        CheckStop();
+        const qint64 read = in.read(buffer.data(), PieceBytes);
+        if (read <= 0)
+            throw std::runtime_error(QStringLiteral("Cannot read \"%1\"").arg(file).toStdString());
+        if (!socket.DoCmdData(buffer.constData(), int(read))) {
+            CheckStop();
+            return 0;
+        }
+        Observe("upload-piece", ++pieces);
+        emit R.BytesChanged(in.pos(), size);
+        SetSubProgress(int(in.pos() * 100 / size));
+    }
+    if (!socket.DoCmdEof(size)) {
+        CheckStop();
+        return 0;
+    }
+    SetSubProgress(100);
+    return 1;
+}
+
+void TCloudSyncRun::TWork::ClearClientModifyFlags()
+{
+    StartStep(0);
+    const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
+    std::vector<size_t> order(tables.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return tables[a].ResetStep < tables[b].ResetStep; });
+    for (size_t i : order) {
+        const TCloudSyncTable& t = tables[i];
+        SetSubProgress(t.ResetStep);
+        TCloudSyncContext context = Context(t.ResetStep, t.ResetStep);
+        TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), FUploaded[i]);
+    }
+    SetSubProgress(100);
+}
+
+void TCloudSyncRun::TWork::PurgeDeletedRows()
+{
+    StartStep(0);
+    SetSubProgress(15);
+    TCloudSyncCleanDatabases databases{Local(TCloudSyncDatabase::CloudTask), Local(TCloudSyncDatabase::CloudKnowledge),
+                                       Local(TCloudSyncDatabase::CloudAttachment)};
+    static constexpr int Steps[csCleanStepCount] = {15, 30, 45, 60, 75, 90};
+    for (int step = 0; step < csCleanStepCount; ++step) {
+        CheckStop();
+        SetSubProgress(Steps[step]);
+        Observe("purge", step + 1);
+        if (const TCloudSyncCleanFunc& clean = CloudSyncClean(TCloudSyncCleanStep(step)))
+            clean(databases);
+    }
+    SetSubProgress(100);
+}
+
+// ------------------------------------------------------------------ run
+
+TCloudSyncRun::TCloudSyncRun(const TCloudSyncRunSettings& ASettings, QObject* AParent)
+    : QObject(AParent), FSettings(ASettings)
+{
+    if (!FSettings.AppDir.isEmpty() && !FSettings.AppDir.endsWith(QLatin1Char('/')))
+        FSettings.AppDir += QLatin1Char('/');
+}
+
+TCloudSyncRun::~TCloudSyncRun()
+{
+    Stop();
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TCloudSyncRun::Start()
+{
+    if (FRunning.exchange(true))
+        return;
+    if (FThread.joinable())
+        FThread.join();
+    FStop = false;
+    FThread = std::thread([this] { Execute(); });
+}
+
+TCloudSyncResult TCloudSyncRun::Run()
+{
+    if (FRunning.exchange(true))
+        return {};
+    FStop = false;
+    Execute();
+    return Result();
+}
+
+void TCloudSyncRun::Execute()
+{
+    TCloudSyncResult result = TWork(*this).Execute();
+    {
+        const std::lock_guard<std::mutex> guard(FResultLock);
+        FResult = result;
+    }
+    FRunning = false;
+    emit Finished();
+}
+
+void TCloudSyncRun::Stop()
+{
+    FStop = true;
+}
+
+bool TCloudSyncRun::Wait(int AMilliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (FRunning.load()) {
+        if (clock.elapsed() >= AMilliseconds)
+            return false;
+        QThread::msleep(5);
+    }
+    if (FThread.joinable())
+        FThread.join();
+    return true;
+}
+
+TCloudSyncResult TCloudSyncRun::Result() const
+{
+    const std::lock_guard<std::mutex> guard(FResultLock);
+    return FResult;
+}

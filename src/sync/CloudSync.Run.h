@@ -1,0 +1,119 @@
+#pragma once
+// TCloudSyncRun: one synchronisation of the cloud account, without
+// widgets. Download the server's changes for this installation and merge
+// them, upload the local changes, have them marked as uploaded, purge the
+// rows removed for good.
+//
+// - Threads: Start runs the synchronisation on a worker thread of its own,
+//   with its own connections to the four databases (SQLite's locking and
+//   the run's bounded transactions put a user's edit before or after a
+//   chunk, never inside one) and its own sockets. Progress, byte counts and
+//   log lines are signals, delivered queued to receivers on other threads;
+//   Finished is the last. Run does the same in the calling thread (the
+//   test driver).
+// - Stop (any thread) takes effect within a second wherever the run is, a
+//   stalled read included; the open chunk is rolled back and the run ends
+//   as a failed run ends, with "Synchronization stopped" in the log.
+// - Retries go over a fresh connection each: a download starts over from
+//   position 0 after a new session; an upload resumes at the position the
+//   server gives for its session, or starts a new upload when that position
+//   is off the file.
+// - The change file is taken only when exactly as long as the server said
+//   and it opens with the key and passes a quick check.
+// - The device tag is read once per run. Both temporary files are removed
+//   at the end of every run; the server's rows that a local change was kept
+//   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).
+// - Nothing here touches the data centre: the caller clears the local-change
+//   mark on the main thread when the result says so (ClearsClientDataChange)
+//   and reloads the views after a merge that wrote rows.
+#include "sync/CloudServer.h"
+#include "sync/CloudSync.Table.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct TCloudSyncRunSettings {
+    QString AppDir;   // the program folder, with "/"
+    QString UserName; // as stored
+    QString Password; // the stored digest
+    bool English = true;
+    bool FullSync = false;
+    TCloudServerAddress Server;
+    qint64 DownloadCap = qint64(4) << 30;
+    int SocketTimeOutMs = 60000;
+    // A poll answer that stays the same this long fails the phase.
+    qint64 StallMs = 600000;
+    int ChunkRows = 5000;
+};
+
+struct TCloudSyncResult {
+    bool Completed = false;
+    bool Stopped = false;
+    // The text a message box shows for the failure (empty on success).
+    QString Error;
+    // The eight counters (CloudSync.Table.h, TCloudSyncGroup).
+    std::array<int, sgGroupCount> Counts{};
+    int MergedRows = 0;
+    int Conflicts = 0;
+    QString ConflictFile;
+    // Time spent waiting between polls of the server.
+    qint64 PollWaitMs = 0;
+    // ClientDataChangeCount() when the upload file was begun.
+    std::uint64_t WriteCountAtUpload = 0;
+    // True when the local-change mark may be cleared: the run completed and
+    // no local write happened since the upload file was begun.
+    bool ClearsClientDataChange() const;
+};
+
+class TCloudSyncRun : public QObject {
+    Q_OBJECT
+public:
+    explicit TCloudSyncRun(const TCloudSyncRunSettings& ASettings, QObject* AParent = nullptr);
+    // Stops a running run and waits for it.
+    ~TCloudSyncRun() override;
+
+    void Start();
+    TCloudSyncResult Run();
+    void Stop();
+    bool StopRequested() const { return FStop.load(); }
+    bool Running() const { return FRunning.load(); }
+    // Waits for the worker; false after the time-out.
+    bool Wait(int AMilliseconds);
+    TCloudSyncResult Result() const;
+
+    // Test seam: called on the run's thread at named points ("merge-row",
+    // "upload-piece", "server-done", "reset-row", "purge") with a count.
+    void SetObserver(std::function<void(const char* point, qint64 n)> AObserver) { FObserver = std::move(AObserver); }
+
+    // The conflict files kept at most.
+    static constexpr int ConflictFilesKept = 100;
+
+signals:
+    // Overall and step progress, 0 to 100; the step never goes back within
+    // a step.
+    void ProgressChanged(int AOverall, int AStep);
+    // Bytes moved of a transfer.
+    void BytesChanged(qint64 ADone, qint64 ATotal);
+    void LogLine(const QString& ALine);
+    void Finished();
+
+private:
+    class TWork;
+    void Execute();
+
+    TCloudSyncRunSettings FSettings;
+    std::function<void(const char*, qint64)> FObserver;
+    std::atomic<bool> FStop{false};
+    std::atomic<bool> FRunning{false};
+    std::thread FThread;
+    mutable std::mutex FResultLock;
+    TCloudSyncResult FResult;
+};

@@ -1,0 +1,313 @@
+// Two installations converge through the server: a table of edits made on
+// both program folders to every synchronised table, each synchronised by
+// the test driver (a child process), then A, B, A, B. Afterwards every
+// table is equal on A and B, removed rows are purged, each change made on
+// both sides is in the tables once and in a conflict file once, a further
+// run transfers nothing and the server holds nothing new for either.
+// Then the same with kills: the driver killed at named points and at
+// seeded random moments, a normal run after each.
+#include "SyncServerFixture.h"
+
+#include "sync/ClientSocket.h"
+
+#include <QDir>
+
+using namespace SyncTest;
+
+namespace {
+
+bool HasColumn(Platform::TSqlDatabase& db, const QString& table, const QString& column)
+{
+    for (const TColumn& c : Columns(db, table))
+        if (c.Name == column)
+            return true;
+    return false;
+}
+
+// A column an edit changes: a text column that no copy rule touches, else
+// such a number column.
+struct TEditColumn {
+    QString Name;
+    bool Text = true;
+    QVariant Value(int label) const { return Text ? QVariant(QStringLiteral("edit %1").arg(label)) : QVariant(qlonglong(label)); }
+    QString Cell(int label) const
+    {
+        return Name + (Text ? QStringLiteral("=t:edit %1").arg(label) : QStringLiteral("=i:%1").arg(label));
+    }
+};
+TEditColumn EditColumn(Platform::TSqlDatabase& db, const TCloudSyncTable& t)
+{
+    const auto free = [&](const QString& c) {
+        return c != t.KeyColumn && c != t.RowKeyColumn && c != t.ParentColumn && c != "ParentID" &&
+               !t.FileNameColumns.contains(c) && !t.ClearedDates.contains(c) && !t.ClearedColumns.contains(c) &&
+               !t.ZeroWhenNull.contains(c) && c != "OrderIndex" &&
+               !QStringList{"DeleteFlag", "CreateDT", "UpdateDT", "ClientModify"}.contains(c);
+    };
+    for (const TColumn& c : Columns(db, t.Table))
+        if ((c.Type.contains("TEXT") || c.Type.contains("CHAR")) && free(c.Name))
+            return {c.Name, true};
+    for (const TColumn& c : Columns(db, t.Table))
+        if (c.Type.contains("INT") && free(c.Name))
+            return {c.Name, false};
+    return {};
+}
+enum : int { ChangedOnA = 11, ChangedOnB = 22, ASide = 33, BSide = 44 };
+
+// A random row as the table class would store it: the copy rule holds.
+TRowValues ConformingRow(Platform::TSqlDatabase& db, const TCloudSyncTable& t, const QString& key, std::mt19937& random)
+{
+    TRowValues row = RandomRow(db, t, key, random);
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const QString& c = it.key();
+        QVariant& v = it.value();
+        if (t.ClearedDates.contains(c) && !v.isNull() && v.toLongLong() <= 0)
+            v = qlonglong(86400 + random() % 1000000);
+        if (t.ZeroWhenNull.contains(c) && v.isNull())
+            v = qlonglong(0);
+        if (c == t.ParentColumn && t.NullParentAsEmpty && v.isNull())
+            v = QString("");
+        if (t.ClearedColumns.contains(c))
+            v = QVariant();
+        if (t.FileNameColumns.contains(c) && !v.isNull())
+            v = v.toString().remove('/').remove('\\');
+        for (const auto& [name, value] : t.NeverWritten)
+            if (c == name)
+                v = value;
+    }
+    return row;
+}
+
+QMap<QString, QStringList> ConflictRows(TSyncFolder& folder, const TCloudSyncTable& t, const QString& key)
+{
+    QMap<QString, QStringList> found;
+    const QString dir = folder.Path() + "/Data/Cloud/Conflicts/";
+    for (const QString& name : QDir(dir).entryList({"*.db"}, QDir::Files)) {
+        Platform::TSqlDatabase db;
+        db.Open(dir + name, DatabaseKey());
+        const auto rows = Snapshot(db, t.Table, t.RowKeyColumn);
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            if (it.key().startsWith(key))
+                found.insert(name + ":" + it.key(), it.value());
+    }
+    return found;
+}
+
+QString DeviceTag(TSyncFolder& folder)
+{
+    Platform::TSqlDatabase db;
+    db.Open(folder.DatabaseFile(TCloudSyncDatabase::CloudTask), DatabaseKey());
+    Platform::TSqlStatement st(db, "SELECT DeviceTag FROM GlobalConfig");
+    return st.Step() ? st.ColumnText(0) : QString();
+}
+
+class CloudSyncConverge : public TSyncServerTest {
+protected:
+    std::unique_ptr<Platform::TSqlDatabase> Db(TSyncFolder& f, const TCloudSyncTable& t) { return Open(f, t.Database); }
+    void SyncOk(TSyncFolder& f, QByteArray* out = nullptr)
+    {
+        QByteArray err, o;
+        ASSERT_EQ(f.Sync({}, &o, &err), 0) << err.toStdString() << o.toStdString();
+        if (out)
+            *out = o;
+    }
+    void ExpectEqual(TSyncFolder& a, TSyncFolder& b)
+    {
+        for (const TCloudSyncTable& t : CloudSyncTables()) {
+            SCOPED_TRACE(t.Table.toStdString());
+            const auto x = Snapshot(*Db(a, t), t.Table, t.RowKeyColumn);
+            const auto y = Snapshot(*Db(b, t), t.Table, t.RowKeyColumn);
+            EXPECT_EQ(QStringList(x.keys()), QStringList(y.keys()));
+            for (auto it = x.begin(); it != x.end(); ++it)
+                EXPECT_EQ(it.value().join(" | "), y.value(it.key()).join(" | ")) << it.key().toStdString();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    std::mt19937 random(8104);
+    const QString localBefore = [&] {
+        Platform::TSqlDatabase db;
+        db.Open(a.Path() + "/Data/Local/Task.db", DatabaseKey());
+        return QStringList(Snapshot(db, "Task", "TaskID").keys()).join(",") +
+               QString::number(CountRows(db, "SELECT COUNT(*) FROM Task"));
+    }();
+    const QString tagA = DeviceTag(a);
+
+    // The rows both start from.
+    for (const TCloudSyncTable& t : CloudSyncTables()) {
+        auto db = Db(a, t);
+        const bool flagged = HasColumn(*db, t.Table, "DeleteFlag");
+        for (int i = 0; i <= 6; ++i) {
+            TRowValues row = ConformingRow(*db, t, QStringLiteral("%1-R%2").arg(t.Table).arg(i), random);
+            if (flagged && i == 4)
+                row["DeleteFlag"] = qlonglong(1);
+            StampWrite(*db, t, row);
+        }
+    }
+    SyncOk(a);
+    SyncOk(b);
+
+    // The table of edits, on every table.
+    for (const TCloudSyncTable& t : CloudSyncTables()) {
+        SCOPED_TRACE(t.Table.toStdString());
+        auto da = Db(a, t);
+        auto db = Db(b, t);
+        const bool flagged = HasColumn(*da, t.Table, "DeleteFlag");
+        const TEditColumn column = EditColumn(*da, t);
+        ASSERT_FALSE(column.Name.isEmpty());
+        const auto key = [&](int i) { return QStringLiteral("%1-R%2").arg(t.Table).arg(i); };
+        const auto edit = [&](Platform::TSqlDatabase& d, const QString& k, const QVariant& v, const char* col = nullptr) {
+            TRowValues row{{t.RowKeyColumn, k}, {col ? QString(col) : column.Name, v}};
+            if (t.TakesRowKey())
+                row.insert(t.KeyColumn, k);
+            StampWrite(d, t, row);
+        };
+        StampWrite(*da, t, ConformingRow(*da, t, t.Table + "-NA", random));
+        StampWrite(*db, t, ConformingRow(*db, t, t.Table + "-NB", random));
+        edit(*da, key(1), column.Value(ChangedOnA));
+        edit(*db, key(2), column.Value(ChangedOnB));
+        edit(*da, key(6), column.Value(ASide));
+        edit(*db, key(6), column.Value(BSide));
+        edit(*db, key(0), column.Value(ChangedOnB));
+        if (flagged) {
+            edit(*da, key(3), qlonglong(1), "DeleteFlag");
+            edit(*db, key(4), qlonglong(0), "DeleteFlag");
+            edit(*da, key(5), qlonglong(2), "DeleteFlag");
+            edit(*da, key(0), qlonglong(2), "DeleteFlag");
+        } else {
+            edit(*da, key(0), column.Value(ChangedOnA));
+        }
+    }
+    for (TSyncFolder* f : {&a, &b, &a, &b})
+        SyncOk(*f);
+    ExpectEqual(a, b);
+
+    static const QStringList purged = {"Task", "ContactMain", "Diary", "Knowledge", "Attachment", "HTMLAttachment"};
+    for (const TCloudSyncTable& t : CloudSyncTables()) {
+        SCOPED_TRACE(t.Table.toStdString());
+        auto da = Db(a, t);
+        const bool flagged = HasColumn(*da, t.Table, "DeleteFlag");
+        const TEditColumn column = EditColumn(*da, t);
+        const auto rows = Snapshot(*da, t.Table, t.RowKeyColumn);
+        const auto key = [&](int i) { return QStringLiteral("%1-R%2").arg(t.Table).arg(i); };
+        EXPECT_TRUE(rows.contains(t.Table + "-NA"));
+        EXPECT_TRUE(rows.contains(t.Table + "-NB"));
+        EXPECT_TRUE(rows[key(1)].contains(column.Cell(ChangedOnA)));
+        EXPECT_TRUE(rows[key(2)].contains(column.Cell(ChangedOnB)));
+        // A change on both sides: the later run's side is in the table,
+        // the other side once in a conflict file.
+        EXPECT_TRUE(rows[key(6)].contains(column.Cell(BSide)));
+        auto kept = ConflictRows(a, t, key(6));
+        kept.insert(ConflictRows(b, t, key(6)));
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_TRUE(kept.first().contains(column.Cell(ASide)));
+        EXPECT_TRUE(rows[key(0)].contains(column.Cell(ChangedOnB)));
+        if (flagged) {
+            EXPECT_TRUE(rows[key(3)].contains("DeleteFlag=i:1"));
+            EXPECT_TRUE(rows[key(4)].contains("DeleteFlag=i:0"));
+            EXPECT_TRUE(rows[key(0)].contains("DeleteFlag=i:0"));
+            EXPECT_EQ(rows.contains(key(5)), !purged.contains(t.Table));
+            auto removal = ConflictRows(a, t, key(0));
+            removal.insert(ConflictRows(b, t, key(0)));
+            ASSERT_EQ(removal.size(), 1);
+            EXPECT_TRUE(removal.first().contains("DeleteFlag=i:2"));
+        }
+    }
+
+    // A further run on each transfers no row; the server holds nothing new.
+    for (TSyncFolder* f : {&a, &b}) {
+        QByteArray out;
+        SyncOk(*f, &out);
+        EXPECT_TRUE(out.contains("merged 0\n")) << out.toStdString();
+        const QByteArray upload = out.mid(out.indexOf("Generate Upload Data"));
+        EXPECT_EQ(upload.count("synchronization count 0"), 8) << upload.toStdString();
+    }
+    for (TSyncFolder* f : {&a, &b}) {
+        TClientSyncDownloadSocket s;
+        s.Connect(FServer->Host(), FServer->Port());
+        ASSERT_TRUE(s.DoCmdLoginMD5(FUser, FDigest));
+        bool status = true;
+        ASSERT_TRUE(s.DoCmdDataStatus(DeviceTag(*f), status));
+        EXPECT_FALSE(status);
+    }
+    // What never leaves the machine is as it was.
+    EXPECT_EQ(DeviceTag(a), tagA);
+    Platform::TSqlDatabase local;
+    local.Open(a.Path() + "/Data/Local/Task.db", DatabaseKey());
+    EXPECT_EQ(QStringList(Snapshot(local, "Task", "TaskID").keys()).join(",") +
+                  QString::number(CountRows(local, "SELECT COUNT(*) FROM Task")),
+              localBefore);
+}
+
+TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    const TCloudSyncTable& task = CloudSyncTable("Task");
+    QMap<QString, QString> expected; // key -> subject last written
+    int serial = 0;
+    const auto stampBatch = [&](TSyncFolder& f, int count, const QString& prefix) {
+        auto db = Open(f, TCloudSyncDatabase::CloudTask);
+        Platform::TSqlTransaction tx(*db);
+        for (int i = 0; i < count; ++i) {
+            const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
+            const QString subject = QStringLiteral("第%1版\r\n").arg(++serial);
+            StampWrite(*db, task, {{"TaskID", key}, {"Subject", subject}, {"CreateDT", qlonglong(serial)}});
+            expected[key] = subject;
+        }
+        tx.Commit();
+    };
+    stampBatch(a, 20000, "A");
+    stampBatch(b, 500, "B");
+
+    // Kills at named points, each on fresh work, each followed by a normal run.
+    const QStringList points = {"upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"};
+    int round = 0;
+    for (const QString& point : points) {
+        SCOPED_TRACE(point.toStdString());
+        stampBatch(b, 1000, QStringLiteral("B%1").arg(round));
+        SyncOk(b);
+        stampBatch(a, 3000, QStringLiteral("A%1").arg(round++));
+        QByteArray out, err;
+        EXPECT_EQ(a.Sync({"--kill-at", point}, &out, &err), -1) << out.toStdString() << err.toStdString();
+        SyncOk(a);
+    }
+
+    // Kills at seeded random moments.
+    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS") : 30;
+    std::mt19937 random(57);
+    for (int k = 0; k < kills; ++k) {
+        TSyncFolder& f = k % 2 ? b : a;
+        stampBatch(f, 300, QStringLiteral("K%1").arg(k));
+        stampBatch(k % 2 ? a : b, 100, QStringLiteral("L%1").arg(k));
+        const int delay = 100 + int(random() % 1500);
+        f.Sync({}, nullptr, nullptr, delay);
+        SyncOk(f);
+    }
+    for (TSyncFolder* f : {&a, &b, &a, &b})
+        SyncOk(*f);
+    ExpectEqual(a, b);
+
+    for (TSyncFolder* f : {&a, &b}) {
+        for (TCloudSyncDatabase d : {TCloudSyncDatabase::CloudTask, TCloudSyncDatabase::CloudKnowledge,
+                                     TCloudSyncDatabase::CloudAttachment, TCloudSyncDatabase::Config}) {
+            auto db = Open(*f, d);
+            Platform::TSqlStatement st(*db, "PRAGMA integrity_check");
+            ASSERT_TRUE(st.Step());
+            EXPECT_EQ(st.ColumnText(0), "ok");
+        }
+        auto db = Open(*f, TCloudSyncDatabase::CloudTask);
+        const auto rows = Snapshot(*db, "Task", "TaskID");
+        int lost = 0;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (!rows.value(it.key()).contains("Subject=t:" + it.value()))
+                ++lost;
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(CountRows(*db, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
+    }
+}

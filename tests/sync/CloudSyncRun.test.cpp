@@ -1,0 +1,334 @@
+// The synchronisation run against the real server on loopback: the edge
+// cases of a run, retries and failures through the cutting proxy, full
+// synchronisation, stops at every kind of moment, an edit during a run and
+// the progress it reports.
+#include "CuttingProxy.h"
+#include "SyncServerFixture.h"
+
+#include "core/ClientDataChange.h"
+#include "core/CloudSyncState.h"
+#include "sync/ProtocolDefine.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+
+using namespace SyncTest;
+
+namespace {
+
+void StampTask(Platform::TSqlDatabase& db, const QString& key, const QString& subject, qlonglong deleted = 0)
+{
+    // As a task's own write leaves it: a creation time is always stored.
+    StampWrite(db, CloudSyncTable("Task"),
+               {{"TaskID", key}, {"Subject", subject}, {"DeleteFlag", deleted}, {"CreateDT", qlonglong(1700000000)}});
+}
+
+qint64 Marked(Platform::TSqlDatabase& db, const QString& table = QStringLiteral("Task"))
+{
+    return CountRows(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ClientModify = 1").arg(table));
+}
+
+// Transfer files left in the folder's temporary folders.
+int TransferFilesLeft(TSyncFolder& folder)
+{
+    int n = 0;
+    QDirIterator it(folder.Path() + "/Template", {"CloudSync.db"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++n;
+    }
+    return n;
+}
+
+QString SubjectOf(Platform::TSqlDatabase& db, const QString& key)
+{
+    Platform::TSqlStatement st(db, "SELECT Subject FROM Task WHERE TaskID = ?");
+    st.Bind(1, key);
+    return st.Step() ? st.ColumnText(0) : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(TSyncServerTest, AnEmptyRunLogsEveryGroupWithZeroAndCompletes)
+{
+    TSyncFolder& a = Folder("A");
+    TRecord record;
+    const TCloudSyncResult r = RunIn(a, Settings(a), &record);
+    ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+    EXPECT_EQ(r.Counts, (std::array<int, sgGroupCount>{}));
+    EXPECT_EQ(record.Log.count("    Task synchronization count 0"), 2);
+    EXPECT_EQ(record.Log.count("    Attachment synchronization count 0"), 2);
+    EXPECT_EQ(record.Log.first(), "Begin synchronization");
+    EXPECT_EQ(record.Log.last(), "Complete synchronization");
+    EXPECT_EQ(TransferFilesLeft(a), 0);
+    EXPECT_TRUE(r.ClearsClientDataChange());
+}
+
+TEST_F(TSyncServerTest, CountersHoldTheLargestUploadedCountOfEachGroup)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    auto knowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+    for (int i = 0; i < 3; ++i)
+        StampTask(*task, QStringLiteral("T%1").arg(i), "t");
+    for (int i = 0; i < 2; ++i)
+        StampWrite(*task, CloudSyncTable("TaskContact"), {{"TaskContactID", QStringLiteral("C%1").arg(i)}});
+    StampWrite(*knowledge, CloudSyncTable("Diary"), {{"DiaryID", "D"}});
+    const TCloudSyncResult r = RunIn(a, Settings(a));
+    ASSERT_TRUE(r.Completed) << r.Error.toStdString();
+    EXPECT_EQ(r.Counts[sgTask], 3);
+    EXPECT_EQ(r.Counts[sgDiary], 1);
+    EXPECT_EQ(r.Counts[sgContact], 0);
+    EXPECT_EQ(Marked(*task), 0);
+    EXPECT_EQ(Marked(*knowledge, "Diary"), 0);
+
+    // B receives them; a further run on each transfers nothing.
+    // B receives them (with A's option rows); once both sent their own, a
+    // further run on each transfers nothing.
+    TSyncFolder& b = Folder("B");
+    const TCloudSyncResult rb = RunIn(b, Settings(b));
+    ASSERT_TRUE(rb.Completed);
+    EXPECT_GE(rb.MergedRows, 6);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task"), 3);
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    EXPECT_EQ(RunIn(b, Settings(b)).MergedRows, 0);
+    EXPECT_EQ(RunIn(a, Settings(a)).MergedRows, 0);
+}
+
+TEST_F(TSyncServerTest, AnUploadSucceedsAtTheThirdAttemptAndThreeFailuresStopTheRun)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "first");
+    for (const int failures : {2, 3}) {
+        SCOPED_TRACE(failures);
+        TCuttingProxy proxy("127.0.0.1", FServer->Port());
+        for (int i = 0; i < failures; ++i)
+            proxy.AddRule({sfSyncUpload, i, /*FromServer=*/false, 20000, TCuttingProxy::Cut});
+        TRecord record;
+        const TCloudSyncResult r = RunIn(a, Settings(a, proxy.Port()), &record);
+        EXPECT_EQ(proxy.Connections(sfSyncUpload), 3);
+        EXPECT_EQ(r.Completed, failures == 2) << r.Error.toStdString();
+        EXPECT_EQ(Marked(*task), failures == 2 ? 0 : 1);
+        if (failures == 3) {
+            EXPECT_FALSE(r.Error.isEmpty());
+            EXPECT_FALSE(r.ClearsClientDataChange());
+        }
+        EXPECT_EQ(TransferFilesLeft(a), 0);
+        StampTask(*task, "T", "again");
+    }
+}
+
+TEST_F(TSyncServerTest, ThreeFailedDownloadsStopTheRunBeforeAnyUpload)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "kept for later");
+    TCuttingProxy proxy("127.0.0.1", FServer->Port());
+    for (int i = 0; i < 3; ++i)
+        proxy.AddRule({sfSyncDownload, i, /*FromServer=*/true, 3000, TCuttingProxy::Cut});
+    const TCloudSyncResult r = RunIn(a, Settings(a, proxy.Port()));
+    EXPECT_FALSE(r.Completed);
+    EXPECT_FALSE(r.Error.isEmpty());
+    EXPECT_EQ(proxy.Connections(sfSyncDownload), 3);
+    EXPECT_EQ(proxy.Connections(sfSyncUpload), 0);
+    EXPECT_EQ(Marked(*task), 1);
+    // A download cut once is taken at the next attempt.
+    TCuttingProxy once("127.0.0.1", FServer->Port());
+    once.AddRule({sfSyncDownload, 0, true, 3000, TCuttingProxy::Cut});
+    EXPECT_TRUE(RunIn(a, Settings(a, once.Port())).Completed);
+}
+
+TEST_F(TSyncServerTest, FullSynchronisationUploadsEveryRowAndTheServerMayDemandIt)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    // The account is empty: the server demands a full upload, so rows not
+    // marked as changed go up too.
+    StampTask(*task, "OLD", "unmarked");
+    task->ExecScript("UPDATE Task SET ClientModify = 0");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    TSyncFolder& b = Folder("B");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(SubjectOf(*bTask, "OLD"), "unmarked");
+
+    // Now the account holds rows: unmarked rows stay home unless the box is
+    // ticked; then every row goes, removed ones included.
+    StampTask(*task, "BIN", "recycle bin", 1);
+    StampTask(*task, "GONE", "removed", 2);
+    task->ExecScript("UPDATE Task SET ClientModify = 0");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(SubjectOf(*bTask, "BIN"), "<none>");
+    TCloudSyncRunSettings full = Settings(a);
+    full.FullSync = true;
+    const TCloudSyncResult r = RunIn(a, full);
+    ASSERT_TRUE(r.Completed);
+    EXPECT_EQ(r.Counts[sgTask], 3);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE TaskID IN ('BIN', 'GONE') AND DeleteFlag > 0"), 2);
+}
+
+TEST_F(TSyncServerTest, ASilentRunWithNothingListeningFailsAndLeavesTheMark)
+{
+    TSyncFolder& a = Folder("A");
+    TCuttingProxy closed("127.0.0.1", 1);
+    const int port = closed.Port();
+    TCloudSyncRunSettings s = Settings(a, port);
+    s.Server.Port = FServer->Port() + 1 == port ? port + 1 : FServer->Port() + 1; // nobody listens there
+    const TCloudSyncResult r = RunIn(a, s);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_TRUE(r.Error.startsWith("Connect server failed: ")) << r.Error.toStdString();
+    EXPECT_FALSE(r.ClearsClientDataChange());
+}
+
+TEST_F(TSyncServerTest, AnEditDuringTheRunStaysMarkedAndGoesUpNextTime)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "before");
+    const TCloudSyncResult r = RunIn(a, Settings(a), nullptr, [&](TCloudSyncRun& run) {
+        run.SetObserver([&](const char* point, qint64) {
+            if (QByteArray(point) == "server-done") {
+                Platform::TSqlDatabase user;
+                user.Open(a.DatabaseFile(TCloudSyncDatabase::CloudTask), DatabaseKey());
+                StampTask(user, "T", "during");
+                MarkClientDataChange();
+            }
+        });
+    });
+    ASSERT_TRUE(r.Completed);
+    EXPECT_FALSE(r.ClearsClientDataChange());
+    EXPECT_EQ(Marked(*task), 1);
+    const TCloudSyncResult next = RunIn(a, Settings(a));
+    ASSERT_TRUE(next.Completed);
+    EXPECT_EQ(next.Counts[sgTask], 1);
+    EXPECT_EQ(Marked(*task), 0);
+    TSyncFolder& b = Folder("B");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "during");
+}
+
+TEST_F(TSyncServerTest, AStopEndsTheRunWithinASecondWhereverItIs)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    // B uploads enough for a download and a merge of several pieces.
+    {
+        auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+        for (int i = 0; i < 400; ++i)
+            StampTask(*bTask, QStringLiteral("B%1").arg(i), QString(300, QChar(0x4E00 + i)));
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    }
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    for (int i = 0; i < 300; ++i)
+        StampTask(*task, QStringLiteral("A%1").arg(i), QString(300, QChar(0x5E00 + i)));
+
+    enum TWhere { Connecting, StalledPoll, MidDownload, MidMerge, MidUpload, PollAfterEof };
+    struct TCase {
+        const char* Name;
+        TWhere Where;
+    };
+    for (const TCase c : {TCase{"connecting", Connecting}, TCase{"stalled poll", StalledPoll},
+                          TCase{"mid-download", MidDownload}, TCase{"mid-merge", MidMerge},
+                          TCase{"mid-upload", MidUpload}, TCase{"poll after Eof", PollAfterEof}}) {
+        SCOPED_TRACE(c.Name);
+        TCuttingProxy proxy("127.0.0.1", FServer->Port());
+        if (c.Where == Connecting)
+            proxy.SetBlackHole(true);
+        if (c.Where == StalledPoll)
+            proxy.AddRule({sfSyncDownload, 0, true, 200, TCuttingProxy::Stall});
+        const bool afterTimer = c.Where == Connecting || c.Where == StalledPoll;
+        TCloudSyncRun run(Settings(a, proxy.Port()));
+        QElapsedTimer stopped;
+        std::atomic<bool> asked{false};
+        const auto stop = [&] {
+            if (!asked.exchange(true)) {
+                stopped.start();
+                run.Stop();
+            }
+        };
+        run.SetObserver([&](const char* point, qint64 n) {
+            if ((c.Where == MidMerge && QByteArray(point) == "merge-row" && n == 50) ||
+                (c.Where == MidUpload && QByteArray(point) == "upload-piece" && n == 1))
+                stop();
+        });
+        QObject::connect(&run, &TCloudSyncRun::BytesChanged, &run, [&](qint64 done, qint64 total) {
+            if (c.Where == MidDownload && done > 0 && done < total && !run.StopRequested())
+                stop();
+        }, Qt::DirectConnection);
+        QObject::connect(&run, &TCloudSyncRun::ProgressChanged, &run, [&](int overall, int step) {
+            if (c.Where == PollAfterEof && overall == 90 && step == 0)
+                stop();
+        }, Qt::DirectConnection);
+        run.Start();
+        if (afterTimer) {
+            QThread::msleep(700);
+            stop();
+        }
+        ASSERT_TRUE(run.Wait(30000));
+        ASSERT_TRUE(asked.load()) << "the stop point was not reached";
+        EXPECT_LE(stopped.elapsed(), 1000);
+        const TCloudSyncResult r = run.Result();
+        EXPECT_TRUE(r.Stopped);
+        EXPECT_FALSE(r.Completed);
+        EXPECT_FALSE(r.ClearsClientDataChange());
+        EXPECT_EQ(TransferFilesLeft(a), 0);
+        EXPECT_EQ(Marked(*task), 300);
+    }
+    // The next run converges.
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    const auto mine = Snapshot(*task, "Task", "TaskID");
+    const auto theirs = Snapshot(*bTask, "Task", "TaskID");
+    EXPECT_EQ(QStringList(mine.keys()), QStringList(theirs.keys()));
+    for (auto it = mine.begin(); it != mine.end(); ++it)
+        EXPECT_EQ(it.value().join(" | "), theirs.value(it.key()).join(" | "));
+    EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task"), 700);
+}
+
+TEST_F(TSyncServerTest, ProgressRisesPassesTheTableStepsAndEndsAtOneHundred)
+{
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "t");
+    TRecord record;
+    ASSERT_TRUE(RunIn(a, Settings(a), &record).Completed);
+    const auto& p = record.Progress;
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), std::make_pair(100, 100));
+    std::map<int, std::set<int>> steps;
+    for (size_t i = 1; i < p.size(); ++i)
+        EXPECT_GE(p[i].first, p[i - 1].first);
+    for (const auto& [overall, step] : p)
+        steps[overall].insert(step);
+    for (const TCloudSyncTable& t : CloudSyncTables()) {
+        EXPECT_TRUE(steps[40].count(t.MergeStep)) << t.Table.toStdString();
+        EXPECT_TRUE(steps[70].count(t.UploadStep)) << t.Table.toStdString();
+    }
+    for (int overall : {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100})
+        EXPECT_TRUE(steps.count(overall)) << overall;
+}
+
+TEST_F(TSyncServerTest, AfterARestoreTheNextRunDownloadsInFullOnce)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "fetched before");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    // B goes back to a backup made before it fetched the row.
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    bTask->ExecScript("DELETE FROM Task");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "<none>"); // the server counts it as fetched
+    ASSERT_TRUE(SetCloudFullDownloadMark(b.Path() + "/"));
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "fetched before");
+    EXPECT_FALSE(QFile::exists(CloudFullDownloadMark(b.Path() + "/")));
+}
