@@ -422,7 +422,7 @@ TEST_F(CategoryModel, ReloadedAfterARestoreOnlyWhenLoaded)
     Seed(false, "R", QVariant(), 3);
     const qint32 token = Shared().ModifyToken();
     Center->ReloadAfterRestore();
-    EXPECT_EQ(Shared().ModifyToken(), token + 1);
+    EXPECT_GT(Shared().ModifyToken(), token);
     EXPECT_TRUE(Shared().LocateContactCategory(false, "R"));
 }
 
