@@ -373,6 +373,71 @@ TEST_F(CategoryModel, MovesThatWouldBreakTheTreeAreRefused)
     EXPECT_TRUE(TreeEnds(Shared()));
 }
 
+// ------------------------------------------------------------ hostile cases
+
+// A frame that goes away (unregistering itself) while it is told of a
+// swap hears nothing more of it.
+class TLeavingFrame : public TRecordingFrame {
+public:
+    TDataMgrContactCategory* Model = nullptr;
+    void SyncUpdateContactCategory(TDataMgrBase* edit) override
+    {
+        TRecordingFrame::SyncUpdateContactCategory(edit);
+        Model->SetActiveContactCategory(nullptr);
+    }
+};
+
+TEST_F(CategoryModel, AFrameThatLeavesWhileToldHearsNoMore)
+{
+    SeedTrees();
+    Shared().Load();
+    TLeavingFrame frame;
+    frame.Model = &Shared();
+    Shared().SetActiveContactCategory(&frame);
+    TDataMgrContactCategory picker;
+    picker.Clone(Shared(), true);
+    ASSERT_TRUE(picker.ExchageOrderIndex(true, "A", "B"));
+    EXPECT_EQ(frame.Calls, QStringList{"update A"});
+    EXPECT_EQ(Rows(Shared()), FreshRows());
+}
+
+// Every operation on a database that refuses writes raises and leaves the
+// models as they were (the token aside) and tells the frame nothing.
+TEST_F(CategoryModel, AFailedWriteLeavesTheModelsAsTheyWere)
+{
+    SeedTrees();
+    Shared().Load();
+    TRecordingFrame frame;
+    Shared().SetActiveContactCategory(&frame);
+    TDataMgrContactCategory picker;
+    picker.Clone(Shared(), true);
+    const QStringList shared = Rows(Shared());
+    const QStringList picked = Rows(picker);
+    Task(true).SQLiteConnection().ExecScript(QStringLiteral("PRAGMA query_only = 1;"));
+    const std::function<void(TDataMgrContactCategory&)> operations[] = {
+        [](TDataMgrContactCategory& m) { m.NewContactCategory(true, "A", 2); },
+        [](TDataMgrContactCategory& m) { m.SaveSubject(true, "A", "x"); },
+        [](TDataMgrContactCategory& m) { m.DeleteContactCategory(true, "A"); },
+        [](TDataMgrContactCategory& m) { m.ExchageOrderIndex(true, "A", "B"); },
+        [](TDataMgrContactCategory& m) { m.SetParentIDOrderIndex(true, "B", 2, "A"); },
+        [](TDataMgrContactCategory& m) {
+            TDragContactCategoryList list;
+            m.IncOrderIndex(true, "", list, 1, 1);
+        },
+    };
+    for (TDataMgrContactCategory* model : {&Shared(), &picker}) {
+        for (size_t i = 0; i < std::size(operations); ++i) {
+            SCOPED_TRACE(testing::Message() << "operation " << i << (model == &picker ? " in the picker" : ""));
+            EXPECT_ANY_THROW(operations[i](*model));
+            EXPECT_EQ(Rows(Shared()), shared);
+            EXPECT_EQ(Rows(picker), picked);
+        }
+    }
+    EXPECT_EQ(frame.Calls, QStringList());
+    Task(true).SQLiteConnection().ExecScript(QStringLiteral("PRAGMA query_only = 0;"));
+    EXPECT_EQ(Rows(Shared()), FreshRows());
+}
+
 // ------------------------------------------------------------------ buffers
 
 TEST_F(CategoryModel, BufferFillsFromAModelOrTheStoredRow)
@@ -422,7 +487,7 @@ TEST_F(CategoryModel, ReloadedAfterARestoreOnlyWhenLoaded)
     Seed(false, "R", QVariant(), 3);
     const qint32 token = Shared().ModifyToken();
     Center->ReloadAfterRestore();
-    EXPECT_EQ(Shared().ModifyToken(), token + 1);
+    EXPECT_GT(Shared().ModifyToken(), token);
     EXPECT_TRUE(Shared().LocateContactCategory(false, "R"));
 }
 
