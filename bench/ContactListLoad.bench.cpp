@@ -95,21 +95,28 @@ struct TRawColumns {
 int RawLoad(TDMSQLite& db, TRawColumns& out, double& textBytes)
 {
     Platform::TSqlStatement st = db.Prepare(TSQLiteContact::JoinSQL() + QStringLiteral(" WHERE T1.DeleteFlag = 0"));
-    std::vector<bool> isText(size_t(cfCount));
+    std::vector<bool> textColumn(static_cast<size_t>(cfCount));
     for (int f = 0; f < cfCount; ++f) {
         const TContactColumnKind kind = ContactField(static_cast<TContactField>(f)).Kind;
-        isText[size_t(f)] = kind == cckKey || kind == cckText;
+        textColumn[size_t(f)] = kind == cckKey || kind == cckText;
     }
     out.Texts.assign(size_t(cfCount), {});
     out.Integers.assign(size_t(cfCount), {});
     out.Nulls.assign(size_t(cfCount), {});
+    for (int f = 0; f < cfCount; ++f) {
+        out.Nulls[size_t(f)].reserve(Contacts);
+        if (textColumn[size_t(f)])
+            out.Texts[size_t(f)].reserve(Contacts);
+        else
+            out.Integers[size_t(f)].reserve(Contacts);
+    }
     int rows = 0;
     textBytes = 0;
     while (st.Step()) {
         for (int f = 0; f < cfCount; ++f) {
             const bool null = st.ColumnIsNull(f);
             out.Nulls[size_t(f)].push_back(null);
-            if (isText[size_t(f)]) {
+            if (textColumn[size_t(f)]) {
                 out.Texts[size_t(f)].push_back(null ? QString() : st.ColumnText(f));
                 textBytes += double(out.Texts[size_t(f)].back().size()) * 2;
             } else {

@@ -53,7 +53,8 @@ void TDataMgrContact::CreateFields()
     for (int f = 0; f < cfCount; ++f) {
         const auto field = static_cast<TContactField>(f);
         const TContactColumn& column = ContactField(field);
-        FFields[size_t(f)] = CarriesField(field) ? CreateField(column.Name, TFormMgrContactEdit::FieldTypeOf(column)) : nullptr;
+        FFields[size_t(f)] =
+            CarriesField(field) ? CreateField(column.Name, TFormMgrContactEdit::FieldTypeOf(column)) : nullptr;
         if (field == cfHomeZipCode)
             FHomeDetailAddress = CreateField(QStringLiteral("HomeDetailAddress"), ftWideMemo);
         else if (field == cfCompanyZipCode)

@@ -18,7 +18,8 @@ const QString ArgumentList = QStringLiteral("TaskContactKeys");
 
 QString TSQLiteTaskContact::FieldList()
 {
-    return QStringLiteral("TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, CreateDT, UpdateDT, ClientModify");
+    return QStringLiteral(
+        "TaskContactID, TaskID, ContactID, RoleSubject, DeleteFlag, CreateDT, UpdateDT, ClientModify");
 }
 
 void TSQLiteTaskContact::BindFields()
@@ -80,7 +81,8 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
                    before.insert(st.ColumnText(1));
            });
     const QVariantMap stamp{{QStringLiteral("TaskID"), taskID}, {QStringLiteral("Now"), QVariant(now)}};
-    Exec(QStringLiteral("UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 WHERE TaskID = :TaskID"),
+    Exec(QStringLiteral(
+             "UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 WHERE TaskID = :TaskID"),
          stamp);
     QSet<QString> after;
     for (const TTaskContact& link : taskContacts) {

@@ -275,4 +275,18 @@ TEST_F(ContactEdit, AChosenPhotoIsStoredWhenItIsAnotherFile)
     }
 }
 
+TEST_F(ContactEdit, AChoiceMadeBeforeTheExtractionStays)
+{
+    SeedContact(QStringLiteral("A"));
+    SeedPhoto(QStringLiteral("A"), QStringLiteral("me.jpg"), QByteArray("OLD"));
+    const QString chosen = WriteFile(QStringLiteral("pick/first.png"), QByteArray("FIRST"));
+    TFormMgrContactEdit edit;
+    ASSERT_TRUE(edit.GetContactEdit(true, QStringLiteral("A")));
+    edit.SetContactImage(chosen);
+    EXPECT_EQ(edit.ImageFileName(), chosen);
+    edit.SaveContactEdit(nullptr, false);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT ImageFileName FROM ContactImage WHERE ContactID = 'A'")),
+              QStringLiteral("first.png"));
+}
+
 } // namespace

@@ -146,6 +146,37 @@ TEST_F(TaskContactLinks, SavingLinksFollowsTheArray)
     EXPECT_EQ(Links(QStringLiteral("T")), before);
 }
 
+TEST_F(TaskContactLinks, TheSynchronisationCopyAndClear)
+{
+    SeedTask(QStringLiteral("T"));
+    SeedLink(QStringLiteral("L1"), QStringLiteral("T"), QStringLiteral("A"), 0, QStringLiteral("role"));
+    Db().SQLExce(QStringLiteral("UPDATE TaskContact SET ClientModify = 1"));
+    TSQLiteTaskContact cloud(&Db(true));
+    cloud.LoadSyncTaskContact();
+    ASSERT_EQ(cloud.Query().RecordCount(), 1);
+    TSQLiteTaskContact local(&Db(false));
+    Center->SetClientDataChange(false);
+    for (const char* role : {"role", "changed"}) {
+        SCOPED_TRACE(role);
+        Db().SQLExce(QStringLiteral("UPDATE TaskContact SET RoleSubject = :r"), {{QStringLiteral("r"), QLatin1String(role)}});
+        cloud.LoadTaskContact(QStringList{QStringLiteral("L1")});
+        local.AssignedValue(cloud);
+        EXPECT_EQ(Stored(QStringLiteral("SELECT TaskID || RoleSubject || CreateDT || '/' || UpdateDT || ClientModify FROM "
+                                        "TaskContact"),
+                         {}, false),
+                  QStringLiteral("T") + QLatin1String(role) + QString::number(OldStamp) + QLatin1Char('/') +
+                      QString::number(NowSeconds()) + QStringLiteral("0"));
+    }
+    EXPECT_FALSE(Center->ClientDataChange());
+    EXPECT_EQ(cloud.UpdateClientModifyFalse(), 1);
+    cloud.LoadSyncTaskContact();
+    EXPECT_EQ(cloud.Query().RecordCount(), 0);
+    cloud.LoadEmptyTaskContact();
+    EXPECT_EQ(cloud.Query().RecordCount(), 0);
+    cloud.LoadAllTaskContact();
+    EXPECT_EQ(cloud.Query().RecordCount(), 1);
+}
+
 TEST_F(TaskContactLinks, TheJoinedLinksAndAContactsTasks)
 {
     SeedContact(QStringLiteral("A"), {{"MobilePhone", "1"}, {"MK1", "x"}});
