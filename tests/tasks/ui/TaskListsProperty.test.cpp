@@ -84,7 +84,7 @@ protected:
             const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
             frame.EnterKey(frame.FocusedRow() ? mods[Random.bounded(3)] : Qt::NoModifier);
             // The user types the new row's subject.
-            if (auto* editor = qobject_cast<QLineEdit*>(frame.lstGrid->indexWidget(frame.lstGrid->currentIndex()))) {
+            if (auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor())) {
                 editor->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
                 QTest::keyClick(editor, Qt::Key_Return);
             }
@@ -99,8 +99,9 @@ protected:
             const QModelIndex index = frame.IndexOfTask(target[0].CloudAccount, target[0].TaskID);
             const auto mode = Random.bounded(2) ? TFamTaskTreeList::TDropMode::AddChild
                                                 : TFamTaskTreeList::TDropMode::InsertBefore;
-            if (frame.CanDrop(index, mode))
+            if (frame.CanDrop(index, mode)) {
                 EXPECT_TRUE(frame.DropRows(index, mode));
+            }
             break;
         }
         case 2: { // delete
@@ -215,7 +216,10 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
             case 2: frame->brbToTaskClick(); break;
             default: frame->brbToDelegationClick(); break;
             }
-        } else if (kind == 8) {
+        } else if (kind == 8 || (kind == 0 && found)) {
+            // A row made by keyboard in a search result is kept in sight
+            // for its subject until the next load, whether it fits the
+            // search or not: searches are not typed into here.
             found = QStringLiteral("s");
             frame->Find(*found);
         } else {
