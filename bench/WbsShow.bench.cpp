@@ -146,8 +146,14 @@ void WbsShow(benchmark::State& state)
     state.counters["vs_load"] = showMedian / loadMedian;
     state.counters["show_ms"] = showMedian * 1000;
     state.counters["load_ms"] = loadMedian * 1000;
-    if (!account->Frame->IndexOfTask(true, QStringLiteral("F000P0T00")).isValid())
+    TFamProjectWBS& frame = *account->Frame;
+    if (!frame.IndexOfTask(true, QStringLiteral("F000P0T00")).isValid())
         state.SkipWithError("the list does not show the rows");
+    const auto expanded = [&frame](const char* key) {
+        return frame.lstGrid->isExpanded(frame.IndexOfTask(true, QLatin1String(key)).siblingAtColumn(0));
+    };
+    if (!expanded("F050") || !expanded("F050P0") || expanded("F050P1"))
+        state.SkipWithError("the stored expanded states are not shown");
     account->Frame.reset();
     SetDataMgrCenter(nullptr);
     account.reset();

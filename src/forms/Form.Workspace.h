@@ -33,6 +33,8 @@
 #include <array>
 #include <functional>
 
+class QSplitter;
+
 class TFmWorkspace : public TFmBase {
     Q_OBJECT
 public:
@@ -55,6 +57,16 @@ public:
     virtual bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) { return false; }
     // Selects a record (the knowledge workspace: a document).
     virtual void ShowRecord(bool ACloudAccount, const QString& AKey) {}
+
+protected:
+    // The left-bar width every workspace shares (the hidden options';
+    // 250 while none are installed).
+    static int LeftBarWidth();
+    // Gives the splitter's first pane the shared width when it differs
+    // (LeftShow).
+    static void ApplyLeftBarWidth(QSplitter* ASplitter);
+    // Stores the pane's width as the shared one at once (a moved splitter).
+    static void StoreLeftBarWidth(const QWidget* APane);
 };
 
 // The page of an item whose workspace does not exist yet.

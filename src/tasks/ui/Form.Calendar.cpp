@@ -11,7 +11,6 @@
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/ToolBarActions.h"
-#include "tasks/ui/WorkspaceLeftPanel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -93,7 +92,7 @@ TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbPrint, &QAction::triggered, FFamCalendarView, &TFamCalendar::Print);
     connect(brbPreview, &QAction::triggered, FFamCalendarView, &TFamCalendar::Preview);
 
-    splLeft->setSizes({SharedLeftBarWidth(), 800});
+    splLeft->setSizes({LeftBarWidth(), 800});
 }
 
 TFmCalendar::~TFmCalendar()
@@ -152,7 +151,7 @@ void TFmCalendar::ActivatePage()
 
 void TFmCalendar::LeftShow()
 {
-    ApplySharedLeftBarWidth(splLeft);
+    ApplyLeftBarWidth(splLeft);
 }
 
 void TFmCalendar::Refresh()
@@ -190,5 +189,5 @@ void TFmCalendar::brbRefreshClick()
 
 void TFmCalendar::splLeftMoved()
 {
-    StoreSharedLeftBarWidth(pnlLeft);
+    StoreLeftBarWidth(pnlLeft);
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int DesignedLeftWidth = 250;
-
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
@@ -167,11 +165,6 @@ TFmInbox::~TFmInbox()
         FInboxCirculate->SaveFrameState();
 }
 
-int TFmInbox::LeftBarWidth() const
-{
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
-}
-
 void TFmInbox::LoadInitData()
 {
     TDataMgrCenter* center = DataMgrCenter();
@@ -197,10 +190,7 @@ void TFmInbox::ActivatePage()
 
 void TFmInbox::LeftShow()
 {
-    const int width = LeftBarWidth();
-    const QList<int> sizes = splLeft->sizes();
-    if (sizes.size() == 2 && sizes[0] != width)
-        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    ApplyLeftBarWidth(splLeft);
 }
 
 void TFmInbox::Refresh()
@@ -429,6 +419,5 @@ bool TFmInbox::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 void TFmInbox::splLeftMoved()
 {
-    if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+    StoreLeftBarWidth(pnlLeft);
 }

@@ -131,7 +131,6 @@ private:
     void PrintList(bool APreview);
     void LayoutDream();
     void splLeftMoved();
-    int LeftBarWidth() const;
 
     std::optional<TInboxCirculatePage> FInboxCirculate;
     bool FInboxFolderChange = false;

@@ -6,7 +6,6 @@
 #include "tasks/ui/Frame.Remind.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/ToolBarActions.h"
-#include "tasks/ui/WorkspaceLeftPanel.h"
 
 #include <QAction>
 #include <QSplitter>
@@ -53,7 +52,7 @@ TFmRemind::TFmRemind(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbDeleteRemind, &QAction::triggered, this, [this] { brbDeleteRemindClick(); });
     connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
 
-    splLeft->setSizes({SharedLeftBarWidth(), 800});
+    splLeft->setSizes({LeftBarWidth(), 800});
 }
 
 void TFmRemind::LoadInitData()
@@ -65,7 +64,7 @@ void TFmRemind::LoadInitData()
 
 void TFmRemind::LeftShow()
 {
-    ApplySharedLeftBarWidth(splLeft);
+    ApplyLeftBarWidth(splLeft);
 }
 
 void TFmRemind::Refresh()
@@ -75,7 +74,7 @@ void TFmRemind::Refresh()
 
 void TFmRemind::splLeftMoved()
 {
-    StoreSharedLeftBarWidth(pnlLeft);
+    StoreLeftBarWidth(pnlLeft);
 }
 
 void TFmRemind::brbNewRemindClick()

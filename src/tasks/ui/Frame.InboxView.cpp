@@ -3,8 +3,6 @@
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
 #include "tasks/store/DataMgr.Inbox.h"
-#include "tasks/store/FormMgr.TaskEdit.h"
-#include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
 
 #include <QAction>
@@ -15,12 +13,6 @@ namespace {
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-bool DefaultCloudAccount()
-{
-    const TDataMgrCenter* center = DataMgrCenter();
-    return center ? center->CloudAccountDefault() : true;
 }
 
 } // namespace
@@ -119,48 +111,9 @@ TGTDType TFamInbox::NewRowKind(std::optional<int>) const
     return gtdInbox;
 }
 
-void TFamInbox::EmptyListParent(bool& ACloudAccount, QString& AParentID) const
-{
-    // The list shows what lies below its node: a new item goes there.
-    if (FFolderProjectData) {
-        ACloudAccount = FFolderProjectData->CloudAccount;
-        AParentID = FFolderProjectData->TaskID;
-    } else {
-        ACloudAccount = DefaultCloudAccount();
-        AParentID = AccountRootID(ACloudAccount);
-    }
-}
-
 TGTDTypeSet TFamInbox::OpenedKinds() const
 {
     return AllGTDTypes & ~GTDTypeBit(gtdFolder) & ~GTDTypeBit(gtdConnectList);
-}
-
-void TFamInbox::brbNewInboxClick()
-{
-    bool cloudAccount = DefaultCloudAccount();
-    QString parentID;
-    if (const std::optional<TTaskRowRef> row = FocusedRow()) {
-        cloudAccount = row->CloudAccount;
-        parentID = row->TaskID;
-    } else if (lstGrid->model()->rowCount() == 0) {
-        if (const TFamFolderTreeView* tree = TFamFolderTreeView::ActiveFolderTreeView()) {
-            cloudAccount = tree->GetSelectedCloudAccount();
-            parentID = tree->GetSelectedTaskID();
-        } else {
-            EmptyListParent(cloudAccount, parentID);
-        }
-    } else {
-        const TTaskRowRef first = RowOf(Presenter()->SlotOfIndex(lstGrid->model()->index(0, 0)));
-        cloudAccount = first.CloudAccount;
-        parentID = first.TaskID;
-    }
-    Guarded([&] {
-        auto edit = std::make_unique<TFormMgrTaskEdit>();
-        edit->NewTaskEdit(cloudAccount, gtdInbox, pjtParallel, parentID,
-                          TFormMgrTaskEdit::GetMaxOrderIndex(cloudAccount, parentID));
-        RecordEditors().OpenTaskEdit(std::move(edit));
-    });
 }
 
 void TFamInbox::Convert(TConversion AConversion, const std::optional<TFolderProjectData>& ANode)

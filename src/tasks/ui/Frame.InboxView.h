@@ -49,12 +49,10 @@ public:
     // Loads the list for a folder-tree node; nothing without one.
     void tvFolderChange(const std::optional<TFolderProjectData>& ANode);
     void Refresh();
-    // The node of the last load.
-    const std::optional<TFolderProjectData>& LoadedNode() const { return FFolderProjectData; }
     // The focused row's account; the default account without one.
     bool GetSelectedCloudAccount() const;
 
-    void brbNewInboxClick();
+    void brbNewInboxClick() { NewRecord(gtdInbox); }
     void brbEditClick() { OpenFocused(); }
     void brbDeleteClick() { DeleteSelected(); }
     void brbInboxToTaskClick();
@@ -85,12 +83,9 @@ public:
 
 protected:
     TGTDType NewRowKind(std::optional<int> ASiblingKind) const override;
-    void EmptyListParent(bool& ACloudAccount, QString& AParentID) const override;
     TGTDTypeSet OpenedKinds() const override;
 
 private:
     using TConversion = void (TDataMgrInbox::*)(bool, const QString&, const QStringList&);
     void Convert(TConversion AConversion, const std::optional<TFolderProjectData>& ANode = std::nullopt);
-
-    std::optional<TFolderProjectData> FFolderProjectData;
 };

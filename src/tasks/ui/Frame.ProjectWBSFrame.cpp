@@ -6,7 +6,6 @@
 #include "core/TreeStateBinding.h"
 #include "tasks/store/DataMgr.ProjectWBS.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
-#include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
 
@@ -18,12 +17,6 @@ namespace {
 QString U(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-bool DefaultCloudAccount()
-{
-    const TDataMgrCenter* center = DataMgrCenter();
-    return center ? center->CloudAccountDefault() : true;
 }
 
 TDataMgrProjectWBSTree* WBSStates()
@@ -247,48 +240,9 @@ TGTDType TFamProjectWBS::NewRowKind(std::optional<int> ASiblingKind) const
     return ASiblingKind ? TGTDType(*ASiblingKind) : gtdTask;
 }
 
-void TFamProjectWBS::EmptyListParent(bool& ACloudAccount, QString& AParentID) const
-{
-    // The list shows what lies below its node: a new row goes there.
-    if (FFolderProjectData) {
-        ACloudAccount = FFolderProjectData->CloudAccount;
-        AParentID = FFolderProjectData->TaskID;
-    } else {
-        ACloudAccount = DefaultCloudAccount();
-        AParentID = AccountRootID(ACloudAccount);
-    }
-}
-
 TGTDTypeSet TFamProjectWBS::OpenedKinds() const
 {
     return AllGTDTypes;
-}
-
-void TFamProjectWBS::NewRecord(TGTDType AKind)
-{
-    bool cloudAccount = DefaultCloudAccount();
-    QString parentID;
-    if (lstGrid->model()->rowCount() == 0) {
-        if (const TFamFolderTreeView* tree = TFamFolderTreeView::ActiveFolderTreeView()) {
-            cloudAccount = tree->GetSelectedCloudAccount();
-            parentID = tree->GetSelectedTaskID();
-        } else {
-            EmptyListParent(cloudAccount, parentID);
-        }
-    } else if (const std::optional<TTaskRowRef> row = FocusedRow()) {
-        cloudAccount = row->CloudAccount;
-        parentID = row->TaskID;
-    } else {
-        const TTaskRowRef first = RowOf(Presenter()->SlotOfIndex(lstGrid->model()->index(0, 0)));
-        cloudAccount = first.CloudAccount;
-        parentID = first.TaskID;
-    }
-    Guarded([&] {
-        auto edit = std::make_unique<TFormMgrTaskEdit>();
-        edit->NewTaskEdit(cloudAccount, AKind, pjtParallel, parentID,
-                          TFormMgrTaskEdit::GetMaxOrderIndex(cloudAccount, parentID));
-        RecordEditors().OpenTaskEdit(std::move(edit));
-    });
 }
 
 void TFamProjectWBS::SetQuadrant(TQuadrant AQuadrant)

@@ -52,8 +52,6 @@ public:
     void tvFolderChange(const std::optional<TFolderProjectData>& ANode);
     void SetDataSet(bool ACloudAccount, const QString& AParentID);
     void Find(const QString& AText);
-    // The node of the last load.
-    const std::optional<TFolderProjectData>& LoadedNode() const { return FFolderProjectData; }
 
     void brbNewProjectClick() { NewRecord(gtdProject); }
     void brbNewMeetingClick() { NewRecord(gtdMeeting); }
@@ -97,18 +95,15 @@ public:
 
 protected:
     TGTDType NewRowKind(std::optional<int> ASiblingKind) const override;
-    void EmptyListParent(bool& ACloudAccount, QString& AParentID) const override;
     TGTDTypeSet OpenedKinds() const override;
 
 private:
-    void NewRecord(TGTDType AKind);
     // Runs a conversion of the focused row after the guard.
     void ConvertFocused(TTaskCommandReach AReach,
                         const std::function<void(TDataMgrProjectWBS&, bool, const QString&)>& AConversion);
     void NodeExpanded(const QModelIndex& AIndex, bool AExpanded);
     void SetExpandedBelow(const QModelIndex& AIndex, bool AExpanded);
 
-    std::optional<TFolderProjectData> FFolderProjectData;
     TTreeStateBinding* FBinding = nullptr;
     QString FStateKey;
     bool FSettingDataSet = false;

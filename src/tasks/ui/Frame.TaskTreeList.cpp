@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
@@ -156,13 +157,31 @@ public:
         if (!FFrame->CellEditable(FFrame->Presenter()->SlotOfIndex(index), field))
             return nullptr;
         const auto choices = ChoicesOf(field);
-        if (choices.empty())
-            return TListDelegate::createEditor(parent, option, index);
+        if (choices.empty()) {
+            FEditor = TListDelegate::createEditor(parent, option, index);
+            return FEditor;
+        }
         auto* combo = new QComboBox(parent);
         for (const auto& [value, text] : choices)
             combo->addItem(text, value);
+        FEditor = combo;
         return combo;
     }
+    // Stores and closes the open editor, as Enter in it would; false when
+    // none is open.
+    bool EndEdit()
+    {
+        // Only the editor the view holds for its current cell.
+        auto* view = static_cast<TListView*>(parent());
+        if (!FEditor || !view->Editing() || view->indexWidget(view->currentIndex()) != FEditor)
+            return false;
+        QWidget* editor = FEditor;
+        FEditor = nullptr;
+        emit commitData(editor);
+        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+        return true;
+    }
+    QWidget* Editor() const { return FEditor; }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
@@ -224,6 +243,7 @@ private:
         return field ? field->FieldName() : QString();
     }
     TFamTaskTreeList* FFrame;
+    mutable QPointer<QWidget> FEditor;
 };
 
 // The drop place: a line above the row for an insert, a frame around it
@@ -268,7 +288,8 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
 {
     SetColumns(TaskColumns(AWorkBreakdown));
     DataModel()->SetParentKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("ParentID")});
-    lstGrid->setItemDelegate(new TTaskTreeDelegate(lstGrid, this));
+    FDelegate = new TTaskTreeDelegate(lstGrid, this);
+    lstGrid->setItemDelegate(FDelegate);
     lstGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lstGrid->setExpandsOnDoubleClick(false);
     lstGrid->setWordWrap(true);
@@ -419,6 +440,16 @@ void TFamTaskTreeList::BindModel()
         DataModel()->sort(DataModel()->ColumnOfField(QStringLiteral("OrderIndex")), Qt::AscendingOrder);
 }
 
+bool TFamTaskTreeList::EndEdit()
+{
+    return FDelegate->EndEdit();
+}
+
+QWidget* TFamTaskTreeList::CellEditor() const
+{
+    return FDelegate->Editor();
+}
+
 bool TFamTaskTreeList::Guarded(const std::function<void()>& ACommand)
 {
     TWaitCursor wait;
@@ -430,12 +461,58 @@ bool TFamTaskTreeList::CellEditable(int ASlot, const QString&) const
     return ASlot != TMemData::NoSlot;
 }
 
+bool TFamTaskTreeList::DefaultCloudAccount()
+{
+    const TDataMgrCenter* center = DataMgrCenter();
+    return center ? center->CloudAccountDefault() : true;
+}
+
+void TFamTaskTreeList::EmptyListParent(bool& ACloudAccount, QString& AParentID) const
+{
+    if (FFolderProjectData) {
+        ACloudAccount = FFolderProjectData->CloudAccount;
+        AParentID = FFolderProjectData->TaskID;
+    } else {
+        ACloudAccount = DefaultCloudAccount();
+        AParentID = AccountRootID(ACloudAccount);
+    }
+}
+
 // ---------------------------------------------------------------- commands
+
+void TFamTaskTreeList::NewRecord(TGTDType AKind)
+{
+    bool cloudAccount = DefaultCloudAccount();
+    QString parentID;
+    if (const std::optional<TTaskRowRef> row = FocusedRow()) {
+        cloudAccount = row->CloudAccount;
+        parentID = row->TaskID;
+    } else if (lstGrid->model()->rowCount() == 0) {
+        if (const TFamFolderTreeView* tree = TFamFolderTreeView::ActiveFolderTreeView()) {
+            cloudAccount = tree->GetSelectedCloudAccount();
+            parentID = tree->GetSelectedTaskID();
+        } else {
+            EmptyListParent(cloudAccount, parentID);
+        }
+    } else {
+        const TTaskRowRef first = RowOf(Presenter()->SlotOfIndex(lstGrid->model()->index(0, 0)));
+        cloudAccount = first.CloudAccount;
+        parentID = first.TaskID;
+    }
+    Guarded([&] {
+        auto edit = std::make_unique<TFormMgrTaskEdit>();
+        edit->NewTaskEdit(cloudAccount, AKind, pjtParallel, parentID,
+                          TFormMgrTaskEdit::GetMaxOrderIndex(cloudAccount, parentID));
+        RecordEditors().OpenTaskEdit(std::move(edit));
+    });
+}
 
 void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
 {
     if (!FDataMgr || !MemData())
         return;
+    // A cell still open is stored first, as Enter in it would.
+    EndEdit();
     AModifiers &= ~Qt::KeypadModifier;
     const std::optional<TTaskRowRef> focused = FocusedRow();
     bool cloudAccount = false;
@@ -582,8 +659,7 @@ bool TFamTaskTreeList::DropRows(const QModelIndex& ATarget, TDropMode AMode)
 void TFamTaskTreeList::StartDrag()
 {
     // An open cell edit is posted first.
-    if (lstGrid->Editing())
-        lstGrid->setFocus();
+    EndEdit();
     if (SelectedRows().isEmpty())
         return;
     auto* drag = new QDrag(lstGrid);

@@ -42,6 +42,7 @@
 class QMenu;
 class TDataMgrTaskTree;
 class TTaskDropIndicator;
+class TTaskTreeDelegate;
 
 class TFamTaskTreeList : public TFamTreeList {
     Q_OBJECT
@@ -70,8 +71,22 @@ public:
     void FocusFirstRow();
     // Number of rows shown (every level, collapsed ones included).
     int RowCount() const;
+    // The open cell editor; null when none.
+    QWidget* CellEditor() const;
+    // Stores and closes an open cell edit; false when none was open.
+    bool EndEdit();
+
+    // The folder-tree node of the last load (the list keeps its own copy).
+    const std::optional<TFolderProjectData>& LoadedNode() const { return FFolderProjectData; }
+    // The data centre's default account (the cloud account without one).
+    static bool DefaultCloudAccount();
 
     // ---- commands shared by both lists
+    // A new record of the kind in its editor window, under the focused
+    // row; in an empty list under the active folder tree's node (the
+    // loaded node without a tree); else under the first row. Nothing is
+    // stored until the editor saves.
+    void NewRecord(TGTDType AKind);
     void EnterKey(Qt::KeyboardModifiers AModifiers);
     void DeleteSelected();
     void OpenFocused();
@@ -97,8 +112,9 @@ protected:
     void BindModel();
     // The kind of a new row: a sibling of a row of the kind, or a child.
     virtual TGTDType NewRowKind(std::optional<int> ASiblingKind) const = 0;
-    // Parent and account of a row made by keyboard without a focused row.
-    virtual void EmptyListParent(bool& ACloudAccount, QString& AParentID) const = 0;
+    // Parent and account of a row made by keyboard without a focused row:
+    // the list shows what lies below its node, so the row goes there.
+    void EmptyListParent(bool& ACloudAccount, QString& AParentID) const;
     // The kinds the list opens.
     virtual TGTDTypeSet OpenedKinds() const = 0;
     // Runs a command; an error is shown in an error box.
@@ -107,6 +123,7 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
     TTaskRowStyle FRowStyle;
+    std::optional<TFolderProjectData> FFolderProjectData;
 
 private:
     void StartDrag();
@@ -118,6 +135,7 @@ private:
 
     TDataMgrTaskTree* FDataMgr = nullptr;
     bool FWorkBreakdown;
+    TTaskTreeDelegate* FDelegate;
     TTaskDropIndicator* FDropIndicator;
     QMenu* FHeaderMenu = nullptr;
     QPoint FPressPos;

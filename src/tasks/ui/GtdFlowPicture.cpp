@@ -39,6 +39,7 @@ const QColor TrashEdge(0xa8, 0x3b, 0x3b);
 
 void DrawBox(QPainter& p, const QRect& r, const QString& text, const QColor& fill, const QColor& edge, bool bold)
 {
+    p.save();
     QPainterPath path;
     path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     p.fillPath(path, fill);
@@ -49,6 +50,7 @@ void DrawBox(QPainter& p, const QRect& r, const QString& text, const QColor& fil
     p.setFont(font);
     p.setPen(Ink);
     p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+    p.restore();
 }
 
 void DrawQuestion(QPainter& p, const QRect& r, const QString& text)
@@ -60,9 +62,6 @@ void DrawQuestion(QPainter& p, const QRect& r, const QString& text)
     p.setPen(QPen(QuestionEdge, 1.5));
     p.drawPolygon(diamond);
     p.setBrush(Qt::NoBrush);
-    QFont font = p.font();
-    font.setBold(false);
-    p.setFont(font);
     p.setPen(Ink);
     p.drawText(r, Qt::AlignCenter, text);
 }
@@ -78,8 +77,12 @@ void DrawArrow(QPainter& p, const QPointF& from, const QPointF& to, const QStrin
     p.drawPolygon(QPolygonF{to, a, b});
     p.setBrush(Qt::NoBrush);
     if (!label.isEmpty()) {
+        // Beside a vertical arrow, above a horizontal one.
         const QPointF mid = (from + to) / 2;
-        p.drawText(QRectF(mid.x() - 20, mid.y() - 16, 40, 14), Qt::AlignCenter, label);
+        if (std::abs(to.x() - from.x()) < 1)
+            p.drawText(QRectF(mid.x() + 5, mid.y() - 8, 20, 16), Qt::AlignLeft | Qt::AlignVCenter, label);
+        else
+            p.drawText(QRectF(mid.x() - 20, mid.y() - 17, 40, 14), Qt::AlignCenter, label);
     }
 }
 
@@ -133,7 +136,7 @@ void TGtdFlowPicture::paintEvent(QPaintEvent*)
     p.setFont(font);
 
     // Capture: everything that has your attention goes into the inbox.
-    DrawBox(p, QRect(139, 14, 130, 34), U("收集：想法、事务、承诺"), QColor(0xee, 0xee, 0xee), Ink, false);
+    DrawBox(p, QRect(119, 14, 170, 34), U("收集：想法、事务、承诺"), QColor(0xee, 0xee, 0xee), Ink, false);
     DrawArrow(p, QPointF(204, 48), QPointF(204, 80));
     DrawBox(p, BoxRect(fbInbox), U(Captions[fbInbox]), Action, ActionEdge, true);
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QTimer>
 
 using namespace TaskListsFixture;
 
@@ -288,6 +289,35 @@ TEST_F(InboxList, TheIndicatorNumbersTheRowsAndEmptyTimesShowBlank)
               TLanguageCtrDataDefine::GetGTDTypeStr(gtdInbox));
     frame->FListBox->Indicator()->grab();
     EXPECT_EQ(frame->FListBox->Indicator()->PaintedRows().size(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The delete loop lets the event loop repaint, but no window but its
+// progress window takes input meanwhile.
+TEST_F(InboxList, TheDeleteLoopRunsBehindAModalProgressWindow)
+{
+    for (int i = 0; i < 5; ++i)
+        SeedItem(QStringLiteral("I%1").arg(i), {}, i + 1);
+    auto frame = Shown<TFamInbox>();
+    frame->tvFolderChange(NodeOf(true, {}));
+    frame->lstGrid->SelectAllRows();
+    QStringList modal;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        modal << (w ? w->objectName() : QStringLiteral("-"));
+    });
+    timer.start(0);
+    frame->brbDeleteClick();
+    timer.stop();
+    ASSERT_FALSE(modal.isEmpty());
+    EXPECT_EQ(modal.filter("FmSingleProgress").size(), modal.size()) << modal.join(',').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Stored(QStringLiteral("I%1").arg(i), "DeleteFlag"), "1");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // with the same parameters holds, and the view shows every row of it.
 #include "TaskListsFixture.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
 
 using namespace TaskListsFixture;
@@ -37,9 +38,9 @@ protected:
             SeedKind(a + "P", gtdProject, a + "F", {{"OrderIndex", 1}}, cloud);
             SeedKind(a + "T", gtdTask, a + "P", {{"OrderIndex", 1}}, cloud);
             SeedKind(a + "G", gtdFolder, {}, {{"OrderIndex", 2}}, cloud);
-            for (int i = 0; i < 4; ++i)
-                SeedKind(a + "I" + QString::number(i), gtdInbox, i % 2 ? a + "F" : QString(),
-                         {{"OrderIndex", 3 + i}}, cloud);
+            const QString parents[] = {QString(), a + "F", a + "P", a + "G"};
+            for (int i = 0; i < 8; ++i)
+                SeedKind(a + "I" + QString::number(i), gtdInbox, parents[i % 4], {{"OrderIndex", 3 + i}}, cloud);
             SeedKind(a + "J", gtdInbox, a + "I0", {{"OrderIndex", 1}}, cloud);
         }
         Folders().LoadFolderProject(true);
@@ -81,9 +82,12 @@ protected:
             else
                 SelectRows(frame, rows);
             const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
-            frame.EnterKey(mods[Random.bounded(3)]);
-            if (QWidget* editor = QApplication::focusWidget(); editor && editor != frame.lstGrid)
-                QTest::keyClick(editor, Qt::Key_Escape);
+            frame.EnterKey(frame.FocusedRow() ? mods[Random.bounded(3)] : Qt::NoModifier);
+            // The user types the new row's subject.
+            if (auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor())) {
+                editor->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
+                QTest::keyClick(editor, Qt::Key_Return);
+            }
             break;
         }
         case 1: { // drop
@@ -95,8 +99,9 @@ protected:
             const QModelIndex index = frame.IndexOfTask(target[0].CloudAccount, target[0].TaskID);
             const auto mode = Random.bounded(2) ? TFamTaskTreeList::TDropMode::AddChild
                                                 : TFamTaskTreeList::TDropMode::InsertBefore;
-            if (frame.CanDrop(index, mode))
+            if (frame.CanDrop(index, mode)) {
                 EXPECT_TRUE(frame.DropRows(index, mode));
+            }
             break;
         }
         case 2: { // delete
@@ -143,6 +148,8 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
     auto frame = Shown<TFamInbox>();
     TFolderProjectData node = NodeOf(true, {});
     frame->tvFolderChange(node);
+    QString before;
+    int changed = 0;
     for (int step = 0; step < 120; ++step) {
         const int kind = int(Random.bounded(8));
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
@@ -158,8 +165,9 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
             default: frame->brbInboxToMeetingClick(); break;
             }
         } else if (kind == 7) {
-            SeedKind(QStringLiteral("n%1").arg(step), gtdInbox, {}, {{"OrderIndex", 50 + step}},
-                     Random.bounded(2) == 0);
+            // An item stored behind the list's back, in the loaded node.
+            SeedKind(QStringLiteral("n%1").arg(step), gtdInbox, IsAccountRootID(node.TaskID) ? QString() : node.TaskID,
+                     {{"OrderIndex", 50 + step}}, node.CloudAccount);
             frame->Refresh();
         } else {
             CommonStep(*frame, kind);
@@ -170,9 +178,13 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
             fresh.LoadInbox(node.CloudAccount);
         else
             fresh.LoadRecurseInbox(node.CloudAccount, node.TaskID);
-        ASSERT_EQ(Rows(Inbox()), Rows(fresh));
+        const QString now = Rows(Inbox());
+        ASSERT_EQ(now.toStdString(), Rows(fresh).toStdString());
+        changed += now != before;
+        before = now;
         ASSERT_EQ(frame->RowCount(), Inbox().MemData()->RecordCount());
     }
+    EXPECT_GT(changed, 40) << "the steps change what the list shows";
 }
 
 TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
@@ -182,6 +194,8 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
     TFolderProjectData node = NodeOf(true, {});
     std::optional<QString> found;
     frame->tvFolderChange(node);
+    QString before;
+    int changed = 0;
     for (int step = 0; step < 120; ++step) {
         const int kind = int(Random.bounded(9));
         SCOPED_TRACE(testing::Message() << "step " << step << " kind " << kind);
@@ -202,7 +216,10 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
             case 2: frame->brbToTaskClick(); break;
             default: frame->brbToDelegationClick(); break;
             }
-        } else if (kind == 8) {
+        } else if (kind == 8 || (kind == 0 && found)) {
+            // A row made by keyboard in a search result is kept in sight
+            // for its subject until the next load, whether it fits the
+            // search or not: searches are not typed into here.
             found = QStringLiteral("s");
             frame->Find(*found);
         } else {
@@ -218,9 +235,13 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
         else
             key.isEmpty() ? fresh.LoadTask(node.CloudAccount, StatusSetActive)
                           : fresh.LoadTask(node.CloudAccount, key, StatusSetActive);
-        ASSERT_EQ(Rows(Wbs()), Rows(fresh));
+        const QString now = Rows(Wbs());
+        ASSERT_EQ(now.toStdString(), Rows(fresh).toStdString());
+        changed += now != before;
+        before = now;
         ASSERT_EQ(frame->RowCount(), Wbs().MemData()->RecordCount());
     }
+    EXPECT_GT(changed, 40) << "the steps change what the list shows";
 }
 
 } // namespace
