@@ -15,7 +15,10 @@
 #include "tasks/ui/Form.ProjectEdit.h"
 #include "tasks/ui/Form.Remind.h"
 #include "tasks/ui/Form.RemindEdit.h"
+#include "tasks/ui/Frame.InboxCirculate.h"
 #include "tasks/ui/RecordEditors.h"
+
+#include <QLayout>
 
 void RegisterRecordEditors()
 {
@@ -55,6 +58,23 @@ void RegisterTaskWindows()
         [](TMainFormHooks& hooks, TDataMgrCenter&) { hooks.OpenNewItemEditor = OpenNewItemEditor; });
     RegisterEditForm(efkRemind, [] { return new TFmRemindEdit; });
     WorkspaceRegistry().Register(nviInbox, [](QWidget* AParent) { return new TFmInbox(AParent); });
+    // The inbox workspace's second page holds the recurring templates.
+    InboxWorkspaceHooks().NewCirculatePage = [](QWidget* APage) {
+        auto* frame = new TFamInboxCirculate(APage);
+        APage->layout()->addWidget(frame);
+        frame->InitFrameState();
+        TInboxCirculatePage page;
+        page.LoadForNode = [frame](const TFolderProjectData& ANode) { frame->tvFolderChange(ANode); };
+        page.NewTemplate = [frame] { frame->brbNewTaskClick(); };
+        page.Delete = [frame] { frame->brbDeleteClick(); };
+        page.SaveAsExcel = [frame] { frame->SaveAsExcel(); };
+        page.SaveAsHtml = [frame] { frame->SaveAsHtml(); };
+        page.SaveAsTxt = [frame] { frame->SaveAsTxt(); };
+        page.Print = [frame] { frame->Print(); };
+        page.Preview = [frame] { frame->Preview(); };
+        page.SaveFrameState = [frame] { frame->SaveFrameState(); };
+        return page;
+    };
     WorkspaceRegistry().Register(nviCalendar, [](QWidget* AParent) { return new TFmCalendar(AParent); });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {
