@@ -166,13 +166,6 @@ TBookmark TSchedulerWidget::EventBookmark(int AEvent)
     return AEvent >= 0 && AEvent < static_cast<int>(FBookmarks.size()) ? FBookmarks[size_t(AEvent)] : TBookmark{};
 }
 
-const TTaskRowState& TSchedulerWidget::EventState(int AEvent)
-{
-    static const TTaskRowState none;
-    Events();
-    return AEvent >= 0 && AEvent < static_cast<int>(FStates.size()) ? FStates[size_t(AEvent)] : none;
-}
-
 // ---------------------------------------------------------------- view and layout
 
 void TSchedulerWidget::SetView(const TSchedulerView& AView)
@@ -822,8 +815,9 @@ void TSchedulerWidget::keyPressEvent(QKeyEvent* event)
         break;
     }
     const QString text = event->text();
+    // Typing starts the caption of the selected event, else of a new one
+    // in the selected slots.
     if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        SelectEvent(-1);
         if (StartCaptionEdit(text))
             return;
     }

@@ -3,7 +3,8 @@
 // an in-memory task table as events in five views (day, work week, week,
 // month, time grid), laid out by TSchedulerLayout, and lets the user
 // select slots and events, move and resize events with the mouse, type a
-// caption into an empty slot or over a selected event, and open events.
+// caption over the selected event or, with none selected, into the
+// selected slots (a new event), and open events.
 //
 // - Storage: SetDataSet binds the table by field name (Subject,
 //   CalendarStartDT, CalendarFinishDT, TaskID, CloudAccount, GTDType,
@@ -57,7 +58,6 @@ public:
     // The events as shown (read again first when the table changed).
     const TSchedulerEvents& Events();
     TBookmark EventBookmark(int AEvent);
-    const TTaskRowState& EventState(int AEvent);
 
     // ---- view
     const TSchedulerView& View() const { return FView; }

@@ -72,6 +72,11 @@ TEST_F(CalendarView, MovesAndResizesWriteTheDatesTheRowHas)
             c.Resize ? ResizeBySlots(s, event, 2) : MoveBySlots(s, event, 2);
             EXPECT_EQ(Stored(key, "StartDT") + Stored(key, "EndDT") + Stored(key, "ScheduleDT"), before);
             EXPECT_EQ(QApplication::activeWindow(), &editor);
+            // Nor is its caption typed over.
+            s.SelectEvent(event);
+            TypeText(&s, QStringLiteral("x"));
+            EXPECT_EQ(s.CaptionEditor(), nullptr);
+            EXPECT_EQ(Stored(key, "Subject"), key);
         }
         s.window()->activateWindow();
         const int event = EventOf(s, key);
