@@ -197,8 +197,9 @@ TEST_F(CalendarView, TheViewChosenLastComesBackAndTheFirstStartShowsTheWorkWeek)
     TFmCalendar again;
     EXPECT_EQ(again.FFamCalendarView->CalendarView(), cdvMonth);
     // The refresh command without a selected node does nothing.
+    SeedEvent("A", DayAt(0, 9));
     again.brbRefresh->trigger();
-    EXPECT_FALSE(Cal().MemData()->Active() && Cal().MemData()->RecordCount() > 0);
+    EXPECT_FALSE(Cal().HoldsTask(true, "A"));
 }
 
 TEST_F(CalendarView, DeleteTakesTheSubTreeUnlessAnEditorOfItIsOpen)
