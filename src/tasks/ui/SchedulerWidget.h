@@ -36,6 +36,7 @@
 #include "platform/MemData.h"
 #include "tasks/store/SchedulerLayout.h"
 #include "tasks/store/TaskRowStyle.h"
+#include "tasks/ui/SchedulerPainter.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -170,16 +171,8 @@ private:
     double FixedTop() const; // header and bars: not scrolled
     void UpdateScrollBars();
     TSchedulerHit HitAt(const QPoint& AViewportPos);
-    void PaintLayout(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                     double AScrollY, const QRectF& AClip, bool APrinting);
-    void PaintEventBox(QPainter& APainter, const TSchedulerEventBox& ABox, const TSchedulerEvents& AEvents,
-                       bool AShowTime, bool APrinting);
-    void PaintDayColumns(QPainter& APainter, const TSchedulerLayoutResult& ALayout,
-                         const TSchedulerEvents& AEvents, double AScrollY, const QRectF& AClip, bool APrinting);
-    void PaintMonth(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                    bool APrinting);
-    void PaintTimeGrid(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                       bool APrinting);
+    // The painter of the current state; printing leaves out the selection.
+    TSchedulerPainter Painter(bool APrinting);
     // The events with the dragged one at its preview times.
     const TSchedulerEvents& ShownEvents();
     std::optional<TSchedulerTimes> DragTimes(const TSchedulerHit& AHit);
@@ -191,7 +184,6 @@ private:
     // The time ruler's menu of time scales (60 to 5 minutes).
     void RulerMenu(const QPoint& AGlobalPos);
     void SetViewType(TCalendarView AView, const QDate& ADate);
-    QString TimeText(const TSchedulerEvent& AEvent) const;
 
     TMemData* FData = nullptr;
     bool FStale = true;
