@@ -14,17 +14,18 @@
 //   hears is on screen at the next paint. It never writes the table: moves,
 //   resizes and typed captions are handed to the owner (EventModified,
 //   EventCaptionEdited, NewEventTyped), which writes the row.
-// - Before a move, a resize or a caption edit of an event is handed over,
-//   the owner's CanModify hook may refuse it (an editor of the record is
-//   open); the event then stays where it was.
+// - The owner's CanModify hook is asked when a move or resize is dropped
+//   and before a caption box opens over an event; a refusal (an editor of
+//   the record is open) leaves the event where and as it was.
 // - Captions and hints are drawn as plain text; a caption is never markup.
 // - The Delete key is consumed and deletes nothing; the widget has no
 //   deletion of its own.
 // - A click on the date line of a month cell switches to the day view of
 //   that day and raises ViewTypeChanged, as the user's own view change.
-// - Row colours and fonts follow TTaskRowStyle's calendar rules; the
-//   pictures of an event come from DMIcon's imgCalendar when the icon
-//   module exists.
+// - Keys: the arrows move the slot selection (Shift+Up/Down widens it),
+//   Enter opens the selected event, F2 types over its caption, Escape
+//   drops a caption box, Enter ends it.
+// - Drawing is TSchedulerPainter's (colours, fonts, pictures).
 // - A right click on the time ruler offers the time scales 60, 30, 15,
 //   10, 6 and 5 minutes, for this widget until the options are applied
 //   again.
