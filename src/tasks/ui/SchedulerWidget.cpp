@@ -1,7 +1,5 @@
 #include "tasks/ui/SchedulerWidget.h"
 
-#include "core/PebbleCore.DateFunc.h"
-#include "forms/DMIcon.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -37,11 +35,6 @@ bool IsDayColumnView(TCalendarView view)
     return view == cdvDay || view == cdvWorkWeek || view == cdvWeek;
 }
 
-QString ClockText(qint64 seconds)
-{
-    const qint64 secondOfDay = seconds - SchedulerDateToSeconds(SchedulerSecondsToDate(seconds));
-    return QStringLiteral("%1:%2").arg(secondOfDay / 3600).arg(secondOfDay % 3600 / 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -164,13 +157,6 @@ TBookmark TSchedulerWidget::EventBookmark(int AEvent)
 {
     Events();
     return AEvent >= 0 && AEvent < static_cast<int>(FBookmarks.size()) ? FBookmarks[size_t(AEvent)] : TBookmark{};
-}
-
-const TTaskRowState& TSchedulerWidget::EventState(int AEvent)
-{
-    static const TTaskRowState none;
-    Events();
-    return AEvent >= 0 && AEvent < static_cast<int>(FStates.size()) ? FStates[size_t(AEvent)] : none;
 }
 
 // ---------------------------------------------------------------- view and layout
@@ -755,7 +741,7 @@ bool TSchedulerWidget::viewportEvent(QEvent* event)
             const TSchedulerEvent& e = Events().At(hit.Event);
             // A hint is plain text: escaped, so no caption becomes markup.
             setToolTip(QStringLiteral("<p style='white-space:pre'>%1\n%2</p>")
-                           .arg(TimeText(e).toHtmlEscaped(), e.Caption.toHtmlEscaped()));
+                           .arg(TSchedulerPainter::TimeText(e).toHtmlEscaped(), e.Caption.toHtmlEscaped()));
         } else {
             setToolTip(QString());
         }
@@ -822,8 +808,9 @@ void TSchedulerWidget::keyPressEvent(QKeyEvent* event)
         break;
     }
     const QString text = event->text();
+    // Typing starts the caption of the selected event, else of a new one
+    // in the selected slots.
     if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        SelectEvent(-1);
         if (StartCaptionEdit(text))
             return;
     }
@@ -851,22 +838,29 @@ void TSchedulerWidget::changeEvent(QEvent* event)
     QAbstractScrollArea::changeEvent(event);
 }
 
-QString TSchedulerWidget::TimeText(const TSchedulerEvent& e) const
+TSchedulerPainter TSchedulerWidget::Painter(bool APrinting)
 {
-    const qint64 finish = TSchedulerEvents::LayoutFinish(e);
-    if (SchedulerSecondsToDate(e.Start) == SchedulerSecondsToDate(finish) || finish - e.Start < SchedulerSecondsPerDay)
-        return ClockText(e.Start) + QLatin1Char('-') + ClockText(finish);
-    const QDate a = SchedulerSecondsToDate(e.Start), b = SchedulerSecondsToDate(finish);
-    return QStringLiteral("%1月%2日 %3 - %4月%5日 %6")
-        .arg(a.month()).arg(a.day()).arg(ClockText(e.Start))
-        .arg(b.month()).arg(b.day()).arg(ClockText(finish));
+    TSchedulerPainter::TInput input;
+    input.States = &FStates;
+    input.Bookmarks = &FBookmarks;
+    input.SelectedEvent = APrinting ? TBookmark{} : FSelectedEvent;
+    if (!APrinting) {
+        input.SelStart = FSelStart;
+        input.SelFinish = FSelFinish;
+    }
+    input.Options = FOptions;
+    input.ShowPictures = FShowPictures;
+    input.ViewHeight = viewport()->height();
+    input.Today = Platform::Clock().Now().date();
+    return TSchedulerPainter(palette(), FRowStyle, input);
 }
 
 void TSchedulerWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const TSchedulerLayoutResult& layout = Layout();
-    PaintLayout(painter, layout, ShownEvents(), verticalScrollBar()->value(), QRectF(event->rect()), false);
+    Painter(false).PaintLayout(painter, layout, ShownEvents(), verticalScrollBar()->value(), QRectF(event->rect()),
+                               false);
 }
 
 TSchedulerLayoutResult TSchedulerWidget::PageLayout(const QFont& AFont, const QSizeF& ASize)
@@ -889,274 +883,6 @@ void TSchedulerWidget::Paint(QPainter& APainter, const QRectF& ARect)
     APainter.save();
     APainter.translate(ARect.topLeft());
     APainter.setClipRect(QRectF(QPointF(0, 0), ARect.size()));
-    PaintLayout(APainter, layout, Events(), 0, QRectF(QPointF(0, 0), ARect.size()), true);
+    Painter(true).PaintLayout(APainter, layout, Events(), 0, QRectF(QPointF(0, 0), ARect.size()), true);
     APainter.restore();
-}
-
-void TSchedulerWidget::PaintLayout(QPainter& p, const TSchedulerLayoutResult& layout, const TSchedulerEvents& events,
-                                   double scrollY, const QRectF& clip, bool printing)
-{
-    const QPalette& pal = palette();
-    p.fillRect(clip, printing ? QColor(Qt::white) : pal.color(QPalette::Base));
-    if (IsDayColumnView(layout.View))
-        PaintDayColumns(p, layout, events, scrollY, clip, printing);
-    else if (layout.View == cdvMonth)
-        PaintMonth(p, layout, events, printing);
-    else if (layout.View == cdvTimeGrid) {
-        p.save();
-        p.translate(0, -scrollY);
-        PaintTimeGrid(p, layout, events, printing);
-        p.restore();
-    }
-}
-
-void TSchedulerWidget::PaintEventBox(QPainter& p, const TSchedulerEventBox& box, const TSchedulerEvents& events,
-                                     bool showTime, bool printing)
-{
-    const TSchedulerEvent& e = events.At(box.Event);
-    const QRectF r = box.Rect.adjusted(1, 0, -1, -1);
-    if (r.width() < 1 || r.height() < 1)
-        return;
-    const bool selected = !printing && !FSelectedEvent.IsEmpty() && box.Event < static_cast<int>(FBookmarks.size()) &&
-                          FBookmarks[size_t(box.Event)] == FSelectedEvent;
-    const QPalette& pal = palette();
-    const TRowStyle style = box.Event < static_cast<int>(FStates.size()) ? FRowStyle.Style(FStates[size_t(box.Event)])
-                                                                        : TRowStyle{};
-    p.fillRect(r, selected ? pal.color(QPalette::Highlight) : QColor(Qt::white));
-    p.setPen(selected ? pal.color(QPalette::Highlight).darker(130) : QColor(120, 140, 170));
-    p.drawRect(r);
-    const double strip = std::min(4.0, r.width() / 3);
-    if (!selected)
-        p.fillRect(QRectF(r.left(), r.top(), strip, r.height()),
-                   style.Color.isValid() ? style.Color : QColor(90, 120, 180));
-    if (r.width() < 12 || r.height() < 6)
-        return;
-    QRectF text = r.adjusted(strip + 2, 1, -2, 0);
-    const TDMIcon* icons = DMIcon();
-    if (icons && FShowPictures && r.height() >= 14) {
-        for (int picture : SchedulerEventPictures(e)) {
-            if (text.width() < 18)
-                break;
-            p.drawPixmap(QPointF(text.left(), text.top() + 1), icons->imgCalendar.Pixmap(picture));
-            text.setLeft(text.left() + 17);
-        }
-    }
-    const bool bold = style.Bold, strike = style.StrikeOut;
-    QFont font = p.font();
-    if (font.bold() != bold || font.strikeOut() != strike) {
-        font.setBold(bold);
-        font.setStrikeOut(strike);
-        p.setFont(font);
-    }
-    p.setPen(selected ? pal.color(QPalette::HighlightedText)
-                      : (style.Color.isValid() ? style.Color : pal.color(QPalette::WindowText)));
-    QString caption = e.Caption;
-    if (showTime) {
-        // The time only where it leaves room for the caption.
-        const QString time = TimeText(e);
-        const QFontMetrics fm = p.fontMetrics();
-        if (fm.horizontalAdvance(time) + 3 * fm.averageCharWidth() <= text.width())
-            caption = time + QLatin1Char(' ') + caption;
-    }
-    const double line = p.fontMetrics().height();
-    const int flags = Qt::AlignLeft | Qt::AlignTop | (text.height() >= 2 * line ? Qt::TextWrapAnywhere : 0);
-    p.drawText(text, flags, caption);
-}
-
-void TSchedulerWidget::PaintDayColumns(QPainter& p, const TSchedulerLayoutResult& layout,
-                                       const TSchedulerEvents& events, double scrollY, const QRectF& clip,
-                                       bool printing)
-{
-    const QPalette& pal = palette();
-    const TSchedulerMetrics& m = layout.Metrics;
-    const double fixedTop = m.HeaderHeight + layout.BarBandHeight;
-    const QColor line = pal.color(QPalette::Mid).lighter(130);
-    const QColor offTime(244, 244, 238);
-    const QColor workTime = printing ? QColor(Qt::white) : pal.color(QPalette::Base);
-    const QFont base = p.font();
-    const qint64 slotSeconds = static_cast<qint64>(layout.MinutesPerSlot) * 60;
-    const QDate today = Platform::Clock().Now().date();
-
-    // The body, scrolled.
-    p.save();
-    p.setClipRect(QRectF(clip.left(), fixedTop, clip.width(), std::max(0.0, clip.bottom() - fixedTop)));
-    p.translate(0, -scrollY);
-    const double visibleTop = fixedTop + scrollY, visibleBottom = clip.bottom() + scrollY;
-    for (const TSchedulerDay& day : layout.Days) {
-        for (const TSchedulerSlot& slot : layout.Slots) {
-            if (slot.Top + m.SlotHeight < visibleTop || slot.Top > visibleBottom)
-                continue;
-            const QRectF cell(day.BodyRect.left(), slot.Top, day.BodyRect.width(), m.SlotHeight);
-            p.fillRect(cell, slot.WorkTime && day.WorkDay ? workTime : offTime);
-            p.setPen(slot.StartMinute % 60 == 0 ? line : line.lighter(115));
-            p.drawLine(cell.topLeft(), cell.topRight());
-        }
-        p.setPen(line);
-        p.drawLine(day.BodyRect.topLeft(), day.BodyRect.bottomLeft());
-        // The selected slots of the day.
-        if (!printing && HasSlotSelection() && !layout.Slots.isEmpty()) {
-            const qint64 windowStart = SchedulerDateToSeconds(day.Date) + layout.Slots.front().StartMinute * 60;
-            const qint64 windowEnd = windowStart + layout.Slots.size() * slotSeconds;
-            const qint64 from = std::max(FSelStart, windowStart), to = std::min(FSelFinish, windowEnd);
-            if (to > from) {
-                QColor highlight = pal.color(QPalette::Highlight);
-                highlight.setAlpha(90);
-                const double top = day.BodyRect.top() + double(from - windowStart) / slotSeconds * m.SlotHeight;
-                const double height = double(to - from) / slotSeconds * m.SlotHeight;
-                p.fillRect(QRectF(day.BodyRect.left() + 1, top, day.BodyRect.width() - 1, height), highlight);
-            }
-        }
-    }
-    // The ruler.
-    p.fillRect(QRectF(0, fixedTop, m.RulerWidth, std::max(0.0, layout.Content.bottom() - fixedTop)),
-               pal.color(QPalette::Button));
-    p.setPen(pal.color(QPalette::ButtonText));
-    for (const TSchedulerSlot& slot : layout.Slots) {
-        if (slot.Top + m.SlotHeight < visibleTop || slot.Top > visibleBottom)
-            continue;
-        if (slot.StartMinute % 60 == 0)
-            p.drawLine(QPointF(4, slot.Top), QPointF(m.RulerWidth - 2, slot.Top));
-        if (!slot.RulerText.isEmpty())
-            p.drawText(QRectF(2, slot.Top + 1, m.RulerWidth - 6, m.SlotHeight), Qt::AlignRight | Qt::AlignTop,
-                       slot.RulerText);
-    }
-    // The timed events.
-    for (const TSchedulerEventBox& box : layout.Boxes) {
-        if (box.Rect.bottom() < visibleTop || box.Rect.top() > visibleBottom)
-            continue;
-        PaintEventBox(p, box, events, true, printing);
-    }
-    p.setFont(base);
-    p.restore();
-
-    // Headers and the band of multi-day bars, not scrolled.
-    p.fillRect(QRectF(0, 0, clip.right(), fixedTop), pal.color(QPalette::Button));
-    for (const TSchedulerDay& day : layout.Days) {
-        QRectF header = day.HeaderRect.adjusted(0, 0, 0, -1);
-        if (day.Date == today && !printing)
-            p.fillRect(header, pal.color(QPalette::Highlight).lighter(170));
-        p.setPen(line);
-        p.drawRect(header);
-        p.setPen(pal.color(QPalette::ButtonText));
-        const QFontMetrics fm = p.fontMetrics();
-        const int room = int(header.width() - 6);
-        const int comma = day.Header.indexOf(QStringLiteral(", "));
-        if (fm.horizontalAdvance(day.Header) > room && comma > 0 && header.height() >= 2 * fm.height()) {
-            // Date and lunar day on two lines.
-            const QString first = fm.elidedText(day.Header.left(comma + 1), Qt::ElideRight, room);
-            const QString second = fm.elidedText(day.Header.mid(comma + 2), Qt::ElideRight, room);
-            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, first + QLatin1Char('\n') + second);
-        } else {
-            p.drawText(header.adjusted(3, 0, -3, 0), Qt::AlignCenter, fm.elidedText(day.Header, Qt::ElideRight, room));
-        }
-        p.fillRect(QRectF(day.HeaderRect.left(), m.HeaderHeight, day.HeaderRect.width(), layout.BarBandHeight),
-                   printing ? QColor(Qt::white) : pal.color(QPalette::Base));
-        p.setPen(line);
-        p.drawLine(QPointF(day.HeaderRect.left(), m.HeaderHeight), QPointF(day.HeaderRect.left(), fixedTop));
-    }
-    for (const TSchedulerEventBox& bar : layout.Bars)
-        PaintEventBox(p, bar, events, false, printing);
-    p.setFont(base);
-    p.setPen(line);
-    p.drawLine(QPointF(0, fixedTop - 0.5), QPointF(clip.right(), fixedTop - 0.5));
-}
-
-void TSchedulerWidget::PaintMonth(QPainter& p, const TSchedulerLayoutResult& layout, const TSchedulerEvents& events,
-                                  bool printing)
-{
-    const QPalette& pal = palette();
-    const TSchedulerMetrics& m = layout.Metrics;
-    const QColor line = pal.color(QPalette::Mid).lighter(130);
-    const QDate today = Platform::Clock().Now().date();
-    const QFont base = p.font();
-    for (const TSchedulerDay& day : layout.Days) {
-        if (day.HeaderRect.isNull())
-            continue;
-        p.fillRect(day.HeaderRect, pal.color(QPalette::Button));
-        p.setPen(line);
-        p.drawRect(day.HeaderRect.adjusted(0, 0, 0, -1));
-        p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(day.HeaderRect, Qt::AlignCenter, LongDayName(day.Date));
-    }
-    for (const TSchedulerMonthCell& cell : layout.Cells) {
-        QColor fill = cell.InMonth ? (printing ? QColor(Qt::white) : pal.color(QPalette::Base)) : QColor(240, 240, 236);
-        p.fillRect(cell.Rect, fill);
-        const qint64 day = SchedulerDateToSeconds(cell.Date);
-        if (!printing && HasSlotSelection() && FSelStart < day + SchedulerSecondsPerDay && FSelFinish > day) {
-            QColor highlight = pal.color(QPalette::Highlight);
-            highlight.setAlpha(70);
-            p.fillRect(cell.Rect, highlight);
-        }
-        const QRectF dateLine(cell.Rect.left(), cell.Rect.top(), cell.Rect.width(), m.CellDateHeight);
-        if (cell.Date == today && !printing)
-            p.fillRect(dateLine, pal.color(QPalette::Highlight).lighter(170));
-        p.setPen(line);
-        p.drawRect(cell.Rect);
-        p.setPen(cell.InMonth ? pal.color(QPalette::WindowText) : pal.color(QPalette::PlaceholderText));
-        p.drawText(dateLine.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, cell.DayText);
-        if (!cell.LunarText.isEmpty()) {
-            p.setPen(QColor(150, 110, 60));
-            p.drawText(dateLine.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, cell.LunarText);
-        }
-        for (const TSchedulerEventBox& box : cell.Lines)
-            PaintEventBox(p, box, events, false, printing);
-        p.setFont(base);
-        if (cell.Overflow > 0) {
-            p.setPen(pal.color(QPalette::WindowText));
-            p.drawText(cell.Rect.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignBottom,
-                       QStringLiteral("+%1").arg(cell.Overflow));
-        }
-    }
-}
-
-void TSchedulerWidget::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult& layout,
-                                     const TSchedulerEvents& events, bool printing)
-{
-    const QPalette& pal = palette();
-    const TSchedulerMetrics& m = layout.Metrics;
-    const QColor line = pal.color(QPalette::Mid).lighter(130);
-    const double half = m.GridHeaderHeight / 2;
-    const double bottom = std::max(layout.Content.bottom(), double(viewport()->height()));
-    for (const TSchedulerGridColumn& c : layout.MinorColumns) {
-        const QDate date = SchedulerSecondsToDate(c.Start);
-        if (!FOptions.IsWorkDay(date) && layout.MinorColumns.size() > 0 && c.Finish - c.Start <= SchedulerSecondsPerDay)
-            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom), QColor(244, 244, 238));
-        if (!printing && HasSlotSelection() && FSelStart < c.Finish && FSelFinish > c.Start) {
-            QColor highlight = pal.color(QPalette::Highlight);
-            highlight.setAlpha(70);
-            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom), highlight);
-        }
-        p.setPen(line);
-        p.drawLine(QPointF(c.X, half), QPointF(c.X, bottom));
-    }
-    p.fillRect(QRectF(0, 0, layout.Content.width(), m.GridHeaderHeight), pal.color(QPalette::Button));
-    for (const TSchedulerGridColumn& c : layout.MajorColumns) {
-        const QRectF r(c.X, 0, c.Width, half);
-        p.setPen(line);
-        p.drawRect(r);
-        p.setPen(pal.color(QPalette::ButtonText));
-        const QRectF visible = r.intersected(QRectF(0, 0, layout.Content.width(), half));
-        // A narrow column takes a shorter caption before it is cut.
-        const QFontMetrics fm = p.fontMetrics();
-        const int room = int(visible.width() - 8);
-        const QDate date = SchedulerSecondsToDate(c.Start);
-        QString caption = c.Caption;
-        for (const QString& shorter : {QStringLiteral("%1月%2日").arg(date.month()).arg(date.day()),
-                                       QStringLiteral("%1日").arg(date.day())})
-            if (fm.horizontalAdvance(caption) > room && c.Finish - c.Start <= 7 * SchedulerSecondsPerDay)
-                caption = shorter;
-        p.drawText(visible.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(caption, Qt::ElideRight, room));
-    }
-    for (const TSchedulerGridColumn& c : layout.MinorColumns) {
-        const QRectF r(c.X, half, c.Width, half);
-        p.setPen(line);
-        p.drawRect(r);
-        p.setPen(pal.color(QPalette::ButtonText));
-        p.drawText(r, Qt::AlignCenter, p.fontMetrics().elidedText(c.Caption, Qt::ElideRight, int(c.Width - 2)));
-    }
-    const QFont base = p.font();
-    for (const TSchedulerEventBox& bar : layout.GridBars)
-        PaintEventBox(p, bar, events, false, printing);
-    p.setFont(base);
 }

@@ -3,7 +3,8 @@
 // an in-memory task table as events in five views (day, work week, week,
 // month, time grid), laid out by TSchedulerLayout, and lets the user
 // select slots and events, move and resize events with the mouse, type a
-// caption into an empty slot or over a selected event, and open events.
+// caption over the selected event or, with none selected, into the
+// selected slots (a new event), and open events.
 //
 // - Storage: SetDataSet binds the table by field name (Subject,
 //   CalendarStartDT, CalendarFinishDT, TaskID, CloudAccount, GTDType,
@@ -13,17 +14,18 @@
 //   hears is on screen at the next paint. It never writes the table: moves,
 //   resizes and typed captions are handed to the owner (EventModified,
 //   EventCaptionEdited, NewEventTyped), which writes the row.
-// - Before a move, a resize or a caption edit of an event is handed over,
-//   the owner's CanModify hook may refuse it (an editor of the record is
-//   open); the event then stays where it was.
+// - The owner's CanModify hook is asked when a move or resize is dropped
+//   and before a caption box opens over an event; a refusal (an editor of
+//   the record is open) leaves the event where and as it was.
 // - Captions and hints are drawn as plain text; a caption is never markup.
 // - The Delete key is consumed and deletes nothing; the widget has no
 //   deletion of its own.
 // - A click on the date line of a month cell switches to the day view of
 //   that day and raises ViewTypeChanged, as the user's own view change.
-// - Row colours and fonts follow TTaskRowStyle's calendar rules; the
-//   pictures of an event come from DMIcon's imgCalendar when the icon
-//   module exists.
+// - Keys: the arrows move the slot selection (Shift+Up/Down widens it),
+//   Enter opens the selected event, F2 types over its caption, Escape
+//   drops a caption box, Enter ends it.
+// - Drawing is TSchedulerPainter's (colours, fonts, pictures).
 // - A right click on the time ruler offers the time scales 60, 30, 15,
 //   10, 6 and 5 minutes, for this widget until the options are applied
 //   again.
@@ -35,6 +37,7 @@
 #include "platform/MemData.h"
 #include "tasks/store/SchedulerLayout.h"
 #include "tasks/store/TaskRowStyle.h"
+#include "tasks/ui/SchedulerPainter.h"
 
 #include <QAbstractScrollArea>
 #include <QPointer>
@@ -57,7 +60,6 @@ public:
     // The events as shown (read again first when the table changed).
     const TSchedulerEvents& Events();
     TBookmark EventBookmark(int AEvent);
-    const TTaskRowState& EventState(int AEvent);
 
     // ---- view
     const TSchedulerView& View() const { return FView; }
@@ -170,16 +172,8 @@ private:
     double FixedTop() const; // header and bars: not scrolled
     void UpdateScrollBars();
     TSchedulerHit HitAt(const QPoint& AViewportPos);
-    void PaintLayout(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                     double AScrollY, const QRectF& AClip, bool APrinting);
-    void PaintEventBox(QPainter& APainter, const TSchedulerEventBox& ABox, const TSchedulerEvents& AEvents,
-                       bool AShowTime, bool APrinting);
-    void PaintDayColumns(QPainter& APainter, const TSchedulerLayoutResult& ALayout,
-                         const TSchedulerEvents& AEvents, double AScrollY, const QRectF& AClip, bool APrinting);
-    void PaintMonth(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                    bool APrinting);
-    void PaintTimeGrid(QPainter& APainter, const TSchedulerLayoutResult& ALayout, const TSchedulerEvents& AEvents,
-                       bool APrinting);
+    // The painter of the current state; printing leaves out the selection.
+    TSchedulerPainter Painter(bool APrinting);
     // The events with the dragged one at its preview times.
     const TSchedulerEvents& ShownEvents();
     std::optional<TSchedulerTimes> DragTimes(const TSchedulerHit& AHit);
@@ -191,7 +185,6 @@ private:
     // The time ruler's menu of time scales (60 to 5 minutes).
     void RulerMenu(const QPoint& AGlobalPos);
     void SetViewType(TCalendarView AView, const QDate& ADate);
-    QString TimeText(const TSchedulerEvent& AEvent) const;
 
     TMemData* FData = nullptr;
     bool FStale = true;

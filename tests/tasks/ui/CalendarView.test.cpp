@@ -72,6 +72,11 @@ TEST_F(CalendarView, MovesAndResizesWriteTheDatesTheRowHas)
             c.Resize ? ResizeBySlots(s, event, 2) : MoveBySlots(s, event, 2);
             EXPECT_EQ(Stored(key, "StartDT") + Stored(key, "EndDT") + Stored(key, "ScheduleDT"), before);
             EXPECT_EQ(QApplication::activeWindow(), &editor);
+            // Nor is its caption typed over.
+            s.SelectEvent(event);
+            TypeText(&s, QStringLiteral("x"));
+            EXPECT_EQ(s.CaptionEditor(), nullptr);
+            EXPECT_EQ(Stored(key, "Subject"), key);
         }
         s.window()->activateWindow();
         const int event = EventOf(s, key);
@@ -192,8 +197,9 @@ TEST_F(CalendarView, TheViewChosenLastComesBackAndTheFirstStartShowsTheWorkWeek)
     TFmCalendar again;
     EXPECT_EQ(again.FFamCalendarView->CalendarView(), cdvMonth);
     // The refresh command without a selected node does nothing.
+    SeedEvent("A", DayAt(0, 9));
     again.brbRefresh->trigger();
-    EXPECT_FALSE(Cal().MemData()->Active() && Cal().MemData()->RecordCount() > 0);
+    EXPECT_FALSE(Cal().HoldsTask(true, "A"));
 }
 
 TEST_F(CalendarView, DeleteTakesTheSubTreeUnlessAnEditorOfItIsOpen)
