@@ -304,10 +304,14 @@ void TFamInboxCirculate::brbDeleteClick()
     progress.ShowForm(int(keys.size()), 0);
     data->DisableControls();
     RunGuarded(this, [&] {
-        for (const TKey& key : keys) {
-            progress.IncPostion(1);
-            QStringList deleted;
-            TFormMgrTaskEdit::DeleteTaskEdit(key.CloudAccount, key.TaskID, deleted, nullptr);
+        // Each account's templates in one transaction of its database.
+        for (bool cloud : {true, false}) {
+            QStringList ids;
+            for (const TKey& key : keys)
+                if (key.CloudAccount == cloud)
+                    ids << key.TaskID;
+            if (!ids.isEmpty())
+                TFormMgrTaskEdit::DeleteTaskEdits(cloud, ids, nullptr, [&progress] { progress.IncPostion(1); });
         }
     });
     data->EnableControls();
