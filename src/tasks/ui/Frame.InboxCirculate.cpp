@@ -19,7 +19,6 @@
 #include "tasks/ui/Frame.FolderTreeView.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -204,16 +203,7 @@ void TFamInboxCirculate::LoadInboxCirculate(bool ACloudAccount)
         if (MemData() != list->MemData())
             SetMemData(list->MemData());
         FullExpand();
-        // The first row, in a shown column (the key column is hidden).
-        const QModelIndex first = gtvTable->model()->index(0, 0);
-        const QHeaderView* header = gtvTable->header();
-        for (int visual = 0; first.isValid() && visual < header->count(); ++visual) {
-            const int section = header->logicalIndex(visual);
-            if (!header->isSectionHidden(section)) {
-                gtvTable->setCurrentIndex(first.siblingAtColumn(section));
-                break;
-            }
-        }
+        FocusFirstRow();
     });
 }
 
