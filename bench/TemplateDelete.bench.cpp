@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -111,7 +112,11 @@ double DeleteAll(int templates)
         frame.LoadInboxCirculate(false);
         if (frame.MemData()->RecordCount() != templates)
             throw std::runtime_error("the grid does not hold every template");
-        frame.gtvTable->selectAll();
+        // Every row selected, as Ctrl+A selects them.
+        const QAbstractItemModel* model = frame.gtvTable->model();
+        frame.gtvTable->selectionModel()->select(
+            QItemSelection(model->index(0, 0), model->index(model->rowCount() - 1, 0)),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         const auto start = std::chrono::steady_clock::now();
         frame.brbDeleteClick();
         seconds = Since(start);

@@ -328,9 +328,21 @@ bool TFamGrid::FocusedIsGroup() const
 
 void TFamGrid::FocusFirstRow()
 {
-    const QModelIndex first = FPresenter->index(0, 0);
-    if (first.isValid())
-        gtvTable->setCurrentIndex(first);
+    // The first data row, inside its groups.
+    const QAbstractItemModel* model = gtvTable->model();
+    QModelIndex first = model->index(0, 0);
+    while (first.isValid() && gtvTable->IsGroupRow(first) && model->hasChildren(first))
+        first = model->index(0, 0, first);
+    // In a shown column: the row's first field (often the key) is hidden,
+    // and focusing it would scroll the view sideways.
+    const QHeaderView* header = gtvTable->header();
+    for (int visual = 0; first.isValid() && visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section)) {
+            gtvTable->setCurrentIndex(first.siblingAtColumn(section));
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -104,6 +104,7 @@ public:
     // Slots of the selected data rows, in view order.
     QList<int> SelectedSlots() const;
     bool FocusedIsGroup() const;
+    // The first data row (inside its groups), in the first shown column.
     void FocusFirstRow();
 
     // --- Column layouts -----------------------------------------------------

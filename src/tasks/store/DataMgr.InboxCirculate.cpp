@@ -49,27 +49,6 @@ TDataMgrInboxCirculate::TTaskEditFactory& TaskEditFactory()
     return factory;
 }
 
-// Seconds to the list's date: empty for NULL and for 1970-01-01 00:00:00
-// and before.
-void SetStoredDate(TMemField* target, const QVariant& seconds)
-{
-    const QDateTime value = StoredSecondsToDateTimeAfterEpoch(seconds);
-    if (value.isValid())
-        target->SetAsDateTime(value);
-    else
-        target->Clear();
-}
-
-// A buffer's date to the list's date, with the same rule.
-void SetBufferDate(TMemField* target, const QVariant& value)
-{
-    const QDateTime wall = StoredIsNull(value) ? QDateTime() : WallClock(value.toDateTime());
-    if (wall.isValid() && DateTimeToSeconds(wall) > 0)
-        target->SetAsDateTime(wall);
-    else
-        target->Clear();
-}
-
 // The template's times of day (StartDT, EndDT) lie on the empty date
 // 1899-12-30: they are kept whatever their date, NULL alone is no time.
 bool IsTimeOfDay(const char* name)
@@ -77,22 +56,26 @@ bool IsTimeOfDay(const char* name)
     return qstrcmp(name, "StartDT") == 0 || qstrcmp(name, "EndDT") == 0;
 }
 
-void SetStoredTime(TMemField* target, const QVariant& seconds)
+void SetDate(TMemField* target, const QDateTime& value)
 {
-    const QDateTime value = StoredSecondsToDateTime(seconds);
     if (value.isValid())
         target->SetAsDateTime(value);
     else
         target->Clear();
 }
 
-void SetBufferTime(TMemField* target, const QVariant& value)
+// Seconds to the list's date: empty for NULL, and for 1970-01-01 00:00:00
+// and before unless it is a time of day.
+void SetStoredDate(TMemField* target, const QVariant& seconds, bool timeOfDay)
+{
+    SetDate(target, timeOfDay ? StoredSecondsToDateTime(seconds) : StoredSecondsToDateTimeAfterEpoch(seconds));
+}
+
+// A buffer's date to the list's date, with the same rule.
+void SetBufferDate(TMemField* target, const QVariant& value, bool timeOfDay)
 {
     const QDateTime wall = StoredIsNull(value) ? QDateTime() : WallClock(value.toDateTime());
-    if (wall.isValid())
-        target->SetAsDateTime(wall);
-    else
-        target->Clear();
+    SetDate(target, wall.isValid() && (timeOfDay || DateTimeToSeconds(wall) > 0) ? wall : QDateTime());
 }
 
 QVariant Checked(bool valid, const QVariant& value, int fallback)
@@ -296,10 +279,8 @@ void TDataMgrInboxCirculate::AssignFromSQLite(TSQLiteInboxCirculate& query, bool
             return;
         TMemField* target = FMemData->FieldByName(QLatin1String(def.Name));
         const QVariant value = source(def.Name);
-        if (IsTimeOfDay(def.Name))
-            SetStoredTime(target, value);
-        else if (def.Type == ftDateTime)
-            SetStoredDate(target, value);
+        if (def.Type == ftDateTime)
+            SetStoredDate(target, value, IsTimeOfDay(def.Name));
         else if (def.Type == ftBoolean)
             target->SetAsBoolean(!StoredIsNull(value) && value.toLongLong() != 0);
         else
@@ -328,10 +309,8 @@ void TDataMgrInboxCirculate::AssignFromEdit(TDataMgrBase& taskEdit, TFormMgrTask
     const auto copy = [&](const TMemData& data, const TFieldDef& def) {
         TMemField* target = FMemData->FieldByName(QLatin1String(def.Name));
         const QVariant value = from(data, def.Name);
-        if (IsTimeOfDay(def.Name))
-            SetBufferTime(target, value);
-        else if (def.Type == ftDateTime)
-            SetBufferDate(target, value);
+        if (def.Type == ftDateTime)
+            SetBufferDate(target, value, IsTimeOfDay(def.Name));
         else
             target->SetValue(value);
     };
@@ -427,7 +406,7 @@ void TDataMgrInboxCirculate::UpdateLastCirculateDate(bool cloudAccount, const QS
     if (!LocateTask(cloudAccount, taskID))
         return;
     FMemData->Edit();
-    SetBufferDate(FMemData->FieldByName(QStringLiteral("LastCirculateDate")), lastCirculateDate);
+    SetBufferDate(FMemData->FieldByName(QStringLiteral("LastCirculateDate")), lastCirculateDate, false);
     FMemData->Post();
 }
 

@@ -492,6 +492,26 @@ void TFormMgrTaskEdit::DeleteTaskEdit(bool cloudAccount, const QString& taskID, 
     center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskID, deleteTaskIDs);
 }
 
+void TFormMgrTaskEdit::DeleteTaskEdits(bool cloudAccount, const QStringList& taskIDs,
+                                       const TDataMgrBase* ownerDataMgr, const std::function<void()>& perRow)
+{
+    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDataMgrCenter& center = Center();
+    std::vector<QStringList> deleted(size_t(taskIDs.size()));
+    {
+        TDMSQLiteTransaction transaction(db);
+        TSQLiteTask task(&db);
+        for (qsizetype i = 0; i < taskIDs.size(); ++i) {
+            if (perRow)
+                perRow();
+            task.DeleteTask(taskIDs[i], deleted[size_t(i)]);
+        }
+        transaction.Commit();
+    }
+    for (qsizetype i = 0; i < taskIDs.size(); ++i)
+        center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskIDs[i], deleted[size_t(i)]);
+}
+
 void TFormMgrTaskEdit::RestoreTaskEdit(bool cloudAccount, const QString& taskID)
 {
     TSQLiteTask task(&TaskDatabase(cloudAccount));

@@ -36,6 +36,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 struct TTaskRowValues;
@@ -106,6 +107,12 @@ public:
     // The same by key; deleteTaskIDs receives the keys (the row first).
     static void DeleteTaskEdit(bool cloudAccount, const QString& taskID, QStringList& deleteTaskIDs,
                                const TDataMgrBase* ownerDataMgr);
+    // The same for several rows of one account in one transaction (one
+    // commit for a list's whole selection), then each announced in turn;
+    // perRow (optional) runs before each row. A failure leaves every row
+    // as it was and announces nothing.
+    static void DeleteTaskEdits(bool cloudAccount, const QStringList& taskIDs, const TDataMgrBase* ownerDataMgr,
+                                const std::function<void()>& perRow = {});
     // Brings back the row and its recycled ancestors and announces them to
     // every view as one batch (none when nothing changed).
     static void RestoreTaskEdit(bool cloudAccount, const QString& taskID);

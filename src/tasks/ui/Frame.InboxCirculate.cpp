@@ -19,7 +19,6 @@
 #include "tasks/ui/Frame.FolderTreeView.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -204,16 +203,7 @@ void TFamInboxCirculate::LoadInboxCirculate(bool ACloudAccount)
         if (MemData() != list->MemData())
             SetMemData(list->MemData());
         FullExpand();
-        // The first row, in a shown column (the key column is hidden).
-        const QModelIndex first = gtvTable->model()->index(0, 0);
-        const QHeaderView* header = gtvTable->header();
-        for (int visual = 0; first.isValid() && visual < header->count(); ++visual) {
-            const int section = header->logicalIndex(visual);
-            if (!header->isSectionHidden(section)) {
-                gtvTable->setCurrentIndex(first.siblingAtColumn(section));
-                break;
-            }
-        }
+        FocusFirstRow();
     });
 }
 
@@ -304,10 +294,14 @@ void TFamInboxCirculate::brbDeleteClick()
     progress.ShowForm(int(keys.size()), 0);
     data->DisableControls();
     RunGuarded(this, [&] {
-        for (const TKey& key : keys) {
-            progress.IncPostion(1);
-            QStringList deleted;
-            TFormMgrTaskEdit::DeleteTaskEdit(key.CloudAccount, key.TaskID, deleted, nullptr);
+        // Each account's templates in one transaction of its database.
+        for (bool cloud : {true, false}) {
+            QStringList ids;
+            for (const TKey& key : keys)
+                if (key.CloudAccount == cloud)
+                    ids << key.TaskID;
+            if (!ids.isEmpty())
+                TFormMgrTaskEdit::DeleteTaskEdits(cloud, ids, nullptr, [&progress] { progress.IncPostion(1); });
         }
     });
     data->EnableControls();

@@ -10,7 +10,6 @@
 #include "tasks/ui/RecordEditors.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -110,20 +109,7 @@ void TFamRemind::tvRemindChange(QTreeWidgetItem* ANode)
         if (MemData() != list->MemData())
             SetMemData(list->MemData());
         FullExpand();
-        // The first reminder, inside its group.
-        QModelIndex first = gtvTable->model()->index(0, 0);
-        while (first.isValid() && gtvTable->IsGroupRow(first) && gtvTable->model()->hasChildren(first))
-            first = gtvTable->model()->index(0, 0, first);
-        // In a shown column: the row's first field (the key) is hidden, and
-        // focusing it would scroll the view sideways.
-        const QHeaderView* header = gtvTable->header();
-        for (int visual = 0; first.isValid() && visual < header->count(); ++visual) {
-            const int section = header->logicalIndex(visual);
-            if (!header->isSectionHidden(section)) {
-                gtvTable->setCurrentIndex(first.siblingAtColumn(section));
-                break;
-            }
-        }
+        FocusFirstRow();
     });
 }
 

@@ -8,6 +8,7 @@
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
+#include "core/texts/LanguageCtr_Menu.h"
 #include "tasks/store/TaskEditForm.h"
 
 using namespace TaskViewFixture;
@@ -195,6 +196,42 @@ TEST(TaskEditFormRules, KindsTable)
     EXPECT_LT(caption.size(), 300);
     EXPECT_FALSE(caption.contains(QLatin1Char('\n')));
     EXPECT_TRUE(caption.contains(QStringLiteral("<b>")));
+}
+
+TEST(TaskEditFormRules, TheRecurringTemplatesTimesOfDay)
+{
+    Language_DevChinese::SetChineseTexts();
+    LanguageCtr_Form::SetChineseTexts();
+    const TTaskEditorTraits t = TTaskEditForm::Traits(TTaskEditorKind::InboxCirculate);
+    EXPECT_TRUE(t.TimesOfDay);
+    EXPECT_FALSE(t.FullFields);
+    EXPECT_FALSE(t.ShowCompleted || t.ShowDelegate || t.ShowRemind);
+    EXPECT_EQ(TTaskEditForm::Caption(TTaskEditorKind::InboxCirculate, gtdInboxCirculate, QStringLiteral("S")),
+              LoadResString(LanguageCtr_Menu::sdxAutoInBox) + QStringLiteral(": S"));
+    EXPECT_EQ(TTaskEditForm::NewKindAfter(TTaskEditorKind::InboxCirculate, gtdInboxCirculate), gtdInboxCirculate);
+
+    const QDate emptyDate(1899, 12, 30);
+    EXPECT_EQ(TTaskEditForm::TimeOfDayValue(QTime(9, 5)), QDateTime(emptyDate, QTime(9, 5), Qt::UTC));
+    EXPECT_EQ(TTaskEditForm::TimeOfDayValue(QTime(23, 59, 40)), QDateTime(emptyDate, QTime(23, 59), Qt::UTC));
+    EXPECT_FALSE(TTaskEditForm::TimeOfDayValue(QTime(0, 0)).isValid()) << "0:00 is no time";
+    EXPECT_FALSE(TTaskEditForm::TimeOfDayValue(QTime()).isValid());
+    // Any stored date gives its time of day; none and midnight give none.
+    EXPECT_EQ(TTaskEditForm::TimeOfDay(QDateTime(emptyDate, QTime(0, 30), Qt::UTC)), QTime(0, 30));
+    EXPECT_EQ(TTaskEditForm::TimeOfDay(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 55), Qt::UTC)), QTime(23, 59));
+    EXPECT_FALSE(TTaskEditForm::TimeOfDay(QVariant()).isValid());
+    EXPECT_FALSE(TTaskEditForm::TimeOfDay(QDateTime(emptyDate, QTime(0, 0), Qt::UTC)).isValid());
+    // The duration is the distance between the two times, either order.
+    EXPECT_EQ(TTaskEditForm::CalcTimeOfDayDuration(QTime(9, 9), QTime(10, 39)), 90);
+    EXPECT_EQ(TTaskEditForm::CalcTimeOfDayDuration(QTime(10, 39), QTime(9, 9)), 90);
+    EXPECT_EQ(TTaskEditForm::CalcTimeOfDayDuration(QTime(9, 9), QTime()), 0);
+
+    TTaskEditValues v;
+    v.Subject = QStringLiteral("S");
+    v.StartTime = QTime(9, 0);
+    v.EndTime = QTime(8, 30);
+    EXPECT_EQ(TTaskEditForm::CheckInput(v, TTaskEditorKind::InboxCirculate).Control, TTaskEditForm::icEndDT);
+    v.StartTime = QTime();
+    EXPECT_TRUE(TTaskEditForm::CheckInput(v, TTaskEditorKind::InboxCirculate).Passed());
 }
 
 class TaskEditFormStore : public TViewTest {};

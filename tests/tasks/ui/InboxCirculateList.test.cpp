@@ -197,6 +197,27 @@ TEST_F(InboxCirculateListFrame, DeleteWithAnOpenEditorAmongTheRowsDeletesNothing
     EXPECT_TRUE(Boxes().Asked.isEmpty()) << "no question";
 }
 
+TEST_F(InboxCirculateListFrame, ADeleteThatFailsOnOneRowDeletesNoneOfThem)
+{
+    for (const char* key : {"A", "B", "C"})
+        SeedTemplate(false, QLatin1String(key));
+    Frame->tvFolderChange(Node(fptLocalAccount, false));
+    Db(false).SQLExce(QStringLiteral("CREATE TEMP TRIGGER fail_b BEFORE UPDATE ON Task WHEN OLD.TaskID = 'B' "
+                                     "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    SelectAll();
+    Boxes().PushAnswer(QMessageBox::Ok);
+    Frame->brbDelete->trigger();
+    EXPECT_EQ(Boxes().Asked.size(), 1) << "the error is shown";
+    EXPECT_EQ(Count(false, QStringLiteral("Task"), QStringLiteral("DeleteFlag <> 0")), 0);
+    EXPECT_EQ(Shown(), (QStringList{"A", "B", "C"}));
+    EXPECT_FALSE(Frame->MemData()->ControlsDisabled());
+    Db(false).SQLExce(QStringLiteral("DROP TRIGGER fail_b"));
+    SelectAll();
+    Frame->brbDelete->trigger();
+    EXPECT_EQ(Count(false, QStringLiteral("Task"), QStringLiteral("DeleteFlag <> 0")), 3);
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
 TEST_F(InboxCirculateListFrame, EachRowIsDeletedInItsOwnAccount)
 {
     // One key in both accounts: the row says which one goes.

@@ -1,0 +1,146 @@
+// A recurring template saved whole or not at all: child processes save a
+// new template (its Task row and its rule) and are killed at every
+// statement of the save in turn, as a power cut would; after each, a fresh
+// data centre on the same files finds both rows or neither, and a save
+// repeated from a new buffer stores both, once.
+#include "RemindFixture.h"
+
+#include "tasks/store/DataMgr.InboxCirculate.h"
+#include "tasks/store/FormMgr.TaskCirculateEdit.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace RemindFixture;
+
+namespace {
+
+struct TStatementCounter {
+    qint64 Count = 0;
+    qint64 KillAt = 0;
+};
+
+int OnStatement(unsigned, void* context, void*, void*)
+{
+    auto* counter = static_cast<TStatementCounter*>(context);
+    if (++counter->Count == counter->KillAt)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+class InboxCirculateSaveKill : public TRemindCentre {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        hooks.Factories[dmInboxCirculate] = [](TDataMgrCenter&) -> std::unique_ptr<TDataMgrBase> {
+            return std::make_unique<TDataMgrInboxCirculate>();
+        };
+        FHooks = hooks;
+    }
+    // A new data centre on the same program folder (the one before closed).
+    void Reconnect()
+    {
+        SetDataMgrCenter(nullptr);
+        Center.reset();
+        Center = std::make_unique<TDataMgrCenter>(FHooks);
+        SetDataMgrCenter(Center.get());
+        Center->Connect();
+    }
+    void Trace(TStatementCounter* counter)
+    {
+        sqlite3_trace_v2(Db(true).SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr,
+                         counter);
+    }
+    // Saves a new template with a weekly rule in the cloud account.
+    void SaveNew(const QString& subject)
+    {
+        TFormMgrTaskEdit task;
+        task.NewTaskEdit(true, gtdInboxCirculate, pjtParallel, QString(), 1);
+        task.EditCache();
+        task.FSubject->SetAsString(subject);
+        task.FStartDT->SetAsDateTime(QDateTime(QDate(1899, 12, 30), QTime(7, 15), Qt::UTC));
+        task.PostCache();
+        TFormMgrTaskCirculateEdit rule;
+        rule.NewTaskCirculateEdit(true, task.FTaskID->AsString(), rdtWeek);
+        rule.SaveInboxCirculate(task, true, nullptr);
+    }
+    int Count(const QString& sql)
+    {
+        TSQLiteQuery q;
+        Db(true).SQLOpen(q, sql);
+        return q.Field(0)->AsInteger();
+    }
+    int Templates(const QString& subject)
+    {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM Task T WHERE T.GTDType = 9 AND T.Subject = '%1'").arg(subject));
+    }
+    int Joined(const QString& subject)
+    {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM Task T JOIN TaskCirculate C ON C.TaskID = T.TaskID "
+                                    "WHERE T.Subject = '%1' AND T.StartDT = %2")
+                         .arg(subject)
+                         .arg(DateTimeToSeconds(QDateTime(QDate(1899, 12, 30), QTime(7, 15), Qt::UTC))));
+    }
+    int Rules() { return Count(QStringLiteral("SELECT COUNT(*) FROM TaskCirculate")); }
+
+    TDataMgrCenterHooks FHooks;
+};
+
+TEST_F(InboxCirculateSaveKill, AKilledSaveLeavesBothRowsOrNeitherAndARetryStoresBothOnce)
+{
+    // The statements of one undisturbed save.
+    TStatementCounter total;
+    Trace(&total);
+    SaveNew(QStringLiteral("reference"));
+    Trace(nullptr);
+    ASSERT_EQ(Joined(QStringLiteral("reference")), 1);
+    ASSERT_GE(total.Count, 2);
+
+    int killed = 0;
+    for (qint64 at = 1; at <= total.Count + 1; ++at) {
+        const QString subject = QStringLiteral("killed at %1").arg(at);
+        SetDataMgrCenter(nullptr);
+        Center.reset();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int code = 0;
+            try {
+                Reconnect();
+                TStatementCounter counter;
+                counter.KillAt = at;
+                Trace(&counter);
+                SaveNew(subject);
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        Reconnect();
+        if (WIFSIGNALED(status)) {
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+            ++killed;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        }
+        SCOPED_TRACE(subject.toStdString());
+        const int rows = Templates(subject);
+        ASSERT_EQ(Joined(subject), rows) << "a template row without its rule";
+        EXPECT_EQ(Templates(QString()), 0);
+        if (rows == 0) {
+            SaveNew(subject);
+            EXPECT_EQ(Joined(subject), 1);
+        }
+        EXPECT_EQ(Templates(subject), 1);
+    }
+    EXPECT_GE(killed, int(total.Count));
+    EXPECT_EQ(Rules(), Count(QStringLiteral("SELECT COUNT(*) FROM Task WHERE GTDType = 9")));
+}
+
+} // namespace
