@@ -89,26 +89,21 @@ QByteArray KeyText(const TCell& c)
     }
 }
 
+// A hash of the cells, chained cell by cell (no copy of the values).
 std::uint64_t Fingerprint(const TRow& row, const std::vector<int>& cells)
 {
-    QByteArray bytes;
+    size_t h = 0x9E3779B97F4A7C15ull;
     for (int i : cells) {
         const TCell& c = row[size_t(i)];
-        bytes.append(char(c.Type));
+        h = qHashMulti(h, c.Type);
         switch (c.Type) {
-        case TSqlStatement::SqlInteger: bytes.append(reinterpret_cast<const char*>(&c.I), sizeof c.I); break;
-        case TSqlStatement::SqlFloat: bytes.append(reinterpret_cast<const char*>(&c.D), sizeof c.D); break;
+        case TSqlStatement::SqlInteger: h = qHashMulti(h, c.I); break;
+        case TSqlStatement::SqlFloat: h = qHashBits(&c.D, sizeof c.D, h); break;
         case TSqlStatement::SqlNull: break;
-        default: {
-            const qint64 n = c.B.size();
-            bytes.append(reinterpret_cast<const char*>(&n), sizeof n);
-            bytes.append(c.B);
-        }
+        default: h = qHashMulti(h, c.B.size()); h = qHashBits(c.B.constData(), size_t(c.B.size()), h); break;
         }
     }
-    const std::uint64_t a = qHashBits(bytes.constData(), size_t(bytes.size()), 0x9E3779B97F4A7C15ull);
-    const std::uint64_t b = qHashBits(bytes.constData(), size_t(bytes.size()), 0xC2B2AE3D27D4EB4Full);
-    return a ^ (b << 1);
+    return std::uint64_t(h);
 }
 
 enum class TRule { Plain, ClearDate, ZeroWhenNull, Parent, Cleared, FileName, NeverWritten, UpdateDT, ClientModify };

@@ -8,6 +8,7 @@
 // seeded random moments, a normal run after each.
 #include "SyncServerFixture.h"
 
+#include "platform/SingleInstance.h"
 #include "sync/ClientSocket.h"
 
 #include <QDir>
@@ -310,4 +311,13 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(CountRows(*db, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
     }
+}
+
+TEST_F(CloudSyncConverge, TheDriverRefusesAFolderAnInstanceRunsOn)
+{
+    TSyncFolder& a = Folder("A");
+    TSingleInstance instance(a.Path() + "/");
+    ASSERT_EQ(instance.Start(), TSingleInstance::siFirst);
+    QByteArray out, err;
+    EXPECT_EQ(a.Sync({}, &out, &err), 4) << err.toStdString();
 }

@@ -332,3 +332,35 @@ TEST_F(TSyncServerTest, AfterARestoreTheNextRunDownloadsInFullOnce)
     EXPECT_EQ(SubjectOf(*bTask, "T"), "fetched before");
     EXPECT_FALSE(QFile::exists(CloudFullDownloadMark(b.Path() + "/")));
 }
+
+TEST_F(TSyncServerTest, ConflictFilesKeepTheServersRowAndOnlyTheNewestHundredStay)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "start");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    const QString folder = b.Path() + "/Data/Cloud/Conflicts/";
+    QDir().mkpath(folder);
+    for (int i = 0; i < TCloudSyncRun::ConflictFilesKept; ++i)
+        QFile(folder + QStringLiteral("20000101-000000-%1.db").arg(i, 3, 10, QChar('0'))).open(QIODevice::WriteOnly);
+    StampTask(*task, "T", "A's");
+    StampTask(*bTask, "T", "B's");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    TRecord record;
+    const TCloudSyncResult r = RunIn(b, Settings(b), &record);
+    ASSERT_TRUE(r.Completed);
+    EXPECT_EQ(r.Conflicts, 1);
+    EXPECT_TRUE(record.Log.contains("    1 local changes kept over the server's"));
+    const QStringList files = QDir(folder).entryList({"*.db"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), TCloudSyncRun::ConflictFilesKept);
+    EXPECT_FALSE(files.contains("20000101-000000-000.db"));
+    Platform::TSqlDatabase kept;
+    kept.Open(r.ConflictFile, DatabaseKey());
+    EXPECT_EQ(SubjectOf(kept, "T"), "A's");
+    EXPECT_EQ(SubjectOf(*bTask, "T"), "B's");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    EXPECT_EQ(SubjectOf(*task, "T"), "B's");
+}

@@ -363,6 +363,18 @@ TEST_F(CleanTaskTest, PurgesRemovedRowsAndWhatHangsOnThem)
     EXPECT_FALSE(Flag());
 }
 
+// The synchronisation purges only removals that reached the server: a row
+// removed while it ran (still ClientModify 1) goes after the next run.
+TEST_F(CleanTaskTest, UploadedOnlyKeepsARemovalNotYetSent)
+{
+    Seed(QStringLiteral("SENT"), {}, 6, 1, 2);
+    Seed(QStringLiteral("UNSENT"), {}, 6, 1, 2);
+    Db.SQLExce(QStringLiteral("UPDATE Task SET ClientModify = 1 WHERE TaskID = 'UNSENT'"));
+    TSQLiteTask task(&Db);
+    EXPECT_EQ(task.CleanTask(&Attachments, /*uploadedOnly=*/true), QStringList{"SENT"});
+    EXPECT_EQ(task.CleanTask(&Attachments), QStringList{"UNSENT"});
+}
+
 // The task side fails after the attachments were purged: the removed rows
 // stay, and the next run finishes the purge.
 TEST_F(CleanTaskTest, FailureOnTheTaskSideIsFinishedByTheNextRun)

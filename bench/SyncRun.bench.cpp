@@ -1,0 +1,246 @@
+// SyncRun: installation A holds 100,000 changed rows (60,000 Task, 20,000
+// TaskSummary, 10,000 ContactMain, 10,000 Knowledge, texts of 1 KiB) and
+// runs a complete synchronisation against daymark-server on loopback; then
+// installation B downloads them. Against it, in the same round: the bytes
+// of A's upload file and of B's change file (a file of the same rows)
+// deflated at level -1 in pieces of 32 KiB, sent over a loopback TCP
+// connection and inflated. Counters:
+//   vs_zlib_loopback  synchronisation time / transfer time (goal <= 2)
+//   rows_per_s        rows of A's upload and B's download per second
+//   poll_wait_ms      time both runs spent waiting between polls
+#include "BenchSupport.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/SettingsScope.h"
+#include "sync/ClientSocket.h"
+#include "sync/CloudSync.Engine.h"
+#include "sync/CloudSync.Run.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const QByteArray Key = TDMSQLite::DefaultDatabaseKey();
+
+struct TPart {
+    const char* Table;
+    TCloudSyncDatabase Database;
+    const char* KeyColumns;
+    const char* TextColumn;
+    int Count;
+};
+const TPart Parts[] = {{"Task", TCloudSyncDatabase::CloudTask, "TaskID", "Subject", 60000},
+                       {"TaskSummary", TCloudSyncDatabase::CloudTask, "TaskID, TaskSummaryID", "SummaryText", 20000},
+                       {"ContactMain", TCloudSyncDatabase::CloudTask, "ContactID", "FullName", 10000},
+                       {"Knowledge", TCloudSyncDatabase::CloudKnowledge, "KnowledgeID", "Subject", 10000}};
+constexpr int RowCount = 100000;
+
+// An installed and upgraded program folder.
+void MakeFolder(const QString& home)
+{
+    BenchSupport::MakeProgramFolder(home);
+    TSettingsScope settings(home + QLatin1Char('/'), QSize(1920, 1080));
+    TDataMgrCenter center(TDataMgrCenterHooks{});
+    center.Connect();
+    center.Disconnect();
+}
+
+void FillChangedRows(const QString& home)
+{
+    const QString text = QString(1024, QChar(0x4E2D));
+    for (const TPart& part : Parts) {
+        Platform::TSqlDatabase db;
+        db.Open(CloudSyncDatabaseFile(home + QLatin1Char('/'), part.Database), Key);
+        Platform::TSqlTransaction tx(db);
+        const int keys = int(QString::fromLatin1(part.KeyColumns).count(QLatin1Char(','))) + 1;
+        QStringList marks;
+        for (int k = 0; k < keys; ++k)
+            marks << QStringLiteral("?");
+        Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO %1 (%2, %3, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                                                      "VALUES (%4, ?, 0, 1700000000, 1700000000, 1)")
+                                           .arg(QLatin1String(part.Table), QLatin1String(part.KeyColumns),
+                                                QLatin1String(part.TextColumn), marks.join(QLatin1Char(','))));
+        for (int i = 0; i < part.Count; ++i) {
+            const QString key = QStringLiteral("%1-%2").arg(QLatin1String(part.Table)).arg(i, 8, 10, QLatin1Char('0'));
+            for (int k = 1; k <= keys; ++k)
+                st.BindText(k, key);
+            st.BindText(keys + 1, text);
+            st.Execute();
+            st.Reset();
+        }
+        tx.Commit();
+    }
+}
+
+// The upload file of the folder's changed rows, as the run makes it.
+QString MakeUploadFile(const QString& home, const QString& path)
+{
+    QFile::copy(BenchSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TDMSQLite upload;
+    upload.Connect(path, false);
+    TCloudSyncContext context;
+    for (const TPart& part : Parts) {
+        TDMSQLite local;
+        local.Connect(CloudSyncDatabaseFile(home + QLatin1Char('/'), part.Database), true);
+        TCloudSyncEngine(CloudSyncTable(QLatin1String(part.Table)), context).LoadUploadData(local, upload, false);
+    }
+    return path;
+}
+
+// The bytes deflated at level -1 in 32 KiB pieces, sent over loopback TCP
+// and inflated on the other side; answers seconds.
+double ZlibLoopback(const QByteArray& bytes)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sender([&] {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        QByteArray out(int(compressBound(32768)) + 8, '\0');
+        for (qsizetype at = 0; at < bytes.size(); at += 32768) {
+            const qsizetype n = std::min<qsizetype>(32768, bytes.size() - at);
+            uLongf size = compressBound(uLong(n));
+            compress2(reinterpret_cast<Bytef*>(out.data() + 8), &size,
+                      reinterpret_cast<const Bytef*>(bytes.constData() + at), uLong(n), Z_DEFAULT_COMPRESSION);
+            const quint32 header[2] = {quint32(n), quint32(size)};
+            std::memcpy(out.data(), header, 8);
+            for (qsizetype sent = 0; sent < qsizetype(size) + 8;)
+                sent += ::send(s, out.constData() + sent, size_t(qsizetype(size) + 8 - sent), MSG_NOSIGNAL);
+        }
+        ::close(s);
+    });
+    const int r = ::accept(listener, nullptr, nullptr);
+    const auto readAll = [r](char* to, size_t n) {
+        for (size_t got = 0; got < n;) {
+            const ssize_t k = ::recv(r, to + got, n - got, 0);
+            if (k <= 0)
+                return false;
+            got += size_t(k);
+        }
+        return true;
+    };
+    QByteArray piece, plain(32768, '\0');
+    quint32 header[2];
+    while (readAll(reinterpret_cast<char*>(header), 8)) {
+        piece.resize(header[1]);
+        readAll(piece.data(), header[1]);
+        uLongf size = uLongf(plain.size());
+        uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(piece.constData()),
+                   uLong(piece.size()));
+        benchmark::DoNotOptimize(plain.data());
+    }
+    sender.join();
+    ::close(r);
+    ::close(listener);
+    return BenchSupport::Since(start);
+}
+
+void BM_SyncRun(benchmark::State& state)
+{
+    static int argc = 1;
+    static char name[] = "daymark_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    std::vector<double> ratios, rates;
+    double pollWait = 0;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        QProcess server;
+        server.start(QStringLiteral(DAYMARK_SERVER_BIN),
+                     {"--data", root.filePath("server"), "--listen", "127.0.0.1:0", "--max-seconds", "600",
+                      "--hash-iterations", "1000"});
+        int port = 0;
+        QByteArray out;
+        for (int i = 0; i < 100 && port == 0; ++i) {
+            server.waitForReadyRead(100);
+            out += server.readAllStandardOutput();
+            const qsizetype at = out.indexOf("LISTENING ");
+            if (at >= 0 && out.indexOf('\n', at) > at)
+                port = out.mid(at + 10, out.indexOf('\n', at) - at - 10).trimmed().toInt();
+        }
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        const QString digest = TClientBaseSocket::MD5String(QStringLiteral("bench"));
+        {
+            TClientUserRegisterSocket s;
+            s.Connect(QStringLiteral("127.0.0.1"), port);
+            s.DoCmdRegister(QStringLiteral("bench"), digest);
+        }
+        state.PauseTiming();
+        const QString a = root.filePath("A"), b = root.filePath("B");
+        MakeFolder(a);
+        MakeFolder(b);
+        FillChangedRows(a);
+        const QByteArray upload = [&] {
+            QFile f(MakeUploadFile(a, root.filePath("upload.db")));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        state.ResumeTiming();
+
+        const auto settings = [&](const QString& home) {
+            TCloudSyncRunSettings s;
+            s.AppDir = home + QLatin1Char('/');
+            s.UserName = QStringLiteral("bench");
+            s.Password = digest;
+            s.Server.Port = port;
+            return s;
+        };
+        const auto syncStart = std::chrono::steady_clock::now();
+        const auto timed = [&](const QString& home) {
+            TCloudSyncRun run(settings(home));
+            if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE")) {
+                QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
+                    std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
+                });
+            }
+            return run.Run();
+        };
+        const TCloudSyncResult ra = timed(a);
+        const TCloudSyncResult rb = timed(b);
+        const double sync = BenchSupport::Since(syncStart);
+        if (!ra.Completed || !rb.Completed || rb.MergedRows < RowCount) {
+            state.SkipWithError(("the synchronisation failed: " + ra.Error + rb.Error).toUtf8().constData());
+            return;
+        }
+        const double zlib = ZlibLoopback(upload) + ZlibLoopback(upload);
+        ratios.push_back(sync / zlib);
+        rates.push_back(2.0 * RowCount / sync);
+        pollWait += double(ra.PollWaitMs + rb.PollWaitMs);
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+    state.counters["vs_zlib_loopback"] = BenchSupport::Median(ratios);
+    state.counters["rows_per_s"] = BenchSupport::Median(rates);
+    state.counters["poll_wait_ms"] = pollWait / double(ratios.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_SyncRun)->Name("SyncRun")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
