@@ -22,6 +22,24 @@ TTreeStateBinding::TTreeStateBinding(QAbstractItemModel* model, TDataMgrTreeStat
 
 void TTreeStateBinding::Restore()
 {
+    if (FLocate) {
+        const bool outer = !FRestoring;
+        FRestoring = true;
+        try {
+            for (const QString& key : FStates->ExpandedKeys()) {
+                const QModelIndex index = FLocate(key);
+                if (index.isValid())
+                    FExpand(index);
+            }
+        } catch (...) {
+            if (outer)
+                FRestoring = false;
+            throw;
+        }
+        if (outer)
+            FRestoring = false;
+        return;
+    }
     const int rows = FModel->rowCount();
     if (rows > 0)
         RestoreBelow(QModelIndex(), 0, rows - 1);

@@ -277,6 +277,15 @@ void TFamKnowledgeTreeView::Bind()
                                                     index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString());
             },
             [this](const QModelIndex& index) { tvKnowledge->expand(index); }, this);
+        // A build is restored from the expanded states held, each found
+        // through the model's node table.
+        FBinding->SetLocator([this](const QString& key) {
+            bool cloud = true;
+            QString knowledgeID;
+            if (!TDataMgrKnowledgeTree::SplitKey(key, cloud, knowledgeID))
+                return QModelIndex();
+            return FModel->IndexOf(cloud, knowledgeID);
+        });
         connect(tvKnowledge, &QTreeView::expanded, FBinding, &TTreeStateBinding::NodeExpanded);
         connect(tvKnowledge, &QTreeView::collapsed, FBinding, &TTreeStateBinding::NodeCollapsed);
     }
