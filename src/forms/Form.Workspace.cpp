@@ -1,10 +1,36 @@
 #include "forms/Form.Workspace.h"
 
 #include <QLabel>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int DesignedLeftWidth = 250;
+
+} // namespace
 
 TFmWorkspace::TFmWorkspace(QWidget* AParent) : TFmBase(AParent, Qt::Widget)
 {
+}
+
+int TFmWorkspace::LeftBarWidth()
+{
+    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
+}
+
+void TFmWorkspace::ApplyLeftBarWidth(QSplitter* ASplitter)
+{
+    const int width = LeftBarWidth();
+    const QList<int> sizes = ASplitter->sizes();
+    if (sizes.size() == 2 && sizes[0] != width)
+        ASplitter->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+}
+
+void TFmWorkspace::SaveLeftBarWidth(const QWidget* APanel)
+{
+    if (HasUnvisibleOptions())
+        UnvisibleOptions().SaveLeftBarWidth(APanel->width());
 }
 
 TFmEmptyWorkspace::TFmEmptyWorkspace(const QString& ACaption, QWidget* AParent) : TFmWorkspace(AParent)

@@ -33,6 +33,8 @@
 #include <array>
 #include <functional>
 
+class QSplitter;
+
 class TFmWorkspace : public TFmBase {
     Q_OBJECT
 public:
@@ -55,6 +57,15 @@ public:
     virtual bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) { return false; }
     // Selects a record (the knowledge workspace: a document).
     virtual void ShowRecord(bool ACloudAccount, const QString& AKey) {}
+
+    // The left panel's width that the workspaces share (the hidden option
+    // LeftBarWidth; 250 without the options).
+    static int LeftBarWidth();
+    // Gives the first pane of the splitter the shared width when it has
+    // another.
+    static void ApplyLeftBarWidth(QSplitter* ASplitter);
+    // Stores the panel's width as the shared one (the splitter was moved).
+    static void SaveLeftBarWidth(const QWidget* APanel);
 };
 
 // The page of an item whose workspace does not exist yet.

@@ -30,6 +30,7 @@
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -95,13 +96,13 @@ public:
 
 private:
     void splLeftMoved();
-    int LeftBarWidth() const;
     // The changing handler of both trees: false when the user cancelled.
     bool AskSave();
     void FolderChanging(bool& allow);
     void TreeChange();
     void FindChange();
-    void NodeChanged(bool cloudAccount, const QString& knowledgeID, bool document, const QString& subject);
+    // The selection change of either tree, for its selected node.
+    void NodeChanged(const QModelIndex& index);
     void OpenDocument(bool cloudAccount, const QString& knowledgeID, const QString& subject);
     void LoadAttachments();
     void MakeAttachmentFrame();

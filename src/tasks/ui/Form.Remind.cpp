@@ -13,12 +13,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int DesignedLeftWidth = 250;
-
-} // namespace
-
 TFmRemind::TFmRemind(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmRemind"));
@@ -62,11 +56,6 @@ TFmRemind::TFmRemind(QWidget* AParent) : TFmWorkspace(AParent)
     splLeft->setSizes({LeftBarWidth(), 800});
 }
 
-int TFmRemind::LeftBarWidth() const
-{
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
-}
-
 void TFmRemind::LoadInitData()
 {
     FFamAccountTree->GenerateTreeView();
@@ -76,10 +65,7 @@ void TFmRemind::LoadInitData()
 
 void TFmRemind::LeftShow()
 {
-    const int width = LeftBarWidth();
-    const QList<int> sizes = splLeft->sizes();
-    if (sizes.size() == 2 && sizes[0] != width)
-        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    ApplyLeftBarWidth(splLeft);
 }
 
 void TFmRemind::Refresh()
@@ -89,8 +75,7 @@ void TFmRemind::Refresh()
 
 void TFmRemind::splLeftMoved()
 {
-    if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+    SaveLeftBarWidth(pnlLeft);
 }
 
 void TFmRemind::brbNewRemindClick()

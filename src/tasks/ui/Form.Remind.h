@@ -47,5 +47,4 @@ private:
     void splLeftMoved();
     void brbRefreshClick();
     void brbDeleteRemindClick();
-    int LeftBarWidth() const;
 };
