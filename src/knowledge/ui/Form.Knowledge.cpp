@@ -128,8 +128,18 @@ void TFmKnowledge::LoadInitData()
     FFamKnowledgeTreeView->SetDataMgrKnowledge(shared);
     shared->LoadKnowledge();
     FFamKnowledgeTreeView->GenerateTreeView();
-    if (FFamKnowledgeTreeView->SelectedIndex().isValid()) {
-        TreeChange();
+    SelectAfterBuild();
+}
+
+void TFmKnowledge::SelectAfterBuild()
+{
+    const QModelIndex index = FFamKnowledgeTreeView->SelectedIndex();
+    if (index.isValid()) {
+        const bool document = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge;
+        if (!document || !FDocumentShown ||
+            index.data(TKnowledgeTreeModel::CloudAccountRole).toBool() != FCloudAccount ||
+            index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString() != FKnowledgeID)
+            TreeChange();
         return;
     }
     const bool cloud = !HasGeneralOptions() || GeneralOptions().DefaultAccount() == dfaCloud;
@@ -141,6 +151,15 @@ void TFmKnowledge::LoadInitData()
 void TFmKnowledge::ActivatePage()
 {
     FFamKnowledgeTreeView->SetRegistered(true);
+    const TDataMgrKnowledge* cache = FFamKnowledgeTreeView->DataMgrKnowledge();
+    const TKnowledgeTreeModel* model = FFamKnowledgeTreeView->Model();
+    if (!cache || !model || !cache->Loaded() || model->Tag() == cache->ModifyToken())
+        return;
+    TWaitCursor wait;
+    RunGuarded(this, [this] {
+        FFamKnowledgeTreeView->GenerateTreeView();
+        SelectAfterBuild();
+    });
 }
 
 void TFmKnowledge::LeftShow()
