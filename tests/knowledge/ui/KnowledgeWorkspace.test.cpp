@@ -110,7 +110,13 @@ TEST_F(KnowledgeWorkspace, SaveStoresBodyAndAttachmentsTogether)
     Select("W2");
     Type(QStringLiteral("正文"));
     AddAttachment("b.txt");
-    Workspace->brbSaveClick();
+    // Ctrl+S in the editor.
+    Workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Workspace.get()));
+    Workspace->pgcClient->setCurrentWidget(Workspace->tsContent);
+    Editor().setFocus();
+    QTest::keyClick(&Editor(), Qt::Key_S, Qt::ControlModifier);
+    FormsTest::Flush();
     EXPECT_TRUE(Body("W2").contains(QStringLiteral("正文")));
     EXPECT_EQ(Attachments("W2"), QStringList{"b.txt"});
     EXPECT_FALSE(Workspace->brbSave->isEnabled());
