@@ -29,6 +29,15 @@ bool TDataMgrTreeState::GetExpandedKey(const QString& keyID) const
     return FHashTable.value(keyID, false);
 }
 
+QStringList TDataMgrTreeState::ExpandedKeys() const
+{
+    QStringList keys;
+    for (auto it = FHashTable.cbegin(); it != FHashTable.cend(); ++it)
+        if (it.value())
+            keys << it.key();
+    return keys;
+}
+
 QString TDataMgrTreeState::AccountKey(bool cloudAccount)
 {
     return cloudAccount ? QStringLiteral("-1") : QStringLiteral("0");

@@ -21,6 +21,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TDMSQLite;
 
@@ -35,6 +36,8 @@ public:
     bool GetExpandedKey(const QString& keyID) const;
     // How many states are held.
     int Count() const { return int(FHashTable.size()); }
+    // The keys whose state is expanded, in no order.
+    QStringList ExpandedKeys() const;
 
     // "-1" for the cloud account, "0" for the local one.
     static QString AccountKey(bool cloudAccount);

@@ -20,8 +20,39 @@ TTreeStateBinding::TTreeStateBinding(QAbstractItemModel* model, TDataMgrTreeStat
             });
 }
 
+namespace {
+
+// Marks the binding's own expansions for the scope (the outermost scope
+// clears the mark, also when an expansion raises).
+class TRestoring {
+public:
+    explicit TRestoring(bool& flag) : FFlag(flag), FOuter(!flag) { FFlag = true; }
+    ~TRestoring()
+    {
+        if (FOuter)
+            FFlag = false;
+    }
+    TRestoring(const TRestoring&) = delete;
+    TRestoring& operator=(const TRestoring&) = delete;
+
+private:
+    bool& FFlag;
+    bool FOuter;
+};
+
+} // namespace
+
 void TTreeStateBinding::Restore()
 {
+    if (FLocate) {
+        TRestoring restoring(FRestoring);
+        for (const QString& key : FStates->ExpandedKeys()) {
+            const QModelIndex index = FLocate(key);
+            if (index.isValid())
+                FExpand(index);
+        }
+        return;
+    }
     const int rows = FModel->rowCount();
     if (rows > 0)
         RestoreBelow(QModelIndex(), 0, rows - 1);
@@ -29,32 +60,23 @@ void TTreeStateBinding::Restore()
 
 void TTreeStateBinding::RestoreBelow(const QModelIndex& parent, int first, int last)
 {
-    const bool outer = !FRestoring;
-    FRestoring = true;
+    TRestoring restoring(FRestoring);
     // An explicit stack: a deep tree must not run the call stack out.
     std::vector<QModelIndex> pending;
     for (int row = first; row <= last && row < FModel->rowCount(parent); ++row)
         pending.push_back(FModel->index(row, 0, parent));
-    try {
-        while (!pending.empty()) {
-            const QModelIndex index = pending.back();
-            pending.pop_back();
-            if (!index.isValid())
-                continue;
-            const QString key = FKeyOf(index);
-            if (!key.isEmpty() && FStates->GetExpandedKey(key))
-                FExpand(index);
-            const int children = FModel->rowCount(index);
-            for (int row = 0; row < children; ++row)
-                pending.push_back(FModel->index(row, 0, index));
-        }
-    } catch (...) {
-        if (outer)
-            FRestoring = false;
-        throw;
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        if (!index.isValid())
+            continue;
+        const QString key = FKeyOf(index);
+        if (!key.isEmpty() && FStates->GetExpandedKey(key))
+            FExpand(index);
+        const int children = FModel->rowCount(index);
+        for (int row = 0; row < children; ++row)
+            pending.push_back(FModel->index(row, 0, index));
     }
-    if (outer)
-        FRestoring = false;
 }
 
 void TTreeStateBinding::Record(const QModelIndex& index, bool expanded)

@@ -17,6 +17,10 @@
 //   the same key comes back (a move that removes and inserts it, a
 //   reload), it is expanded again.
 //
+// - A tree whose model finds a node by its state key (SetLocator) is
+//   restored from the expanded states held, not by a walk over every node:
+//   a reset then costs in the number of expanded states, not of nodes.
+//
 // Make the binding after the view got the model, so that the view knows of
 // an inserted row before the binding expands it. Main thread only. The
 // model and the manager must outlive the binding.
@@ -32,12 +36,15 @@ class TTreeStateBinding : public QObject {
 public:
     using TKeyFunc = std::function<QString(const QModelIndex&)>;
     using TExpandFunc = std::function<void(const QModelIndex&)>;
+    // The node of a state key; invalid when the model holds none.
+    using TLocateFunc = std::function<QModelIndex(const QString& key)>;
 
     TTreeStateBinding(QAbstractItemModel* model, TDataMgrTreeState* states, TKeyFunc keyOf, TExpandFunc expand,
                       QObject* parent = nullptr);
 
     // Expands every node of the model whose state is expanded.
     void Restore();
+    void SetLocator(TLocateFunc locate) { FLocate = std::move(locate); }
     void NodeExpanded(const QModelIndex& index);
     void NodeCollapsed(const QModelIndex& index);
 
@@ -50,5 +57,6 @@ private:
     TDataMgrTreeState* FStates;
     TKeyFunc FKeyOf;
     TExpandFunc FExpand;
+    TLocateFunc FLocate;
     bool FRestoring = false;
 };

@@ -4,13 +4,19 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int DesignedLeftWidth = 250;
+
+} // namespace
+
 TFmWorkspace::TFmWorkspace(QWidget* AParent) : TFmBase(AParent, Qt::Widget)
 {
 }
 
 int TFmWorkspace::LeftBarWidth()
 {
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : 250;
+    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
 }
 
 void TFmWorkspace::ApplyLeftBarWidth(QSplitter* ASplitter)
@@ -21,10 +27,10 @@ void TFmWorkspace::ApplyLeftBarWidth(QSplitter* ASplitter)
         ASplitter->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
 }
 
-void TFmWorkspace::StoreLeftBarWidth(const QWidget* APane)
+void TFmWorkspace::SaveLeftBarWidth(const QWidget* APanel)
 {
     if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(APane->width());
+        UnvisibleOptions().SaveLeftBarWidth(APanel->width());
 }
 
 TFmEmptyWorkspace::TFmEmptyWorkspace(const QString& ACaption, QWidget* AParent) : TFmWorkspace(AParent)

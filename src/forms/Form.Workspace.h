@@ -58,15 +58,14 @@ public:
     // Selects a record (the knowledge workspace: a document).
     virtual void ShowRecord(bool ACloudAccount, const QString& AKey) {}
 
-protected:
-    // The left-bar width every workspace shares (the hidden options';
-    // 250 while none are installed).
+    // The left panel's width that the workspaces share (the hidden option
+    // LeftBarWidth; 250 without the options).
     static int LeftBarWidth();
-    // Gives the splitter's first pane the shared width when it differs
-    // (LeftShow).
+    // Gives the first pane of the splitter the shared width when it has
+    // another.
     static void ApplyLeftBarWidth(QSplitter* ASplitter);
-    // Stores the pane's width as the shared one at once (a moved splitter).
-    static void StoreLeftBarWidth(const QWidget* APane);
+    // Stores the panel's width as the shared one (the splitter was moved).
+    static void SaveLeftBarWidth(const QWidget* APanel);
 };
 
 // The page of an item whose workspace does not exist yet.

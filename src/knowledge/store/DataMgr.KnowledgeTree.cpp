@@ -24,6 +24,19 @@ QString TDataMgrKnowledgeTree::KeyOf(bool cloudAccount, const QString& knowledge
     return AccountKey(cloudAccount) + QLatin1Char('-') + knowledgeID;
 }
 
+bool TDataMgrKnowledgeTree::SplitKey(const QString& key, bool& cloudAccount, QString& knowledgeID)
+{
+    for (bool cloud : {true, false}) {
+        const QString prefix = AccountKey(cloud) + QLatin1Char('-');
+        if (key.startsWith(prefix)) {
+            cloudAccount = cloud;
+            knowledgeID = key.mid(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
 void TDataMgrKnowledgeTree::SetExpanded(bool cloudAccount, const QString& knowledgeID, bool expanded)
 {
     SetExpandedKey(KeyOf(cloudAccount, knowledgeID), expanded);

@@ -24,6 +24,8 @@ public:
     static std::unique_ptr<TDataMgrBase> Factory(TDataMgrCenter& center);
 
     static QString KeyOf(bool cloudAccount, const QString& knowledgeID);
+    // The account and key of a state key made by KeyOf; false for another.
+    static bool SplitKey(const QString& key, bool& cloudAccount, QString& knowledgeID);
     void SetExpanded(bool cloudAccount, const QString& knowledgeID, bool expanded);
     bool GetExpanded(bool cloudAccount, const QString& knowledgeID) const;
 };

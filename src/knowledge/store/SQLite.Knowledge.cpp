@@ -184,12 +184,18 @@ void TSQLiteKnowledge::LoadMaxim()
     OpenWhere(QStringLiteral("KnowledgeID, Subject"), QStringLiteral(" WHERE DocType = 1 AND DeleteFlag = 0"));
 }
 
+// The search's condition: the text occurs in the title or the body, ASCII
+// letters without regard to case as LIKE compares them, but every
+// character standing for itself ("%" and "_" are no wildcards) and with no
+// limit on the text's length (SQLite refuses LIKE patterns beyond 50,000
+// bytes).
+static const QString ContainsCondition = QStringLiteral(
+    " AND (instr(upper(Subject), upper(:Text)) > 0 OR instr(upper(RemarkText), upper(:Text)) > 0)");
+
 void TSQLiteKnowledge::FindKnowledge(const QString& text)
 {
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    OpenWhere(FieldList(),
-              QStringLiteral(" WHERE DeleteFlag = 0 AND (Subject LIKE :Pattern OR RemarkText LIKE :Pattern)"),
-              {{QStringLiteral("Pattern"), pattern}});
+    OpenWhere(FieldList(), QStringLiteral(" WHERE DeleteFlag = 0") + ContainsCondition,
+              {{QStringLiteral("Text"), text}});
 }
 
 Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& rootID, bool cloudAccount,
@@ -202,12 +208,12 @@ Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& rootID
         "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Knowledge WHERE DeleteFlag = 0");
     const bool search = !searchText.isEmpty();
     if (search)
-        sql += QStringLiteral(" AND (Subject LIKE :Pattern OR RemarkText LIKE :Pattern)");
+        sql += ContainsCondition;
     Platform::TSqlStatement statement = Prepare(sql);
     statement.Bind(QStringLiteral(":RootID"), rootID);
     statement.Bind(QStringLiteral(":CloudAccount"), Int(cloudAccount ? 1 : 0));
     if (search)
-        statement.Bind(QStringLiteral(":Pattern"), QString(QLatin1Char('%') + searchText + QLatin1Char('%')));
+        statement.Bind(QStringLiteral(":Text"), searchText);
     return statement;
 }
 

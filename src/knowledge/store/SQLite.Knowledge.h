@@ -67,9 +67,9 @@ public:
     // (DocType 1): KnowledgeID and Subject.
     void LoadSuccKnowledge();
     void LoadMaxim();
-    // Live documents whose Subject or body contains the text (LIKE, ASCII
-    // letter case ignored; a "%" or "_" typed keeps its wildcard meaning, a
-    // quote is an ordinary character), full list.
+    // Live documents whose Subject or body contains the text (ASCII letter
+    // case ignored, as LIKE does; every character stands for itself, "%"
+    // and "_" included; any length), full list.
     void FindKnowledge(const QString& text);
 
     // The statement a cache streams its rows from (TMemData::

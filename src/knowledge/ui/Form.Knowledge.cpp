@@ -3,7 +3,6 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/GeneralOptions.h"
-#include "core/UnvisibleOptions.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "documents/HTMLDocument.Edit.h"
@@ -30,12 +29,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-namespace {
-
-constexpr int DesignedLeftWidth = 250;
-
-} // namespace
 
 TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
 {
@@ -123,11 +116,6 @@ TFmFind* TFmKnowledge::FindForm() const
     return FFmFind;
 }
 
-int TFmKnowledge::LeftBarWidth() const
-{
-    return HasUnvisibleOptions() ? UnvisibleOptions().LeftBarWidth() : DesignedLeftWidth;
-}
-
 // ------------------------------------------------------ workspace protocol
 
 void TFmKnowledge::LoadInitData()
@@ -140,8 +128,18 @@ void TFmKnowledge::LoadInitData()
     FFamKnowledgeTreeView->SetDataMgrKnowledge(shared);
     shared->LoadKnowledge();
     FFamKnowledgeTreeView->GenerateTreeView();
-    if (FFamKnowledgeTreeView->SelectedIndex().isValid()) {
-        TreeChange();
+    SelectAfterBuild();
+}
+
+void TFmKnowledge::SelectAfterBuild()
+{
+    const QModelIndex index = FFamKnowledgeTreeView->SelectedIndex();
+    if (index.isValid()) {
+        const bool document = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge;
+        if (!document || !FDocumentShown ||
+            index.data(TKnowledgeTreeModel::CloudAccountRole).toBool() != FCloudAccount ||
+            index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString() != FKnowledgeID)
+            TreeChange();
         return;
     }
     const bool cloud = !HasGeneralOptions() || GeneralOptions().DefaultAccount() == dfaCloud;
@@ -153,14 +151,20 @@ void TFmKnowledge::LoadInitData()
 void TFmKnowledge::ActivatePage()
 {
     FFamKnowledgeTreeView->SetRegistered(true);
+    const TDataMgrKnowledge* cache = FFamKnowledgeTreeView->DataMgrKnowledge();
+    const TKnowledgeTreeModel* model = FFamKnowledgeTreeView->Model();
+    if (!cache || !model || !cache->Loaded() || model->Tag() == cache->ModifyToken())
+        return;
+    TWaitCursor wait;
+    RunGuarded(this, [this] {
+        FFamKnowledgeTreeView->GenerateTreeView();
+        SelectAfterBuild();
+    });
 }
 
 void TFmKnowledge::LeftShow()
 {
-    const int width = LeftBarWidth();
-    const QList<int> sizes = splLeft->sizes();
-    if (sizes.size() == 2 && sizes[0] != width)
-        splLeft->setSizes({width, qMax(1, sizes[0] + sizes[1] - width)});
+    ApplyLeftBarWidth(splLeft);
     if (FFmFind)
         FFmFind->show();
 }
@@ -191,8 +195,7 @@ void TFmKnowledge::SelectKnowledge(bool ACloudAccount, const QString& AKnowledge
 
 void TFmKnowledge::splLeftMoved()
 {
-    if (HasUnvisibleOptions())
-        UnvisibleOptions().SaveLeftBarWidth(pnlLeft->width());
+    SaveLeftBarWidth(pnlLeft);
 }
 
 // ---------------------------------------------------------------- selection
@@ -222,28 +225,23 @@ void TFmKnowledge::FolderChanging(bool& allow)
 
 void TFmKnowledge::TreeChange()
 {
-    const QModelIndex index = FFamKnowledgeTreeView->SelectedIndex();
-    if (!index.isValid())
-        return;
-    NodeChanged(index.data(TKnowledgeTreeModel::CloudAccountRole).toBool(),
-                index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString(),
-                index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge, index.data().toString());
+    NodeChanged(FFamKnowledgeTreeView->SelectedIndex());
 }
 
 void TFmKnowledge::FindChange()
 {
-    if (!FFamKnowledgeFind)
-        return;
-    const QModelIndex index = FFamKnowledgeFind->SelectedIndex();
-    if (!index.isValid())
-        return;
-    NodeChanged(index.data(TKnowledgeTreeModel::CloudAccountRole).toBool(),
-                index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString(),
-                index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge, index.data().toString());
+    if (FFamKnowledgeFind)
+        NodeChanged(FFamKnowledgeFind->SelectedIndex());
 }
 
-void TFmKnowledge::NodeChanged(bool cloudAccount, const QString& knowledgeID, bool document, const QString& subject)
+void TFmKnowledge::NodeChanged(const QModelIndex& index)
 {
+    if (!index.isValid())
+        return;
+    const bool cloudAccount = index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
+    const QString knowledgeID = index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+    const bool document = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge;
+    const QString subject = index.data().toString();
     if (HasGeneralOptions()) {
         GeneralOptions().SetSelectedKnowledgeCloudAccount(cloudAccount);
         GeneralOptions().SetSelectedKnowledgeID(knowledgeID);

@@ -25,11 +25,14 @@
 //   its results replace the tree until the box closes, which brings the
 //   tree back and reopens the tree's selected document.
 // - The main window registers the tree with the shared knowledge cache on
-//   every switch here (ActivatePage), so changes saved elsewhere reach it.
+//   every switch here (ActivatePage), so changes saved elsewhere reach it;
+//   a cache read again behind the tree's back (a picker deleted documents)
+//   rebuilds the tree then.
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QString>
 
@@ -95,13 +98,16 @@ public:
 
 private:
     void splLeftMoved();
-    int LeftBarWidth() const;
     // The changing handler of both trees: false when the user cancelled.
     bool AskSave();
     void FolderChanging(bool& allow);
     void TreeChange();
     void FindChange();
-    void NodeChanged(bool cloudAccount, const QString& knowledgeID, bool document, const QString& subject);
+    // The selection change of either tree, for its selected node.
+    void NodeChanged(const QModelIndex& index);
+    // After a build: opens the selected node unless it is the open
+    // document; without a selection selects the default account's root.
+    void SelectAfterBuild();
     void OpenDocument(bool cloudAccount, const QString& knowledgeID, const QString& subject);
     void LoadAttachments();
     void MakeAttachmentFrame();

@@ -86,6 +86,12 @@ void TFmSelectKnowledge::Prepare(bool ACloudAccount, const QString& AKnowledgeID
     FDataMgrKnowledge->Clone(*shared, ACloudAccount);
     FFamKnowledge->GenerateTreeView(ACloudAccount);
     FFamKnowledge->SelectedKnowledge(ACloudAccount, AKnowledgeID);
+    FPreparedToken = FDataMgrKnowledge->ModifyToken();
+}
+
+bool TFmSelectKnowledge::ChangedStore() const
+{
+    return FDataMgrKnowledge->ModifyToken() != FPreparedToken;
 }
 
 bool TFmSelectKnowledge::ShowForm(bool ACloudAccount, QWidget* AHandle, QString& AKnowledgeID, QString& ASubject,
@@ -93,7 +99,13 @@ bool TFmSelectKnowledge::ShowForm(bool ACloudAccount, QWidget* AHandle, QString&
 {
     TFmSelectKnowledge form(AHandle);
     form.Prepare(ACloudAccount, AKnowledgeID);
-    if (form.ShowModal() != mrOk)
+    const int result = form.ShowModal();
+    if (form.ChangedStore()) {
+        auto* shared = DataMgrCenter()->DataMgr<TDataMgrKnowledge>(dmKnowledge);
+        if (shared->Loaded())
+            shared->LoadKnowledge();
+    }
+    if (result != mrOk)
         return false;
     bool cloud = ACloudAccount;
     const QString key = form.FFamKnowledge->GetSelectKnowledgeID(cloud);

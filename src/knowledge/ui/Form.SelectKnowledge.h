@@ -9,7 +9,10 @@
 //   pop-up menu: what it changes is written through the picker's cache
 //   and announced to the shared cache and the workspace's tree; its
 //   refresh reloads both accounts, so a node of the other account may be
-//   chosen (the answer names the node's account).
+//   chosen (the answer names the node's account). Deletions and position
+//   swaps are not announced: when the picker changed anything, the shared
+//   cache (when loaded) reads its rows again as the picker closes, and the
+//   workspace's tree rebuilds when it is next shown.
 // - The search box: Enter (or its button) searches and never closes the
 //   picker. A node matches when its caption contains the text (letter case
 //   counts) or its pinyin initials match it; the search starts after the
@@ -49,6 +52,8 @@ public:
     void Prepare(bool ACloudAccount, const QString& AKnowledgeID);
     // The search of the box's text (Enter or its button).
     void btnFindClick();
+    // Whether the tree's commands changed anything since Prepare.
+    bool ChangedStore() const;
 
     TFamKnowledgeTreeView* FFamKnowledge;
     QGroupBox* gbTop;
@@ -67,4 +72,5 @@ private:
     QModelIndex FindFrom(const QModelIndex& after, const QString& text) const;
 
     std::unique_ptr<TDataMgrKnowledge> FDataMgrKnowledge;
+    qint32 FPreparedToken = 0;
 };

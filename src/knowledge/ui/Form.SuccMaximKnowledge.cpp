@@ -12,9 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,11 +41,23 @@ TFmSuccMaximKnowledge::TFmSuccMaximKnowledge(QWidget* AHandle) : TFmModal(AHandl
     resize(460, 300);
     auto* layout = new QVBoxLayout(this);
 
-    const auto line = [this](const char* name, QAction*& button) {
+    // The ellipsis button: three dots in the text colour.
+    QPixmap dots(16, 16);
+    dots.fill(Qt::transparent);
+    {
+        QPainter painter(&dots);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::WindowText));
+        for (int x : {3, 8, 13})
+            painter.drawEllipse(QPointF(x, 11), 1.5, 1.5);
+    }
+    const QIcon ellipsis(dots);
+    const auto line = [this, &ellipsis](const char* name, QAction*& button) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setReadOnly(true);
-        button = edit->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
+        button = edit->addAction(ellipsis, QLineEdit::TrailingPosition);
         button->setObjectName(QLatin1String(name) + QStringLiteral("Button"));
         button->setText(QStringLiteral("..."));
         return edit;

@@ -1,6 +1,5 @@
 #include "knowledge/ui/Frame.KnowledgeFind.h"
 
-#include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
@@ -58,50 +57,28 @@ void TFamKnowledgeFind::GenerateTreeView(const QString& AText)
 
 QModelIndex TFamKnowledgeFind::SelectedIndex() const
 {
-    const QModelIndexList rows = tvKnowledge->selectionModel()->selectedRows();
-    return rows.isEmpty() ? QModelIndex() : rows.first();
+    return KnowledgeNode::Selected(tvKnowledge);
 }
 
 bool TFamKnowledgeFind::GetSelectCloudAccount() const
 {
-    const QModelIndex index = SelectedIndex();
-    if (index.isValid())
-        return index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
-    const TDataMgrCenter* center = DataMgrCenter();
-    return center ? center->CloudAccountDefault() : true;
+    return KnowledgeNode::CloudAccount(SelectedIndex());
 }
 
 QString TFamKnowledgeFind::GetSelectKnowledgeID(bool& ACloudAccount) const
 {
-    const QModelIndex index = SelectedIndex();
-    if (!index.isValid()) {
-        ACloudAccount = true;
-        return {};
-    }
-    ACloudAccount = index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
-    return index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+    return KnowledgeNode::KnowledgeID(SelectedIndex(), ACloudAccount);
 }
 
 QString TFamKnowledgeFind::GetSelectKnowledgeSubject() const
 {
-    const QModelIndex index = SelectedIndex();
-    return index.isValid() ? index.data().toString() : QString();
+    return KnowledgeNode::Subject(SelectedIndex());
 }
 
 void TFamKnowledgeFind::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (FFilling || FReverting)
+    if (FFilling || FReverting ||
+        !KnowledgeNode::AllowUserChange(tvKnowledge, FFolderChanging, current, previous, FReverting))
         return;
-    if (FFolderChanging && previous.isValid() && current != previous) {
-        bool allow = true;
-        FFolderChanging(previous, allow);
-        if (!allow) {
-            FReverting = true;
-            tvKnowledge->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect |
-                                                                         QItemSelectionModel::Rows);
-            FReverting = false;
-            return;
-        }
-    }
     emit SelectedNodeChanged();
 }

@@ -17,6 +17,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Frame.BaseFrame.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
 
 #include <QModelIndex>
 
@@ -31,7 +32,7 @@ class TKnowledgeTreeModel;
 class TFamKnowledgeFind : public TFamBase {
     Q_OBJECT
 public:
-    using TFolderChanging = std::function<void(const QModelIndex& node, bool& allow)>;
+    using TFolderChanging = TKnowledgeFolderChanging;
     static constexpr int ResultImageIndex = 2;
 
     explicit TFamKnowledgeFind(QWidget* AOwner = nullptr);

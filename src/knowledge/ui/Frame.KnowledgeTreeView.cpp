@@ -40,6 +40,55 @@ private:
     TFamKnowledgeTreeView* FFrame;
 };
 
+// ------------------------------------------------------ the node answers
+
+bool KnowledgeNode::CloudAccount(const QModelIndex& index)
+{
+    if (index.isValid())
+        return index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
+    const TDataMgrCenter* center = DataMgrCenter();
+    return center ? center->CloudAccountDefault() : true;
+}
+
+QString KnowledgeNode::KnowledgeID(const QModelIndex& index, bool& ACloudAccount)
+{
+    if (!index.isValid()) {
+        ACloudAccount = true;
+        return {};
+    }
+    ACloudAccount = index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
+    return index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+}
+
+QString KnowledgeNode::Subject(const QModelIndex& index)
+{
+    return index.isValid() ? index.data().toString() : QString();
+}
+
+QModelIndex KnowledgeNode::Selected(const QAbstractItemView* view)
+{
+    if (!view->model() || !view->selectionModel())
+        return {};
+    const QModelIndexList rows = view->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+bool KnowledgeNode::AllowUserChange(QAbstractItemView* view, const TKnowledgeFolderChanging& changing,
+                                    const QModelIndex& current, const QModelIndex& previous, bool& reverting)
+{
+    if (!changing || !previous.isValid() || current == previous)
+        return true;
+    bool allow = true;
+    changing(previous, allow);
+    if (allow)
+        return true;
+    // Refused: back to the node the owner keeps.
+    reverting = true;
+    view->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    reverting = false;
+    return false;
+}
+
 // ---------------------------------------------------------------- the view
 
 TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTreeView(frame), FFrame(frame)
@@ -277,6 +326,15 @@ void TFamKnowledgeTreeView::Bind()
                                                     index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString());
             },
             [this](const QModelIndex& index) { tvKnowledge->expand(index); }, this);
+        // A build is restored from the expanded states held, each found
+        // through the model's node table.
+        FBinding->SetLocator([this](const QString& key) {
+            bool cloud = true;
+            QString knowledgeID;
+            if (!TDataMgrKnowledgeTree::SplitKey(key, cloud, knowledgeID))
+                return QModelIndex();
+            return FModel->IndexOf(cloud, knowledgeID);
+        });
         connect(tvKnowledge, &QTreeView::expanded, FBinding, &TTreeStateBinding::NodeExpanded);
         connect(tvKnowledge, &QTreeView::collapsed, FBinding, &TTreeStateBinding::NodeCollapsed);
     }
@@ -311,36 +369,22 @@ void TFamKnowledgeTreeView::GenerateTreeView(bool ACloudAccount)
 
 QModelIndex TFamKnowledgeTreeView::SelectedIndex() const
 {
-    if (!FModel || !tvKnowledge->selectionModel())
-        return {};
-    const QModelIndexList rows = tvKnowledge->selectionModel()->selectedRows();
-    return rows.isEmpty() ? QModelIndex() : rows.first();
+    return FModel ? KnowledgeNode::Selected(tvKnowledge) : QModelIndex();
 }
 
 bool TFamKnowledgeTreeView::GetSelectCloudAccount() const
 {
-    const QModelIndex index = SelectedIndex();
-    if (index.isValid())
-        return index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
-    const TDataMgrCenter* center = DataMgrCenter();
-    return center ? center->CloudAccountDefault() : true;
+    return KnowledgeNode::CloudAccount(SelectedIndex());
 }
 
 QString TFamKnowledgeTreeView::GetSelectKnowledgeID(bool& ACloudAccount) const
 {
-    const QModelIndex index = SelectedIndex();
-    if (!index.isValid()) {
-        ACloudAccount = true;
-        return {};
-    }
-    ACloudAccount = index.data(TKnowledgeTreeModel::CloudAccountRole).toBool();
-    return index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+    return KnowledgeNode::KnowledgeID(SelectedIndex(), ACloudAccount);
 }
 
 QString TFamKnowledgeTreeView::GetSelectKnowledgeSubject() const
 {
-    const QModelIndex index = SelectedIndex();
-    return index.isValid() ? index.data().toString() : QString();
+    return KnowledgeNode::Subject(SelectedIndex());
 }
 
 void TFamKnowledgeTreeView::SelectedKnowledge(bool ACloudAccount, const QString& AKnowledgeID)
@@ -388,18 +432,9 @@ void TFamKnowledgeTreeView::CurrentChanged(const QModelIndex& current, const QMo
 {
     if (FEventsSuspended || FReverting)
         return;
-    if (FFolderChanging && !FChangeAllowed && previous.isValid() && current != previous) {
-        bool allow = true;
-        FFolderChanging(previous, allow);
-        if (!allow) {
-            // Refused: back to the node the owner keeps.
-            FReverting = true;
-            tvKnowledge->selectionModel()->setCurrentIndex(previous, QItemSelectionModel::ClearAndSelect |
-                                                                         QItemSelectionModel::Rows);
-            FReverting = false;
-            return;
-        }
-    }
+    if (!FChangeAllowed &&
+        !KnowledgeNode::AllowUserChange(tvKnowledge, FFolderChanging, current, previous, FReverting))
+        return;
     emit SelectedNodeChanged();
 }
 

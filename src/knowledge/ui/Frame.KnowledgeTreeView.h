@@ -40,6 +40,27 @@ class TFamKnowledgeTreeView;
 class TKnowledgeTreeModel;
 class TTreeStateBinding;
 
+// Called with the node selected now; clearing allow stops the change.
+using TKnowledgeFolderChanging = std::function<void(const QModelIndex& node, bool& allow)>;
+
+// What the knowledge trees (the tree frame, the search results) answer
+// about a node; an invalid index stands for no selection.
+namespace KnowledgeNode {
+// The node's account; without a node the data centre's default account.
+bool CloudAccount(const QModelIndex& index);
+// The node's key (a root's ID for a root) and account; without a node an
+// empty key and true.
+QString KnowledgeID(const QModelIndex& index, bool& ACloudAccount);
+QString Subject(const QModelIndex& index);
+// The view's selected row; invalid when none.
+QModelIndex Selected(const QAbstractItemView* view);
+// Asks the owner's changing handler about a move of the selection the user
+// made; a refused move is put back (with reverting set meanwhile) and
+// answers false.
+bool AllowUserChange(QAbstractItemView* view, const TKnowledgeFolderChanging& changing, const QModelIndex& current,
+                     const QModelIndex& previous, bool& reverting);
+} // namespace KnowledgeNode
+
 // tvKnowledge: hands its keys, menu and drag events to the frame.
 class TKnowledgeTreeWidget : public QTreeView {
     Q_OBJECT
@@ -85,8 +106,7 @@ private:
 class TFamKnowledgeTreeView : public TFamBase {
     Q_OBJECT
 public:
-    // Called with the node selected now; clearing allow stops the change.
-    using TFolderChanging = std::function<void(const QModelIndex& node, bool& allow)>;
+    using TFolderChanging = TKnowledgeFolderChanging;
 
     explicit TFamKnowledgeTreeView(QWidget* AOwner = nullptr);
     ~TFamKnowledgeTreeView() override;

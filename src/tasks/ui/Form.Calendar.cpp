@@ -189,5 +189,5 @@ void TFmCalendar::brbRefreshClick()
 
 void TFmCalendar::splLeftMoved()
 {
-    StoreLeftBarWidth(pnlLeft);
+    SaveLeftBarWidth(pnlLeft);
 }

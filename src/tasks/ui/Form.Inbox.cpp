@@ -419,5 +419,5 @@ bool TFmInbox::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 void TFmInbox::splLeftMoved()
 {
-    StoreLeftBarWidth(pnlLeft);
+    SaveLeftBarWidth(pnlLeft);
 }

@@ -1,5 +1,6 @@
 #include "tasks/ui/Form.Remind.h"
 
+#include "core/UnvisibleOptions.h"
 #include "forms/Frame.AccountTreeView.h"
 #include "forms/GuardedCommand.h"
 #include "tasks/store/FormMgr.RemindEdit.h"
@@ -74,7 +75,7 @@ void TFmRemind::Refresh()
 
 void TFmRemind::splLeftMoved()
 {
-    StoreLeftBarWidth(pnlLeft);
+    SaveLeftBarWidth(pnlLeft);
 }
 
 void TFmRemind::brbNewRemindClick()

@@ -82,6 +82,19 @@ public:
             {{"k", key}, {"s", subject.isNull() ? key : subject}, {"b", "<p>" + key + "</p>"}, {"p", parent},
              {"o", orderIndex}, {"i", imageIndex}, {"t", docType}, {"d", deleteFlag}, {"c", OldStamp}});
     }
+    // A cloud tree with nested Chinese titles, both labels and one locked
+    // document, and a local tree.
+    void SeedSampleTree()
+    {
+        Seed("W", QVariant(), 1, 0, true, QStringLiteral("工作方法"), 0, 3);
+        Seed("W1", QString("W"), 1, 0, true, QStringLiteral("时间管理的四象限"), 0, 10);
+        Seed("W2", QString("W"), 2, 0, true, QStringLiteral("番茄工作法"), 2, 12);
+        Seed("W21", QString("W2"), 1, 0, true, QStringLiteral("每天八个番茄"), 0, 25);
+        Seed("M", QVariant(), 2, 0, true, QStringLiteral("名人名言"), 1, 40);
+        Seed("L", QVariant(), 1, 0, false, QStringLiteral("本地读书笔记"), 0, 5);
+        Seed("L1", QString("L"), 1, 0, false, QStringLiteral("高效能人士的七个习惯"), 2, 5);
+        Knowledge().SQLExce("UPDATE Knowledge SET Encrypte = 1 WHERE KnowledgeID = 'W1'");
+    }
     // One column of a row as text ("<null>" for NULL, "<none>" for no row).
     QString Value(const QString& table, const QString& key, const QString& column, bool cloud = true)
     {

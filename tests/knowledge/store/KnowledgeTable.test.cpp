@@ -253,7 +253,7 @@ TEST_F(KnowledgeTable, OrderIndexes)
     EXPECT_EQ(shifted.GetItem(1).ParentID, "A");
 }
 
-TEST_F(KnowledgeTable, SearchingKeepsWildcardsAndQuotesAndTipsAreLiveOnly)
+TEST_F(KnowledgeTable, SearchingTakesWildcardsAndQuotesAsTypedAndTipsAreLiveOnly)
 {
     Seed("K1", QVariant(), 1, 0, true, "100% sure");
     Seed("K2", QVariant(), 2, 0, true, "it's a_b");
@@ -268,8 +268,11 @@ TEST_F(KnowledgeTable, SearchingKeepsWildcardsAndQuotesAndTipsAreLiveOnly)
         keys.sort();
         return keys.join(',');
     };
-    EXPECT_EQ(found("100%"), "K1,K3") << "a typed % is a wildcard";
+    EXPECT_EQ(found("100%"), "K1") << "a typed % stands for itself";
     EXPECT_EQ(found("a_b"), "K2");
+    EXPECT_EQ(found("A_B"), "K2") << "ASCII letters without regard to case";
+    EXPECT_EQ(found("_"), "K2") << "a typed _ stands for itself";
+    EXPECT_EQ(found(QString(60000, QLatin1Char('s'))), "") << "no limit on the length";
     EXPECT_EQ(found("t's"), "K2") << "a quote is an ordinary character";
     EXPECT_EQ(found("'); DROP TABLE Knowledge; --"), "");
     EXPECT_EQ(found("<p>K3"), "K3") << "the body is searched too";

@@ -141,6 +141,34 @@ TEST_F(KnowledgePicker, ADocumentMadeInThePickerAppearsInTheWorkspace)
     EXPECT_EQ(shown.parent(), At("W"));
 }
 
+TEST_F(KnowledgePicker, DeletionsInThePickerLeaveTheWorkspaceTreeAtTheNextSwitch)
+{
+    Open();
+    Select("W21");
+    OnModal<TFmSelectKnowledge>([this](TFmSelectKnowledge* picker) {
+        picker->FFamKnowledge->tvKnowledge->setCurrentIndex(picker->FFamKnowledge->Model()->IndexOf(true, "W2"));
+        Boxes().PushAnswer(idYes);
+        picker->FFamKnowledge->brbDeleteClick();
+        QTest::mouseClick(picker->btnCancel, Qt::LeftButton);
+    });
+    QString key;
+    QString subject;
+    EXPECT_FALSE(TFmSelectKnowledge::ShowForm(true, nullptr, key, subject));
+    EXPECT_EQ(K("W21", "DeleteFlag"), "1");
+    // The main window shows the workspace again.
+    Workspace->ActivatePage();
+    FormsTest::Flush();
+    TDataMgrKnowledge cache;
+    cache.LoadKnowledge();
+    TKnowledgeTreeModel fresh(&cache, nullptr);
+    fresh.GenerateTreeView();
+    EXPECT_EQ(Nodes(*Tree().Model()), Nodes(fresh));
+    EXPECT_FALSE(At("W21").isValid());
+    // The deleted document is no longer offered for editing.
+    EXPECT_EQ(Tree().SelectedIndex(), Tree().Model()->RootIndex(true));
+    EXPECT_FALSE(Workspace->FFamHtmlEditor->isEnabled());
+}
+
 TEST_F(KnowledgePicker, TheInboxHookIsTheRegisteredPicker)
 {
     ::KnowledgePicker() = nullptr;

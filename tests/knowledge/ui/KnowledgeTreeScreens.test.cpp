@@ -24,13 +24,7 @@ protected:
             GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         KnowledgeTreeViewTest::SetUp();
         ASSERT_TRUE(QDir().mkpath(Folder));
-        Seed("W", QVariant(), 1, 0, true, QStringLiteral("工作方法"), 0, 3);
-        Seed("W1", QString("W"), 1, 0, true, QStringLiteral("时间管理的四象限"), 0, 10);
-        Seed("W2", QString("W"), 2, 0, true, QStringLiteral("番茄工作法"), 2, 12);
-        Seed("W21", QString("W2"), 1, 0, true, QStringLiteral("每天八个番茄"), 0, 25);
-        Seed("M", QVariant(), 2, 0, true, QStringLiteral("名人名言"), 1, 40);
-        Seed("L", QVariant(), 1, 0, false, QStringLiteral("本地读书笔记"), 0, 5);
-        Knowledge().SQLExce("UPDATE Knowledge SET Encrypte = 1 WHERE KnowledgeID = 'W1'");
+        SeedSampleTree();
         Load();
         Frame->brbFullExpandClick();
         Frame->tvKnowledge->setCurrentIndex(At("W2"));

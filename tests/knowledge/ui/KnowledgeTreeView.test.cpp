@@ -296,6 +296,22 @@ TEST_F(KnowledgeTreeView, ExpandedStatesAreRecordedAndRestored)
     EXPECT_TRUE(again.tvKnowledge->isExpanded(again.Model()->IndexOf(true, "A")));
 }
 
+TEST_F(KnowledgeTreeView, ABuildExpandsEachAccountsOwnStatesOnly)
+{
+    for (bool cloud : {true, false}) {
+        Seed("K", QVariant(), 1, 0, cloud);
+        Seed("K1", QString("K"), 1, 0, cloud);
+    }
+    auto* states = Center->DataMgr<TDataMgrKnowledgeTree>(dmKnowledgeTree);
+    states->SetExpanded(false, "K", true);
+    states->SetExpanded(true, "K", false);
+    states->SetExpanded(true, "gone", true);
+    states->SetExpandedKey("not a knowledge key", true);
+    Load();
+    EXPECT_TRUE(Frame->tvKnowledge->isExpanded(At("K", false)));
+    EXPECT_FALSE(Frame->tvKnowledge->isExpanded(At("K", true)));
+}
+
 TEST_F(KnowledgeTreeView, RandomCommandsOnBothAccountsMatchAFreshLoad)
 {
     SeedTree();

@@ -110,7 +110,13 @@ TEST_F(KnowledgeWorkspace, SaveStoresBodyAndAttachmentsTogether)
     Select("W2");
     Type(QStringLiteral("正文"));
     AddAttachment("b.txt");
-    Workspace->brbSaveClick();
+    // Ctrl+S in the editor.
+    Workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Workspace.get()));
+    Workspace->pgcClient->setCurrentWidget(Workspace->tsContent);
+    Editor().setFocus();
+    QTest::keyClick(&Editor(), Qt::Key_S, Qt::ControlModifier);
+    FormsTest::Flush();
     EXPECT_TRUE(Body("W2").contains(QStringLiteral("正文")));
     EXPECT_EQ(Attachments("W2"), QStringList{"b.txt"});
     EXPECT_FALSE(Workspace->brbSave->isEnabled());
@@ -223,6 +229,30 @@ TEST_F(KnowledgeWorkspace, EqualKeysOfBothAccountsStayUnderTheirOwnRoots)
     EXPECT_EQ(Nodes(*Workspace->FFamKnowledgeFind->Model()),
               (QStringList{"cloud", "cloud>X [同名父|5|25|0|0]", "cloud>X>X1 [同名子|1|25|0|0]", "local",
                            "local>X [同名本地|5|25|0|0]"}));
+}
+
+TEST_F(KnowledgeWorkspace, SearchTextsStandForThemselvesAndMayBeHuge)
+{
+    Knowledge().SQLExce("UPDATE Knowledge SET RemarkText = '<p>完成了 50% 的工作</p>' WHERE KnowledgeID = 'W1'");
+    Knowledge(false).SQLExce("UPDATE Knowledge SET Subject = 'a_b' WHERE KnowledgeID = 'L'");
+    struct Case {
+        QString text;
+        QStringList nodes;
+    };
+    const QString huge(60000, QLatin1Char('x'));
+    const Case cases[] = {
+        {"%", {"cloud", "cloud>W1 [时间管理的四象限|1|10|0|1]", "local"}},
+        {"50%", {"cloud", "cloud>W1 [时间管理的四象限|1|10|0|1]", "local"}},
+        {"_", {"cloud", "local", "local>L [a_b|1|5|0|0]"}},
+        {"A_B", {"cloud", "local", "local>L [a_b|1|5|0|0]"}},
+        {huge, {"cloud", "local"}},
+    };
+    for (const Case& c : cases) {
+        Search(c.text);
+        ASSERT_TRUE(ResultsInFront()) << c.text.left(10).toStdString();
+        EXPECT_EQ(Nodes(*Workspace->FFamKnowledgeFind->Model()), c.nodes) << c.text.left(10).toStdString();
+    }
+    EXPECT_TRUE(Boxes().Asked.isEmpty());
 }
 
 TEST_F(KnowledgeWorkspace, LeavingHidesTheSearchBoxAndComingBackShowsIt)

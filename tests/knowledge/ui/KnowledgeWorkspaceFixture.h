@@ -1,8 +1,7 @@
 #pragma once
 // The knowledge fixture with the general and hidden options, the icon
-// module, Chinese texts, scripted message and file boxes, and a seeded
-// store: a cloud tree with nested Chinese titles, labels and one locked
-// document, and a local tree.
+// module, Chinese texts, scripted message and file boxes, and the sample
+// tree of the store's fixture.
 #include "KnowledgeTreeViewFixture.h"
 
 #include "core/GeneralOptions.h"
@@ -44,17 +43,7 @@ protected:
         SetGeneralOptions(nullptr);
         KnowledgeFixture::TearDown();
     }
-    void SeedStore()
-    {
-        Seed("W", QVariant(), 1, 0, true, QStringLiteral("工作方法"), 0, 3);
-        Seed("W1", QString("W"), 1, 0, true, QStringLiteral("时间管理的四象限"), 0, 10);
-        Seed("W2", QString("W"), 2, 0, true, QStringLiteral("番茄工作法"), 2, 12);
-        Seed("W21", QString("W2"), 1, 0, true, QStringLiteral("每天八个番茄"), 0, 25);
-        Seed("M", QVariant(), 2, 0, true, QStringLiteral("名人名言"), 1, 40);
-        Seed("L", QVariant(), 1, 0, false, QStringLiteral("本地读书笔记"), 0, 5);
-        Seed("L1", QString("L"), 1, 0, false, QStringLiteral("高效能人士的七个习惯"), 2, 5);
-        Knowledge().SQLExce("UPDATE Knowledge SET Encrypte = 1 WHERE KnowledgeID = 'W1'");
-    }
+    void SeedStore() { SeedSampleTree(); }
     // The workspace, shown and loaded as the main window does it.
     void Open()
     {
