@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
 #include "tasks/store/DataMgr.Inbox.h"
+#include "tasks/ui/KnowledgePicker.h"
 #include "tasks/ui/RecordEditors.h"
 
 #include <QAction>
@@ -16,12 +17,6 @@ QString U(const char* text)
 }
 
 } // namespace
-
-TInboxListHooks& InboxListHooks()
-{
-    static TInboxListHooks hooks;
-    return hooks;
-}
 
 TFamInbox::TFamInbox(QWidget* AOwner) : TFamTaskTreeList(AOwner, false)
 {
@@ -166,7 +161,7 @@ void TFamInbox::InboxToTask(const TFolderProjectData& AFolderData)
 
 bool TFamInbox::KnowledgeAvailable()
 {
-    return bool(InboxListHooks().SelectKnowledge);
+    return bool(KnowledgePicker());
 }
 
 void TFamInbox::brbInboxToKnowledgeClick()
@@ -181,10 +176,11 @@ void TFamInbox::brbInboxToKnowledgeClick()
     // of its own account only.
     for (const auto& group : TTaskListGuard::ByAccount(rows)) {
         const bool cloudAccount = group.first;
-        QString subject;
-        QString knowledgeID;
-        if (!InboxListHooks().SelectKnowledge(this, cloudAccount, subject, knowledgeID))
+        TKnowledgePick pick;
+        pick.CloudAccount = cloudAccount;
+        if (!KnowledgePicker()(cloudAccount, this, pick) || pick.CloudAccount != cloudAccount)
             continue;
+        QString knowledgeID = pick.KnowledgeID;
         if (IsAccountRootID(knowledgeID))
             knowledgeID.clear();
         Guarded([&] { inbox->InboxToKnowledge(cloudAccount, knowledgeID, group.second); });

@@ -17,9 +17,9 @@
 //   account; the converted rows keep their parent and move to its end,
 //   except InboxToTask with a node (a drop on the folder tree): the rows
 //   become that node's last children.
-// - "转为知识" asks the knowledge picker hook (InboxListHooks) for a node of
-//   each account of the selection; the command is disabled while no
-//   picker is registered.
+// - "转为知识" asks the registered knowledge picker (KnowledgePicker()) for
+//   a node of each account of the selection; a node of the other account
+//   takes nothing; the command is disabled while no picker is registered.
 //
 // Main thread only; needs the data centre.
 #include "tasks/ui/Frame.TaskTreeList.h"
@@ -28,13 +28,6 @@ class QAction;
 class QMenu;
 class TDataMgrInbox;
 
-struct TInboxListHooks {
-    // The knowledge picker: a node of the account's knowledge tree
-    // (subject and key; an account root's key for a root); false when the
-    // user cancelled.
-    std::function<bool(QWidget* owner, bool cloudAccount, QString& subject, QString& knowledgeID)> SelectKnowledge;
-};
-TInboxListHooks& InboxListHooks();
 
 class TFamInbox : public TFamTaskTreeList {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "tasks/ui/KnowledgePicker.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
@@ -170,10 +171,10 @@ TEST_F(InboxList, TheKnowledgeCommandWaitsForAPicker)
     EXPECT_EQ(Snapshot(), before);
 
     int asked = 0;
-    InboxListHooks().SelectKnowledge = [&](QWidget*, bool cloudAccount, QString&, QString& id) {
+    KnowledgePicker() = [&](bool cloudAccount, QWidget*, TKnowledgePick& pick) {
         ++asked;
         EXPECT_TRUE(cloudAccount);
-        id = CloudRootID;
+        pick.KnowledgeID = CloudRootID;
         return false; // cancelled
     };
     frame->UpdateCommands();
@@ -181,7 +182,19 @@ TEST_F(InboxList, TheKnowledgeCommandWaitsForAPicker)
     frame->brbInboxToKnowledgeClick();
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(Snapshot(), before);
-    InboxListHooks().SelectKnowledge = nullptr;
+
+    // A node of the other account (the picker's refresh shows both) takes
+    // none of this account's items.
+    KnowledgePicker() = [&](bool, QWidget*, TKnowledgePick& pick) {
+        ++asked;
+        pick.CloudAccount = false;
+        pick.KnowledgeID = LocalRootID;
+        return true;
+    };
+    frame->brbInboxToKnowledgeClick();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Snapshot(), before);
+    KnowledgePicker() = nullptr;
 }
 
 // Dragged rows x target x mode: the stored parent and order, or nothing
