@@ -16,7 +16,10 @@
 #include "legacy/LegacyMemDb.h"
 #include "legacy/LegacySchema.h"
 #include "platform/Clock.h"
+#include "legacy/LegacySource.h"
 #include "platform/NetworkAdapter.h"
+#include "support/OldSchema.h"
+#include "support/ZipMaker.h"
 #include "tasks/store/SQLite.Task.h"
 
 #include "TestSupport.h"
@@ -94,7 +97,13 @@ protected:
         Platform::SetClock(&FClock);
         SetGeneralOptions(&FOptions);
         SetChineseTexts();
-        FCenter = std::make_unique<TDataMgrCenter>(TDataMgrCenterHooks{});
+        TDataMgrCenterHooks hooks;
+        // A view of the task database: what it holds after each reload.
+        hooks.Reloads.push_back([this](TDataMgrCenter&) {
+            ++FReloads;
+            FTasksAtReload = Count(QStringLiteral("Task"));
+        });
+        FCenter = std::make_unique<TDataMgrCenter>(hooks);
         SetDataMgrCenter(FCenter.get());
         FCenter->Connect();
         FCenter->SetClientDataChange(false);
@@ -173,6 +182,8 @@ protected:
     TGeneralOptions FOptions{FHome.path()};
     std::unique_ptr<TDataMgrCenter> FCenter;
     int FStages = 0;
+    int FReloads = 0;
+    qint64 FTasksAtReload = -1;
 };
 
 QString N(qint64 v)
@@ -452,8 +463,12 @@ TEST_F(AccessImport, FailureAtRemindersChangesNothing)
     EXPECT_EQ(Count(QStringLiteral("Task")), before);
     EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 0);
     EXPECT_FALSE(TDMAccess::Running());
+    EXPECT_EQ(FReloads, 0);
     Import(old);
     EXPECT_EQ(Count(QStringLiteral("Task")), before + 2);
+    // The views reloaded once, after the rows were in.
+    EXPECT_EQ(FReloads, 1);
+    EXPECT_EQ(FTasksAtReload, before + 2);
 }
 
 // The import in a child killed at a random statement of the account's
@@ -526,4 +541,63 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
     EXPECT_GT(emptyOutcomes, 0);
     Import(old);
     EXPECT_EQ(Count(QStringLiteral("Task")) - tasksBefore, 40);
+}
+
+// End to end through the reader process: old files of the earlier schema,
+// as a folder and as a backup archive with a GBK-named attachment folder.
+TEST_F(AccessImport, EndToEndFromFolderAndArchive)
+{
+    TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
+    const QString folder = FHome.filePath(QStringLiteral("old/"));
+    QDir().mkpath(folder + QStringLiteral("文件/sub"));
+    for (const char* file : {"GTD.mdb", "Knowledge.mdb", "Attach.mdb"})
+        OldSchema::WriteFile(folder + QLatin1String(file), QLatin1String(file), false, 3);
+    auto write = [](const QString& AFile, const QByteArray& AData) {
+        QFile f(AFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AData);
+    };
+    write(folder + QStringLiteral("文件/a.txt"), "a");
+    write(folder + QStringLiteral("文件/sub/b.txt"), "b");
+    const qint64 before = Count(QStringLiteral("Task"));
+    std::vector<int> total;
+    {
+        TDMAccess access;
+        access.SetOnTotalProgress([&total](int p) { total.push_back(p); });
+        access.LoadAccess(false, folder + QStringLiteral("GTD.mdb"), true, true, true, true);
+    }
+    EXPECT_EQ(total.size(), 20u);
+    EXPECT_EQ(total.back(), 100);
+    // Every project; of the other tables the rows the old program had not
+    // deleted (the written rows 0 and 2 are deleted).
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("GTDType = 2")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Task")) - before, 3 + 5);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 3 + 1 + 1);
+    // The five reminder tables share their keys: the yearly kind wins.
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Remind"), QStringLiteral("RemindType = 5")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("ClientModify = 1 AND TaskID LIKE '%-0000000%'")), 8);
+    const QString attachments = FCenter->GetDMSQLiteAttachment(false)->AttachmentFilePath();
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("sub/b.txt"))));
+
+    // The same files in an archive: a second import adds no row.
+    TZipMaker zip;
+    zip.Add("BackOption.ini", "[BackOption]\r\nFlag={22E55988-FD60-4DDF-923E-EEF4BB612CD2}\r\n");
+    for (const char* file : {"GTD.mdb", "Knowledge.mdb", "Attach.mdb"}) {
+        QFile f(folder + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        zip.Add(file, f.readAll());
+    }
+    zip.Add("\xCE\xC4\xBC\xFE\\c.txt", "c"); // "文件\c.txt" in GBK
+    const QString archive = FHome.filePath(QStringLiteral("backup.zip"));
+    ASSERT_TRUE(zip.Write(archive));
+    const qint64 after = Count(QStringLiteral("Task"));
+    {
+        TDMAccess access;
+        access.LoadAccess(false, archive, true, true, true, true);
+    }
+    EXPECT_EQ(Count(QStringLiteral("Task")), after);
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 3);
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("c.txt"))));
 }
