@@ -301,7 +301,7 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
     const auto created = ARow.Date(S("CreateDT"));
     c[S("CreateDT")] = created ? *created : now;
 
-    const int oldType = acType == 0 ? 0 : static_cast<int>(acType);
+    const int oldType = acType >= 0 && acType <= 3 ? static_cast<int>(acType) : -1;
     TAccessACRule rule(FDMAccess, FStage);
     if (rule.LoadRule(oldType, ARow.Text(S("NotePaperID"))) && rule.Next()) {
         TAccessRow& r = rule.Row();

@@ -329,6 +329,8 @@ TEST_F(AccessImport, RecurringNoteRules)
     note("{Y}", 3);
     note("{X}", QVariant());
     note("{Z}", 7);
+    note("{B}", 4294967297LL); // not 1 when cut to 32 bits
+    old.Add(QStringLiteral("ACWeek"), {{"NotePaperID", "{B}"}, {"WeekInv", 5}});
     old.Add(QStringLiteral("ACDay"), {{"NotePaperID", "{D}"}, {"DayInv", 0}, {"LastDate", Ole(2020, 2, 2)}});
     old.Add(QStringLiteral("ACWeek"), {{"NotePaperID", "{W}"}, {"WeekInv", 2}, {"Mon", true}, {"Friday", true}, {"CreateSun", true}});
     old.Add(QStringLiteral("ACYear"), {{"NotePaperID", "{Y}"}, {"Months", 0}, {"Days", -3}, {"WeekNo", -2}, {"WeekDay", 3}, {"IsCnDate", true}});
@@ -361,6 +363,8 @@ TEST_F(AccessImport, RecurringNoteRules)
     EXPECT_EQ(C("Z", "CirculateType"), "2");
     EXPECT_EQ(C("Z", "CirculateGTDType"), "4");
     EXPECT_EQ(C("Z", "ClientModify"), "1");
+    EXPECT_EQ(C("B", "CirculateType"), "2");
+    EXPECT_EQ(C("B", "Week_WeekInterval"), "1");
 }
 
 TEST_F(AccessImport, Reminders)

@@ -79,13 +79,18 @@ void TFmImport692DataOptions::btnStartClick()
     const int index = cbbSelectAccount->currentIndex();
     if (FRunning || index < 0 || index >= static_cast<int>(FDynAccount.size()))
         return;
+    // The progress window is shown above this dialog: its controls are
+    // disabled, not the dialog, which would disable that window as well.
     FRunning = true;
     UpdateStart();
-    setEnabled(false);
+    const QList<QWidget*> controls{cbbSelectAccount, chbGTDData, chbContactData, chbKnowledgeData, chbDiaryData};
+    for (QWidget* control : controls)
+        control->setEnabled(false);
     const TRunImport run = FRunImport ? FRunImport : TRunImport(&TFmImport692Data::ShowForm);
     const bool ok = run(FDynAccount[size_t(index)], FFileName, chbGTDData->isChecked(), chbContactData->isChecked(),
                         chbKnowledgeData->isChecked(), chbDiaryData->isChecked(), this);
-    setEnabled(true);
+    for (QWidget* control : controls)
+        control->setEnabled(true);
     FRunning = false;
     UpdateStart();
     SetModalResult(ok ? mrOk : mrCancel);

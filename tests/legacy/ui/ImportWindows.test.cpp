@@ -81,6 +81,8 @@ TEST_F(ImportWindows, StartRunsOnceWithTheChosenAccountAndKinds)
         EXPECT_TRUE(gtd && knowledge && diary);
         EXPECT_FALSE(contact);
         startEnabledDuringRun = form.btnStart->isEnabled();
+        EXPECT_FALSE(form.cbbSelectAccount->isEnabled());
+        EXPECT_FALSE(form.chbGTDData->isEnabled());
         // A second click while the run goes on.
         QTest::mouseClick(form.btnStart, Qt::LeftButton);
         form.btnStart->click();
@@ -91,6 +93,7 @@ TEST_F(ImportWindows, StartRunsOnceWithTheChosenAccountAndKinds)
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(startEnabledDuringRun);
     EXPECT_EQ(form.ModalResult(), mrOk);
+    EXPECT_TRUE(form.cbbSelectAccount->isEnabled());
 }
 
 TEST_F(ImportWindows, BothHiddenStartsNothing)
