@@ -8,7 +8,10 @@
 //   under 50 (goal: at most 1.2; reported by the one-project case, which
 //   runs second);
 // - rows_per_s of the import; libmdb_ms, import_ms (means).
-// DAYMARK_BENCH_LEGACY_ROWS changes the row count.
+// DAYMARK_BENCH_LEGACY_ROWS changes the row count. DAYMARK_BENCH_LEGACY_INDEXES
+// adds indexes on TaskSummary (TaskID) and HTMLAttachment (ForeignID) to
+// the account first: the shipped databases have none, and the summary save
+// looks both up per row, which makes the import quadratic without them.
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
