@@ -20,6 +20,7 @@
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskStoreRegistration.h"
 #include "tasks/ui/Remind.Module.h"
+#include "legacy/ui/LegacyImportRegistration.h"
 #include "sync/ui/CloudSyncRegistration.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
 
@@ -35,6 +36,7 @@ void RegisterSubsystems()
     RegisterContactStore();
     RegisterKnowledgeStore();
     RegisterCloudSync();
+    RegisterLegacyImport();
 
     // Recurring items are generated while loading (cloud, then local) and
     // at each new day; reminders are planned after them, likewise.

@@ -4,6 +4,7 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "legacy/Access.CheckDataBaseStruct.h"
+#include "legacy/Access.Remind.h"
 #include "legacy/LegacyArchive.h"
 #include "legacy/LegacySource.h"
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -33,9 +35,173 @@ QString FindFile(const QString& AFolder, const QString& AName)
     return {};
 }
 
+bool RunActive = false;
+
+// Marks the run of this process for its lifetime.
+class TRunGuard {
+public:
+    TRunGuard()
+    {
+        if (RunActive)
+            throw TLegacyError(QStringLiteral("An import is already running"));
+        RunActive = true;
+    }
+    ~TRunGuard() { RunActive = false; }
+    TRunGuard(const TRunGuard&) = delete;
+    TRunGuard& operator=(const TRunGuard&) = delete;
+};
+
+// A name the copy takes: no control character, no separator.
+bool SafeName(const QString& AName)
+{
+    if (AName.isEmpty() || AName == QStringLiteral(".") || AName == QStringLiteral(".."))
+        return false;
+    for (const QChar ch : AName)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F || ch == QLatin1Char('\\') || ch == QLatin1Char('/'))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TDMAccess::TDMAccess() = default;
+
+bool TDMAccess::Running()
+{
+    return RunActive;
+}
+
+const std::vector<TAccessImportStep>& TDMAccess::ImportSteps()
+{
+    static const std::vector<TAccessImportStep> steps{
+        {5, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessProject(d, d.TaskStage(), a).LoadAccessProject(); }},
+        {6, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessNotepaper(d, d.TaskStage(), a).LoadAccessNotepaper(); }},
+        {7, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessAwait(d, d.TaskStage(), a).LoadAccessAwait(); }},
+        {8, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessTask(d, d.TaskStage(), a).LoadAccessTask(); }},
+        {9, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessCalendar(d, d.TaskStage(), a).LoadAccessCalendar(); }},
+        {10, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessNotandum(d, d.TaskStage(), a).LoadAccessNotandum(); }},
+        {11, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessRemind(d, d.TaskStage(), *a.Task).LoadAccessRemind(); }},
+        // Knowledge, diary, contacts and the attachment table.
+        {12, TAccessGate::Knowledge, {}},
+        {13, TAccessGate::Diary, {}},
+        {14, TAccessGate::Contact, {}},
+        {15, TAccessGate::Contact, {}},
+        {16, TAccessGate::Contact, {}},
+        {17, TAccessGate::Contact, {}},
+        {18, TAccessGate::Always, {}},
+        {19, TAccessGate::Always, [](TDMAccess& d, const TAccessAccount&) { d.CopyAttachmentFiles(); }},
+    };
+    return steps;
+}
+
+bool TDMAccess::GateOpen(TAccessGate AGate) const
+{
+    switch (AGate) {
+    case TAccessGate::GTD: return FImportGTDData;
+    case TAccessGate::Contact: return FImportContactData;
+    case TAccessGate::Knowledge: return FImportKnowledgeData;
+    case TAccessGate::Diary: return FImportDiaryData;
+    case TAccessGate::Always: return true;
+    }
+    return false;
+}
+
+TAccessAccount TDMAccess::Account() const
+{
+    if (FAccountSet)
+        return FAccount;
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw TLegacyError(QStringLiteral("No account is open"));
+    return {center->GetDMSQLite(FCloudAccount), center->GetDMSQLiteKnowledge(FCloudAccount),
+            center->GetDMSQLiteAttachment(FCloudAccount)};
+}
+
+void TDMAccess::ImportTables()
+{
+    const TAccessAccount account = Account();
+    for (TDMSQLite* db : {account.Task, account.Knowledge, account.Attachment})
+        if (!db || !db->Connected())
+            throw TLegacyError(QStringLiteral("The account's databases are not open"));
+    const auto& steps = ImportSteps();
+    {
+        // One transaction per database; the order of the commits is the
+        // order of the steps' databases.
+        std::optional<TDMSQLiteTransaction> task(std::in_place, *account.Task);
+        std::optional<TDMSQLiteTransaction> knowledge(std::in_place, *account.Knowledge);
+        std::optional<TDMSQLiteTransaction> attachment(std::in_place, *account.Attachment);
+        for (const TAccessImportStep& step : steps) {
+            if (step.Position == TotalMax - 1)
+                break;
+            SetTotalPosition(step.Position);
+            if (step.Run && GateOpen(step.Gate))
+                step.Run(*this, account);
+        }
+        task->Commit();
+        knowledge->Commit();
+        attachment->Commit();
+    }
+    for (const TAccessImportStep& step : steps) {
+        if (step.Position < TotalMax - 1)
+            continue;
+        SetTotalPosition(step.Position);
+        if (step.Run && GateOpen(step.Gate))
+            step.Run(*this, account);
+    }
+    // The views follow the import: every one reloads from the databases.
+    // The data is in; a view that fails to reload is written to the log and
+    // shows the rows after the next start.
+    if (TDataMgrCenter* center = DataMgrCenter(); center && center->GetDMSQLite(FCloudAccount) == account.Task) {
+        try {
+            center->ReloadAfterRestore();
+        } catch (const std::exception& e) {
+            TDataMgrCenter::WriteLog(QStringLiteral("Reload after the import: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+void TDMAccess::CopyAttachmentFiles()
+{
+    QString source = FindFile(FAccessDirectory, QStringLiteral("Files"));
+    if (source.isEmpty() || !QFileInfo(source).isDir())
+        source = FindFile(FAccessDirectory, QStringLiteral("文件"));
+    const QFileInfo sourceInfo(source);
+    if (source.isEmpty() || !sourceInfo.isDir() || sourceInfo.isSymLink())
+        return;
+    QString destination = Account().Attachment->AttachmentFilePath();
+    while (destination.endsWith(QLatin1Char('/')) && destination.size() > 1)
+        destination.chop(1);
+    auto log = [](const QString& AWhat, const QString& APath) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Old attachment %1 not copied: %2").arg(AWhat, APath));
+    };
+    QStringList listed;
+    ListFiles(listed, source, QStringLiteral("*.*"), false);
+    QStringList files;
+    for (const QString& file : listed) {
+        const QFileInfo info(file);
+        if (info.isSymLink() || !info.isFile() || !SafeName(info.fileName()))
+            log(QStringLiteral("file"), file);
+        else
+            files << file;
+    }
+    if (!files.isEmpty()) {
+        for (const QString& file : files) {
+            if (!CopyFilesToFolder(destination, {file}, true, FConfirmOverwrite))
+                log(QStringLiteral("file"), file);
+        }
+    }
+    QStringList folders;
+    ListSubFolders(folders, source);
+    for (const QString& folder : folders) {
+        const QFileInfo info(folder);
+        if (info.isSymLink() || !SafeName(info.fileName())) {
+            log(QStringLiteral("folder"), folder);
+            continue;
+        }
+        if (!CopyFileOrFolder(folder, destination, true, FConfirmOverwrite))
+            log(QStringLiteral("folder"), folder);
+    }
+}
 
 TDMAccess::~TDMAccess()
 {
@@ -93,6 +259,7 @@ void TDMAccess::LoadAccess(bool ACloudAccount, const QString& AFileName, bool AI
     FImportContactData = AImportContactData;
     FImportKnowledgeData = AImportKnowledgeData;
     FImportDiaryData = AImportDiaryData;
+    TRunGuard guard;
     FRunStart = Platform::Clock().Now();
     SetTotalPosition(1);
     if (QFileInfo(AFileName).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0) {
@@ -107,6 +274,24 @@ void TDMAccess::LoadAccess(bool ACloudAccount, const QString& AFileName, bool AI
     ConnectAccessDatabases();
     SetTotalPosition(4);
     CheckAccessStruct();
+    ImportTables();
+    SetTotalPosition(TotalMax);
+}
+
+void TDMAccess::ImportStages(std::unique_ptr<TLegacyStage> ATask, std::unique_ptr<TLegacyStage> AKnowledge,
+                             std::unique_ptr<TLegacyStage> AAttach, bool ACloudAccount, bool AImportGTDData,
+                             bool AImportContactData, bool AImportKnowledgeData, bool AImportDiaryData)
+{
+    TRunGuard guard;
+    FCloudAccount = ACloudAccount;
+    FImportGTDData = AImportGTDData;
+    FImportContactData = AImportContactData;
+    FImportKnowledgeData = AImportKnowledgeData;
+    FImportDiaryData = AImportDiaryData;
+    FRunStart = Platform::Clock().Now();
+    FTaskStage = std::move(ATask);
+    FKnowledgeStage = std::move(AKnowledge);
+    FAttachStage = std::move(AAttach);
     ImportTables();
     SetTotalPosition(TotalMax);
 }

@@ -14,6 +14,19 @@
 //   a folder copied from Windows); the missing-file message names the
 //   expected path.
 // - Every failure raises TLegacyError with the message to show.
+//
+// The import (positions 5 to 19) follows the step table ImportSteps():
+// each step sets and reports its position, then runs when its gate is on.
+// All writes of positions 5 to 18 go into one transaction per database of
+// the target account (task, knowledge, attachment), committed together
+// after the last of them, so a run that fails, or a process killed during
+// it, leaves the account as it was. Only a failure between two of the
+// final commits leaves part of a run, which a second run completes by key.
+// The old attachment folder is copied after the commits (position 19),
+// then every view of the program is reloaded. One run at a time: a second
+// LoadAccess while one goes on raises.
+#include "core/FileTools.h"
+#include "legacy/Access.TaskSide.h"
 #include "legacy/LegacyStage.h"
 
 #include <QDateTime>
@@ -22,6 +35,19 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class TDMAccess;
+
+// Which of the options dialog's data kinds lets a step run.
+enum class TAccessGate { GTD, Contact, Knowledge, Diary, Always };
+
+struct TAccessImportStep {
+    int Position;
+    TAccessGate Gate;
+    // Empty for a step that only reports its position.
+    std::function<void(TDMAccess& ADMAccess, const TAccessAccount& AAccount)> Run;
+};
 
 class TDMAccess {
 public:
@@ -42,6 +68,12 @@ public:
     // The whole run: positions 1 to 4 here, then ImportTables, then 100 %.
     void LoadAccess(bool ACloudAccount, const QString& AFileName, bool AImportGTDData, bool AImportContactData,
                     bool AImportKnowledgeData, bool AImportDiaryData);
+
+    // Positions 5 to 20 over stages read and upgraded before (tests and
+    // tools): the same import, the same one-run rule.
+    void ImportStages(std::unique_ptr<TLegacyStage> ATask, std::unique_ptr<TLegacyStage> AKnowledge,
+                      std::unique_ptr<TLegacyStage> AAttach, bool ACloudAccount, bool AImportGTDData,
+                      bool AImportContactData, bool AImportKnowledgeData, bool AImportDiaryData);
 
     // The steps of the source side.
     void CheckBackupFile(const QString& AZipFile);
@@ -65,6 +97,19 @@ public:
     // The run's start, from the clock seam (the upgrade's NOW).
     QDateTime RunStart() const { return FRunStart; }
 
+    // The target account's databases; the data centre's unless set (tests).
+    void SetAccount(const TAccessAccount& AAccount) { FAccount = AAccount; FAccountSet = true; }
+    // Asked before an attachment file replaces one of the same name; no
+    // answer keeps the existing file.
+    void SetConfirmOverwrite(TConfirmOverwrite AConfirm) { FConfirmOverwrite = std::move(AConfirm); }
+    // The steps of positions 5 to 19, in order.
+    static const std::vector<TAccessImportStep>& ImportSteps();
+    bool GateOpen(TAccessGate AGate) const;
+    // Copies the old attachment folder into the account's (position 19).
+    void CopyAttachmentFiles();
+    // True while a run of this process goes on.
+    static bool Running();
+
     bool CloudAccount() const { return FCloudAccount; }
     bool ImportGTDData() const { return FImportGTDData; }
     bool ImportContactData() const { return FImportContactData; }
@@ -75,11 +120,15 @@ public:
 
 protected:
     // Positions 5 to 19: the table importers.
-    virtual void ImportTables() {}
+    virtual void ImportTables();
     void SetTotalPosition(int APosition);
 
 private:
+    TAccessAccount Account() const;
     QString NewScratchFolder();
+    TAccessAccount FAccount;
+    bool FAccountSet = false;
+    TConfirmOverwrite FConfirmOverwrite;
     QString FAccessDirectory;
     int FTotalPosition = 0;
     TOnSetProgress FOnTotalProgress;

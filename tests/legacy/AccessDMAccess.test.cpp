@@ -60,6 +60,13 @@ QByteArray ReadAll(const QString& AFile)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The source side of a run (positions 1 to 4 and 100 %); the import into an
+// account is tested in AccessImport.test.cpp.
+class TSourceOnlyAccess : public TDMAccess {
+protected:
+    void ImportTables() override {}
+};
+
 class DMAccessTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,7 +83,7 @@ protected:
     }
     std::unique_ptr<TDMAccess> NewAccess()
     {
-        auto access = std::make_unique<TDMAccess>();
+        std::unique_ptr<TDMAccess> access = std::make_unique<TSourceOnlyAccess>();
         access->SetScratchFolder([this] {
             const QString folder = FDir.filePath(QStringLiteral("Template/%1/").arg(FScratch++));
             QDir().mkpath(folder);

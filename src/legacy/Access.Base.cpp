@@ -1,0 +1,243 @@
+#include "legacy/Access.Base.h"
+
+#include "core/ClientDataChange.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/SQLite.Base.h"
+#include "legacy/Access.DMAccess.h"
+#include "legacy/LegacyStage.h"
+#include "platform/Clock.h"
+#include "tasks/store/SQLite.Task.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------- TAccessRow
+
+TAccessRow::TAccessRow(Platform::TSqlStatement& AStatement) : FStatement(AStatement)
+{
+    for (int i = 0; i < AStatement.ColumnCount(); ++i)
+        FColumns.insert(AStatement.ColumnName(i).toLower(), i);
+}
+
+int TAccessRow::Index(const QString& AColumn) const
+{
+    const auto it = FColumns.constFind(AColumn.toLower());
+    if (it == FColumns.constEnd())
+        throw TLegacyError(QStringLiteral("The source has no column %1").arg(AColumn));
+    return it.value();
+}
+
+bool TAccessRow::Has(const QString& AColumn) const
+{
+    return FColumns.contains(AColumn.toLower());
+}
+
+bool TAccessRow::IsNull(const QString& AColumn) const
+{
+    return FStatement.ColumnIsNull(Index(AColumn));
+}
+
+QVariant TAccessRow::Value(const QString& AColumn) const
+{
+    return FStatement.ColumnValue(Index(AColumn));
+}
+
+QString TAccessRow::Text(const QString& AColumn) const
+{
+    const int i = Index(AColumn);
+    return FStatement.ColumnIsNull(i) ? QString() : FStatement.ColumnText(i);
+}
+
+qint64 TAccessRow::Int(const QString& AColumn) const
+{
+    const int i = Index(AColumn);
+    switch (FStatement.ColumnType(i)) {
+    case Platform::TSqlStatement::SqlInteger:
+        return FStatement.ColumnInt64(i);
+    case Platform::TSqlStatement::SqlFloat: {
+        const double d = FStatement.ColumnDouble(i);
+        return std::isfinite(d) ? static_cast<qint64>(d) : 0;
+    }
+    case Platform::TSqlStatement::SqlText: {
+        bool ok = false;
+        const qint64 v = FStatement.ColumnText(i).trimmed().toLongLong(&ok);
+        return ok ? v : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int TAccessRow::Bool(const QString& AColumn) const
+{
+    return Int(AColumn) != 0 ? 1 : 0;
+}
+
+std::optional<qint64> TAccessRow::Date(const QString& AColumn) const
+{
+    return TAccessBase::DateSeconds(Value(AColumn));
+}
+
+QVariant TAccessRow::DateOrNull(const QString& AColumn) const
+{
+    const auto seconds = Date(AColumn);
+    return seconds ? QVariant(*seconds) : QVariant();
+}
+
+// --------------------------------------------------------------- TAccessBase
+
+TAccessBase::TAccessBase(TDMAccess& ADMAccess, TLegacyStage& AStage) : FDMAccess(ADMAccess), FStage(AStage) {}
+
+TAccessBase::~TAccessBase() = default;
+
+void TAccessBase::OpenSQL(const QString& ASql, const QVariantList& AParams)
+{
+    FRow.reset();
+    FQuery.reset();
+    FRecordCount = 0;
+    FRecNo = 0;
+    // The row count first, for the progress.
+    {
+        Platform::TSqlStatement count(FStage.Db(), QStringLiteral("SELECT COUNT(*) FROM (") + ASql + QLatin1Char(')'));
+        count.BindAll(AParams);
+        if (count.Step())
+            FRecordCount = count.ColumnInt64(0);
+    }
+    FQuery = std::make_unique<Platform::TSqlStatement>(FStage.Db(), ASql);
+    FQuery->BindAll(AParams);
+    FRow = std::make_unique<TAccessRow>(*FQuery);
+}
+
+bool TAccessBase::Next()
+{
+    if (!FQuery || !FQuery->Step())
+        return false;
+    ++FRecNo;
+    return true;
+}
+
+QStringList TAccessBase::TableColumns(const QString& ATable)
+{
+    QStringList names;
+    for (const TLegacyColumn& column : FStage.Columns(ATable))
+        names << column.Name;
+    return names;
+}
+
+void TAccessBase::ReportRowProgress()
+{
+    if (FRecordCount <= 0)
+        return;
+    const int position = static_cast<int>(FRecNo * 100 / FRecordCount);
+    if (position != FPosition) {
+        FPosition = position;
+        FDMAccess.DoSubProgress(position);
+    }
+}
+
+QString TAccessBase::StripBraces(const QString& AText)
+{
+    QString result = AText;
+    result.remove(QLatin1Char('{'));
+    result.remove(QLatin1Char('}'));
+    return result;
+}
+
+QVariant TAccessBase::StrippedOrNull(const QString& AText)
+{
+    const QString stripped = StripBraces(AText);
+    return stripped.trimmed().isEmpty() ? QVariant() : QVariant(stripped);
+}
+
+qint64 TAccessBase::CompletedPercent(qint64 AValue)
+{
+    return AValue >= 0 && AValue <= 100 ? AValue : 0;
+}
+
+std::optional<qint64> TAccessBase::DateSeconds(const QVariant& AOleDays)
+{
+    if (!AOleDays.isValid() || AOleDays.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double days = AOleDays.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return LegacyDateToSeconds(TLegacyValue::MakeDateTime(days));
+}
+
+// ------------------------------------------------------------- TAccessTarget
+
+TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)
+    : FDb(ADb), FTable(ATable), FKeyColumn(AKeyColumn), FNow(DateTimeToSeconds(Platform::Clock().Now()))
+{
+    FDb.SQLStream(QStringLiteral("SELECT ") + AKeyColumn + QStringLiteral(" FROM ") + ATable, {},
+                  [this](Platform::TSqlStatement& st) {
+                      if (!st.ColumnIsNull(0))
+                          FKeys.insert(st.ColumnText(0));
+                  });
+}
+
+TAccessTarget::~TAccessTarget() = default;
+
+Platform::TSqlStatement& TAccessTarget::Statement(const QString& ASql)
+{
+    auto it = FStatements.find(ASql);
+    if (it == FStatements.end())
+        it = FStatements.emplace(ASql, std::make_unique<Platform::TSqlStatement>(FDb.Prepare(ASql))).first;
+    else
+        it->second->Reset();
+    return *it->second;
+}
+
+bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow)
+{
+    const bool insert = !FKeys.contains(AKey);
+    QVariantMap values = ANamed;
+    values.insert(QStringLiteral("UpdateDT"), FNow);
+    values.insert(QStringLiteral("ClientModify"), 1);
+    QString sql;
+    if (insert) {
+        for (auto it = ANewRow.begin(); it != ANewRow.end(); ++it)
+            if (!values.contains(it.key()))
+                values.insert(it.key(), it.value());
+        values.insert(FKeyColumn, AKey);
+        QStringList names;
+        QStringList params;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            names << it.key();
+            params << QLatin1Char(':') + it.key();
+        }
+        sql = QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
+              QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+    } else {
+        QStringList sets;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            sets << it.key() + QStringLiteral(" = :") + it.key();
+        sql = QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+              QStringLiteral(" WHERE ") + FKeyColumn + QStringLiteral(" = :Key_");
+        values.insert(QStringLiteral("Key_"), AKey);
+    }
+    Platform::TSqlStatement& st = Statement(sql);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        st.Bind(QLatin1Char(':') + it.key(), it.value());
+    st.Execute();
+    if (insert)
+        FKeys.insert(AKey);
+    if (!FMarked) {
+        MarkClientDataChange();
+        FMarked = true;
+    }
+    return insert;
+}
+
+// --------------------------------------------------------- TAccessOrderIndex
+
+TAccessOrderIndex::TAccessOrderIndex(TDMSQLite& ADb) : FDb(ADb) {}
+
+int TAccessOrderIndex::Next(const QString& AParentID)
+{
+    const QString parent = AParentID.trimmed().isEmpty() ? QString() : AParentID;
+    auto it = FNext.find(parent);
+    if (it == FNext.end())
+        it = FNext.insert(parent, TSQLiteTask(&FDb).GetMaxOrderIndex(parent));
+    return it.value()++;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The frame of every table importer of a legacy run: the source statement
+// on the stage, the typed reading of its rows, the row progress, the shared
+// conversions (keys without braces, dates, percentages, Yes/No) and the
+// writer that puts a converted row into the target account by key.
+//
+// - Source statements run on the staged copy of the old file (the stage is
+//   an SQLite file; Yes/No columns hold 0 or 1, date-times OLE days).
+// - The writer reads the keys of its target table once per step; a key it
+//   has seen is updated, with one UPDATE naming only the columns the
+//   converter gave, so a column the import does not own keeps the user's
+//   later value. A new key is inserted with those columns and the new-row
+//   values. Every written row is stamped as a local change (UpdateDT now,
+//   ClientModify 1) and the data-changed flag is raised. The writes run in
+//   the caller's transaction (the run holds one per target database).
+// - Order indexes (taking a new one): the largest index under a parent is
+//   asked once per parent and step, then counted in memory.
+#include "legacy/LegacyDb.h"
+#include "platform/SqlCipher.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class TDMAccess;
+class TDMSQLite;
+class TLegacyStage;
+
+// One row of a source statement, read by column name (ASCII case ignored).
+class TAccessRow {
+public:
+    explicit TAccessRow(Platform::TSqlStatement& AStatement);
+    bool Has(const QString& AColumn) const;
+    bool IsNull(const QString& AColumn) const;
+    QVariant Value(const QString& AColumn) const;
+    // "" for NULL.
+    QString Text(const QString& AColumn) const;
+    // 0 for NULL.
+    qint64 Int(const QString& AColumn) const;
+    // 1 for a Yes/No that reads True, else 0 (NULL reads No).
+    int Bool(const QString& AColumn) const;
+    // The stored seconds of a valid old date-time (not NULL, above 0).
+    std::optional<qint64> Date(const QString& AColumn) const;
+    // The same as a value: NULL when the date is not valid.
+    QVariant DateOrNull(const QString& AColumn) const;
+
+private:
+    int Index(const QString& AColumn) const;
+    Platform::TSqlStatement& FStatement;
+    QHash<QString, int> FColumns;
+};
+
+class TAccessBase {
+public:
+    TAccessBase(TDMAccess& ADMAccess, TLegacyStage& AStage);
+    virtual ~TAccessBase();
+    TAccessBase(const TAccessBase&) = delete;
+    TAccessBase& operator=(const TAccessBase&) = delete;
+
+    // Runs the source statement on the stage; the rows are walked with
+    // Next() and read through Row().
+    void OpenSQL(const QString& ASql, const QVariantList& AParams = {});
+    bool Next();
+    TAccessRow& Row() { return *FRow; }
+    qint64 RecordCount() const { return FRecordCount; }
+    // The columns of a stage table (for probes).
+    QStringList TableColumns(const QString& ATable);
+
+    // Floor(row * 100 / count) of the current row; passed on to the run
+    // only when the whole percentage changed.
+    void ReportRowProgress();
+    // Starts the row progress anew (a second table of the same step).
+    void ResetRowProgress() { FPosition = -1; }
+
+    static QString StripBraces(const QString& AText);
+    // The stripped reference, NULL when it is blank after trimming.
+    static QVariant StrippedOrNull(const QString& AText);
+    // 0 to 100 as read, any other value 0.
+    static qint64 CompletedPercent(qint64 AValue);
+    // Whether an old date-time value (OLE days) is valid, and its seconds.
+    static std::optional<qint64> DateSeconds(const QVariant& AOleDays);
+
+protected:
+    TDMAccess& FDMAccess;
+    TLegacyStage& FStage;
+
+private:
+    std::unique_ptr<Platform::TSqlStatement> FQuery;
+    std::unique_ptr<TAccessRow> FRow;
+    qint64 FRecordCount = 0;
+    qint64 FRecNo = 0;
+    int FPosition = -1;
+};
+
+// Writes converted rows into one table of the target account by key.
+class TAccessTarget {
+public:
+    // Reads the keys of every row of the table (every DeleteFlag).
+    TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn);
+    ~TAccessTarget();
+
+    bool Contains(const QString& AKey) const { return FKeys.contains(AKey); }
+    // Updates the named columns of the key's row, or inserts the key with
+    // the named columns and ANewRow (the columns only a new row gets; a
+    // named column wins). Stamps the row. Returns true when it inserted.
+    bool Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow = {});
+    qint64 Now() const { return FNow; }
+
+private:
+    Platform::TSqlStatement& Statement(const QString& ASql);
+    TDMSQLite& FDb;
+    QString FTable;
+    QString FKeyColumn;
+    QSet<QString> FKeys;
+    qint64 FNow = 0;
+    bool FMarked = false;
+    std::map<QString, std::unique_ptr<Platform::TSqlStatement>> FStatements;
+};
+
+// Rule 10 of the import: the next order index under a parent, the largest
+// stored one asked once per parent, then counted here.
+class TAccessOrderIndex {
+public:
+    explicit TAccessOrderIndex(TDMSQLite& ADb);
+    // A blank parent is the top level (NULL and empty parents together).
+    int Next(const QString& AParentID);
+
+private:
+    TDMSQLite& FDb;
+    QHash<QString, int> FNext;
+};

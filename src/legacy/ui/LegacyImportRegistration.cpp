@@ -1,0 +1,14 @@
+#include "legacy/ui/LegacyImportRegistration.h"
+
+#include "forms/Form.MainForm.h"
+#include "forms/ProgramMain.h"
+#include "legacy/ui/Form.Import692DataOptions.h"
+
+void RegisterLegacyImport()
+{
+    ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter&) {
+        hooks.ImportOldData = [](const QString& AFileName) {
+            return TFmImport692DataOptions::ShowForm(AFileName, TFmBase::MainForm());
+        };
+    });
+}

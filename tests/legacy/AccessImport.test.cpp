@@ -1,0 +1,607 @@
+// The task-side and reminder importers and the run's import part: old rows
+// in a TLegacyMemDb are staged, upgraded and imported into the local
+// account of a connected data centre, and the account's rows are compared
+// with what the mapping says.
+#include "LegacySupport.h"
+#include "core/AppPaths.h"
+#include "core/DataMgr.Center.h"
+#include "core/GeneralOptions.h"
+#include "core/ProgramFolder.h"
+#include "core/SQLite.Base.h"
+#include "core/texts/TextGroups.h"
+#include "legacy/Access.CheckDataBaseStruct.h"
+#include "legacy/Access.DMAccess.h"
+#include "legacy/Access.Remind.h"
+#include "legacy/Access.TaskSide.h"
+#include "legacy/LegacyMemDb.h"
+#include "legacy/LegacySchema.h"
+#include "platform/Clock.h"
+#include "legacy/LegacySource.h"
+#include "platform/NetworkAdapter.h"
+#include "support/OldSchema.h"
+#include "support/ZipMaker.h"
+#include "tasks/store/SQLite.Task.h"
+
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace LegacyTest;
+
+namespace {
+
+const QDateTime Now(QDate(2026, 12, 11), QTime(10, 30), Qt::UTC);
+
+class TFakeAdapters : public Platform::INetworkAdapters {
+public:
+    QByteArray HardwareAddress(int adapterNumber) const override
+    {
+        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
+    }
+};
+
+// OLE days of a wall-clock moment.
+double Ole(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return TAccessCheckDataBaseStruct::ToOleDays(QDateTime(QDate(y, m, d), QTime(h, mi), Qt::UTC));
+}
+
+qint64 Secs(int y, int m, int d, int h = 0, int mi = 0)
+{
+    return DateTimeToSeconds(QDateTime(QDate(y, m, d), QTime(h, mi), Qt::UTC));
+}
+
+// An old "GTD.mdb" with every table the importers read, empty.
+class TOldGtd {
+public:
+    TOldGtd()
+    {
+        Db.AddTable(QStringLiteral("UserInfo"), {{QStringLiteral("UserName"), TLegacyKind::Text}});
+        for (const TLegacySchemaTable& t : LegacyImportedTables())
+            if (t.File == QStringLiteral("GTD.mdb"))
+                Db.AddTable(t.Name, t.Columns);
+    }
+    // A row by column name; every other column NULL.
+    void Add(const QString& ATable, const QVariantMap& AValues)
+    {
+        QVariantList row;
+        for (const TLegacyColumn& c : Db.Columns(ATable)) {
+            QVariant v;
+            for (auto it = AValues.begin(); it != AValues.end(); ++it)
+                if (LegacyNameEquals(it.key(), c.Name))
+                    v = it.value();
+            row << v;
+        }
+        Db.AddRow(ATable, row);
+    }
+    TLegacyMemDb Db;
+};
+
+class AccessImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, FHome.filePath(file));
+        SetAppDir(FHome.path());
+        Platform::SetNetworkAdapters(&FAdapters);
+        Platform::SetClock(&FClock);
+        SetGeneralOptions(&FOptions);
+        SetChineseTexts();
+        TDataMgrCenterHooks hooks;
+        // A view of the task database: what it holds after each reload.
+        hooks.Reloads.push_back([this](TDataMgrCenter&) {
+            ++FReloads;
+            FTasksAtReload = Count(QStringLiteral("Task"));
+        });
+        FCenter = std::make_unique<TDataMgrCenter>(hooks);
+        SetDataMgrCenter(FCenter.get());
+        FCenter->Connect();
+        FCenter->SetClientDataChange(false);
+    }
+    void TearDown() override
+    {
+        SetDataMgrCenter(nullptr);
+        FCenter.reset();
+        SetGeneralOptions(nullptr);
+        Platform::SetClock(nullptr);
+        Platform::SetNetworkAdapters(nullptr);
+    }
+
+    TDMSQLite& Task() { return *FCenter->GetDMSQLite(false); }
+
+    std::unique_ptr<TLegacyStage> Stage(ILegacyDb& ASource, const QString& AName)
+    {
+        auto stage = std::make_unique<TLegacyStage>(FHome.filePath(AName + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++FStages)), StageKey);
+        stage->CopyFrom(ASource);
+        return stage;
+    }
+
+    // Stages, upgrades and imports the old file into the local account.
+    void Import(TOldGtd& AOld, bool AGTD = true, std::vector<int>* ATotal = nullptr, std::vector<int>* ASub = nullptr)
+    {
+        TLegacyMemDb knowledge;
+        knowledge.AddTable(QStringLiteral("Knowledge"), {{QStringLiteral("KnowledgeID"), TLegacyKind::Text}});
+        TLegacyMemDb attach;
+        attach.AddTable(QStringLiteral("Attach"), {{QStringLiteral("AttachID"), TLegacyKind::Text}});
+        auto task = Stage(AOld.Db, QStringLiteral("gtd"));
+        auto know = Stage(knowledge, QStringLiteral("knowledge"));
+        TAccessCheckDataBaseStruct(*task, *know, TAccessCheckDataBaseStruct::ToOleDays(Now)).CheckDataBaseStruct();
+        TDMAccess access;
+        if (ATotal)
+            access.SetOnTotalProgress([ATotal](int p) { ATotal->push_back(p); });
+        if (ASub)
+            access.SetOnSubProgress([ASub](int p) { ASub->push_back(p); });
+        access.ImportStages(std::move(task), std::move(know), Stage(attach, QStringLiteral("attach")), false, AGTD,
+                            true, true, true);
+    }
+
+    // One stored value: "<null>", "<none>" (no row) or its text.
+    QString Value(const QString& ATable, const QString& AKeyColumn, const QString& AKey, const QString& AColumn)
+    {
+        TSQLiteQuery q;
+        Task().SQLOpen(q, QStringLiteral("SELECT ") + AColumn + QStringLiteral(" FROM ") + ATable +
+                              QStringLiteral(" WHERE ") + AKeyColumn + QStringLiteral(" = :k"),
+                       {{QStringLiteral("k"), AKey}});
+        if (q.IsEmpty())
+            return QStringLiteral("<none>");
+        return q.Field(0)->IsNull() ? QStringLiteral("<null>") : q.Field(0)->AsString();
+    }
+    QString T(const QString& AKey, const char* AColumn)
+    {
+        return Value(QStringLiteral("Task"), QStringLiteral("TaskID"), AKey, QLatin1String(AColumn));
+    }
+    QString C(const QString& AKey, const char* AColumn)
+    {
+        return Value(QStringLiteral("TaskCirculate"), QStringLiteral("TaskID"), AKey, QLatin1String(AColumn));
+    }
+    QString R(const QString& AKey, const char* AColumn)
+    {
+        return Value(QStringLiteral("Remind"), QStringLiteral("RemindID"), AKey, QLatin1String(AColumn));
+    }
+    qint64 Count(const QString& ATable, const QString& AWhere = QStringLiteral("1 = 1"))
+    {
+        qint64 n = 0;
+        Task().SQLStream(QStringLiteral("SELECT COUNT(*) FROM ") + ATable + QStringLiteral(" WHERE ") + AWhere, {},
+                         [&n](Platform::TSqlStatement& st) { n = st.ColumnInt64(0); });
+        return n;
+    }
+
+    QTemporaryDir FHome;
+    TFakeAdapters FAdapters;
+    Platform::TFixedClock FClock{Now};
+    TGeneralOptions FOptions{FHome.path()};
+    std::unique_ptr<TDataMgrCenter> FCenter;
+    int FStages = 0;
+    int FReloads = 0;
+    qint64 FTasksAtReload = -1;
+};
+
+QString N(qint64 v)
+{
+    return QString::number(v);
+}
+
+} // namespace
+
+TEST(AccessCodes, StatusAndQuadrantTables)
+{
+    struct TCase {
+        QVariant Old;
+        int Project, Task, Quadrant;
+    };
+    const TCase cases[] = {
+        {-1, 1, 0, 0}, {0, 1, 1, 1}, {1, 2, 2, 2}, {2, 2, 3, 3}, {3, 2, 4, 4},
+        {4, 2, 5, 0},  {5, 5, 6, 0}, {6, 1, 1, 0}, {99, 1, 1, 0}, {QVariant(), 1, 1, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Old.toString().toStdString());
+        EXPECT_EQ(ProjectStatusCode(c.Old), c.Project);
+        EXPECT_EQ(TaskStatusCode(c.Old), c.Task);
+        EXPECT_EQ(QuadrantCode(c.Old), c.Quadrant);
+    }
+}
+
+TEST(AccessCodes, ForeignTypeTable)
+{
+    const std::pair<QVariant, int> cases[] = {{0, 1}, {5, 1}, {6, 2}, {7, 3}, {8, 0}, {9, 1}, {10, 1},
+                                              {11, 0}, {255, 0}, {256 + 6, 2}, {QVariant(), 1}};
+    for (const auto& [old, type] : cases)
+        EXPECT_EQ(TAccessRemind::GetForeignType(old), type) << old.toString().toStdString();
+}
+
+TEST(AccessCodes, SharedRules)
+{
+    EXPECT_EQ(TAccessBase::StripBraces(QStringLiteral("{A{B}C}")), QStringLiteral("ABC"));
+    EXPECT_FALSE(TAccessBase::StrippedOrNull(QStringLiteral(" {} ")).isValid());
+    EXPECT_EQ(TAccessBase::CompletedPercent(101), 0);
+    EXPECT_EQ(TAccessBase::CompletedPercent(100), 100);
+    EXPECT_EQ(TAccessBase::CompletedPercent(-1), 0);
+    EXPECT_EQ(TAccessBase::DateSeconds(Ole(1969, 12, 31, 12)), -43200);
+    EXPECT_FALSE(TAccessBase::DateSeconds(0.0));
+    EXPECT_FALSE(TAccessBase::DateSeconds(QVariant()));
+}
+
+TEST_F(AccessImport, ProjectsByParentColumnAndByLevelPath)
+{
+    // Without ParentID: level paths.
+    TOldGtd old;
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P1}"}, {"ProjectName", "Top"}, {"LevelIndex", "00000001"}, {"OrderIndex", 7}, {"Status", 4}, {"CompletePercent", 30}, {"Summary", "a < b & c\nnext"}});
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P2}"}, {"LevelIndex", "00000001"}, {"Status", 5}});
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P3}"}, {"LevelIndex", "0000000100000002"}, {"CompletePercent", 101}});
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P4}"}, {"LevelIndex", "0000000900000002"}, {"BeginDT", Ole(1969, 12, 31, 12)}});
+    Import(old);
+    EXPECT_EQ(T("P1", "ParentID"), "<null>");
+    EXPECT_EQ(T("P3", "ParentID"), "P1"); // the first of two equal paths
+    EXPECT_EQ(T("P4", "ParentID"), "");
+    EXPECT_EQ(T("P1", "GTDType"), "2");
+    EXPECT_EQ(T("P1", "OrderIndex"), "7");
+    EXPECT_EQ(T("P2", "OrderIndex"), "0");
+    EXPECT_EQ(T("P1", "Status"), "2");
+    EXPECT_EQ(T("P2", "Status"), "5");
+    EXPECT_EQ(T("P1", "CompletedPercent"), "30");
+    EXPECT_EQ(T("P3", "CompletedPercent"), "0");
+    EXPECT_EQ(T("P4", "StartDT"), "-43200");
+    EXPECT_EQ(T("P4", "CreateDT"), N(DateTimeToSeconds(Now)));
+    EXPECT_EQ(T("P1", "ClientModify"), "1");
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 4);
+    TSQLiteQuery q;
+    Task().SQLOpen(q, QStringLiteral("SELECT * FROM TaskSummary WHERE TaskID = 'P1'"));
+    ASSERT_FALSE(q.IsEmpty());
+    QString text;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        text += q.Field(i)->AsString();
+    EXPECT_TRUE(text.contains(QStringLiteral("a &lt; b &amp; c<br>next"))) << text.toStdString();
+    EXPECT_TRUE(FCenter->ClientDataChange());
+
+    // With ParentID: the column wins over the path.
+    TOldGtd withParent;
+    withParent.Db.AddTable(QStringLiteral("Project"), [] {
+        TLegacyColumns cols;
+        for (const TLegacySchemaTable& t : LegacyImportedTables())
+            if (t.Name == QStringLiteral("Project"))
+                cols = t.Columns;
+        cols.push_back({QStringLiteral("ParentID"), TLegacyKind::Text});
+        return cols;
+    }());
+    withParent.Add(QStringLiteral("Project"), {{"ProjectID", "{Q1}"}, {"LevelIndex", "0000000100000002"}, {"ParentID", "{P2}"}});
+    withParent.Add(QStringLiteral("Project"), {{"ProjectID", "{Q2}"}, {"LevelIndex", "0000000100000002"}});
+    Import(withParent);
+    EXPECT_EQ(T("Q1", "ParentID"), "P2");
+    EXPECT_EQ(T("Q2", "ParentID"), "");
+}
+
+TEST_F(AccessImport, TasksNotesMemosAndCodes)
+{
+    TOldGtd old;
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T{1}}"}, {"ProjectID", "{P}"}, {"ParentID", "{X}"}, {"Status", -1}, {"DegreeLevel", 0}, {"IsConsign", true}, {"Title", "task"}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T2}"}, {"ParentID", "{X}"}, {"Status", 4}, {"DegreeLevel", 4}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T3}"}, {"ProjectID", " "}, {"Status", 5}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T4}"}, {"DeleteFlag", true}});
+    old.Add(QStringLiteral("Await"), {{"AwaitID", "{A1}"}, {"DegreeLevel", 3}});
+    old.Add(QStringLiteral("Calendar"), {{"CalendarID", "{C1}"}, {"Status", 2}});
+    old.Add(QStringLiteral("Notandum"), {{"NotandumID", "{M1}"}, {"ProjectID", "{P}"}, {"Title", "memo"}});
+    old.Add(QStringLiteral("NotePaper"), {{"NotePaperID", "{N1}"}, {"TimeBegin", Ole(2020, 1, 2, 3)}, {"TimeEnd", Ole(2020, 1, 3)}, {"BeginDT", Ole(2000, 1, 1)}});
+    Import(old);
+    EXPECT_EQ(T("T1", "ParentID"), "P");
+    EXPECT_EQ(T("T1", "GTDType"), "7");
+    EXPECT_EQ(T("T1", "Status"), "0");
+    EXPECT_EQ(T("T1", "Quadrant"), "1");
+    EXPECT_EQ(T("T2", "ParentID"), "X");
+    EXPECT_EQ(T("T2", "Status"), "5");
+    EXPECT_EQ(T("T2", "Quadrant"), "0");
+    EXPECT_EQ(T("T2", "OrderIndex"), "1");
+    EXPECT_EQ(T("T3", "ParentID"), "<null>");
+    EXPECT_EQ(T("T3", "Status"), "6");
+    EXPECT_EQ(T("T4", "Subject"), "<none>");
+    EXPECT_EQ(T("A1", "GTDType"), "6");
+    EXPECT_EQ(T("A1", "Quadrant"), "4");
+    EXPECT_EQ(T("C1", "Status"), "3");
+    EXPECT_EQ(T("M1", "ParentID"), "<null>");
+    EXPECT_EQ(T("M1", "GTDType"), "8");
+    EXPECT_EQ(T("N1", "GTDType"), "4");
+    EXPECT_EQ(T("N1", "StartDT"), N(Secs(2020, 1, 2, 3)));
+    EXPECT_EQ(T("N1", "EndDT"), N(Secs(2020, 1, 3)));
+    // Summary documents for tasks and calendar items only.
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 4);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary"), QStringLiteral("TaskID IN ('A1', 'M1', 'N1')")), 0);
+    EXPECT_EQ(Count(QStringLiteral("TaskCirculate")), 0);
+}
+
+TEST_F(AccessImport, RecurringNoteRules)
+{
+    TOldGtd old;
+    auto note = [&](const char* key, const QVariant& acType) {
+        old.Add(QStringLiteral("NotePaper"), {{"NotePaperID", key}, {"AutoCirle", true}, {"ACType", acType}, {"CreateDT", Ole(2019, 5, 1)}});
+    };
+    note("{D}", 0);
+    note("{W}", 1);
+    note("{M}", 2);
+    note("{Y}", 3);
+    note("{X}", QVariant());
+    note("{Z}", 7);
+    note("{B}", 4294967297LL); // not 1 when cut to 32 bits
+    old.Add(QStringLiteral("ACWeek"), {{"NotePaperID", "{B}"}, {"WeekInv", 5}});
+    old.Add(QStringLiteral("ACDay"), {{"NotePaperID", "{D}"}, {"DayInv", 0}, {"LastDate", Ole(2020, 2, 2)}});
+    old.Add(QStringLiteral("ACWeek"), {{"NotePaperID", "{W}"}, {"WeekInv", 2}, {"Mon", true}, {"Friday", true}, {"CreateSun", true}});
+    old.Add(QStringLiteral("ACYear"), {{"NotePaperID", "{Y}"}, {"Months", 0}, {"Days", -3}, {"WeekNo", -2}, {"WeekDay", 3}, {"IsCnDate", true}});
+    Import(old);
+    const QString now = N(DateTimeToSeconds(Now));
+    EXPECT_EQ(T("D", "GTDType"), "9");
+    EXPECT_EQ(C("D", "CirculateType"), "2");
+    EXPECT_EQ(C("D", "Day_DayInterval"), "0");
+    EXPECT_EQ(C("D", "LastCirculateDate"), N(Secs(2020, 2, 2)));
+    EXPECT_EQ(C("D", "CreateDT"), N(Secs(2019, 5, 1)));
+    EXPECT_EQ(C("W", "CirculateType"), "3");
+    EXPECT_EQ(C("W", "Week_WeekInterval"), "2");
+    EXPECT_EQ(C("W", "Week_Monday"), "1");
+    EXPECT_EQ(C("W", "Week_Friday"), "1");
+    EXPECT_EQ(C("W", "Week_Tuesday"), "0");
+    EXPECT_EQ(C("W", "Week_CreateSunday"), "1");
+    // A monthly rule without its row: the defaults.
+    EXPECT_EQ(C("M", "CirculateType"), "4");
+    EXPECT_EQ(C("M", "Month_MonthInterval"), "1");
+    EXPECT_EQ(C("M", "Month_Day"), "1");
+    EXPECT_EQ(C("M", "LastCirculateDate"), now);
+    EXPECT_EQ(C("Y", "CirculateType"), "5");
+    EXPECT_EQ(C("Y", "Year_Month"), "1");
+    EXPECT_EQ(C("Y", "Year_Day"), "1");
+    EXPECT_EQ(C("Y", "Year_WeekNum"), "1");
+    EXPECT_EQ(C("Y", "Year_WeekDay"), "3");
+    EXPECT_EQ(C("Y", "Year_MonthDayLunar"), "1");
+    EXPECT_EQ(C("Y", "Year_MonthCirType"), "1");
+    EXPECT_EQ(C("X", "CirculateType"), "2");
+    EXPECT_EQ(C("Z", "CirculateType"), "2");
+    EXPECT_EQ(C("Z", "CirculateGTDType"), "4");
+    EXPECT_EQ(C("Z", "ClientModify"), "1");
+    EXPECT_EQ(C("B", "CirculateType"), "2");
+    EXPECT_EQ(C("B", "Week_WeekInterval"), "1");
+}
+
+TEST_F(AccessImport, Reminders)
+{
+    TOldGtd old;
+    old.Add(QStringLiteral("TimeRemind"), {{"RemindID", "{R1}"}, {"StartDate", QVariant()}, {"IsCnDate", true}, {"RemindCount", -1}, {"RemindInterval", -5}, {"GTDType", 6}, {"GTDID", "{T1}"}, {"Title", "once"}});
+    old.Add(QStringLiteral("DayRemind"), {{"RemindID", "{R2}"}, {"StartHour", 9}, {"StartMinute", 5}, {"GtdType", 7}});
+    old.Add(QStringLiteral("WeekRemind"), {{"RemindID", "{R2}"}, {"Mon", true}, {"Friday", true}, {"BeginDT", Ole(2021, 1, 1)}, {"GtdType", 8}});
+    old.Add(QStringLiteral("MonthRemind"), {{"RemindID", "{R3}"}, {"StartDay", 15}});
+    old.Add(QStringLiteral("YearRemind"), {{"RemindID", "{R4}"}, {"StartMonth", 3}, {"StartDay", 8}});
+    Import(old);
+    const QString now = N(DateTimeToSeconds(Now));
+    EXPECT_EQ(R("R1", "RemindType"), "1");
+    EXPECT_EQ(R("R1", "Time_RemindDT"), now);
+    EXPECT_EQ(R("R1", "Time_RemindDTLunar"), "1");
+    EXPECT_EQ(R("R1", "RemindHour"), "10");
+    EXPECT_EQ(R("R1", "RemindMinute"), "30");
+    EXPECT_EQ(R("R1", "RemindCount"), "-1");
+    EXPECT_EQ(R("R1", "RemindInterval"), "-5");
+    EXPECT_EQ(R("R1", "ForeignID"), "T1");
+    EXPECT_EQ(R("R1", "ForeignType"), "2");
+    EXPECT_EQ(R("R1", "IsForm"), "1");
+    EXPECT_EQ(R("R2", "RemindType"), "3");
+    EXPECT_EQ(R("R2", "Week_Monday"), "1");
+    EXPECT_EQ(R("R2", "Week_Friday"), "1");
+    EXPECT_EQ(R("R2", "Week_Sunday"), "0");
+    EXPECT_EQ(R("R2", "RemindStartDate"), N(Secs(2021, 1, 1)));
+    EXPECT_EQ(R("R2", "RemindEndDate"), "<null>");
+    EXPECT_EQ(R("R2", "ForeignType"), "0");
+    EXPECT_EQ(R("R3", "Month_Day"), "15");
+    EXPECT_EQ(R("R3", "Month_MonthCirType"), "0");
+    EXPECT_EQ(R("R3", "ForeignType"), "1");
+    EXPECT_EQ(R("R4", "Year_Month"), "3");
+    EXPECT_EQ(R("R4", "Year_Day"), "8");
+    EXPECT_EQ(R("R4", "CreateDT"), now);
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 4);
+}
+
+TEST_F(AccessImport, ReimportUpdatesByKeyAndKeepsUnnamedColumns)
+{
+    TOldGtd old;
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P}"}, {"LevelIndex", "00000001"}, {"OrderIndex", 3}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{A}"}, {"ProjectID", "{P}"}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{B}"}, {"ProjectID", "{P}"}});
+    old.Add(QStringLiteral("TimeRemind"), {{"RemindID", "{R}"}, {"StartDate", Ole(2022, 1, 1)}});
+    Import(old);
+    EXPECT_EQ(T("A", "OrderIndex"), "1");
+    EXPECT_EQ(T("B", "OrderIndex"), "2");
+    const QString created = R("R", "CreateDT");
+    Task().SQLExce(QStringLiteral("UPDATE Task SET EstimatedTime = 77, RemindID = 'user' WHERE TaskID = 'A'"));
+    Task().SQLExce(QStringLiteral("UPDATE Remind SET RemindHour = 5 WHERE RemindID = 'R'"));
+    const qint64 tasks = Count(QStringLiteral("Task"));
+    FClock.Set(Now.addSecs(3600));
+    Import(old);
+    EXPECT_EQ(Count(QStringLiteral("Task")), tasks);
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 1);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 3);
+    EXPECT_EQ(T("A", "OrderIndex"), "3");
+    EXPECT_EQ(T("B", "OrderIndex"), "4");
+    EXPECT_EQ(T("P", "OrderIndex"), "3");
+    EXPECT_EQ(T("A", "EstimatedTime"), "77");
+    EXPECT_EQ(T("A", "RemindID"), "user");
+    EXPECT_EQ(R("R", "RemindHour"), "5");
+    EXPECT_EQ(R("R", "CreateDT"), created);
+    EXPECT_EQ(R("R", "UpdateDT"), N(DateTimeToSeconds(Now.addSecs(3600))));
+}
+
+TEST_F(AccessImport, ProgressSequenceAndGates)
+{
+    TOldGtd old;
+    for (int i = 0; i < 3; ++i)
+        old.Add(QStringLiteral("Task"), {{"TaskID", QStringLiteral("{T%1}").arg(i)}});
+    std::vector<int> total;
+    std::vector<int> sub;
+    Import(old, true, &total, &sub);
+    std::vector<int> expected;
+    for (int p = 5; p <= 20; ++p)
+        expected.push_back(p * 5);
+    EXPECT_EQ(total, expected);
+    EXPECT_EQ(sub, (std::vector<int>{33, 66, 100}));
+
+    TOldGtd other;
+    other.Add(QStringLiteral("Task"), {{"TaskID", "{OFF}"}});
+    other.Add(QStringLiteral("TimeRemind"), {{"RemindID", "{OFF}"}});
+    Import(other, false);
+    EXPECT_EQ(T("OFF", "Subject"), "<none>");
+    EXPECT_EQ(R("OFF", "Subject"), "<none>");
+}
+
+TEST_F(AccessImport, FailureAtRemindersChangesNothing)
+{
+    TOldGtd old;
+    old.Add(QStringLiteral("Project"), {{"ProjectID", "{P}"}, {"LevelIndex", "00000001"}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T}"}});
+    old.Add(QStringLiteral("TimeRemind"), {{"RemindID", "{R}"}});
+    Task().SQLExce(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Remind BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const qint64 before = Count(QStringLiteral("Task"));
+    EXPECT_ANY_THROW(Import(old));
+    Task().SQLExce(QStringLiteral("DROP TRIGGER refuse"));
+    EXPECT_EQ(Count(QStringLiteral("Task")), before);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 0);
+    EXPECT_FALSE(TDMAccess::Running());
+    EXPECT_EQ(FReloads, 0);
+    Import(old);
+    EXPECT_EQ(Count(QStringLiteral("Task")), before + 2);
+    // The views reloaded once, after the rows were in.
+    EXPECT_EQ(FReloads, 1);
+    EXPECT_EQ(FTasksAtReload, before + 2);
+}
+
+// The import in a child killed at a random statement of the account's
+// task database: after a restart the account holds either none of the
+// import or all of it, and a second run completes it.
+TEST_F(AccessImport, KilledImportIsAllOrNothing)
+{
+    TOldGtd old;
+    for (int i = 0; i < 20; ++i) {
+        old.Add(QStringLiteral("Project"), {{"ProjectID", QStringLiteral("{P%1}").arg(i)}, {"LevelIndex", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0'))}});
+        old.Add(QStringLiteral("Task"), {{"TaskID", QStringLiteral("{T%1}").arg(i)}, {"ProjectID", QStringLiteral("{P%1}").arg(i)}, {"Summary", "s"}});
+        old.Add(QStringLiteral("TimeRemind"), {{"RemindID", QStringLiteral("{R%1}").arg(i)}});
+    }
+    const qint64 tasksBefore = Count(QStringLiteral("Task"));
+    std::mt19937 random(53);
+    int emptyOutcomes = 0;
+    int fullOutcomes = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int killAt = std::uniform_int_distribution<int>(1, 400)(random);
+        SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            struct TCounter {
+                int Count = 0;
+                int KillAt = 0;
+            } counter{0, killAt};
+            sqlite3_trace_v2(
+                Task().SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* c, void*, void*) {
+                    auto* k = static_cast<TCounter*>(c);
+                    if (++k->Count == k->KillAt)
+                        ::raise(SIGKILL);
+                    return 0;
+                },
+                &counter);
+            int code = 0;
+            try {
+                Import(old);
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        // Restart: the account opened again.
+        FCenter->DisconnectAccount(false);
+        FCenter->ReopenAccount(false);
+        const qint64 imported = Count(QStringLiteral("Task")) - tasksBefore;
+        const qint64 reminders = Count(QStringLiteral("Remind"), QStringLiteral("RemindID LIKE 'R%'"));
+        const qint64 summaries = Count(QStringLiteral("TaskSummary"));
+        if (imported == 0) {
+            EXPECT_EQ(reminders, 0);
+            EXPECT_EQ(summaries, 0);
+            ++emptyOutcomes;
+        } else {
+            EXPECT_EQ(imported, 40);
+            EXPECT_EQ(reminders, 20);
+            EXPECT_EQ(summaries, 40);
+            ++fullOutcomes;
+            // Back to the old data for the next round.
+            Task().SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID LIKE 'P%' OR TaskID LIKE 'T%'"));
+            Task().SQLExce(QStringLiteral("DELETE FROM TaskSummary"));
+            Task().SQLExce(QStringLiteral("DELETE FROM Remind WHERE RemindID LIKE 'R%'"));
+        }
+    }
+    EXPECT_GT(emptyOutcomes, 0);
+    Import(old);
+    EXPECT_EQ(Count(QStringLiteral("Task")) - tasksBefore, 40);
+}
+
+// End to end through the reader process: old files of the earlier schema,
+// as a folder and as a backup archive with a GBK-named attachment folder.
+TEST_F(AccessImport, EndToEndFromFolderAndArchive)
+{
+    TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
+    const QString folder = FHome.filePath(QStringLiteral("old/"));
+    QDir().mkpath(folder + QStringLiteral("文件/sub"));
+    for (const char* file : {"GTD.mdb", "Knowledge.mdb", "Attach.mdb"})
+        OldSchema::WriteFile(folder + QLatin1String(file), QLatin1String(file), false, 3);
+    auto write = [](const QString& AFile, const QByteArray& AData) {
+        QFile f(AFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(AData);
+    };
+    write(folder + QStringLiteral("文件/a.txt"), "a");
+    write(folder + QStringLiteral("文件/sub/b.txt"), "b");
+    const qint64 before = Count(QStringLiteral("Task"));
+    std::vector<int> total;
+    {
+        TDMAccess access;
+        access.SetOnTotalProgress([&total](int p) { total.push_back(p); });
+        access.LoadAccess(false, folder + QStringLiteral("GTD.mdb"), true, true, true, true);
+    }
+    EXPECT_EQ(total.size(), 20u);
+    EXPECT_EQ(total.back(), 100);
+    // Every project; of the other tables the rows the old program had not
+    // deleted (the written rows 0 and 2 are deleted).
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("GTDType = 2")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Task")) - before, 3 + 5);
+    EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 3 + 1 + 1);
+    // The five reminder tables share their keys: the yearly kind wins.
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Remind"), QStringLiteral("RemindType = 5")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("ClientModify = 1 AND TaskID LIKE '%-0000000%'")), 8);
+    const QString attachments = FCenter->GetDMSQLiteAttachment(false)->AttachmentFilePath();
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("sub/b.txt"))));
+
+    // The same files in an archive: a second import adds no row.
+    TZipMaker zip;
+    zip.Add("BackOption.ini", "[BackOption]\r\nFlag={22E55988-FD60-4DDF-923E-EEF4BB612CD2}\r\n");
+    for (const char* file : {"GTD.mdb", "Knowledge.mdb", "Attach.mdb"}) {
+        QFile f(folder + QLatin1String(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        zip.Add(file, f.readAll());
+    }
+    zip.Add("\xCE\xC4\xBC\xFE\\c.txt", "c"); // "文件\c.txt" in GBK
+    const QString archive = FHome.filePath(QStringLiteral("backup.zip"));
+    ASSERT_TRUE(zip.Write(archive));
+    const qint64 after = Count(QStringLiteral("Task"));
+    {
+        TDMAccess access;
+        access.LoadAccess(false, archive, true, true, true, true);
+    }
+    EXPECT_EQ(Count(QStringLiteral("Task")), after);
+    EXPECT_EQ(Count(QStringLiteral("Remind")), 3);
+    EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("c.txt"))));
+}
