@@ -107,7 +107,8 @@ protected:
     void SyncOk(TSyncFolder& f, QByteArray* out = nullptr)
     {
         QByteArray err, o;
-        ASSERT_EQ(f.Sync({}, &o, &err), 0) << err.toStdString() << o.toStdString();
+        ASSERT_EQ(f.Sync({}, &o, &err), 0) << err.toStdString() << o.toStdString() << "\nserver:\n"
+                                           << FServer->Log().right(4000).toStdString();
         if (out)
             *out = o;
     }
