@@ -7,6 +7,8 @@
 
 #include "core/ClientDataChange.h"
 #include "core/CloudSyncState.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QDirIterator>
@@ -180,7 +182,8 @@ TEST_F(TSyncServerTest, ASilentRunWithNothingListeningFailsAndLeavesTheMark)
     s.Server.Port = FServer->Port() + 1 == port ? port + 1 : FServer->Port() + 1; // nobody listens there
     const TCloudSyncResult r = RunIn(a, s);
     EXPECT_FALSE(r.Completed);
-    EXPECT_TRUE(r.Error.startsWith("Connect server failed: ")) << r.Error.toStdString();
+    const QString failed = LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed).section("%s", 0, 0);
+    EXPECT_TRUE(r.Error.startsWith(failed)) << r.Error.toStdString();
     EXPECT_FALSE(r.ClearsClientDataChange());
 }
 
