@@ -217,7 +217,13 @@ TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEdi
     resize(800, 600);
 }
 
-TFmTaskEdit::~TFmTaskEdit() = default;
+TFmTaskEdit::~TFmTaskEdit()
+{
+    // A contacts page that is a QObject belongs to its parent widget; any
+    // other page object is the window's.
+    if (FFamTaskContact && !dynamic_cast<QObject*>(FFamTaskContact))
+        delete FFamTaskContact;
+}
 
 void TFmTaskEdit::BuildProperties()
 {

@@ -24,6 +24,8 @@ public:
     virtual void SetOnChange(std::function<void()> AOnChange) = 0;
 };
 
+// The editor window deletes a page that is not a QObject when it goes; a
+// page that is a QObject belongs to its Qt parent.
 using TTaskContactPageFactory = std::function<ITaskContactPage*(QWidget* AParent)>;
 // Empty: the placeholder.
 void SetTaskContactPageFactory(TTaskContactPageFactory AFactory);
