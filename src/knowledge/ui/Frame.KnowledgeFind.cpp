@@ -37,6 +37,9 @@ TFamKnowledgeFind::~TFamKnowledgeFind()
     FDelegate->Detach();
     delete tvKnowledge;
     tvKnowledge = nullptr;
+    // The model reads the cache: it goes before the cache does.
+    delete FModel;
+    FModel = nullptr;
 }
 
 void TFamKnowledgeFind::GenerateTreeView(const QString& AText)
