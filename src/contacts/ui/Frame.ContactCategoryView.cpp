@@ -4,6 +4,7 @@
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/store/DragContactCategoryList.h"
 #include "contacts/store/FormMgr.ContactCategoryEdit.h"
+#include "contacts/store/TreeFind.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/TextTools.h"
@@ -18,6 +19,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -284,6 +286,10 @@ QTreeWidgetItem* TFamContactCategory::AddRoot(bool cloudAccount)
     node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled);
     if (const TDMIcon* icons = DMIcon())
         node->setIcon(0, icons->imgProject.Icon(cloudAccount ? piCloudRoot : piLocalRoot));
+    if (FCheckable) {
+        node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
+        node->setCheckState(0, Qt::Unchecked);
+    }
     tvContactCategory->addTopLevelItem(node);
     return node;
 }
@@ -369,6 +375,11 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
             if (item->icon(0).isNull())
                 if (const TDMIcon* icons = DMIcon())
                     item->setIcon(0, icons->imgProject.Icon(piFolder));
+            if (FCheckable) {
+                item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+                if (item->data(0, Qt::CheckStateRole).isNull())
+                    item->setCheckState(0, Qt::Unchecked);
+            }
             childrenOf[parentKey.isEmpty() ? (cloud ? QStringLiteral("#1") : QStringLiteral("#0")) : parentKey]
                 .push_back(int(rows.size()));
             rows.push_back({key, parentKey, cloud});
@@ -701,6 +712,17 @@ void TFamContactCategory::brbRefreshClick()
     if (!FDataMgrContactCategory)
         return;
     TWaitCursor wait;
+    if (FSharedSource && FOnlyAccount) {
+        // A private copy: the host's one account again, ticks and
+        // selection of keys that still exist kept.
+        TParkHandlers park(*this);
+        FSharedSource->Load();
+        FDataMgrContactCategory->MemData()->Close();
+        FDataMgrContactCategory->Clone(*FSharedSource, *FOnlyAccount);
+        Reconcile(false);
+        FTag = FDataMgrContactCategory->ModifyToken();
+        return;
+    }
     {
         TParkHandlers park(*this);
         FDataMgrContactCategory->Load();
@@ -732,7 +754,7 @@ bool TFamContactCategory::CanDropNode(QTreeWidgetItem* ADragged, QTreeWidgetItem
 {
     const PContactCategoryData dragged = NodeData(ADragged);
     const PContactCategoryData target = NodeData(ATarget);
-    if (!dragged || !target || dragged->IsRoot() || dragged->CloudAccount != target->CloudAccount)
+    if (FCheckable || !dragged || !target || dragged->IsRoot() || dragged->CloudAccount != target->CloudAccount)
         return false;
     if (ADragged == ATarget || ADragged->parent() == ATarget)
         return false;
@@ -785,6 +807,79 @@ void TFamContactCategory::CurrentChanged()
         return;
     if (FFolderChange)
         FFolderChange();
+}
+
+// ------------------------------------------------------------------ choosers
+
+void TFamContactCategory::SetCheckable(bool value)
+{
+    FCheckable = value;
+}
+
+void TFamContactCategory::SetCheckState(bool ACloudAccount, const QStringList& AContactCategoryIDs)
+{
+    if (!FCheckable)
+        return;
+    TParkHandlers park(*this);
+    for (const QString& id : AContactCategoryIDs)
+        if (QTreeWidgetItem* node = FHashTreeNode.value(NodeKey(ACloudAccount, id)))
+            node->setCheckState(0, Qt::Checked);
+}
+
+void TFamContactCategory::GetCheckState(QStringList& AContactCategoryIDs, QStringList& AContactCategorySubjects) const
+{
+    if (!FCheckable)
+        return;
+    for (QTreeWidgetItem* node : NodesInOrder()) {
+        const PContactCategoryData data = NodeData(node);
+        if (data && !data->IsRoot() && node->checkState(0) == Qt::Checked) {
+            AContactCategoryIDs << data->ContactCategoryID;
+            AContactCategorySubjects << node->text(0);
+        }
+    }
+}
+
+bool TFamContactCategory::EndEdit()
+{
+    if (!Editing())
+        return false;
+    QWidget* editor = tvContactCategory->viewport()->findChild<QLineEdit*>();
+    QAbstractItemDelegate* delegate = tvContactCategory->itemDelegate();
+    if (!editor)
+        return false;
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void TFamContactCategory::FindText(const QString& AText)
+{
+    const QList<QTreeWidgetItem*> nodes = NodesInOrder();
+    if (nodes.isEmpty())
+        return;
+    QStringList captions;
+    captions.reserve(nodes.size());
+    for (QTreeWidgetItem* node : nodes)
+        captions << node->text(0);
+    const int found = TTreeFind::Find(
+        captions, int(nodes.indexOf(SelectedNode())), AText, [this](const QString& m) { InfoBox(m); },
+        [this](const QString& q) { return ComfirmBox(q, true); });
+    if (found < 0)
+        return;
+    QTreeWidgetItem* node = nodes[found];
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+        if (!up->isExpanded())
+            up->setExpanded(true);
+    SelectNode(node);
+}
+
+TFamContactCategoryCheckView::TFamContactCategoryCheckView(QWidget* AOwner) : TFamContactCategory(AOwner)
+{
+    SetCheckable(true);
+    tvContactCategory->setDragEnabled(false);
+    tvContactCategory->setAcceptDrops(false);
+    tvContactCategory->setDragDropMode(QAbstractItemView::NoDragDrop);
+    brbOptions->setVisible(false);
 }
 
 // ------------------------------------------------------------------ callbacks

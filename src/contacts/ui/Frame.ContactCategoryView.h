@@ -45,6 +45,10 @@ class QMenu;
 class TDataMgrContactCategory;
 class TFamContactCategory;
 
+// The tick-box tree of the multiple chooser: the category tree with a tick
+// box on every node, no drag and no Options command.
+class TFamContactCategoryCheckView;
+
 struct TContactCategoryHooks {
     // The contact options dialog, modal to owner.
     std::function<void(QWidget* owner)> ShowContactOptions;
@@ -155,6 +159,25 @@ public:
     void SyncDeleteContactCategory(bool cloudAccount, const QString& contactCategoryID,
                                    const QStringList& contactCategoryIDs) override;
 
+    // ---- choosers
+    // A tick box on every node (the check tree).
+    void SetCheckable(bool value);
+    bool Checkable() const { return FCheckable; }
+    // Ticks the nodes of the keys (keys without a node are skipped).
+    void SetCheckState(bool ACloudAccount, const QStringList& AContactCategoryIDs);
+    // The ticked categories in tree order (ticked roots left out).
+    void GetCheckState(QStringList& AContactCategoryIDs, QStringList& AContactCategorySubjects) const;
+    // The frame shows a private copy of one account of this shared model:
+    // Refresh reloads the shared model and copies the account again,
+    // keeping the ticks and the selection of keys that still exist.
+    void SetSharedSource(TDataMgrContactCategory* shared) { FSharedSource = shared; }
+    bool Editing() const { return tvContactCategory->Editing(); }
+    // Ends a caption edit, keeping (and storing) its text; false when none
+    // was open.
+    bool EndEdit();
+    // The find box: searches the captions after the selected node.
+    void FindText(const QString& AText);
+
     // How many times the tree was built from empty (tests).
     int BuildCount() const { return FBuildCount; }
     // The model's token the tree was last built for.
@@ -204,6 +227,14 @@ private:
     std::optional<bool> FOnlyAccount;
     qint32 FTag = -1;
     bool FBuilt = false;
+    bool FCheckable = false;
+    TDataMgrContactCategory* FSharedSource = nullptr;
     int FQuiet = 0;
     int FBuildCount = 0;
+};
+
+class TFamContactCategoryCheckView : public TFamContactCategory {
+    Q_OBJECT
+public:
+    explicit TFamContactCategoryCheckView(QWidget* AOwner = nullptr);
 };
