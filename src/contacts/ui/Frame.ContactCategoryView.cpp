@@ -34,9 +34,8 @@ TContactCategoryHooks& ContactCategoryHooks()
 
 bool TContactCategoryNode::operator<(const QTreeWidgetItem& other) const
 {
-    const auto* node = dynamic_cast<const TContactCategoryNode*>(&other);
-    if (!node)
-        return QTreeWidgetItem::operator<(other);
+    // Every node of the category tree is a TContactCategoryNode.
+    const auto* node = static_cast<const TContactCategoryNode*>(&other);
     if (Data.OrderIndex != node->Data.OrderIndex)
         return Data.OrderIndex < node->Data.OrderIndex;
     return Data.ContactCategoryID < node->Data.ContactCategoryID;
@@ -298,6 +297,11 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
 {
     TDataMgrContactCategory* model = FDataMgrContactCategory;
     TParkHandlers park(*this);
+    tvContactCategory->setUpdatesEnabled(false);
+    const struct TUpdates {
+        QWidget* Tree;
+        ~TUpdates() { Tree->setUpdatesEnabled(true); }
+    } updates{tvContactCategory};
     const QString selectedKey = [&] {
         const PContactCategoryData data = GetSelectedNodeData();
         return data ? NodeKey(data->CloudAccount, data->ContactCategoryID) : QString();
@@ -403,13 +407,13 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
         queue.emplace_back(QStringLiteral("#1"), FCloudAccountNode);
     if (FLocalAccountNode)
         queue.emplace_back(QStringLiteral("#0"), FLocalAccountNode);
-    QSet<QTreeWidgetItem*> moved;
     while (!queue.empty()) {
         const auto [parentKey, parentNode] = queue.front();
         queue.pop_front();
         const auto it = childrenOf.find(parentKey);
         if (it == childrenOf.end())
             continue;
+        QList<QTreeWidgetItem*> arriving;
         for (const int index : it->second) {
             QTreeWidgetItem* node = FHashTreeNode.value(rows[index].Key);
             if (node->parent() != parentNode) {
@@ -417,11 +421,12 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
                     old->removeChild(node);
                 else if (const int top = tvContactCategory->indexOfTopLevelItem(node); top >= 0)
                     tvContactCategory->takeTopLevelItem(top);
-                parentNode->addChild(node);
-                moved.insert(parentNode);
+                arriving << node;
             }
             queue.emplace_back(rows[index].Key, node);
         }
+        if (!arriving.isEmpty())
+            parentNode->addChildren(arriving);
     }
     // The gone nodes: only the topmost of each gone branch is deleted (it
     // takes the rest with it), decided before anything is freed.
@@ -435,7 +440,14 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
             topmost << node;
     }
     qDeleteAll(topmost);
-    tvContactCategory->sortItems(0, Qt::AscendingOrder);
+    if (fromEmpty) {
+        // Each parent received its children at once: sort each list only.
+        for (QTreeWidgetItem* node : NodesInOrder())
+            if (node->childCount() > 1)
+                node->sortChildren(0, Qt::AscendingOrder);
+    } else {
+        tvContactCategory->sortItems(0, Qt::AscendingOrder);
+    }
     for (QTreeWidgetItem* node : NodesInOrder()) {
         const PContactCategoryData data = NodeData(node);
         if (!data)
