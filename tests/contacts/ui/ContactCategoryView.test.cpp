@@ -349,3 +349,24 @@ TEST_F(ContactCategoryView, LiveTreeEqualsFreshTreeAfterRandomSteps)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ContactCategoryView, ChainOfTwentyThousandBuildsWithoutRecursion)
+{
+    Task(true).SQLExce(QStringLiteral(
+        "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < 19999) INSERT INTO ContactCategory "
+        "(ContactCategoryID, Subject, ParentID, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) SELECT "
+        "printf('C%05d', i), 'c' || i, CASE WHEN i = 0 THEN NULL ELSE printf('C%05d', i - 1) END, 1, 0, 1000, 1000, 0 "
+        "FROM N"));
+    Seed(true, QStringLiteral("SELF"), QStringLiteral("SELF"), 2, 0, QString(100000, QChar(0x202E)));
+    TFamContactCategory& frame = Open();
+    EXPECT_EQ(frame.NodesInOrder().size(), 20003);
+    int depth = 0;
+    for (QTreeWidgetItem* up = frame.NodeOf(true, QStringLiteral("C19999")); up; up = up->parent())
+        ++depth;
+    EXPECT_EQ(depth, 20001);
+    EXPECT_EQ(frame.NodeOf(true, QStringLiteral("SELF"))->parent(), frame.CloudAccountNode());
+}
+
+} // namespace
