@@ -111,9 +111,9 @@ void TFormMgrContactCategoryEdit::PostCache()
         FMemData->Post();
 }
 
-TContactCategoryData TFormMgrContactCategoryEdit::Data() const
+TContactCategoryRow TFormMgrContactCategoryEdit::Data() const
 {
-    TContactCategoryData data;
+    TContactCategoryRow data;
     data.EditFormState = FEditFormState;
     data.ContactCategoryID = FContactCategoryID->AsString();
     data.Subject = FSubject->AsString();

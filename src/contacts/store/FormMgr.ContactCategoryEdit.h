@@ -52,7 +52,7 @@ public:
     void PostCache();
 
     // The row as the table class writes it.
-    TContactCategoryData Data() const;
+    TContactCategoryRow Data() const;
     QString ContactCategoryID() const { return FContactCategoryID->AsString(); }
     bool CloudAccount() const { return FCloudAccount->AsBoolean(); }
 

@@ -33,7 +33,7 @@ TContactSelect ByValue(const QString& table, const QString& column, const QStrin
     s.Condition = LiveCondition + QStringLiteral(" AND T1.ContactID IN (SELECT ContactID FROM ") + table +
                   QStringLiteral(" WHERE ");
     if (IsBlankStr(value)) {
-        s.Condition += column + QStringLiteral(" IS NULL OR ") + column + QStringLiteral(" = '')");
+        s.Condition += QStringLiteral("TRIM(IFNULL(") + column + QStringLiteral(", '')) = '')");
     } else {
         s.Condition += column + QStringLiteral(" = :Value)");
         s.Params.insert(QStringLiteral("Value"), value);
@@ -175,6 +175,10 @@ TContactSelect TSQLiteContact::SelectByJobTitle(const QString& jobTitle)
 
 TContactSelect TSQLiteContact::SelectByStar(TStarType starType)
 {
+    if (starType < srStar1 || starType > srStar5)
+        return Where(LiveCondition + QStringLiteral(" AND T1.ContactID IN (SELECT ContactID FROM ContactMain WHERE "
+                                                    "Star IS NULL OR Star NOT IN (1, 2, 3, 4, 5))"),
+                     {});
     return Where(LiveCondition + QStringLiteral(" AND T1.ContactID IN (SELECT ContactID FROM ContactMain WHERE Star = :Star)"),
                  {{QStringLiteral("Star"), QVariant(qlonglong(starType))}});
 }
@@ -432,9 +436,14 @@ void TSQLiteContact::GetDistinctValueCounts(const QString& column, const QString
                                             QStringList& values)
 {
     CheckColumn(column, table);
-    TSQLiteBase::Stream(QStringLiteral("SELECT ") + column + QStringLiteral(", COUNT(*) AS Counter FROM ") + table +
-                            QStringLiteral(" WHERE ContactID IN ") + LiveContacts + QStringLiteral(" GROUP BY ") +
-                            column + QStringLiteral(" ORDER BY ") + column,
+    // A count is the size of the list its value loads (ByValue): NULL,
+    // empty and spaces-only values form the one blank group, and a contact
+    // counts once in a group.
+    const QString group = QStringLiteral("CASE WHEN TRIM(IFNULL(") + column + QStringLiteral(", '')) = '' THEN '' ELSE ") +
+                          column + QStringLiteral(" END");
+    TSQLiteBase::Stream(QStringLiteral("SELECT ") + group + QStringLiteral(" AS Value, COUNT(DISTINCT ContactID) AS Counter FROM ") +
+                            table + QStringLiteral(" WHERE ContactID IN ") + LiveContacts +
+                            QStringLiteral(" GROUP BY 1 ORDER BY 1"),
                         {}, [&](Platform::TSqlStatement& st) {
                             values << st.ColumnText(0);
                             counters << QString::number(st.ColumnInt64(1));
@@ -455,7 +464,15 @@ void TSQLiteContact::GetDistinctJobTitleCount(QStringList& values, QStringList& 
 }
 void TSQLiteContact::GetDistinctStarCount(QStringList& values, QStringList& counters)
 {
-    GetDistinctValueCounts(QStringLiteral("Star"), QStringLiteral("ContactMain"), counters, values);
+    // Star values other than 1 to 5 (NULL, 0, anything else) form the one
+    // "none" group, as SelectByStar(srNone) lists them.
+    TSQLiteBase::Stream(QStringLiteral("SELECT CASE WHEN Star IN (1, 2, 3, 4, 5) THEN CAST(Star AS INTEGER) ELSE 0 END, "
+                                       "COUNT(DISTINCT ContactID) FROM ContactMain WHERE ContactID IN ") +
+                            LiveContacts + QStringLiteral(" GROUP BY 1 ORDER BY 1"),
+                        {}, [&](Platform::TSqlStatement& st) {
+                            values << QString::number(st.ColumnInt64(0));
+                            counters << QString::number(st.ColumnInt64(1));
+                        });
 }
 
 void TSQLiteContact::GetDistinctAddressCount(QStringList& provinces, QStringList& cities, QStringList& counters)

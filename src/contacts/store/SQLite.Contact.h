@@ -98,6 +98,7 @@ public:
     static TContactSelect SelectByContactCategory(const QString& contactCategoryID);
     static TContactSelect SelectByCompany(const QString& company);
     static TContactSelect SelectByJobTitle(const QString& jobTitle);
+    // srNone (and any value outside 1 to 5): stars NULL or outside 1 to 5.
     static TContactSelect SelectByStar(TStarType starType);
     // Both blank: contacts without province and city in either address
     // (NULL or empty). Otherwise the home or the company province equals
@@ -167,9 +168,12 @@ public:
     void GetDistinctValues(const QString& column, const QString& table, QStringList& values);
 
     // -------------------------------------------------------------- counts
-    // Append each group of live contacts by the column, ascending (NULL
-    // first, as the empty text, then the empty text itself): the value to
-    // values, the number of contacts in the group to counters.
+    // Append each group of live contacts by the column, ascending: the value
+    // to values, the number of contacts in the group to counters. Each
+    // count is the number of contacts the value's loader lists: NULL, empty
+    // and spaces-only values are the one group "" (the blank loaders list
+    // them together); stars other than 1 to 5 (NULL, 0, any other value)
+    // are the one group "0" (SelectByStar(srNone) lists them).
     void GetDistinctTagCount(QStringList& values, QStringList& counters);
     void GetDistinctCompanyCount(QStringList& values, QStringList& counters);
     void GetDistinctJobTitleCount(QStringList& values, QStringList& counters);

@@ -153,7 +153,7 @@ int TSQLiteContactCategory::GetMaxOrderIndex(const QString& parentID)
 
 // ----------------------------------------------------------------- writes
 
-void TSQLiteContactCategory::WriteRow(const TContactCategoryData& data, const QVariant& updateDT, int clientModify)
+void TSQLiteContactCategory::WriteRow(const TContactCategoryRow& data, const QVariant& updateDT, int clientModify)
 {
     CheckKey(data.ContactCategoryID, FDMSQLite);
     const QVariantMap params{{QStringLiteral("ContactCategoryID"), data.ContactCategoryID},
@@ -171,12 +171,12 @@ void TSQLiteContactCategory::WriteRow(const TContactCategoryData& data, const QV
     transaction.Commit();
 }
 
-void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryData& data)
+void TSQLiteContactCategory::SaveContactCategoryEdit(const TContactCategoryRow& data)
 {
     PostSQLite(data);
 }
 
-void TSQLiteContactCategory::PostSQLite(const TContactCategoryData& data)
+void TSQLiteContactCategory::PostSQLite(const TContactCategoryRow& data)
 {
     WriteRow(data, GetNowSeconds(), 1);
     MarkClientDataChange();
@@ -184,7 +184,7 @@ void TSQLiteContactCategory::PostSQLite(const TContactCategoryData& data)
 
 void TSQLiteContactCategory::AssignedValue(const TSQLiteContactCategory& value)
 {
-    TContactCategoryData data;
+    TContactCategoryRow data;
     data.ContactCategoryID = value.FContactCategoryID->AsString();
     data.Subject = value.FSubject->AsString();
     data.ParentID = value.FParentID->AsString();

@@ -20,7 +20,7 @@
 #include <QStringList>
 
 // One category row as a caller writes it.
-struct TContactCategoryData {
+struct TContactCategoryRow {
     TEditFormState EditFormState = efsNew;
     QString ContactCategoryID;
     QString Subject;
@@ -53,10 +53,10 @@ public:
     // ------------------------------------------------------------- writes
     // Writes the row: efsNew inserts, efsEdit updates (inserts when the row
     // is gone). Stamped as a local change.
-    void SaveContactCategoryEdit(const TContactCategoryData& data);
+    void SaveContactCategoryEdit(const TContactCategoryRow& data);
     // The same write for a row read from this table (UpdateDT, ClientModify
     // stamped locally).
-    void PostSQLite(const TContactCategoryData& data);
+    void PostSQLite(const TContactCategoryRow& data);
     // The synchronisation copy of value's current row under its key:
     // UpdateDT now, ClientModify 0, the flag not raised.
     void AssignedValue(const TSQLiteContactCategory& value);
@@ -106,6 +106,6 @@ protected:
 
 private:
     void OpenWhere(const QString& condition, const QVariantMap& params = {});
-    void WriteRow(const TContactCategoryData& data, const QVariant& updateDT, int clientModify);
+    void WriteRow(const TContactCategoryRow& data, const QVariant& updateDT, int clientModify);
     QStringList Keys(const QString& sql, const QVariantMap& params);
 };

@@ -267,7 +267,7 @@ TEST_F(ContactCategoryTables, RecycleBinAndOrderEdgeCases)
 TEST_F(ContactCategoryTables, SaveStoresRootAsNullAndSyncCopyIsClean)
 {
     TSQLiteContactCategory table(&Db);
-    TContactCategoryData data;
+    TContactCategoryRow data;
     data.ContactCategoryID = QStringLiteral("A");
     data.Subject = QStringLiteral("O'Neil; DROP TABLE ContactCategory;--");
     data.ParentID = LocalRootID.toLower();

@@ -148,11 +148,11 @@ TEST_F(ContactQuery, PickListsAndCountsCountContacts)
     };
     const TCase cases[] = {
         {"tag", [&](QStringList& v, QStringList& c) { contact.GetDistinctTagCount(v, c); },
-         {"", "", "VIP", "vip"}, {"1", "1", "1", "1"}},
+         {"", "VIP", "vip"}, {"2", "1", "1"}},
         {"company", [&](QStringList& v, QStringList& c) { contact.GetDistinctCompanyCount(v, c); },
-         {"", "", "Acme", "O'Neil & Co"}, {"2", "1", "1", "1"}},
+         {"", "Acme", "O'Neil & Co"}, {"3", "1", "1"}},
         {"star", [&](QStringList& v, QStringList& c) { contact.GetDistinctStarCount(v, c); },
-         {"", "0", "3", "5"}, {"1", "1", "2", "1"}},
+         {"0", "3", "5"}, {"2", "2", "1"}},
         {"job title", [&](QStringList& v, QStringList& c) { contact.GetDistinctJobTitleCount(v, c); },
          {""}, {"5"}},
     };

@@ -1,0 +1,117 @@
+// Pictures of the contact filter panes and the category choosers, for
+// review. Runs only when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
+// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+#include "ContactModelFixture.h"
+
+#include "contacts/store/DataMgr.ContactCategory.h"
+#include "contacts/ui/Form.SelectContactCategory.h"
+#include "contacts/ui/Form.SelectSingleContactCategory.h"
+#include "contacts/ui/Frame.ContactCategoryView.h"
+#include "contacts/ui/Frame.ContactConnectListCategory.h"
+#include "contacts/ui/Frame.ContactValueCategory.h"
+#include "core/texts/TextGroups.h"
+#include "forms/MessageBoxes.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace ContactModelFixture;
+
+namespace {
+
+class ContactTreeScreens : public TContactModelTest {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        hooks.Factories[dmContactCategory] = &TDataMgrContactCategory::Factory;
+    }
+    void SetUp() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+        TContactModelTest::SetUp();
+        SetChineseTexts();
+        const auto category = [this](bool cloud, const char* key, const QVariant& parent, int order,
+                                     const QString& subject) {
+            SeedRow(QStringLiteral("ContactCategory"),
+                    {{QStringLiteral("ContactCategoryID"), QString::fromLatin1(key)},
+                     {QStringLiteral("Subject"), subject},
+                     {QStringLiteral("ParentID"), parent},
+                     {QStringLiteral("OrderIndex"), order},
+                     {QStringLiteral("DeleteFlag"), 0},
+                     {QStringLiteral("CreateDT"), OldStamp},
+                     {QStringLiteral("UpdateDT"), OldStamp},
+                     {QStringLiteral("ClientModify"), 0}},
+                    cloud);
+        };
+        category(true, "A", QVariant(), 1, QStringLiteral("客户"));
+        category(true, "A1", QStringLiteral("A"), 1, QStringLiteral("重点客户"));
+        category(true, "A11", QStringLiteral("A1"), 1, QStringLiteral("华南区"));
+        category(true, "A111", QStringLiteral("A11"), 1, QStringLiteral("广州分公司的采购部门联系人"));
+        category(true, "B", QVariant(), 2, QStringLiteral("朋友"));
+        category(true, "C", QVariant(), 3, QStringLiteral("同学"));
+        category(false, "L", QVariant(), 1, QStringLiteral("本地家人"));
+        SeedContact(QStringLiteral("张三"), {{QStringLiteral("Tag"), QStringLiteral("VIP")},
+                                            {QStringLiteral("Company"), QStringLiteral("广州某某科技有限公司")},
+                                            {QStringLiteral("JobTitle"), QStringLiteral("经理")},
+                                            {QStringLiteral("HomeProvince"), QStringLiteral("广东省")},
+                                            {QStringLiteral("HomeCity"), QStringLiteral("广州市")}});
+        SeedContact(QStringLiteral("李四"), {{QStringLiteral("Star"), 5}});
+        Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
+        Categories = std::make_unique<TDataMgrContactCategory>();
+        Categories->Load();
+    }
+    void Save(QWidget* widget, const char* file)
+    {
+        widget->resize(320, 480);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(widget, QLatin1String(file)));
+    }
+    std::unique_ptr<TDataMgrContactCategory> Categories;
+};
+
+TEST_F(ContactTreeScreens, PanesAndChoosers)
+{
+    TFamContactCategory tree;
+    tree.SetDataMgrContactCategory(Categories.get());
+    tree.GenerateTreeView();
+    tree.tvContactCategory->expandAll();
+    tree.tvContactCategory->setCurrentItem(tree.NodeOf(true, QStringLiteral("A111")));
+    Save(&tree, "contact-category-tree.png");
+
+    TFamContactTagCategory tags;
+    tags.GenerateTreeView();
+    Save(&tags, "contact-tag-tree.png");
+    TFamContactCompanyCategory companies;
+    companies.GenerateTreeView();
+    Save(&companies, "contact-company-tree.png");
+    TFamContactStarCategory stars;
+    stars.GenerateTreeView();
+    Save(&stars, "contact-star-tree.png");
+    TFamContactAddressCategory addresses;
+    addresses.GenerateTreeView();
+    Save(&addresses, "contact-address-tree.png");
+    TFamContactConnectListCategory records;
+    records.GenerateTreeView();
+    Save(&records, "contact-record-tree.png");
+
+    TScopedMessageBoxes boxes;
+    TFmSelectContactCategory multiple;
+    multiple.Prepare({QStringLiteral("B")}, true);
+    multiple.btnFind->setText(QStringLiteral("kh"));
+    multiple.Find();
+    EXPECT_TRUE(boxes.Boxes.Asked.isEmpty()) << boxes.Boxes.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&multiple, QStringLiteral("contact-category-chooser.png")));
+    multiple.hide();
+
+    TFmSelectSingleContactCategory single;
+    single.Prepare(true, QStringLiteral("A1"));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&single, QStringLiteral("contact-category-single-chooser.png")));
+    single.hide();
+}
+
+} // namespace
