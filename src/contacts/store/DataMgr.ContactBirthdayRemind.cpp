@@ -50,49 +50,50 @@ void TDataMgrContactBirthdayRemind::LoadContactBirthday()
     for (bool cloudAccount : {true, false}) {
         if (AccountHidden(center, cloudAccount))
             continue;
+        // Streamed: only a due contact's texts are read.
         TSQLiteContactMain main(center->GetDMSQLite(cloudAccount));
-        main.LoadContactMain();
-        const TSQLiteFieldPtr birthday = main.Field(QStringLiteral("Birthday"));
-        const TSQLiteFieldPtr lunar = main.Field(QStringLiteral("BirthdayLunar"));
-        const TSQLiteFieldPtr remind = main.Field(QStringLiteral("BirthdayRemind"));
-        const TSQLiteFieldPtr preDays = main.Field(QStringLiteral("PreDaysBirthdayRemind"));
-        const TSQLiteFieldPtr firstName = main.Field(QStringLiteral("FirstName"));
-        const TSQLiteFieldPtr lastName = main.Field(QStringLiteral("LastName"));
-        const TSQLiteFieldPtr fullName = main.Field(QStringLiteral("FullName"));
-        const TSQLiteFieldPtr company = main.Field(QStringLiteral("Company"));
-        const TSQLiteFieldPtr department = main.Field(QStringLiteral("Department"));
-        const TSQLiteFieldPtr jobTitle = main.Field(QStringLiteral("JobTitle"));
-        const TSQLiteFieldPtr displayName = main.Field(QStringLiteral("DisplayName"));
-        const TSQLiteFieldPtr star = main.Field(QStringLiteral("Star"));
-        const TSQLiteFieldPtr deleteFlag = main.Field(QStringLiteral("DeleteFlag"));
-        TSQLiteQuery& query = main.Query();
-        for (query.First(); !query.Eof(); query.Next()) {
-            if (birthday->IsNull())
-                continue;
-            const QDateTime date = StoredSecondsToDateTime(birthday->Value());
-            if (!plan.Due(date.date(), lunar->AsBoolean(), remind->AsBoolean(), preDays->AsLargeInt()))
-                continue;
+        const auto column = [&main](const char* name) { return main.ColumnIndex(QLatin1String(name)); };
+        const int contactID = column("ContactID"), firstName = column("FirstName"), lastName = column("LastName"),
+                  fullName = column("FullName"), company = column("Company"), department = column("Department"),
+                  jobTitle = column("JobTitle"), displayName = column("DisplayName"), star = column("Star"),
+                  birthday = column("Birthday"), lunar = column("BirthdayLunar"), remind = column("BirthdayRemind"),
+                  preDays = column("PreDaysBirthdayRemind"), deleteFlag = column("DeleteFlag"),
+                  createDT = column("CreateDT"), updateDT = column("UpdateDT");
+        const auto text = [](const Platform::TSqlStatement& st, int i) {
+            return st.ColumnIsNull(i) ? QString() : st.ColumnText(i);
+        };
+        const auto stamp = [](const Platform::TSqlStatement& st, int i) {
+            return st.ColumnIsNull(i) ? QDateTime() : StoredSecondsToDateTimeAfterEpoch(st.ColumnInt64(i));
+        };
+        main.LoadContactMain([&](const Platform::TSqlStatement& st) {
+            if (st.ColumnIsNull(birthday))
+                return;
+            const QDateTime date = StoredSecondsToDateTime(st.ColumnInt64(birthday));
+            const bool isLunar = st.ColumnInt64(lunar) != 0, isRemind = st.ColumnInt64(remind) != 0;
+            const qint64 days = st.ColumnInt64(preDays);
+            if (!plan.Due(date.date(), isLunar, isRemind, days))
+                return;
             TContactBirthdayRow row;
-            row.ContactID = main.FContactID->AsString();
-            row.FirstName = firstName->AsString();
-            row.LastName = lastName->AsString();
-            row.FullName = fullName->AsString();
-            row.Company = company->AsString();
-            row.Department = department->AsString();
-            row.JobTitle = jobTitle->AsString();
-            row.DisplayName = displayName->AsString();
-            row.Star = star->AsLargeInt();
+            row.ContactID = text(st, contactID);
+            row.FirstName = text(st, firstName);
+            row.LastName = text(st, lastName);
+            row.FullName = text(st, fullName);
+            row.Company = text(st, company);
+            row.Department = text(st, department);
+            row.JobTitle = text(st, jobTitle);
+            row.DisplayName = text(st, displayName);
+            row.Star = st.ColumnInt64(star);
             row.Birthday = date;
-            row.BirthdayLunar = lunar->AsBoolean();
-            row.BirthdayRemind = remind->AsBoolean();
-            row.PreDaysBirthdayRemind = preDays->AsLargeInt();
-            row.DeleteFlag = deleteFlag->AsLargeInt();
-            row.CreateDT = StoredSecondsToDateTimeAfterEpoch(main.FCreateDT->Value());
-            row.UpdateDT = StoredSecondsToDateTimeAfterEpoch(main.FUpdateDT->Value());
+            row.BirthdayLunar = isLunar;
+            row.BirthdayRemind = isRemind;
+            row.PreDaysBirthdayRemind = days;
+            row.DeleteFlag = st.ColumnInt64(deleteFlag);
+            row.CreateDT = stamp(st, createDT);
+            row.UpdateDT = stamp(st, updateDT);
             row.CloudAccount = cloudAccount;
             row.HavedRemind = FShownToday.contains(GetHashKey(cloudAccount, row.ContactID));
             rows.push_back(std::move(row));
-        }
+        });
     }
     FRows.clear();
     FIndex.clear();
