@@ -1,6 +1,7 @@
 // The program daymark: registers what each subsystem adds to the data centre
 // and the main window, then runs the main block (forms/ProgramMain.h).
 #include "contacts/store/ContactStoreRegistration.h"
+#include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "core/DataMgr.Center.h"
@@ -82,6 +83,10 @@ void RegisterSubsystems()
     LoadStepRegistry().Register(lspLoadPreRemind, QStringLiteral("LoadPreRemind"), [] {
         DataMgrCenter()->DataMgr<TDataMgrPreRemindMinute>(dmPreRemindMinute)->LoadTask();
     });
+    // The day's birthdays, right after the pre-start reminders.
+    LoadStepRegistry().Register(lspLoadContactBirthday, QStringLiteral("LoadContactBirthday"), [] {
+        DataMgrCenter()->DataMgr<TDataMgrContactBirthdayRemind>(dmContactBirthdayRemind)->LoadContactBirthday();
+    });
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
         hooks.RunRemindEngine = [&center] { center.DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind(); };
         hooks.GenerateRecurring = [](bool cloudAccount) { GenerateInboxCirculate(cloudAccount); };
@@ -90,11 +95,10 @@ void RegisterSubsystems()
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter& center) {
         hooks.MoveDayViews = [&center] { TDataMgrDay::MoveToToday(center); };
     });
-    // The reminder module: its timers ask the engine and the pre-start list
-    // once a minute and show the pop-ups. Birthdays come with the contact
-    // store; until then the day has none. The editors its links open are
-    // hooked in by the steps that build them.
-    RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray&, QStringList&, QStringList&, QStringList&) {};
+    // The reminder module: its timers ask the engine, the pre-start list
+    // and the day's birthdays (answered by the contact store) once a minute
+    // and show the pop-ups. The editors its links open are hooked in by the
+    // steps that build them.
     ProgramHooks().Modules.push_back(
         [](TFmDaymarkMain& mainForm) -> std::unique_ptr<QObject> { return std::make_unique<TDMRemind>(mainForm); });
     // The reminder editor and workspace, and the one opener of records

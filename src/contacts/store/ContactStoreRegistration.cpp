@@ -1,6 +1,8 @@
 #include "contacts/store/ContactStoreRegistration.h"
 
+#include "contacts/store/ContactOptions.h"
 #include "contacts/store/DataMgr.Contact.h"
+#include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/store/DataMgr.ContactTask.h"
@@ -8,6 +10,7 @@
 #include "contacts/store/SQLite.ContactCategory.h"
 #include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
+#include "tasks/store/Remind.ModuleLogic.h"
 
 void RegisterContactStore()
 {
@@ -24,15 +27,35 @@ void RegisterContactStore()
     DataMgrCenterHooks().CorrectContactCategoryOrderIndex = [](TDMSQLite& taskDatabase) {
         TSQLiteContactCategory(&taskDatabase).CorrectOrderIndex();
     };
+    // The contact options of both accounts, while the databases are
+    // connected; their tag list is the contact-tag pick list.
+    DataMgrCenterHooks().ConnectContactOptions = [](TDataMgrCenter& center) {
+        ConnectContactOptions(center.LocalConfig());
+    };
+    DataMgrCenterHooks().DisconnectContactOptions = [] { DisconnectContactOptions(); };
+    DataMgrCenterHooks().ContactTags = []() -> const QStringList* {
+        return gContactOptions ? &gContactOptions->OptionsTags : nullptr;
+    };
     TDataMgrCenter::RegisterManagerFactory(dmContactCategory, &TDataMgrContactCategory::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmContactCategoryTree, &TDataMgrContactCategoryTree::Factory);
-    // After a restore the shared category model reads its rows again and
-    // the shared contact list runs its last load again, so that no row of
-    // the replaced files is shown or written back (the category tree
-    // rebuilds itself on the new token).
     TDataMgrCenter::RegisterManagerFactory(dmContact, &TDataMgrContact::Factory);
     DataMgrCenterHooks().ContactTaskFactory = &TDataMgrContactTask::Factory;
+    // The day's birthdays for the reminder module's silent pop-ups.
+    TDataMgrCenter::RegisterManagerFactory(dmContactBirthdayRemind, &TDataMgrContactBirthdayRemind::Factory);
+    RemindModuleHooks().GetShowBirthdayRemind = [](TBooleanDynArray& dynAccount, QStringList& contactIDs,
+                                                   QStringList& subjects, QStringList& remarks) {
+        if (TDataMgrCenter* center = DataMgrCenter())
+            if (auto* birthdays = center->DataMgr<TDataMgrContactBirthdayRemind>(dmContactBirthdayRemind))
+                birthdays->GetShowBirthdayRemind(dynAccount, contactIDs, subjects, remarks);
+    };
+    // After a restore the birthdays are read again (nothing handed out that
+    // day is handed out twice), the shared category model reads its rows
+    // again and the shared contact list runs its last load again, so that
+    // no row of the replaced files is shown or written back (the category
+    // tree rebuilds itself on the new token).
     TDataMgrCenter::RegisterReload([](TDataMgrCenter& center) {
+        if (auto* birthdays = center.DataMgr<TDataMgrContactBirthdayRemind>(dmContactBirthdayRemind))
+            birthdays->Reload();
         if (auto* categories = center.DataMgr<TDataMgrContactCategory>(dmContactCategory);
             categories && categories->Loaded())
             categories->Load();

@@ -1,29 +1,18 @@
 #include "contacts/store/SQLite.ContactImage.h"
 
 #include "core/ClientDataChange.h"
+#include "core/ReadRegularFile.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const char* const Columns[] = {"ContactID", "ImageFileName", "ImageFileBlob", "CreateDT", "UpdateDT", "ClientModify"};
 const QString ArgumentList = QStringLiteral("ContactImageArgumentKeys");
-
-[[noreturn]] void Fail(const QString& path, const QString& why)
-{
-    throw std::runtime_error(QStringLiteral("Cannot read the photo \"%1\": %2").arg(path, why).toStdString());
-}
 
 void CheckKey(const QString& contactID, const TDMSQLite* db)
 {
@@ -31,16 +20,6 @@ void CheckKey(const QString& contactID, const TDMSQLite* db)
         throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A contact photo needs a contact key (database \"%1\")")
                                                          .arg(db->DataBaseFileName()));
 }
-
-// Closes a descriptor when left.
-struct TFd {
-    int Fd;
-    ~TFd()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
 
 } // namespace
 
@@ -75,38 +54,10 @@ void TSQLiteContactImage::BindFields()
 
 QByteArray TSQLiteContactImage::ReadImageFile(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (path.isEmpty() || ::stat(name.constData(), &st) != 0)
-        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        Fail(path, QStringLiteral("not a regular file"));
-    if (st.st_size > MaxImageSize)
-        Fail(path, QStringLiteral("larger than %1 bytes").arg(MaxImageSize));
-    // O_NONBLOCK: should the path have been replaced by a FIFO since the
-    // check, the open does not wait for a writer.
-    TFd fd{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (fd.Fd < 0)
-        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    if (::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxImageSize)
-        Fail(path, QStringLiteral("not a regular file of at most %1 bytes").arg(MaxImageSize));
     QByteArray bytes;
-    bytes.resize(qsizetype(st.st_size));
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.Fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    // A file that grew meanwhile: whatever follows is not read (at most
-    // the checked size).
+    QString error;
+    if (ReadRegularFile(path, MaxImageSize, bytes, &error) != TReadFileResult::Ok)
+        throw std::runtime_error(QStringLiteral("Cannot use the photo: %1").arg(error).toStdString());
     return bytes;
 }
 

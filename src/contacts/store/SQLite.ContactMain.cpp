@@ -7,6 +7,12 @@ void TSQLiteContactMain::LoadContactMain()
     OpenWhere(QStringLiteral(" WHERE DeleteFlag = 0"));
 }
 
+qint64 TSQLiteContactMain::LoadContactMain(const std::function<void(const Platform::TSqlStatement&)>& perRow)
+{
+    return Stream(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ContactMain WHERE DeleteFlag = 0"), {},
+                  [&perRow](Platform::TSqlStatement& st) { perRow(st); });
+}
+
 void TSQLiteContactMain::LoadRecycleContactMain()
 {
     OpenWhere(QStringLiteral(" WHERE DeleteFlag = 1"));

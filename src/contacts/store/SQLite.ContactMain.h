@@ -22,6 +22,9 @@ public:
 
     // The live contacts (DeleteFlag 0).
     void LoadContactMain();
+    // The same statement streamed, in the table's column order (nothing is
+    // kept); returns the number of rows.
+    qint64 LoadContactMain(const std::function<void(const Platform::TSqlStatement&)>& perRow);
     // The contacts in the recycle bin (DeleteFlag 1).
     void LoadRecycleContactMain();
     // Moves the contact to the recycle bin: DeleteFlag 1, UpdateDT now,

@@ -1,4 +1,4 @@
-#include "core/SQLite.TaskConfig.h"
+#include "core/SQLite.ConfigList.h"
 
 #include "core/ClientDataChange.h"
 #include "core/TextTools.h"
@@ -21,16 +21,20 @@ const QString& ListOrder()
 
 } // namespace
 
-const QString& TSQLiteTaskConfig::FieldList()
+TSQLiteConfigList::TSQLiteConfigList(TDMSQLite* dmSQLite, const QString& table)
+    : TSQLiteBase(dmSQLite), FTable(table), FKeyColumn(table + QStringLiteral("ID"))
 {
-    static const QString list = QStringLiteral(
-        "TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify");
-    return list;
 }
 
-void TSQLiteTaskConfig::BindFields()
+QString TSQLiteConfigList::FieldList() const
 {
-    FTaskConfigID = FQuery->FindField(QStringLiteral("TaskConfigID"));
+    return FKeyColumn +
+           QStringLiteral(", ConfigType, ConfigValue, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify");
+}
+
+void TSQLiteConfigList::BindFields()
+{
+    FConfigID = FQuery->FindField(FKeyColumn);
     FConfigType = FQuery->FindField(QStringLiteral("ConfigType"));
     FConfigValue = FQuery->FindField(QStringLiteral("ConfigValue"));
     FOrderIndex = FQuery->FindField(QStringLiteral("OrderIndex"));
@@ -40,54 +44,55 @@ void TSQLiteTaskConfig::BindFields()
     FClientModify = FQuery->FindField(QStringLiteral("ClientModify"));
 }
 
-void TSQLiteTaskConfig::LoadAllTaskConfig()
+void TSQLiteConfigList::LoadAllRows()
 {
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig ORDER BY rowid"));
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ") + FTable + QStringLiteral(" ORDER BY rowid"));
 }
 
-void TSQLiteTaskConfig::LoadEmptyTaskConfig()
+void TSQLiteConfigList::LoadEmptyRows()
 {
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig WHERE 1 = 2"));
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE 1 = 2"));
 }
 
-void TSQLiteTaskConfig::LoadSyncTaskConfig()
+void TSQLiteConfigList::LoadSyncRows()
 {
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig WHERE ClientModify = 1 ORDER BY rowid"));
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ") + FTable + QStringLiteral(" WHERE ClientModify = 1 ORDER BY rowid"));
 }
 
-QString TSQLiteTaskConfig::LoadTaskConfig(TTaskConfigType configType)
+QStringList TSQLiteConfigList::LoadValues(int configType)
 {
-    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskConfig") + ListOrder(),
-         {{QStringLiteral("type"), static_cast<int>(configType)}});
-    QString text;
+    Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM ") + FTable + ListOrder(),
+         {{QStringLiteral("type"), configType}});
+    QStringList values;
     for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
         if (FDeleteFlag->AsInteger() == 0)
-            text += FConfigValue->AsString() + QStringLiteral("\r\n");
-    return text;
+            values << FConfigValue->AsString();
+    return values;
 }
 
-void TSQLiteTaskConfig::SaveTaskConfig(TTaskConfigType configType, const QStringList& values)
+void TSQLiteConfigList::SaveValues(int type, const QStringList& values)
 {
     struct TEntry {
         QString Key;
         QString Value;
     };
-    const int type = static_cast<int>(configType);
     const qint64 now = GetNowSeconds();
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
     std::vector<TEntry> entries;
-    Stream(QStringLiteral("SELECT TaskConfigID, ConfigValue FROM TaskConfig") + ListOrder(),
+    Stream(QStringLiteral("SELECT ") + FKeyColumn + QStringLiteral(", ConfigValue FROM ") + FTable + ListOrder(),
            {{QStringLiteral("type"), type}},
            [&](Platform::TSqlStatement& row) { entries.push_back({row.ColumnText(0), row.ColumnText(1)}); });
-    const int marked = Exec(QStringLiteral("UPDATE TaskConfig SET DeleteFlag = 1, UpdateDT = :now, ClientModify = 1 "
-                                           "WHERE ConfigType = :type"),
+    const int marked = Exec(QStringLiteral("UPDATE ") + FTable +
+                                QStringLiteral(" SET DeleteFlag = 1, UpdateDT = :now, ClientModify = 1 "
+                                               "WHERE ConfigType = :type"),
                             {{QStringLiteral("now"), now}, {QStringLiteral("type"), type}});
 
     Platform::TSqlStatement revive = Prepare(
-        QStringLiteral("UPDATE TaskConfig SET OrderIndex = :order, DeleteFlag = 0, UpdateDT = :now, ClientModify = 1 "
-                       "WHERE TaskConfigID = :id"));
-    Platform::TSqlStatement append = Prepare(QStringLiteral("INSERT INTO TaskConfig (") + FieldList() +
+        QStringLiteral("UPDATE ") + FTable +
+        QStringLiteral(" SET OrderIndex = :order, DeleteFlag = 0, UpdateDT = :now, ClientModify = 1 WHERE ") +
+        FKeyColumn + QStringLiteral(" = :id"));
+    Platform::TSqlStatement append = Prepare(QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + FieldList() +
                                              QStringLiteral(") VALUES (:id, :type, :value, :order, 0, :now, :now, 1)"));
     int appended = 0;
     for (int i = 0; i < values.size(); ++i) {
@@ -115,10 +120,10 @@ void TSQLiteTaskConfig::SaveTaskConfig(TTaskConfigType configType, const QString
         MarkClientDataChange();
 }
 
-void TSQLiteTaskConfig::AssignedValue(const TSQLiteTaskConfig& source)
+void TSQLiteConfigList::AssignedValue(const TSQLiteConfigList& source)
 {
     const QVariantMap params{
-        {QStringLiteral("id"), FieldValue(source.FTaskConfigID).toString()},
+        {QStringLiteral("id"), FieldValue(source.FConfigID).toString()},
         {QStringLiteral("type"), source.FConfigType ? source.FConfigType->AsLargeInt() : qint64(0)},
         {QStringLiteral("value"), FieldValue(source.FConfigValue).toString()},
         {QStringLiteral("order"), source.FOrderIndex ? source.FOrderIndex->AsLargeInt() : qint64(0)},
@@ -126,27 +131,29 @@ void TSQLiteTaskConfig::AssignedValue(const TSQLiteTaskConfig& source)
         {QStringLiteral("created"), source.FCreateDT ? source.FCreateDT->AsLargeInt() : qint64(0)},
         {QStringLiteral("now"), GetNowSeconds()},
     };
-    const bool onRow = FQuery->Active() && !FQuery->Eof() && FTaskConfigID;
+    const bool onRow = FQuery->Active() && !FQuery->Eof() && FConfigID;
     TDMSQLiteTransaction transaction(*FDMSQLite);
     int written = 0;
     if (onRow) {
         QVariantMap update = params;
-        update.insert(QStringLiteral("target"), FTaskConfigID->AsString());
-        written = Exec(QStringLiteral("UPDATE TaskConfig SET TaskConfigID = :id, ConfigType = :type, "
-                                      "ConfigValue = :value, OrderIndex = :order, DeleteFlag = :deleted, "
-                                      "CreateDT = :created, UpdateDT = :now, ClientModify = 0 "
-                                      "WHERE TaskConfigID = :target"),
+        update.insert(QStringLiteral("target"), FConfigID->AsString());
+        written = Exec(QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + FKeyColumn +
+                           QStringLiteral(" = :id, ConfigType = :type, ConfigValue = :value, OrderIndex = :order, "
+                                          "DeleteFlag = :deleted, CreateDT = :created, UpdateDT = :now, "
+                                          "ClientModify = 0 WHERE ") +
+                           FKeyColumn + QStringLiteral(" = :target"),
                        update);
     }
     if (written == 0)
-        Exec(QStringLiteral("INSERT INTO TaskConfig (") + FieldList() +
+        Exec(QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + FieldList() +
                  QStringLiteral(") VALUES (:id, :type, :value, :order, :deleted, :created, :now, 0)"),
              params);
     transaction.Commit();
 }
 
-int TSQLiteTaskConfig::UpdateClientModifyFalse()
+int TSQLiteConfigList::UpdateClientModifyFalse()
 {
-    return Exec(QStringLiteral("UPDATE TaskConfig SET UpdateDT = :now, ClientModify = 0 WHERE ClientModify = 1"),
+    return Exec(QStringLiteral("UPDATE ") + FTable +
+                    QStringLiteral(" SET UpdateDT = :now, ClientModify = 0 WHERE ClientModify = 1"),
                 {{QStringLiteral("now"), GetNowSeconds()}});
 }

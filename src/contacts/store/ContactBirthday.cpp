@@ -1,0 +1,96 @@
+#include "contacts/store/ContactBirthday.h"
+
+#include "core/TextTools.h"
+
+#include <algorithm>
+
+namespace LC = Platform::LunarCalendar;
+
+int BirthdayLeadDays(bool birthdayRemind, qint64 preDays)
+{
+    if (!birthdayRemind)
+        return 0;
+    return int(std::clamp<qint64>(preDays, 0, MaxBirthdayLeadDays));
+}
+
+TBirthdayDayPlan::TTarget& TBirthdayDayPlan::Target(int leadDays, bool lunar)
+{
+    std::optional<TTarget>& slot = FTargets[size_t(leadDays)];
+    if (!slot)
+        slot = TTarget{FDay.addDays(leadDays)};
+    TTarget& target = *slot;
+    if (lunar && !target.LunarDone) {
+        target.LunarDone = true;
+        target.Lunar = LC::SolarToLunar(target.Date);
+        if (target.Lunar) {
+            const Platform::TLunarDate& l = *target.Lunar;
+            target.LeapOfYear = LC::LeapMonth(l.Year).value_or(0) == l.Month;
+            target.MonthDays = LC::MonthDays(l.Year, l.Month, l.IsLeapMonth).value_or(0);
+        }
+    }
+    return target;
+}
+
+bool TBirthdayDayPlan::Due(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays)
+{
+    if (!birthday.isValid() || !FDay.isValid())
+        return false;
+    const int month = birthday.month(), day = birthday.day();
+    TTarget& target = Target(BirthdayLeadDays(birthdayRemind, preDays), birthdayLunar);
+    if (!target.Date.isValid())
+        return false;
+    if (!birthdayLunar) {
+        if (target.Date.month() != month)
+            return false;
+        if (target.Date.day() == day)
+            return true;
+        return month == 2 && day == 29 && target.Date.day() == 28 && !QDate::isLeapYear(target.Date.year());
+    }
+    if (!target.Lunar)
+        return false;
+    const Platform::TLunarDate& l = *target.Lunar;
+    // The plain month of a year that repeats it does not count.
+    if (l.Month != month || (target.LeapOfYear && !l.IsLeapMonth))
+        return false;
+    if (l.Day == day)
+        return true;
+    return day == 30 && l.Day == 29 && target.MonthDays == 29;
+}
+
+bool ContactBirthdayDue(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays,
+                        const QDate& day)
+{
+    return TBirthdayDayPlan(day).Due(birthday, birthdayLunar, birthdayRemind, preDays);
+}
+
+TBirthdaySigns ContactBirthdaySigns(const QDate& birthday, bool birthdayLunar)
+{
+    if (!birthday.isValid())
+        return {};
+    const int year = birthday.year(), month = birthday.month(), day = birthday.day();
+    if (!birthdayLunar) {
+        const std::optional<Platform::TLunarDate> lunar = LC::SolarToLunar(birthday);
+        return {LC::ZodiacIndex(lunar ? lunar->Year : year), LC::StarSignIndex(month, day)};
+    }
+    std::optional<QDate> solar = LC::LunarToSolar(year, month, day);
+    if (!solar && day == 30)
+        solar = LC::LunarToSolar(year, month, 29);
+    if (solar)
+        return {LC::ZodiacIndex(year), LC::StarSignIndex(solar->month(), solar->day())};
+    return {LC::ZodiacIndex(year), LC::StarSignIndex(month, day)};
+}
+
+QString ContactDisplayName(const QString& fullName, const QString& displayName, const QString& firstName,
+                           const QString& lastName)
+{
+    if (!IsBlankStr(fullName))
+        return fullName;
+    if (!IsBlankStr(displayName))
+        return displayName;
+    if (IsBlankStr(firstName) && IsBlankStr(lastName))
+        return {};
+    const QChar first = !firstName.isEmpty() ? firstName.front() : lastName.front();
+    if (first.unicode() >= 0x4E00 && first.unicode() <= 0x9FA5)
+        return firstName + lastName;
+    return lastName + u' ' + firstName;
+}
