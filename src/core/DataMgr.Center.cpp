@@ -324,10 +324,10 @@ void TDataMgrCenter::Connect()
     const QString data = GetAppDir() + QStringLiteral("Data/");
     ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabase);
     ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false);
-    ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false);
+    ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false, &UpgradeAttachmentDatabase);
     ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabase);
     ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true);
-    ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true);
+    ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true, &UpgradeAttachmentDatabase);
     ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase);
 
     // A second Connect replaces the options of the first.

@@ -209,13 +209,38 @@ void UpgradeTaskSteps(TDMSQLite& db)
          "IX_ContactCategoryLink_ContactCategoryID ON ContactCategoryLink (ContactCategoryID)"},
         {"ContactRemark", "IX_ContactRemark_ContactID ON ContactRemark (ContactID)"},
         {"Task", "IX_Task_ConnectContactID ON Task (ConnectContactID)"},
+        // A task's summary is looked up by its task on every save and open.
+        {"TaskSummary", "IX_TaskSummary_TaskID ON TaskSummary (TaskID)"},
     };
     for (const auto& index : indexes)
         if (HasTable(tables, QLatin1String(index.Table)))
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.Index));
 }
 
+// The attachment database: its rows are looked up by their owner (every
+// open and save of a document), which without these indexes scans the
+// whole table once per owner.
+void UpgradeAttachmentSteps(TDMSQLite& db)
+{
+    const QStringList tables = db.TableNames();
+    const struct {
+        const char* Table;
+        const char* Index;
+    } indexes[] = {
+        {"HTMLAttachment", "IX_HTMLAttachment_ForeignID ON HTMLAttachment (ForeignID)"},
+        {"Attachment", "IX_Attachment_ForeignID ON Attachment (ForeignID)"},
+    };
+    for (const auto& index : indexes)
+        if (HasTable(tables, QLatin1String(index.Table)))
+            db.SQLExce(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.Index));
+}
+
 } // namespace
+
+void UpgradeAttachmentDatabase(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { UpgradeAttachmentSteps(db); });
+}
 
 void UpgradeConfigDatabase(TDMSQLite& db)
 {

@@ -9,3 +9,5 @@ class TDMSQLite;
 
 void UpgradeTaskDatabase(TDMSQLite& dmSQLite);
 void UpgradeConfigDatabase(TDMSQLite& dmSQLite);
+// Adds the owner look-up indexes of an account's attachment database.
+void UpgradeAttachmentDatabase(TDMSQLite& dmSQLite);

@@ -407,21 +407,30 @@ TEST(ShippedUpgrade, SecondRunChangesNothing)
     QTemporaryDir home;
     SetAppDir(home.path());
     TFakeAdapters adapters;
-    for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db", "Config/Config.db"}) {
+    for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db", "Config/Config.db", "Data/Local/Attachment.db",
+                             "Data/Cloud/Attachment.db"}) {
         SCOPED_TRACE(file);
         const QString copy = home.filePath(QLatin1String(file));
         TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + QLatin1String(file), copy);
         TDMSQLite db;
         db.Connect(copy, false);
         const bool config = QLatin1String(file).endsWith(QLatin1String("Config.db"));
-        const auto upgrade = [&] { config ? UpgradeConfigDatabase(db) : UpgradeTaskDatabase(db); };
+        const bool attachment = QLatin1String(file).endsWith(QLatin1String("Attachment.db"));
+        const auto upgrade = [&] {
+            config ? UpgradeConfigDatabase(db) : attachment ? UpgradeAttachmentDatabase(db) : UpgradeTaskDatabase(db);
+        };
         const QString shipped = Snapshot(db);
         upgrade();
         const QString once = Snapshot(db);
         EXPECT_NE(once, shipped);
         upgrade();
         EXPECT_EQ(Snapshot(db), once);
-        if (!config) {
+        // The owner look-ups have their indexes.
+        if (attachment) {
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_HTMLAttachment_ForeignID|")));
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Attachment_ForeignID|")));
+        } else if (!config) {
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_TaskSummary_TaskID|")));
             EXPECT_EQ(GlobalRow(db).Rows, 1);
             EXPECT_TRUE(Columns(db, QStringLiteral("Task")).contains(QStringLiteral("ConnectContactID")));
         }
