@@ -9,7 +9,9 @@ namespace {
 
 bool DecodeUtf8(QByteArrayView bytes, QString& text)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The byte-order mark is taken off before this; a second one is text
+    // (U+FEFF), as it stays in UTF-16.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString result = decoder.decode(bytes);
     if (decoder.hasError())
         return false;

@@ -60,6 +60,8 @@ TEST_F(TextFileByBOMTest, ReadsEveryMarkAndLineEnd)
         {"one byte", "A", true, teNoMark, {"A"}},
         {"UTF-8 mark only", bom8, true, teUtf8, {}},
         {"UTF-8 with CR LF", bom8 + "a\r\nb\r\n", true, teUtf8, {"a", "b"}},
+        {"UTF-8 mark twice", bom8 + bom8 + "a", true, teUtf8, {QString(QChar(0xFEFF)) + u'a'}},
+        {"UTF-16LE mark twice", le + le + Utf16("a", false), true, teUtf16LE, {QString(QChar(0xFEFF)) + u'a'}},
         {"UTF-16LE", le + Utf16("A\r\nB", false), true, teUtf16LE, {"A", "B"}},
         {"UTF-16BE", be + Utf16("A\r\nB", true), true, teUtf16BE, {"A", "B"}},
         {"UTF-8 without mark", (names + "\n").toUtf8(), true, teNoMark, {names}},
