@@ -28,8 +28,13 @@ using namespace ServerTest;
 // shadow memory and quarantine take about twice as much again.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr qint64 ResidentBoundKiB = 600 * 1024;
+// The instrumented server merges and builds a change file several times
+// slower; a busy machine then outlasts the client's read timeout while it
+// builds a download of the full size. The kill still lands mid-merge.
+constexpr int DefaultMergeRows = 20000;
 #else
 constexpr qint64 ResidentBoundKiB = 200 * 1024;
+constexpr int DefaultMergeRows = 100000;
 #endif
 
 namespace {
@@ -191,7 +196,7 @@ TEST_F(ServerHostile, HostileConnectionsDoNotStopAnHonestRun)
 TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
 {
     const int rowCount = qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") > 0
-                             ? qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") : 100000;
+                             ? qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") : DefaultMergeRows;
     const QString file = Dir.path() + QStringLiteral("/big.db");
     {
         QList<TRowSpec> rows;
