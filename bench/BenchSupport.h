@@ -71,6 +71,15 @@ inline void EnsureWidgetApplication()
     static char name[] = "daymark_bench";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    // The offscreen platform warns at every window raised; writing that to
+    // the terminal is no part of what a benchmark measures.
+    static QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support raise")))
+                return;
+            if (previous)
+                previous(type, context, message);
+        });
 }
 
 } // namespace BenchSupport

@@ -1,6 +1,8 @@
 // The task editor window against its edit buffer, in an account of 100,000
 // tasks whose next-action view (every task, streamed in) is registered
-// with the data centre, so that every save is announced to a loaded view.
+// with the data centre, so that every save is announced to a loaded view;
+// the tasks belong to a hundred projects and the project cache is loaded,
+// as at start.
 // The editors come from their pools (offscreen); a first round warms the
 // pool and is not counted. Each change gives a task a new subject.
 //
@@ -18,6 +20,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
@@ -64,6 +67,7 @@ std::unique_ptr<TAccount> MakeAccount()
     MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmNextAction] = [](TDataMgrCenter&) { return std::make_unique<TView>(); };
+    hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
     a->Center = std::make_unique<TDataMgrCenter>(hooks);
     SetDataMgrCenter(a->Center.get());
     a->Center->Connect();
@@ -89,10 +93,24 @@ std::unique_ptr<TAccount> MakeAccount()
             st.Execute();
             st.Reset();
         }
+        // The hundred projects the tasks belong to.
+        Platform::TSqlStatement project = db.Prepare(QStringLiteral(
+            "INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, Quadrant, "
+            "OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+            "VALUES (?1, ?2, 2, 2, 1, 0, 0, ?3, 0, 1700000000, 1700000000, 0)"));
+        for (int i = 0; i < 100; ++i) {
+            project.BindText(1, QStringLiteral("PARENT-%1").arg(i));
+            project.BindText(2, QStringLiteral("Project %1").arg(i));
+            project.BindInt64(3, i + 1);
+            project.Execute();
+            project.Reset();
+        }
         transaction.Commit();
     }
+    // As at start: the project cache is read before the views.
+    a->Center->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
     a->View->CreateMemData(false);
-    a->View->AppendTaskStatement(true, QStringLiteral(" FROM Task WHERE DeleteFlag = 0"));
+    a->View->AppendTaskStatement(true, QStringLiteral(" FROM Task WHERE DeleteFlag = 0 AND GTDType = 6"));
     if (a->View->MemData()->RecordCount() != TaskCount)
         throw std::runtime_error("the view did not load every task");
     return a;

@@ -45,18 +45,7 @@ constexpr int Rounds = 9;
 // The workspace needs a widget application. It is made before main, so
 // that every benchmark of the program (some make a plain core application
 // when there is none) shares it.
-QApplication* MakeApplication()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "daymark_bench";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
-QApplication* const Application = MakeApplication();
+const bool ApplicationMade = (BenchSupport::EnsureWidgetApplication(), true);
 
 struct TAccount {
     QTemporaryDir Home;

@@ -59,13 +59,28 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
     setMinimumDate(QDate(1752, 9, 14));
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-    calendarWidget()->installEventFilter(this);
     Clear();
+}
+
+QCalendarWidget* TDateEdit::PreparedCalendar()
+{
+    if (!FCalendar) {
+        FCalendar = calendarWidget();
+        FCalendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+        FCalendar->installEventFilter(this);
+    }
+    return FCalendar;
+}
+
+void TDateEdit::mousePressEvent(QMouseEvent* event)
+{
+    PreparedCalendar();
+    QDateEdit::mousePressEvent(event);
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent* event)
 {
+    PreparedCalendar();
     // Delete or Backspace over the whole text empties the editor.
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !IsEmpty()
         && lineEdit()->selectedText() == lineEdit()->text()) {
@@ -79,9 +94,9 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
 bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     // An empty editor opens its calendar on today, not on the minimum.
-    if (watched == calendarWidget() && event->type() == QEvent::Show && IsEmpty()) {
+    if (FCalendar && watched == FCalendar && event->type() == QEvent::Show && IsEmpty()) {
         const QDate today = Platform::Clock().Now().date();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
+        FCalendar->setCurrentPage(today.year(), today.month());
     }
     return QDateEdit::eventFilter(watched, event);
 }

@@ -35,6 +35,8 @@
 class QToolButton;
 
 // A date editor that can be empty (it then shows no text).
+class QCalendarWidget;
+
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -44,7 +46,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The calendar pop-up is made when the editor is first clicked or typed
+    // in, not with the editor: while none exists, setting a date does not
+    // redraw a month of a calendar nobody opened.
+    QCalendarWidget* PreparedCalendar();
+    QCalendarWidget* FCalendar = nullptr;
 };
 
 // The time combo of the 48 half hours: only digits and ":" can be typed;

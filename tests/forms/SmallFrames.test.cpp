@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -276,6 +277,37 @@ TEST_F(DateTimeFrameTest, OpeningTheListSelectsTheNearestHalfHourAndKeepsTheText
         EXPECT_EQ(Frame.cbbTime->currentText().toStdString(), c.Text);
         Frame.cbbTime->hidePopup();
     }
+}
+
+TEST_F(DateTimeFrameTest, TheCalendarOpensOnTodayWhenEmptyElseOnTheDateWithWeekNumbers)
+{
+    EXPECT_EQ(Frame.deDate->findChild<QCalendarWidget*>(), nullptr) << "no calendar before it is wanted";
+    const auto open = [this] {
+        QTest::mouseClick(Frame.deDate, Qt::LeftButton, {},
+                          QPoint(Frame.deDate->width() - 4, Frame.deDate->height() / 2));
+        QApplication::processEvents();
+        auto* calendar = Frame.deDate->findChild<QCalendarWidget*>();
+        if (calendar && calendar->window()->isVisible()) {
+            calendar->window()->hide();
+            return calendar;
+        }
+        return static_cast<QCalendarWidget*>(nullptr);
+    };
+    QCalendarWidget* calendar = open();
+    ASSERT_NE(calendar, nullptr) << "a click on the arrow opens the calendar";
+    EXPECT_EQ(calendar->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
+    EXPECT_EQ(calendar->yearShown(), 2024);
+    EXPECT_EQ(calendar->monthShown(), 5) << "an empty editor opens on today's month";
+
+    Frame.SetDateTime(45000.4375); // 2023-03-15 10:30
+    calendar = open();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2023, 3, 15)) << "a date set after the calendar was made";
+    EXPECT_EQ(calendar->monthShown(), 3);
+    Frame.SetDateTime(TFamDateTime::EmptyDateTime);
+    calendar = open();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->monthShown(), 5);
 }
 
 TEST_F(DateTimeFrameTest, LayoutAndEnabling)

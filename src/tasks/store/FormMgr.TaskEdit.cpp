@@ -1,6 +1,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"
@@ -575,6 +576,13 @@ QString TFormMgrTaskEdit::GetSubject(bool cloudAccount, const QString& taskID)
         QString subject;
         if (model && model->MemData()->Active() && model->GetSubject(cloudAccount, taskID, subject))
             return subject;
+    }
+    // The project cache holds every task's subject as the fan-out keeps it
+    // (read again after a restore or a synchronisation).
+    if (const auto* cache = center.DataMgr<TDataMgrProjectCache>(dmProjectCache)) {
+        TTaskCacheEntry entry;
+        if (cache->GetTask(cloudAccount, taskID, entry))
+            return entry.Subject;
     }
     TSQLiteTask task(&TaskDatabase(cloudAccount));
     return task.LoadTask(taskID) ? task.FSubject->AsString() : QString();

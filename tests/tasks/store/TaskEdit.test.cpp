@@ -5,6 +5,7 @@
 // subject look-up.
 #include "TaskViewFixture.h"
 
+#include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/FormMgr.TaskDrag.h"
 
@@ -371,6 +372,34 @@ TEST_F(TaskEdit, SubjectsComeFromTheOpenViewsThenTheDatabase)
         << "a root needs no view and no database";
 }
 
+// With the program's project cache: a task no open view holds is named
+// from the cache (kept by the fan-out) before the database is asked.
+class TaskEditWithCache : public TaskEdit {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
+    }
+};
+
+TEST_F(TaskEditWithCache, SubjectsNoViewHoldsComeFromTheProjectCacheThenTheDatabase)
+{
+    Seed(QStringLiteral("P"), {{"GTDType", 2}, {"Subject", "cached"}});
+    Next().CreateMemData(false);
+    Wbs().CreateMemData(false);
+    auto* cache = Center->DataMgr<TDataMgrProjectCache>(dmProjectCache);
+    ASSERT_NE(cache, nullptr);
+    cache->Load();
+    Seed(QStringLiteral("N"), {{"Subject", "not cached yet"}});
+    Db().SQLExce(QStringLiteral("UPDATE Task SET Subject = 'changed on disk' WHERE TaskID = 'P'"));
+    EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "P"), QStringLiteral("cached"));
+    EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "N"), QStringLiteral("not cached yet")) << "a miss reads the database";
+    EXPECT_EQ(TFormMgrTaskEdit::GetSubject(false, "P"), QString()) << "the other account's cache has no such task";
+    cache->UpdateHash(true, QStringLiteral("P"), QString(), QStringLiteral("renamed"), gtdProject);
+    cache->EndUpdateHash();
+    EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "P"), QStringLiteral("renamed"));
+}
+
 TEST_F(TaskEdit, ExchangingOrderIndexesWritesSwapsAndAnnouncesOrNothing)
 {
     Seed(QStringLiteral("S1"), {{"OrderIndex", 1}});
@@ -656,8 +685,9 @@ TEST_F(TaskEdit, ARestoredRowWhoseParentIsGoneForGoodGoesToItsAccountRoot)
         TFormMgrTaskEdit::RestoreTaskEdit(true, QStringLiteral("R"));
         EXPECT_EQ(Stored("R", "DeleteFlag"), QStringLiteral("0"));
         EXPECT_EQ(Stored("R", "ParentID"), QLatin1String(c.Expected));
-        if (c.MiddleExpected)
+        if (c.MiddleExpected) {
             EXPECT_EQ(Stored("M", "ParentID"), QLatin1String(c.MiddleExpected));
+        }
         const QString top = QLatin1String(c.Expected) == QLatin1String("<null>") ? QStringLiteral("R")
                             : c.MiddleExpected && QLatin1String(c.MiddleExpected) == QLatin1String("<null>")
                                 ? QStringLiteral("M")

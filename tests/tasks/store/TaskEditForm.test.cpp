@@ -143,12 +143,15 @@ TEST(TaskEditFormRules, CheckInput)
         const F::TInputCheck task = F::CheckInput(v, TTaskEditorKind::Task);
         EXPECT_EQ(task.Control, row.task) << row.name;
         EXPECT_EQ(F::CheckInput(v, TTaskEditorKind::Notandum).Control, row.note) << row.name;
-        if (row.task == F::icSubject)
+        if (row.task == F::icSubject) {
             EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormInputSubject));
-        if (row.task == F::icEndDT)
+        }
+        if (row.task == F::icEndDT) {
             EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormEndDTBigBeginDT));
-        if (row.task == F::icScheduleDT)
+        }
+        if (row.task == F::icScheduleDT) {
             EXPECT_EQ(task.Message, LoadResString(LanguageCtr_Form::sdxFormIntendDTBigBeginDT));
+        }
     }
 }
 
