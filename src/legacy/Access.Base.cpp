@@ -164,6 +164,14 @@ std::optional<qint64> TAccessBase::DateSeconds(const QVariant& AOleDays)
     return LegacyDateToSeconds(TLegacyValue::MakeDateTime(days));
 }
 
+QVariant TAccessBase::LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex)
+{
+    if (ALevelIndex.size() < 9)
+        return {};
+    const auto it = ALevels.constFind(ALevelIndex.left(ALevelIndex.size() - 8));
+    return it == ALevels.constEnd() ? QString() : StripBraces(it.value());
+}
+
 // ------------------------------------------------------------- TAccessTarget
 
 TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)

@@ -86,6 +86,11 @@ public:
     static qint64 CompletedPercent(qint64 AValue);
     // Whether an old date-time value (OLE days) is valid, and its seconds.
     static std::optional<qint64> DateSeconds(const QVariant& AOleDays);
+    // The level-path parent rule over a map of level path -> old key (first
+    // row of a path wins): a path shorter than 9 characters is at the top
+    // (NULL); a longer one takes the key stored under the path without its
+    // last 8 characters, without braces; an unknown parent gives "".
+    static QVariant LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex);
 
 protected:
     TDMAccess& FDMAccess;

@@ -236,10 +236,7 @@ void TAccessProject::LoadLevelIndex()
 
 QVariant TAccessProject::LevelParent(const QString& ALevelIndex) const
 {
-    if (ALevelIndex.size() < 9)
-        return {};
-    const auto it = FHashLevelIndex.constFind(ALevelIndex.left(ALevelIndex.size() - 8));
-    return it == FHashLevelIndex.constEnd() ? QString() : StripBraces(it.value());
+    return TAccessBase::LevelParent(FHashLevelIndex, ALevelIndex);
 }
 
 // ---------------------------------------------------------- TAccessNotepaper
