@@ -3,6 +3,12 @@
 #include "AccessImportSupport.h"
 #include "legacy/Access.Contact.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+
 using namespace AccessImportTest;
 
 namespace {
@@ -269,4 +275,77 @@ TEST_F(AccessImportContacts, FailureInTheSixthTableLeavesTheAccountUnchanged)
     EXPECT_ANY_THROW(Import(old));
     Task().SQLExce(QStringLiteral("DROP TRIGGER refuse"));
     EXPECT_EQ(Dump(), before);
+}
+
+// The import of documents, contacts and attachments in a child killed at a
+// random statement of any of the account's three databases; after a
+// restart a second run leaves every row once, complete.
+TEST_F(AccessImportContacts, KilledImportIsCompletedByASecondRun)
+{
+    TOldGtd old;
+    for (int i = 0; i < 8; ++i) {
+        const QString n = QString::number(i);
+        old.Add(QStringLiteral("LinkmanType"), {{"TypeID", QStringLiteral("{C%1}").arg(i)}, {"LevelIndex", QStringLiteral("%1").arg(i + 1, 8, 10, QLatin1Char('0'))}});
+        old.Add(QStringLiteral("Linkman"), {{"LinkmanID", QStringLiteral("{L%1}").arg(i)}, {"Name", n},
+                                            {"TypeID", QStringLiteral("{C%1}\r\n{C%2}").arg(i).arg((i + 1) % 8)}});
+        old.Add(QStringLiteral("Mk66"), {{"LinkmanID", QStringLiteral("{L%1}").arg(i)}, {"Mk1", n}});
+        old.Add(QStringLiteral("ConnectList"), {{"ConnectID", QStringLiteral("{R%1}").arg(i)}, {"LinkmanID", QStringLiteral("{L%1}").arg(i)}});
+        old.Add(QStringLiteral("Knowledge"), {{"KnowledgeID", QStringLiteral("{K%1}").arg(i)}, {"Content", n}});
+        old.Add(QStringLiteral("Diary"), {{"DiaryID", QStringLiteral("{D%1}").arg(i)}});
+        old.Add(QStringLiteral("Attach"), {{"AttachID", QStringLiteral("{A%1}").arg(i)}, {"FileFormat", QByteArray(1000, char('a' + i))}});
+    }
+    // Table, expected rows after a complete run.
+    const std::vector<std::pair<const char*, qint64>> taskTables = {
+        {"ContactCategory", 8}, {"ContactMain", 8}, {"ContactRemark", 8}, {"ContactImage", 8},
+        {"ContactCategoryLink", 16}, {"ContactMK66", 8}, {"Task", 8}};
+    auto check = [&] {
+        for (const auto& [table, rows] : taskTables)
+            EXPECT_EQ(Count(QLatin1String(table)), rows) << table;
+        EXPECT_EQ(Count(QStringLiteral("(SELECT DISTINCT ContactID, ContactCategoryID FROM ContactCategoryLink)")), 16);
+        EXPECT_EQ(CountIn(Knowledge(), QStringLiteral("Knowledge")), 8);
+        EXPECT_EQ(CountIn(Knowledge(), QStringLiteral("Diary")), 8);
+        EXPECT_EQ(CountIn(Attachment(), QStringLiteral("Attachment"), QStringLiteral("length(FileBlob) = 1000")), 8);
+    };
+    std::mt19937 random(54);
+    for (int round = 0; round < 10; ++round) {
+        const int killAt = std::uniform_int_distribution<int>(1, 300)(random);
+        SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            static int count = 0;
+            static int at = 0;
+            at = killAt;
+            for (TDMSQLite* db : {&Task(), &Knowledge(), &Attachment()})
+                sqlite3_trace_v2(
+                    db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
+                    [](unsigned, void*, void*, void*) {
+                        if (++count == at)
+                            ::raise(SIGKILL);
+                        return 0;
+                    },
+                    nullptr);
+            int code = 0;
+            try {
+                Import(old, false);
+            } catch (...) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        FCenter->DisconnectAccount(false);
+        FCenter->ReopenAccount(false);
+        Import(old, false);
+        check();
+        // Back to an empty account for the next round.
+        for (const auto& [table, rows] : taskTables)
+            Task().SQLExce(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        Knowledge().SQLExce(QStringLiteral("DELETE FROM Knowledge"));
+        Knowledge().SQLExce(QStringLiteral("DELETE FROM Diary"));
+        Attachment().SQLExce(QStringLiteral("DELETE FROM Attachment"));
+    }
 }

@@ -116,6 +116,7 @@ protected:
             ++FReloads;
             FTasksAtReload = Count(QStringLiteral("Task"));
         });
+        Configure(hooks);
         FCenter = std::make_unique<TDataMgrCenter>(hooks);
         SetDataMgrCenter(FCenter.get());
         FCenter->Connect();
@@ -129,6 +130,9 @@ protected:
         Platform::SetClock(nullptr);
         Platform::SetNetworkAdapters(nullptr);
     }
+
+    // The data managers and reloads of a test's centre.
+    virtual void Configure(TDataMgrCenterHooks&) {}
 
     TDMSQLite& Task() { return *FCenter->GetDMSQLite(false); }
 
