@@ -115,7 +115,8 @@ TLegacyKind LegacyColumnKind(const QString& AColumn)
         return TLegacyKind::Integer;
     if (dates.contains(upper) || EndsWith(AColumn, "DT"))
         return TLegacyKind::DateTime;
-    if (upper.startsWith(QStringLiteral("FORMAT")) || upper == QStringLiteral("DRAWIMAGE") || upper == QStringLiteral("PICTURE"))
+    if (upper.startsWith(QStringLiteral("FORMAT")) || upper == QStringLiteral("DRAWIMAGE") || upper == QStringLiteral("PICTURE") ||
+        upper == QStringLiteral("FILEFORMAT"))
         return TLegacyKind::Binary;
     return TLegacyKind::Text;
 }
