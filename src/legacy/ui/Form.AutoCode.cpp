@@ -7,6 +7,7 @@
 #include "legacy/LegacyDb.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,7 @@ TFmAutoCode::TFmAutoCode(QWidget* AHandle) : TFmModal(AHandle)
     mmCode = new QPlainTextEdit(this);
     mmCode->setObjectName(QStringLiteral("mmCode"));
     mmCode->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmCode->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     mmCode->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmCode->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* layout = new QGridLayout(this);
