@@ -27,6 +27,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class TDMAccess;
@@ -54,6 +55,7 @@ public:
 private:
     int Index(const QString& AColumn) const;
     Platform::TSqlStatement& FStatement;
+    QHash<QString, int> FExact;
     QHash<QString, int> FColumns;
 };
 
@@ -119,14 +121,19 @@ public:
     qint64 Now() const { return FNow; }
 
 private:
-    Platform::TSqlStatement& Statement(const QString& ASql);
+    struct TShape {
+        bool Insert = false;
+        QStringList Names;
+        std::unique_ptr<Platform::TSqlStatement> Statement;
+    };
+    Platform::TSqlStatement& Statement(bool AInsert, const QStringList& ANames);
     TDMSQLite& FDb;
     QString FTable;
     QString FKeyColumn;
     QSet<QString> FKeys;
     qint64 FNow = 0;
     bool FMarked = false;
-    std::map<QString, std::unique_ptr<Platform::TSqlStatement>> FStatements;
+    std::vector<TShape> FShapes;
 };
 
 // Rule 10 of the import: the next order index under a parent, the largest
