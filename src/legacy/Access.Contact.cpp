@@ -280,8 +280,13 @@ void TAccessContact::AssignedContactRemarkValue(TAccessRow& ARow, const QString&
 
 void TAccessContact::AssignedContactCategoryLink(const QStringList& ALinkmanTypeIDs, const QString& AContactID)
 {
+    // A category named twice (blank lines too) is one link, written once.
+    QSet<QString> written;
     for (const QString& line : ALinkmanTypeIDs) {
         const QString category = StripBraces(line);
+        if (written.contains(category))
+            continue;
+        written.insert(category);
         const std::pair<QString, QString> linkKey{AContactID, category};
         QString key = FLinkKeys.value(linkKey);
         if (key.isEmpty()) {

@@ -349,3 +349,23 @@ TEST_F(AccessImportContacts, KilledImportIsCompletedByASecondRun)
         Attachment().SQLExce(QStringLiteral("DELETE FROM Attachment"));
     }
 }
+
+// Hostile contacts: a category text of 200,000 lines (blank and repeated),
+// a picture of 12 MB, a key-less row, text in number columns.
+TEST_F(AccessImportContacts, HostileContacts)
+{
+    TOldGtd old;
+    QString lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += Cat1 + QStringLiteral("\n\n");
+    old.Add(QStringLiteral("Linkman"), {{"LinkmanID", "{H1}"}, {"TypeID", lines}, {"PictureExt", QStringLiteral("x.\x7f")},
+                                        {"Picture", QByteArray(12 * 1024 * 1024, '\xff')}});
+    old.Add(QStringLiteral("Linkman"), {{"LinkmanID", QVariant()}, {"Name", QStringLiteral("\U0001F600")}});
+    old.Add(QStringLiteral("LinkmanType"), {{"TypeID", QVariant()}, {"LevelIndex", QString(100000, QLatin1Char('1'))}});
+    Import(old, false);
+    EXPECT_EQ(Links(QStringLiteral("H1")).size(), 2);
+    EXPECT_EQ(V("ContactImage", "H1", "length(ImageFileBlob)"), QString::number(12 * 1024 * 1024));
+    EXPECT_EQ(V("ContactImage", "H1", "ImageFileName"), "H1");
+    EXPECT_EQ(V("ContactMain", "", "FullName"), QStringLiteral("\U0001F600"));
+    EXPECT_EQ(Value(QStringLiteral("ContactCategory"), QStringLiteral("ContactCategoryID"), QString(), QStringLiteral("ParentID")), "");
+}

@@ -78,6 +78,26 @@ protected:
                                                {"DiaryDT", Pick(2) ? QVariant(Ole(2020, 1 + Pick(12), 1 + Pick(28))) : QVariant()}});
     }
 
+    // Every row of an account's three databases.
+    QStringList AccountRows(bool ACloud)
+    {
+        QStringList rows;
+        for (TDMSQLite* db : {FCenter->GetDMSQLite(ACloud), FCenter->GetDMSQLiteKnowledge(ACloud), FCenter->GetDMSQLiteAttachment(ACloud)}) {
+            QStringList tables;
+            db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
+                          [&tables](Platform::TSqlStatement& st) { tables << st.ColumnText(0); });
+            for (const QString& table : tables)
+                db->SQLStream(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""), {},
+                              [&rows, &table](Platform::TSqlStatement& st) {
+                                  QString row = table;
+                                  for (int i = 0; i < st.ColumnCount(); ++i)
+                                      row += QLatin1Char('|') + st.ColumnValue(i).toString();
+                                  rows << row;
+                              });
+        }
+        return rows;
+    }
+
     // A deletion the user makes between two runs.
     void UserChange(bool ACloud)
     {
@@ -112,7 +132,13 @@ TEST_F(AccessImportProperty, ViewsAfterAnImportEqualFreshLoads)
         UserChange(Pick(2) == 0);
         TOldGtd old;
         Fill(old);
+        // Old attachments too: the step that always runs.
+        if (Pick(2) == 0)
+            old.Add(QStringLiteral("Attach"), {{"AttachID", Key("A")}, {"FileFormat", QByteArray(Pick(100), 'x')}, {"AttachLink", Pick(300)}});
+        const QStringList otherAccount = AccountRows(!cloud);
         Import(old, false, nullptr, nullptr, TKinds{Pick(4) != 0, Pick(4) != 0, Pick(4) != 0}, cloud);
+        // The other account is untouched.
+        ASSERT_EQ(AccountRows(!cloud), otherAccount);
         TDataMgrContact freshContacts;
         freshContacts.LoadContact(cloud);
         ASSERT_EQ(DataRows(*contacts->MemData()), DataRows(*freshContacts.MemData()));
