@@ -178,6 +178,29 @@ QVariant TAccessBase::LevelParent(const QHash<QString, QString>& ALevels, const 
     return it == ALevels.constEnd() ? QString() : StripBraces(it.value());
 }
 
+void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow)
+{
+    if (const auto created = ARow.Date(QStringLiteral("CreateDT")))
+        ANamed[QStringLiteral("CreateDT")] = *created;
+    else
+        ANewRow[QStringLiteral("CreateDT")] = ANow;
+}
+
+void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert)
+{
+    OpenSQL(ASql);
+    while (Next()) {
+        ReportRowProgress();
+        TAccessRow& row = Row();
+        const QString key = StripBraces(row.Text(AKeyColumn));
+        QVariantMap named;
+        QVariantMap newRow;
+        AConvert(row, key, named, newRow);
+        CreateDT(row, ATarget.Now(), named, newRow);
+        ATarget.Write(key, named, newRow);
+    }
+}
+
 // ------------------------------------------------------------- TAccessTarget
 
 TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)

@@ -25,11 +25,13 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 #include <optional>
 
+class TAccessTarget;
 class TDMAccess;
 class TDMSQLite;
 class TLegacyStage;
@@ -93,6 +95,17 @@ public:
     // (NULL); a longer one takes the key stored under the path without its
     // last 8 characters, without braces; an unknown parent gives "".
     static QVariant LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex);
+    // The CreateDT of a written row: the old one when valid, otherwise
+    // ANow on a new row only (a later import keeps the first one's time).
+    static void CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow);
+
+    // Fills the columns of a target row from the current old row: ANamed
+    // are written on every import, ANewRow only on a new row.
+    using TConvert = std::function<void(TAccessRow& ARow, const QString& AKey, QVariantMap& ANamed, QVariantMap& ANewRow)>;
+    // The common loop of an importer: every row of the statement, with its
+    // progress, keyed by AKeyColumn without braces, converted, given its
+    // CreateDT and written into ATarget.
+    void ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert);
 
 protected:
     TDMAccess& FDMAccess;

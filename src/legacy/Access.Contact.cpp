@@ -33,16 +33,6 @@ QString NewKey()
     return TAccessBase::StripBraces(NewGuidStr());
 }
 
-// The CreateDT of a row: the old one when valid; otherwise the time of the
-// first import (a new row only).
-void CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow)
-{
-    if (const auto created = ARow.Date(S("CreateDT")))
-        ANamed[S("CreateDT")] = *created;
-    else
-        ANewRow[S("CreateDT")] = ANow;
-}
-
 // Copies old text columns to target columns of the same names.
 void CopyTexts(TAccessRow& ARow, QVariantMap& ANamed, const char* const* ANames)
 {
@@ -78,22 +68,14 @@ void TAccessContactCategory::LoadAccessContactCategory()
         OpenSQL(sql);
         LoadLevelIndex();
     }
-    OpenSQL(sql);
     TAccessTarget target(*FAccount.Task, S("ContactCategory"), S("ContactCategoryID"));
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        const QString key = StripBraces(row.Text(S("TypeID")));
-        QVariantMap named;
-        QVariantMap newRow;
-        named[S("Subject")] = row.Text(S("TypeName"));
-        named[S("ParentID")] = hasParent ? QVariant(StripBraces(row.Text(S("ParentID"))))
-                                         : LevelParent(FHashLevelIndex, row.Text(S("LevelIndex")));
-        named[S("OrderIndex")] = row.Int(S("OrderIndex"));
-        named[S("DeleteFlag")] = 0;
-        CreateDT(row, target.Now(), named, newRow);
-        target.Write(key, named, newRow);
-    }
+    ImportRows(sql, target, S("TypeID"), [this, hasParent](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("Subject")] = row.Text(S("TypeName"));
+        c[S("ParentID")] = hasParent ? QVariant(StripBraces(row.Text(S("ParentID"))))
+                                     : LevelParent(FHashLevelIndex, row.Text(S("LevelIndex")));
+        c[S("OrderIndex")] = row.Int(S("OrderIndex"));
+        c[S("DeleteFlag")] = 0;
+    });
 }
 
 // ------------------------------------------------------- TAccessContactTable
@@ -108,7 +90,7 @@ void TAccessContactTable::Assign(TAccessRow& ARow, const QString& AContactID)
     QVariantMap named;
     QVariantMap newRow;
     FAssign(ARow, AContactID, named, newRow);
-    CreateDT(ARow, FTarget.Now(), named, newRow);
+    TAccessBase::CreateDT(ARow, FTarget.Now(), named, newRow);
     FTarget.Write(AContactID, named, newRow);
 }
 
@@ -312,21 +294,13 @@ void TAccessContactMK66::LoadAccessContactMK66()
     for (int i = 1; i <= 66; ++i)
         columns << QStringLiteral("MK%1").arg(i);
     columns << S("CreateDT") << S("UpdateDT");
-    OpenSQL(S("SELECT ") + columns.join(S(", ")) + S(" FROM MK66 WHERE LinkmanID IN (SELECT LinkmanID FROM Linkman WHERE ") +
-            LiveContact + QLatin1Char(')'));
     TAccessTarget target(*FAccount.Task, S("ContactMK66"), S("ContactID"));
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        QVariantMap named;
-        QVariantMap newRow;
-        for (int i = 1; i <= 66; ++i) {
-            const QString name = QStringLiteral("MK%1").arg(i);
-            named[name] = row.Text(name);
-        }
-        CreateDT(row, target.Now(), named, newRow);
-        target.Write(StripBraces(row.Text(S("LinkmanID"))), named, newRow);
-    }
+    ImportRows(S("SELECT ") + columns.join(S(", ")) + S(" FROM MK66 WHERE LinkmanID IN (SELECT LinkmanID FROM Linkman WHERE ") +
+                   LiveContact + QLatin1Char(')'),
+               target, S("LinkmanID"), [&columns](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+                   for (int i = 1; i <= 66; ++i)
+                       c[columns[i]] = row.Text(columns[i]);
+               });
 }
 
 // -------------------------------------------------------- TAccessConnectList
@@ -338,14 +312,10 @@ TAccessConnectList::TAccessConnectList(TDMAccess& ADMAccess, TLegacyStage& AStag
 
 void TAccessConnectList::LoadAccessConnectList()
 {
-    OpenSQL(SelectSql(S("ConnectList")));
     TAccessTarget target(*FAccount.Task, S("Task"), S("TaskID"));
     TAccessOrderIndex orderIndex(*FAccount.Task);
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        QVariantMap c;
-        QVariantMap newRow;
+    const qint64 now = target.Now();
+    ImportRows(SelectSql(S("ConnectList")), target, S("ConnectID"), [&orderIndex, now](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap& newRow) {
         c[S("Subject")] = row.Text(S("ConnectType"));
         c[S("GTDType")] = gtdConnectList;
         c[S("ProjectType")] = pjtParallel;
@@ -358,8 +328,8 @@ void TAccessConnectList::LoadAccessConnectList()
             c[S("StartDT")] = *start;
             c[S("EndDT")] = *start;
         } else {
-            newRow[S("StartDT")] = target.Now();
-            newRow[S("EndDT")] = target.Now();
+            newRow[S("StartDT")] = now;
+            newRow[S("EndDT")] = now;
         }
         c[S("ScheduleDT")] = QVariant();
         c[S("Quadrant")] = qudNone;
@@ -376,7 +346,5 @@ void TAccessConnectList::LoadAccessConnectList()
         c[S("ContactName")] = QString();
         c[S("DeleteFlag")] = 0;
         c[S("ConnectContactID")] = StripBraces(row.Text(S("LinkmanID")));
-        CreateDT(row, target.Now(), c, newRow);
-        target.Write(StripBraces(row.Text(S("ConnectID"))), c, newRow);
-    }
+    });
 }

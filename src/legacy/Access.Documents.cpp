@@ -24,16 +24,6 @@ QString S(const char* AName)
     return QString::fromLatin1(AName);
 }
 
-// The CreateDT of a row: the old one when valid; otherwise the time of the
-// first import (a new row only).
-void CreateDT(TAccessRow& ARow, const TAccessTarget& ATarget, QVariantMap& ANamed, QVariantMap& ANewRow)
-{
-    if (const auto created = ARow.Date(S("CreateDT")))
-        ANamed[S("CreateDT")] = *created;
-    else
-        ANewRow[S("CreateDT")] = ATarget.Now();
-}
-
 } // namespace
 
 // ---------------------------------------------------------- TAccessKnowledge
@@ -50,26 +40,18 @@ qint64 TAccessKnowledge::ImageIndex(qint64 AOld)
 
 void TAccessKnowledge::LoadAccessKnowledge()
 {
-    OpenSQL(KnowledgeSql);
     TAccessTarget target(*FAccount.Knowledge, S("Knowledge"), S("KnowledgeID"));
     const TAccessSummary document(FAccount);
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        const QString key = StripBraces(row.Text(S("KnowledgeID")));
-        QVariantMap named;
-        QVariantMap newRow;
-        named[S("Subject")] = row.Text(S("Title"));
-        named[S("ParentID")] = StripBraces(row.Text(S("ParentID")));
-        named[S("OrderIndex")] = row.Int(S("OrderIndex"));
-        named[S("ImageIndex")] = ImageIndex(row.Int(S("ImageIndex")));
-        named[S("DocType")] = row.Int(S("IsPutup"));
-        named[S("Encrypte")] = row.Bool(S("Encrypt"));
-        named[S("DeleteFlag")] = 0;
-        named[S("RemarkText")] = document.Html(row.Text(S("Content")));
-        CreateDT(row, target, named, newRow);
-        target.Write(key, named, newRow);
-    }
+    ImportRows(KnowledgeSql, target, S("KnowledgeID"), [&document](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("Subject")] = row.Text(S("Title"));
+        c[S("ParentID")] = StripBraces(row.Text(S("ParentID")));
+        c[S("OrderIndex")] = row.Int(S("OrderIndex"));
+        c[S("ImageIndex")] = ImageIndex(row.Int(S("ImageIndex")));
+        c[S("DocType")] = row.Int(S("IsPutup"));
+        c[S("Encrypte")] = row.Bool(S("Encrypt"));
+        c[S("DeleteFlag")] = 0;
+        c[S("RemarkText")] = document.Html(row.Text(S("Content")));
+    });
 }
 
 // -------------------------------------------------------------- TAccessDiary
@@ -81,28 +63,21 @@ TAccessDiary::TAccessDiary(TDMAccess& ADMAccess, TLegacyStage& AStage, const TAc
 
 void TAccessDiary::LoadAccessDiary()
 {
-    OpenSQL(DiarySql);
     TAccessTarget target(*FAccount.Knowledge, S("Diary"), S("DiaryID"));
     const TAccessSummary document(FAccount);
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        const QString key = StripBraces(row.Text(S("DiaryID")));
-        QVariantMap named;
-        QVariantMap newRow;
+    const qint64 now = target.Now();
+    ImportRows(DiarySql, target, S("DiaryID"), [&document, now](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap& newRow) {
         // An entry without a valid date is dated at its first import; a
         // later import does not move it.
         if (const auto date = row.Date(S("DiaryDT")))
-            named[S("DiaryDT")] = *date;
+            c[S("DiaryDT")] = *date;
         else
-            newRow[S("DiaryDT")] = target.Now();
-        named[S("Subject")] = row.Text(S("Title"));
-        named[S("Encrypt")] = row.Bool(S("Encrypt"));
-        named[S("DeleteFlag")] = 0;
-        named[S("RemarkText")] = document.Html(row.Text(S("Content")));
-        CreateDT(row, target, named, newRow);
-        target.Write(key, named, newRow);
-    }
+            newRow[S("DiaryDT")] = now;
+        c[S("Subject")] = row.Text(S("Title"));
+        c[S("Encrypt")] = row.Bool(S("Encrypt"));
+        c[S("DeleteFlag")] = 0;
+        c[S("RemarkText")] = document.Html(row.Text(S("Content")));
+    });
 }
 
 // ------------------------------------------------------------- TAccessAttach
@@ -155,22 +130,15 @@ void TAccessAttach::CheckAttachmentSizes(TLegacyStage& AStage)
 void TAccessAttach::LoadAccessAttach()
 {
     CheckAttachmentSizes(FStage);
-    OpenSQL(AttachSql);
     TAccessTarget target(*FAccount.Attachment, S("Attachment"), S("AttachmentID"));
-    while (Next()) {
-        ReportRowProgress();
-        TAccessRow& row = Row();
-        const QString key = StripBraces(row.Text(S("AttachID")));
-        QVariantMap named;
-        QVariantMap newRow;
-        named[S("ForeignID")] = StripBraces(row.Text(S("ForeignID")));
-        named[S("ForeignType")] = 0;
-        named[S("FileName")] = row.Text(S("FileName"));
+    ImportRows(AttachSql, target, S("AttachID"), [](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("ForeignID")] = StripBraces(row.Text(S("ForeignID")));
+        c[S("ForeignType")] = 0;
+        c[S("FileName")] = row.Text(S("FileName"));
+        // No old content: the stored one stays.
         if (!row.IsNull(S("FileFormat")))
-            named[S("FileBlob")] = row.Value(S("FileFormat")).toByteArray();
-        named[S("AttachmentLink")] = GetAttachmentLink(row.Int(S("AttachLink")));
-        named[S("DeleteFlag")] = 0;
-        CreateDT(row, target, named, newRow);
-        target.Write(key, named, newRow);
-    }
+            c[S("FileBlob")] = row.Value(S("FileFormat")).toByteArray();
+        c[S("AttachmentLink")] = GetAttachmentLink(row.Int(S("AttachLink")));
+        c[S("DeleteFlag")] = 0;
+    });
 }
