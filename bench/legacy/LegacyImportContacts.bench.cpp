@@ -20,9 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-// mdbtools.h includes glib inside its extern "C" block; glib first.
-#include <glib.h>
-#include <mdbtools.h>
+#include "LibmdbLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,40 +98,6 @@ QString ContactFile()
     return path;
 }
 
-long ReadTable(MdbHandle* AMdb, const char* AName)
-{
-    QByteArray name(AName);
-    MdbTableDef* table = mdb_read_table_by_name(AMdb, name.data(), MDB_TABLE);
-    if (!table || !mdb_read_columns(table))
-        throw std::runtime_error("libmdb does not read the table");
-    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lengths(table->num_cols);
-    for (unsigned int i = 0; i < table->num_cols; ++i)
-        mdb_bind_column(table, static_cast<int>(i) + 1, buffers[i].data(), &lengths[i]);
-    mdb_rewind_table(table);
-    long rows = 0;
-    long bytes = 0;
-    while (mdb_fetch_row(table)) {
-        ++rows;
-        for (int length : lengths)
-            bytes += length;
-    }
-    benchmark::DoNotOptimize(bytes);
-    mdb_free_tabledef(table);
-    return rows;
-}
-
-long LibmdbLoop(const QString& AFile)
-{
-    MdbHandle* mdb = mdb_open(AFile.toLocal8Bit().constData(), MDB_NOFLAGS);
-    if (!mdb)
-        throw std::runtime_error("libmdb does not open the file");
-    mdb_read_catalog(mdb, MDB_TABLE);
-    const long rows = ReadTable(mdb, "Linkman") + ReadTable(mdb, "MK66");
-    mdb_close(mdb);
-    return rows;
-}
-
 void BM_LegacyImportContacts(benchmark::State& state)
 {
     const QString file = ContactFile();
@@ -154,7 +118,7 @@ void BM_LegacyImportContacts(benchmark::State& state)
         knowledge.Connect(folder + QStringLiteral("Knowledge.db"), false);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        if (LibmdbLoop(file) != 2L * ContactCount())
+        if (LibmdbLoop(file, {QStringLiteral("Linkman"), QStringLiteral("MK66")}) != 2L * ContactCount())
             state.SkipWithError("libmdb gave a wrong row count");
         const auto t1 = std::chrono::steady_clock::now();
         {

@@ -7,12 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace LegacyTest;
 using namespace AccessImportTest;
@@ -317,33 +312,7 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
     for (int round = 0; round < 12; ++round) {
         const int killAt = std::uniform_int_distribution<int>(1, 400)(random);
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            struct TCounter {
-                int Count = 0;
-                int KillAt = 0;
-            } counter{0, killAt};
-            sqlite3_trace_v2(
-                Task().SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
-                [](unsigned, void* c, void*, void*) {
-                    auto* k = static_cast<TCounter*>(c);
-                    if (++k->Count == k->KillAt)
-                        ::raise(SIGKILL);
-                    return 0;
-                },
-                &counter);
-            int code = 0;
-            try {
-                Import(old);
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = RunKilledAt({&Task()}, killAt, [&] { Import(old); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         // Restart: the account opened again.
         FCenter->DisconnectAccount(false);

@@ -3,11 +3,7 @@
 #include "AccessImportSupport.h"
 #include "legacy/Access.Contact.h"
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
 
 using namespace AccessImportTest;
 
@@ -29,25 +25,7 @@ protected:
                          [&links](Platform::TSqlStatement& st) { links << st.ColumnText(0); });
         return links;
     }
-    // Every row of every table of the three databases, for comparisons.
-    QStringList Dump()
-    {
-        QStringList rows;
-        for (TDMSQLite* db : {&Task(), &Knowledge(), &Attachment()}) {
-            QStringList tables;
-            db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
-                          [&tables](Platform::TSqlStatement& st) { tables << st.ColumnText(0); });
-            for (const QString& table : tables)
-                db->SQLStream(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""), {},
-                              [&rows, &table](Platform::TSqlStatement& st) {
-                                  QString row = table;
-                                  for (int i = 0; i < st.ColumnCount(); ++i)
-                                      row += QLatin1Char('|') + st.ColumnValue(i).toString();
-                                  rows << row;
-                              });
-        }
-        return rows;
-    }
+    QStringList Dump() { return TableRows({&Task(), &Knowledge(), &Attachment()}); }
 };
 
 const QString Cat1 = QStringLiteral("{11111111-1111-1111-1111-111111111111}");
@@ -310,32 +288,7 @@ TEST_F(AccessImportContacts, KilledImportIsCompletedByASecondRun)
     for (int round = 0; round < 10; ++round) {
         const int killAt = std::uniform_int_distribution<int>(1, 300)(random);
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            static int count = 0;
-            static int at = 0;
-            at = killAt;
-            for (TDMSQLite* db : {&Task(), &Knowledge(), &Attachment()})
-                sqlite3_trace_v2(
-                    db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
-                    [](unsigned, void*, void*, void*) {
-                        if (++count == at)
-                            ::raise(SIGKILL);
-                        return 0;
-                    },
-                    nullptr);
-            int code = 0;
-            try {
-                Import(old, false);
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = RunKilledAt({&Task(), &Knowledge(), &Attachment()}, killAt, [&] { Import(old, false); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         FCenter->DisconnectAccount(false);
         FCenter->ReopenAccount(false);

@@ -57,30 +57,10 @@ void WriteLater(const QString& APath, const QString& AFile, int ARows)
 
 class AccessImportEndToEnd : public AccessImport {
 protected:
-    // Every row of the cloud account's three databases, without the
-    // columns named in ASkip, and the rows of the tables the import writes.
+    // Every row of the cloud account's three databases, without ASkip.
     QStringList Dump(const QStringList& ASkip)
     {
-        QStringList rows;
-        for (TDMSQLite* db : {FCenter->GetDMSQLite(true), FCenter->GetDMSQLiteKnowledge(true), FCenter->GetDMSQLiteAttachment(true)}) {
-            QStringList tables;
-            db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
-                          [&tables](Platform::TSqlStatement& st) { tables << st.ColumnText(0); });
-            for (const QString& table : tables)
-                db->SQLStream(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""), {},
-                              [&](Platform::TSqlStatement& st) {
-                                  QString row = table;
-                                  for (int i = 0; i < st.ColumnCount(); ++i)
-                                      if (!ASkip.contains(table + QLatin1Char('.') + st.ColumnName(i)) &&
-                                          !ASkip.contains(st.ColumnName(i)))
-                                          row += QLatin1Char('|') + (st.ColumnType(i) == Platform::TSqlStatement::SqlBlob
-                                                                         ? QString::fromLatin1(QCryptographicHash::hash(st.ColumnBlob(i), QCryptographicHash::Sha1).toHex())
-                                                                         : st.ColumnText(i));
-                                  rows << row;
-                              });
-        }
-        rows.sort();
-        return rows;
+        return TableRows({FCenter->GetDMSQLite(true), FCenter->GetDMSQLiteKnowledge(true), FCenter->GetDMSQLiteAttachment(true)}, ASkip);
     }
 };
 

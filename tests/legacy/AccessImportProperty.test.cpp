@@ -81,21 +81,7 @@ protected:
     // Every row of an account's three databases.
     QStringList AccountRows(bool ACloud)
     {
-        QStringList rows;
-        for (TDMSQLite* db : {FCenter->GetDMSQLite(ACloud), FCenter->GetDMSQLiteKnowledge(ACloud), FCenter->GetDMSQLiteAttachment(ACloud)}) {
-            QStringList tables;
-            db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
-                          [&tables](Platform::TSqlStatement& st) { tables << st.ColumnText(0); });
-            for (const QString& table : tables)
-                db->SQLStream(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""), {},
-                              [&rows, &table](Platform::TSqlStatement& st) {
-                                  QString row = table;
-                                  for (int i = 0; i < st.ColumnCount(); ++i)
-                                      row += QLatin1Char('|') + st.ColumnValue(i).toString();
-                                  rows << row;
-                              });
-        }
-        return rows;
+        return TableRows({FCenter->GetDMSQLite(ACloud), FCenter->GetDMSQLiteKnowledge(ACloud), FCenter->GetDMSQLiteAttachment(ACloud)});
     }
 
     // A deletion the user makes between two runs.

@@ -27,6 +27,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
 #include <unistd.h>
 
 
@@ -211,6 +216,67 @@ protected:
     int FReloads = 0;
     qint64 FTasksAtReload = -1;
 };
+
+// Every row of every table of the databases as "table|value|...", sorted;
+// columns named in ASkip ("Column" or "Table.Column") left out, blobs as
+// their SHA-1.
+inline QStringList TableRows(const std::vector<TDMSQLite*>& ADbs, const QStringList& ASkip = {})
+{
+    QStringList rows;
+    for (TDMSQLite* db : ADbs) {
+        QStringList tables;
+        db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), {},
+                      [&tables](Platform::TSqlStatement& st) { tables << st.ColumnText(0); });
+        for (const QString& table : tables)
+            db->SQLStream(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\""), {}, [&](Platform::TSqlStatement& st) {
+                QString row = table;
+                for (int i = 0; i < st.ColumnCount(); ++i) {
+                    if (ASkip.contains(st.ColumnName(i)) || ASkip.contains(table + QLatin1Char('.') + st.ColumnName(i)))
+                        continue;
+                    row += QLatin1Char('|') +
+                           (st.ColumnType(i) == Platform::TSqlStatement::SqlBlob
+                                ? QString::fromLatin1(QCryptographicHash::hash(st.ColumnBlob(i), QCryptographicHash::Sha1).toHex())
+                                : st.ColumnText(i));
+                }
+                rows << row;
+            });
+    }
+    rows.sort();
+    return rows;
+}
+
+// Runs AWork in a child process that kills itself at the AKillAt-th
+// statement run on any of the databases; answers the child's wait status.
+inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const std::function<void()>& AWork)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        static int count = 0;
+        static int at = 0;
+        at = AKillAt;
+        for (TDMSQLite* db : ADbs)
+            sqlite3_trace_v2(
+                db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void*, void*, void*) {
+                    if (++count == at)
+                        ::raise(SIGKILL);
+                    return 0;
+                },
+                nullptr);
+        int code = 0;
+        try {
+            AWork();
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = -1;
+    if (pid > 0 && ::waitpid(pid, &status, 0) != pid)
+        status = -1;
+    return status;
+}
 
 inline QString N(qint64 v)
 {
