@@ -248,9 +248,17 @@ TEST_F(AccessImportContacts, FailureInTheSixthTableLeavesTheAccountUnchanged)
     old.Add(QStringLiteral("LinkmanType"), {{"TypeID", "{C}"}});
     old.Add(QStringLiteral("Linkman"), {{"LinkmanID", "{L}"}, {"TypeID", "{C}"}});
     old.Add(QStringLiteral("Attach"), {{"AttachID", "{A}"}});
-    const QStringList before = Dump();
     Task().SQLExce(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON ContactAuxiliary BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QStringList before = Dump();
+    auto files = [this] {
+        QList<QByteArray> sums;
+        for (TDMSQLite* db : {&Task(), &Knowledge(), &Attachment()})
+            sums << Checksum(db->DataBaseFileName());
+        return sums;
+    };
+    const QList<QByteArray> bytes = files();
     EXPECT_ANY_THROW(Import(old));
+    EXPECT_EQ(files(), bytes);
     Task().SQLExce(QStringLiteral("DROP TRIGGER refuse"));
     EXPECT_EQ(Dump(), before);
 }
