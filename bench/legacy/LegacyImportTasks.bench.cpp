@@ -24,9 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
-// mdbtools.h includes glib inside its extern "C" block; glib first.
-#include <glib.h>
-#include <mdbtools.h>
+#include "LibmdbLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,34 +83,6 @@ QString TaskFile(int AProjects)
     return path;
 }
 
-long LibmdbLoop(const QString& AFile)
-{
-    MdbHandle* mdb = mdb_open(AFile.toLocal8Bit().constData(), MDB_NOFLAGS);
-    if (!mdb)
-        throw std::runtime_error("libmdb does not open the file");
-    mdb_read_catalog(mdb, MDB_TABLE);
-    char name[] = "Task";
-    MdbTableDef* table = mdb_read_table_by_name(mdb, name, MDB_TABLE);
-    if (!table || !mdb_read_columns(table))
-        throw std::runtime_error("libmdb does not read the table");
-    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
-    std::vector<int> lengths(table->num_cols);
-    for (unsigned int i = 0; i < table->num_cols; ++i)
-        mdb_bind_column(table, static_cast<int>(i) + 1, buffers[i].data(), &lengths[i]);
-    mdb_rewind_table(table);
-    long rows = 0;
-    long bytes = 0;
-    while (mdb_fetch_row(table)) {
-        ++rows;
-        for (int length : lengths)
-            bytes += length;
-    }
-    benchmark::DoNotOptimize(bytes);
-    mdb_free_tabledef(table);
-    mdb_close(mdb);
-    return rows;
-}
-
 // A fresh account: copies of the shipped task and attachment databases.
 struct TAccount {
     explicit TAccount(const QString& AFolder)
@@ -149,7 +119,7 @@ void Run(benchmark::State& state, int AProjects)
         TAccount account(Folder().filePath(QStringLiteral("account%1-%2/").arg(AProjects).arg(runs)));
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        if (LibmdbLoop(file) != RowCount())
+        if (LibmdbLoop(file, {QStringLiteral("Task")}) != RowCount())
             state.SkipWithError("libmdb gave a wrong row count");
         const auto t1 = std::chrono::steady_clock::now();
         {

@@ -14,12 +14,18 @@
 
 TAccessRow::TAccessRow(Platform::TSqlStatement& AStatement) : FStatement(AStatement)
 {
-    for (int i = 0; i < AStatement.ColumnCount(); ++i)
+    for (int i = 0; i < AStatement.ColumnCount(); ++i) {
+        FExact.insert(AStatement.ColumnName(i), i);
         FColumns.insert(AStatement.ColumnName(i).toLower(), i);
+    }
 }
 
 int TAccessRow::Index(const QString& AColumn) const
 {
+    // Callers mostly spell a column as the statement does.
+    const auto exact = FExact.constFind(AColumn);
+    if (exact != FExact.constEnd())
+        return exact.value();
     const auto it = FColumns.constFind(AColumn.toLower());
     if (it == FColumns.constEnd())
         throw TLegacyError(QStringLiteral("The source has no column %1").arg(AColumn));
@@ -164,6 +170,37 @@ std::optional<qint64> TAccessBase::DateSeconds(const QVariant& AOleDays)
     return LegacyDateToSeconds(TLegacyValue::MakeDateTime(days));
 }
 
+QVariant TAccessBase::LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex)
+{
+    if (ALevelIndex.size() < 9)
+        return {};
+    const auto it = ALevels.constFind(ALevelIndex.left(ALevelIndex.size() - 8));
+    return it == ALevels.constEnd() ? QString() : StripBraces(it.value());
+}
+
+void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow)
+{
+    if (const auto created = ARow.Date(QStringLiteral("CreateDT")))
+        ANamed[QStringLiteral("CreateDT")] = *created;
+    else
+        ANewRow[QStringLiteral("CreateDT")] = ANow;
+}
+
+void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert)
+{
+    OpenSQL(ASql);
+    while (Next()) {
+        ReportRowProgress();
+        TAccessRow& row = Row();
+        const QString key = StripBraces(row.Text(AKeyColumn));
+        QVariantMap named;
+        QVariantMap newRow;
+        AConvert(row, key, named, newRow);
+        CreateDT(row, ATarget.Now(), named, newRow);
+        ATarget.Write(key, named, newRow);
+    }
+}
+
 // ------------------------------------------------------------- TAccessTarget
 
 TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)
@@ -178,14 +215,31 @@ TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QStrin
 
 TAccessTarget::~TAccessTarget() = default;
 
-Platform::TSqlStatement& TAccessTarget::Statement(const QString& ASql)
+Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert, const QStringList& ANames)
 {
-    auto it = FStatements.find(ASql);
-    if (it == FStatements.end())
-        it = FStatements.emplace(ASql, std::make_unique<Platform::TSqlStatement>(FDb.Prepare(ASql))).first;
-    else
-        it->second->Reset();
-    return *it->second;
+    // A converter names the same columns row after row: a few shapes per
+    // step, each prepared once.
+    for (TShape& shape : FShapes)
+        if (shape.Insert == AInsert && shape.Names == ANames) {
+            shape.Statement->Reset();
+            return *shape.Statement;
+        }
+    QString sql;
+    if (AInsert) {
+        QStringList params;
+        for (qsizetype i = 0; i < ANames.size(); ++i)
+            params << QLatin1Char('?') + QString::number(i + 1);
+        sql = QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + ANames.join(QStringLiteral(", ")) +
+              QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
+    } else {
+        QStringList sets;
+        for (qsizetype i = 0; i < ANames.size(); ++i)
+            sets << ANames[i] + QStringLiteral(" = ?") + QString::number(i + 1);
+        sql = QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+              QStringLiteral(" WHERE ") + FKeyColumn + QStringLiteral(" = ?") + QString::number(ANames.size() + 1);
+    }
+    FShapes.push_back({AInsert, ANames, std::make_unique<Platform::TSqlStatement>(FDb.Prepare(sql))});
+    return *FShapes.back().Statement;
 }
 
 bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow)
@@ -194,31 +248,17 @@ bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const 
     QVariantMap values = ANamed;
     values.insert(QStringLiteral("UpdateDT"), FNow);
     values.insert(QStringLiteral("ClientModify"), 1);
-    QString sql;
     if (insert) {
         for (auto it = ANewRow.begin(); it != ANewRow.end(); ++it)
             if (!values.contains(it.key()))
                 values.insert(it.key(), it.value());
         values.insert(FKeyColumn, AKey);
-        QStringList names;
-        QStringList params;
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            names << it.key();
-            params << QLatin1Char(':') + it.key();
-        }
-        sql = QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
-              QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
-    } else {
-        QStringList sets;
-        for (auto it = values.begin(); it != values.end(); ++it)
-            sets << it.key() + QStringLiteral(" = :") + it.key();
-        sql = QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-              QStringLiteral(" WHERE ") + FKeyColumn + QStringLiteral(" = :Key_");
-        values.insert(QStringLiteral("Key_"), AKey);
     }
-    Platform::TSqlStatement& st = Statement(sql);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        st.Bind(QLatin1Char(':') + it.key(), it.value());
+    QVariantList params = values.values();
+    if (!insert)
+        params << AKey;
+    Platform::TSqlStatement& st = Statement(insert, values.keys());
+    st.BindAll(params);
     st.Execute();
     if (insert)
         FKeys.insert(AKey);

@@ -25,10 +25,13 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 
+class TAccessTarget;
 class TDMAccess;
 class TDMSQLite;
 class TLegacyStage;
@@ -54,6 +57,7 @@ public:
 private:
     int Index(const QString& AColumn) const;
     Platform::TSqlStatement& FStatement;
+    QHash<QString, int> FExact;
     QHash<QString, int> FColumns;
 };
 
@@ -86,6 +90,22 @@ public:
     static qint64 CompletedPercent(qint64 AValue);
     // Whether an old date-time value (OLE days) is valid, and its seconds.
     static std::optional<qint64> DateSeconds(const QVariant& AOleDays);
+    // The level-path parent rule over a map of level path -> old key (first
+    // row of a path wins): a path shorter than 9 characters is at the top
+    // (NULL); a longer one takes the key stored under the path without its
+    // last 8 characters, without braces; an unknown parent gives "".
+    static QVariant LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex);
+    // The CreateDT of a written row: the old one when valid, otherwise
+    // ANow on a new row only (a later import keeps the first one's time).
+    static void CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow);
+
+    // Fills the columns of a target row from the current old row: ANamed
+    // are written on every import, ANewRow only on a new row.
+    using TConvert = std::function<void(TAccessRow& ARow, const QString& AKey, QVariantMap& ANamed, QVariantMap& ANewRow)>;
+    // The common loop of an importer: every row of the statement, with its
+    // progress, keyed by AKeyColumn without braces, converted, given its
+    // CreateDT and written into ATarget.
+    void ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert);
 
 protected:
     TDMAccess& FDMAccess;
@@ -114,14 +134,19 @@ public:
     qint64 Now() const { return FNow; }
 
 private:
-    Platform::TSqlStatement& Statement(const QString& ASql);
+    struct TShape {
+        bool Insert = false;
+        QStringList Names;
+        std::unique_ptr<Platform::TSqlStatement> Statement;
+    };
+    Platform::TSqlStatement& Statement(bool AInsert, const QStringList& ANames);
     TDMSQLite& FDb;
     QString FTable;
     QString FKeyColumn;
     QSet<QString> FKeys;
     qint64 FNow = 0;
     bool FMarked = false;
-    std::map<QString, std::unique_ptr<Platform::TSqlStatement>> FStatements;
+    std::vector<TShape> FShapes;
 };
 
 // Rule 10 of the import: the next order index under a parent, the largest

@@ -4,6 +4,8 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "legacy/Access.CheckDataBaseStruct.h"
+#include "legacy/Access.Contact.h"
+#include "legacy/Access.Documents.h"
 #include "legacy/Access.Remind.h"
 #include "legacy/LegacyArchive.h"
 #include "legacy/LegacySource.h"
@@ -82,13 +84,14 @@ const std::vector<TAccessImportStep>& TDMAccess::ImportSteps()
         {10, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessNotandum(d, d.TaskStage(), a).LoadAccessNotandum(); }},
         {11, TAccessGate::GTD, [](TDMAccess& d, const TAccessAccount& a) { TAccessRemind(d, d.TaskStage(), *a.Task).LoadAccessRemind(); }},
         // Knowledge, diary, contacts and the attachment table.
-        {12, TAccessGate::Knowledge, {}},
-        {13, TAccessGate::Diary, {}},
-        {14, TAccessGate::Contact, {}},
-        {15, TAccessGate::Contact, {}},
-        {16, TAccessGate::Contact, {}},
-        {17, TAccessGate::Contact, {}},
-        {18, TAccessGate::Always, {}},
+        {12, TAccessGate::Knowledge, [](TDMAccess& d, const TAccessAccount& a) { TAccessKnowledge(d, d.KnowledgeStage(), a).LoadAccessKnowledge(); }},
+        {13, TAccessGate::Diary, [](TDMAccess& d, const TAccessAccount& a) { TAccessDiary(d, d.TaskStage(), a).LoadAccessDiary(); }},
+        {14, TAccessGate::Contact, [](TDMAccess& d, const TAccessAccount& a) { TAccessContactCategory(d, d.TaskStage(), a).LoadAccessContactCategory(); }},
+        {15, TAccessGate::Contact, [](TDMAccess& d, const TAccessAccount& a) { TAccessContact(d, d.TaskStage(), a).LoadAccessContact(); }},
+        {16, TAccessGate::Contact, [](TDMAccess& d, const TAccessAccount& a) { TAccessContactMK66(d, d.TaskStage(), a).LoadAccessContactMK66(); }},
+        {17, TAccessGate::Contact, [](TDMAccess& d, const TAccessAccount& a) { TAccessConnectList(d, d.TaskStage(), a).LoadAccessConnectList(); }},
+        // Every attachment, also of owners that were not imported.
+        {18, TAccessGate::Always, [](TDMAccess& d, const TAccessAccount& a) { TAccessAttach(d, d.AttachStage(), a).LoadAccessAttach(); }},
         {19, TAccessGate::Always, [](TDMAccess& d, const TAccessAccount&) { d.CopyAttachmentFiles(); }},
     };
     return steps;
@@ -124,6 +127,9 @@ void TDMAccess::ImportTables()
         if (!db || !db->Connected())
             throw TLegacyError(QStringLiteral("The account's databases are not open"));
     const auto& steps = ImportSteps();
+    // An attachment too large to import stops the run before it writes.
+    if (FAttachStage)
+        TAccessAttach::CheckAttachmentSizes(*FAttachStage);
     {
         // One transaction per database; the order of the commits is the
         // order of the steps' databases.

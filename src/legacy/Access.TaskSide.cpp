@@ -236,10 +236,7 @@ void TAccessProject::LoadLevelIndex()
 
 QVariant TAccessProject::LevelParent(const QString& ALevelIndex) const
 {
-    if (ALevelIndex.size() < 9)
-        return {};
-    const auto it = FHashLevelIndex.constFind(ALevelIndex.left(ALevelIndex.size() - 8));
-    return it == FHashLevelIndex.constEnd() ? QString() : StripBraces(it.value());
+    return TAccessBase::LevelParent(FHashLevelIndex, ALevelIndex);
 }
 
 // ---------------------------------------------------------- TAccessNotepaper
@@ -289,17 +286,18 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
                   {S("Year_WeekDay"), 0},
                   {S("Year_Month"), 1},
                   {S("Year_Day"), 1},
-                  {S("CirculateStartDate"), now},
                   {S("CirculateEndDate"), QVariant()},
-                  {S("LastCirculateDate"), now},
                   {S("CirculateGTDType"), gtdInbox},
                   {S("DeleteFlag"), 0}};
     static const char* const WeekDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     static const char* const OldDays[] = {"Mon", "Tues", "Wed", "Thurs", "Friday", "Sat", "Sun"};
     for (const char* day : WeekDays)
         c[S("Week_") + S(day)] = 0;
-    const auto created = ARow.Date(S("CreateDT"));
-    c[S("CreateDT")] = created ? *created : now;
+    // The rule starts at its first import; a later import moves neither its
+    // start nor, without old dates, its last pass and its creation.
+    QVariantMap newRow{{S("CirculateStartDate"), now}, {S("LastCirculateDate"), now}, {S("CreateDT"), now}};
+    if (const auto created = ARow.Date(S("CreateDT")))
+        c[S("CreateDT")] = *created;
 
     const int oldType = acType >= 0 && acType <= 3 ? static_cast<int>(acType) : -1;
     TAccessACRule rule(FDMAccess, FStage);
@@ -339,7 +337,7 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
         if (const auto last = r.Date(S("LastDate")))
             c[S("LastCirculateDate")] = *last;
     }
-    FCirculate->Write(AKey, c);
+    FCirculate->Write(AKey, c, newRow);
 }
 
 bool TAccessACRule::LoadRule(int AACType, const QString& ANotepaperID)

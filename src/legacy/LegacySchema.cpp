@@ -90,7 +90,7 @@ TLegacyKind LegacyColumnKind(const QString& AColumn)
         QStringLiteral("DELETEFLAG"), QStringLiteral("ISCONSIGN"), QStringLiteral("TIMEREMIND"), QStringLiteral("HAVECHILDREN"),
         QStringLiteral("PRETIMEREMIND"), QStringLiteral("AUTOCIRLE"), QStringLiteral("ISCNDATE"), QStringLiteral("ISDAY"),
         QStringLiteral("ISFRM"), QStringLiteral("ISMUSIC"), QStringLiteral("ISEMAIL"), QStringLiteral("ENCRYPT"),
-        QStringLiteral("ISPUTUP"), QStringLiteral("ISCNBIRTHDAY"), QStringLiteral("BIRTHDAYREMIND"), QStringLiteral("REMINDWITHWINDOW"),
+        QStringLiteral("ISCNBIRTHDAY"), QStringLiteral("BIRTHDAYREMIND"), QStringLiteral("REMINDWITHWINDOW"),
         QStringLiteral("LASTDAY"), QStringLiteral("MON"), QStringLiteral("TUES"), QStringLiteral("WED"), QStringLiteral("THURS"),
         QStringLiteral("FRIDAY"), QStringLiteral("SAT"), QStringLiteral("SUN"), QStringLiteral("CREATEMON"),
         QStringLiteral("CREATETUES"), QStringLiteral("CREATEWED"), QStringLiteral("CREATETHURS"), QStringLiteral("CREATEFRIDAY"),
@@ -102,7 +102,7 @@ TLegacyKind LegacyColumnKind(const QString& AColumn)
         QStringLiteral("DAYINV"), QStringLiteral("WEEKINV"), QStringLiteral("MONTHINV"), QStringLiteral("DAYS"), QStringLiteral("MONTHS"),
         QStringLiteral("WEEKNO"), QStringLiteral("WEEKDAY"), QStringLiteral("STARTHOUR"), QStringLiteral("STARTMINUTE"),
         QStringLiteral("REMINDINTERVAL"), QStringLiteral("REMINDCOUNT"), QStringLiteral("STARTDAY"), QStringLiteral("STARTMONTH"),
-        QStringLiteral("PREDAYS"), QStringLiteral("GTDTYPE"), QStringLiteral("DOCTYPE"), QStringLiteral("IMPORTLEVEL"),
+        QStringLiteral("PREDAYS"), QStringLiteral("GTDTYPE"), QStringLiteral("DOCTYPE"), QStringLiteral("ISPUTUP"), QStringLiteral("IMPORTLEVEL"),
         QStringLiteral("CONNECTTYPE"), QStringLiteral("EVENTTYPE"), QStringLiteral("RECURRENCEINDEX"), QStringLiteral("STAR"),
         QStringLiteral("BIRTHDAYREMINDDAY"), QStringLiteral("SEX")};
     static const QSet<QString> dates = {QStringLiteral("COLLECTDATE"), QStringLiteral("LASTDATE"), QStringLiteral("STARTDATE"),
@@ -115,7 +115,8 @@ TLegacyKind LegacyColumnKind(const QString& AColumn)
         return TLegacyKind::Integer;
     if (dates.contains(upper) || EndsWith(AColumn, "DT"))
         return TLegacyKind::DateTime;
-    if (upper.startsWith(QStringLiteral("FORMAT")) || upper == QStringLiteral("DRAWIMAGE") || upper == QStringLiteral("PICTURE"))
+    if (upper.startsWith(QStringLiteral("FORMAT")) || upper == QStringLiteral("DRAWIMAGE") || upper == QStringLiteral("PICTURE") ||
+        upper == QStringLiteral("FILEFORMAT"))
         return TLegacyKind::Binary;
     return TLegacyKind::Text;
 }

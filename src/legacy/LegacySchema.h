@@ -19,7 +19,7 @@ const std::vector<TLegacySchemaTable>& LegacyImportedTables();
 
 // The kind of an old column, from its name: keys and references are text,
 // dates and stamps date-times, flags Yes/No, counts and codes integers,
-// formatted copies and pictures binary, everything else text.
+// formatted copies, pictures and attached file contents binary, everything else text.
 TLegacyKind LegacyColumnKind(const QString& AColumn);
 
 // Whether an old text column is a memo (long text) rather than a Text of

@@ -2,196 +2,15 @@
 // in a TLegacyMemDb are staged, upgraded and imported into the local
 // account of a connected data centre, and the account's rows are compared
 // with what the mapping says.
-#include "LegacySupport.h"
-#include "core/AppPaths.h"
-#include "core/DataMgr.Center.h"
-#include "core/GeneralOptions.h"
-#include "core/ProgramFolder.h"
-#include "core/SQLite.Base.h"
-#include "core/texts/TextGroups.h"
-#include "legacy/Access.CheckDataBaseStruct.h"
-#include "legacy/Access.DMAccess.h"
-#include "legacy/Access.Remind.h"
-#include "legacy/Access.TaskSide.h"
-#include "legacy/LegacyMemDb.h"
-#include "legacy/LegacySchema.h"
-#include "platform/Clock.h"
-#include "legacy/LegacySource.h"
-#include "platform/NetworkAdapter.h"
-#include "support/OldSchema.h"
-#include "support/ZipMaker.h"
-#include "tasks/store/SQLite.Task.h"
-
-#include "TestSupport.h"
+#include "AccessImportSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace LegacyTest;
-
-namespace {
-
-const QDateTime Now(QDate(2026, 12, 11), QTime(10, 30), Qt::UTC);
-
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
-
-// OLE days of a wall-clock moment.
-double Ole(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return TAccessCheckDataBaseStruct::ToOleDays(QDateTime(QDate(y, m, d), QTime(h, mi), Qt::UTC));
-}
-
-qint64 Secs(int y, int m, int d, int h = 0, int mi = 0)
-{
-    return DateTimeToSeconds(QDateTime(QDate(y, m, d), QTime(h, mi), Qt::UTC));
-}
-
-// An old "GTD.mdb" with every table the importers read, empty.
-class TOldGtd {
-public:
-    TOldGtd()
-    {
-        Db.AddTable(QStringLiteral("UserInfo"), {{QStringLiteral("UserName"), TLegacyKind::Text}});
-        for (const TLegacySchemaTable& t : LegacyImportedTables())
-            if (t.File == QStringLiteral("GTD.mdb"))
-                Db.AddTable(t.Name, t.Columns);
-    }
-    // A row by column name; every other column NULL.
-    void Add(const QString& ATable, const QVariantMap& AValues)
-    {
-        QVariantList row;
-        for (const TLegacyColumn& c : Db.Columns(ATable)) {
-            QVariant v;
-            for (auto it = AValues.begin(); it != AValues.end(); ++it)
-                if (LegacyNameEquals(it.key(), c.Name))
-                    v = it.value();
-            row << v;
-        }
-        Db.AddRow(ATable, row);
-    }
-    TLegacyMemDb Db;
-};
-
-class AccessImport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, FHome.filePath(file));
-        SetAppDir(FHome.path());
-        Platform::SetNetworkAdapters(&FAdapters);
-        Platform::SetClock(&FClock);
-        SetGeneralOptions(&FOptions);
-        SetChineseTexts();
-        TDataMgrCenterHooks hooks;
-        // A view of the task database: what it holds after each reload.
-        hooks.Reloads.push_back([this](TDataMgrCenter&) {
-            ++FReloads;
-            FTasksAtReload = Count(QStringLiteral("Task"));
-        });
-        FCenter = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(FCenter.get());
-        FCenter->Connect();
-        FCenter->SetClientDataChange(false);
-    }
-    void TearDown() override
-    {
-        SetDataMgrCenter(nullptr);
-        FCenter.reset();
-        SetGeneralOptions(nullptr);
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    }
-
-    TDMSQLite& Task() { return *FCenter->GetDMSQLite(false); }
-
-    std::unique_ptr<TLegacyStage> Stage(ILegacyDb& ASource, const QString& AName)
-    {
-        auto stage = std::make_unique<TLegacyStage>(FHome.filePath(AName + QString::number(::getpid()) + QLatin1Char('-') + QString::number(++FStages)), StageKey);
-        stage->CopyFrom(ASource);
-        return stage;
-    }
-
-    // Stages, upgrades and imports the old file into the local account.
-    void Import(TOldGtd& AOld, bool AGTD = true, std::vector<int>* ATotal = nullptr, std::vector<int>* ASub = nullptr)
-    {
-        TLegacyMemDb knowledge;
-        knowledge.AddTable(QStringLiteral("Knowledge"), {{QStringLiteral("KnowledgeID"), TLegacyKind::Text}});
-        TLegacyMemDb attach;
-        attach.AddTable(QStringLiteral("Attach"), {{QStringLiteral("AttachID"), TLegacyKind::Text}});
-        auto task = Stage(AOld.Db, QStringLiteral("gtd"));
-        auto know = Stage(knowledge, QStringLiteral("knowledge"));
-        TAccessCheckDataBaseStruct(*task, *know, TAccessCheckDataBaseStruct::ToOleDays(Now)).CheckDataBaseStruct();
-        TDMAccess access;
-        if (ATotal)
-            access.SetOnTotalProgress([ATotal](int p) { ATotal->push_back(p); });
-        if (ASub)
-            access.SetOnSubProgress([ASub](int p) { ASub->push_back(p); });
-        access.ImportStages(std::move(task), std::move(know), Stage(attach, QStringLiteral("attach")), false, AGTD,
-                            true, true, true);
-    }
-
-    // One stored value: "<null>", "<none>" (no row) or its text.
-    QString Value(const QString& ATable, const QString& AKeyColumn, const QString& AKey, const QString& AColumn)
-    {
-        TSQLiteQuery q;
-        Task().SQLOpen(q, QStringLiteral("SELECT ") + AColumn + QStringLiteral(" FROM ") + ATable +
-                              QStringLiteral(" WHERE ") + AKeyColumn + QStringLiteral(" = :k"),
-                       {{QStringLiteral("k"), AKey}});
-        if (q.IsEmpty())
-            return QStringLiteral("<none>");
-        return q.Field(0)->IsNull() ? QStringLiteral("<null>") : q.Field(0)->AsString();
-    }
-    QString T(const QString& AKey, const char* AColumn)
-    {
-        return Value(QStringLiteral("Task"), QStringLiteral("TaskID"), AKey, QLatin1String(AColumn));
-    }
-    QString C(const QString& AKey, const char* AColumn)
-    {
-        return Value(QStringLiteral("TaskCirculate"), QStringLiteral("TaskID"), AKey, QLatin1String(AColumn));
-    }
-    QString R(const QString& AKey, const char* AColumn)
-    {
-        return Value(QStringLiteral("Remind"), QStringLiteral("RemindID"), AKey, QLatin1String(AColumn));
-    }
-    qint64 Count(const QString& ATable, const QString& AWhere = QStringLiteral("1 = 1"))
-    {
-        qint64 n = 0;
-        Task().SQLStream(QStringLiteral("SELECT COUNT(*) FROM ") + ATable + QStringLiteral(" WHERE ") + AWhere, {},
-                         [&n](Platform::TSqlStatement& st) { n = st.ColumnInt64(0); });
-        return n;
-    }
-
-    QTemporaryDir FHome;
-    TFakeAdapters FAdapters;
-    Platform::TFixedClock FClock{Now};
-    TGeneralOptions FOptions{FHome.path()};
-    std::unique_ptr<TDataMgrCenter> FCenter;
-    int FStages = 0;
-    int FReloads = 0;
-    qint64 FTasksAtReload = -1;
-};
-
-QString N(qint64 v)
-{
-    return QString::number(v);
-}
-
-} // namespace
+using namespace AccessImportTest;
 
 TEST(AccessCodes, StatusAndQuadrantTables)
 {
@@ -493,33 +312,7 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
     for (int round = 0; round < 12; ++round) {
         const int killAt = std::uniform_int_distribution<int>(1, 400)(random);
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            struct TCounter {
-                int Count = 0;
-                int KillAt = 0;
-            } counter{0, killAt};
-            sqlite3_trace_v2(
-                Task().SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
-                [](unsigned, void* c, void*, void*) {
-                    auto* k = static_cast<TCounter*>(c);
-                    if (++k->Count == k->KillAt)
-                        ::raise(SIGKILL);
-                    return 0;
-                },
-                &counter);
-            int code = 0;
-            try {
-                Import(old);
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = RunKilledAt({&Task()}, killAt, [&] { Import(old); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         // Restart: the account opened again.
         FCenter->DisconnectAccount(false);
@@ -575,12 +368,20 @@ TEST_F(AccessImport, EndToEndFromFolderAndArchive)
     // Every project; of the other tables the rows the old program had not
     // deleted (the written rows 0 and 2 are deleted).
     EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("GTDType = 2")), 3);
-    EXPECT_EQ(Count(QStringLiteral("Task")) - before, 3 + 5);
+    // Every contact record, also those of deleted contacts.
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("GTDType = 10")), 3);
+    EXPECT_EQ(Count(QStringLiteral("Task")) - before, 3 + 5 + 3);
+    EXPECT_EQ(Count(QStringLiteral("ContactCategory")), 3);
+    EXPECT_EQ(Count(QStringLiteral("ContactMain")), 1);
+    EXPECT_EQ(Count(QStringLiteral("ContactImage")), 1);
+    EXPECT_EQ(CountIn(Knowledge(), QStringLiteral("Knowledge")), 3);
+    EXPECT_EQ(CountIn(Knowledge(), QStringLiteral("Diary")), 3);
+    EXPECT_EQ(CountIn(Attachment(), QStringLiteral("Attachment")), 3);
     EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 3 + 1 + 1);
     // The five reminder tables share their keys: the yearly kind wins.
     EXPECT_EQ(Count(QStringLiteral("Remind")), 3);
     EXPECT_EQ(Count(QStringLiteral("Remind"), QStringLiteral("RemindType = 5")), 3);
-    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("ClientModify = 1 AND TaskID LIKE '%-0000000%'")), 8);
+    EXPECT_EQ(Count(QStringLiteral("Task"), QStringLiteral("ClientModify = 1 AND TaskID LIKE '%-0000000%'")), 11);
     const QString attachments = FCenter->GetDMSQLiteAttachment(false)->AttachmentFilePath();
     EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("a.txt"))));
     EXPECT_TRUE(QFile::exists(QDir(attachments).filePath(QStringLiteral("sub/b.txt"))));

@@ -2,6 +2,7 @@
 
 #include "forms/Form.MainForm.h"
 #include "forms/ProgramMain.h"
+#include "legacy/ui/Form.AutoCode.h"
 #include "legacy/ui/Form.Import692DataOptions.h"
 
 void RegisterLegacyImport()
@@ -10,5 +11,7 @@ void RegisterLegacyImport()
         hooks.ImportOldData = [](const QString& AFileName) {
             return TFmImport692DataOptions::ShowForm(AFileName, TFmBase::MainForm());
         };
+        // The never-visible "Auto Code" item of the main window.
+        hooks.AutoCode = [] { TFmAutoCode::ShowForm(); };
     });
 }

@@ -1,4 +1,4 @@
 #pragma once
-// Fills the main window's hook of the legacy import with the options
-// dialog. Called once by main before the program starts.
+// Fills the main window's hooks of the legacy import (the options dialog)
+// and of the table code generator (TFmAutoCode). Called once by main before the program starts.
 void RegisterLegacyImport();

@@ -1,0 +1,350 @@
+#include "legacy/Access.Contact.h"
+
+#include "core/DataMgr.DataDefine.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/GuidText.h"
+#include "legacy/Access.DMAccess.h"
+#include "legacy/LegacySchema.h"
+#include "legacy/LegacyStage.h"
+
+namespace {
+
+QString S(const char* AName)
+{
+    return QString::fromLatin1(AName);
+}
+
+// "SELECT <the columns the importers read> FROM <table>" and the filter.
+QString SelectSql(const QString& ATable, const QString& AWhere = {})
+{
+    QStringList names;
+    for (const TLegacySchemaTable& t : LegacyImportedTables())
+        if (LegacyNameEquals(t.Name, ATable))
+            for (const TLegacyColumn& c : t.Columns)
+                names << c.Name;
+    return S("SELECT ") + names.join(S(", ")) + S(" FROM ") + ATable + (AWhere.isEmpty() ? QString() : S(" WHERE ") + AWhere);
+}
+
+// Old contacts the old program had not deleted (a NULL flag is not deleted).
+const QString LiveContact = QStringLiteral("IFNULL(DeleteFlag, 0) <> 1");
+
+QString NewKey()
+{
+    return TAccessBase::StripBraces(NewGuidStr());
+}
+
+// Copies old text columns to target columns of the same names.
+void CopyTexts(TAccessRow& ARow, QVariantMap& ANamed, const char* const* ANames)
+{
+    for (; *ANames; ++ANames)
+        ANamed[QLatin1String(*ANames)] = ARow.Text(QLatin1String(*ANames));
+}
+
+} // namespace
+
+// ---------------------------------------------------- TAccessContactCategory
+
+TAccessContactCategory::TAccessContactCategory(TDMAccess& ADMAccess, TLegacyStage& AStage, const TAccessAccount& AAccount)
+    : TAccessBase(ADMAccess, AStage), FAccount(AAccount)
+{
+}
+
+void TAccessContactCategory::LoadLevelIndex()
+{
+    FHashLevelIndex.clear();
+    while (Next()) {
+        const QString level = Row().Text(S("LevelIndex"));
+        if (!FHashLevelIndex.contains(level))
+            FHashLevelIndex.insert(level, Row().Text(S("TypeID")));
+    }
+}
+
+void TAccessContactCategory::LoadAccessContactCategory()
+{
+    const bool hasParent = TableColumns(S("LinkmanType")).contains(S("ParentID"), Qt::CaseInsensitive);
+    const QString sql = S("SELECT TypeID, TypeName, LevelIndex, ImageIndex, OrderIndex, CreateDT, UpdateDT") +
+                        (hasParent ? S(", ParentID") : QString()) + S(" FROM LinkmanType");
+    if (!hasParent) {
+        OpenSQL(sql);
+        LoadLevelIndex();
+    }
+    TAccessTarget target(*FAccount.Task, S("ContactCategory"), S("ContactCategoryID"));
+    ImportRows(sql, target, S("TypeID"), [this, hasParent](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("Subject")] = row.Text(S("TypeName"));
+        c[S("ParentID")] = hasParent ? QVariant(StripBraces(row.Text(S("ParentID"))))
+                                     : LevelParent(FHashLevelIndex, row.Text(S("LevelIndex")));
+        c[S("OrderIndex")] = row.Int(S("OrderIndex"));
+        c[S("DeleteFlag")] = 0;
+    });
+}
+
+// ------------------------------------------------------- TAccessContactTable
+
+TAccessContactTable::TAccessContactTable(TDMSQLite& ADb, const QString& ATable, TAssign AAssign)
+    : FTarget(ADb, ATable, S("ContactID")), FAssign(std::move(AAssign))
+{
+}
+
+void TAccessContactTable::Assign(TAccessRow& ARow, const QString& AContactID)
+{
+    QVariantMap named;
+    QVariantMap newRow;
+    FAssign(ARow, AContactID, named, newRow);
+    TAccessBase::CreateDT(ARow, FTarget.Now(), named, newRow);
+    FTarget.Write(AContactID, named, newRow);
+}
+
+// ------------------------------------------------------------ TAccessContact
+
+TAccessContact::TAccessContact(TDMAccess& ADMAccess, TLegacyStage& AStage, const TAccessAccount& AAccount)
+    : TAccessBase(ADMAccess, AStage), FAccount(AAccount)
+{
+}
+
+TAccessContact::~TAccessContact() = default;
+
+QString TAccessContact::PictureExtension(const QString& APictureExt)
+{
+    const qsizetype slash = std::max(APictureExt.lastIndexOf(QLatin1Char('/')), APictureExt.lastIndexOf(QLatin1Char('\\')));
+    const QString name = APictureExt.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString extension = name.mid(dot);
+    if (extension.size() > 16)
+        return {};
+    for (const QChar ch : extension)
+        if (ch.category() == QChar::Other_Control)
+            return {};
+    return extension;
+}
+
+QStringList TAccessContact::CategoryLines(const QString& ATypeID)
+{
+    if (ATypeID.isEmpty())
+        return {};
+    QString text = ATypeID;
+    text.replace(S("\r\n"), S("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+void TAccessContact::LoadAccessContact()
+{
+    OpenSQL(SelectSql(S("Linkman"), LiveContact));
+    TDMSQLite& db = *FAccount.Task;
+    auto table = [&](const char* AName, TAccessContactTable::TAssign AAssign) {
+        FTables.push_back(std::make_unique<TAccessContactTable>(db, QLatin1String(AName), std::move(AAssign)));
+    };
+    table("ContactMain", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("FirstName")] = r.Text(S("Name"));
+        c[S("FullName")] = r.Text(S("Name"));
+        c[S("Company")] = r.Text(S("CompanyName"));
+        c[S("Department")] = r.Text(S("DepartName"));
+        c[S("JobTitle")] = r.Text(S("HeadShip"));
+        c[S("Star")] = r.Int(S("Star"));
+        c[S("DisplayName")] = r.Text(S("DisplayName"));
+        // The birthday flags only go with a valid birthday.
+        const auto birthday = r.Date(S("Birthday"));
+        c[S("Birthday")] = birthday ? QVariant(*birthday) : QVariant();
+        c[S("BirthdayLunar")] = birthday ? r.Bool(S("IsCnBirthday")) : 0;
+        c[S("BirthdayRemind")] = birthday ? r.Bool(S("BirthdayRemind")) : 0;
+        c[S("PreDaysBirthdayRemind")] = birthday ? r.Int(S("BirthdayRemindDay")) : 0;
+        c[S("DeleteFlag")] = 0;
+    });
+    table("ContactPhone", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        static const char* const names[] = {"MobilePhone", "CompanyPhone", "BusinessPhone", "BusinessPhone2", "HomePhone",
+                                            "HomePhone2", "MainPhone", "OtherPhone", "CompanyFax", "HomeFax", "OtherFax",
+                                            "CompanyEmail", "PersonEmail", "OtherEmail", "AssistantName", "AssistantPhone",
+                                            nullptr};
+        CopyTexts(r, c, names);
+    });
+    table("ContactUser", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        static const char* const names[] = {"User1", "User2", "User3", "User4", "User5", "User6", nullptr};
+        CopyTexts(r, c, names);
+    });
+    table("ContactAddress", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        static const char* const names[] = {"HomeCountry", "HomeProvince", "HomeCity", "HomeCounty", "HomeAddress",
+                                            "CompanyCountry", "CompanyProvince", "CompanyCity", "CompanyCounty",
+                                            "CompanyAddress", nullptr};
+        CopyTexts(r, c, names);
+        c[S("HomeZipCode")] = r.Text(S("HomePostCode"));
+        c[S("CompanyZipCode")] = r.Text(S("CompanyPostCode"));
+    });
+    table("ContactAuxiliary", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        static const char* const names[] = {"ShengXiao", "GraduateSchool", "Speciality", "Folk", "BloodType", "Degree",
+                                            "StrongSuit", "NickName", "NativePlace", "Constellation", "TechnicalPost",
+                                            "InterestLove", "RememberContent", "CertificateName", "CertificateNumber",
+                                            nullptr};
+        CopyTexts(r, c, names);
+        c[S("Tag")] = r.Text(S("LabelTag"));
+        c[S("Sex")] = r.Int(S("Sex"));
+        c[S("RememberDate")] = r.DateOrNull(S("ImportDay"));
+    });
+    table("ContactCompany", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        static const char* const names[] = {"CompanyKind", "CompanyIndustry", "CompanyBankName", "CompanyBankNumber",
+                                            "CompanyScotNumber", nullptr};
+        CopyTexts(r, c, names);
+        c[S("CompanyWEB")] = r.Text(S("CompanyWeb"));
+        c[S("CompanyBusiness")] = r.Text(S("CompanyOperation"));
+    });
+    table("ContactImage", [](TAccessRow& r, const QString& AContactID, QVariantMap& c, QVariantMap&) {
+        // A blank old name keeps the stored picture.
+        const QString ext = r.Text(S("PictureExt"));
+        if (ext.trimmed().isEmpty())
+            return;
+        c[S("ImageFileName")] = AContactID + PictureExtension(ext);
+        c[S("ImageFileBlob")] = r.IsNull(S("Picture")) ? QVariant() : QVariant(r.Value(S("Picture")).toByteArray());
+    });
+    table("ContactInternet", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+        c[S("WEBSite")] = r.Text(S("PersonWeb"));
+        c[S("InternetName")] = r.Text(S("InternetName"));
+        c[S("IM1Name")] = S("QQ");
+        c[S("IM1Value")] = r.Text(S("QQ"));
+        c[S("IM2Name")] = S("MSN");
+        c[S("IM2Value")] = r.Text(S("MSN"));
+        c[S("IM3Name")] = S("Skype");
+        c[S("IM3Value")] = r.Text(S("Skype"));
+    });
+
+    FRemark = std::make_unique<TAccessTarget>(db, S("ContactRemark"), S("ContactRemarkID"));
+    FLink = std::make_unique<TAccessTarget>(db, S("ContactCategoryLink"), S("ContactCategoryLinkID"));
+    FRemarkKeys.clear();
+    FLinkKeys.clear();
+    // The first stored row of a contact (and category) is the one updated.
+    db.SQLStream(S("SELECT ContactID, ContactRemarkID FROM ContactRemark WHERE ContactID IS NOT NULL ORDER BY rowid"),
+                 {}, [this](Platform::TSqlStatement& st) {
+                     const QString contact = st.ColumnText(0);
+                     if (!FRemarkKeys.contains(contact))
+                         FRemarkKeys.insert(contact, st.ColumnText(1));
+                 });
+    db.SQLStream(S("SELECT ContactID, ContactCategoryID, ContactCategoryLinkID FROM ContactCategoryLink "
+                   "WHERE ContactID IS NOT NULL ORDER BY rowid"),
+                 {}, [this](Platform::TSqlStatement& st) {
+                     const std::pair<QString, QString> key{st.ColumnText(0), st.ColumnIsNull(1) ? QString() : st.ColumnText(1)};
+                     if (!FLinkKeys.contains(key))
+                         FLinkKeys.insert(key, st.ColumnText(2));
+                 });
+    FDocument = std::make_unique<TAccessSummary>(FAccount);
+
+    while (Next()) {
+        ReportRowProgress();
+        TAccessRow& row = Row();
+        const QString contactID = StripBraces(row.Text(S("LinkmanID")));
+        // Main, phone, remark, user, address, auxiliary, company, image,
+        // internet: the order of the old program's writes.
+        FTables[0]->Assign(row, contactID);
+        FTables[1]->Assign(row, contactID);
+        AssignedContactRemarkValue(row, contactID);
+        for (size_t i = 2; i < FTables.size(); ++i)
+            FTables[i]->Assign(row, contactID);
+        AssignedContactCategoryLink(CategoryLines(row.Text(S("TypeID"))), contactID);
+    }
+}
+
+void TAccessContact::AssignedContactRemarkValue(TAccessRow& ARow, const QString& AContactID)
+{
+    QString key = FRemarkKeys.value(AContactID);
+    if (key.isEmpty()) {
+        key = NewKey();
+        FRemarkKeys.insert(AContactID, key);
+    }
+    QVariantMap named;
+    QVariantMap newRow;
+    named[S("ContactID")] = AContactID;
+    named[S("RemarkText")] = FDocument->Html(ARow.Text(S("Content")));
+    named[S("DeleteFlag")] = 0;
+    CreateDT(ARow, FRemark->Now(), named, newRow);
+    FRemark->Write(key, named, newRow);
+}
+
+void TAccessContact::AssignedContactCategoryLink(const QStringList& ALinkmanTypeIDs, const QString& AContactID)
+{
+    // A category named twice (blank lines too) is one link, written once.
+    QSet<QString> written;
+    for (const QString& line : ALinkmanTypeIDs) {
+        const QString category = StripBraces(line);
+        if (written.contains(category))
+            continue;
+        written.insert(category);
+        const std::pair<QString, QString> linkKey{AContactID, category};
+        QString key = FLinkKeys.value(linkKey);
+        if (key.isEmpty()) {
+            key = NewKey();
+            FLinkKeys.insert(linkKey, key);
+        }
+        FLink->Write(key,
+                     {{S("ContactID"), AContactID}, {S("ContactCategoryID"), category}, {S("DeleteFlag"), 0}},
+                     {{S("CreateDT"), FLink->Now()}});
+    }
+}
+
+// -------------------------------------------------------- TAccessContactMK66
+
+TAccessContactMK66::TAccessContactMK66(TDMAccess& ADMAccess, TLegacyStage& AStage, const TAccessAccount& AAccount)
+    : TAccessBase(ADMAccess, AStage), FAccount(AAccount)
+{
+}
+
+void TAccessContactMK66::LoadAccessContactMK66()
+{
+    QStringList columns{S("LinkmanID")};
+    for (int i = 1; i <= 66; ++i)
+        columns << QStringLiteral("MK%1").arg(i);
+    columns << S("CreateDT") << S("UpdateDT");
+    TAccessTarget target(*FAccount.Task, S("ContactMK66"), S("ContactID"));
+    ImportRows(S("SELECT ") + columns.join(S(", ")) + S(" FROM MK66 WHERE LinkmanID IN (SELECT LinkmanID FROM Linkman WHERE ") +
+                   LiveContact + QLatin1Char(')'),
+               target, S("LinkmanID"), [&columns](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+                   for (int i = 1; i <= 66; ++i)
+                       c[columns[i]] = row.Text(columns[i]);
+               });
+}
+
+// -------------------------------------------------------- TAccessConnectList
+
+TAccessConnectList::TAccessConnectList(TDMAccess& ADMAccess, TLegacyStage& AStage, const TAccessAccount& AAccount)
+    : TAccessBase(ADMAccess, AStage), FAccount(AAccount)
+{
+}
+
+void TAccessConnectList::LoadAccessConnectList()
+{
+    TAccessTarget target(*FAccount.Task, S("Task"), S("TaskID"));
+    TAccessOrderIndex orderIndex(*FAccount.Task);
+    const qint64 now = target.Now();
+    ImportRows(SelectSql(S("ConnectList")), target, S("ConnectID"), [&orderIndex, now](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap& newRow) {
+        c[S("Subject")] = row.Text(S("ConnectType"));
+        c[S("GTDType")] = gtdConnectList;
+        c[S("ProjectType")] = pjtParallel;
+        c[S("Context")] = QString();
+        c[S("Flagging")] = 0;
+        c[S("Status")] = tstCompleted;
+        c[S("CompletedPercent")] = 100;
+        // A record without a valid date keeps the time of its first import.
+        if (const auto start = row.Date(S("ConnectDT"))) {
+            c[S("StartDT")] = *start;
+            c[S("EndDT")] = *start;
+        } else {
+            newRow[S("StartDT")] = now;
+            newRow[S("EndDT")] = now;
+        }
+        c[S("ScheduleDT")] = QVariant();
+        c[S("Quadrant")] = qudNone;
+        c[S("Tag")] = QString();
+        c[S("Remark")] = row.Text(S("Content"));
+        c[S("RemindCheck")] = 0;
+        c[S("RemindDT")] = 0;
+        c[S("InMoney")] = QVariant();
+        c[S("OutMoney")] = QVariant();
+        c[S("Energy")] = QString();
+        c[S("ParentID")] = QString();
+        c[S("OrderIndex")] = orderIndex.Next(QString());
+        c[S("ContactID")] = QString();
+        c[S("ContactName")] = QString();
+        c[S("DeleteFlag")] = 0;
+        c[S("ConnectContactID")] = StripBraces(row.Text(S("LinkmanID")));
+    });
+}

@@ -1,0 +1,111 @@
+// The table code generator's dialog in a real widget tree: the database
+// list, the two buttons, the memo, and a failure that keeps the memo.
+#include "core/AppPaths.h"
+#include "core/DataMgr.Center.h"
+#include "core/ProgramFolder.h"
+#include "core/texts/TextGroups.h"
+#include "forms/FileDialogs.h"
+#include "forms/MessageBoxes.h"
+#include "legacy/ui/Form.AutoCode.h"
+#include "platform/Clock.h"
+#include "platform/NetworkAdapter.h"
+
+#include "TestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeAdapters : public Platform::INetworkAdapters {
+public:
+    QByteArray HardwareAddress(int adapterNumber) const override
+    {
+        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
+    }
+};
+
+class AutoCodeWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, FHome.filePath(file));
+        SetAppDir(FHome.path());
+        Platform::SetNetworkAdapters(&FAdapters);
+        SetChineseTexts();
+        FCenter = std::make_unique<TDataMgrCenter>();
+        SetDataMgrCenter(FCenter.get());
+        FCenter->Connect();
+    }
+    void TearDown() override
+    {
+        SetDataMgrCenter(nullptr);
+        FCenter.reset();
+        Platform::SetNetworkAdapters(nullptr);
+    }
+    QTemporaryDir FHome;
+    TFakeAdapters FAdapters;
+    std::unique_ptr<TDataMgrCenter> FCenter;
+};
+
+} // namespace
+
+TEST_F(AutoCodeWindow, GeneratesForTheChosenDatabaseAndKeepsTheMemoOnFailure)
+{
+    TFmAutoCode form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("FmAutoCode"));
+    EXPECT_EQ(form.size(), QSize(637, 667));
+    EXPECT_EQ(form.lblTableName->text(), QStringLiteral("表名"));
+    EXPECT_EQ(form.btnGenerateCode->text(), QStringLiteral("生成代码"));
+    EXPECT_EQ(form.btnAccessAutoCode->text(), QStringLiteral("生成Access代码"));
+    ASSERT_EQ(form.cbbDataBase->count(), 7);
+    EXPECT_EQ(form.cbbDataBase->currentText(), QStringLiteral("Local Task"));
+    EXPECT_FALSE(form.cbbDataBase->isEditable());
+    form.show();
+
+    QTest::keyClicks(form.edtTableName, QStringLiteral("tasktemplate"));
+    form.cbbDataBase->setCurrentIndex(6);
+    QTest::mouseClick(form.btnGenerateCode, Qt::LeftButton);
+    const QString text = form.mmCode->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("    FTaskTemplateID: TField;\n"))) << text.left(80).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" FROM tasktemplate\n")));
+
+    // A name that is no table: an error box, the memo as it was.
+    TScopedMessageBoxes boxes;
+    form.edtTableName->setText(QStringLiteral("Task; DROP TABLE Task"));
+    form.cbbDataBase->setCurrentIndex(0);
+    QTest::mouseClick(form.btnGenerateCode, Qt::LeftButton);
+    EXPECT_EQ(boxes.Boxes.Texts().size(), 1);
+    EXPECT_EQ(form.mmCode->toPlainText(), text);
+
+    // The Access button: a cancelled file dialog does nothing; a file that
+    // is not an Access file is an error box.
+    TScriptedFileDialogs dialogs;
+    SetFileDialogs(&dialogs);
+    dialogs.PushAnswer({});
+    QTest::mouseClick(form.btnAccessAutoCode, Qt::LeftButton);
+    EXPECT_EQ(boxes.Boxes.Texts().size(), 1);
+    EXPECT_EQ(dialogs.Asked.size(), 1);
+    SetFileDialogs(nullptr);
+    EXPECT_EQ(form.mmCode->toPlainText(), text);
+}
+
+TEST_F(AutoCodeWindow, Screens)
+{
+    if (TestSupport::ScreensDir().isEmpty())
+        GTEST_SKIP() << "DAYMARK_SCREENS_DIR not set";
+    TFmAutoCode form;
+    form.edtTableName->setText(QStringLiteral("ContactCategory"));
+    form.cbbDataBase->setCurrentIndex(3);
+    form.btnGenerateCodeClick();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("legacy-autocode.png")));
+}
