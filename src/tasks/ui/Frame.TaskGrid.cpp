@@ -33,6 +33,7 @@ QString DurationText(const QVariant& AValue)
 
 TFamTaskGrid::TFamTaskGrid(QWidget* AOwner) : TFamGrid(AOwner)
 {
+    FListBox->Indicator()->setFixedWidth(36);
     FListBox->Indicator()->SetDrawCell(
         [this](QPainter& painter, const QRect& rect, const QModelIndex& row, bool current) {
             return DrawIndicatorCell(painter, rect, row, current);

@@ -6,7 +6,6 @@
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
-#include "platform/Clock.h"
 #include "tasks/ui/Form.Notandum.h"
 #include "tasks/ui/Frame.NextActionContext.h"
 #include "tasks/ui/Frame.NextActionQuadrant.h"
@@ -31,8 +30,8 @@ protected:
             more.insert("Subject", QString::fromUtf8(subject));
             SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
         };
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QDateTime local(now.toLocalTime().date(), now.toLocalTime().time(), Qt::UTC);
+        // The fixture's clock stands at Now.
+        const QDateTime local = Now;
         seed("W", gtdFolder, "", "工作");
         seed("P", gtdProject, "W", "新产品发布", {{"Status", tstDoing}});
         seed("T1", gtdTask, "P", "编写发布说明",
