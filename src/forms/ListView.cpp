@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 
 namespace {
@@ -363,4 +364,33 @@ TListBox::TListBox(TListView* view, QWidget* parent) : QFrame(parent), FView(vie
 void TListBox::SetIndicatorShown(bool shown)
 {
     FIndicator->setVisible(shown);
+}
+
+bool DrawNumberedIndicatorCell(TListIndicator& AIndicator, TListView& AView, QPainter& APainter, const QRect& ARect,
+                               const QModelIndex& ARow, bool ACurrent)
+{
+    QStyleOptionHeader section;
+    section.initFrom(&AIndicator);
+    section.rect = ARect;
+    AIndicator.style()->drawControl(QStyle::CE_HeaderSection, &section, &APainter, &AIndicator);
+    if (ACurrent) {
+        APainter.save();
+        APainter.setRenderHint(QPainter::Antialiasing);
+        APainter.setPen(Qt::NoPen);
+        APainter.setBrush(AIndicator.palette().color(QPalette::ButtonText));
+        const QPointF c(ARect.left() + 7, QRectF(ARect).center().y());
+        APainter.drawPolygon(
+            QPolygonF{QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 3, c.y()), QPointF(c.x() - 2, c.y() + 4)});
+        APainter.restore();
+    }
+    // The row's line in the list: the rows scrolled past, then those above
+    // it on the screen.
+    int line = AView.verticalScrollBar()->value() + 1;
+    const QModelIndex top =
+        AView.indexAt(QPoint(AView.columnViewportPosition(AView.header()->logicalIndex(0)) + 1, 0));
+    const QModelIndex row = ARow.siblingAtColumn(0);
+    for (QModelIndex i = top.siblingAtColumn(0); i.isValid() && i != row; i = AView.indexBelow(i))
+        ++line;
+    APainter.drawText(ARect.adjusted(12, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
+    return true;
 }

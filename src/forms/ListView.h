@@ -103,6 +103,11 @@ private:
     QList<QPersistentModelIndex> FPainted;
 };
 
+// Draws an indicator cell as a header section with the row's number among
+// the rows shown (counted from 1) and the arrow of the current row; true.
+bool DrawNumberedIndicatorCell(TListIndicator& AIndicator, TListView& AView, QPainter& APainter, const QRect& ARect,
+                               const QModelIndex& ARow, bool ACurrent);
+
 class TListBox : public QFrame {
     Q_OBJECT
 public:

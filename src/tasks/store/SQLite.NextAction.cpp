@@ -38,11 +38,14 @@ TTaskSelect TSQLiteNextAction::SelectTaskByQuadrant(int quadrant, const QDateTim
 void TSQLiteNextAction::DistinctContext(QStringList& contexts, QStringList* counters, const QString& condition,
                                         QVariantMap params)
 {
-    const QString sql = QStringLiteral("SELECT Context") +
+    // Every blank context (NULL, "", blanks only) is one group, listed as
+    // an empty entry, so that its node loads all of them.
+    const QString sql = QStringLiteral("SELECT CASE WHEN ") + TTaskSelect::BlankContextCondition() +
+                        QStringLiteral(" THEN '' ELSE Context END AS ContextGroup") +
                         (counters ? QStringLiteral(", COUNT(Context) AS Counter") : QString()) +
                         QStringLiteral(" FROM Task WHERE DeleteFlag = 0 AND GTDType IN ") +
                         TTaskSelect::KindList(FGTDTypeSet, params) + condition +
-                        QStringLiteral(" GROUP BY Context ORDER BY Context");
+                        QStringLiteral(" GROUP BY ContextGroup ORDER BY ContextGroup");
     Stream(sql, params, [&](Platform::TSqlStatement& st) {
         contexts << (st.ColumnIsNull(0) ? QString() : st.ColumnText(0));
         if (counters)
@@ -80,9 +83,10 @@ void TSQLiteNextAction::GetDistinctContext(QStringList& contexts, QStringList& c
 void TSQLiteNextAction::GetDistinctQuadrant(QStringList& quadrants)
 {
     QVariantMap params;
-    const QString sql = QStringLiteral("SELECT Quadrant FROM Task WHERE DeleteFlag = 0 AND GTDType IN ") +
-                        TTaskSelect::KindList(FGTDTypeSet, params) +
-                        QStringLiteral(" GROUP BY Quadrant ORDER BY Quadrant");
+    // A row without a quadrant counts as quadrant 0.
+    const QString sql =
+        QStringLiteral("SELECT IFNULL(Quadrant, 0) AS QuadrantGroup FROM Task WHERE DeleteFlag = 0 AND GTDType IN ") +
+        TTaskSelect::KindList(FGTDTypeSet, params) + QStringLiteral(" GROUP BY QuadrantGroup ORDER BY QuadrantGroup");
     Stream(sql, params, [&](Platform::TSqlStatement& st) {
         quadrants << (st.ColumnIsNull(0) ? QString() : QString::number(st.ColumnInt64(0)));
     });

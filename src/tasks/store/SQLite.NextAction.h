@@ -54,9 +54,10 @@ public:
     }
 
     // ---- contexts and quadrants in use, appended to the lists (never
-    // cleared), one entry per group in ascending order; a NULL context is
-    // an empty entry. counters receives each group's number of non-NULL
-    // contexts as text, so the NULL group counts 0.
+    // cleared), one entry per group in ascending order; every blank context
+    // (NULL, "" or blanks only) is one empty entry, and a NULL quadrant is
+    // quadrant 0. counters receives each group's number of non-NULL
+    // contexts as text, so a group of NULL contexts alone counts 0.
     void GetDistinctContext(QStringList& contexts);
     void GetDistinctContext(QStringList& contexts, QStringList& counters);
     void GetDistinctContext(QStringList& contexts, QStringList& counters, TProjectTaskStatusSet statusSet);

@@ -45,14 +45,34 @@ TTaskSelect& TTaskSelect::AndSubTree(const QString& taskID)
 
 TTaskSelect& TTaskSelect::AndContext(const QString& context)
 {
+    // NULL, "" and all-blank contexts are one context: no context.
+    if (IsBlankContext(context)) {
+        FFrom += QStringLiteral(" AND ") + BlankContextCondition();
+        return *this;
+    }
     FFrom += QStringLiteral(" AND Context = :TaskContext");
     Put(FParams, QStringLiteral("TaskContext"), context);
     return *this;
 }
 
+bool TTaskSelect::IsBlankContext(const QString& context)
+{
+    for (const QChar c : context) {
+        if (c != QLatin1Char(' ') && (c.unicode() < 9 || c.unicode() > 13))
+            return false;
+    }
+    return true;
+}
+
+QString TTaskSelect::BlankContextCondition()
+{
+    return QStringLiteral("TRIM(IFNULL(Context, ''), char(32, 9, 10, 11, 12, 13)) = ''");
+}
+
 TTaskSelect& TTaskSelect::AndQuadrant(int quadrant)
 {
-    FFrom += QStringLiteral(" AND Quadrant = :TaskQuadrant");
+    // A row without a quadrant has quadrant 0.
+    FFrom += QStringLiteral(" AND IFNULL(Quadrant, 0) = :TaskQuadrant");
     Put(FParams, QStringLiteral("TaskQuadrant"), qlonglong(quadrant));
     return *this;
 }

@@ -33,10 +33,16 @@ public:
     TTaskSelect& AndDateWindow(const QDateTime& beginDT, const QDateTime& endDT);
     // " AND TaskID IN (" + the node's sub-tree, the node included + ")".
     TTaskSelect& AndSubTree(const QString& taskID);
-    // " AND Context = " + the context.
+    // " AND Context = " + the context; a blank context (IsBlankContext)
+    // takes every blank one, NULL included.
     TTaskSelect& AndContext(const QString& context);
-    // " AND Quadrant = " + the number.
+    // " AND Quadrant = " + the number; a NULL quadrant counts as 0.
     TTaskSelect& AndQuadrant(int quadrant);
+    // Whether a context is blank: empty or only blanks, tabs and line
+    // breaks (the characters BlankContextCondition trims).
+    static bool IsBlankContext(const QString& context);
+    // The condition that a row's context is blank (NULL included).
+    static QString BlankContextCondition();
     // " AND (Subject LIKE %text% OR Remark LIKE %text%)", the text taken
     // literally: "%", "_" and "\" in it match only themselves.
     TTaskSelect& AndText(const QString& text);

@@ -761,30 +761,7 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
 bool TFamTaskTreeList::DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow,
                                          bool ACurrent)
 {
-    QStyleOptionHeader section;
-    section.initFrom(FListBox->Indicator());
-    section.rect = ARect;
-    FListBox->Indicator()->style()->drawControl(QStyle::CE_HeaderSection, &section, &APainter,
-                                                FListBox->Indicator());
-    if (ACurrent) {
-        APainter.save();
-        APainter.setRenderHint(QPainter::Antialiasing);
-        APainter.setPen(Qt::NoPen);
-        APainter.setBrush(FListBox->Indicator()->palette().color(QPalette::ButtonText));
-        const QPointF c(ARect.left() + 7, QRectF(ARect).center().y());
-        APainter.drawPolygon(
-            QPolygonF{QPointF(c.x() - 2, c.y() - 4), QPointF(c.x() + 3, c.y()), QPointF(c.x() - 2, c.y() + 4)});
-        APainter.restore();
-    }
-    // The row's line in the list: the rows scrolled past, then those above
-    // it on the screen.
-    int line = lstGrid->verticalScrollBar()->value() + 1;
-    QModelIndex top = lstGrid->indexAt(QPoint(lstGrid->columnViewportPosition(lstGrid->header()->logicalIndex(0)) + 1, 0));
-    const QModelIndex row = ARow.siblingAtColumn(0);
-    for (QModelIndex i = top.siblingAtColumn(0); i.isValid() && i != row; i = lstGrid->indexBelow(i))
-        ++line;
-    APainter.drawText(ARect.adjusted(12, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, QString::number(line));
-    return true;
+    return DrawNumberedIndicatorCell(*FListBox->Indicator(), *lstGrid, APainter, ARect, ARow, ACurrent);
 }
 
 void TFamTaskTreeList::PopupHeaderMenu(int ASection, const QPoint& AGlobalPos)

@@ -10,6 +10,8 @@
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.InboxEdit.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.Notandum.h"
 #include "tasks/ui/Form.MeetingEdit.h"
 #include "tasks/ui/Form.NotandumEdit.h"
 #include "tasks/ui/Form.ProjectEdit.h"
@@ -76,6 +78,8 @@ void RegisterTaskWindows()
         return page;
     };
     WorkspaceRegistry().Register(nviCalendar, [](QWidget* AParent) { return new TFmCalendar(AParent); });
+    WorkspaceRegistry().Register(nviNextAction, [](QWidget* AParent) { return new TFmNextAction(AParent); });
+    WorkspaceRegistry().Register(nviNotandum, [](QWidget* AParent) { return new TFmNotandum(AParent); });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {
         TFmRemindEdit::ShowForm(std::move(ARemindEdit));

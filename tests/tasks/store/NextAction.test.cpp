@@ -168,6 +168,51 @@ TEST_F(NextAction, TheListsOfContextsAndQuadrantsInUse)
     EXPECT_EQ(Text(quadrants), "0 | 1 | 2 | 3");
 }
 
+TEST_F(NextAction, BlankContextsAreOneContextAndAMissingQuadrantIsZero)
+{
+    Seed("N", {{"Context", QVariant()}, {"Quadrant", QVariant()}});
+    Seed("E", {{"Context", ""}, {"Quadrant", 0}});
+    Seed("B", {{"Context", " \t"}, {"Quadrant", 3}});
+    Seed("W", {{"Context", "Work"}, {"Quadrant", 3}});
+    Seed("S", {{"Context", " Work"}});
+    TSQLiteNextAction query(&Db());
+    QStringList contexts, counters, quadrants;
+    query.GetDistinctContext(contexts, counters);
+    EXPECT_EQ(Text(contexts), Text(QStringList{"", " Work", "Work"}));
+    EXPECT_EQ(Text(counters), Text(QStringList{"2", "1", "1"}));
+    query.GetDistinctQuadrant(quadrants);
+    EXPECT_EQ(Text(quadrants), "0 | 3");
+
+    const struct {
+        const char* Name;
+        std::function<void()> Load;
+        const char* Keys;
+    } cases[] = {
+        {"an empty context", [&] { Next().LoadTaskByContext(true, ""); }, "B E N"},
+        {"a blank context", [&] { Next().LoadTaskByContext(true, "  "); }, "B E N"},
+        {"blank and active", [&] { Next().LoadTaskByContext(true, "", StatusSetActive); }, "B E N"},
+        {"a context keeps its blanks", [&] { Next().LoadTaskByContext(true, " Work"); }, "S"},
+        {"quadrant 0 takes NULL", [&] { Next().LoadTaskByQuadrant(true, 0); }, "E N S"},
+        {"quadrant 0 and a status set", [&] { Next().LoadTaskByQuadrant(true, 0, StatusSetActive); }, "E N S"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Load();
+        QStringList keys = HeldKeysOf(Next());
+        keys.sort();
+        EXPECT_EQ(Text(keys), Text(QString::fromLatin1(c.Keys).split(' ')));
+    }
+    // A row saved with a blank context joins the loaded blank context.
+    Next().LoadTaskByContext(true, "");
+    TFormMgrTaskEdit e;
+    e.NewTaskEdit(true, gtdTask, pjtParallel, CloudRootID, 1);
+    e.EditCache();
+    e.FContext->SetValue(QStringLiteral("   "));
+    e.PostCache();
+    e.SaveTaskEdit(nullptr);
+    EXPECT_TRUE(Next().HoldsTask(true, e.FTaskID->AsString()));
+}
+
 TEST_F(NextAction, TheNextActionsOfATwentyOneLevelSubTree)
 {
     const TGTDType kinds[] = {gtdFolder, gtdProject, gtdTask, gtdMeeting, gtdAwait,

@@ -1,0 +1,101 @@
+// Pictures of the next-action list grouped by context (with an overdue and
+// a completed row), of the context and quadrant panes and of the notes
+// workspace, for review. Runs only when DAYMARK_SCREENS_DIR names a folder
+// (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+#include "NextActionFixture.h"
+
+#include "forms/DMIcon.h"
+#include "forms/DialogOptions.h"
+#include "tasks/ui/Form.Notandum.h"
+#include "tasks/ui/Frame.NextActionContext.h"
+#include "tasks/ui/Frame.NextActionQuadrant.h"
+
+#include <QHBoxLayout>
+#include <QTreeWidget>
+
+using namespace NextActionFixture;
+
+namespace {
+
+class NextActionScreens : public TNextActionTest {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+        TNextActionTest::SetUp();
+        Icons = std::make_unique<TDMIcon>(Options);
+        const auto seed = [this](const char* key, int kind, const char* parent, const char* subject,
+                                 QVariantMap more = {}) {
+            more.insert("Subject", QString::fromUtf8(subject));
+            SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
+        };
+        // The fixture's clock stands at Now.
+        const QDateTime local = Now;
+        seed("W", gtdFolder, "", "工作");
+        seed("P", gtdProject, "W", "新产品发布", {{"Status", tstDoing}});
+        seed("T1", gtdTask, "P", "编写发布说明",
+             {{"Status", tstDoing}, {"CompletedPercent", 60}, {"Context", "办公室"}, {"Quadrant", 1},
+              {"EstimatedTime", 90}, {"StartDT", Seconds(local.addDays(-1))}, {"Remark", "先列出新功能"}});
+        seed("T2", gtdTask, "P", "准备演示环境（已逾期）",
+             {{"Status", tstNoBegin}, {"Context", "办公室"}, {"StartDT", Seconds(local.addDays(-2))},
+              {"Quadrant", 2}});
+        seed("T3", gtdDelegation, "P", "联系媒体（已完成）",
+             {{"Status", tstCompleted}, {"CompletedPercent", 100}, {"Context", "电话"},
+              {"EndDT", Seconds(local.addDays(-3))}, {"Flagging", 1}});
+        seed("M", gtdMeeting, "W", "发布评审会", {{"Status", tstNoBegin}, {"Context", "会议室"}, {"Quadrant", 3},
+                                                  {"StartDT", Seconds(local.addDays(2))}});
+        seed("T4", gtdTask, "", "读完《高效能人士的七个习惯》", {{"Context", " "}, {"Quadrant", 4}});
+        seed("N1", gtdNotandum, "W", "会议纪要模板", {{"Context", "办公室"}, {"Tag", "模板"}});
+        seed("N2", gtdNotandum, "", "家里 Wi-Fi 密码在路由器背面", {{"Context", "在家"}, {"Quadrant", 4}});
+        seed("N3", gtdNotandum, "P", "发布会场地备选", {{"Context", "办公室"}, {"Flagging", 1}});
+        Folders().LoadFolderProject(true);
+        States().SetExpanded(true, CloudRootID, true);
+        States().SetExpanded(true, "W", true);
+    }
+    void TearDown() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            return;
+        Icons.reset();
+        TNextActionTest::TearDown();
+    }
+
+    TMemoryDialogOptions Options;
+    std::unique_ptr<TDMIcon> Icons;
+};
+
+TEST_F(NextActionScreens, TheListThePanesAndTheNotesWorkspace)
+{
+    {
+        UnvisibleOptions().SetNextActionViewType(vtContext);
+        auto frame = ShownList();
+        frame->resize(1300, 420);
+        frame->SetDataViewType(dvtAll);
+        frame->tvFolderChange(NodeOf(true, {}));
+        EXPECT_TRUE(TestSupport::SaveScreenshot(frame.get(), QStringLiteral("next-action-list.png")));
+    }
+    Flush();
+    {
+        QWidget panes;
+        auto* layout = new QHBoxLayout(&panes);
+        auto* contexts = new TFamNextActionContext(&panes);
+        auto* quadrants = new TFamNextActionQuadrant(&panes);
+        layout->addWidget(contexts);
+        layout->addWidget(quadrants);
+        contexts->GenerateTreeView(dvtActive, {}, {});
+        quadrants->GenerateTreeView(dvtActive, {}, {});
+        panes.resize(520, 360);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&panes, QStringLiteral("next-action-panes.png")));
+    }
+    Flush();
+    {
+        TFmNotandum workspace;
+        workspace.resize(1200, 600);
+        workspace.LoadInitData();
+        workspace.show();
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("notes-workspace.png")));
+    }
+}
+
+} // namespace
