@@ -15,6 +15,7 @@
 #include "tasks/ui/Form.NotandumEdit.h"
 #include "tasks/ui/Form.ProjectEdit.h"
 #include "tasks/ui/Form.ProjectTaskOptions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Form.Remind.h"
 #include "tasks/ui/Form.RemindEdit.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
@@ -96,6 +97,7 @@ void RegisterTaskWindows()
         page.SaveFrameState = [frame] { frame->SaveFrameState(); };
         return page;
     };
+    WorkspaceRegistry().Register(nviProject, [](QWidget* AParent) { return new TFmProjectWBS(AParent); });
     WorkspaceRegistry().Register(nviCalendar, [](QWidget* AParent) { return new TFmCalendar(AParent); });
     WorkspaceRegistry().Register(nviRemind, [](QWidget* AParent) { return new TFmRemind(AParent); });
     RecordEditors().RegisterRemind([](std::unique_ptr<TFormMgrRemindEdit> ARemindEdit) {
