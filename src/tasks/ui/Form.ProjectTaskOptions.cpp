@@ -216,7 +216,7 @@ TFmProjectTaskOptions::TFmProjectTaskOptions(QWidget* AHandle) : TFmModal(AHandl
 {
     setObjectName(QStringLiteral("FmProjectTaskOptions"));
     setWindowTitle(QStringLiteral("选项"));
-    resize(560, 440);
+    resize(580, 600);
     BuildPages();
     btnOk = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
     btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
@@ -393,7 +393,10 @@ void TFmProjectTaskOptions::BuildPages()
     form->addRow(QStringLiteral("精力"), cbbEnergy);
     ibbDegreeLevel = NewList(box, "ibbDegreeLevel");
     for (int quadrant = qudNone; quadrant <= qudNotImportNotPressing; ++quadrant)
-        ibbDegreeLevel->addItem(TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(quadrant)));
+    {
+        const QString text = TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(quadrant));
+        ibbDegreeLevel->addItem(text.isEmpty() ? QStringLiteral("无") : text);
+    }
     form->addRow(QStringLiteral("优先级"), ibbDegreeLevel);
     cbbLabelTag = NewList(box, "cbbLabelTag", center ? center->GetTags() : QStringList(), true);
     form->addRow(QStringLiteral("标签"), cbbLabelTag);
