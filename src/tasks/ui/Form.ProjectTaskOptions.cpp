@@ -169,6 +169,10 @@ TColorComboBox::TColorComboBox(QWidget* AParent) : QComboBox(AParent)
     FCustomIndex = count();
     addItem(QStringLiteral("自定义..."));
     connect(this, &QComboBox::activated, this, &TColorComboBox::Activated);
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
+        if (AIndex >= 0 && AIndex != FCustomIndex)
+            FColorIndex = AIndex;
+    });
 }
 
 QColor TColorComboBox::ToQColor(int AValue)
@@ -202,12 +206,13 @@ void TColorComboBox::Activated(int AIndex)
 {
     if (AIndex != FCustomIndex)
         return;
-    // The entry before the custom one was current until this click.
-    const QColor chosen = QColorDialog::getColor(Qt::black, this);
+    // A cancelled choice keeps the colour that was current before.
+    const int previous = FColorIndex;
+    const QColor chosen = QColorDialog::getColor(ToQColor(itemData(previous).toInt()), this);
     if (chosen.isValid())
         SetColorValue(FromQColor(chosen));
     else
-        setCurrentIndex(0);
+        setCurrentIndex(previous);
 }
 
 // ---- TFmProjectTaskOptions

@@ -50,6 +50,8 @@ public:
 private:
     void Activated(int AIndex);
     int FCustomIndex = -1;
+    // The last colour entry selected (the custom entry never counts).
+    int FColorIndex = 0;
 };
 
 class TFmProjectTaskOptions : public TFmModal {

@@ -17,6 +17,7 @@
 #include "forms/Frame.StringsEditFrame.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
@@ -244,6 +245,29 @@ TEST_F(TaskOptionsDialog, OkAppliesTheCalendarOptionsToEveryCalendarFrame)
     form->SetModalResult(mrOk);
     EXPECT_EQ(ProjectTaskOptions().DayViewTimeScale(), cts60);
     EXPECT_EQ(calendar.shdView->Options().TimeScaleMinutes, 60) << "the frame took the new options";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorComboBox, ACancelledCustomColourKeepsTheColourBefore)
+{
+    TColorComboBox box;
+    box.SetColorValue(8388736);
+    box.show();
+    FormsTest::OnModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+    const int custom = box.count() - 1;
+    box.setCurrentIndex(custom);
+    emit box.activated(custom);
+    EXPECT_EQ(box.ColorValue(), 8388736);
+    FormsTest::OnModal<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(QColor(1, 2, 3));
+        dialog->accept();
+    });
+    box.setCurrentIndex(custom + 0);
+    emit box.activated(custom);
+    EXPECT_EQ(box.ColorValue(), 197121) << "red in the lowest byte";
 }
 
 } // namespace
