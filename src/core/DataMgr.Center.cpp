@@ -43,6 +43,13 @@ public:
     {
         TSQLiteTaskConfig(FConfig).SaveTaskConfig(type, values);
     }
+    void SaveTemplateAndLists(const TTaskTemplate& value, const QStringList& contexts, const QStringList& energies,
+                              const QStringList& tags) override
+    {
+        TDMSQLiteTransaction transaction(*FConfig);
+        TTaskOptionsTables::SaveTemplateAndLists(value, contexts, energies, tags);
+        transaction.Commit();
+    }
 
 private:
     TDMSQLite* FConfig;

@@ -86,11 +86,21 @@ void TProjectTaskOptions::Load()
     }
 }
 
+void TTaskOptionsTables::SaveTemplateAndLists(const TTaskTemplate& value, const QStringList& contexts,
+                                              const QStringList& energies, const QStringList& tags)
+{
+    SaveTaskTemplate(value);
+    SaveTaskConfig(tctContext, contexts);
+    SaveTaskConfig(tctEnergy, energies);
+    SaveTaskConfig(tctTag, tags);
+}
+
 void TProjectTaskOptions::Save()
 {
-    // The file first, in one atomic write: a database error then leaves the
-    // display options saved, and a file error leaves the database alone.
+    // The file first, in one atomic write: a file error leaves the database
+    // alone, and a database error puts the old file back.
     TIniFile& ini = FIniFile;
+    const QByteArray before = ini.ToBytes();
     ini.WriteBool(Section, QStringLiteral("HideCompleteProject"), FHideCompleteProject);
     ini.WriteBool(Section, QStringLiteral("TrackingAttachPathAsProject"), FTrackingAttachPathAsProject);
     ini.WriteInteger(Section, QStringLiteral("NoBeginColor"), FNoBeginColor);
@@ -129,13 +139,21 @@ void TProjectTaskOptions::Save()
     ini.WriteString(Section, QStringLiteral("TomatoStartFile"), FTomatoStartFile);
     ini.WriteString(Section, QStringLiteral("TomatoEndFile"), FTomatoEndFile);
     ini.WriteBool(Section, QStringLiteral("TomatoDefaultMusic"), FTomatoDefaultMusic);
-    ini.UpdateFile();
+    try {
+        ini.UpdateFile();
+    } catch (...) {
+        ini.LoadFromBytes(before);
+        throw;
+    }
 
-    if (FTables) {
-        FTables->SaveTaskTemplate(FTemplate);
-        FTables->SaveTaskConfig(tctContext, FOptionsContexts);
-        FTables->SaveTaskConfig(tctEnergy, FOptionsEnergys);
-        FTables->SaveTaskConfig(tctTag, FOptionsTags);
+    if (!FTables)
+        return;
+    try {
+        FTables->SaveTemplateAndLists(FTemplate, FOptionsContexts, FOptionsEnergys, FOptionsTags);
+    } catch (...) {
+        ini.LoadFromBytes(before);
+        WriteAtOnce();
+        throw;
     }
 }
 

@@ -59,6 +59,11 @@ public:
     // The live entries of a list in order, as lines each ended by CR LF.
     virtual QString LoadTaskConfig(TTaskConfigType type) = 0;
     virtual void SaveTaskConfig(TTaskConfigType type, const QStringList& values) = 0;
+    // The template, then the contexts, energies and tags. The database's
+    // tables write all four as one change (all or nothing); this default
+    // writes them one after the other.
+    virtual void SaveTemplateAndLists(const TTaskTemplate& value, const QStringList& contexts,
+                                      const QStringList& energies, const QStringList& tags);
 };
 
 class TProjectTaskOptions {
@@ -77,9 +82,11 @@ public:
     void Load();
     // Writes the file (all keys but CalendarShowHoliday and
     // CalendarShowBirthday, plus the template's values), then the template
-    // and the lists (contexts, energies, tags) through the tables. Raises
-    // EIniFileError when the file cannot be written (then nothing else is
-    // written); database errors propagate.
+    // and the lists (contexts, energies, tags) through the tables in one
+    // SaveTemplateAndLists. Raises EIniFileError when the file cannot be
+    // written (then nothing else is written); a database error propagates
+    // after the file got its old bytes back, so a failed Save leaves the
+    // file, the tables and the object's values as they were.
     void Save();
 
     bool HideCompleteProject() const { return FHideCompleteProject; }

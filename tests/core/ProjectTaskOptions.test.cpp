@@ -3,6 +3,8 @@
 #include "SettingsFixture.h"
 
 #include <QTemporaryDir>
+
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace SettingsFixture;
@@ -35,6 +37,8 @@ public:
     void SaveTaskConfig(TTaskConfigType type, const QStringList& values) override
     {
         Calls << QStringLiteral("SaveTaskConfig %1").arg(type);
+        if (type == FailType)
+            throw std::runtime_error("injected failure");
         Saved[type] = values;
     }
 
@@ -42,6 +46,7 @@ public:
     QHash<int, QString> Lists;
     QHash<int, QStringList> Saved;
     QStringList Calls;
+    int FailType = 0;
 };
 
 class ProjectTaskOptionsTest : public ::testing::Test {
@@ -224,6 +229,21 @@ TEST_F(ProjectTaskOptionsTest, AFailedFileWriteLeavesTheDatabaseAlone)
     }
     EXPECT_TRUE(Tables.Calls.isEmpty());
     EXPECT_EQ(S(ReadText(File())), S(before));
+}
+
+TEST_F(ProjectTaskOptionsTest, ADatabaseErrorPutsTheOldFileBack)
+{
+    TProjectTaskOptions options(Dir.path(), &Tables);
+    options.Load();
+    options.Save();
+    const QString before = ReadText(File());
+    options.SetTomatoDuration(45);
+    Tables.FailType = tctTag;
+    EXPECT_THROW(options.Save(), std::runtime_error);
+    EXPECT_EQ(S(ReadText(File())), S(before));
+    // A later write of a single key does not bring the failed values back.
+    options.SetCalendarShowHoliday(false);
+    EXPECT_FALSE(ReadText(File()).contains("TomatoDuration=45"));
 }
 
 } // namespace

@@ -1,13 +1,53 @@
 #include "sync/ui/CloudSyncRegistration.h"
 
+#include "core/GeneralOptions.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
+#include "forms/CloudAccountCalls.h"
 #include "forms/Form.MainForm.h"
 #include "forms/ProgramMain.h"
+#include "sync/ClientSocket.h"
 #include "sync/CloudServer.h"
 #include "sync/ui/Form.CloudSync.h"
 #include "sync/ui/Form.CloudSyncLogin.h"
+#include "sync/ui/Form.CloudSyncRegister.h"
+#include "sync/ui/Form.EditPassword.h"
+
+#include <exception>
+
+namespace {
+
+// The general options' login test: a download-role connection, then the
+// login with the digest as it is.
+bool LoginTest(const QString& AUserName, const QString& ADigest, QString& AError)
+{
+    TClientSyncDownloadSocket socket;
+    socket.SetErrorStringEn(HasGeneralOptions() && GeneralOptions().Language() != lgGB2312);
+    try {
+        const TCloudServerAddress address = CloudServerAddress();
+        socket.Connect(address.Host, address.Port);
+    } catch (const std::exception& e) {
+        AError = LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed)
+                     .replace(QStringLiteral("%s"), QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (socket.DoCmdLoginMD5(AUserName, ADigest))
+        return true;
+    AError = socket.ErrorString();
+    return false;
+}
+
+} // namespace
 
 void RegisterCloudSync()
 {
+    TCloudAccountCalls& calls = CloudAccountCalls();
+    calls.Login = LoginTest;
+    calls.EditPassword = [](const QString& AUserName, QString& ANewPassword, QWidget* AOwner) {
+        return TFmEditPassword::ShowForm(AUserName, ANewPassword, AOwner);
+    };
+    calls.Register = [](QWidget* AOwner) { return TFmCloudSyncRegister::ShowForm(AOwner); };
+
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter&) {
         hooks.ProbeServer = CloudProbeServer;
         hooks.Poll = CloudStatusPoll;

@@ -133,31 +133,40 @@ void TFamProjectWBS::SaveFrameState()
 
 void TFamProjectWBS::tvFolderChange(const std::optional<TFolderProjectData>& ANode)
 {
-    TDataMgrProjectWBS* wbs = ProjectWBS();
-    if (!ANode || !wbs)
+    if (!ANode || !ProjectWBS())
         return;
-    FFolderProjectData = ANode;
     const bool cloudAccount = ANode->CloudAccount;
     const QString key = IsAccountRootID(ANode->TaskID) ? QString() : ANode->TaskID;
     Guarded([&] {
-        const std::optional<TProjectTaskStatusSet> statusSet = DataViewStatusSet(FDataViewType);
-        if (FDataViewType == dvtTimeRound) {
-            if (key.isEmpty())
-                wbs->LoadTask(cloudAccount, FTimeRoundBegin, FTimeRoundEnd);
-            else
-                wbs->LoadTask(cloudAccount, key, FTimeRoundBegin, FTimeRoundEnd);
-        } else if (statusSet) {
-            if (key.isEmpty())
-                wbs->LoadTask(cloudAccount, *statusSet);
-            else
-                wbs->LoadTask(cloudAccount, key, *statusSet);
-        } else if (key.isEmpty()) {
-            wbs->LoadTask(cloudAccount);
-        } else {
-            wbs->LoadTask(cloudAccount, key);
-        }
+        LoadModel(*ANode);
         SetDataSet(cloudAccount, key);
     });
+}
+
+void TFamProjectWBS::LoadModel(const TFolderProjectData& ANode)
+{
+    TDataMgrProjectWBS* wbs = ProjectWBS();
+    if (!wbs)
+        return;
+    FFolderProjectData = ANode;
+    const bool cloudAccount = ANode.CloudAccount;
+    const QString key = IsAccountRootID(ANode.TaskID) ? QString() : ANode.TaskID;
+    const std::optional<TProjectTaskStatusSet> statusSet = DataViewStatusSet(FDataViewType);
+    if (FDataViewType == dvtTimeRound) {
+        if (key.isEmpty())
+            wbs->LoadTask(cloudAccount, FTimeRoundBegin, FTimeRoundEnd);
+        else
+            wbs->LoadTask(cloudAccount, key, FTimeRoundBegin, FTimeRoundEnd);
+    } else if (statusSet) {
+        if (key.isEmpty())
+            wbs->LoadTask(cloudAccount, *statusSet);
+        else
+            wbs->LoadTask(cloudAccount, key, *statusSet);
+    } else if (key.isEmpty()) {
+        wbs->LoadTask(cloudAccount);
+    } else {
+        wbs->LoadTask(cloudAccount, key);
+    }
 }
 
 void TFamProjectWBS::Find(const QString& AText)

@@ -50,6 +50,10 @@ public:
     void SaveFrameState();
 
     void tvFolderChange(const std::optional<TFolderProjectData>& ANode);
+    // Loads the model for the node by the data view, without binding the
+    // list (the project workspace's schedule page shows the same model);
+    // errors propagate.
+    void LoadModel(const TFolderProjectData& ANode);
     void SetDataSet(bool ACloudAccount, const QString& AParentID);
     void Find(const QString& AText);
 

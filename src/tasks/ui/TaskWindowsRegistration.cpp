@@ -7,6 +7,7 @@
 #include "tasks/store/Remind.ModuleLogic.h"
 #include "tasks/ui/Form.Calendar.h"
 #include "tasks/ui/Form.FolderEdit.h"
+#include "tasks/ui/Form.GeneralOptions.h"
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.InboxEdit.h"
@@ -15,9 +16,13 @@
 #include "tasks/ui/Form.MeetingEdit.h"
 #include "tasks/ui/Form.NotandumEdit.h"
 #include "tasks/ui/Form.ProjectEdit.h"
+#include "tasks/ui/Form.ProjectTaskOptions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Form.Remind.h"
 #include "tasks/ui/Form.RemindEdit.h"
+#include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxCirculate.h"
+#include "tasks/ui/Frame.TaskTreeList.h"
 #include "tasks/ui/RecordEditors.h"
 
 #include <QLayout>
@@ -53,11 +58,28 @@ void OpenNewItemEditor(TGTDType AKind, const QString& AParentID, bool ACloudAcco
     RecordEditors().OpenTaskEdit(std::move(edit));
 }
 
+void RegisterOptionsDialogs()
+{
+    ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter&) {
+        hooks.TaskOptionsDialog = [] { TFmProjectTaskOptions::ShowForm(TFmBase::MainForm()); };
+        hooks.GeneralOptionsDialog = [] { return TFmGeneralOptions::ShowForm(TFmBase::MainForm()); };
+    });
+    // The folder tree opens the dialog on its first page, the lists on the
+    // task page.
+    FolderTreeHooks().ShowTaskOptions = [](QWidget* AOwner) {
+        if (qobject_cast<TFamTaskTreeList*>(AOwner))
+            TFmProjectTaskOptions::ShowFormTask(AOwner->window());
+        else
+            TFmProjectTaskOptions::ShowForm(AOwner ? AOwner->window() : nullptr);
+    };
+}
+
 void RegisterTaskWindows()
 {
     RegisterRecordEditors();
     ProgramHooks().MainFormHooks.push_back(
         [](TMainFormHooks& hooks, TDataMgrCenter&) { hooks.OpenNewItemEditor = OpenNewItemEditor; });
+    RegisterOptionsDialogs();
     RegisterEditForm(efkRemind, [] { return new TFmRemindEdit; });
     WorkspaceRegistry().Register(nviInbox, [](QWidget* AParent) { return new TFmInbox(AParent); });
     // The inbox workspace's second page holds the recurring templates.
@@ -77,6 +99,7 @@ void RegisterTaskWindows()
         page.SaveFrameState = [frame] { frame->SaveFrameState(); };
         return page;
     };
+    WorkspaceRegistry().Register(nviProject, [](QWidget* AParent) { return new TFmProjectWBS(AParent); });
     WorkspaceRegistry().Register(nviCalendar, [](QWidget* AParent) { return new TFmCalendar(AParent); });
     WorkspaceRegistry().Register(nviNextAction, [](QWidget* AParent) { return new TFmNextAction(AParent); });
     WorkspaceRegistry().Register(nviNotandum, [](QWidget* AParent) { return new TFmNotandum(AParent); });

@@ -17,3 +17,8 @@ void RegisterRecordEditors();
 // The hot keys' new record: a new buffer of the kind under the parent, in
 // the editor of its kind.
 void OpenNewItemEditor(TGTDType AKind, const QString& AParentID, bool ACloudAccount);
+
+// The main window's task and general options commands and the option
+// buttons of the folder tree and the task lists (part of
+// RegisterTaskWindows).
+void RegisterOptionsDialogs();

@@ -1,0 +1,7 @@
+#include "forms/CloudAccountCalls.h"
+
+TCloudAccountCalls& CloudAccountCalls()
+{
+    static TCloudAccountCalls calls;
+    return calls;
+}

@@ -1,0 +1,498 @@
+#include "tasks/ui/Form.ProjectWBS.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/GeneralOptions.h"
+#include "core/UnvisibleOptions.h"
+#include "forms/GuardedCommand.h"
+#include "forms/WaitCursor.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/store/DataMgr.ProjectWBS.h"
+#include "tasks/ui/Form.FindForm.h"
+#include "tasks/ui/Form.TimeRoundForm.h"
+#include "tasks/ui/Frame.CalendarView.h"
+#include "tasks/ui/Frame.FolderTreeView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+#include "tasks/ui/ToolBarActions.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TTimeRoundButton {
+    const char* Name;
+    const char* Caption;
+    TTimeRoundKind Kind;
+};
+
+const TTimeRoundButton TimeRoundButtons[10] = {
+    {"brbYesterday", "昨天", TTimeRoundKind::Yesterday},
+    {"brbToday", "今天", TTimeRoundKind::Today},
+    {"brbTomorrow", "明天", TTimeRoundKind::Tomorrow},
+    {"brbAfter7Days", "随后7天", TTimeRoundKind::After7Days},
+    {"brbWeek", "本周", TTimeRoundKind::Week},
+    {"brbLastWeek", "上周", TTimeRoundKind::LastWeek},
+    {"brbMonth", "本月", TTimeRoundKind::Month},
+    {"brbLastMonth", "上一个月", TTimeRoundKind::LastMonth},
+    {"brbYear", "今年", TTimeRoundKind::Year},
+    {"brbCustomTimeRound", "自定义时间范围", TTimeRoundKind::Custom},
+};
+
+QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACaption, TToolImage AImage)
+{
+    auto* button = new QToolButton(ABar);
+    button->setObjectName(QLatin1String(AName));
+    button->setText(ACaption);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (const TDMIcon* icons = DMIcon())
+        button->setIcon(icons->imgIlRibbonSmall.Icon(AImage));
+    button->setMenu(new QMenu(button));
+    return button;
+}
+
+} // namespace
+
+TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
+{
+    setObjectName(QStringLiteral("FmProjectWBS"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    barProjectWBSBar = NewToolBar(QStringLiteral("barProjectWBSBar"), this);
+    barProjectWBSBar->setWindowTitle(QStringLiteral("ProjectWBS"));
+    QToolBar* bar = barProjectWBSBar;
+    brbNewFolder = AddToolAction(bar, QStringLiteral("brbNewFolder"), QStringLiteral("新建文件夹"), tiNew);
+    brbNewProject = AddToolAction(bar, QStringLiteral("brbNewProject"), QStringLiteral("新建项目"), tiNew);
+    brbNewMeeting = AddToolAction(bar, QStringLiteral("brbNewMeeting"), QStringLiteral("新建会议"), tiNew);
+    brbNewTask = AddToolAction(bar, QStringLiteral("brbNewTask"), QStringLiteral("新建工作任务"), tiNew);
+    brbNewDelegation = AddToolAction(bar, QStringLiteral("brbNewDelegation"), QStringLiteral("新建委托任务"), tiNew);
+    brbDelete = AddToolAction(bar, QStringLiteral("brbDelete"), QStringLiteral("删除"), tiDelete);
+    brbRefresh = AddToolAction(bar, QStringLiteral("brbRefresh"), QStringLiteral("刷新"), tiRefresh);
+    brbSearch = AddToolAction(bar, QStringLiteral("brbSearch"), QStringLiteral("搜索"), tiFind);
+    bar->addSeparator();
+    FDataViewGroup = new QActionGroup(this);
+    FDataViewGroup->setExclusive(true);
+    auto toggle = [this, bar](const char* name, const QString& caption) {
+        QAction* action = bar->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        FDataViewGroup->addAction(action);
+        return action;
+    };
+    brbActiveTask = toggle("brbActiveTask", QStringLiteral("活动的"));
+    brbCompletedTask = toggle("brbCompletedTask", QStringLiteral("已完成"));
+    brbAllTask = toggle("brbAllTask", QStringLiteral("所有"));
+    brbActiveTask->setChecked(true);
+    FDataViewAction = brbActiveTask;
+    bsiTimeRound = MenuButton(bar, "bsiTimeRound", QStringLiteral("时间范围"), tiFind);
+    for (int i = 0; i < 10; ++i) {
+        const TTimeRoundButton& b = TimeRoundButtons[i];
+        QAction* action = bsiTimeRound->menu()->addAction(QString::fromUtf8(b.Caption));
+        action->setObjectName(QLatin1String(b.Name));
+        action->setCheckable(true);
+        FDataViewGroup->addAction(action);
+        brbTimeRound[i] = action;
+        const TTimeRoundKind kind = b.Kind;
+        connect(action, &QAction::triggered, this, [this, kind] { SetTimeRound(kind); });
+    }
+    bar->addWidget(bsiTimeRound);
+    bsiSaveAs = MenuButton(bar, "bsiSaveAs", QStringLiteral("导出"), tiExport);
+    brbSaveAsExcel = bsiSaveAs->menu()->addAction(QStringLiteral("Excel文件"));
+    brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
+    brbSaveAsHtml = bsiSaveAs->menu()->addAction(QStringLiteral("网页文件"));
+    brbSaveAsHtml->setObjectName(QStringLiteral("brbSaveAsHtml"));
+    brbSaveAsTxt = bsiSaveAs->menu()->addAction(QStringLiteral("文本文件"));
+    brbSaveAsTxt->setObjectName(QStringLiteral("brbSaveAsTxt"));
+    bsiSaveAsItem = bar->addWidget(bsiSaveAs);
+    FViewGroup = new QActionGroup(this);
+    FViewGroup->setExclusive(true);
+    auto view = [this, bar](const char* name, const QString& caption) {
+        QAction* action = bar->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        FViewGroup->addAction(action);
+        return action;
+    };
+    brbCalendarViewDay = view("brbCalendarViewDay", QStringLiteral("天"));
+    brbCalendarViewWorkWeek = view("brbCalendarViewWorkWeek", QStringLiteral("工作周"));
+    brbCalendarViewWeek = view("brbCalendarViewWeek", QStringLiteral("周"));
+    brbCalendarViewMonth = view("brbCalendarViewMonth", QStringLiteral("月"));
+    brbCalendarViewTimeGrid = view("brbCalendarViewTimeGrid", QStringLiteral("时间线"));
+    bar->addSeparator();
+    brbPrint = AddToolAction(bar, QStringLiteral("brbPrint"), QStringLiteral("打印"), tiPrint);
+    brbPreview = AddToolAction(bar, QStringLiteral("brbPreview"), QStringLiteral("预览"), tiPrint);
+    layout->addWidget(bar);
+
+    splLeft = new QSplitter(Qt::Horizontal, this);
+    splLeft->setObjectName(QStringLiteral("splLeft"));
+    splLeft->setHandleWidth(4);
+    splLeft->setChildrenCollapsible(false);
+    pnlLeft = new QWidget(splLeft);
+    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
+    pnlLeft->setMinimumWidth(100);
+    pnlLeft->installEventFilter(this);
+    auto* leftLayout = new QVBoxLayout(pnlLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
+    leftLayout->addWidget(FFamFolderTreeView, 1);
+    // The dream board's place: an empty panel until the board exists.
+    FFamDream = new QFrame(pnlLeft);
+    FFamDream->setObjectName(QStringLiteral("FamDream"));
+    FFamDream->setFrameShape(QFrame::StyledPanel);
+    leftLayout->addWidget(FFamDream);
+    FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
+
+    pgcClient = new QTabWidget(splLeft);
+    pgcClient->setObjectName(QStringLiteral("pgcClient"));
+    tsWBS = new QWidget;
+    tsWBS->setObjectName(QStringLiteral("tsWBS"));
+    tsCalendar = new QWidget;
+    tsCalendar->setObjectName(QStringLiteral("tsCalendar"));
+    pgcClient->addTab(tsWBS, QStringLiteral("任务分解"));
+    pgcClient->addTab(tsCalendar, QStringLiteral("进度"));
+    auto* wbsLayout = new QVBoxLayout(tsWBS);
+    wbsLayout->setContentsMargins(0, 0, 0, 0);
+    FFamProjectWBS = new TFamProjectWBS(tsWBS);
+    wbsLayout->addWidget(FFamProjectWBS);
+    FFamProjectWBS->InitFrameState();
+    (new QVBoxLayout(tsCalendar))->setContentsMargins(0, 0, 0, 0);
+
+    splLeft->addWidget(pnlLeft);
+    splLeft->addWidget(pgcClient);
+    splLeft->setStretchFactor(0, 0);
+    splLeft->setStretchFactor(1, 1);
+    layout->addWidget(splLeft, 1);
+    splLeft->setSizes({LeftBarWidth(), 1000});
+
+    connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, [this] { tvFolderChange(); });
+    connect(pgcClient, &QTabWidget::currentChanged, this, &TFmProjectWBS::PageChanged);
+    connect(splLeft, &QSplitter::splitterMoved, this, [this] { splLeftMoved(); });
+    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
+    connect(brbNewProject, &QAction::triggered, this, [this] { brbNewProjectClick(); });
+    connect(brbNewMeeting, &QAction::triggered, this, [this] { brbNewMeetingClick(); });
+    connect(brbNewTask, &QAction::triggered, this, [this] { brbNewTaskClick(); });
+    connect(brbNewDelegation, &QAction::triggered, this, [this] { brbNewDelegationClick(); });
+    connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
+    connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
+    connect(brbSearch, &QAction::triggered, this, [this] { brbSearchClick(); });
+    connect(brbActiveTask, &QAction::triggered, this, [this] { SetDataView(dvtActive); });
+    connect(brbCompletedTask, &QAction::triggered, this, [this] { SetDataView(dvtCompleted); });
+    connect(brbAllTask, &QAction::triggered, this, [this] { SetDataView(dvtAll); });
+    connect(brbSaveAsExcel, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsExcel);
+    connect(brbSaveAsHtml, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsHtml);
+    connect(brbSaveAsTxt, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsTxt);
+    for (int v = cdvDay; v <= cdvTimeGrid; ++v) {
+        const auto calendarView = static_cast<TCalendarView>(v);
+        connect(ViewButton(calendarView), &QAction::triggered, this, [this, calendarView] {
+            if (FFamCalendar)
+                FFamCalendar->SetCalendarView(calendarView);
+        });
+    }
+    connect(brbPrint, &QAction::triggered, this, [this] { PrintPage(false); });
+    connect(brbPreview, &QAction::triggered, this, [this] { PrintPage(true); });
+    ShowPageCommands();
+}
+
+TFmProjectWBS::~TFmProjectWBS()
+{
+    if (FFmFind)
+        delete FFmFind.data();
+    FFamProjectWBS->SaveFrameState();
+    if (FFamCalendar && HasUnvisibleOptions())
+        UnvisibleOptions().SetProjectCalendarView(FFamCalendar->CalendarView());
+}
+
+QAction* TFmProjectWBS::ViewButton(TCalendarView AView) const
+{
+    switch (AView) {
+    case cdvDay: return brbCalendarViewDay;
+    case cdvWorkWeek: return brbCalendarViewWorkWeek;
+    case cdvWeek: return brbCalendarViewWeek;
+    case cdvMonth: return brbCalendarViewMonth;
+    case cdvTimeGrid: return brbCalendarViewTimeGrid;
+    default: return nullptr;
+    }
+}
+
+void TFmProjectWBS::LoadInitData()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        return;
+    FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
+    const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSCloudAccount() : true;
+    const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSTaskID() : QString();
+    FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);
+    if (!FFamFolderTreeView->GetSelectedNodeData()) {
+        const bool cloudDefault = center->CloudAccountDefault();
+        FFamFolderTreeView->SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
+    }
+    tvFolderChange();
+}
+
+void TFmProjectWBS::ActivatePage()
+{
+    FFamFolderTreeView->RegisterActive();
+}
+
+void TFmProjectWBS::LeftShow()
+{
+    ApplyLeftBarWidth(splLeft);
+    if (FFmFind)
+        FFmFind->show();
+}
+
+void TFmProjectWBS::Refresh()
+{
+    FFamFolderTreeView->brbRefreshClick();
+    brbRefreshClick();
+}
+
+bool TFmProjectWBS::CloseFindForm()
+{
+    if (FFmFind)
+        FFmFind->hide();
+    return true;
+}
+
+bool TFmProjectWBS::RunNewItemCommand(TGTDType AKind)
+{
+    switch (AKind) {
+    case gtdProject: brbNewProjectClick(); return true;
+    case gtdMeeting: brbNewMeetingClick(); return true;
+    case gtdTask: brbNewTaskClick(); return true;
+    case gtdDelegation: brbNewDelegationClick(); return true;
+    default: return false;
+    }
+}
+
+bool TFmProjectWBS::ListPageShown() const
+{
+    return pgcClient->currentWidget() == tsWBS;
+}
+
+void TFmProjectWBS::tvFolderChange()
+{
+    const std::optional<TFolderProjectData> node = FFamFolderTreeView->GetSelectedNodeData();
+    brbNewFolder->setEnabled(!node || (node->FolderProjectType != fptProject && node->FolderProjectType != fptMeeting));
+    if (!node)
+        return;
+    if (HasGeneralOptions()) {
+        GeneralOptions().SetSelectedProjectWBSCloudAccount(node->CloudAccount);
+        GeneralOptions().SetSelectedProjectWBSTaskID(node->TaskID);
+    }
+    if (ListPageShown()) {
+        FFamProjectWBS->tvFolderChange(node);
+        return;
+    }
+    RunGuarded(this, [&] {
+        TWaitCursor wait;
+        FFamProjectWBS->LoadModel(*node);
+    });
+    if (FFamCalendar) {
+        FFamCalendar->SetDataMgrTask(FFamProjectWBS->ProjectWBS());
+        FFamCalendar->SetDataSet();
+    }
+}
+
+void TFmProjectWBS::brbRefreshClick()
+{
+    if (FFamFolderTreeView->GetSelectedNodeData())
+        tvFolderChange();
+}
+
+void TFmProjectWBS::SetDataView(TDataViewType AView)
+{
+    FFamProjectWBS->FDataViewType = AView;
+    FDataViewAction = AView == dvtCompleted ? brbCompletedTask : AView == dvtAll ? brbAllTask : brbActiveTask;
+    FDataViewAction->setChecked(true);
+    brbRefreshClick();
+}
+
+void TFmProjectWBS::SetTimeRound(TTimeRoundKind AKind)
+{
+    TTimeWindow range;
+    if (AKind == TTimeRoundKind::Custom) {
+        const TTimeWindow defaults = TTimeRound().CustomDefaults();
+        QDateTime begin = defaults.Begin;
+        QDateTime end = defaults.End;
+        if (!TFmTimeRound::ShowForm(begin, end, window())) {
+            // Nothing changes: the toggle of the view in force comes back.
+            if (FDataViewAction)
+                FDataViewAction->setChecked(true);
+            return;
+        }
+        range = {begin, end};
+    } else {
+        range = TTimeRound().Window(AKind);
+    }
+    FDataViewAction = brbTimeRound[static_cast<int>(AKind)];
+    FDataViewAction->setChecked(true);
+    FFamProjectWBS->FDataViewType = dvtTimeRound;
+    FFamProjectWBS->FTimeRoundBegin = range.Begin;
+    FFamProjectWBS->FTimeRoundEnd = range.End;
+    brbRefreshClick();
+}
+
+void TFmProjectWBS::brbNewProjectClick()
+{
+    if (ListPageShown() && FFamProjectWBS->isAncestorOf(QApplication::focusWidget()))
+        FFamProjectWBS->brbNewProjectClick();
+    else
+        FFamFolderTreeView->brbNewProjectClick();
+}
+
+void TFmProjectWBS::brbNewMeetingClick()
+{
+    if (ListPageShown() && FFamProjectWBS->isAncestorOf(QApplication::focusWidget()))
+        FFamProjectWBS->brbNewMeetingClick();
+    else
+        FFamFolderTreeView->brbNewMeetingClick();
+}
+
+void TFmProjectWBS::brbNewTaskClick()
+{
+    if (ListPageShown())
+        FFamProjectWBS->brbNewTaskClick();
+    else if (FFamCalendar)
+        FFamCalendar->brbNewTaskClick();
+}
+
+void TFmProjectWBS::brbNewDelegationClick()
+{
+    if (ListPageShown())
+        FFamProjectWBS->brbNewDelegationClick();
+    else if (FFamCalendar)
+        FFamCalendar->brbNewDelegationClick();
+}
+
+void TFmProjectWBS::brbDeleteClick()
+{
+    if (ListPageShown())
+        FFamProjectWBS->brbDeleteClick();
+    else if (FFamCalendar)
+        FFamCalendar->brbDeleteEventClick();
+}
+
+void TFmProjectWBS::brbSearchClick()
+{
+    if (!FFmFind) {
+        const QPoint at = QCursor::pos();
+        FFmFind = TFmFind::ShowForm(at.x(), at.y(), window());
+        FFindExecuted = false;
+    }
+    FFmFind->SetOnExecuteFind([this](QObject*, const QString& AText, bool&) {
+        TWaitCursor wait;
+        FFamProjectWBS->Find(AText);
+        FFindExecuted = true;
+    });
+    FFmFind->SetOnCloseFind([this](QObject*, bool&) {
+        FFmFind = nullptr;
+        if (!FFindExecuted)
+            return;
+        FFindExecuted = false;
+        TWaitCursor wait;
+        brbRefreshClick();
+    });
+    FFmFind->show();
+    FFmFind->raise();
+}
+
+void TFmProjectWBS::MakeCalendar()
+{
+    FFamCalendar = new TFamCalendar(tsCalendar);
+    FFamCalendar->setObjectName(QStringLiteral("FamCalendar"));
+    tsCalendar->layout()->addWidget(FFamCalendar);
+    FFamCalendar->SetOptionsShow();
+    FFamCalendar->SetCalendarView(HasUnvisibleOptions() ? UnvisibleOptions().ProjectCalendarView() : cdvTimeGrid);
+    connect(FFamCalendar, &TFamCalendar::CalendarViewChange, this, &TFmProjectWBS::CalendarViewChange);
+}
+
+void TFmProjectWBS::CalendarViewChange()
+{
+    if (!FFamCalendar)
+        return;
+    if (QAction* button = ViewButton(FFamCalendar->CalendarView()))
+        button->setChecked(true);
+}
+
+void TFmProjectWBS::PageChanged(int)
+{
+    {
+        TWaitCursor wait;
+        if (ListPageShown()) {
+            const std::optional<TFolderProjectData> node = FFamFolderTreeView->GetSelectedNodeData();
+            if (node) {
+                RunGuarded(this, [&] {
+                    FFamProjectWBS->SetDataSet(node->CloudAccount,
+                                               IsAccountRootID(node->TaskID) ? QString() : node->TaskID);
+                });
+            }
+        } else {
+            if (!FFamCalendar)
+                MakeCalendar();
+            FFamCalendar->SetDataMgrTask(FFamProjectWBS->ProjectWBS());
+            FFamCalendar->SetDataSet();
+        }
+    }
+    ShowPageCommands();
+}
+
+void TFmProjectWBS::ShowPageCommands()
+{
+    const bool list = ListPageShown();
+    barProjectWBSBar->setUpdatesEnabled(false);
+    bsiSaveAsItem->setVisible(list);
+    for (QAction* button : FViewGroup->actions())
+        button->setVisible(!list);
+    if (!list)
+        CalendarViewChange();
+    barProjectWBSBar->setUpdatesEnabled(true);
+}
+
+void TFmProjectWBS::PrintPage(bool APreview)
+{
+    if (ListPageShown()) {
+        if (APreview)
+            FFamProjectWBS->Preview();
+        else
+            FFamProjectWBS->Print();
+    } else if (FFamCalendar) {
+        if (APreview)
+            FFamCalendar->Preview();
+        else
+            FFamCalendar->Print();
+    }
+}
+
+void TFmProjectWBS::LayoutDream()
+{
+    const int width = pnlLeft->width();
+    if (width > 0)
+        FFamDream->setFixedHeight(width * 3 / 4 + 24);
+}
+
+bool TFmProjectWBS::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize)
+        LayoutDream();
+    return TFmWorkspace::eventFilter(AWatched, AEvent);
+}
+
+void TFmProjectWBS::splLeftMoved()
+{
+    SaveLeftBarWidth(pnlLeft);
+}
