@@ -306,8 +306,10 @@ TEST_F(RecycleWorkspace, Screenshot)
     const char* subjects[] = {"整理季度报告",       "梦想：环游世界", "每周例会提醒",       "供应商",
                               "张伟",               "番茄工作法笔记", "日记2026-12-01", "合同扫描件.pdf"};
     for (int k = cdtTask; k <= cdtAttachment; ++k) {
-        Seed(TRecycleDataType(k), true, Key(k, 1), 1, QString::fromUtf8(subjects[k]));
-        Seed(TRecycleDataType(k), true, Key(k, 2), 1, QString::fromUtf8(subjects[k]) + QStringLiteral(" (2)"));
+        const QVariantMap stamps{{QStringLiteral("CreateDT"), NowSeconds() - (k + 3) * 86400},
+                                 {QStringLiteral("UpdateDT"), NowSeconds() - k * 3600}};
+        Seed(TRecycleDataType(k), true, Key(k, 1), 1, QString::fromUtf8(subjects[k]), stamps);
+        Seed(TRecycleDataType(k), true, Key(k, 2), 1, QString::fromUtf8(subjects[k]) + QStringLiteral(" (2)"), stamps);
     }
     Open();
     EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), QStringLiteral("recycle-bin.png")));
