@@ -354,9 +354,9 @@ TEST_F(DreamWindows, Screenshots)
 {
     if (TestSupport::ScreensDir().isEmpty())
         GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-    SeedDream("D1", 3000, true, 1, PngBytes(QColor(40, 120, 200), QSize(400, 300)), "sea.png");
-    SeedDream("D2", 2000, true, 5);
-    SeedDream("D3", 1000, false, 0);
+    SeedDream("D1", NowSeconds() - 3 * 86400, true, 1, PngBytes(QColor(40, 120, 200), QSize(400, 300)), "sea.png");
+    SeedDream("D2", NowSeconds() - 40 * 86400 - 5400, true, 5);
+    SeedDream("D3", NowSeconds() - 90 * 86400, false, 0);
     Unvisible->SetDreamID("D1");
     OpenPanel();
     EXPECT_TRUE(TestSupport::SaveScreenshot(Panel.get(), "dream-panel.png"));
