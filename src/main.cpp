@@ -22,6 +22,7 @@
 #include "tasks/store/TaskStoreRegistration.h"
 #include "tasks/ui/Remind.Module.h"
 #include "legacy/ui/LegacyImportRegistration.h"
+#include "recycle/ui/RecycleWindowsRegistration.h"
 #include "sync/ui/CloudSyncRegistration.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
 
@@ -106,6 +107,8 @@ void RegisterSubsystems()
     RegisterTaskWindows();
     // The knowledge workspace, the knowledge picker and the start-up tips.
     RegisterKnowledgeWindows();
+    // The recycle bin's workspace.
+    RegisterRecycleWindows();
 }
 
 } // namespace

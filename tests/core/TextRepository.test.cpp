@@ -87,7 +87,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         {"LanguageCtr_Form", 544},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},
-        {"LanguageCtr_Public", 98},
+        {"LanguageCtr_Public", 100},
     };
     ASSERT_EQ(repository.ProductCount(), before + 6);
     for (int i = 0; i < 6; ++i) {
@@ -162,6 +162,10 @@ TEST_F(TextsTest, QuotedTextsAreVerbatim)
         {LanguageCtr_Protocol::sdxProtocolUserCancel, "The operation was canceled", "用户取消操作"},
         {LanguageCtr_Public::sdxInformationBoxTitle, "Information", "提示"},
         {LanguageCtr_Public::sdxComfirmDelete, "Whether to delete the selected", "是否删除选中信息"},
+        {LanguageCtr_Public::sdxComfirmPurgeRecycle, "%d records will be deleted for good and cannot be restored. Continue?",
+         "%d 条记录将被永久删除，且无法还原，是否继续？"},
+        {LanguageCtr_Public::sdxPictureRefused, "%s is not a picture that can be shown, or it is too large",
+         "%s 不是可以显示的图片，或者图片过大"},
         {LanguageCtr_Public::sdxFormNotFindReFind, "No match was found, whether from the beginning to find",
          "未找到匹配项，是否从头查找"},
         {LanguageCtr_Public::sdxDeadLineDay, "%d Days", "%d天"},

@@ -7,6 +7,8 @@ const TResStringRec sdxConfirmBoxTitle{"sdxConfirmBoxTitle", "Confirm"};
 const TResStringRec sdxErrorBoxTitle{"sdxErrorBoxTitle", "Error"};
 const TResStringRec sdxComfirmSave{"sdxComfirmSave", "Do you want save changes"};
 const TResStringRec sdxComfirmDelete{"sdxComfirmDelete", "Whether to delete the selected"};
+const TResStringRec sdxPictureRefused{"sdxPictureRefused", "%s is not a picture that can be shown, or it is too large"};
+const TResStringRec sdxComfirmPurgeRecycle{"sdxComfirmPurgeRecycle", "%d records will be deleted for good and cannot be restored. Continue?"};
 const TResStringRec sdxProjectTypeSequence{"sdxProjectTypeSequence", "Sequence"};
 const TResStringRec sdxProjectTypeParallel{"sdxProjectTypeParallel", "Parallel"};
 const TResStringRec sdxProjectTypeSingle{"sdxProjectTypeSingle", "Single"};
@@ -110,6 +112,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxErrorBoxTitle,
     &sdxComfirmSave,
     &sdxComfirmDelete,
+    &sdxComfirmPurgeRecycle,
+    &sdxPictureRefused,
     &sdxProjectTypeSequence,
     &sdxProjectTypeParallel,
     &sdxProjectTypeSingle,
@@ -211,6 +215,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxErrorBoxTitle, "错误"},
     {&sdxComfirmSave, "是否保存修改"},
     {&sdxComfirmDelete, "是否删除选中信息"},
+    {&sdxPictureRefused, "%s 不是可以显示的图片，或者图片过大"},
+    {&sdxComfirmPurgeRecycle, "%d 条记录将被永久删除，且无法还原，是否继续？"},
     {&sdxProjectTypeSequence, "串行"},
     {&sdxProjectTypeParallel, "并行"},
     {&sdxProjectTypeSingle, "单个动作"},

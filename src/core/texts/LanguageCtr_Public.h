@@ -12,6 +12,8 @@ extern const TResStringRec sdxConfirmBoxTitle;
 extern const TResStringRec sdxErrorBoxTitle;
 extern const TResStringRec sdxComfirmSave;
 extern const TResStringRec sdxComfirmDelete;
+extern const TResStringRec sdxComfirmPurgeRecycle;
+extern const TResStringRec sdxPictureRefused;
 extern const TResStringRec sdxProjectTypeSequence;
 extern const TResStringRec sdxProjectTypeParallel;
 extern const TResStringRec sdxProjectTypeSingle;

@@ -3,8 +3,10 @@
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
+#include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxView.h"
 #include "tasks/ui/ToolBarActions.h"
@@ -89,12 +91,9 @@ TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
     leftLayout->setSpacing(0);
     FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
     leftLayout->addWidget(FFamFolderTreeView, 1);
-    // The dream board's place: an empty panel until the board exists.
-    FFamDream = new QFrame(pnlLeft);
-    FFamDream->setObjectName(QStringLiteral("FamDream"));
-    FFamDream->setFrameShape(QFrame::StyledPanel);
+    // The dream board's panel (hidden with the option HideDreamImage).
+    FFamDream = NewDreamPanel(pnlLeft);
     leftLayout->addWidget(FFamDream);
-    FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
 
     auto* client = new QWidget(splLeft);
     auto* clientLayout = new QHBoxLayout(client);
@@ -171,6 +170,7 @@ void TFmInbox::LoadInitData()
     if (!center)
         return;
     FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedInboxCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedInboxTaskID() : QString();
     FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);

@@ -16,7 +16,8 @@
 //   template page the inbox list's selection is out of sight.
 // - Inbox rows dragged onto a folder-tree node of their own account become
 //   tasks under that node.
-// - The dream panel is an empty panel until the dream board exists.
+// - The dream panel (tasks/ui/DreamPanel.h) shows the remembered dream
+//   when the workspace first loads.
 //
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
@@ -36,6 +37,7 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class TDreamPanel;
 class TFamFolderTreeView;
 class TFamInbox;
 
@@ -90,7 +92,7 @@ public:
     static int DreamHeight(int ALeftWidth, int ABottomHeight);
 
     TFamFolderTreeView* FFamFolderTreeView;
-    QFrame* FFamDream;
+    TDreamPanel* FFamDream;
     TFamInbox* FFamInbox;
     QToolBar* barInboxBar;
     QAction* brbNewFolder;

@@ -1,0 +1,376 @@
+#include "knowledge/store/DiaryTreeModel.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/FolderProjectData.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/ResString.h"
+#include "knowledge/store/DataMgr.Diary.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// The date an entry without one counts as.
+const QDateTime& ZeroDate()
+{
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
+}
+
+QDateTime DateOrZero(const QDateTime& value)
+{
+    return value.isValid() ? value : ZeroDate();
+}
+
+} // namespace
+
+int TDiaryTreeModel::TNode::Row() const
+{
+    if (!Parent)
+        return -1;
+    for (size_t i = 0; i < Parent->Children.size(); ++i) {
+        if (Parent->Children[i].get() == this)
+            return int(i);
+    }
+    return -1;
+}
+
+TDiaryTreeModel::TDiaryTreeModel(TDataMgrDiary* cache, QObject* parent) : QAbstractItemModel(parent), FCache(cache) {}
+
+TDiaryTreeModel::~TDiaryTreeModel() = default;
+
+QString TDiaryTreeModel::EntryKey(bool cloudAccount, const QString& diaryID)
+{
+    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + diaryID;
+}
+
+QString TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
+{
+    return QStringLiteral("%1-%2-%3").arg(cloudAccount ? 1 : 0).arg(year).arg(month);
+}
+
+void TDiaryTreeModel::Clear()
+{
+    FRoots.clear();
+    FHashTreeNode.clear();
+    FHashYearTreeNode.clear();
+    FHashMonthTreeNode.clear();
+}
+
+TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateTime& built)
+{
+    auto node = std::make_unique<TNode>();
+    node->Data.DiaryID = AccountRootID(cloudAccount);
+    node->Data.DiaryType = cloudAccount ? dytCloudAccount : dytLocalAccount;
+    node->Data.DiaryDT = cloudAccount ? built : built.addSecs(120 * 60);
+    node->Data.CloudAccount = cloudAccount;
+    node->Data.CreateDT = built;
+    node->Caption = LoadResString(cloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
+    TNode* raw = node.get();
+    FRoots.push_back(std::move(node));
+    FHashTreeNode.insert(raw->Data.DiaryID, raw);
+    return raw;
+}
+
+TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, std::unique_ptr<TNode> node, bool announce)
+{
+    node->Parent = parent;
+    const int row = int(parent->Children.size());
+    if (announce)
+        beginInsertRows(IndexOfNode(parent), row, row);
+    TNode* raw = node.get();
+    parent->Children.push_back(std::move(node));
+    if (announce)
+        endInsertRows();
+    return raw;
+}
+
+TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDateTime& diaryDT,
+                                                   const QDateTime& createDT, bool announce)
+{
+    const QDate date = DateOrZero(diaryDT).date();
+    const QString monthKey = DateKey(cloudAccount, date.year(), date.month());
+    if (TNode* month = FHashMonthTreeNode.value(monthKey))
+        return month;
+    const QString yearKey = DateKey(cloudAccount, date.year(), 0);
+    TNode* year = FHashYearTreeNode.value(yearKey);
+    if (!year) {
+        TNode* root = FHashTreeNode.value(AccountRootID(cloudAccount));
+        if (!root)
+            return nullptr;
+        auto node = std::make_unique<TNode>();
+        node->Data.DiaryType = dytDate;
+        node->Data.DiaryDT = diaryDT;
+        node->Data.CloudAccount = cloudAccount;
+        node->Data.CreateDT = createDT;
+        node->Caption = QString::number(date.year());
+        year = Append(root, std::move(node), announce);
+        FHashYearTreeNode.insert(yearKey, year);
+    }
+    auto node = std::make_unique<TNode>();
+    node->Data.DiaryType = dytDate;
+    node->Data.DiaryDT = diaryDT;
+    node->Data.CloudAccount = cloudAccount;
+    node->Data.CreateDT = createDT;
+    node->Caption = QString::number(date.month());
+    TNode* month = Append(year, std::move(node), announce);
+    FHashMonthTreeNode.insert(monthKey, month);
+    return month;
+}
+
+void TDiaryTreeModel::Sort(TNode* node)
+{
+    std::stable_sort(node->Children.begin(), node->Children.end(),
+                     [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
+                         return DateOrZero(a->Data.DiaryDT) < DateOrZero(b->Data.DiaryDT);
+                     });
+    for (const auto& child : node->Children)
+        Sort(child.get());
+}
+
+bool TDiaryTreeModel::GenerateTreeView()
+{
+    if (!FCache || (FBuilt && FCache->ModifyToken() == FTag))
+        return false;
+    beginResetModel();
+    Clear();
+    TDataMgrCenter* center = DataMgrCenter();
+    const QDateTime built = Platform::Clock().Now();
+    if (!center || !center->CloudAccountHide())
+        AddRoot(true, built);
+    if (!center || !center->LocalAccountHide())
+        AddRoot(false, built);
+    TMemData& data = *FCache->MemData();
+    if (data.Active()) {
+        const int idIndex = FCache->FDiaryID->Index(), dtIndex = FCache->FDiaryDT->Index(),
+                  subjectIndex = FCache->FSubject->Index(), createIndex = FCache->FCreateDT->Index(),
+                  cloudIndex = FCache->FCloudAccount->Index();
+        for (int row = 0; row < data.RecordCount(); ++row) {
+            const int slot = data.SlotAt(row);
+            const bool cloudAccount = data.SlotInt64(slot, cloudIndex) != 0;
+            auto node = std::make_unique<TNode>();
+            node->Data.DiaryID = data.SlotText(slot, idIndex);
+            node->Data.DiaryType = dytDiary;
+            if (!data.SlotIsNull(slot, dtIndex))
+                node->Data.DiaryDT = data.SlotValue(slot, dtIndex).toDateTime();
+            if (!data.SlotIsNull(slot, createIndex))
+                node->Data.CreateDT = data.SlotValue(slot, createIndex).toDateTime();
+            node->Data.CloudAccount = cloudAccount;
+            node->Caption = data.SlotText(slot, subjectIndex);
+            TNode* month = MonthNode(cloudAccount, node->Data.DiaryDT, node->Data.CreateDT, false);
+            if (!month)
+                continue;
+            const QString key = EntryKey(cloudAccount, node->Data.DiaryID);
+            FHashTreeNode.insert(key, Append(month, std::move(node), false));
+        }
+    }
+    for (const auto& root : FRoots)
+        Sort(root.get());
+    std::stable_sort(FRoots.begin(), FRoots.end(), [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
+        return a->Data.DiaryDT < b->Data.DiaryDT;
+    });
+    FTag = FCache->ModifyToken();
+    FBuilt = true;
+    endResetModel();
+    return true;
+}
+
+QModelIndex TDiaryTreeModel::RootIndex(bool cloudAccount) const
+{
+    return IndexOfNode(FHashTreeNode.value(AccountRootID(cloudAccount)));
+}
+
+QModelIndex TDiaryTreeModel::IndexOf(bool cloudAccount, const QString& diaryID) const
+{
+    return IndexOfNode(FHashTreeNode.value(EntryKey(cloudAccount, diaryID)));
+}
+
+QModelIndex TDiaryTreeModel::DateIndex(bool cloudAccount, int year, int month) const
+{
+    return IndexOfNode(month == 0 ? FHashYearTreeNode.value(DateKey(cloudAccount, year, 0))
+                                  : FHashMonthTreeNode.value(DateKey(cloudAccount, year, month)));
+}
+
+const TDiaryData* TDiaryTreeModel::NodeData(const QModelIndex& index) const
+{
+    const TNode* node = NodeOf(index);
+    return node ? &node->Data : nullptr;
+}
+
+bool TDiaryTreeModel::IsEntry(const QModelIndex& index) const
+{
+    const TDiaryData* data = NodeData(index);
+    return data && data->DiaryType == dytDiary;
+}
+
+QModelIndex TDiaryTreeModel::NewDiary(bool cloudAccount, const QDateTime& diaryDT, const QString& subject)
+{
+    if (!FCache)
+        return {};
+    // A tree never built is built first, so that the new node has a place.
+    if (!FBuilt)
+        GenerateTreeView();
+    const QString diaryID = FCache->NewDiary(cloudAccount, diaryDT, subject);
+    FTag = FCache->ModifyToken();
+    const QDateTime now = Platform::Clock().Now();
+    TNode* month = MonthNode(cloudAccount, diaryDT, now, true);
+    if (!month)
+        return {};
+    auto node = std::make_unique<TNode>();
+    node->Data.DiaryID = diaryID;
+    node->Data.DiaryType = dytDiary;
+    node->Data.DiaryDT = diaryDT;
+    node->Data.CloudAccount = cloudAccount;
+    node->Data.CreateDT = now;
+    node->Caption = subject;
+    TNode* raw = Append(month, std::move(node), true);
+    FHashTreeNode.insert(EntryKey(cloudAccount, diaryID), raw);
+    return IndexOfNode(raw);
+}
+
+bool TDiaryTreeModel::Rename(const QModelIndex& index, const QString& subject)
+{
+    TNode* node = NodeOf(index);
+    if (!node || node->Data.DiaryType != dytDiary || !FCache)
+        return false;
+    FCache->SaveSubject(node->Data.CloudAccount, node->Data.DiaryID, subject);
+    FTag = FCache->ModifyToken();
+    node->Caption = subject;
+    const QModelIndex changed = IndexOfNode(node);
+    emit dataChanged(changed, changed);
+    return true;
+}
+
+bool TDiaryTreeModel::Delete(const QModelIndex& index)
+{
+    TNode* node = NodeOf(index);
+    if (!node || node->Data.DiaryType != dytDiary || !FCache)
+        return false;
+    FCache->DeleteDiary(node->Data.CloudAccount, node->Data.DiaryID);
+    FTag = FCache->ModifyToken();
+    FHashTreeNode.remove(EntryKey(node->Data.CloudAccount, node->Data.DiaryID));
+    TNode* parent = node->Parent;
+    const int row = node->Row();
+    beginRemoveRows(IndexOfNode(parent), row, row);
+    parent->Children.erase(parent->Children.begin() + row);
+    endRemoveRows();
+    return true;
+}
+
+QModelIndex TDiaryTreeModel::Refresh(const QModelIndex& index)
+{
+    const TDiaryData* data = NodeData(index);
+    const bool keep = data && data->DiaryType == dytDiary;
+    const bool cloudAccount = keep && data->CloudAccount;
+    const QString diaryID = keep ? data->DiaryID : QString();
+    if (FCache)
+        FCache->LoadDiary();
+    GenerateTreeView();
+    return keep ? IndexOf(cloudAccount, diaryID) : QModelIndex();
+}
+
+QStringList TDiaryTreeModel::Dump() const
+{
+    QStringList lines;
+    const std::function<void(const TNode*, int)> walk = [&](const TNode* node, int depth) {
+        lines << QString(depth * 2, QLatin1Char(' ')) + node->Caption;
+        for (const auto& child : node->Children)
+            walk(child.get(), depth + 1);
+    };
+    for (const auto& root : FRoots)
+        walk(root.get(), 0);
+    return lines;
+}
+
+TDiaryTreeModel::TNode* TDiaryTreeModel::NodeOf(const QModelIndex& index) const
+{
+    return index.isValid() && index.model() == this ? static_cast<TNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TDiaryTreeModel::IndexOfNode(const TNode* node) const
+{
+    if (!node)
+        return {};
+    if (!node->Parent) {
+        for (size_t i = 0; i < FRoots.size(); ++i) {
+            if (FRoots[i].get() == node)
+                return createIndex(int(i), 0, const_cast<TNode*>(node));
+        }
+        return {};
+    }
+    return createIndex(node->Row(), 0, const_cast<TNode*>(node));
+}
+
+QModelIndex TDiaryTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column != 0 || row < 0)
+        return {};
+    if (!parent.isValid())
+        return row < int(FRoots.size()) ? createIndex(row, 0, FRoots[size_t(row)].get()) : QModelIndex();
+    const TNode* node = NodeOf(parent);
+    if (!node || row >= int(node->Children.size()))
+        return {};
+    return createIndex(row, 0, node->Children[size_t(row)].get());
+}
+
+QModelIndex TDiaryTreeModel::parent(const QModelIndex& child) const
+{
+    const TNode* node = NodeOf(child);
+    return node ? IndexOfNode(node->Parent) : QModelIndex();
+}
+
+int TDiaryTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (!parent.isValid())
+        return int(FRoots.size());
+    const TNode* node = NodeOf(parent);
+    return node ? int(node->Children.size()) : 0;
+}
+
+int TDiaryTreeModel::columnCount(const QModelIndex&) const
+{
+    return 1;
+}
+
+QVariant TDiaryTreeModel::data(const QModelIndex& index, int role) const
+{
+    const TNode* node = NodeOf(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return node->Caption;
+    case ImageIndexRole:
+        switch (node->Data.DiaryType) {
+        case dytCloudAccount: return 0;
+        case dytLocalAccount: return 1;
+        case dytDate: return 2;
+        case dytDiary: return 3;
+        }
+        return {};
+    case DiaryIDRole: return node->Data.DiaryID;
+    case DiaryTypeRole: return int(node->Data.DiaryType);
+    case CloudAccountRole: return node->Data.CloudAccount;
+    case DiaryDTRole: return node->Data.DiaryDT;
+    default: return {};
+    }
+}
+
+bool TDiaryTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole)
+        return false;
+    return Rename(index, value.toString());
+}
+
+Qt::ItemFlags TDiaryTreeModel::flags(const QModelIndex& index) const
+{
+    if (!NodeOf(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (IsEntry(index))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// TFmDiary: the diary workspace of the main window: the diary tree on the
+// left, and on the right the selected entry's document ("内容") and its
+// file attachments ("附件"), with the tool bar "新建日记", "保存" (Ctrl+S)
+// and "取消".
+//
+// - Selecting an entry opens its document (a THTMLDocumentEdit over the
+//   entry's file); selecting a root, a year or a month disables both pages
+//   and leaves the last document visible.
+// - "保存" and "取消" are enabled exactly while the document or the
+//   attachments hold unsaved changes. Before the selection moves to
+//   another node, unsaved changes of either raise "是否保存修改": Yes
+//   stores both, No drops them, Cancel keeps the entry selected.
+// - "取消" reopens the stored document; pending attachment changes stay.
+// - The attachments page is made at the first change of tab and loads the
+//   shown entry's attachments when it is shown.
+// - The document shown stays bound to the account and key it was opened
+//   for, whatever happens to the tree afterwards.
+//
+// Main thread only; needs the data centre.
+#include "forms/Form.Workspace.h"
+
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+class TFamAttachment;
+class TFamDiaryTreeView;
+class TFamHTMLEditor;
+class TFormMgrDiaryEdit;
+class THTMLDocumentEdit;
+
+class TFmDiary : public TFmWorkspace {
+    Q_OBJECT
+public:
+    explicit TFmDiary(QWidget* AParent = nullptr);
+    ~TFmDiary() override;
+
+    void LoadInitData() override;
+    void LeftShow() override;
+    void Refresh() override;
+    bool CloseFindForm() override;
+
+    void brbNewDiaryClick();
+    void brbSaveClick();
+    void brbCancelClick();
+
+    bool ModifyRemark() const { return FModifyRemark; }
+    bool ModifyAttachment() const { return FModifyAttachment; }
+    bool CloudAccount() const { return FCloudAccount; }
+    const QString& DiaryID() const { return FDiaryID; }
+    THTMLDocumentEdit* DocumentEdit() const { return FDocument; }
+
+    TFamDiaryTreeView* FFamDiaryTree;
+    TFamHTMLEditor* FFamHtmlEditor;
+    TFamAttachment* FFamAttachment = nullptr;
+    QToolBar* barDiary;
+    QAction* brbNewDiary;
+    QAction* brbSave;
+    QAction* brbCancel;
+    QSplitter* splLeft;
+    QWidget* pnlLeft;
+    QTabWidget* pgcDiary;
+    QWidget* tsDiary;
+    QWidget* tsAttachment;
+
+private:
+    void splLeftMoved();
+    bool AskSave();
+    void TreeChange();
+    void OpenDocument(bool cloudAccount, const QString& diaryID, const QString& subject);
+    void MakeAttachmentFrame();
+    void PageChanged(int index);
+    void LoadAttachments();
+    void AttachmentChange();
+    void SaveChanges();
+    void UpdateSaveButtons();
+
+    THTMLDocumentEdit* FDocument;
+    std::unique_ptr<TFormMgrDiaryEdit> FDiaryEdit;
+    QString FRemarkFileName;
+    bool FCloudAccount = true;
+    QString FDiaryID;
+    bool FDocumentShown = false;
+    bool FModifyRemark = false;
+    bool FModifyAttachment = false;
+    bool FLoadAttachments = false;
+};

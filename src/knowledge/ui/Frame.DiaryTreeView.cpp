@@ -1,0 +1,281 @@
+#include "knowledge/ui/Frame.DiaryTreeView.h"
+
+#include "core/DataMgr.Center.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "forms/DMIcon.h"
+#include "forms/GuardedCommand.h"
+#include "knowledge/store/DataMgr.Diary.h"
+#include "platform/Clock.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace {
+
+bool DefaultCloudAccount()
+{
+    const TDataMgrCenter* center = DataMgrCenter();
+    return center ? center->CloudAccountDefault() : true;
+}
+
+} // namespace
+
+TDiaryTreeDelegate::TDiaryTreeDelegate(QWidget* owner) : QStyledItemDelegate(owner), FOwner(owner) {}
+
+QStyleOptionViewItem TDiaryTreeDelegate::StyleOf(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initStyleOption(&option, index);
+    return option;
+}
+
+void TDiaryTreeDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    RunGuarded(FOwner, [&] { QStyledItemDelegate::setModelData(editor, model, index); });
+}
+
+void TDiaryTreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (const TDMIcon* icons = DMIcon()) {
+        option->icon = icons->imgDiary.Icon(index.data(TDiaryTreeModel::ImageIndexRole).toInt());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+    const int type = index.data(TDiaryTreeModel::DiaryTypeRole).toInt();
+    if (type != dytCloudAccount && type != dytLocalAccount)
+        return;
+    option->palette.setColor(QPalette::Text, FOwner->palette().color(QPalette::WindowText));
+    option->font.setBold((type == dytCloudAccount) == DefaultCloudAccount());
+}
+
+// A context menu on a node selects it first.
+class TDiaryTreeWidget : public QTreeView {
+public:
+    TDiaryTreeWidget(QWidget* parent, TFamDiaryTreeView* frame) : QTreeView(parent), FFrame(frame) {}
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->pos());
+        if (index.isValid())
+            setCurrentIndex(index);
+        FFrame->bpmDiaryPopup();
+        FFrame->bpmDiary->popup(event->globalPos());
+    }
+
+private:
+    TFamDiaryTreeView* FFrame;
+};
+
+TFamDiaryTreeView::TFamDiaryTreeView(QWidget* AOwner) : TFamBase(AOwner)
+{
+    setObjectName(QStringLiteral("FamDiaryTreeView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tvDiary = new TDiaryTreeWidget(this, this);
+    tvDiary->setObjectName(QStringLiteral("tvDiary"));
+    tvDiary->setHeaderHidden(true);
+    tvDiary->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvDiary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FDelegate = new TDiaryTreeDelegate(this);
+    tvDiary->setItemDelegate(FDelegate);
+    layout->addWidget(tvDiary);
+
+    bpmDiary = new QMenu(this);
+    bpmDiary->setObjectName(QStringLiteral("bpmDiary"));
+    const auto add = [this](const char* name, const QString& caption, const QKeySequence& key) {
+        QAction* action = bpmDiary->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            tvDiary->addAction(action);
+        }
+        return action;
+    };
+    brbNewDiary = add("brbNewDiary", QStringLiteral("新建日记"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    brbRename = add("brbRename", QStringLiteral("重命名"), QKeySequence(Qt::Key_F2));
+    brbDeleteDiary = add("brbDeleteDiary", QStringLiteral("删除"), QKeySequence(Qt::Key_Delete));
+    brbRefresh = add("brbRefresh", QStringLiteral("刷新"), QKeySequence(Qt::Key_F5));
+    bpmDiary->addSeparator();
+    brbFullCollapse = add("brbFullCollapse", QStringLiteral("全部折叠"), QKeySequence());
+    brbFullExpand = add("brbFullExpand", QStringLiteral("全部展开"), QKeySequence());
+    connect(brbNewDiary, &QAction::triggered, this, [this] { RunGuarded(this, [this] { brbNewDiaryClick(); }); });
+    connect(brbRename, &QAction::triggered, this, [this] { brbRenameClick(); });
+    connect(brbDeleteDiary, &QAction::triggered, this,
+            [this] { RunGuarded(this, [this] { brbDeleteDiaryClick(); }); });
+    connect(brbRefresh, &QAction::triggered, this, [this] { RunGuarded(this, [this] { brbRefreshClick(); }); });
+    connect(brbFullCollapse, &QAction::triggered, this, [this] { brbFullCollapseClick(); });
+    connect(brbFullExpand, &QAction::triggered, this, [this] { brbFullExpandClick(); });
+}
+
+TFamDiaryTreeView::~TFamDiaryTreeView()
+{
+    tvDiary->setModel(nullptr);
+}
+
+void TFamDiaryTreeView::SetDataMgrDiary(TDataMgrDiary* value)
+{
+    FDataMgrDiary = value;
+    auto* model = new TDiaryTreeModel(value, this);
+    tvDiary->setModel(model);
+    delete FModel;
+    FModel = model;
+    connect(tvDiary->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) { CurrentChanged(current, previous); });
+    // A caption typed in place is stored through the model (as typed).
+}
+
+void TFamDiaryTreeView::GenerateTreeView()
+{
+    if (!FModel)
+        return;
+    ++FEventsSuspended;
+    struct TResume {
+        int& Count;
+        ~TResume() { --Count; }
+    } resume{FEventsSuspended};
+    if (FModel->GenerateTreeView()) {
+        for (bool cloud : {true, false}) {
+            const QModelIndex root = FModel->RootIndex(cloud);
+            if (root.isValid())
+                tvDiary->expand(root);
+        }
+    }
+}
+
+QModelIndex TFamDiaryTreeView::SelectedIndex() const
+{
+    if (!tvDiary->selectionModel())
+        return {};
+    const QModelIndexList rows = tvDiary->selectionModel()->selectedRows();
+    return rows.isEmpty() ? QModelIndex() : rows.first();
+}
+
+const TDiaryData* TFamDiaryTreeView::GetSelectedNodeData() const
+{
+    return FModel ? FModel->NodeData(SelectedIndex()) : nullptr;
+}
+
+bool TFamDiaryTreeView::GetSelectedCloudAccount() const
+{
+    const TDiaryData* data = GetSelectedNodeData();
+    return data ? data->CloudAccount : DefaultCloudAccount();
+}
+
+void TFamDiaryTreeView::SelectNode(const QModelIndex& index)
+{
+    if (index.isValid())
+        tvDiary->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TFamDiaryTreeView::SelectQuietly(const QModelIndex& index)
+{
+    ++FEventsSuspended;
+    if (index.isValid())
+        SelectNode(index);
+    else
+        tvDiary->selectionModel()->clearSelection();
+    --FEventsSuspended;
+}
+
+void TFamDiaryTreeView::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    if (FEventsSuspended > 0 || FReverting)
+        return;
+    if (FFolderChanging && previous.isValid() && current != previous) {
+        bool allow = true;
+        FFolderChanging(previous, allow);
+        if (!allow) {
+            FReverting = true;
+            SelectNode(previous);
+            FReverting = false;
+            return;
+        }
+    }
+    bpmDiaryPopup();
+    emit SelectedNodeChanged();
+}
+
+void TFamDiaryTreeView::brbNewDiaryClick()
+{
+    if (!FModel)
+        return;
+    const bool cloudAccount = GetSelectedCloudAccount();
+    const QDate today = Platform::Clock().Now().date();
+    const QString subject =
+        LoadResString(LanguageCtr_Menu::sdxDiary) + QLocale().toString(today, QLocale::ShortFormat);
+    const QModelIndex made = FModel->NewDiary(cloudAccount, QDateTime(today, QTime(0, 0)), subject);
+    if (!made.isValid())
+        return;
+    tvDiary->expand(made.parent().parent());
+    tvDiary->expand(made.parent());
+    SelectNode(made);
+    if (SelectedIndex() != made)
+        return; // the owner kept its entry
+    tvDiary->setFocus();
+    tvDiary->scrollTo(made);
+    tvDiary->edit(made);
+}
+
+void TFamDiaryTreeView::brbRenameClick()
+{
+    const QModelIndex index = SelectedIndex();
+    if (FModel && FModel->IsEntry(index))
+        tvDiary->edit(index);
+}
+
+void TFamDiaryTreeView::brbDeleteDiaryClick()
+{
+    const QModelIndex index = SelectedIndex();
+    if (!FModel || !FModel->IsEntry(index))
+        return;
+    if (!ComfirmBox(LoadResString(LanguageCtr_Public::sdxComfirmDelete), false))
+        return;
+    FModel->Delete(index);
+}
+
+void TFamDiaryTreeView::brbRefreshClick()
+{
+    if (!FModel)
+        return;
+    ++FEventsSuspended;
+    struct TResume {
+        int& Count;
+        ~TResume() { --Count; }
+    } resume{FEventsSuspended};
+    const QModelIndex kept = FModel->Refresh(SelectedIndex());
+    for (bool cloud : {true, false}) {
+        const QModelIndex root = FModel->RootIndex(cloud);
+        if (root.isValid())
+            tvDiary->expand(root);
+    }
+    if (kept.isValid()) {
+        tvDiary->expand(kept.parent().parent());
+        tvDiary->expand(kept.parent());
+        SelectNode(kept);
+    }
+}
+
+void TFamDiaryTreeView::brbFullCollapseClick()
+{
+    tvDiary->collapseAll();
+}
+
+void TFamDiaryTreeView::brbFullExpandClick()
+{
+    tvDiary->expandAll();
+}
+
+void TFamDiaryTreeView::bpmDiaryPopup()
+{
+    const bool entry = FModel && FModel->IsEntry(SelectedIndex());
+    brbRename->setEnabled(entry);
+    brbDeleteDiary->setEnabled(entry);
+}

@@ -1,0 +1,172 @@
+#include "recycle/DataMgr.Recycle.h"
+
+#include "contacts/store/FormMgr.ContactCategoryEdit.h"
+#include "contacts/store/FormMgr.ContactEdit.h"
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/GuidText.h"
+#include "documents/FormMgr.AttachmentEdit.h"
+#include "knowledge/store/FormMgr.DiaryEdit.h"
+#include "knowledge/store/FormMgr.DreamEdit.h"
+#include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "tasks/store/FormMgr.RemindEdit.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+
+#include <stdexcept>
+
+namespace {
+
+enum class TRecycleDatabase { Task, Knowledge, Attachment };
+
+struct TRecycleKind {
+    TRecycleDataType Kind;
+    TRecycleDatabase Database;
+    const char* Table;
+    const char* Key;
+    const char* Subject;
+    const char* GTDType;
+    const char* Condition;
+};
+
+// In the order the list shows them.
+constexpr TRecycleKind RecycleKinds[] = {
+    {cdtTask, TRecycleDatabase::Task, "Task", "TaskID", "Subject", "GTDType", ""},
+    {cdtDream, TRecycleDatabase::Task, "Dream", "DreamID", "Subject", "0", ""},
+    // Rows older than the ForeignType column hold NULL there: stand-alone.
+    {cdtRemind, TRecycleDatabase::Task, "Remind", "RemindID", "Subject", "0",
+     " AND (ForeignType = 0 OR ForeignType IS NULL)"},
+    {cdtContactCategory, TRecycleDatabase::Task, "ContactCategory", "ContactCategoryID", "Subject", "0", ""},
+    {cdtContact, TRecycleDatabase::Task, "ContactMain", "ContactID", "FullName", "0", ""},
+    {cdtKnowledge, TRecycleDatabase::Knowledge, "Knowledge", "KnowledgeID", "Subject", "0", ""},
+    {cdtDiary, TRecycleDatabase::Knowledge, "Diary", "DiaryID", "Subject", "0", ""},
+    {cdtAttachment, TRecycleDatabase::Attachment, "Attachment", "AttachmentID", "FileName", "0", ""},
+};
+
+TDataMgrCenter& Center()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        throw std::logic_error("The recycle bin needs the data centre");
+    return *center;
+}
+
+TDMSQLite* Database(TRecycleDatabase database, bool cloudAccount)
+{
+    switch (database) {
+    case TRecycleDatabase::Task: return Center().GetDMSQLite(cloudAccount);
+    case TRecycleDatabase::Knowledge: return Center().GetDMSQLiteKnowledge(cloudAccount);
+    case TRecycleDatabase::Attachment: return Center().GetDMSQLiteAttachment(cloudAccount);
+    }
+    return nullptr;
+}
+
+const TRecycleKind* KindOf(TRecycleDataType kind)
+{
+    for (const TRecycleKind& k : RecycleKinds) {
+        if (k.Kind == kind)
+            return &k;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString RecycleSelectStatement(TRecycleDataType kind)
+{
+    const TRecycleKind* k = KindOf(kind);
+    if (!k)
+        return QString();
+    return QStringLiteral("SELECT %1 AS GtdID, %2 AS Subject, %3 AS RecycleDataType, %4 AS GTDType, DeleteFlag, "
+                          "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, "
+                          "CASE WHEN UpdateDT > 0 THEN UpdateDT END AS UpdateDT, ClientModify "
+                          "FROM %5 WHERE DeleteFlag = 1%6")
+        .arg(QLatin1String(k->Key), QLatin1String(k->Subject), QString::number(int(k->Kind)),
+             QLatin1String(k->GTDType), QLatin1String(k->Table), QLatin1String(k->Condition));
+}
+
+TDataMgrRecycle::TDataMgrRecycle()
+{
+    CreateFields();
+    FMemData->Open();
+}
+
+void TDataMgrRecycle::CreateFields()
+{
+    FGtdID = CreateSizedField(QStringLiteral("GtdID"), ftString, 36);
+    FSubject = CreateField(QStringLiteral("Subject"), ftWideMemo);
+    FRecycleDataType = CreateField(QStringLiteral("RecycleDataType"), ftInteger);
+    FGTDType = CreateField(QStringLiteral("GTDType"), ftInteger);
+    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
+    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
+    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
+    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
+}
+
+void TDataMgrRecycle::LoadRecycleData(bool cloudAccount)
+{
+    FCloudAccount = cloudAccount;
+    CreateMemData(true);
+    try {
+        for (const TRecycleKind& k : RecycleKinds) {
+            Platform::TSqlStatement statement = Database(k.Database, cloudAccount)->Prepare(RecycleSelectStatement(k.Kind));
+            FMemData->LoadFromStatement(statement);
+        }
+    } catch (...) {
+        FMemData->EmptyTable();
+        FMemData->EnableControls();
+        throw;
+    }
+    FMemData->EnableControls();
+    FMemData->First();
+}
+
+TRecycleRow TDataMgrRecycle::RowAt(int slot) const
+{
+    TRecycleRow row;
+    row.Kind = TRecycleDataType(FMemData->SlotInt64(slot, FRecycleDataType->Index()));
+    row.GtdID = FMemData->SlotText(slot, FGtdID->Index());
+    return row;
+}
+
+bool TDataMgrRecycle::ValidKey(const QString& gtdID)
+{
+    return IsGuidStr(QLatin1Char('{') + gtdID + QLatin1Char('}'));
+}
+
+bool TDataMgrRecycle::RestoreRecycle(bool cloudAccount, const TRecycleRow& row)
+{
+    if (!ValidKey(row.GtdID))
+        return false;
+    switch (row.Kind) {
+    case cdtTask: TFormMgrTaskEdit::RestoreTaskEdit(cloudAccount, row.GtdID); return true;
+    case cdtDream: TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID); return true;
+    case cdtRemind: TFormMgrRemindEdit().RestoreRemindEdit(cloudAccount, row.GtdID); return true;
+    case cdtContactCategory:
+        TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(cloudAccount, row.GtdID);
+        return true;
+    case cdtContact: TFormMgrContactEdit().RestoreContactEdit(cloudAccount, row.GtdID); return true;
+    case cdtKnowledge: TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloudAccount, row.GtdID); return true;
+    case cdtDiary: TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID); return true;
+    case cdtAttachment: TFormMgrAttachmentEdit::RestoreAttachment(cloudAccount, row.GtdID); return true;
+    }
+    return false;
+}
+
+bool TDataMgrRecycle::PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row)
+{
+    if (!ValidKey(row.GtdID))
+        return false;
+    switch (row.Kind) {
+    case cdtTask: TFormMgrTaskEdit::PhysicsDeleteTaskEdit(cloudAccount, row.GtdID); return true;
+    case cdtDream: TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID); return true;
+    case cdtRemind: TFormMgrRemindEdit().PhysicsDeleteRemindEdit(cloudAccount, row.GtdID); return true;
+    case cdtContactCategory:
+        TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, row.GtdID);
+        return true;
+    case cdtContact: TFormMgrContactEdit().PhysicsDeleteContactEdit(cloudAccount, row.GtdID); return true;
+    case cdtKnowledge: TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, row.GtdID); return true;
+    case cdtDiary: TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID); return true;
+    case cdtAttachment: TFormMgrAttachmentEdit::PhysicsDeleteAttachment(cloudAccount, row.GtdID); return true;
+    }
+    return false;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// TDataMgrRecycle: the records of one account that lie in the recycle bin
+// (DeleteFlag 1), of every kind the program recycles, in one in-memory
+// table for the recycle-bin list; and the restore and purge of one of them.
+//
+// - Rows (LoadRecycleData): tasks, dreams, stand-alone reminders (those of
+//   a task are never listed), contact categories and contacts of the task
+//   database, then documents and diary entries of the knowledge database,
+//   then file attachments of the attachment database; each kind in the
+//   database's order. Fields: GtdID (the key), Subject (a contact's full
+//   name, an attachment's file name), RecycleDataType, GTDType (a task's
+//   own kind, 0 for the others), DeleteFlag, CreateDT and UpdateDT (stamps
+//   not above 0 as no date), ClientModify. The rows carry no account: the
+//   whole list is the account of the last load (CloudAccount()).
+// - RestoreRecycle / PhysicsDeleteRecycle act on one record through the
+//   edit buffer of its kind (DeleteFlag back to 0, or on to 2; a task or a
+//   contact category with its recycled ancestors, or its subtree). A key
+//   that does not form a GUID text is left alone (false). Each record's
+//   write is one transaction of its store: a record is done or untouched.
+//   A record already done (a parent restored with its child before its own
+//   row) is done again without harm. Errors of the stores propagate.
+//
+// Main thread only; needs the data centre with the task, contact and
+// knowledge stores registered.
+#include "core/DataMgr.Base.h"
+#include "core/DataMgr.DataDefine.h"
+
+#include <QString>
+
+struct TRecycleRow {
+    TRecycleDataType Kind = cdtTask;
+    QString GtdID;
+};
+
+class TDataMgrRecycle : public TDataMgrBase {
+public:
+    TDataMgrRecycle();
+
+    void LoadRecycleData(bool cloudAccount);
+    bool CloudAccount() const { return FCloudAccount; }
+
+    // The kind and key of a row of the table.
+    TRecycleRow RowAt(int slot) const;
+
+    static bool RestoreRecycle(bool cloudAccount, const TRecycleRow& row);
+    static bool PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row);
+    // The check both apply first: "{" + key + "}" is a GUID text.
+    static bool ValidKey(const QString& gtdID);
+
+    TMemField *FGtdID = nullptr, *FSubject = nullptr, *FRecycleDataType = nullptr, *FGTDType = nullptr,
+              *FDeleteFlag = nullptr, *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr;
+
+protected:
+    void CreateFields() override;
+
+private:
+    bool FCloudAccount = true;
+};
+
+// The recycle-bin query of one kind: its table's rows with DeleteFlag 1 as
+// the list's columns. Shared with the benchmark's raw loop.
+QString RecycleSelectStatement(TRecycleDataType kind);

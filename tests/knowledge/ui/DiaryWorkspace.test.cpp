@@ -1,0 +1,257 @@
+// The diary workspace in a real widget tree with a fixed clock and
+// locale: new entries, rename in place, the delete question, save and
+// cancel, both accounts' entries and equal keys, refresh, the save question
+// for attachment changes alone, and a picture for review.
+#include "KnowledgeTreeViewFixture.h"
+
+#include "core/GeneralOptions.h"
+#include "core/UnvisibleOptions.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "documents/FormMgr.AttachmentEdit.h"
+#include "documents/ui/Frame.AttachmentFrame.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/FileDialogs.h"
+#include "knowledge/store/DiaryTreeModel.h"
+#include "knowledge/ui/Form.Diary.h"
+#include "knowledge/ui/Frame.DiaryTreeView.h"
+#include "knowledge/ui/KnowledgeWindowsRegistration.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using namespace KnowledgeTest;
+
+class DiaryWorkspace : public KnowledgeFixture {
+protected:
+    void SetUp() override
+    {
+        KnowledgeFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+        SetChineseTexts();
+        General = std::make_unique<TGeneralOptions>(Home.path());
+        SetGeneralOptions(General.get());
+        Unvisible = std::make_unique<TUnvisibleOptions>(Home.path());
+        SetUnvisibleOptions(Unvisible.get());
+        SetFileDialogs(&Files);
+        Icons = std::make_unique<TDMIcon>(Options);
+    }
+    void TearDown() override
+    {
+        Workspace.reset();
+        Icons.reset();
+        FormsTest::Flush();
+        SetFileDialogs(nullptr);
+        SetUnvisibleOptions(nullptr);
+        SetGeneralOptions(nullptr);
+        QLocale::setDefault(QLocale::c());
+        KnowledgeFixture::TearDown();
+    }
+    void SeedDiary(const QString& key, const QDateTime& date, bool cloud = true, const QString& subject = QString(),
+                   const QString& body = QString())
+    {
+        Knowledge(cloud).SQLExce(
+            "INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, CreateDT, UpdateDT, "
+            "ClientModify) VALUES (:k, :d, :s, :b, 0, 0, :c, :c, 0)",
+            {{"k", key}, {"d", DateTimeToSeconds(date)}, {"s", subject.isNull() ? key : subject},
+             {"b", body.isNull() ? "<p>" + key + "</p>" : body}, {"c", OldStamp}});
+    }
+    void Open()
+    {
+        RegisterKnowledgeWindows();
+        ASSERT_TRUE(WorkspaceRegistry().Has(nviDiary));
+        Workspace.reset(static_cast<TFmDiary*>(WorkspaceRegistry().Factory(nviDiary)(nullptr)));
+        Workspace->resize(1000, 640);
+        Workspace->show();
+        Workspace->LoadInitData();
+        Workspace->LeftShow();
+        FormsTest::Flush();
+    }
+    TFamDiaryTreeView& Tree() { return *Workspace->FFamDiaryTree; }
+    TDiaryTreeModel& Model() { return *Tree().Model(); }
+    void Select(const QString& key, bool cloud = true)
+    {
+        const QModelIndex index = Model().IndexOf(cloud, key);
+        ASSERT_TRUE(index.isValid()) << key.toStdString();
+        Tree().tvDiary->expand(index.parent().parent());
+        Tree().tvDiary->expand(index.parent());
+        Tree().tvDiary->setCurrentIndex(index);
+        FormsTest::Flush();
+    }
+    QTextEdit& Editor() { return *Workspace->FFamHtmlEditor->wbHTML; }
+    void Type(const QString& text)
+    {
+        Editor().setFocus();
+        Editor().moveCursor(QTextCursor::End);
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&Editor(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(&Editor(), &release);
+        }
+        FormsTest::Flush();
+    }
+    QString D(const QString& key, const QString& column, bool cloud = true) { return Value("Diary", key, column, cloud); }
+    QStringList Attachments(const QString& key, bool cloud = true)
+    {
+        QStringList names;
+        Attachment(cloud).SQLStream(
+            "SELECT FileName FROM Attachment WHERE ForeignID = :k AND DeleteFlag = 0 ORDER BY FileName",
+            {{"k", key}}, [&names](Platform::TSqlStatement& st) { names << QFileInfo(st.ColumnText(0)).fileName(); });
+        return names;
+    }
+    void AddAttachment(const QString& name)
+    {
+        Workspace->pgcDiary->setCurrentWidget(Workspace->tsAttachment);
+        FormsTest::Flush();
+        const QString file = Home.filePath(name);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("x");
+        out.close();
+        Workspace->FFamAttachment->AttachmentEdit()->AddAttachment(file, 0);
+        Workspace->FFamAttachment->OnChange()(Workspace->FFamAttachment);
+        FormsTest::Flush();
+    }
+    static QDateTime At(int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(8, 0)); }
+
+    TScopedMessageBoxes FBoxes;
+    TScriptedMessageBoxes& Boxes() { return FBoxes.Boxes; }
+    TScriptedFileDialogs Files;
+    TMemoryDialogOptions Options;
+    std::unique_ptr<TGeneralOptions> General;
+    std::unique_ptr<TUnvisibleOptions> Unvisible;
+    std::unique_ptr<TDMIcon> Icons;
+    std::unique_ptr<TFmDiary> Workspace;
+};
+
+TEST_F(DiaryWorkspace, ANewEntryIsStoredUnderItsAccountYearAndMonthAndRenamedInPlace)
+{
+    Open();
+    Tree().tvDiary->setCurrentIndex(Model().RootIndex(false));
+    FormsTest::Flush();
+    Workspace->brbNewDiary->trigger();
+    FormsTest::Flush();
+    const QModelIndex made = Tree().SelectedIndex();
+    ASSERT_TRUE(Model().IsEntry(made));
+    const QString key = made.data(TDiaryTreeModel::DiaryIDRole).toString();
+    const QString subject = "日记" + QLocale().toString(Now.date(), QLocale::ShortFormat);
+    EXPECT_EQ(made.data().toString(), subject);
+    EXPECT_EQ(D(key, "Subject", false), subject);
+    EXPECT_EQ(D(key, "DiaryDT", false), QString::number(DateTimeToSeconds(QDateTime(Now.date(), QTime(0, 0)))));
+    EXPECT_EQ(made.parent(), Model().DateIndex(false, Now.date().year(), Now.date().month()));
+    EXPECT_EQ(made.parent().parent().parent(), Model().RootIndex(false));
+    // The caption is open for editing; what is typed is stored.
+    auto* edit = Tree().tvDiary->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText("元旦");
+    QTest::keyClick(edit, Qt::Key_Return);
+    FormsTest::Flush();
+    EXPECT_EQ(D(key, "Subject", false), "元旦");
+    EXPECT_EQ(Model().IndexOf(false, key).data().toString(), "元旦");
+    // F2 on a month opens nothing.
+    Tree().tvDiary->setCurrentIndex(made.parent());
+    Tree().brbRenameClick();
+    EXPECT_EQ(Tree().tvDiary->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST_F(DiaryWorkspace, DeleteAsksAndActsOnTheEntryOfItsOwnAccount)
+{
+    SeedDiary("SAME", At(2024, 11, 3), true, "云");
+    SeedDiary("SAME", At(2024, 11, 3), false, "本地");
+    SeedDiary("OTHER", At(2024, 11, 4), false);
+    Open();
+    // Both accounts' entries of one month hang under their own nodes.
+    EXPECT_EQ(Model().IndexOf(true, "SAME").parent(), Model().DateIndex(true, 2024, 11));
+    EXPECT_EQ(Model().IndexOf(false, "SAME").parent(), Model().DateIndex(false, 2024, 11));
+    Select("SAME", false);
+    Boxes().PushAnswer(idNo);
+    Tree().brbDeleteDiary->trigger();
+    ASSERT_EQ(Boxes().Texts(), QStringList{LoadResString(LanguageCtr_Public::sdxComfirmDelete)});
+    EXPECT_EQ(Boxes().Asked[0].DefaultButton, idNo);
+    EXPECT_EQ(D("SAME", "DeleteFlag", false), "0");
+    Boxes().PushAnswer(idYes);
+    Tree().brbDeleteDiary->trigger();
+    EXPECT_EQ(D("SAME", "DeleteFlag", false), "1");
+    EXPECT_EQ(D("SAME", "DeleteFlag", true), "0");
+    EXPECT_TRUE(Model().IndexOf(true, "SAME").isValid());
+    EXPECT_FALSE(Model().IndexOf(false, "SAME").isValid());
+}
+
+TEST_F(DiaryWorkspace, SaveStoresAndCancelReopensTheStoredDocument)
+{
+    SeedDiary("E1", At(2024, 3, 1));
+    SeedDiary("E2", At(2024, 3, 2));
+    Open();
+    Select("E1");
+    EXPECT_FALSE(Workspace->brbSave->isEnabled());
+    Type("今天很好");
+    EXPECT_TRUE(Workspace->brbSave->isEnabled());
+    Workspace->brbSave->trigger();
+    EXPECT_TRUE(D("E1", "RemarkText").contains("今天很好"));
+    EXPECT_FALSE(Workspace->brbSave->isEnabled());
+    Type("不要");
+    Workspace->brbCancel->trigger();
+    EXPECT_FALSE(Editor().toPlainText().contains("不要"));
+    EXPECT_FALSE(D("E1", "RemarkText").contains("不要"));
+    EXPECT_FALSE(Workspace->brbCancel->isEnabled());
+    // Leaving with changes asks; Cancel stays, No drops.
+    Type("草稿");
+    Boxes().PushAnswer(idCancel);
+    Select("E2");
+    EXPECT_EQ(Tree().SelectedIndex(), Model().IndexOf(true, "E1"));
+    Boxes().PushAnswer(idNo);
+    Select("E2");
+    EXPECT_EQ(Workspace->DiaryID(), "E2");
+    EXPECT_FALSE(D("E1", "RemarkText").contains("草稿"));
+    EXPECT_EQ(Boxes().Asked.size(), 2);
+}
+
+TEST_F(DiaryWorkspace, AttachmentChangesAloneAskBeforeSwitching)
+{
+    SeedDiary("E1", At(2024, 3, 1));
+    SeedDiary("E2", At(2024, 3, 2));
+    Open();
+    Select("E1");
+    AddAttachment("plan.txt");
+    EXPECT_TRUE(Workspace->ModifyAttachment());
+    EXPECT_TRUE(Workspace->brbSave->isEnabled());
+    Boxes().PushAnswer(idYes);
+    Select("E2");
+    ASSERT_EQ(Boxes().Texts(), QStringList{LoadResString(LanguageCtr_Public::sdxComfirmSave)});
+    EXPECT_EQ(Attachments("E1"), QStringList{"plan.txt"});
+    EXPECT_EQ(Workspace->DiaryID(), "E2");
+}
+
+TEST_F(DiaryWorkspace, RefreshKeepsTheSelectedEntry)
+{
+    SeedDiary("E1", At(2024, 3, 1));
+    Open();
+    Select("E1");
+    SeedDiary("E0", At(2024, 2, 1));
+    Workspace->Refresh();
+    EXPECT_EQ(Tree().SelectedIndex(), Model().IndexOf(true, "E1"));
+    EXPECT_TRUE(Model().IndexOf(true, "E0").isValid());
+    EXPECT_EQ(Workspace->DiaryID(), "E1");
+}
+
+TEST_F(DiaryWorkspace, Screenshot)
+{
+    if (TestSupport::ScreensDir().isEmpty())
+        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+    SeedDiary("A1", At(2023, 12, 24), true, "平安夜");
+    SeedDiary("A2", At(2024, 1, 1), true, "新年计划", "<h2>新年计划</h2><p>每天读书一小时，每周跑步三次。</p>");
+    SeedDiary("A3", At(2024, 1, 15), true, "读书笔记");
+    SeedDiary("B1", At(2024, 1, 2), false, "本地日记");
+    Open();
+    Tree().brbFullExpandClick();
+    Select("A2");
+    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "diary-workspace.png"));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// The recycle list of one account and the restore and purge of each kind,
+// against the stored rows; a random run over both accounts against fresh
+// loads.
+#include "RecycleFixture.h"
+
+#include "knowledge/store/DataMgr.Diary.h"
+#include "knowledge/store/DataMgr.Dream.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+
+#include <QRandomGenerator>
+
+using namespace RecycleTest;
+
+namespace {
+
+class RecycleData : public RecycleFixture {};
+
+TEST_F(RecycleData, ListsEachKindOfOneAccountInKindOrder)
+{
+    SeedEveryKind(true);
+    SeedEveryKind(false, 2);
+    // Live and purged rows, and a task's reminder in the bin: never listed.
+    Seed(cdtTask, true, Key(0, 7), 0, QStringLiteral("live"));
+    Seed(cdtDiary, true, Key(6, 7), 2, QStringLiteral("purged"));
+    Seed(cdtRemind, true, Key(2, 8), 1, QStringLiteral("of a task"),
+         {{QStringLiteral("ForeignType"), 1}, {QStringLiteral("ForeignID"), Key(0, 1)}});
+    // An older reminder row without ForeignType is a stand-alone one.
+    Seed(cdtRemind, true, Key(2, 9), 1, QStringLiteral("old reminder"), {{QStringLiteral("ForeignType"), QVariant()}});
+    Seed(cdtKnowledge, true, Key(5, 9), 1, QStringLiteral("no stamps"),
+         {{QStringLiteral("CreateDT"), QVariant()}, {QStringLiteral("UpdateDT"), 0}});
+
+    const QString created = SecondsToDateTime(OldStamp).toString(Qt::ISODate);
+    const QString updated = SecondsToDateTime(OldStamp + 60).toString(Qt::ISODate);
+    const auto row = [&](int kind, const QString& key, const QString& subject, int gtdType = 0) {
+        return QStringList{key, subject, QString::number(kind), QString::number(gtdType), QStringLiteral("1"),
+                           created, updated, QStringLiteral("false")}
+            .join(QLatin1Char('|'));
+    };
+    const QStringList expected{
+        row(0, Key(0, 1), QStringLiteral("Task cloud 1"), 3),
+        row(1, Key(1, 1), QStringLiteral("Dream cloud 1")),
+        row(2, Key(2, 1), QStringLiteral("Remind cloud 1")),
+        row(2, Key(2, 9), QStringLiteral("old reminder")),
+        row(3, Key(3, 1), QStringLiteral("ContactCategory cloud 1")),
+        row(4, Key(4, 1), QStringLiteral("ContactMain cloud 1")),
+        row(5, Key(5, 1), QStringLiteral("Knowledge cloud 1")),
+        QStringList{Key(5, 9), QStringLiteral("no stamps"), QStringLiteral("5"), QStringLiteral("0"),
+                    QStringLiteral("1"), QStringLiteral("<null>"), QStringLiteral("<null>"), QStringLiteral("false")}
+            .join(QLatin1Char('|')),
+        row(6, Key(6, 1), QStringLiteral("Diary cloud 1")),
+        row(7, Key(7, 1), QStringLiteral("Attachment cloud 1")),
+    };
+    EXPECT_EQ(Fresh(true), expected);
+    EXPECT_EQ(Fresh(false).size(), 8);
+    EXPECT_TRUE(Fresh(false).first().startsWith(Key(0, 2)));
+}
+
+TEST_F(RecycleData, AnEmptyAccountListsNothing)
+{
+    SeedEveryKind(true);
+    EXPECT_TRUE(Fresh(false).isEmpty());
+}
+
+// kind x (restore, purge): the flag, the stamp, the row gone from the
+// list; the other account's row of the same key untouched.
+TEST_F(RecycleData, RestoreAndPurgeEachKindInItsAccountOnly)
+{
+    for (bool restore : {true, false}) {
+        for (int k = cdtTask; k <= cdtAttachment; ++k) {
+            const auto kind = TRecycleDataType(k);
+            const QString key = Key(k, restore ? 3 : 4);
+            SCOPED_TRACE(testing::Message() << TableOf(kind) << (restore ? " restore" : " purge"));
+            Seed(kind, true, key, 1, QStringLiteral("cloud"));
+            Seed(kind, false, key, 1, QStringLiteral("local"));
+            const TRecycleRow row{kind, key};
+            EXPECT_TRUE(restore ? TDataMgrRecycle::RestoreRecycle(true, row)
+                                : TDataMgrRecycle::PhysicsDeleteRecycle(true, row));
+            EXPECT_EQ(Flag(kind, true, key), restore ? QStringLiteral("0") : QStringLiteral("2"));
+            EXPECT_EQ(Value(kind, true, key, QStringLiteral("UpdateDT")), QString::number(NowSeconds()));
+            EXPECT_EQ(Value(kind, true, key, QStringLiteral("ClientModify")), QStringLiteral("1"));
+            EXPECT_EQ(Flag(kind, false, key), QStringLiteral("1"));
+            EXPECT_EQ(Value(kind, false, key, QStringLiteral("UpdateDT")), QString::number(OldStamp + 60));
+            EXPECT_FALSE(Fresh(true).join(QLatin1Char('\n')).contains(key));
+            EXPECT_TRUE(Fresh(false).join(QLatin1Char('\n')).contains(key));
+        }
+    }
+}
+
+TEST_F(RecycleData, ARestoredTaskBringsItsParentWhoseOwnRowThenFindsNothingToDo)
+{
+    Seed(cdtTask, true, Key(0, 1), 1, QStringLiteral("folder"), {{QStringLiteral("GTDType"), 0}});
+    Seed(cdtTask, true, Key(0, 2), 1, QStringLiteral("child"), {{QStringLiteral("ParentID"), Key(0, 1)}});
+    ASSERT_TRUE(TDataMgrRecycle::RestoreRecycle(true, {cdtTask, Key(0, 2)}));
+    EXPECT_EQ(Flag(cdtTask, true, Key(0, 1)), QStringLiteral("0"));
+    EXPECT_EQ(Value(cdtTask, true, Key(0, 2), QStringLiteral("ParentID")), Key(0, 1));
+    EXPECT_TRUE(Fresh(true).isEmpty());
+    EXPECT_TRUE(TDataMgrRecycle::RestoreRecycle(true, {cdtTask, Key(0, 1)}));
+    EXPECT_EQ(Flag(cdtTask, true, Key(0, 1)), QStringLiteral("0"));
+    EXPECT_EQ(Flag(cdtTask, true, Key(0, 2)), QStringLiteral("0"));
+}
+
+TEST_F(RecycleData, APurgedTaskTakesItsSubtreeAndItsChildsRowIsPurgedAgainWithoutHarm)
+{
+    Seed(cdtTask, true, Key(0, 1), 1, QStringLiteral("project"));
+    Seed(cdtTask, true, Key(0, 2), 1, QStringLiteral("child"), {{QStringLiteral("ParentID"), Key(0, 1)}});
+    ASSERT_TRUE(TDataMgrRecycle::PhysicsDeleteRecycle(true, {cdtTask, Key(0, 1)}));
+    EXPECT_EQ(Flag(cdtTask, true, Key(0, 2)), QStringLiteral("2"));
+    EXPECT_TRUE(TDataMgrRecycle::PhysicsDeleteRecycle(true, {cdtTask, Key(0, 2)}));
+    EXPECT_EQ(Flag(cdtTask, true, Key(0, 2)), QStringLiteral("2"));
+}
+
+TEST_F(RecycleData, ARowWhoseKeyIsNotAGuidTextIsLeftListed)
+{
+    for (const QString& key : {QStringLiteral("NOT-A-GUID"), QStringLiteral("{") + Key(1, 1) + QStringLiteral("}"),
+                               QString()}) {
+        Seed(cdtDream, true, key, 1, QStringLiteral("odd"));
+        EXPECT_FALSE(TDataMgrRecycle::RestoreRecycle(true, {cdtDream, key}));
+        EXPECT_FALSE(TDataMgrRecycle::PhysicsDeleteRecycle(true, {cdtDream, key}));
+        EXPECT_EQ(Flag(cdtDream, true, key), QStringLiteral("1"));
+    }
+    EXPECT_EQ(Fresh(true).size(), 3);
+}
+
+// Random seeds, restores and purges on both accounts: after each step the
+// list kept loaded and reloaded equals a fresh load, which equals the
+// expected rows.
+TEST_F(RecycleData, RandomStepsOnBothAccountsMatchFreshLoads)
+{
+    QRandomGenerator random(51);
+    QSet<QString> expected[2]; // "kind-key" per account (0 local, 1 cloud)
+    TDataMgrRecycle lists[2];
+    int next = 10;
+    for (int step = 0; step < 120; ++step) {
+        const bool cloud = random.bounded(2) == 1;
+        TDataMgrRecycle& list = lists[cloud ? 1 : 0];
+        list.LoadRecycleData(cloud);
+        const int action = random.bounded(3);
+        if (action == 0 || list.MemData()->IsEmpty()) {
+            const auto kind = TRecycleDataType(random.bounded(8));
+            const QString key = Key(kind, ++next);
+            Seed(kind, cloud, key, 1, QStringLiteral("row %1").arg(next));
+            expected[cloud ? 1 : 0].insert(QString::number(kind) + QLatin1Char('-') + key);
+        } else {
+            const TRecycleRow row = list.RowAt(list.MemData()->SlotAt(random.bounded(list.MemData()->RecordCount())));
+            if (action == 1)
+                TDataMgrRecycle::RestoreRecycle(cloud, row);
+            else
+                TDataMgrRecycle::PhysicsDeleteRecycle(cloud, row);
+            expected[cloud ? 1 : 0].remove(QString::number(row.Kind) + QLatin1Char('-') + row.GtdID);
+        }
+        for (bool account : {true, false}) {
+            TDataMgrRecycle& own = lists[account ? 1 : 0];
+            own.LoadRecycleData(account);
+            const QStringList fresh = Fresh(account);
+            ASSERT_EQ(Listed(own), fresh) << "step " << step;
+            QSet<QString> listed;
+            for (const QString& line : fresh) {
+                const QStringList parts = line.split(QLatin1Char('|'));
+                listed.insert(parts[2] + QLatin1Char('-') + parts[0]);
+            }
+            ASSERT_EQ(listed, expected[account ? 1 : 0]) << "step " << step;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A restored folder reaches the task views through the fan-out; a restored
+// diary entry or dream reaches its cache only when that loads again.
+TEST_F(RecycleData, RestoredTasksReachTheTaskViewsAndDiaryAndDreamWaitForAReload)
+{
+    Seed(cdtTask, true, Key(0, 1), 1, QStringLiteral("folder"), {{QStringLiteral("GTDType"), int(gtdFolder)}});
+    Seed(cdtDiary, true, Key(6, 1), 1, QStringLiteral("entry"));
+    Seed(cdtDream, true, Key(1, 1), 1, QStringLiteral("dream"));
+    auto& folders = *Center->DataMgr<TDataMgrFolderProject>(dmFolderProject);
+    folders.LoadFolderProject(true);
+    auto& diary = *Center->DataMgr<TDataMgrDiary>(dmDiary);
+    diary.LoadDiary();
+    auto& dream = *Center->DataMgr<TDataMgrDream>(dmDream);
+    dream.LoadDream();
+    ASSERT_FALSE(folders.LocateTask(true, Key(0, 1)));
+    for (int k : {cdtTask, cdtDiary, cdtDream})
+        ASSERT_TRUE(TDataMgrRecycle::RestoreRecycle(true, {TRecycleDataType(k), Key(k, 1)}));
+    EXPECT_TRUE(folders.LocateTask(true, Key(0, 1)));
+    EXPECT_FALSE(diary.LocateDiary(true, Key(6, 1)));
+    EXPECT_FALSE(dream.LocateDream(true, Key(1, 1)));
+    diary.LoadDiary();
+    dream.LoadDream();
+    EXPECT_TRUE(diary.LocateDiary(true, Key(6, 1)));
+    EXPECT_TRUE(dream.LocateDream(true, Key(1, 1)));
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// "清空回收站" and "还原所有内容" of the cloud account killed at random
+// statements in a child process, then the program started again on the
+// files: both accounts' files stay sound, every record is whole (a task or
+// category with its subtree or ancestors, a contact with its tables), the
+// local account is untouched, and running the batch again ends where an
+// undisturbed run ends.
+#include "RecycleFixture.h"
+
+#include <QRandomGenerator>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace RecycleTest;
+
+namespace {
+
+struct TCounter {
+    qint64 Count = 0;
+    qint64 KillAt = 0;
+};
+
+int OnStatement(unsigned, void* context, void*, void*)
+{
+    auto* counter = static_cast<TCounter*>(context);
+    if (++counter->Count == counter->KillAt)
+        ::raise(SIGKILL);
+    return 0;
+}
+
+class RecycleKill : public RecycleFixture {
+protected:
+    void Trace(TCounter* counter)
+    {
+        for (bool cloud : {true, false})
+            for (TDMSQLite* db : {Center->GetDMSQLite(cloud), Center->GetDMSQLiteKnowledge(cloud),
+                                  Center->GetDMSQLiteAttachment(cloud)})
+                sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr,
+                                 counter);
+    }
+    // Trees and plain rows of every kind in both accounts under the same
+    // keys.
+    void SeedBase()
+    {
+        for (bool cloud : {true, false}) {
+            SeedEveryKind(cloud, 1);
+            SeedEveryKind(cloud, 2);
+            Seed(cdtTask, cloud, Key(0, 10), 1, QStringLiteral("folder"), {{QStringLiteral("GTDType"), 0}});
+            Seed(cdtTask, cloud, Key(0, 11), 1, QStringLiteral("project"), {{QStringLiteral("ParentID"), Key(0, 10)}});
+            Seed(cdtTask, cloud, Key(0, 12), 0, QStringLiteral("live child"), {{QStringLiteral("ParentID"), Key(0, 11)}});
+            Seed(cdtTask, cloud, Key(0, 13), 1, QStringLiteral("child"), {{QStringLiteral("ParentID"), Key(0, 11)}});
+            Seed(cdtContactCategory, cloud, Key(3, 10), 1, QStringLiteral("top"));
+            Seed(cdtContactCategory, cloud, Key(3, 11), 1, QStringLiteral("sub"),
+                 {{QStringLiteral("ParentID"), Key(3, 10)}});
+            Seed(cdtKnowledge, cloud, Key(5, 10), 1, QStringLiteral("book"));
+            Seed(cdtKnowledge, cloud, Key(5, 11), 1, QStringLiteral("chapter"),
+                 {{QStringLiteral("ParentID"), Key(5, 10)}});
+        }
+    }
+    // Every row's key and flag, of every kind, of one account.
+    QString Flags(bool cloud)
+    {
+        QStringList lines;
+        for (int k = cdtTask; k <= cdtAttachment; ++k) {
+            const auto kind = TRecycleDataType(k);
+            Db(kind, cloud).SQLStream(QStringLiteral("SELECT ") + KeyColumnOf(kind) +
+                                          QStringLiteral(", DeleteFlag FROM ") +
+                                          QLatin1String(TableOf(kind)) + QStringLiteral(" ORDER BY 1"),
+                                      {}, [&](Platform::TSqlStatement& st) {
+                                          lines << QLatin1String(TableOf(kind)) + QLatin1Char(' ') + st.ColumnText(0) +
+                                                       QLatin1Char('=') + st.ColumnText(1);
+                                      });
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString Integrity(bool cloud)
+    {
+        QStringList results;
+        for (TDMSQLite* db : {Center->GetDMSQLite(cloud), Center->GetDMSQLiteKnowledge(cloud),
+                              Center->GetDMSQLiteAttachment(cloud)})
+            db->SQLStream(QStringLiteral("PRAGMA integrity_check"), {},
+                          [&](Platform::TSqlStatement& st) { results << st.ColumnText(0); });
+        return results.join(QLatin1Char(','));
+    }
+    // The batch as the workspace runs it: the list fixed, row by row.
+    static void RunBatch(bool restore)
+    {
+        TDataMgrRecycle list;
+        list.LoadRecycleData(true);
+        QList<TRecycleRow> rows;
+        for (int row = 0; row < list.MemData()->RecordCount(); ++row)
+            rows << list.RowAt(list.MemData()->SlotAt(row));
+        for (const TRecycleRow& row : rows) {
+            if (restore)
+                TDataMgrRecycle::RestoreRecycle(true, row);
+            else
+                TDataMgrRecycle::PhysicsDeleteRecycle(true, row);
+        }
+    }
+    // A home folder holding a copy of the base's files.
+    QString CopyOf(const QString& base, const QString& name)
+    {
+        const QString folder = Home.filePath(name);
+        QDir(folder).removeRecursively();
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(base + QLatin1Char('/') + file, folder + QLatin1Char('/') + file);
+        return folder;
+    }
+    // Whole records: a purged task or category took its subtree, a
+    // restored one its recycled ancestors.
+    void ExpectWhole(bool restore)
+    {
+        for (const auto& [kind, parent, child] :
+             {std::tuple{cdtTask, Key(0, 10), Key(0, 11)}, std::tuple{cdtTask, Key(0, 11), Key(0, 13)},
+              std::tuple{cdtContactCategory, Key(3, 10), Key(3, 11)}, std::tuple{cdtKnowledge, Key(5, 10), Key(5, 11)}}) {
+            const QString p = Flag(kind, true, parent), c = Flag(kind, true, child);
+            if (restore && c == QStringLiteral("0"))
+                EXPECT_EQ(p, QStringLiteral("0")) << TableOf(kind) << " " << child.toStdString();
+            if (!restore && p == QStringLiteral("2"))
+                EXPECT_EQ(c, QStringLiteral("2")) << TableOf(kind) << " " << parent.toStdString();
+        }
+        // A changed row carries the stamp of its change.
+        for (int k = cdtTask; k <= cdtAttachment; ++k) {
+            const auto kind = TRecycleDataType(k);
+            for (int n : {1, 2}) {
+                const bool changed = Flag(kind, true, Key(k, n)) != QStringLiteral("1");
+                EXPECT_EQ(Value(kind, true, Key(k, n), QStringLiteral("UpdateDT")),
+                          QString::number(changed ? NowSeconds() : OldStamp + 60))
+                    << TableOf(kind) << " " << n;
+            }
+        }
+    }
+};
+
+TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
+{
+    SeedBase();
+    const QString localBefore = Flags(false);
+    Stop();
+    const QString base = Home.path();
+    QRandomGenerator random(5111);
+    for (bool restore : {true, false}) {
+        SCOPED_TRACE(restore ? "restore" : "purge");
+        // The undisturbed run, counted.
+        Start(CopyOf(base, QStringLiteral("reference")));
+        TCounter total;
+        Trace(&total);
+        RunBatch(restore);
+        Trace(nullptr);
+        const QString finished = Flags(true);
+        Stop();
+        ASSERT_GT(total.Count, 20);
+        std::vector<qint64> kills{1, total.Count};
+        for (int i = 0; i < 28; ++i)
+            kills.push_back(1 + random.bounded(total.Count));
+        for (qint64 k : kills) {
+            SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
+            const QString home = CopyOf(base, QStringLiteral("killed"));
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                int code = 0;
+                try {
+                    Start(home);
+                    TCounter counter;
+                    counter.KillAt = k;
+                    Trace(&counter);
+                    RunBatch(restore);
+                } catch (...) {
+                    code = 2;
+                }
+                ::_exit(code);
+            }
+            ASSERT_GT(pid, 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+            // The program starts again on the files.
+            Start(home);
+            EXPECT_EQ(Integrity(true), QStringLiteral("ok,ok,ok"));
+            EXPECT_EQ(Integrity(false), QStringLiteral("ok,ok,ok"));
+            EXPECT_EQ(Flags(false), localBefore);
+            ExpectWhole(restore);
+            RunBatch(restore);
+            EXPECT_EQ(Flags(true), finished);
+            Stop();
+        }
+    }
+    Start(base);
+}
+
+} // namespace
