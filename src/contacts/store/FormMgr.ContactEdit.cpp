@@ -301,8 +301,12 @@ void TFormMgrContactEdit::DeleteContactEdit(const TDataMgrBase* ownerDataMgr)
 {
     if (!HasRecord())
         return;
-    const bool cloudAccount = CloudAccount();
-    const QString contactID = ContactID();
+    DeleteContactEdit(CloudAccount(), ContactID(), ownerDataMgr);
+}
+
+void TFormMgrContactEdit::DeleteContactEdit(bool cloudAccount, const QString& contactID,
+                                            const TDataMgrBase* ownerDataMgr)
+{
     TSQLiteContact(&ContactDatabase(cloudAccount)).DeleteContact(contactID);
     ContactDataCenter().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
 }

@@ -89,6 +89,9 @@ public:
     // Sends the buffer's contact to the recycle bin and announces it; the
     // buffer's own row is not changed.
     void DeleteContactEdit(const TDataMgrBase* ownerDataMgr);
+    // The same for a contact by key, without filling a buffer (the delete of
+    // many contacts).
+    static void DeleteContactEdit(bool cloudAccount, const QString& contactID, const TDataMgrBase* ownerDataMgr);
     // Reads the contact, sets DeleteFlag 0 (restore) or 2 (removed by the
     // user), saves and announces it as an update. Raises when no contact
     // has the key (nothing written).

@@ -132,9 +132,9 @@ bool TContactOpener::DeleteContacts(QWidget* AOwner, TDataMgrContact& AList, con
     for (const TContactRef& contact : AContacts) {
         progress.IncPostion(1);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::unique_ptr<TFormMgrContactEdit> edit;
-        if (AList.GetContactEdit(contact.CloudAccount, contact.ContactID, edit))
-            edit->DeleteContactEdit(nullptr);
+        // A contact the list no longer holds is left alone.
+        if (AList.ExistsContact(contact.CloudAccount, contact.ContactID))
+            TFormMgrContactEdit::DeleteContactEdit(contact.CloudAccount, contact.ContactID, nullptr);
     }
     return true;
 }
