@@ -129,12 +129,17 @@ bool TContactOpener::DeleteContacts(QWidget* AOwner, TDataMgrContact& AList, con
     } close{progress};
     // The grid hears the removals once, at the end.
     TMemDataUpdateGuard updates(*AList.MemData());
-    for (const TContactRef& contact : AContacts) {
-        progress.IncPostion(1);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        // A contact the list no longer holds is left alone.
-        if (AList.ExistsContact(contact.CloudAccount, contact.ContactID))
-            TFormMgrContactEdit::DeleteContactEdit(contact.CloudAccount, contact.ContactID, nullptr);
+    // Each account's contacts are written in one transaction, then
+    // announced; a contact the list no longer holds is left alone.
+    for (const bool cloudAccount : {true, false}) {
+        QStringList contactIDs;
+        for (const TContactRef& contact : AContacts)
+            if (contact.CloudAccount == cloudAccount && AList.ExistsContact(cloudAccount, contact.ContactID))
+                contactIDs << contact.ContactID;
+        TFormMgrContactEdit::DeleteContactEdits(cloudAccount, contactIDs, nullptr, [&progress] {
+            progress.IncPostion(1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
     }
     return true;
 }

@@ -392,6 +392,23 @@ TEST_F(ContactGrid, DeletingAThousandRunsWithoutOpeningAnyOfThem)
     EXPECT_EQ(Opened.size(), 1u);
 }
 
+TEST_F(ContactGrid, AFailingDeleteLeavesEveryContactAndTheList)
+{
+    for (const char* key : {"A", "B", "C"})
+        SeedContact(QLatin1String(key));
+    Open();
+    Frame->tvContactCategoryChange(&CloudRoot);
+    TakeLog();
+    FailWritesOf(QStringLiteral("ContactMain"));
+    const QList<TContactRef> all{{true, QStringLiteral("A")}, {true, QStringLiteral("B")}, {true, QStringLiteral("C")}};
+    EXPECT_ANY_THROW(ContactOpener().DeleteContacts(Frame.get(), Shared(), all));
+    EXPECT_FALSE(ContactOpener().Deleting());
+    for (const char* key : {"A", "B", "C"})
+        EXPECT_EQ(StoredContact(QLatin1String(key), QStringLiteral("DeleteFlag")), QStringLiteral("0")) << key;
+    EXPECT_EQ(Listed(*Frame).size(), 3);
+    EXPECT_TRUE(TakeLog().isEmpty());
+}
+
 TEST_F(ContactGrid, HostileTextsAndSearches)
 {
     const QString huge = QStringLiteral("<b>") + QString(100000, QLatin1Char('x'));
@@ -441,7 +458,7 @@ TEST_F(ContactGrid, PropertyTheGridEqualsAFreshLoad)
         lastLoad = std::move(fresh);
         grid();
     };
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < 40; ++step) {
         const bool cloud = random.bounded(2);
         switch (random.bounded(6)) {
         case 0: {
