@@ -1,6 +1,7 @@
 // The program daymark: registers what each subsystem adds to the data centre
 // and the main window, then runs the main block (forms/ProgramMain.h).
 #include "contacts/store/ContactStoreRegistration.h"
+#include "contacts/ui/ContactWindowsRegistration.h"
 #include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
@@ -109,6 +110,8 @@ void RegisterSubsystems()
     RegisterKnowledgeWindows();
     // The recycle bin's workspace.
     RegisterRecycleWindows();
+    // The contacts workspace and the contact opener's links.
+    RegisterContactWindows();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "contacts/store/SQLite.ContactCategoryLink.h"
 #include "contacts/store/SQLite.ContactImage.h"
 #include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
@@ -305,6 +306,26 @@ void TFormMgrContactEdit::DeleteContactEdit(const TDataMgrBase* ownerDataMgr)
     const QString contactID = ContactID();
     TSQLiteContact(&ContactDatabase(cloudAccount)).DeleteContact(contactID);
     ContactDataCenter().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
+}
+
+void TFormMgrContactEdit::DeleteContactEdits(bool cloudAccount, const QStringList& contactIDs,
+                                             const TDataMgrBase* ownerDataMgr, const std::function<void()>& step)
+{
+    if (contactIDs.isEmpty())
+        return;
+    TDMSQLite& database = ContactDatabase(cloudAccount);
+    {
+        TDMSQLiteTransaction transaction(database);
+        TSQLiteContact contact(&database);
+        for (const QString& contactID : contactIDs) {
+            if (step)
+                step();
+            contact.DeleteContact(contactID);
+        }
+        transaction.Commit();
+    }
+    for (const QString& contactID : contactIDs)
+        ContactDataCenter().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
 }
 
 void TFormMgrContactEdit::RestoreContactEdit(bool cloudAccount, const QString& contactID)

@@ -35,6 +35,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class TDMSQLite;
@@ -89,6 +90,12 @@ public:
     // Sends the buffer's contact to the recycle bin and announces it; the
     // buffer's own row is not changed.
     void DeleteContactEdit(const TDataMgrBase* ownerDataMgr);
+    // The same for many contacts of an account by key, without a buffer:
+    // every row is written in one transaction (step runs before each; an
+    // error leaves them all as they were and announces nothing), then each
+    // is announced.
+    static void DeleteContactEdits(bool cloudAccount, const QStringList& contactIDs, const TDataMgrBase* ownerDataMgr,
+                                   const std::function<void()>& step = {});
     // Reads the contact, sets DeleteFlag 0 (restore) or 2 (removed by the
     // user), saves and announces it as an update. Raises when no contact
     // has the key (nothing written).

@@ -241,7 +241,7 @@ TContactSelect TSQLiteContact::SelectFindContact(const QString& text)
     static const QString likeTerms = [] {
         QStringList list;
         for (const QString& field : ContactSearchedFields())
-            list << field + QStringLiteral(" LIKE :Pattern");
+            list << field + QStringLiteral(" LIKE :Pattern ESCAPE '\\'");
         return list.join(QStringLiteral(" OR "));
     }();
     // SQLite refuses LIKE patterns beyond 50,000 bytes. A text that long is
@@ -253,12 +253,17 @@ TContactSelect TSQLiteContact::SelectFindContact(const QString& text)
             list << QStringLiteral("instr(upper(") + field + QStringLiteral("), upper(:Text)) > 0");
         return list.join(QStringLiteral(" OR "));
     }();
+    // The text is looked for as typed: "%" and "_" are no wildcards.
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
     constexpr qsizetype LikePatternLimit = 50000;
-    if (text.toUtf8().size() + 2 > LikePatternLimit)
+    if (escaped.toUtf8().size() + 2 > LikePatternLimit)
         return Where(LiveCondition + QStringLiteral(" AND (") + containsTerms + QLatin1Char(')'),
                      {{QStringLiteral("Text"), text}});
     return Where(LiveCondition + QStringLiteral(" AND (") + likeTerms + QLatin1Char(')'),
-                 {{QStringLiteral("Pattern"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+                 {{QStringLiteral("Pattern"), QString(QLatin1Char('%') + escaped + QLatin1Char('%'))}});
 }
 
 // ---------------------------------------------------------- loaders

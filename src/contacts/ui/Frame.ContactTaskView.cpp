@@ -1,0 +1,485 @@
+#include "contacts/ui/Frame.ContactTaskView.h"
+
+#include "contacts/store/DataMgr.ContactTask.h"
+#include "contacts/ui/ContactOpener.h"
+#include "core/Common.PublicFunc.h"
+#include "core/DataMgr.Center.h"
+#include "core/ListColumnOptions.h"
+#include "core/UnvisibleOptions.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "forms/DMIcon.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/GuardedCommand.h"
+#include "forms/WaitCursor.h"
+#include "tasks/store/FormMgr.TaskEdit.h"
+#include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/TaskListGuard.h"
+#include "tasks/ui/ToolBarActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+QString MinutesText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull() || value.toInt() < 0)
+        return {};
+    return TPublicFunc::GetEstimatedTimeDisplay(value.toInt());
+}
+
+QString DateTimeText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QDateTime dt = value.toDateTime();
+    if (!dt.isValid())
+        return {};
+    const QLocale locale;
+    return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(dt.time(), QLocale::ShortFormat);
+}
+
+QIcon IconOf(const TImageList TDMIcon::*list, int index)
+{
+    const TDMIcon* icons = DMIcon();
+    return icons ? (icons->*list).Icon(index) : QIcon();
+}
+
+std::vector<TListColumn> ContactTaskColumns()
+{
+    const auto column = [](const char* name, const char* field, const char* caption, int width) {
+        TListColumn c;
+        c.Name = QLatin1String(name);
+        c.FieldName = QLatin1String(field);
+        c.Caption = U(caption);
+        c.Width = width;
+        return c;
+    };
+    std::vector<TListColumn> columns;
+    TListColumn subject = column("colSubject", "Subject", "主题", 80);
+    subject.DisplayText = [](const QVariant& v) {
+        return v.toString().replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    };
+    columns.push_back(subject);
+    TListColumn completed = column("colCompleted", "Completed", "", 26);
+    completed.CheckBox = true;
+    completed.HeaderImage = IconOf(&TDMIcon::imgIlRibbonSmall, tiComplete);
+    columns.push_back(completed);
+    TListColumn kind = column("colGTDType", "GTDType", "类型", 80);
+    kind.ReadOnly = true;
+    kind.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(v.toInt()));
+    };
+    columns.push_back(kind);
+    columns.push_back(column("colContext", "Context", "情景", 80));
+    TListColumn flag = column("colFlagging", "Flagging", "旗标", 40);
+    flag.ImageOnly = true;
+    flag.Image = [](const QVariant& v) { return IconOf(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
+    flag.DisplayText = [](const QVariant& v) { return v.toInt() ? U("是") : QString(); };
+    columns.push_back(flag);
+    TListColumn status = column("colStatus", "Status", "状态", 80);
+    status.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(v.toInt()));
+    };
+    columns.push_back(status);
+    columns.push_back(column("colCompletedPercent", "CompletedPercent", "完成率", 80));
+    TListColumn estimated = column("colEstimatedTime", "EstimatedTime", "时长", 80);
+    estimated.DisplayText = MinutesText;
+    columns.push_back(estimated);
+    for (const auto& [name, field, caption] : {std::tuple{"colStartDT", "StartDT", "开始时间"},
+                                               std::tuple{"colScheduleDT", "ScheduleDT", "预计完成时间"},
+                                               std::tuple{"colEndDT", "EndDT", "完成时间"}}) {
+        TListColumn date = column(name, field, caption, 120);
+        date.DisplayText = DateTimeText;
+        columns.push_back(date);
+    }
+    TListColumn quadrant = column("colQuadrant", "Quadrant", "轻重缓急", 40);
+    quadrant.ImageOnly = true;
+    quadrant.Image = [](const QVariant& v) {
+        const int q = v.toInt();
+        return q >= 1 && q <= 4 ? IconOf(&TDMIcon::imgQuadrant, q - 1) : QIcon();
+    };
+    quadrant.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(v.toInt()));
+    };
+    columns.push_back(quadrant);
+    columns.push_back(column("colTag", "Tag", "标签", 80));
+    columns.push_back(column("colRemark", "Remark", "备注", 80));
+    TListColumn preRemind = column("colPreRemindMinute", "PreRemindMinute", "提前提醒", 120);
+    preRemind.DisplayText = MinutesText;
+    columns.push_back(preRemind);
+    columns.push_back(column("colInMoney", "InMoney", "收入", 80));
+    columns.push_back(column("colOutMoney", "OutMoney", "支出", 80));
+    columns.push_back(column("colEnergy", "Energy", "精力", 80));
+    columns.push_back(column("colContactName", "ContactName", "联系人", 120));
+    TListColumn deline = column("colDeline", "Deline", "截止日期", 80);
+    deline.ReadOnly = true;
+    deline.DisplayText = [](const QVariant& v) {
+        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetDelineStr(v.toInt());
+    };
+    columns.push_back(deline);
+    for (const char* hidden : {"TaskID", "OrderIndex", "CloudAccount", "ParentID"}) {
+        TListColumn c = column("", hidden, "", 80);
+        c.Name = QStringLiteral("col") + QLatin1String(hidden);
+        c.Visible = false;
+        c.Customizable = false;
+        c.ReadOnly = true;
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+// The grouped column of each next-action view; empty: no grouping.
+QString GroupColumnOf(TViewType AView)
+{
+    switch (AView) {
+    case vtType: return QStringLiteral("colGTDType");
+    case vtQuadrant: return QStringLiteral("colQuadrant");
+    case vtStatus: return QStringLiteral("colStatus");
+    case vtContext: return QStringLiteral("colContext");
+    case vtTag: return QStringLiteral("colTag");
+    case vtBeginDT: return QStringLiteral("colStartDT");
+    case vtEndDT: return QStringLiteral("colEndDT");
+    case vtDeline: return QStringLiteral("colDeline");
+    default: return {};
+    }
+}
+
+} // namespace
+
+// The status and quadrant choice lists and the completion bar.
+class TContactTaskDelegate : public TListDelegate {
+public:
+    TContactTaskDelegate(TListView* view, TFamContactTask* frame) : TListDelegate(view), FFrame(frame) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        const QString field = FieldOf(index);
+        std::vector<std::pair<int, QString>> choices;
+        if (field == QLatin1String("Status"))
+            for (int s = tstNoBegin; s <= tstCancel; ++s)
+                choices.emplace_back(s, TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
+        else if (field == QLatin1String("Quadrant"))
+            for (int q = qudNone; q <= 4; ++q)
+                choices.emplace_back(q, TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
+        if (choices.empty())
+            return TListDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        for (const auto& [value, text] : choices)
+            combo->addItem(text, value);
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toInt()));
+            return;
+        }
+        TListDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (combo->currentIndex() >= 0 && combo->currentData() != index.data(Qt::EditRole))
+                model->setData(index, combo->currentData(), Qt::EditRole);
+            return;
+        }
+        TListDelegate::setModelData(editor, model, index);
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (FieldOf(index) != QLatin1String("CompletedPercent") || FFrame->gtvTable->IsGroupRow(index)) {
+            TListDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        QStyleOptionProgressBar bar;
+        bar.rect = option.rect.adjusted(2, 3, -2, -3);
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
+        bar.text = QString::number(bar.progress) + QLatin1Char('%');
+        bar.textVisible = true;
+        bar.state = option.state | QStyle::State_Horizontal;
+        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    }
+
+private:
+    QString FieldOf(const QModelIndex& index) const
+    {
+        const TMemField* field = FFrame->DataModel()->FieldOfColumn(index.column());
+        return field ? field->FieldName() : QString();
+    }
+    TFamContactTask* FFrame;
+};
+
+TFamContactTask::TFamContactTask(QWidget* AOwner)
+    : TFamGrid(AOwner), FRowStyle([] {
+          TTaskRowStyleRules rules;
+          rules.BoldKinds = GTDTypeBit(gtdProject);
+          rules.GreyKinds = GTDTypeBit(gtdProject);
+          rules.StrikeOut = TStrikeOutRule::Always;
+          return rules;
+      }())
+{
+    setObjectName(QStringLiteral("FamContactTask"));
+    SetColumns(ContactTaskColumns());
+    SetRowStyle(FRowStyle.RowStyleFunc());
+    gtvTable->setItemDelegate(new TContactTaskDelegate(gtvTable, this));
+    if (TDataMgrCenter* center = DataMgrCenter())
+        FDataMgrContactTask = dynamic_cast<TDataMgrContactTask*>(center->GetDataMgrContactTask());
+
+    barGridBar = NewToolBar(QStringLiteral("barGridBar"), this);
+    brbNewConnectList = AddToolAction(barGridBar, QStringLiteral("brbNewConnectList"), U("新建联系记录"), tiNew);
+    brbDelete = AddToolAction(barGridBar, QStringLiteral("brbDelete"), U("删除"), tiDelete);
+    brbRefresh = AddToolAction(barGridBar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
+    barGridBar->addSeparator();
+    bsiExport = new QToolButton(barGridBar);
+    bsiExport->setObjectName(QStringLiteral("bsiExport"));
+    bsiExport->setText(U("导出"));
+    bsiExport->setPopupMode(QToolButton::InstantPopup);
+    bsiExport->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (const TDMIcon* icons = DMIcon())
+        bsiExport->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
+    auto* exportMenu = new QMenu(bsiExport);
+    brbSaveAsExcel = exportMenu->addAction(U("Excel文件"));
+    brbSaveAsHtml = exportMenu->addAction(U("网页文件"));
+    brbSaveAsText = exportMenu->addAction(U("文本文件"));
+    bsiExport->setMenu(exportMenu);
+    barGridBar->addWidget(bsiExport);
+    barGridBar->addSeparator();
+    brbPrint = AddToolAction(barGridBar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
+    brbPreview = AddToolAction(barGridBar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, barGridBar);
+
+    pmContent = new QMenu(this);
+    pmContent->setObjectName(QStringLiteral("pmContent"));
+    brbEdit = pmContent->addAction(U("编辑"));
+    brbEdit->setObjectName(QStringLiteral("brbEdit"));
+    brbDeleteRow = pmContent->addAction(U("删除"));
+    brbDeleteRow->setObjectName(QStringLiteral("brbDeleteRow"));
+    pmContent->addSeparator();
+    bsiQuadrant = pmContent->addMenu(U("轻重缓急"));
+    bsiQuadrant->setObjectName(QStringLiteral("bsiQuadrant"));
+    for (const auto& [caption, value] : {std::pair{"重要且紧急", 1}, std::pair{"重要不紧急", 2},
+                                         std::pair{"紧急不重要", 3}, std::pair{"不重要不紧急", 4},
+                                         std::pair{"无", 0}}) {
+        QAction* action = bsiQuadrant->addAction(U(caption));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { SetQuadrant(value); });
+    }
+    bsiStatus = pmContent->addMenu(U("状态"));
+    bsiStatus->setObjectName(QStringLiteral("bsiStatus"));
+    for (const auto& [caption, value] : {std::pair{"未开始", 1}, std::pair{"进行中", 2}, std::pair{"暂停", 3},
+                                         std::pair{"等待别人", 4}, std::pair{"已完成", 5}, std::pair{"取消", 6}}) {
+        QAction* action = bsiStatus->addAction(U(caption));
+        action->setData(value);
+        connect(action, &QAction::triggered, this, [this, value] { SetStatus(value); });
+    }
+    SetContentMenu(pmContent);
+
+    connect(brbNewConnectList, &QAction::triggered, this, [this] { brbNewConnectListClick(); });
+    connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
+    connect(brbDeleteRow, &QAction::triggered, this, [this] { brbDeleteClick(); });
+    connect(brbEdit, &QAction::triggered, this, [this] { brbEditClick(); });
+    connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
+    connect(brbSaveAsExcel, &QAction::triggered, this, [this] { SaveAsExcel(); });
+    connect(brbSaveAsHtml, &QAction::triggered, this, [this] { SaveAsHtml(); });
+    connect(brbSaveAsText, &QAction::triggered, this, [this] { SaveAsTxt(); });
+    connect(brbPrint, &QAction::triggered, this, [this] { Print(); });
+    connect(brbPreview, &QAction::triggered, this, [this] { Preview(); });
+    connect(gtvTable, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!gtvTable->IsGroupRow(index))
+            brbEditClick();
+    });
+    gtvTable->installEventFilter(this);
+
+    tmrColumnChange = new QTimer(this);
+    tmrColumnChange->setObjectName(QStringLiteral("tmrColumnChange"));
+    tmrColumnChange->setInterval(30000);
+    connect(tmrColumnChange, &QTimer::timeout, this, [this] { tmrColumnChangeTimer(); });
+    tmrColumnChange->start();
+}
+
+TFamContactTask::~TFamContactTask()
+{
+    // A change made since the last tick is stored too.
+    SaveFrameState();
+    if (FDataMgrContactTask) {
+        SetMemData(nullptr);
+        if (TDataMgrCenter* center = DataMgrCenter())
+            center->ReleaseDataMgrContactTask(FDataMgrContactTask);
+    }
+}
+
+void TFamContactTask::InitFrameState()
+{
+    if (HasColumnOptions())
+        LoadColumnLayout(ContactTaskColumnOptions());
+    Columns()->ClearChanged();
+    const TViewType view = HasUnvisibleOptions() ? UnvisibleOptions().NextActionViewType() : vtContext;
+    const QString grouped = GroupColumnOf(view);
+    if (!grouped.isEmpty()) {
+        BeginUpdate();
+        SetGroupIndex(grouped, 0);
+        Columns()->SetVisible(ColumnIndex(grouped), false);
+        EndUpdate();
+    }
+}
+
+void TFamContactTask::SaveFrameState()
+{
+    if (!HasColumnOptions() || !ColumnPositionChange())
+        return;
+    StoreColumnLayout(ContactTaskColumnOptions());
+    ContactTaskColumnOptions().Save();
+    Columns()->ClearChanged();
+}
+
+void TFamContactTask::tmrColumnChangeTimer()
+{
+    SaveFrameState();
+}
+
+void TFamContactTask::LoadContactTask(bool ACloudAccount, const QString& AContactID)
+{
+    FCloudAccount = ACloudAccount;
+    FContactID = AContactID;
+    if (!FDataMgrContactTask)
+        return;
+    TWaitCursor wait;
+    RunGuarded(this, [&] {
+        FDataMgrContactTask->LoadContactTask(ACloudAccount, AContactID);
+        if (MemData() != FDataMgrContactTask->MemData())
+            SetMemData(FDataMgrContactTask->MemData());
+        FullExpand();
+        FocusFirstRow();
+    });
+}
+
+bool TFamContactTask::FocusedTask(bool& ACloudAccount, QString& ATaskID) const
+{
+    const TMemData* data = MemData();
+    const int slot = FocusedSlot();
+    if (!data || slot == TMemData::NoSlot)
+        return false;
+    const int account = data->FieldByName(QStringLiteral("CloudAccount"))->Index();
+    if (data->SlotIsNull(slot, account))
+        return false;
+    ACloudAccount = data->SlotInt64(slot, account) != 0;
+    ATaskID = data->SlotText(slot, data->FieldByName(QStringLiteral("TaskID"))->Index());
+    return !ATaskID.isEmpty();
+}
+
+QStringList TFamContactTask::SelectedTaskIDs() const
+{
+    QStringList ids;
+    const TMemData* data = MemData();
+    if (!data)
+        return ids;
+    const int key = data->FieldByName(QStringLiteral("TaskID"))->Index();
+    for (int slot : SelectedSlots())
+        ids << data->SlotText(slot, key);
+    return ids;
+}
+
+void TFamContactTask::brbNewConnectListClick()
+{
+    if (FContactID.isEmpty())
+        return;
+    RunGuarded(this, [&] { ContactOpener().NewConnectList(FCloudAccount, FContactID); });
+}
+
+void TFamContactTask::brbEditClick()
+{
+    bool cloudAccount = false;
+    QString taskID;
+    if (!FDataMgrContactTask || !FocusedTask(cloudAccount, taskID))
+        return;
+    RunGuarded(this, [&] {
+        // An open editor of the row comes to the front first.
+        std::unique_ptr<TFormMgrTaskEdit> edit;
+        if (TEditFormMgrCenter::ExistsShow(taskID) || !FDataMgrContactTask->GetTaskEdit(cloudAccount, taskID, edit))
+            return;
+        RecordEditors().OpenTaskEdit(std::move(edit));
+    });
+}
+
+void TFamContactTask::brbDeleteClick()
+{
+    bool cloudAccount = false;
+    QString taskID;
+    if (!FDataMgrContactTask || !FocusedTask(cloudAccount, taskID))
+        return;
+    TWaitCursor wait;
+    RunGuarded(this, [&] {
+        // The delete reaches the row's sub-tree: an editor open on any of
+        // its rows would write its row back alive later.
+        if (!TTaskListGuard::Allow({TTaskRowRef{cloudAccount, taskID}}, TTaskCommandReach::SubTrees))
+            return;
+        std::unique_ptr<TFormMgrTaskEdit> edit;
+        if (FDataMgrContactTask->GetTaskEdit(cloudAccount, taskID, edit))
+            edit->DeleteTaskEdit(nullptr);
+    });
+}
+
+void TFamContactTask::brbRefreshClick()
+{
+    LoadContactTask(FCloudAccount, FContactID);
+}
+
+void TFamContactTask::SetQuadrant(int AQuadrant)
+{
+    const QStringList ids = SelectedTaskIDs();
+    if (!FDataMgrContactTask || ids.isEmpty())
+        return;
+    RunGuarded(this, [&] { FDataMgrContactTask->SetQuadrant(FCloudAccount, ids, TQuadrant(AQuadrant)); });
+}
+
+void TFamContactTask::SetStatus(int AStatus)
+{
+    const QStringList ids = SelectedTaskIDs();
+    if (!FDataMgrContactTask || ids.isEmpty())
+        return;
+    RunGuarded(this, [&] {
+        QList<TTaskRowRef> rows;
+        for (const QString& id : ids)
+            rows << TTaskRowRef{FCloudAccount, id};
+        if (!TTaskListGuard::Allow(rows, TTaskListGuard::StatusReach(TProjectTaskStatus(AStatus))))
+            return;
+        FDataMgrContactTask->SetStatus(FCloudAccount, ids, TProjectTaskStatus(AStatus));
+    });
+}
+
+bool TFamContactTask::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == gtvTable && AEvent->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && !gtvTable->Editing()) {
+            brbDeleteClick();
+            return true;
+        }
+    }
+    return TFamGrid::eventFilter(AWatched, AEvent);
+}
