@@ -1,0 +1,221 @@
+// The import's file reader: encodings, records after RFC 4180, the caps,
+// and files that must be refused before they are read.
+#include "contacts/store/ContactImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray Utf16LE(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+struct TResult {
+    TImportEncoding Encoding = TImportEncoding::Detect;
+    QList<QStringList> Records;
+    QList<bool> Blank;
+    qint64 Invalid = 0;
+    qint64 InvalidLine = 0;
+    qint64 Dropped = 0;
+    QString Error;
+};
+
+TResult Read(const QString& file, QChar separator, TImportEncoding encoding = TImportEncoding::Detect)
+{
+    TResult result;
+    try {
+        TContactTextSource source(file, encoding);
+        result.Encoding = source.Encoding();
+        TContactCsvReader reader(source, separator);
+        TContactCsvRecord record;
+        while (reader.Next(record)) {
+            result.Records.append(record.Fields);
+            result.Blank.append(record.Blank);
+        }
+        result.Invalid = source.InvalidBytes();
+        result.InvalidLine = source.FirstInvalidLine();
+        result.Dropped = reader.DroppedControls();
+    } catch (const EContactImportError& e) {
+        result.Error = QString::fromUtf8(e.what());
+    }
+    return result;
+}
+
+class ContactImportReader : public ::testing::Test {
+protected:
+    QTemporaryDir FDir;
+    QString Write(const QByteArray& bytes)
+    {
+        const QString name = FDir.filePath(QStringLiteral("f%1.csv").arg(++FCount));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return name;
+    }
+    int FCount = 0;
+};
+
+using R = QList<QStringList>;
+
+} // namespace
+
+TEST_F(ContactImportReader, RecordsAndEncodings)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+        QChar Separator;
+        TImportEncoding Encoding;
+        R Records;
+        qint64 Invalid;
+        qint64 InvalidLine;
+    };
+    const TCase cases[] = {
+        {"UTF-8 with a mark", bom + "Name,Mobile\r\n张三,138\r\n", u',', TImportEncoding::Utf8, {{"Name", "Mobile"}, {"张三", "138"}}, 0, 0},
+        {"UTF-8 without a mark, Chinese header", "姓名,手机\n李四,139\n", u',', TImportEncoding::Utf8, {{"姓名", "手机"}, {"李四", "139"}}, 0, 0},
+        {"UTF-16LE with a mark and TABs", "\xFF\xFE" + Utf16LE(QStringLiteral("姓名\t公司\r\n王五\t某某\r\n")), u'\t', TImportEncoding::Utf16LE, {{"姓名", "公司"}, {"王五", "某某"}}, 0, 0},
+        {"UTF-16BE with a mark", QByteArray("\xFE\xFF\x00" "a\x00,\x00" "b", 8), u',', TImportEncoding::Utf16BE, {{"a", "b"}}, 0, 0},
+        {"GBK without a mark", "\xD5\xC5\xC8\xFD,\xB1\xB1\xBE\xA9", u',', TImportEncoding::GB18030, {{"张三", "北京"}}, 0, 0},
+        {"a quoted separator", "a,\"b,c\",d", u',', TImportEncoding::Utf8, {{"a", "b,c", "d"}}, 0, 0},
+        {"a quoted line break", "\"x\r\ny\",z\r\nnext", u',', TImportEncoding::Utf8, {{"x\r\ny", "z"}, {"next"}}, 0, 0},
+        {"doubled quotes", "\"he said \"\"hi\"\"\"", u',', TImportEncoding::Utf8, {{"he said \"hi\""}}, 0, 0},
+        {"a trailing separator", "a,b,\n", u',', TImportEncoding::Utf8, {{"a", "b", ""}}, 0, 0},
+        {"CR-only line ends", "a\rb\rc", u',', TImportEncoding::Utf8, {{"a"}, {"b"}, {"c"}}, 0, 0},
+        {"mixed line ends", "a\r\nb\nc\rd\n", u',', TImportEncoding::Utf8, {{"a"}, {"b"}, {"c"}, {"d"}}, 0, 0},
+        {"a quote inside an unquoted field", "ab\"c,d", u',', TImportEncoding::Utf8, {{"ab\"c", "d"}}, 0, 0},
+        {"text after a closing quote", "\"ab\"cd,e", u',', TImportEncoding::Utf8, {{"abcd", "e"}}, 0, 0},
+        {"blanks trimmed", "  a  ,\t b\t", u',', TImportEncoding::Utf8, {{"a", "b"}}, 0, 0},
+        {"empty lines", "a\n\n\nb\n", u',', TImportEncoding::Utf8, {{"a"}, {""}, {""}, {"b"}}, 0, 0},
+        {"space separated", "a b  c", u' ', TImportEncoding::Utf8, {{"a", "b", "", "c"}}, 0, 0},
+        {"a mark only", bom, u',', TImportEncoding::Utf8, {}, 0, 0},
+        {"a cut UTF-8 sequence at the end after a mark", bom + "ab\n\xE5\xBC", u',', TImportEncoding::Utf8, {{"ab"}, {"\uFFFD\uFFFD"}}, 2, 2},
+        {"C0 in a marked UTF-8 file", bom + "a\nb\xC0x\n", u',', TImportEncoding::Utf8, {{"a"}, {"b\uFFFDx"}}, 1, 2},
+        {"odd-length UTF-16", QByteArray("\xFF\xFE" "a\x00" "b", 5), u',', TImportEncoding::Utf16LE, {{"a"}}, 1, 1},
+        {"neither UTF-8 nor GB18030", "a\n\x81\x20z", u',', TImportEncoding::GB18030, {{"a"}, {"\uFFFD z"}}, 1, 2},
+        {"outside the BMP in UTF-16", "\xFF\xFE" + Utf16LE(QString::fromUcs4(U"\U0001F600,x")), u',', TImportEncoding::Utf16LE, {{QString::fromUcs4(U"\U0001F600"), "x"}}, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TResult r = Read(Write(c.Bytes), c.Separator);
+        EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+        EXPECT_EQ(ImportEncodingName(r.Encoding), ImportEncodingName(c.Encoding));
+        EXPECT_EQ(r.Records, c.Records);
+        EXPECT_EQ(r.Invalid, c.Invalid);
+        EXPECT_EQ(r.InvalidLine, c.InvalidLine);
+    }
+}
+
+TEST_F(ContactImportReader, BlankRecordsAndControlCharacters)
+{
+    const TResult r = Read(Write(QByteArray("a\0b,c\x01\n , \t\n", 12)), u',');
+    ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+    EXPECT_EQ(r.Records, (R{{"ab", "c"}, {"", ""}}));
+    EXPECT_EQ(r.Blank, (QList<bool>{false, true}));
+    EXPECT_EQ(r.Dropped, 2);
+}
+
+TEST_F(ContactImportReader, TheChosenEncodingHolds)
+{
+    // GB18030 bytes read as chosen, and valid UTF-8 forced to GB18030.
+    const QString gbk = Write("\xD5\xC5\xC8\xFD");
+    EXPECT_EQ(Read(gbk, u',', TImportEncoding::GB18030).Records, (R{{"张三"}}));
+    const TResult asUtf8 = Read(gbk, u',', TImportEncoding::Utf8);
+    EXPECT_EQ(asUtf8.Invalid, 4);
+    // A UTF-16 mark is skipped only by UTF-16 of its order.
+    const QString le = Write("\xFF\xFE" + Utf16LE(QStringLiteral("x")));
+    EXPECT_EQ(Read(le, u',', TImportEncoding::Utf16LE).Records, (R{{"x"}}));
+    EXPECT_EQ(Read(le, u',', TImportEncoding::Utf16BE).Records.value(0).value(0).size(), 2);
+}
+
+TEST_F(ContactImportReader, ErrorsNameTheLineAndOffset)
+{
+    QByteArray longField = "a,b\nc,";
+    longField += QByteArray(MaxImportFieldLength + 1, 'x');
+    QByteArray manyFields = "h\n";
+    manyFields += QByteArray(MaxImportFields, ',');
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"an unclosed quote", "a,b\nc,\"open\nmore\n", "line 2, byte 6: a quoted field is not closed"},
+        {"a field of 1 MiB + 1", longField, "line 2, byte 6: a field longer than"},
+        {"16,385 fields", manyFields, "line 2, byte"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = Write(c.Bytes);
+        const TResult r = Read(file, u',');
+        EXPECT_TRUE(r.Error.contains(QLatin1String(c.Expected))) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(file)) << r.Error.toStdString();
+    }
+}
+
+TEST_F(ContactImportReader, RefusesBeforeReading)
+{
+    const QString empty = Write("");
+    const QString sparse = FDir.filePath(QStringLiteral("sparse.csv"));
+    {
+        QFile file(sparse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(300) * 1024 * 1024));
+    }
+    const QString fifo = FDir.filePath(QStringLiteral("fifo.csv"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    struct TCase {
+        QString File;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {empty, "File size is 0"},
+        {sparse, "larger than 256 MB"},
+        {fifo, "is not a file"},
+        {FDir.path(), "is not a file"},
+        {FDir.filePath(QStringLiteral("missing.csv")), "cannot be found"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Expected);
+        QElapsedTimer timer;
+        timer.start();
+        const TResult r = Read(c.File, u',');
+        EXPECT_TRUE(r.Error.contains(QLatin1String(c.Expected))) << r.Error.toStdString();
+        EXPECT_LT(timer.elapsed(), 2000);
+    }
+}
+
+TEST_F(ContactImportReader, PiecesAcrossReadBoundaries)
+{
+    // Multi-byte characters, CR LF and quoted breaks straddling the reads.
+    QByteArray bytes;
+    QList<QStringList> expected;
+    for (int i = 0; i < 40000; ++i) {
+        const QString name = QStringLiteral("张%1").arg(i);
+        bytes += name.toUtf8() + ",\"多\r\n行\"\r\n";
+        expected.append({name, QStringLiteral("多\r\n行")});
+    }
+    for (TImportEncoding encoding : {TImportEncoding::Utf8, TImportEncoding::GB18030, TImportEncoding::Utf16LE}) {
+        SCOPED_TRACE(ImportEncodingName(encoding).toStdString());
+        QByteArray encoded = bytes;
+        if (encoding == TImportEncoding::GB18030) {
+            encoded.clear();
+            for (const QStringList& record : expected)
+                encoded += QByteArray("\xD5\xC5") + record[0].mid(1).toLatin1() + ",\"\xB6\xE0\r\n\xD0\xD0\"\r\n";
+        } else if (encoding == TImportEncoding::Utf16LE) {
+            encoded = "\xFF\xFE" + Utf16LE(QString::fromUtf8(bytes));
+        }
+        const TResult r = Read(Write(encoded), u',', TImportEncoding::Detect);
+        ASSERT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+        EXPECT_EQ(ImportEncodingName(r.Encoding), ImportEncodingName(encoding));
+        EXPECT_EQ(r.Invalid, 0);
+        EXPECT_TRUE(r.Records == expected);
+    }
+}
