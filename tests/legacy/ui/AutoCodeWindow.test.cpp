@@ -5,8 +5,11 @@
 #include "core/ProgramFolder.h"
 #include "core/texts/TextGroups.h"
 #include "forms/FileDialogs.h"
+#include "forms/Form.MainForm.h"
+#include "forms/ProgramMain.h"
 #include "forms/MessageBoxes.h"
 #include "legacy/ui/Form.AutoCode.h"
+#include "legacy/ui/LegacyImportRegistration.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"
 
@@ -108,4 +111,14 @@ TEST_F(AutoCodeWindow, Screens)
     form.cbbDataBase->setCurrentIndex(3);
     form.btnGenerateCodeClick();
     EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("legacy-autocode.png")));
+}
+
+TEST_F(AutoCodeWindow, TheMainWindowsHiddenItemOpensTheDialog)
+{
+    RegisterLegacyImport();
+    TMainFormHooks hooks;
+    for (const auto& fill : ProgramHooks().MainFormHooks)
+        fill(hooks, *FCenter);
+    ASSERT_TRUE(static_cast<bool>(hooks.AutoCode));
+    ASSERT_TRUE(static_cast<bool>(hooks.ImportOldData));
 }
