@@ -30,7 +30,7 @@ QVariant Cell(const QString& ATable, const TJetColumn& AColumn, int ARow)
     if (ATable == QStringLiteral("Attach") && name == QStringLiteral("FileFormat") && ARow == 1) {
         QByteArray big(5 * 1024 * 1024, '\0');
         for (int i = 0; i < big.size(); ++i)
-            big[i] = char((i * 7919) >> 3);
+            big[i] = char((unsigned(i) * 7919u) >> 3);
         return big;
     }
     if (ATable == QStringLiteral("Attach") && name == QStringLiteral("FileName"))

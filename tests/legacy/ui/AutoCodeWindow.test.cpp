@@ -5,14 +5,20 @@
 #include "core/ProgramFolder.h"
 #include "core/texts/TextGroups.h"
 #include "forms/FileDialogs.h"
+#include "forms/Form.MainForm.h"
+#include "forms/ProgramMain.h"
 #include "forms/MessageBoxes.h"
+#include "legacy/LegacySource.h"
 #include "legacy/ui/Form.AutoCode.h"
+#include "legacy/ui/LegacyImportRegistration.h"
 #include "platform/Clock.h"
 #include "platform/NetworkAdapter.h"
+#include "support/JetWriter.h"
 
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,15 +94,35 @@ TEST_F(AutoCodeWindow, GeneratesForTheChosenDatabaseAndKeepsTheMemoOnFailure)
     EXPECT_EQ(form.mmCode->toPlainText(), text);
 
     // The Access button: a cancelled file dialog does nothing; a file that
-    // is not an Access file is an error box.
+    // is not an Access file is an error box; a written file gives its text.
+    TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
+    const QString notAccess = FHome.filePath(QStringLiteral("not.mdb"));
+    const QString access = FHome.filePath(QStringLiteral("old.mdb"));
+    {
+        QFile f(notAccess);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+        TJetWriter w(access);
+        w.BeginTable(QStringLiteral("Linkman"), {{QStringLiteral("LinkmanID"), TJetType::Text, 40}, {QStringLiteral("名字"), TJetType::Memo}});
+        w.Finish();
+    }
     TScriptedFileDialogs dialogs;
     SetFileDialogs(&dialogs);
     dialogs.PushAnswer({});
+    dialogs.PushAnswer({notAccess});
+    dialogs.PushAnswer({access});
     QTest::mouseClick(form.btnAccessAutoCode, Qt::LeftButton);
     EXPECT_EQ(boxes.Boxes.Texts().size(), 1);
-    EXPECT_EQ(dialogs.Asked.size(), 1);
-    SetFileDialogs(nullptr);
+    form.edtTableName->setText(QStringLiteral("linkman"));
+    QTest::mouseClick(form.btnAccessAutoCode, Qt::LeftButton);
+    EXPECT_EQ(boxes.Boxes.Texts().size(), 2);
     EXPECT_EQ(form.mmCode->toPlainText(), text);
+    QTest::mouseClick(form.btnAccessAutoCode, Qt::LeftButton);
+    EXPECT_EQ(dialogs.Asked.size(), 3);
+    SetFileDialogs(nullptr);
+    EXPECT_EQ(boxes.Boxes.Texts().size(), 2);
+    EXPECT_TRUE(form.mmCode->toPlainText().endsWith(QStringLiteral("SELECT LinkmanID, 名字 FROM linkman\n")))
+        << form.mmCode->toPlainText().toStdString();
 }
 
 TEST_F(AutoCodeWindow, Screens)
@@ -108,4 +134,14 @@ TEST_F(AutoCodeWindow, Screens)
     form.cbbDataBase->setCurrentIndex(3);
     form.btnGenerateCodeClick();
     EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("legacy-autocode.png")));
+}
+
+TEST_F(AutoCodeWindow, TheMainWindowsHiddenItemOpensTheDialog)
+{
+    RegisterLegacyImport();
+    TMainFormHooks hooks;
+    for (const auto& fill : ProgramHooks().MainFormHooks)
+        fill(hooks, *FCenter);
+    ASSERT_TRUE(static_cast<bool>(hooks.AutoCode));
+    ASSERT_TRUE(static_cast<bool>(hooks.ImportOldData));
 }
