@@ -590,18 +590,23 @@ void TFmNextAction::ShowQuadrantPane()
 
 void TFmNextAction::ExportCommand(int AKind)
 {
-    // The time-range page exports and prints its own grid entered last (the
-    // first without one), never the list's rows.
-    TFamGrid* grid = FFamNextAction;
+    // The time-range page writes its own four grids, never the list's rows.
     if (CurrentPage() == pgTimeRound && TimeRoundPage()) {
-        const int q = TimeRoundPage()->FocusedQuadrant();
-        grid = TimeRoundPage()->Grid(q >= 1 ? q : 1);
+        TFamTimeRoundQuadrant* page = TimeRoundPage();
+        switch (AKind) {
+        case sakExcel: page->SaveAsExcel(); break;
+        case sakHtml: page->SaveAsHtml(); break;
+        case sakText: page->SaveAsTxt(); break;
+        case sakPrint: page->Print(); break;
+        default: page->Preview(); break;
+        }
+        return;
     }
     switch (AKind) {
-    case sakExcel: grid->SaveAsExcel(); break;
-    case sakHtml: grid->SaveAsHtml(); break;
-    case sakText: grid->SaveAsTxt(); break;
-    case sakPrint: grid->Print(); break;
-    default: grid->Preview(); break;
+    case sakExcel: FFamNextAction->SaveAsExcel(); break;
+    case sakHtml: FFamNextAction->SaveAsHtml(); break;
+    case sakText: FFamNextAction->SaveAsTxt(); break;
+    case sakPrint: FFamNextAction->Print(); break;
+    default: FFamNextAction->Preview(); break;
     }
 }

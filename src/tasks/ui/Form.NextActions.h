@@ -24,7 +24,7 @@
 //   box after a search reloads the list, whichever page is in front;
 //   leaving the workspace hides the box, coming back shows it.
 // Export, print and preview act on the list, or on the time-range page's
-// four grids, one after another, while that page is in front.
+// four grids (one section per quadrant) while that page is in front.
 //
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"

@@ -4,6 +4,7 @@
 // rows, and the left panes.
 #include "NextActionFixture.h"
 
+#include "forms/FileDialogs.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/ui/Form.FindForm.h"
@@ -244,6 +245,36 @@ TEST_F(NextActionWorkspace, AListPageMarkedWhileAPaneIsInFrontReloadsByThatPanes
     w->ShowFolderTree();
     w->brbRefreshClick();
     EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "");
+}
+
+TEST_F(NextActionWorkspace, ExportOnTheTimeRangePageWritesItsFourGridsNotTheList)
+{
+    Seed("A", {{"Subject", "alpha"}, {"Quadrant", 1}, {"StartDT", Seconds(DayAt(0, 9))}});
+    Seed("C", {{"Subject", "gamma"}, {"Quadrant", 3}, {"StartDT", Seconds(DayAt(0, 10))}});
+    Seed("L", {{"Subject", "list only"}, {"Quadrant", 2}, {"StartDT", Seconds(DayAt(-30))}});
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->SetPage(TFmNextAction::pgTimeRound);
+    w->FDataViewButtons[4]->trigger(); // 今天
+    TScriptedFileDialogs dialogs;
+    SetFileDialogs(&dialogs);
+    const QString file = Home.filePath("quadrants.txt");
+    dialogs.PushAnswer({file});
+    w->brbSaveAsText->trigger();
+    SetFileDialogs(nullptr);
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(text.readAll());
+    const QStringList captions = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+    int at = 0;
+    for (const QString& caption : captions) {
+        const int next = written.indexOf(caption, at);
+        EXPECT_GT(next, -1) << caption.toStdString();
+        at = std::max(at, next);
+    }
+    EXPECT_LT(written.indexOf("alpha"), written.indexOf(captions[1]));
+    EXPECT_GT(written.indexOf("gamma"), written.indexOf(captions[2]));
+    EXPECT_FALSE(written.contains("list only")) << written.toStdString();
 }
 
 } // namespace
