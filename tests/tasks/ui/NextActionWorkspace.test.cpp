@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -275,6 +276,98 @@ TEST_F(NextActionWorkspace, ExportOnTheTimeRangePageWritesItsFourGridsNotTheList
     EXPECT_LT(written.indexOf("alpha"), written.indexOf(captions[1]));
     EXPECT_GT(written.indexOf("gamma"), written.indexOf(captions[2]));
     EXPECT_FALSE(written.contains("list only")) << written.toStdString();
+}
+
+TEST_F(NextActionWorkspace, CtrlFSearchesOnlyFromTheListPage)
+{
+    Seed("A");
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->FFamFolderTreeView->tvFolder->setFocus();
+    QTest::keyClick(w->FFamFolderTreeView->tvFolder, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w->FindForm(), nullptr) << "the tree keeps its own Ctrl+F";
+    // (Its Ctrl+F made a folder and opened its caption.)
+    w->FFamFolderTreeView->EndEdit();
+    Flush();
+    ASSERT_TRUE(w->FFamFolderTreeView->SelectNode(true, CloudRootID));
+    w->SetPage(TFmNextAction::pgToday);
+    w->QuadrantPage(TFmNextAction::pgToday)->Grid(1)->gtvTable->setFocus();
+    QTest::keyClick(w->QuadrantPage(TFmNextAction::pgToday)->Grid(1)->gtvTable, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w->FindForm(), nullptr);
+    w->SetPage(TFmNextAction::pgNextAction);
+    w->FFamNextAction->gtvTable->setFocus();
+    QTest::keyClick(w->FFamNextAction->gtvTable, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->FindForm(), nullptr);
+    // A huge text with the search's own wildcards finds nothing and keeps
+    // the list usable.
+    w->FindForm()->btnFind->setText(QString(100000, QLatin1Char('%')) + "_");
+    w->FindForm()->ExecuteFind();
+    EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "");
+    EXPECT_TRUE(Boxes().Asked.isEmpty()) << Boxes().Texts().join('/').left(200).toStdString();
+    w->FindForm()->close();
+    Flush();
+    EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "c:A");
+}
+
+TEST_F(NextActionWorkspace, TheQuadrantGridsEqualAFreshLoadAfterEveryStep)
+{
+    QRandomGenerator random(20261213);
+    for (bool cloud : {true, false}) {
+        for (int i = 0; i < 24; ++i)
+            Seed(QString(cloud ? "c" : "l") + QString::number(i),
+                 {{"Quadrant", i % 6 == 5 ? QVariant() : QVariant(i % 5)},
+                  {"StartDT", Seconds(DayAt(i % 5 - 2, 9))},
+                  {"Status", 1 + i % 6},
+                  {"GTDType", i % 4 == 3 ? gtdDelegation : gtdTask}},
+                 cloud);
+    }
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->SetPage(TFmNextAction::pgToday);
+    TFamQuadrantPage* page = w->QuadrantPage(TFmNextAction::pgToday);
+    bool cloud = true;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = int(random.bounded(4));
+        const QString key = QString(cloud ? "c" : "l") + QString::number(random.bounded(24));
+        if (kind == 0) {
+            cloud = random.bounded(2) == 0;
+            ASSERT_TRUE(w->FFamFolderTreeView->SelectNode(cloud, AccountRootID(cloud)));
+        } else if (kind == 1 || kind == 2) {
+            TFormMgrTaskEdit edit;
+            if (edit.GetTaskEdit(cloud, key)) {
+                edit.EditCache();
+                if (kind == 1)
+                    edit.MemData()->FieldByName("Quadrant")->SetValue(int(random.bounded(5)));
+                else
+                    edit.MemData()->FieldByName("Status")->SetValue(1 + int(random.bounded(6)));
+                edit.PostCache();
+                edit.SaveTaskEdit(nullptr);
+            }
+        } else {
+            TFamQuadrantGrid* grid = page->Grid(1 + int(random.bounded(4)));
+            const QString shown = ShownKeysOf(*grid);
+            if (!shown.isEmpty()) {
+                const QStringList keys = shown.split(' ');
+                const QString pick = keys[int(random.bounded(keys.size()))];
+                SelectKeys(*grid, {pick.startsWith("l:") ? pick : pick.mid(2)});
+                grid->DeleteSelected();
+            }
+        }
+        Flush();
+        TDataMgrToday fresh;
+        fresh.LoadTaskAndActiveTask(cloud);
+        for (int q = 1; q <= 4; ++q) {
+            QStringList keys;
+            const TMemData& data = *fresh.DataMgrQuadrant(q).MemData();
+            for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+                keys << QString(cloud ? "c:" : "l:") + data.SlotValue(slot, data.FieldByName("TaskID")->Index()).toString();
+            keys.sort();
+            ASSERT_EQ(ShownKeysOf(*page->Grid(q)), keys.join(' ')) << "quadrant " << q;
+        }
+    }
 }
 
 } // namespace
