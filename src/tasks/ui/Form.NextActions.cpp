@@ -6,6 +6,7 @@
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Form.FindForm.h"
+#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.NextActionView.h"
@@ -80,7 +81,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbDeleteTask = AddToolAction(bar, QStringLiteral("brbDeleteTask"), U("删除"), tiDelete);
     brbRefresh = AddToolAction(bar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
     brbSearch = AddToolAction(bar, QStringLiteral("brbSearch"), U("搜索"), tiFind);
-    bar->addSeparator();
+    FSearchSeparator = bar->addSeparator();
 
     auto* viewMenu = new QMenu(this);
     grpView = new QActionGroup(this);
@@ -103,7 +104,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     btnViewProject = viewButton("btnViewProject", "项目", vtProject);
     bsiView = MenuButton(bar, "bsiView", U("视图"), viewMenu, bsiViewAction);
     connect(viewMenu, &QMenu::aboutToShow, this, &TFmNextAction::UpdateViewButtons);
-    bar->addSeparator();
+    FViewSeparator = bar->addSeparator();
 
     grpDataView = new QActionGroup(this);
     grpDataView->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -133,7 +134,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
         timeMenu->addAction(dataViewButton(3 + k, ranges[k][0], ranges[k][1]));
     }
     bsiTimeRound = MenuButton(bar, "bsiTimeRound", U("时间范围"), timeMenu, bsiTimeRoundAction);
-    bar->addSeparator();
+    FDataViewSeparator = bar->addSeparator();
     auto* saveMenu = new QMenu(this);
     brbSaveAsExcel = saveMenu->addAction(U("Excel文件"));
     brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
@@ -144,7 +145,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     bsiSaveAs = MenuButton(bar, "bsiSaveAs", U("导出"), saveMenu, bsiSaveAsAction);
     if (const TDMIcon* icons = DMIcon())
         bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
-    bar->addSeparator();
+    FSaveAsSeparator = bar->addSeparator();
     brbPrint = AddToolAction(bar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
     brbPreview = AddToolAction(bar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
     layout->addWidget(bar);
@@ -156,6 +157,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     pnlLeft = new QWidget(splLeft);
     pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
     pnlLeft->setMinimumWidth(100);
+    pnlLeft->installEventFilter(this);
     auto* leftLayout = new QVBoxLayout(pnlLeft);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
@@ -180,7 +182,6 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     FFamDream = new QFrame(pnlLeft);
     FFamDream->setObjectName(QStringLiteral("pnlDream"));
     FFamDream->setFrameShape(QFrame::StyledPanel);
-    FFamDream->setMinimumHeight(120);
     FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
     leftLayout->addWidget(FFamDream);
 
@@ -417,6 +418,10 @@ void TFmNextAction::ShowPageCommands()
     brbPrint->setVisible(range);
     brbPreview->setVisible(range);
     brbSearch->setVisible(list);
+    FViewSeparator->setVisible(list);
+    FSearchSeparator->setVisible(range);
+    FDataViewSeparator->setVisible(range);
+    FSaveAsSeparator->setVisible(range);
     barNextActionsBar->setUpdatesEnabled(true);
 }
 
@@ -586,6 +591,14 @@ void TFmNextAction::ShowQuadrantPane()
     }
     btnQuadrantView->setChecked(true);
     FLeftPanes->setCurrentWidget(FFamNextActionQuadrant);
+}
+
+bool TFmNextAction::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    // The dream panel keeps the proportions of the left panel's width.
+    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize && pnlLeft->width() > 0)
+        FFamDream->setFixedHeight(TFmInbox::DreamHeight(pnlLeft->width(), 0));
+    return TFmWorkspace::eventFilter(AWatched, AEvent);
 }
 
 void TFmNextAction::ExportCommand(int AKind)

@@ -147,6 +147,9 @@ public:
     // The clock of the time ranges (tests replace it).
     TTimeRound FTimeRound;
 
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     void PageChanged(int AIndex);
     void ShowPageCommands();
@@ -156,6 +159,10 @@ private:
     void UpdateViewButtons();
     void ExportCommand(int AKind);
 
+    QAction* FSearchSeparator;
+    QAction* FViewSeparator;
+    QAction* FDataViewSeparator;
+    QAction* FSaveAsSeparator;
     std::array<bool, PageCount> FFolderChange{};
     std::array<TFamQuadrantPage*, PageCount> FQuadrantPages{};
     TDataViewStates FNextActionStates{};
