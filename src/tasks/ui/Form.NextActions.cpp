@@ -38,17 +38,6 @@ QString U(const char* text)
 
 enum TSaveAsKind { sakExcel, sakHtml, sakText, sakPrint, sakPreview };
 
-QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACaption, QMenu* AMenu, QAction*& AAction)
-{
-    auto* button = new QToolButton(ABar);
-    button->setObjectName(QLatin1String(AName));
-    button->setText(ACaption);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMenu(AMenu);
-    AAction = ABar->addWidget(button);
-    return button;
-}
 
 QToolButton* PaneButton(QWidget* AParent, const char* AName, const char* ACaption)
 {
@@ -102,7 +91,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbViewStatus = viewButton("brbViewStatus", "状态", vtStatus);
     brbViewTag = viewButton("brbViewTag", "标签", vtTag);
     btnViewProject = viewButton("btnViewProject", "项目", vtProject);
-    bsiView = MenuButton(bar, "bsiView", U("视图"), viewMenu, bsiViewAction);
+    bsiView = AddMenuButton(bar, QStringLiteral("bsiView"), U("视图"), viewMenu, &bsiViewAction);
     connect(viewMenu, &QMenu::aboutToShow, this, &TFmNextAction::UpdateViewButtons);
     FViewSeparator = bar->addSeparator();
 
@@ -133,7 +122,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
             timeMenu->addSeparator();
         timeMenu->addAction(dataViewButton(3 + k, ranges[k][0], ranges[k][1]));
     }
-    bsiTimeRound = MenuButton(bar, "bsiTimeRound", U("时间范围"), timeMenu, bsiTimeRoundAction);
+    bsiTimeRound = AddMenuButton(bar, QStringLiteral("bsiTimeRound"), U("时间范围"), timeMenu, &bsiTimeRoundAction);
     FDataViewSeparator = bar->addSeparator();
     auto* saveMenu = new QMenu(this);
     brbSaveAsExcel = saveMenu->addAction(U("Excel文件"));
@@ -142,7 +131,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbSaveAsHTML->setObjectName(QStringLiteral("brbSaveAsHTML"));
     brbSaveAsText = saveMenu->addAction(U("文本文件"));
     brbSaveAsText->setObjectName(QStringLiteral("brbSaveAsText"));
-    bsiSaveAs = MenuButton(bar, "bsiSaveAs", U("导出"), saveMenu, bsiSaveAsAction);
+    bsiSaveAs = AddMenuButton(bar, QStringLiteral("bsiSaveAs"), U("导出"), saveMenu, &bsiSaveAsAction);
     if (const TDMIcon* icons = DMIcon())
         bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
     FSaveAsSeparator = bar->addSeparator();
