@@ -35,6 +35,11 @@ QString ListExportFilter(TListExportKind kind)
 
 QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, QString& lastFileName)
 {
+    return ExportListTable(owner, [&view] { return MakeListTable(view); }, kind, lastFileName);
+}
+
+QString ExportListTable(QWidget* owner, const TListTableMaker& makeTable, TListExportKind kind, QString& lastFileName)
+{
     // The dialog and the question about replacing a file both see the name
     // that is written, the kind's extension included.
     QString chosen;
@@ -48,7 +53,7 @@ QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, 
     {
         // The cursor shows the export, not the user's choosing of a name.
         TWaitCursor wait;
-        const TListTable table = MakeListTable(view);
+        const TListTable table = makeTable();
         switch (kind) {
         case TListExportKind::Excel: written = ExportListToXlsx(table, fileName, &error); break;
         case TListExportKind::Html: written = ExportListToHtml(table, fileName, &error); break;
@@ -64,20 +69,29 @@ QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, 
 
 void PrintList(QWidget* owner, const QTreeView& view)
 {
+    PrintListTable(owner, [&view] { return MakeListTable(view); }, view.font());
+}
+
+void PreviewList(QWidget* owner, const QTreeView& view, bool maximized)
+{
+    PreviewListTable(owner, [&view] { return MakeListTable(view); }, view.font(), maximized);
+}
+
+void PrintListTable(QWidget* owner, const TListTableMaker& makeTable, const QFont& font)
+{
     QPrinter printer(QPrinter::HighResolution);
     SetupListPage(printer);
     if (!RunPrintDialog(printer, owner))
         return;
     TWaitCursor wait;
-    TListPrinter(MakeListTable(view), view.font()).Print(printer);
+    TListPrinter(makeTable(), font).Print(printer);
 }
 
-void PreviewList(QWidget* owner, const QTreeView& view, bool maximized)
+void PreviewListTable(QWidget* owner, const TListTableMaker& makeTable, const QFont& font, bool maximized)
 {
     QPrinter printer(QPrinter::HighResolution);
     SetupListPage(printer);
-    const TListTable table = MakeListTable(view);
-    const QFont font = view.font();
+    const TListTable table = makeTable();
     QPrintPreviewDialog dialog(&printer, owner);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter* target) { TListPrinter(table, font).Print(*target); });

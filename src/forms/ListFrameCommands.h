@@ -15,8 +15,12 @@
 // preview over the same painting, opened maximised when asked.
 #include <QString>
 
+#include <functional>
+
+class QFont;
 class QTreeView;
 class QWidget;
+struct TListTable;
 
 enum class TListExportKind { Excel, Html, Text };
 
@@ -29,3 +33,12 @@ QString ListExportExtension(TListExportKind kind);
 QString ExportList(QWidget* owner, const QTreeView& view, TListExportKind kind, QString& lastFileName);
 void PrintList(QWidget* owner, const QTreeView& view);
 void PreviewList(QWidget* owner, const QTreeView& view, bool maximized);
+
+// The same for a table made by the caller (several views in sections, for
+// example); the table is made only once a file name was chosen or the
+// printer set up.
+using TListTableMaker = std::function<TListTable()>;
+QString ExportListTable(QWidget* owner, const TListTableMaker& makeTable, TListExportKind kind,
+                        QString& lastFileName);
+void PrintListTable(QWidget* owner, const TListTableMaker& makeTable, const QFont& font);
+void PreviewListTable(QWidget* owner, const TListTableMaker& makeTable, const QFont& font, bool maximized);

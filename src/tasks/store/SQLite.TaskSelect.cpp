@@ -79,13 +79,12 @@ TTaskSelect& TTaskSelect::AndQuadrant(int quadrant)
 
 TTaskSelect& TTaskSelect::AndText(const QString& text)
 {
-    // The text is matched as typed: LIKE's own wildcards in it are escaped.
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    pattern.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    FFrom += QStringLiteral(" AND (Subject LIKE :TaskFindText ESCAPE '\\' OR Remark LIKE :TaskFindText ESCAPE '\\')");
-    Put(FParams, QStringLiteral("TaskFindText"), QLatin1Char('%') + pattern + QLatin1Char('%'));
+    // The text is matched as typed, ASCII letters without regard to case,
+    // as LIKE would; instr has no wildcards to escape and, unlike LIKE, no
+    // limit on the length of the text.
+    FFrom += QStringLiteral(" AND (instr(lower(Subject), lower(:TaskFindText)) > 0"
+                            " OR instr(lower(Remark), lower(:TaskFindText)) > 0)");
+    Put(FParams, QStringLiteral("TaskFindText"), text);
     return *this;
 }
 

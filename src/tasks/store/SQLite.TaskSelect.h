@@ -43,8 +43,9 @@ public:
     static bool IsBlankContext(const QString& context);
     // The condition that a row's context is blank (NULL included).
     static QString BlankContextCondition();
-    // " AND (Subject LIKE %text% OR Remark LIKE %text%)", the text taken
-    // literally: "%", "_" and "\" in it match only themselves.
+    // Subject or Remark contains the text, ASCII letters without regard to
+    // case; the text is taken literally ("%", "_" and "\" match only
+    // themselves) and may be of any length.
     TTaskSelect& AndText(const QString& text);
     // Any further condition with its own parameters (names not used above).
     TTaskSelect& And(const QString& condition, const QVariantMap& params = {});

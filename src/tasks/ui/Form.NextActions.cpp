@@ -6,6 +6,7 @@
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Form.FindForm.h"
+#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.NextActionView.h"
@@ -37,17 +38,6 @@ QString U(const char* text)
 
 enum TSaveAsKind { sakExcel, sakHtml, sakText, sakPrint, sakPreview };
 
-QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACaption, QMenu* AMenu, QAction*& AAction)
-{
-    auto* button = new QToolButton(ABar);
-    button->setObjectName(QLatin1String(AName));
-    button->setText(ACaption);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMenu(AMenu);
-    AAction = ABar->addWidget(button);
-    return button;
-}
 
 QToolButton* PaneButton(QWidget* AParent, const char* AName, const char* ACaption)
 {
@@ -80,7 +70,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbDeleteTask = AddToolAction(bar, QStringLiteral("brbDeleteTask"), U("删除"), tiDelete);
     brbRefresh = AddToolAction(bar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
     brbSearch = AddToolAction(bar, QStringLiteral("brbSearch"), U("搜索"), tiFind);
-    bar->addSeparator();
+    FSearchSeparator = bar->addSeparator();
 
     auto* viewMenu = new QMenu(this);
     grpView = new QActionGroup(this);
@@ -101,9 +91,9 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbViewStatus = viewButton("brbViewStatus", "状态", vtStatus);
     brbViewTag = viewButton("brbViewTag", "标签", vtTag);
     btnViewProject = viewButton("btnViewProject", "项目", vtProject);
-    bsiView = MenuButton(bar, "bsiView", U("视图"), viewMenu, bsiViewAction);
+    bsiView = AddMenuButton(bar, QStringLiteral("bsiView"), U("视图"), viewMenu, &bsiViewAction);
     connect(viewMenu, &QMenu::aboutToShow, this, &TFmNextAction::UpdateViewButtons);
-    bar->addSeparator();
+    FViewSeparator = bar->addSeparator();
 
     grpDataView = new QActionGroup(this);
     grpDataView->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
@@ -132,8 +122,8 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
             timeMenu->addSeparator();
         timeMenu->addAction(dataViewButton(3 + k, ranges[k][0], ranges[k][1]));
     }
-    bsiTimeRound = MenuButton(bar, "bsiTimeRound", U("时间范围"), timeMenu, bsiTimeRoundAction);
-    bar->addSeparator();
+    bsiTimeRound = AddMenuButton(bar, QStringLiteral("bsiTimeRound"), U("时间范围"), timeMenu, &bsiTimeRoundAction);
+    FDataViewSeparator = bar->addSeparator();
     auto* saveMenu = new QMenu(this);
     brbSaveAsExcel = saveMenu->addAction(U("Excel文件"));
     brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
@@ -141,10 +131,10 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     brbSaveAsHTML->setObjectName(QStringLiteral("brbSaveAsHTML"));
     brbSaveAsText = saveMenu->addAction(U("文本文件"));
     brbSaveAsText->setObjectName(QStringLiteral("brbSaveAsText"));
-    bsiSaveAs = MenuButton(bar, "bsiSaveAs", U("导出"), saveMenu, bsiSaveAsAction);
+    bsiSaveAs = AddMenuButton(bar, QStringLiteral("bsiSaveAs"), U("导出"), saveMenu, &bsiSaveAsAction);
     if (const TDMIcon* icons = DMIcon())
         bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
-    bar->addSeparator();
+    FSaveAsSeparator = bar->addSeparator();
     brbPrint = AddToolAction(bar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
     brbPreview = AddToolAction(bar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
     layout->addWidget(bar);
@@ -156,6 +146,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     pnlLeft = new QWidget(splLeft);
     pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
     pnlLeft->setMinimumWidth(100);
+    pnlLeft->installEventFilter(this);
     auto* leftLayout = new QVBoxLayout(pnlLeft);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
@@ -180,7 +171,6 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     FFamDream = new QFrame(pnlLeft);
     FFamDream->setObjectName(QStringLiteral("pnlDream"));
     FFamDream->setFrameShape(QFrame::StyledPanel);
-    FFamDream->setMinimumHeight(120);
     FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
     leftLayout->addWidget(FFamDream);
 
@@ -417,6 +407,10 @@ void TFmNextAction::ShowPageCommands()
     brbPrint->setVisible(range);
     brbPreview->setVisible(range);
     brbSearch->setVisible(list);
+    FViewSeparator->setVisible(list);
+    FSearchSeparator->setVisible(range);
+    FDataViewSeparator->setVisible(range);
+    FSaveAsSeparator->setVisible(range);
     barNextActionsBar->setUpdatesEnabled(true);
 }
 
@@ -588,20 +582,33 @@ void TFmNextAction::ShowQuadrantPane()
     FLeftPanes->setCurrentWidget(FFamNextActionQuadrant);
 }
 
+bool TFmNextAction::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    // The dream panel keeps the proportions of the left panel's width.
+    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize && pnlLeft->width() > 0)
+        FFamDream->setFixedHeight(TFmInbox::DreamHeight(pnlLeft->width(), 0));
+    return TFmWorkspace::eventFilter(AWatched, AEvent);
+}
+
 void TFmNextAction::ExportCommand(int AKind)
 {
-    // The time-range page exports and prints its own grid entered last (the
-    // first without one), never the list's rows.
-    TFamGrid* grid = FFamNextAction;
+    // The time-range page writes its own four grids, never the list's rows.
     if (CurrentPage() == pgTimeRound && TimeRoundPage()) {
-        const int q = TimeRoundPage()->FocusedQuadrant();
-        grid = TimeRoundPage()->Grid(q >= 1 ? q : 1);
+        TFamTimeRoundQuadrant* page = TimeRoundPage();
+        switch (AKind) {
+        case sakExcel: page->SaveAsExcel(); break;
+        case sakHtml: page->SaveAsHtml(); break;
+        case sakText: page->SaveAsTxt(); break;
+        case sakPrint: page->Print(); break;
+        default: page->Preview(); break;
+        }
+        return;
     }
     switch (AKind) {
-    case sakExcel: grid->SaveAsExcel(); break;
-    case sakHtml: grid->SaveAsHtml(); break;
-    case sakText: grid->SaveAsTxt(); break;
-    case sakPrint: grid->Print(); break;
-    default: grid->Preview(); break;
+    case sakExcel: FFamNextAction->SaveAsExcel(); break;
+    case sakHtml: FFamNextAction->SaveAsHtml(); break;
+    case sakText: FFamNextAction->SaveAsTxt(); break;
+    case sakPrint: FFamNextAction->Print(); break;
+    default: FFamNextAction->Preview(); break;
     }
 }

@@ -24,7 +24,7 @@
 //   box after a search reloads the list, whichever page is in front;
 //   leaving the workspace hides the box, coming back shows it.
 // Export, print and preview act on the list, or on the time-range page's
-// four grids, one after another, while that page is in front.
+// four grids (one section per quadrant) while that page is in front.
 //
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
@@ -147,6 +147,9 @@ public:
     // The clock of the time ranges (tests replace it).
     TTimeRound FTimeRound;
 
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     void PageChanged(int AIndex);
     void ShowPageCommands();
@@ -156,6 +159,10 @@ private:
     void UpdateViewButtons();
     void ExportCommand(int AKind);
 
+    QAction* FSearchSeparator;
+    QAction* FViewSeparator;
+    QAction* FDataViewSeparator;
+    QAction* FSaveAsSeparator;
     std::array<bool, PageCount> FFolderChange{};
     std::array<TFamQuadrantPage*, PageCount> FQuadrantPages{};
     TDataViewStates FNextActionStates{};

@@ -23,17 +23,6 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACaption, QMenu* AMenu)
-{
-    auto* button = new QToolButton(ABar);
-    button->setObjectName(QLatin1String(AName));
-    button->setText(ACaption);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setMenu(AMenu);
-    ABar->addWidget(button);
-    return button;
-}
 
 } // namespace
 
@@ -68,7 +57,7 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     brbViewContext = viewButton("brbViewContext", "情景");
     brbViewQuadrant = viewButton("brbViewQuadrant", "轻重缓急");
     brbViewTag = viewButton("brbViewTag", "标签");
-    bsiView = MenuButton(barNotandumBar, "bsiView", U("视图"), pmView);
+    bsiView = AddMenuButton(barNotandumBar, QStringLiteral("bsiView"), U("视图"), pmView);
     barNotandumBar->addSeparator();
     auto* saveAsMenu = new QMenu(this);
     brbSaveAsExcel = saveAsMenu->addAction(U("Excel文件"));
@@ -77,7 +66,7 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     brbSaveAsHtml->setObjectName(QStringLiteral("brbSaveAsHtml"));
     brbSaveAsTxt = saveAsMenu->addAction(U("文本文件"));
     brbSaveAsTxt->setObjectName(QStringLiteral("brbSaveAsTxt"));
-    bsiSaveAs = MenuButton(barNotandumBar, "bsiSaveAs", U("导出"), saveAsMenu);
+    bsiSaveAs = AddMenuButton(barNotandumBar, QStringLiteral("bsiSaveAs"), U("导出"), saveAsMenu);
     if (const TDMIcon* icons = DMIcon())
         bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
     barNotandumBar->addSeparator();

@@ -144,7 +144,7 @@ void TFamNextAction::InitFrameState()
     FTimeRoundBegin = QDateTime();
     FTimeRoundEnd = QDateTime();
     const bool preview = HasUnvisibleOptions() && UnvisibleOptions().NextActionPreviewContent();
-    SetPreviewColumn(preview ? QStringLiteral("colRemark") : QString());
+    SetPreview(preview ? QStringLiteral("colRemark") : QString());
 }
 
 void TFamNextAction::SaveFrameState()
@@ -348,7 +348,7 @@ void TFamNextAction::brbToDelegationClick()
 void TFamNextAction::btnPrviewContectClick()
 {
     const bool show = PreviewColumn().isEmpty();
-    SetPreviewColumn(show ? QStringLiteral("colRemark") : QString());
+    SetPreview(show ? QStringLiteral("colRemark") : QString());
     if (HasUnvisibleOptions())
         UnvisibleOptions().SetNextActionPreviewContent(show);
     btnPrviewContect->setChecked(show);

@@ -2,6 +2,7 @@
 
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
+#include "forms/ListFrameCommands.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/ui/Frame.QuadrantGrid.h"
@@ -19,11 +20,13 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
+const char* const QuadrantCaptions[] = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+
 } // namespace
 
 TFamQuadrantPage::TFamQuadrantPage(QWidget* AOwner) : TFamBase(AOwner)
 {
-    const char* captions[] = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+    const char* const* captions = QuadrantCaptions;
     for (int q = 1; q <= 4; ++q) {
         auto* box = new QGroupBox(this);
         box->setObjectName(QStringLiteral("gbLevel%1").arg(q));
@@ -105,4 +108,52 @@ void TFamQuadrantPage::NewDelegation()
 void TFamQuadrantPage::DeleteTask()
 {
     Target()->brbDeleteClick();
+}
+
+TListTable TFamQuadrantPage::QuadrantTable() const
+{
+    TListTable table;
+    for (int q = 1; q <= 4; ++q) {
+        TListTable part = MakeListTable(*Grid(q)->gtvTable);
+        if (q == 1) {
+            table.Headers = part.Headers;
+            table.Sections = part.Sections;
+            table.Widths = part.Widths;
+        }
+        TListTable::TRow caption;
+        caption.Group = true;
+        caption.Cells << U(QuadrantCaptions[q - 1]);
+        caption.Numbers.resize(1);
+        table.Rows.push_back(caption);
+        for (TListTable::TRow& row : part.Rows) {
+            ++row.Level;
+            table.Rows.push_back(std::move(row));
+        }
+    }
+    return table;
+}
+
+void TFamQuadrantPage::SaveAsExcel()
+{
+    ExportListTable(this, [this] { return QuadrantTable(); }, TListExportKind::Excel, FSaveFileName);
+}
+
+void TFamQuadrantPage::SaveAsHtml()
+{
+    ExportListTable(this, [this] { return QuadrantTable(); }, TListExportKind::Html, FSaveFileName);
+}
+
+void TFamQuadrantPage::SaveAsTxt()
+{
+    ExportListTable(this, [this] { return QuadrantTable(); }, TListExportKind::Text, FSaveFileName);
+}
+
+void TFamQuadrantPage::Print()
+{
+    PrintListTable(this, [this] { return QuadrantTable(); }, Grid(1)->gtvTable->font());
+}
+
+void TFamQuadrantPage::Preview()
+{
+    PreviewListTable(this, [this] { return QuadrantTable(); }, Grid(1)->gtvTable->font(), false);
 }

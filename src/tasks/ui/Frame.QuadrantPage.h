@@ -14,6 +14,7 @@
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
 #include "forms/Frame.BaseFrame.h"
+#include "forms/GridExport.h"
 
 #include <array>
 #include <optional>
@@ -32,6 +33,15 @@ public:
     void NewTask();
     void NewDelegation();
     void DeleteTask();
+    // Export, print and preview of the four grids, one section per
+    // quadrant under its caption.
+    void SaveAsExcel();
+    void SaveAsHtml();
+    void SaveAsTxt();
+    void Print();
+    void Preview();
+    // The four grids as one table.
+    TListTable QuadrantTable() const;
 
     // The day model the page shows.
     virtual TDataMgrDay* DayModel() const = 0;
@@ -57,4 +67,5 @@ private:
     std::array<TFamQuadrantGrid*, 4> FGrids{};
     std::array<QGroupBox*, 4> FBoxes{};
     int FFocused = 0;
+    QString FSaveFileName;
 };

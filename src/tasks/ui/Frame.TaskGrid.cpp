@@ -34,6 +34,7 @@ QString DurationText(const QVariant& AValue)
 TFamTaskGrid::TFamTaskGrid(QWidget* AOwner) : TFamGrid(AOwner)
 {
     FListBox->Indicator()->setFixedWidth(36);
+    gtvTable->setUniformRowHeights(true);
     FListBox->Indicator()->SetDrawCell(
         [this](QPainter& painter, const QRect& rect, const QModelIndex& row, bool current) {
             return DrawIndicatorCell(painter, rect, row, current);
@@ -246,6 +247,12 @@ void TFamTaskGrid::SaveColumnState(TListColumnOptions* ALayout)
     ALayout->Save();
     Columns()->ClearChanged();
     FVisibilityChanged = false;
+}
+
+void TFamTaskGrid::SetPreview(const QString& AColumnName)
+{
+    SetPreviewColumn(AColumnName);
+    gtvTable->setUniformRowHeights(AColumnName.isEmpty());
 }
 
 // ---------------------------------------------------------------- rows

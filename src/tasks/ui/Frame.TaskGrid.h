@@ -65,6 +65,11 @@ public:
     // applied.
     bool ColumnStateChanged() const { return ColumnPositionChange() || FVisibilityChanged; }
 
+    // The preview line (the column's text under each row; empty for none).
+    // Without one every row has the same height, so the view need not
+    // measure each of many thousands of rows to lay them out.
+    void SetPreview(const QString& AColumnName);
+
     // ---- rows
     // The account and key of a data row; nullopt for a group row, a row
     // without account or key.

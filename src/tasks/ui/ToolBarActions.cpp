@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QToolBar>
+#include <QToolButton>
 
 QToolBar* NewToolBar(const QString& AName, QWidget* AParent)
 {
@@ -20,4 +21,19 @@ QAction* AddToolAction(QToolBar* ABar, const QString& AName, const QString& ACap
     if (const TDMIcon* icons = DMIcon())
         action->setIcon(icons->imgIlRibbonSmall.Icon(AImage));
     return action;
+}
+
+QToolButton* AddMenuButton(QToolBar* ABar, const QString& AName, const QString& ACaption, QMenu* AMenu,
+                           QAction** AAction)
+{
+    auto* button = new QToolButton(ABar);
+    button->setObjectName(AName);
+    button->setText(ACaption);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setMenu(AMenu);
+    QAction* action = ABar->addWidget(button);
+    if (AAction)
+        *AAction = action;
+    return button;
 }

@@ -7,8 +7,14 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 class QToolBar;
+class QToolButton;
 class QWidget;
 
 QToolBar* NewToolBar(const QString& AName, QWidget* AParent);
 QAction* AddToolAction(QToolBar* ABar, const QString& AName, const QString& ACaption, TToolImage AImage);
+// A button on the bar that opens the menu on a click; AAction (when given)
+// receives the bar's action of the button, which shows and hides it.
+QToolButton* AddMenuButton(QToolBar* ABar, const QString& AName, const QString& ACaption, QMenu* AMenu,
+                           QAction** AAction = nullptr);

@@ -110,6 +110,8 @@ TEST_F(NextAction, EachLoadSelectsItsRowsLatestStartFirst)
         {"an underscore and a percent sign match only themselves", [&] { Next().FindTask("T_"); }, " | "},
         {"a percent sign is no wildcard", [&] { Next().FindTask("T%"); }, " | "},
         {"letter case aside", [&] { Next().FindTask("t2"); }, " | T2"},
+        {"a text longer than any LIKE pattern", [&] { Next().FindTask(QString(60000, QLatin1Char('%')) + "T2"); },
+         " | "},
         {"an empty text finds both accounts, cloud first", [&] { Next().FindTask(""); }, "M T1 C | A D LT T2"},
     };
     for (const auto& c : cases) {

@@ -6,11 +6,14 @@
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
+#include "tasks/store/DataMgr.Day.h"
+#include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.Notandum.h"
 #include "tasks/ui/Frame.NextActionContext.h"
 #include "tasks/ui/Frame.NextActionQuadrant.h"
 
 #include <QHBoxLayout>
+#include <QAction>
 #include <QTreeWidget>
 
 using namespace NextActionFixture;
@@ -19,6 +22,13 @@ namespace {
 
 class NextActionScreens : public TNextActionTest {
 protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        TNextActionTest::Configure(hooks);
+        hooks.Factories[dmToday] = &TDataMgrToday::Factory;
+        hooks.Factories[dmTomorrow] = &TDataMgrTomorrow::Factory;
+        hooks.Factories[dmTimeRoundQuadrant] = &TDataMgrTimeRoundQuadrant::Factory;
+    }
     void SetUp() override
     {
         if (TestSupport::ScreensDir().isEmpty())
@@ -49,6 +59,15 @@ protected:
         seed("N1", gtdNotandum, "W", "会议纪要模板", {{"Context", "办公室"}, {"Tag", "模板"}});
         seed("N2", gtdNotandum, "", "家里 Wi-Fi 密码在路由器背面", {{"Context", "在家"}, {"Quadrant", 4}});
         seed("N3", gtdNotandum, "P", "发布会场地备选", {{"Context", "办公室"}, {"Flagging", 1}});
+        seed("D1", gtdTask, "", "回复客户投诉邮件", {{"Quadrant", 1}, {"StartDT", Seconds(local.addSecs(3600))}});
+        seed("D2", gtdTask, "P", "整理季度计划", {{"Quadrant", 2}, {"StartDT", Seconds(local.addSecs(7200))},
+                                                  {"Context", "办公室"}});
+        seed("D3", gtdDelegation, "", "代订会议室", {{"Quadrant", 3}, {"StartDT", Seconds(local.addSecs(-3600))}});
+        seed("D4", gtdTask, "", "整理桌面", {{"Quadrant", 4}, {"StartDT", Seconds(local.addSecs(1800))}});
+        seed("M1", gtdTask, "", "明天：拜访供应商", {{"Quadrant", 1}, {"StartDT", Seconds(local.addDays(1))}});
+        seed("M2", gtdTask, "", "明天：审阅合同", {{"Quadrant", 2}, {"StartDT", Seconds(local.addDays(1))}});
+        seed("M3", gtdDelegation, "", "明天：安排接机", {{"Quadrant", 3}, {"StartDT", Seconds(local.addDays(1))}});
+        seed("M4", gtdTask, "", "明天：更新通讯录", {{"StartDT", Seconds(local.addDays(1))}});
         Folders().LoadFolderProject(true);
         States().SetExpanded(true, CloudRootID, true);
         States().SetExpanded(true, "W", true);
@@ -96,6 +115,34 @@ TEST_F(NextActionScreens, TheListThePanesAndTheNotesWorkspace)
         workspace.show();
         EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("notes-workspace.png")));
     }
+}
+
+TEST_F(NextActionScreens, TheWorkspaceOnItsFourPagesAndWithTheContextPane)
+{
+    UnvisibleOptions().SetNextActionViewType(vtContext);
+    TFmNextAction workspace;
+    workspace.resize(1260, 800);
+    workspace.LoadInitData();
+    workspace.ActivatePage();
+    workspace.show();
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("next-actions-list-page.png")));
+    const struct {
+        TFmNextAction::TPage Page;
+        const char* Name;
+    } pages[] = {{TFmNextAction::pgToday, "next-actions-today-page.png"},
+                 {TFmNextAction::pgTomorrow, "next-actions-tomorrow-page.png"},
+                 {TFmNextAction::pgTimeRound, "next-actions-time-range-page.png"}};
+    for (const auto& p : pages) {
+        workspace.SetPage(p.Page);
+        if (p.Page == TFmNextAction::pgTimeRound)
+            workspace.FDataViewButtons[2]->trigger(); // 所有
+        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QLatin1String(p.Name)));
+    }
+    workspace.SetPage(TFmNextAction::pgNextAction);
+    workspace.ShowContextPane();
+    QTreeWidget* tree = workspace.FFamNextActionContext->tvContext;
+    tree->setCurrentItem(tree->topLevelItem(0)->child(2));
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("next-actions-context-pane.png")));
 }
 
 } // namespace

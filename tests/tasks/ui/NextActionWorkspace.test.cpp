@@ -4,6 +4,7 @@
 // rows, and the left panes.
 #include "NextActionFixture.h"
 
+#include "forms/FileDialogs.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/ui/Form.FindForm.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -244,6 +246,128 @@ TEST_F(NextActionWorkspace, AListPageMarkedWhileAPaneIsInFrontReloadsByThatPanes
     w->ShowFolderTree();
     w->brbRefreshClick();
     EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "");
+}
+
+TEST_F(NextActionWorkspace, ExportOnTheTimeRangePageWritesItsFourGridsNotTheList)
+{
+    Seed("A", {{"Subject", "alpha"}, {"Quadrant", 1}, {"StartDT", Seconds(DayAt(0, 9))}});
+    Seed("C", {{"Subject", "gamma"}, {"Quadrant", 3}, {"StartDT", Seconds(DayAt(0, 10))}});
+    Seed("L", {{"Subject", "list only"}, {"Quadrant", 2}, {"StartDT", Seconds(DayAt(-30))}});
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->SetPage(TFmNextAction::pgTimeRound);
+    w->FDataViewButtons[4]->trigger(); // 今天
+    TScriptedFileDialogs dialogs;
+    SetFileDialogs(&dialogs);
+    const QString file = Home.filePath("quadrants.txt");
+    dialogs.PushAnswer({file});
+    w->brbSaveAsText->trigger();
+    SetFileDialogs(nullptr);
+    QFile text(file);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(text.readAll());
+    const QStringList captions = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
+    int at = 0;
+    for (const QString& caption : captions) {
+        const int next = written.indexOf(caption, at);
+        EXPECT_GT(next, -1) << caption.toStdString();
+        at = std::max(at, next);
+    }
+    EXPECT_LT(written.indexOf("alpha"), written.indexOf(captions[1]));
+    EXPECT_GT(written.indexOf("gamma"), written.indexOf(captions[2]));
+    EXPECT_FALSE(written.contains("list only")) << written.toStdString();
+}
+
+TEST_F(NextActionWorkspace, CtrlFSearchesOnlyFromTheListPage)
+{
+    Seed("A");
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->FFamFolderTreeView->tvFolder->setFocus();
+    QTest::keyClick(w->FFamFolderTreeView->tvFolder, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w->FindForm(), nullptr) << "the tree keeps its own Ctrl+F";
+    // (Its Ctrl+F made a folder and opened its caption.)
+    w->FFamFolderTreeView->EndEdit();
+    Flush();
+    ASSERT_TRUE(w->FFamFolderTreeView->SelectNode(true, CloudRootID));
+    w->SetPage(TFmNextAction::pgToday);
+    w->QuadrantPage(TFmNextAction::pgToday)->Grid(1)->gtvTable->setFocus();
+    QTest::keyClick(w->QuadrantPage(TFmNextAction::pgToday)->Grid(1)->gtvTable, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w->FindForm(), nullptr);
+    w->SetPage(TFmNextAction::pgNextAction);
+    w->FFamNextAction->gtvTable->setFocus();
+    QTest::keyClick(w->FFamNextAction->gtvTable, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_NE(w->FindForm(), nullptr);
+    // A huge text with the search's own wildcards finds nothing and keeps
+    // the list usable.
+    w->FindForm()->btnFind->setText(QString(100000, QLatin1Char('%')) + "_");
+    w->FindForm()->ExecuteFind();
+    EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "");
+    EXPECT_TRUE(Boxes().Asked.isEmpty()) << Boxes().Texts().join('/').left(200).toStdString();
+    w->FindForm()->close();
+    Flush();
+    EXPECT_EQ(ShownKeysOf(*w->FFamNextAction), "c:A");
+}
+
+TEST_F(NextActionWorkspace, TheQuadrantGridsEqualAFreshLoadAfterEveryStep)
+{
+    QRandomGenerator random(20261213);
+    for (bool cloud : {true, false}) {
+        for (int i = 0; i < 24; ++i)
+            Seed(QString(cloud ? "c" : "l") + QString::number(i),
+                 {{"Quadrant", i % 6 == 5 ? QVariant() : QVariant(i % 5)},
+                  {"StartDT", Seconds(DayAt(i % 5 - 2, 9))},
+                  {"Status", 1 + i % 6},
+                  {"GTDType", i % 4 == 3 ? gtdDelegation : gtdTask}},
+                 cloud);
+    }
+    Folders().LoadFolderProject(true);
+    auto w = ShownWorkspace();
+    w->SetPage(TFmNextAction::pgToday);
+    TFamQuadrantPage* page = w->QuadrantPage(TFmNextAction::pgToday);
+    bool cloud = true;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = int(random.bounded(4));
+        const QString key = QString(cloud ? "c" : "l") + QString::number(random.bounded(24));
+        if (kind == 0) {
+            cloud = random.bounded(2) == 0;
+            ASSERT_TRUE(w->FFamFolderTreeView->SelectNode(cloud, AccountRootID(cloud)));
+        } else if (kind == 1 || kind == 2) {
+            TFormMgrTaskEdit edit;
+            if (edit.GetTaskEdit(cloud, key)) {
+                edit.EditCache();
+                if (kind == 1)
+                    edit.MemData()->FieldByName("Quadrant")->SetValue(int(random.bounded(5)));
+                else
+                    edit.MemData()->FieldByName("Status")->SetValue(1 + int(random.bounded(6)));
+                edit.PostCache();
+                edit.SaveTaskEdit(nullptr);
+            }
+        } else {
+            TFamQuadrantGrid* grid = page->Grid(1 + int(random.bounded(4)));
+            const QString shown = ShownKeysOf(*grid);
+            if (!shown.isEmpty()) {
+                const QStringList keys = shown.split(' ');
+                const QString pick = keys[int(random.bounded(keys.size()))];
+                SelectKeys(*grid, {pick.startsWith("l:") ? pick : pick.mid(2)});
+                grid->DeleteSelected();
+            }
+        }
+        Flush();
+        TDataMgrToday fresh;
+        fresh.LoadTaskAndActiveTask(cloud);
+        for (int q = 1; q <= 4; ++q) {
+            QStringList keys;
+            const TMemData& data = *fresh.DataMgrQuadrant(q).MemData();
+            for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot))
+                keys << QString(cloud ? "c:" : "l:") + data.SlotValue(slot, data.FieldByName("TaskID")->Index()).toString();
+            keys.sort();
+            ASSERT_EQ(ShownKeysOf(*page->Grid(q)), keys.join(' ')) << "quadrant " << q;
+        }
+    }
 }
 
 } // namespace
