@@ -11,6 +11,7 @@
 #include "forms/CloudAccountCalls.h"
 #include "forms/FileDialogs.h"
 #include "forms/WaitCursor.h"
+#include "tasks/ui/OptionsDialogLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,25 +31,6 @@
 #include <exception>
 
 namespace {
-
-template <class T>
-T* Named(T* AWidget, const char* AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
-}
-
-QCheckBox* NewCheck(QWidget* AParent, const char* AName, const QString& AText)
-{
-    return Named(new QCheckBox(AText, AParent), AName);
-}
-
-QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax)
-{
-    auto* box = Named(new QSpinBox(AParent), AName);
-    box->setRange(AMin, AMax);
-    return box;
-}
 
 bool IsModifierKey(int AKey)
 {
@@ -82,6 +64,8 @@ bool IsTextInput(const QKeyEvent* AEvent)
 }
 
 } // namespace
+
+using namespace OptionsDialogLayout;
 
 // ---- THotKeyEdit
 
@@ -146,20 +130,7 @@ TFmGeneralOptions::TFmGeneralOptions(QWidget* AHandle) : TFmModal(AHandle)
     setWindowTitle(QStringLiteral("选项"));
     resize(520, 400);
     BuildPages();
-    btnOk = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pgcOptions, 1);
-    layout->addLayout(buttons);
-    SetButtonResult(btnOk, mrOk);
-    SetButtonResult(btnCancel, mrCancel);
-    SetDefaultButton(btnOk);
-    SetCancelButton(btnCancel);
-    btnOk->setEnabled(false);
+    LayOut(this, pgcOptions, btnOk, btnCancel);
     AttachChanges();
     const bool cloud = CloudAccountCalls().Available();
     btnLogin->setEnabled(cloud);
@@ -169,13 +140,8 @@ TFmGeneralOptions::TFmGeneralOptions(QWidget* AHandle) : TFmModal(AHandle)
 
 void TFmGeneralOptions::BuildPages()
 {
-    pgcOptions = Named(new QTabWidget(this), "pgcOptions");
-    pgcOptions->setTabPosition(QTabWidget::West);
-    auto page = [this](const char* name, const QString& caption) {
-        auto* widget = Named(new QWidget, name);
-        pgcOptions->addTab(widget, caption);
-        return widget;
-    };
+    pgcOptions = NewPages(this);
+    auto page = [this](const char* name, const QString& caption) { return AddPage(pgcOptions, name, caption); };
 
     // 基本设置
     tsBase = page("tsBase", QStringLiteral("基本设置"));
@@ -480,57 +446,44 @@ QString TFmGeneralOptions::CloudDigest() const
     return FMD5Password;
 }
 
-void TFmGeneralOptions::btnLoginClick()
+bool TFmGeneralOptions::LoginCloud(QString& AUserName)
 {
     const TCloudAccountCalls& calls = CloudAccountCalls();
     if (!calls.Login)
-        return;
-    const QString userName = edtCloudSyncUserName->text().trimmed();
-    if (userName.isEmpty()) {
+        return false;
+    AUserName = edtCloudSyncUserName->text().trimmed();
+    if (AUserName.isEmpty()) {
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormInputGtdSvrUserName));
-        return;
+        return false;
     }
     if (edtCloudSyncPassword->text().isEmpty()) {
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormInputGtdSvrPassword));
-        return;
+        return false;
     }
-    const QString digest = CloudDigest();
     QString error;
     bool ok = false;
     {
         TWaitCursor wait;
-        ok = calls.Login(userName, digest, error);
+        ok = calls.Login(AUserName, CloudDigest(), error);
     }
-    if (ok)
-        InfoBox(LoadResString(LanguageCtr_Form::sdxFormLoginSvrSuccess));
-    else
+    if (!ok)
         ErrorBox(error);
+    return ok;
+}
+
+void TFmGeneralOptions::btnLoginClick()
+{
+    QString userName;
+    if (LoginCloud(userName))
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormLoginSvrSuccess));
 }
 
 void TFmGeneralOptions::btnEditPasswordClick()
 {
     const TCloudAccountCalls& calls = CloudAccountCalls();
-    if (!calls.Login || !calls.EditPassword)
+    QString userName;
+    if (!calls.EditPassword || !LoginCloud(userName))
         return;
-    const QString userName = edtCloudSyncUserName->text().trimmed();
-    if (userName.isEmpty()) {
-        InfoBox(LoadResString(LanguageCtr_Form::sdxFormInputGtdSvrUserName));
-        return;
-    }
-    if (edtCloudSyncPassword->text().isEmpty()) {
-        InfoBox(LoadResString(LanguageCtr_Form::sdxFormInputGtdSvrPassword));
-        return;
-    }
-    QString error;
-    bool ok = false;
-    {
-        TWaitCursor wait;
-        ok = calls.Login(userName, CloudDigest(), error);
-    }
-    if (!ok) {
-        ErrorBox(error);
-        return;
-    }
     QString newPassword;
     if (!calls.EditPassword(userName, newPassword, this) || newPassword.isEmpty())
         return;

@@ -140,6 +140,10 @@ private:
     void chbUsingProxyPropertiesChange();
     // Starts a new clear password in the cloud password box (it empties).
     void StartNewPassword();
+    // The login of the login test and the password change: the user name
+    // (trimmed, into AUserName) and the password box checked, then the
+    // login with the digest; false after the message.
+    bool LoginCloud(QString& AUserName);
     // The checks of OK; false after the message.
     bool CheckInput();
     // Writes GlobalConfig and the options; false after an error box.

@@ -9,6 +9,7 @@
 #include "forms/Frame.StringsEditFrame.h"
 #include "forms/WaitCursor.h"
 #include "tasks/ui/Frame.CalendarView.h"
+#include "tasks/ui/OptionsDialogLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+
+using namespace OptionsDialogLayout;
 
 namespace {
 
@@ -136,20 +139,6 @@ struct TTaskOptionValues {
     }
 };
 
-QCheckBox* NewCheck(QWidget* AParent, const char* AName, const QString& AText)
-{
-    auto* box = new QCheckBox(AText, AParent);
-    box->setObjectName(QLatin1String(AName));
-    return box;
-}
-
-template <class T>
-T* Named(T* AWidget, const char* AName)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    return AWidget;
-}
-
 QComboBox* NewList(QWidget* AParent, const char* AName, const QStringList& AItems = {}, bool AEditable = false)
 {
     auto* box = Named(new QComboBox(AParent), AName);
@@ -223,32 +212,14 @@ TFmProjectTaskOptions::TFmProjectTaskOptions(QWidget* AHandle) : TFmModal(AHandl
     setWindowTitle(QStringLiteral("选项"));
     resize(580, 600);
     BuildPages();
-    btnOk = Named(new QPushButton(QStringLiteral("确定"), this), "btnOk");
-    btnCancel = Named(new QPushButton(QStringLiteral("取消"), this), "btnCancel");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pgcOptions, 1);
-    layout->addLayout(buttons);
-    SetButtonResult(btnOk, mrOk);
-    SetButtonResult(btnCancel, mrCancel);
-    SetDefaultButton(btnOk);
-    SetCancelButton(btnCancel);
-    btnOk->setEnabled(false);
+    LayOut(this, pgcOptions, btnOk, btnCancel);
     AttachChanges();
 }
 
 void TFmProjectTaskOptions::BuildPages()
 {
-    pgcOptions = Named(new QTabWidget(this), "pgcOptions");
-    pgcOptions->setTabPosition(QTabWidget::West);
-    auto page = [this](const char* name, const QString& caption) {
-        auto* widget = Named(new QWidget, name);
-        pgcOptions->addTab(widget, caption);
-        return widget;
-    };
+    pgcOptions = NewPages(this);
+    auto page = [this](const char* name, const QString& caption) { return AddPage(pgcOptions, name, caption); };
     auto group = [](QWidget* parent, const QString& caption) {
         auto* box = new QGroupBox(caption, parent);
         parent->layout()->addWidget(box);
@@ -341,8 +312,7 @@ void TFmProjectTaskOptions::BuildPages()
     form->addRow(QStringLiteral("主单位"), cbbTimeGridMajorUnit);
     cbbTimeGridMinorUnit = NewList(box, "cbbTimeGridMinorUnit");
     form->addRow(QStringLiteral("次单位"), cbbTimeGridMinorUnit);
-    seTimeGridMinorUnitWidth = Named(new QSpinBox(box), "seTimeGridMinorUnitWidth");
-    seTimeGridMinorUnitWidth->setRange(10, 10000);
+    seTimeGridMinorUnitWidth = NewSpin(box, "seTimeGridMinorUnitWidth", 10, 10000);
     seTimeGridMinorUnitWidth->setSingleStep(5);
     form->addRow(QStringLiteral("次单位宽度"), seTimeGridMinorUnitWidth);
 
@@ -361,8 +331,7 @@ void TFmProjectTaskOptions::BuildPages()
     // Tomato clock
     tsTomato = page("tsTomato", QStringLiteral("番茄钟"));
     form = new QFormLayout(tsTomato);
-    seTomatoDuration = Named(new QSpinBox(tsTomato), "seTomatoDuration");
-    seTomatoDuration->setRange(1, 60);
+    seTomatoDuration = NewSpin(tsTomato, "seTomatoDuration", 1, 60);
     form->addRow(QStringLiteral("番茄钟时长（分）"), seTomatoDuration);
     chbTomatoDefaultMusic = NewCheck(tsTomato, "chbTomatoDefaultMusic", QStringLiteral("使用默认配置的音乐"));
     form->addRow(chbTomatoDefaultMusic);
@@ -386,8 +355,7 @@ void TFmProjectTaskOptions::BuildPages()
         items << TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(status));
     cbbStatus = NewList(box, "cbbStatus", items);
     form->addRow(QStringLiteral("状态"), cbbStatus);
-    seCompletionRate = Named(new QSpinBox(box), "seCompletionRate");
-    seCompletionRate->setRange(0, 100);
+    seCompletionRate = NewSpin(box, "seCompletionRate", 0, 100);
     seCompletionRate->setSingleStep(5);
     seCompletionRate->setSuffix(QStringLiteral("%"));
     form->addRow(QStringLiteral("完成率"), seCompletionRate);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
@@ -320,6 +321,27 @@ TEST_F(GeneralOptionsDialog, LoginTestPasswordChangeAndRegistrationGoThroughTheC
     EXPECT_EQ(Reloaded()->CloudUserPassword(), CloudPasswordDigest(QStringLiteral("xyz"))) << "not before OK";
     again->SetModalResult(mrOk);
     EXPECT_EQ(Reloaded()->CloudUserPassword(), CloudPasswordDigest(QStringLiteral("abc")));
+}
+
+TEST_F(GeneralOptionsDialog, CancelWritesNothing)
+{
+    SetStoredLoginPassword(QString());
+    QFile file(GeneralOptions().FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    auto form = Opened();
+    form->chbLoginPassword->click();
+    QTest::keyClicks(form->edtPassword, QStringLiteral("pw"));
+    QTest::keyClicks(form->edtConfirmPassword, QStringLiteral("pw"));
+    form->seWorkTime->setValue(100);
+    form->edtCloudSyncPassword->setFocus();
+    QTest::keyClicks(form->edtCloudSyncPassword, QStringLiteral("new"));
+    form->SetModalResult(mrCancel);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(StoredLoginPassword(), QString());
+    EXPECT_EQ(GeneralOptions().CloudUserPassword(), StoredDigest);
 }
 
 } // namespace

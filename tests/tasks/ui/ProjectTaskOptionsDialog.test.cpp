@@ -9,7 +9,10 @@
 #include "core/IniFile.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Query.h"
+#include "forms/Form.MainForm.h"
+#include "forms/ProgramMain.h"
 #include "tasks/ui/Form.ProjectTaskOptions.h"
+#include "tasks/ui/TaskWindowsRegistration.h"
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/SchedulerWidget.h"
 #include "FormsTestSupport.h"
@@ -268,6 +271,44 @@ TEST(ColorComboBox, ACancelledCustomColourKeepsTheColourBefore)
     box.setCurrentIndex(custom + 0);
     emit box.activated(custom);
     EXPECT_EQ(box.ColorValue(), 197121) << "red in the lowest byte";
+}
+
+} // namespace
+
+namespace {
+
+// The wiring: the main window's two menu commands and the options buttons
+// of the folder tree (first page) and of the task lists (the task page).
+TEST_F(TaskOptionsDialog, TheMenuTheTreeAndTheListsOpenTheDialogOnTheirPages)
+{
+    auto& registered = ProgramHooks().MainFormHooks;
+    const size_t before = registered.size();
+    const TFolderTreeHooks treeHooks = FolderTreeHooks();
+    RegisterOptionsDialogs();
+    TMainFormHooks hooks;
+    for (size_t i = before; i < registered.size(); ++i)
+        registered[i](hooks, *Center);
+    registered.resize(before);
+    EXPECT_TRUE(hooks.GeneralOptionsDialog);
+    ASSERT_TRUE(hooks.TaskOptionsDialog);
+
+    QStringList pages;
+    const auto cancelOnModal = [&pages] {
+        OnModal<TFmProjectTaskOptions>([&pages](TFmProjectTaskOptions* form) {
+            pages << form->pgcOptions->currentWidget()->objectName();
+            form->btnCancel->click();
+        });
+    };
+    cancelOnModal();
+    hooks.TaskOptionsDialog();
+    auto tree = ShownTree();
+    cancelOnModal();
+    tree->brbOptions->trigger();
+    auto list = Shown<TFamProjectWBS>();
+    cancelOnModal();
+    list->brbOptions->trigger();
+    FolderTreeHooks() = treeHooks;
+    EXPECT_EQ(pages, (QStringList{"tsProject", "tsProject", "tsTask"}));
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(ProjectWorkspace, PropertyTheListEqualsAFreshLoadOnBothAccounts)
     int counter = 0;
     for (int step = 0; step < 60; ++step) {
         const bool cloud = random.bounded(2) == 1;
-        switch (random.bounded(5)) {
+        switch (random.bounded(6)) {
         case 0: { // a new row under a random node, announced
             const QStringList& parents = nodes[cloud];
             const QString key = QStringLiteral("N%1").arg(++counter);
@@ -214,6 +214,17 @@ TEST_F(ProjectWorkspace, PropertyTheListEqualsAFreshLoadOnBothAccounts)
         case 3: {
             QAction* views[] = {workspace->brbActiveTask, workspace->brbCompletedTask, workspace->brbAllTask};
             views[random.bounded(3)]->trigger();
+            break;
+        }
+        case 4: { // a row of the account changes its status through an editor's buffer
+            const QStringList keys = LiveKeys(cloud);
+            TFormMgrTaskEdit edit;
+            if (keys.isEmpty() || !edit.GetTaskEdit(cloud, keys[random.bounded(keys.size())]))
+                break;
+            edit.EditCache();
+            edit.MemData()->FieldByName("Status")->SetAsInteger(random.bounded(1, 7));
+            edit.PostCache();
+            edit.SaveTaskEdit(nullptr);
             break;
         }
         default:
