@@ -12,16 +12,26 @@
 
 namespace {
 
-// The date an entry without one counts as.
-const QDateTime& ZeroDate()
+// The wall-clock milliseconds an entry without a date counts as
+// (1899-12-30).
+constexpr qint64 ZeroMSecs = -2209161600000LL;
+
+qint64 MSecsOf(const QDateTime& value)
 {
-    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    return zero;
+    return value.isValid() ? value.toMSecsSinceEpoch() + qint64(value.offsetFromUtc()) * 1000 : ZeroMSecs;
 }
 
-QDateTime DateOrZero(const QDateTime& value)
+QDate DateOfMSecs(qint64 msecs)
 {
-    return value.isValid() ? value : ZeroDate();
+    qint64 days = msecs / 86400000;
+    if (msecs < 0 && msecs % 86400000 != 0)
+        --days;
+    return QDate::fromJulianDay(2440588 + days);
+}
+
+QDateTime DateTimeOfMSecs(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 } // namespace
@@ -46,9 +56,9 @@ QString TDiaryTreeModel::EntryKey(bool cloudAccount, const QString& diaryID)
     return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + diaryID;
 }
 
-QString TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
+qint64 TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
 {
-    return QStringLiteral("%1-%2-%3").arg(cloudAccount ? 1 : 0).arg(year).arg(month);
+    return (qint64(year) * 100 + month) * 2 + (cloudAccount ? 1 : 0);
 }
 
 void TDiaryTreeModel::Clear()
@@ -65,6 +75,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateT
     node->Data.DiaryID = AccountRootID(cloudAccount);
     node->Data.DiaryType = cloudAccount ? dytCloudAccount : dytLocalAccount;
     node->Data.DiaryDT = cloudAccount ? built : built.addSecs(120 * 60);
+    node->SortKey = MSecsOf(node->Data.DiaryDT);
     node->Data.CloudAccount = cloudAccount;
     node->Data.CreateDT = built;
     node->Caption = LoadResString(cloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
@@ -87,14 +98,15 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, std::unique_ptr<T
     return raw;
 }
 
-TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDateTime& diaryDT,
-                                                   const QDateTime& createDT, bool announce)
+TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 diaryMSecs, const QDateTime& createDT,
+                                                   bool announce)
 {
-    const QDate date = DateOrZero(diaryDT).date();
-    const QString monthKey = DateKey(cloudAccount, date.year(), date.month());
+    const QDate date = DateOfMSecs(diaryMSecs);
+    const qint64 monthKey = DateKey(cloudAccount, date.year(), date.month());
     if (TNode* month = FHashMonthTreeNode.value(monthKey))
         return month;
-    const QString yearKey = DateKey(cloudAccount, date.year(), 0);
+    const QDateTime diaryDT = diaryMSecs == ZeroMSecs ? QDateTime() : DateTimeOfMSecs(diaryMSecs);
+    const qint64 yearKey = DateKey(cloudAccount, date.year(), 0);
     TNode* year = FHashYearTreeNode.value(yearKey);
     if (!year) {
         TNode* root = FHashTreeNode.value(AccountRootID(cloudAccount));
@@ -105,6 +117,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDat
         node->Data.DiaryDT = diaryDT;
         node->Data.CloudAccount = cloudAccount;
         node->Data.CreateDT = createDT;
+        node->SortKey = diaryMSecs;
         node->Caption = QString::number(date.year());
         year = Append(root, std::move(node), announce);
         FHashYearTreeNode.insert(yearKey, year);
@@ -114,6 +127,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDat
     node->Data.DiaryDT = diaryDT;
     node->Data.CloudAccount = cloudAccount;
     node->Data.CreateDT = createDT;
+    node->SortKey = diaryMSecs;
     node->Caption = QString::number(date.month());
     TNode* month = Append(year, std::move(node), announce);
     FHashMonthTreeNode.insert(monthKey, month);
@@ -124,7 +138,7 @@ void TDiaryTreeModel::Sort(TNode* node)
 {
     std::stable_sort(node->Children.begin(), node->Children.end(),
                      [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
-                         return DateOrZero(a->Data.DiaryDT) < DateOrZero(b->Data.DiaryDT);
+                         return a->SortKey < b->SortKey;
                      });
     for (const auto& child : node->Children)
         Sort(child.get());
@@ -153,13 +167,14 @@ bool TDiaryTreeModel::GenerateTreeView()
             auto node = std::make_unique<TNode>();
             node->Data.DiaryID = data.SlotText(slot, idIndex);
             node->Data.DiaryType = dytDiary;
-            if (!data.SlotIsNull(slot, dtIndex))
-                node->Data.DiaryDT = data.SlotValue(slot, dtIndex).toDateTime();
+            node->SortKey = data.SlotIsNull(slot, dtIndex) ? ZeroMSecs : data.SlotInt64(slot, dtIndex);
+            if (node->SortKey != ZeroMSecs)
+                node->Data.DiaryDT = DateTimeOfMSecs(node->SortKey);
             if (!data.SlotIsNull(slot, createIndex))
-                node->Data.CreateDT = data.SlotValue(slot, createIndex).toDateTime();
+                node->Data.CreateDT = DateTimeOfMSecs(data.SlotInt64(slot, createIndex));
             node->Data.CloudAccount = cloudAccount;
             node->Caption = data.SlotText(slot, subjectIndex);
-            TNode* month = MonthNode(cloudAccount, node->Data.DiaryDT, node->Data.CreateDT, false);
+            TNode* month = MonthNode(cloudAccount, node->SortKey, node->Data.CreateDT, false);
             if (!month)
                 continue;
             const QString key = EntryKey(cloudAccount, node->Data.DiaryID);
@@ -169,7 +184,7 @@ bool TDiaryTreeModel::GenerateTreeView()
     for (const auto& root : FRoots)
         Sort(root.get());
     std::stable_sort(FRoots.begin(), FRoots.end(), [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
-        return a->Data.DiaryDT < b->Data.DiaryDT;
+        return a->SortKey < b->SortKey;
     });
     FTag = FCache->ModifyToken();
     FBuilt = true;
@@ -215,13 +230,14 @@ QModelIndex TDiaryTreeModel::NewDiary(bool cloudAccount, const QDateTime& diaryD
     const QString diaryID = FCache->NewDiary(cloudAccount, diaryDT, subject);
     FTag = FCache->ModifyToken();
     const QDateTime now = Platform::Clock().Now();
-    TNode* month = MonthNode(cloudAccount, diaryDT, now, true);
+    TNode* month = MonthNode(cloudAccount, MSecsOf(diaryDT), now, true);
     if (!month)
         return {};
     auto node = std::make_unique<TNode>();
     node->Data.DiaryID = diaryID;
     node->Data.DiaryType = dytDiary;
     node->Data.DiaryDT = diaryDT;
+    node->SortKey = MSecsOf(diaryDT);
     node->Data.CloudAccount = cloudAccount;
     node->Data.CreateDT = now;
     node->Caption = subject;

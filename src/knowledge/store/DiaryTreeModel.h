@@ -96,6 +96,7 @@ private:
         TDiaryData Data;
         QString Caption;
         TNode* Parent = nullptr;
+        qint64 SortKey = 0; // DiaryDT in wall-clock milliseconds
         std::vector<std::unique_ptr<TNode>> Children;
         int Row() const;
     };
@@ -104,18 +105,18 @@ private:
     TNode* AddRoot(bool cloudAccount, const QDateTime& built);
     // The month node of an entry, made (and announced when announce) when
     // missing.
-    TNode* MonthNode(bool cloudAccount, const QDateTime& diaryDT, const QDateTime& createDT, bool announce);
+    TNode* MonthNode(bool cloudAccount, qint64 diaryMSecs, const QDateTime& createDT, bool announce);
     TNode* Append(TNode* parent, std::unique_ptr<TNode> node, bool announce);
     static void Sort(TNode* node);
     static QString EntryKey(bool cloudAccount, const QString& diaryID);
-    static QString DateKey(bool cloudAccount, int year, int month);
+    static qint64 DateKey(bool cloudAccount, int year, int month);
     void Clear();
 
     TDataMgrDiary* FCache;
     std::vector<std::unique_ptr<TNode>> FRoots;
     QHash<QString, TNode*> FHashTreeNode;
-    QHash<QString, TNode*> FHashYearTreeNode;
-    QHash<QString, TNode*> FHashMonthTreeNode;
+    QHash<qint64, TNode*> FHashYearTreeNode;
+    QHash<qint64, TNode*> FHashMonthTreeNode;
     qint32 FTag = -1;
     bool FBuilt = false;
 };
