@@ -31,7 +31,7 @@
 #include <QHash>
 #include <QString>
 
-#include <memory>
+#include <deque>
 #include <vector>
 
 class TDataMgrDiary;
@@ -97,7 +97,7 @@ private:
         QString Caption;
         TNode* Parent = nullptr;
         qint64 SortKey = 0; // DiaryDT in wall-clock milliseconds
-        std::vector<std::unique_ptr<TNode>> Children;
+        std::vector<TNode*> Children;
         int Row() const;
     };
     TNode* NodeOf(const QModelIndex& index) const;
@@ -106,15 +106,19 @@ private:
     // The month node of an entry, made (and announced when announce) when
     // missing.
     TNode* MonthNode(bool cloudAccount, qint64 diaryMSecs, const QDateTime& createDT, bool announce);
-    TNode* Append(TNode* parent, std::unique_ptr<TNode> node, bool announce);
+    // A new node, held until the next build.
+    TNode* NewNode();
+    TNode* Append(TNode* parent, TNode* node, bool announce);
     static void Sort(TNode* node);
-    static QString EntryKey(bool cloudAccount, const QString& diaryID);
     static qint64 DateKey(bool cloudAccount, int year, int month);
     void Clear();
 
     TDataMgrDiary* FCache;
-    std::vector<std::unique_ptr<TNode>> FRoots;
-    QHash<QString, TNode*> FHashTreeNode;
+    std::deque<TNode> FNodes;
+    std::vector<TNode*> FRoots;
+    // Entries by DiaryID, per account (0 local, 1 cloud); the roots.
+    QHash<QString, TNode*> FHashTreeNode[2];
+    TNode* FRootNode[2] = {nullptr, nullptr};
     QHash<qint64, TNode*> FHashYearTreeNode;
     QHash<qint64, TNode*> FHashMonthTreeNode;
     qint32 FTag = -1;
