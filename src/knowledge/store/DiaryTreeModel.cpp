@@ -31,10 +31,25 @@ QDate DateOfMSecs(qint64 msecs)
 
 QDateTime DateTimeOfMSecs(qint64 msecs)
 {
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    return msecs == TDiaryData::NoDate ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+qint64 StoredMSecs(const QDateTime& value)
+{
+    return value.isValid() ? value.toMSecsSinceEpoch() + qint64(value.offsetFromUtc()) * 1000 : TDiaryData::NoDate;
 }
 
 } // namespace
+
+QDateTime TDiaryData::DiaryDT() const
+{
+    return DateTimeOfMSecs(DiaryMSecs);
+}
+
+QDateTime TDiaryData::CreateDT() const
+{
+    return DateTimeOfMSecs(CreateMSecs);
+}
 
 int TDiaryTreeModel::TNode::Row() const
 {
@@ -72,10 +87,10 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateT
     TNode* node = NewNode();
     node->Data.DiaryID = AccountRootID(cloudAccount);
     node->Data.DiaryType = cloudAccount ? dytCloudAccount : dytLocalAccount;
-    node->Data.DiaryDT = cloudAccount ? built : built.addSecs(120 * 60);
-    node->SortKey = MSecsOf(node->Data.DiaryDT);
+    node->Data.DiaryMSecs = StoredMSecs(cloudAccount ? built : built.addSecs(120 * 60));
+    node->SortKey = node->Data.DiaryMSecs;
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = built;
+    node->Data.CreateMSecs = StoredMSecs(built);
     node->Caption = LoadResString(cloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
     FRoots.push_back(node);
     FRootNode[cloudAccount ? 1 : 0] = node;
@@ -99,14 +114,14 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, TNode* node, bool
     return node;
 }
 
-TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 diaryMSecs, const QDateTime& createDT,
+TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 diaryMSecs, qint64 createMSecs,
                                                    bool announce)
 {
     const QDate date = DateOfMSecs(diaryMSecs);
     const qint64 monthKey = DateKey(cloudAccount, date.year(), date.month());
     if (TNode* month = FHashMonthTreeNode.value(monthKey))
         return month;
-    const QDateTime diaryDT = diaryMSecs == ZeroMSecs ? QDateTime() : DateTimeOfMSecs(diaryMSecs);
+    const qint64 stored = diaryMSecs == ZeroMSecs ? TDiaryData::NoDate : diaryMSecs;
     const qint64 yearKey = DateKey(cloudAccount, date.year(), 0);
     TNode* year = FHashYearTreeNode.value(yearKey);
     if (!year) {
@@ -115,9 +130,9 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 dia
             return nullptr;
         TNode* node = NewNode();
         node->Data.DiaryType = dytDate;
-        node->Data.DiaryDT = diaryDT;
+        node->Data.DiaryMSecs = stored;
         node->Data.CloudAccount = cloudAccount;
-        node->Data.CreateDT = createDT;
+        node->Data.CreateMSecs = createMSecs;
         node->SortKey = diaryMSecs;
         node->Caption = QString::number(date.year());
         year = Append(root, node, announce);
@@ -125,9 +140,9 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 dia
     }
     TNode* node = NewNode();
     node->Data.DiaryType = dytDate;
-    node->Data.DiaryDT = diaryDT;
+    node->Data.DiaryMSecs = stored;
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = createDT;
+    node->Data.CreateMSecs = createMSecs;
     node->SortKey = diaryMSecs;
     node->Caption = QString::number(date.month());
     TNode* month = Append(year, node, announce);
@@ -170,12 +185,12 @@ bool TDiaryTreeModel::GenerateTreeView()
             node->Data.DiaryType = dytDiary;
             node->SortKey = data.SlotIsNull(slot, dtIndex) ? ZeroMSecs : data.SlotInt64(slot, dtIndex);
             if (node->SortKey != ZeroMSecs)
-                node->Data.DiaryDT = DateTimeOfMSecs(node->SortKey);
+                node->Data.DiaryMSecs = node->SortKey;
             if (!data.SlotIsNull(slot, createIndex))
-                node->Data.CreateDT = DateTimeOfMSecs(data.SlotInt64(slot, createIndex));
+                node->Data.CreateMSecs = data.SlotInt64(slot, createIndex);
             node->Data.CloudAccount = cloudAccount;
             node->Caption = data.SlotText(slot, subjectIndex);
-            TNode* month = MonthNode(cloudAccount, node->SortKey, node->Data.CreateDT, false);
+            TNode* month = MonthNode(cloudAccount, node->SortKey, node->Data.CreateMSecs, false);
             if (!month)
                 continue;
             FHashTreeNode[cloudAccount ? 1 : 0].insert(node->Data.DiaryID, Append(month, node, false));
@@ -228,16 +243,16 @@ QModelIndex TDiaryTreeModel::NewDiary(bool cloudAccount, const QDateTime& diaryD
     const QString diaryID = FCache->NewDiary(cloudAccount, diaryDT, subject);
     FTag = FCache->ModifyToken();
     const QDateTime now = Platform::Clock().Now();
-    TNode* month = MonthNode(cloudAccount, MSecsOf(diaryDT), now, true);
+    TNode* month = MonthNode(cloudAccount, MSecsOf(diaryDT), StoredMSecs(now), true);
     if (!month)
         return {};
     TNode* node = NewNode();
     node->Data.DiaryID = diaryID;
     node->Data.DiaryType = dytDiary;
-    node->Data.DiaryDT = diaryDT;
+    node->Data.DiaryMSecs = StoredMSecs(diaryDT);
     node->SortKey = MSecsOf(diaryDT);
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = now;
+    node->Data.CreateMSecs = StoredMSecs(now);
     node->Caption = subject;
     Append(month, node, true);
     FHashTreeNode[cloudAccount ? 1 : 0].insert(diaryID, node);
@@ -367,7 +382,7 @@ QVariant TDiaryTreeModel::data(const QModelIndex& index, int role) const
     case DiaryIDRole: return node->Data.DiaryID;
     case DiaryTypeRole: return int(node->Data.DiaryType);
     case CloudAccountRole: return node->Data.CloudAccount;
-    case DiaryDTRole: return node->Data.DiaryDT;
+    case DiaryDTRole: return node->Data.DiaryDT();
     default: return {};
     }
 }

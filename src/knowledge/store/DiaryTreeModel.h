@@ -32,19 +32,25 @@
 #include <QString>
 
 #include <deque>
+#include <limits>
 #include <vector>
 
 class TDataMgrDiary;
 
 enum TDiaryType : int { dytCloudAccount = 0, dytLocalAccount = 1, dytDate = 2, dytDiary = 3 };
 
-// What a node carries.
+// What a node carries. Dates are kept as wall-clock milliseconds since
+// 1970 (NoDate: none), as the cache keeps them.
 struct TDiaryData {
+    static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
     QString DiaryID;
     TDiaryType DiaryType = dytDiary;
-    QDateTime DiaryDT;
+    qint64 DiaryMSecs = NoDate;
     bool CloudAccount = false;
-    QDateTime CreateDT;
+    qint64 CreateMSecs = NoDate;
+    // Null for no date.
+    QDateTime DiaryDT() const;
+    QDateTime CreateDT() const;
 };
 
 class TDiaryTreeModel : public QAbstractItemModel {
@@ -96,7 +102,7 @@ private:
         TDiaryData Data;
         QString Caption;
         TNode* Parent = nullptr;
-        qint64 SortKey = 0; // DiaryDT in wall-clock milliseconds
+        qint64 SortKey = 0; // DiaryDT in wall-clock milliseconds, 1899-12-30 for none
         std::vector<TNode*> Children;
         int Row() const;
     };
@@ -105,7 +111,7 @@ private:
     TNode* AddRoot(bool cloudAccount, const QDateTime& built);
     // The month node of an entry, made (and announced when announce) when
     // missing.
-    TNode* MonthNode(bool cloudAccount, qint64 diaryMSecs, const QDateTime& createDT, bool announce);
+    TNode* MonthNode(bool cloudAccount, qint64 diaryMSecs, qint64 createMSecs, bool announce);
     // A new node, held until the next build.
     TNode* NewNode();
     TNode* Append(TNode* parent, TNode* node, bool announce);
