@@ -8,6 +8,8 @@
 // diary_tree_vs_raw: TDataMgrDiary::LoadDiary of 36,500 entries and the
 // diary tree model's full build over a raw loop over the same columns
 // (goal at most 1.5).
+// diary_cache_vs_raw: the cache's load alone over the same raw loop (for
+// information).
 // restore_per_row_us: restoring 10,000 listed tasks one by one as the
 // recycle bin's batch does, microseconds per row (for information).
 #include "BenchSupport.h"
@@ -197,7 +199,7 @@ void RecycleAndDiary(benchmark::State& state)
 {
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
-    std::vector<double> listRatios, treeRatios, restorePerRow;
+    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             std::vector<TRawRecycleRow> rawRecycle;
@@ -215,9 +217,11 @@ void RecycleAndDiary(benchmark::State& state)
             TDataMgrDiary cache;
             start = std::chrono::steady_clock::now();
             cache.LoadDiary();
+            const double cacheSeconds = BenchSupport::Since(start);
             TDiaryTreeModel model(&cache);
             model.GenerateTreeView();
             const double treeSeconds = BenchSupport::Since(start);
+            cacheRatios.push_back(cacheSeconds / rawDiarySeconds);
             benchmark::DoNotOptimize(model.rowCount(model.RootIndex(true)));
             treeRatios.push_back(treeSeconds / rawDiarySeconds);
         }
@@ -235,6 +239,7 @@ void RecycleAndDiary(benchmark::State& state)
     }
     state.counters["list_vs_raw"] = BenchSupport::Median(listRatios);
     state.counters["diary_tree_vs_raw"] = BenchSupport::Median(treeRatios);
+    state.counters["diary_cache_vs_raw"] = BenchSupport::Median(cacheRatios);
     state.counters["restore_per_row_us"] = BenchSupport::Median(restorePerRow);
 }
 

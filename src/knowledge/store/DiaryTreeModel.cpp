@@ -12,26 +12,51 @@
 
 namespace {
 
-// The date an entry without one counts as.
-const QDateTime& ZeroDate()
+// The wall-clock milliseconds an entry without a date counts as
+// (1899-12-30).
+constexpr qint64 ZeroMSecs = -2209161600000LL;
+
+qint64 MSecsOf(const QDateTime& value)
 {
-    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
-    return zero;
+    return value.isValid() ? value.toMSecsSinceEpoch() + qint64(value.offsetFromUtc()) * 1000 : ZeroMSecs;
 }
 
-QDateTime DateOrZero(const QDateTime& value)
+QDate DateOfMSecs(qint64 msecs)
 {
-    return value.isValid() ? value : ZeroDate();
+    qint64 days = msecs / 86400000;
+    if (msecs < 0 && msecs % 86400000 != 0)
+        --days;
+    return QDate::fromJulianDay(2440588 + days);
+}
+
+QDateTime DateTimeOfMSecs(qint64 msecs)
+{
+    return msecs == TDiaryData::NoDate ? QDateTime() : QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+qint64 StoredMSecs(const QDateTime& value)
+{
+    return value.isValid() ? value.toMSecsSinceEpoch() + qint64(value.offsetFromUtc()) * 1000 : TDiaryData::NoDate;
 }
 
 } // namespace
+
+QDateTime TDiaryData::DiaryDT() const
+{
+    return DateTimeOfMSecs(DiaryMSecs);
+}
+
+QDateTime TDiaryData::CreateDT() const
+{
+    return DateTimeOfMSecs(CreateMSecs);
+}
 
 int TDiaryTreeModel::TNode::Row() const
 {
     if (!Parent)
         return -1;
     for (size_t i = 0; i < Parent->Children.size(); ++i) {
-        if (Parent->Children[i].get() == this)
+        if (Parent->Children[i] == this)
             return int(i);
     }
     return -1;
@@ -41,81 +66,86 @@ TDiaryTreeModel::TDiaryTreeModel(TDataMgrDiary* cache, QObject* parent) : QAbstr
 
 TDiaryTreeModel::~TDiaryTreeModel() = default;
 
-QString TDiaryTreeModel::EntryKey(bool cloudAccount, const QString& diaryID)
+qint64 TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
 {
-    return (cloudAccount ? QStringLiteral("1-") : QStringLiteral("0-")) + diaryID;
-}
-
-QString TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
-{
-    return QStringLiteral("%1-%2-%3").arg(cloudAccount ? 1 : 0).arg(year).arg(month);
+    return (qint64(year) * 100 + month) * 2 + (cloudAccount ? 1 : 0);
 }
 
 void TDiaryTreeModel::Clear()
 {
     FRoots.clear();
-    FHashTreeNode.clear();
+    FNodes.clear();
+    FHashTreeNode[0].clear();
+    FHashTreeNode[1].clear();
+    FRootNode[0] = FRootNode[1] = nullptr;
     FHashYearTreeNode.clear();
     FHashMonthTreeNode.clear();
 }
 
 TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateTime& built)
 {
-    auto node = std::make_unique<TNode>();
+    TNode* node = NewNode();
     node->Data.DiaryID = AccountRootID(cloudAccount);
     node->Data.DiaryType = cloudAccount ? dytCloudAccount : dytLocalAccount;
-    node->Data.DiaryDT = cloudAccount ? built : built.addSecs(120 * 60);
+    node->Data.DiaryMSecs = StoredMSecs(cloudAccount ? built : built.addSecs(120 * 60));
+    node->SortKey = node->Data.DiaryMSecs;
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = built;
+    node->Data.CreateMSecs = StoredMSecs(built);
     node->Caption = LoadResString(cloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
-    TNode* raw = node.get();
-    FRoots.push_back(std::move(node));
-    FHashTreeNode.insert(raw->Data.DiaryID, raw);
-    return raw;
+    FRoots.push_back(node);
+    FRootNode[cloudAccount ? 1 : 0] = node;
+    return node;
 }
 
-TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, std::unique_ptr<TNode> node, bool announce)
+TDiaryTreeModel::TNode* TDiaryTreeModel::NewNode()
+{
+    return &FNodes.emplace_back();
+}
+
+TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, TNode* node, bool announce)
 {
     node->Parent = parent;
     const int row = int(parent->Children.size());
     if (announce)
         beginInsertRows(IndexOfNode(parent), row, row);
-    TNode* raw = node.get();
-    parent->Children.push_back(std::move(node));
+    parent->Children.push_back(node);
     if (announce)
         endInsertRows();
-    return raw;
+    return node;
 }
 
-TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDateTime& diaryDT,
-                                                   const QDateTime& createDT, bool announce)
+TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 diaryMSecs, qint64 createMSecs,
+                                                   bool announce)
 {
-    const QDate date = DateOrZero(diaryDT).date();
-    const QString monthKey = DateKey(cloudAccount, date.year(), date.month());
+    const QDate date = DateOfMSecs(diaryMSecs);
+    const qint64 monthKey = DateKey(cloudAccount, date.year(), date.month());
     if (TNode* month = FHashMonthTreeNode.value(monthKey))
         return month;
-    const QString yearKey = DateKey(cloudAccount, date.year(), 0);
+    const qint64 stored = diaryMSecs == ZeroMSecs ? TDiaryData::NoDate : diaryMSecs;
+    const qint64 yearKey = DateKey(cloudAccount, date.year(), 0);
     TNode* year = FHashYearTreeNode.value(yearKey);
     if (!year) {
-        TNode* root = FHashTreeNode.value(AccountRootID(cloudAccount));
+        TNode* root = FRootNode[cloudAccount ? 1 : 0];
         if (!root)
             return nullptr;
-        auto node = std::make_unique<TNode>();
+        TNode* node = NewNode();
         node->Data.DiaryType = dytDate;
-        node->Data.DiaryDT = diaryDT;
+        node->Data.DiaryMSecs = stored;
         node->Data.CloudAccount = cloudAccount;
-        node->Data.CreateDT = createDT;
+        node->Data.CreateMSecs = createMSecs;
+        node->SortKey = diaryMSecs;
         node->Caption = QString::number(date.year());
-        year = Append(root, std::move(node), announce);
+        year = Append(root, node, announce);
         FHashYearTreeNode.insert(yearKey, year);
     }
-    auto node = std::make_unique<TNode>();
+    TNode* node = NewNode();
     node->Data.DiaryType = dytDate;
-    node->Data.DiaryDT = diaryDT;
+    node->Data.DiaryMSecs = stored;
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = createDT;
+    node->Data.CreateMSecs = createMSecs;
+    node->SortKey = diaryMSecs;
     node->Caption = QString::number(date.month());
-    TNode* month = Append(year, std::move(node), announce);
+    TNode* month = Append(year, node, announce);
     FHashMonthTreeNode.insert(monthKey, month);
     return month;
 }
@@ -123,11 +153,9 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, const QDat
 void TDiaryTreeModel::Sort(TNode* node)
 {
     std::stable_sort(node->Children.begin(), node->Children.end(),
-                     [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
-                         return DateOrZero(a->Data.DiaryDT) < DateOrZero(b->Data.DiaryDT);
-                     });
-    for (const auto& child : node->Children)
-        Sort(child.get());
+                     [](const TNode* a, const TNode* b) { return a->SortKey < b->SortKey; });
+    for (TNode* child : node->Children)
+        Sort(child);
 }
 
 bool TDiaryTreeModel::GenerateTreeView()
@@ -144,33 +172,33 @@ bool TDiaryTreeModel::GenerateTreeView()
         AddRoot(false, built);
     TMemData& data = *FCache->MemData();
     if (data.Active()) {
+        FHashTreeNode[0].reserve(data.RecordCount());
+        FHashTreeNode[1].reserve(data.RecordCount());
         const int idIndex = FCache->FDiaryID->Index(), dtIndex = FCache->FDiaryDT->Index(),
                   subjectIndex = FCache->FSubject->Index(), createIndex = FCache->FCreateDT->Index(),
                   cloudIndex = FCache->FCloudAccount->Index();
         for (int row = 0; row < data.RecordCount(); ++row) {
             const int slot = data.SlotAt(row);
             const bool cloudAccount = data.SlotInt64(slot, cloudIndex) != 0;
-            auto node = std::make_unique<TNode>();
+            TNode* node = NewNode();
             node->Data.DiaryID = data.SlotText(slot, idIndex);
             node->Data.DiaryType = dytDiary;
-            if (!data.SlotIsNull(slot, dtIndex))
-                node->Data.DiaryDT = data.SlotValue(slot, dtIndex).toDateTime();
+            node->SortKey = data.SlotIsNull(slot, dtIndex) ? ZeroMSecs : data.SlotInt64(slot, dtIndex);
+            if (node->SortKey != ZeroMSecs)
+                node->Data.DiaryMSecs = node->SortKey;
             if (!data.SlotIsNull(slot, createIndex))
-                node->Data.CreateDT = data.SlotValue(slot, createIndex).toDateTime();
+                node->Data.CreateMSecs = data.SlotInt64(slot, createIndex);
             node->Data.CloudAccount = cloudAccount;
             node->Caption = data.SlotText(slot, subjectIndex);
-            TNode* month = MonthNode(cloudAccount, node->Data.DiaryDT, node->Data.CreateDT, false);
+            TNode* month = MonthNode(cloudAccount, node->SortKey, node->Data.CreateMSecs, false);
             if (!month)
                 continue;
-            const QString key = EntryKey(cloudAccount, node->Data.DiaryID);
-            FHashTreeNode.insert(key, Append(month, std::move(node), false));
+            FHashTreeNode[cloudAccount ? 1 : 0].insert(node->Data.DiaryID, Append(month, node, false));
         }
     }
-    for (const auto& root : FRoots)
-        Sort(root.get());
-    std::stable_sort(FRoots.begin(), FRoots.end(), [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) {
-        return a->Data.DiaryDT < b->Data.DiaryDT;
-    });
+    for (TNode* root : FRoots)
+        Sort(root);
+    std::stable_sort(FRoots.begin(), FRoots.end(), [](const TNode* a, const TNode* b) { return a->SortKey < b->SortKey; });
     FTag = FCache->ModifyToken();
     FBuilt = true;
     endResetModel();
@@ -179,12 +207,12 @@ bool TDiaryTreeModel::GenerateTreeView()
 
 QModelIndex TDiaryTreeModel::RootIndex(bool cloudAccount) const
 {
-    return IndexOfNode(FHashTreeNode.value(AccountRootID(cloudAccount)));
+    return IndexOfNode(FRootNode[cloudAccount ? 1 : 0]);
 }
 
 QModelIndex TDiaryTreeModel::IndexOf(bool cloudAccount, const QString& diaryID) const
 {
-    return IndexOfNode(FHashTreeNode.value(EntryKey(cloudAccount, diaryID)));
+    return IndexOfNode(FHashTreeNode[cloudAccount ? 1 : 0].value(diaryID));
 }
 
 QModelIndex TDiaryTreeModel::DateIndex(bool cloudAccount, int year, int month) const
@@ -215,19 +243,20 @@ QModelIndex TDiaryTreeModel::NewDiary(bool cloudAccount, const QDateTime& diaryD
     const QString diaryID = FCache->NewDiary(cloudAccount, diaryDT, subject);
     FTag = FCache->ModifyToken();
     const QDateTime now = Platform::Clock().Now();
-    TNode* month = MonthNode(cloudAccount, diaryDT, now, true);
+    TNode* month = MonthNode(cloudAccount, MSecsOf(diaryDT), StoredMSecs(now), true);
     if (!month)
         return {};
-    auto node = std::make_unique<TNode>();
+    TNode* node = NewNode();
     node->Data.DiaryID = diaryID;
     node->Data.DiaryType = dytDiary;
-    node->Data.DiaryDT = diaryDT;
+    node->Data.DiaryMSecs = StoredMSecs(diaryDT);
+    node->SortKey = MSecsOf(diaryDT);
     node->Data.CloudAccount = cloudAccount;
-    node->Data.CreateDT = now;
+    node->Data.CreateMSecs = StoredMSecs(now);
     node->Caption = subject;
-    TNode* raw = Append(month, std::move(node), true);
-    FHashTreeNode.insert(EntryKey(cloudAccount, diaryID), raw);
-    return IndexOfNode(raw);
+    Append(month, node, true);
+    FHashTreeNode[cloudAccount ? 1 : 0].insert(diaryID, node);
+    return IndexOfNode(node);
 }
 
 bool TDiaryTreeModel::Rename(const QModelIndex& index, const QString& subject)
@@ -250,7 +279,7 @@ bool TDiaryTreeModel::Delete(const QModelIndex& index)
         return false;
     FCache->DeleteDiary(node->Data.CloudAccount, node->Data.DiaryID);
     FTag = FCache->ModifyToken();
-    FHashTreeNode.remove(EntryKey(node->Data.CloudAccount, node->Data.DiaryID));
+    FHashTreeNode[node->Data.CloudAccount ? 1 : 0].remove(node->Data.DiaryID);
     TNode* parent = node->Parent;
     const int row = node->Row();
     beginRemoveRows(IndexOfNode(parent), row, row);
@@ -276,11 +305,11 @@ QStringList TDiaryTreeModel::Dump() const
     QStringList lines;
     const std::function<void(const TNode*, int)> walk = [&](const TNode* node, int depth) {
         lines << QString(depth * 2, QLatin1Char(' ')) + node->Caption;
-        for (const auto& child : node->Children)
-            walk(child.get(), depth + 1);
+        for (const TNode* child : node->Children)
+            walk(child, depth + 1);
     };
-    for (const auto& root : FRoots)
-        walk(root.get(), 0);
+    for (const TNode* root : FRoots)
+        walk(root, 0);
     return lines;
 }
 
@@ -295,7 +324,7 @@ QModelIndex TDiaryTreeModel::IndexOfNode(const TNode* node) const
         return {};
     if (!node->Parent) {
         for (size_t i = 0; i < FRoots.size(); ++i) {
-            if (FRoots[i].get() == node)
+            if (FRoots[i] == node)
                 return createIndex(int(i), 0, const_cast<TNode*>(node));
         }
         return {};
@@ -308,11 +337,11 @@ QModelIndex TDiaryTreeModel::index(int row, int column, const QModelIndex& paren
     if (column != 0 || row < 0)
         return {};
     if (!parent.isValid())
-        return row < int(FRoots.size()) ? createIndex(row, 0, FRoots[size_t(row)].get()) : QModelIndex();
+        return row < int(FRoots.size()) ? createIndex(row, 0, FRoots[size_t(row)]) : QModelIndex();
     const TNode* node = NodeOf(parent);
     if (!node || row >= int(node->Children.size()))
         return {};
-    return createIndex(row, 0, node->Children[size_t(row)].get());
+    return createIndex(row, 0, node->Children[size_t(row)]);
 }
 
 QModelIndex TDiaryTreeModel::parent(const QModelIndex& child) const
@@ -353,7 +382,7 @@ QVariant TDiaryTreeModel::data(const QModelIndex& index, int role) const
     case DiaryIDRole: return node->Data.DiaryID;
     case DiaryTypeRole: return int(node->Data.DiaryType);
     case CloudAccountRole: return node->Data.CloudAccount;
-    case DiaryDTRole: return node->Data.DiaryDT;
+    case DiaryDTRole: return node->Data.DiaryDT();
     default: return {};
     }
 }

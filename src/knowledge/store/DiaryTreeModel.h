@@ -31,20 +31,26 @@
 #include <QHash>
 #include <QString>
 
-#include <memory>
+#include <deque>
+#include <limits>
 #include <vector>
 
 class TDataMgrDiary;
 
 enum TDiaryType : int { dytCloudAccount = 0, dytLocalAccount = 1, dytDate = 2, dytDiary = 3 };
 
-// What a node carries.
+// What a node carries. Dates are kept as wall-clock milliseconds since
+// 1970 (NoDate: none), as the cache keeps them.
 struct TDiaryData {
+    static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
     QString DiaryID;
     TDiaryType DiaryType = dytDiary;
-    QDateTime DiaryDT;
+    qint64 DiaryMSecs = NoDate;
     bool CloudAccount = false;
-    QDateTime CreateDT;
+    qint64 CreateMSecs = NoDate;
+    // Null for no date.
+    QDateTime DiaryDT() const;
+    QDateTime CreateDT() const;
 };
 
 class TDiaryTreeModel : public QAbstractItemModel {
@@ -96,7 +102,8 @@ private:
         TDiaryData Data;
         QString Caption;
         TNode* Parent = nullptr;
-        std::vector<std::unique_ptr<TNode>> Children;
+        qint64 SortKey = 0; // DiaryDT in wall-clock milliseconds, 1899-12-30 for none
+        std::vector<TNode*> Children;
         int Row() const;
     };
     TNode* NodeOf(const QModelIndex& index) const;
@@ -104,18 +111,22 @@ private:
     TNode* AddRoot(bool cloudAccount, const QDateTime& built);
     // The month node of an entry, made (and announced when announce) when
     // missing.
-    TNode* MonthNode(bool cloudAccount, const QDateTime& diaryDT, const QDateTime& createDT, bool announce);
-    TNode* Append(TNode* parent, std::unique_ptr<TNode> node, bool announce);
+    TNode* MonthNode(bool cloudAccount, qint64 diaryMSecs, qint64 createMSecs, bool announce);
+    // A new node, held until the next build.
+    TNode* NewNode();
+    TNode* Append(TNode* parent, TNode* node, bool announce);
     static void Sort(TNode* node);
-    static QString EntryKey(bool cloudAccount, const QString& diaryID);
-    static QString DateKey(bool cloudAccount, int year, int month);
+    static qint64 DateKey(bool cloudAccount, int year, int month);
     void Clear();
 
     TDataMgrDiary* FCache;
-    std::vector<std::unique_ptr<TNode>> FRoots;
-    QHash<QString, TNode*> FHashTreeNode;
-    QHash<QString, TNode*> FHashYearTreeNode;
-    QHash<QString, TNode*> FHashMonthTreeNode;
+    std::deque<TNode> FNodes;
+    std::vector<TNode*> FRoots;
+    // Entries by DiaryID, per account (0 local, 1 cloud); the roots.
+    QHash<QString, TNode*> FHashTreeNode[2];
+    TNode* FRootNode[2] = {nullptr, nullptr};
+    QHash<qint64, TNode*> FHashYearTreeNode;
+    QHash<qint64, TNode*> FHashMonthTreeNode;
     qint32 FTag = -1;
     bool FBuilt = false;
 };

@@ -131,22 +131,29 @@ void TFamDiaryTreeView::SetDataMgrDiary(TDataMgrDiary* value)
     // A caption typed in place is stored through the model (as typed).
 }
 
+// The owner hears no selection change while it lives.
+struct TFamDiaryTreeView::TSuspendEvents {
+    explicit TSuspendEvents(int& count) : Count(count) { ++Count; }
+    ~TSuspendEvents() { --Count; }
+    int& Count;
+};
+
+void TFamDiaryTreeView::ExpandRoots()
+{
+    for (bool cloud : {true, false}) {
+        const QModelIndex root = FModel->RootIndex(cloud);
+        if (root.isValid())
+            tvDiary->expand(root);
+    }
+}
+
 void TFamDiaryTreeView::GenerateTreeView()
 {
     if (!FModel)
         return;
-    ++FEventsSuspended;
-    struct TResume {
-        int& Count;
-        ~TResume() { --Count; }
-    } resume{FEventsSuspended};
-    if (FModel->GenerateTreeView()) {
-        for (bool cloud : {true, false}) {
-            const QModelIndex root = FModel->RootIndex(cloud);
-            if (root.isValid())
-                tvDiary->expand(root);
-        }
-    }
+    const TSuspendEvents suspend(FEventsSuspended);
+    if (FModel->GenerateTreeView())
+        ExpandRoots();
 }
 
 QModelIndex TFamDiaryTreeView::SelectedIndex() const
@@ -173,16 +180,6 @@ void TFamDiaryTreeView::SelectNode(const QModelIndex& index)
     if (index.isValid())
         tvDiary->selectionModel()->setCurrentIndex(index,
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TFamDiaryTreeView::SelectQuietly(const QModelIndex& index)
-{
-    ++FEventsSuspended;
-    if (index.isValid())
-        SelectNode(index);
-    else
-        tvDiary->selectionModel()->clearSelection();
-    --FEventsSuspended;
 }
 
 void TFamDiaryTreeView::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -245,17 +242,9 @@ void TFamDiaryTreeView::brbRefreshClick()
 {
     if (!FModel)
         return;
-    ++FEventsSuspended;
-    struct TResume {
-        int& Count;
-        ~TResume() { --Count; }
-    } resume{FEventsSuspended};
+    const TSuspendEvents suspend(FEventsSuspended);
     const QModelIndex kept = FModel->Refresh(SelectedIndex());
-    for (bool cloud : {true, false}) {
-        const QModelIndex root = FModel->RootIndex(cloud);
-        if (root.isValid())
-            tvDiary->expand(root);
-    }
+    ExpandRoots();
     if (kept.isValid()) {
         tvDiary->expand(kept.parent().parent());
         tvDiary->expand(kept.parent());

@@ -94,8 +94,8 @@ signals:
 
 private:
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
-    // Selects without telling the owner.
-    void SelectQuietly(const QModelIndex& index);
+    struct TSuspendEvents;
+    void ExpandRoots();
 
     TDataMgrDiary* FDataMgrDiary = nullptr;
     TDiaryTreeModel* FModel = nullptr;

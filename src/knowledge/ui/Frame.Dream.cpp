@@ -166,12 +166,6 @@ void TFamDream::ShowPicture()
                                                            Qt::SmoothTransformation)));
 }
 
-void TFamDream::resizeEvent(QResizeEvent* AEvent)
-{
-    TDreamPanel::resizeEvent(AEvent);
-    ShowPicture();
-}
-
 void TFamDream::Step(bool forward)
 {
     TDataMgrDream* cache = SharedDream();
@@ -251,6 +245,8 @@ void TFamDream::brbNewDreamClick()
 
 bool TFamDream::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (AWatched == imgDream && AEvent->type() == QEvent::Resize)
+        ShowPicture();
     if (AWatched == imgDream && AEvent->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton)
         RunGuarded(this, [this] { imgDreamClick(); });

@@ -228,6 +228,28 @@ TEST_F(DiaryWorkspace, AttachmentChangesAloneAskBeforeSwitching)
     EXPECT_EQ(Workspace->DiaryID(), "E2");
 }
 
+// "新建日记" while the shown entry holds changes: Cancel keeps that entry
+// selected; the new entry is stored all the same.
+TEST_F(DiaryWorkspace, ANewEntryIsStoredEvenWhenTheSaveQuestionIsCancelled)
+{
+    SeedDiary("E1", At(2024, 3, 1));
+    Open();
+    Select("E1");
+    Type("未存");
+    Boxes().PushAnswer(idCancel);
+    Workspace->brbNewDiary->trigger();
+    FormsTest::Flush();
+    EXPECT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_EQ(Tree().SelectedIndex(), Model().IndexOf(true, "E1"));
+    EXPECT_EQ(Workspace->DiaryID(), "E1");
+    EXPECT_TRUE(Workspace->ModifyRemark());
+    const QModelIndex month = Model().DateIndex(true, Now.date().year(), Now.date().month());
+    ASSERT_TRUE(month.isValid());
+    ASSERT_EQ(Model().rowCount(month), 1);
+    const QString made = Model().index(0, 0, month).data(TDiaryTreeModel::DiaryIDRole).toString();
+    EXPECT_EQ(D(made, "DeleteFlag"), "0");
+}
+
 TEST_F(DiaryWorkspace, RefreshKeepsTheSelectedEntry)
 {
     SeedDiary("E1", At(2024, 3, 1));
