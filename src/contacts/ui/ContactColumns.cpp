@@ -288,6 +288,15 @@ void TContactColumnDelegate::setModelData(QWidget* editor, QAbstractItemModel* m
     TListDelegate::setModelData(editor, model, index);
 }
 
+void TContactColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    TListDelegate::initStyleOption(option, index);
+    if (FieldOf(index) != QLatin1String("Star"))
+        return;
+    if (const TDMIcon* icons = DMIcon())
+        option->decorationSize = icons->imgStar.Size();
+}
+
 bool TContactColumnDelegate::EndEdit()
 {
     if (!FEditor || !FView->Editing() || FView->indexWidget(FView->currentIndex()) != FEditor)

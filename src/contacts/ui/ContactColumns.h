@@ -58,6 +58,10 @@ public:
     // none is open.
     bool EndEdit();
 
+protected:
+    // The star pictures at their own width.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
 private:
     TListView* FView;
     TMemDataModel* FDataModel;

@@ -247,8 +247,25 @@ TFamContactTask::TFamContactTask(QWidget* AOwner)
     SetColumns(ContactTaskColumns());
     SetRowStyle(FRowStyle.RowStyleFunc());
     gtvTable->setItemDelegate(new TContactTaskDelegate(gtvTable, this));
-    if (TDataMgrCenter* center = DataMgrCenter())
-        FDataMgrContactTask = dynamic_cast<TDataMgrContactTask*>(center->GetDataMgrContactTask());
+    if (TDataMgrCenter* center = DataMgrCenter()) {
+        TDataMgrBase* model = center->GetDataMgrContactTask();
+        FDataMgrContactTask = dynamic_cast<TDataMgrContactTask*>(model);
+        // The model goes back to the data centre after the grid's views and
+        // models are gone (a child outlives the frame's own destructors).
+        struct TRelease : QObject {
+            TDataMgrBase* Model = nullptr;
+            ~TRelease() override
+            {
+                if (TDataMgrCenter* center = DataMgrCenter())
+                    center->ReleaseDataMgrContactTask(Model);
+            }
+        };
+        if (model) {
+            auto* release = new TRelease;
+            release->Model = model;
+            release->setParent(this);
+        }
+    }
 
     barGridBar = NewToolBar(QStringLiteral("barGridBar"), this);
     brbNewConnectList = AddToolAction(barGridBar, QStringLiteral("brbNewConnectList"), U("新建联系记录"), tiNew);
@@ -326,11 +343,6 @@ TFamContactTask::~TFamContactTask()
 {
     // A change made since the last tick is stored too.
     SaveFrameState();
-    if (FDataMgrContactTask) {
-        SetMemData(nullptr);
-        if (TDataMgrCenter* center = DataMgrCenter())
-            center->ReleaseDataMgrContactTask(FDataMgrContactTask);
-    }
 }
 
 void TFamContactTask::InitFrameState()

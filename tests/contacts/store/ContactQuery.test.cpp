@@ -201,11 +201,10 @@ TEST_F(ContactQuery, HostileKeysAndTextsAreJustValues)
             EXPECT_EQ(contact.Query().RecordCount(), 0);
         }
         contact.FindContact(text);
-        // "%" and "_" are wildcards, "'" is in "O'Neil & Co"; nothing else
-        // matches (a text beyond SQLite's LIKE limit included).
-        const int expected = text == QStringLiteral("%") || text == QStringLiteral("_") ? 5
-                             : text == QStringLiteral("'")                              ? 1
-                                                                                        : 0;
+        // "%", "_" and "'" are looked for as typed: each is in one contact;
+        // nothing else matches (a text beyond SQLite's LIKE limit included).
+        const int expected =
+            text == QStringLiteral("%") || text == QStringLiteral("_") || text == QStringLiteral("'") ? 1 : 0;
         EXPECT_EQ(contact.Query().RecordCount(), expected);
         contact.DeleteContact(text);
     }

@@ -12,6 +12,7 @@
 #include "core/ListColumnOptions.h"
 #include "core/UnvisibleOptions.h"
 #include "forms/Form.ExAppIconForm.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
 
@@ -125,6 +126,8 @@ protected:
     TListColumnOptions* LayoutPointers[cllCount] = {};
     std::vector<std::unique_ptr<TFormMgrContactEdit>> Opened;
     std::vector<std::unique_ptr<TFormMgrTaskEdit>> OpenedTasks;
+    // No box ever waits for a click; a test reads what was asked.
+    TScopedMessageBoxes Boxes;
 };
 
 } // namespace ContactWorkspaceTest

@@ -1,0 +1,126 @@
+// The contacts workspace over 100,000 contacts of the cloud account, in
+// the same run on the same databases:
+// - show_vs_load: selecting the cloud root in the workspace (load, bind,
+//   group by star, open every group, one offscreen paint) ÷
+//   TDataMgrContact::LoadContact(true) alone (medians of alternating
+//   rounds; goal at most 1.5). show_ms, load_ms: the two medians.
+// - delete_growth: deleting 10,000 selected contacts, time per contact ÷
+//   deleting 1,000 (goal at most 1.2). delete_1000_ms, delete_10000_ms.
+#include "BenchSupport.h"
+
+#include "contacts/store/ContactStoreRegistration.h"
+#include "contacts/store/DataMgr.Contact.h"
+#include "contacts/store/DataMgr.ContactCategory.h"
+#include "contacts/ui/ContactOpener.h"
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Frame.ContactView.h"
+#include "core/DataMgr.Center.h"
+#include "core/UnvisibleOptions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int Contacts = 100000;
+constexpr int Rounds = 5;
+
+struct TStore {
+    QTemporaryDir Home;
+    std::unique_ptr<TDataMgrCenter> Center;
+    std::unique_ptr<TUnvisibleOptions> Unvisible;
+};
+
+void Fill(TDMSQLite& db)
+{
+    TDMSQLiteTransaction transaction(db);
+    db.SQLExce(QStringLiteral(
+                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
+                   "ContactMain (ContactID, FirstName, FullName, Company, Department, JobTitle, Star, BirthdayLunar, "
+                   "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) SELECT printf('K%06d', i), '王', "
+                   "'王' || i, '北京科技有限公司' || (i % 200), '销售部', '经理', i % 6, 0, 0, 0, 1000, 1000, 0 FROM N"),
+               {{QStringLiteral("last"), Contacts - 1}});
+    db.SQLExce(QStringLiteral(
+                   "INSERT INTO ContactPhone (ContactID, MobilePhone, CreateDT, UpdateDT, ClientModify) "
+                   "SELECT ContactID, '13800138000', 1000, 1000, 0 FROM ContactMain"));
+    transaction.Commit();
+}
+
+std::unique_ptr<TStore> MakeStore()
+{
+    static BenchSupport::TAdapters adapters;
+    Platform::SetNetworkAdapters(&adapters);
+    static const bool registered = [] {
+        RegisterContactStore();
+        return true;
+    }();
+    (void)registered;
+    auto store = std::make_unique<TStore>();
+    BenchSupport::MakeProgramFolder(store->Home.path());
+    store->Unvisible = std::make_unique<TUnvisibleOptions>(store->Home.path());
+    store->Unvisible->SetContactView(cntStar);
+    SetUnvisibleOptions(store->Unvisible.get());
+    store->Center = std::make_unique<TDataMgrCenter>();
+    SetDataMgrCenter(store->Center.get());
+    store->Center->Connect();
+    Fill(*store->Center->GetDMSQLite(true));
+    store->Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
+    return store;
+}
+
+void ContactGridShow(benchmark::State& state)
+{
+    BenchSupport::EnsureWidgetApplication();
+    static std::unique_ptr<TStore> store = MakeStore();
+    TDataMgrCenter& center = *store->Center;
+    TFmContact form;
+    form.resize(1200, 800);
+    form.show();
+    const TContactCategoryData cloudRoot = TContactCategoryData::Root(true, QDateTime::currentDateTime());
+    const TContactCategoryData localRoot = TContactCategoryData::Root(false, QDateTime::currentDateTime());
+    TFamContact& grid = *form.FamContact();
+    std::vector<double> shows, loads;
+    double delete1000 = 0;
+    double delete10000 = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            grid.tvContactCategoryChange(&localRoot);
+            auto start = std::chrono::steady_clock::now();
+            grid.tvContactCategoryChange(&cloudRoot);
+            form.repaint();
+            shows.push_back(BenchSupport::Since(start));
+            if (grid.MemData()->RecordCount() != Contacts)
+                state.SkipWithError("the list is not complete");
+            TDataMgrContact list;
+            start = std::chrono::steady_clock::now();
+            list.LoadContact(true);
+            loads.push_back(BenchSupport::Since(start));
+        }
+        TDataMgrContact& shared = *center.DataMgr<TDataMgrContact>(dmContact);
+        for (const int count : {1000, 10000}) {
+            grid.tvContactCategoryChange(&cloudRoot);
+            QList<TContactRef> contacts;
+            for (int i = 0; i < count; ++i)
+                contacts << TContactRef{true, QStringLiteral("K%1").arg(i * (Contacts / count), 6, 10, QLatin1Char('0'))};
+            const auto start = std::chrono::steady_clock::now();
+            ContactOpener().DeleteContacts(&grid, shared, contacts);
+            (count == 1000 ? delete1000 : delete10000) = BenchSupport::Since(start);
+            center.GetDMSQLite(true)->SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 0"));
+        }
+    }
+    const double show = BenchSupport::Median(shows);
+    const double load = BenchSupport::Median(loads);
+    state.counters["show_vs_load"] = show / load;
+    state.counters["show_ms"] = show * 1000;
+    state.counters["load_ms"] = load * 1000;
+    state.counters["delete_growth"] = (delete10000 / 10000) / (delete1000 / 1000);
+    state.counters["delete_1000_ms"] = delete1000 * 1000;
+    state.counters["delete_10000_ms"] = delete10000 * 1000;
+}
+BENCHMARK(ContactGridShow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
