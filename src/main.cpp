@@ -4,6 +4,7 @@
 #include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
+#include "contacts/ui/ContactOptionsRegistration.h"
 #include "core/DataMgr.Center.h"
 #include "forms/Form.MainForm.h"
 #include "core/ProjectTaskOptions.h"
@@ -106,6 +107,8 @@ void RegisterSubsystems()
     RegisterTaskWindows();
     // The knowledge workspace, the knowledge picker and the start-up tips.
     RegisterKnowledgeWindows();
+    // The contact options dialog.
+    RegisterContactOptionsWindows();
 }
 
 } // namespace
