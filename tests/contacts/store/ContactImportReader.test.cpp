@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -262,4 +263,57 @@ TEST_F(ContactImportReader, FixtureFiles)
     EXPECT_EQ(Read(dir + QStringLiteral("quoted.csv"), u',').Records.value(1),
               (QStringList{"Doe, Jane", "said \"hi\"\r\nnext line"}));
     EXPECT_EQ(Read(dir + QStringLiteral("gbk.csv"), u',').Records.value(1), (QStringList{"张三", "北京"}));
+}
+
+namespace {
+
+qint64 ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ContactImportReader, AFiftyMegabyteFileIsReadInPieces)
+{
+    // About 300,000 lines of 30 columns, some quoted with commas and breaks.
+    const QString name = FDir.filePath(QStringLiteral("large.csv"));
+    qint64 lines = 0;
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray line;
+        for (int c = 0; c < 30; ++c)
+            line += c % 10 == 3 ? "\"a, b\r\nc\"," : "字段x,";
+        line.chop(1);
+        line += "\r\n";
+        while (file.size() < 50 * 1024 * 1024) {
+            QByteArray block;
+            for (int i = 0; i < 1000; ++i)
+                block += line;
+            file.write(block);
+            lines += 1000;
+        }
+    }
+    const qint64 size = QFileInfo(name).size();
+    const qint64 before = ResidentKiB();
+    qint64 peak = before;
+    TContactTextSource source(name);
+    EXPECT_EQ(source.Encoding(), TImportEncoding::Utf8);
+    TContactCsvReader reader(source, u',');
+    TContactCsvRecord record;
+    qint64 records = 0;
+    while (reader.Next(record)) {
+        ASSERT_EQ(record.Fields.size(), 30);
+        if (++records % 10000 == 0)
+            peak = std::max(peak, ResidentKiB());
+    }
+    EXPECT_EQ(records, lines);
+    EXPECT_LT((peak - before) * 1024, size / 4);
 }
