@@ -215,3 +215,72 @@ TEST_F(ContactImportRun, StopsBetweenLinesAndReportsProgress)
     EXPECT_GE(progress, 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain")), 10);
 }
+
+// The rows the core writes equal those of the contact list's path (rows
+// appended with the new-contact values and posted without announcements),
+// keys and times aside, on lines no fix of the import touches.
+TEST_F(ContactImportRun, WritesWhatTheContactListWrites)
+{
+    const QByteArray file = "Name,Company,Position,Mobile,E-mail,Home Address,QQ,Birthday,Label\r\n"
+                            "王一,甲公司,经理,13800000001,a@example.com,北京市东城区,1001,1980-03-10,VIP\r\n"
+                            "王二,乙公司,,13800000002,,,1002,,\r\n"
+                            "王三,,工程师,,c@example.com,上海,,1975-06-10 08:30,客户\r\n";
+    // The core into the cloud account.
+    const TContactImportReport report = Import(file);
+    ASSERT_TRUE(report.Error.isEmpty()) << report.Error.toStdString();
+    ASSERT_EQ(report.Created, 3);
+    // The list's path into the local account, with the same mapping.
+    TContactTextSource source(Write(file));
+    TContactCsvReader reader(source, u',');
+    TContactCsvRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    const TContactImportFields fields;
+    const std::vector<int> mapping = fields.AutoMap(record.Fields);
+    TDataMgrContact list;
+    list.LoadContact(false);
+    list.SetSyncUpdate(false);
+    while (reader.Next(record)) {
+        list.MemData()->Append();
+        list.AssignedInitialValue(false);
+        for (int t = 0; t < TContactImportFields::Count; ++t) {
+            const int column = mapping[size_t(t)];
+            if (column < 0 || column >= record.Fields.size() || record.Fields.at(column).isEmpty())
+                continue;
+            const TContactImportTarget& target = fields.Targets()[size_t(t)];
+            const auto field = static_cast<TContactField>(target.Field);
+            if (target.Conversion == TImportConversion::Date)
+                list.Field(field)->SetAsDateTime(ParseImportDate(record.Fields.at(column)));
+            else
+                list.Field(field)->SetAsString(record.Fields.at(column));
+        }
+        list.MemData()->Post();
+    }
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), false), 3);
+    ASSERT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactPhone WHERE MobilePhone <> ''"), true), 2);
+    // Table by table, each contact's row without its key and times.
+    for (int t = 0; t < ctCount; ++t) {
+        const auto table = static_cast<TContactTable>(t);
+        QStringList columns;
+        for (const TContactColumn& c : ContactTableColumns(table))
+            if (c.Kind != cckKey && c.Kind != cckSync)
+                columns << QStringLiteral("T.") + c.Name;
+        if (table != ctMain)
+            columns << QStringLiteral("M.FullName");
+        const QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                            ContactTableName(table) +
+                            (table == ctMain ? QStringLiteral(" T") : QStringLiteral(" T JOIN ContactMain M USING (ContactID)")) +
+                            QStringLiteral(" ORDER BY 1, 2");
+        const auto rows = [&](bool cloud) {
+            QStringList out;
+            Db(cloud).SQLStream(sql, {}, [&out](Platform::TSqlStatement& st) {
+                QStringList values;
+                for (int i = 0; i < st.ColumnCount(); ++i)
+                    values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
+                out << values.join(QLatin1Char('|'));
+            });
+            out.sort();
+            return out;
+        };
+        EXPECT_EQ(rows(true), rows(false)) << ContactTableName(table).toStdString();
+    }
+}
