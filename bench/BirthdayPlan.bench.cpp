@@ -6,10 +6,18 @@
 // ContactMain that reads every column into typed memory, measured in the
 // same run. Rounds alternate which side goes first; counters are medians.
 // - vs_raw: load / raw loop (goal at most 1.3)
-// - plan_ns_per_contact: (load - raw loop) / contacts (goal at most 300)
+// - plan_ns_per_contact: what planning adds per contact, (load - step
+//   loop) / contacts, where the step loop runs the load's own statement and
+//   reads the four columns the due test needs, and nothing else. The load
+//   reads fewer columns than the raw loop, so subtracting the raw loop
+//   would credit the plan with columns it never reads. Each side is the
+//   fastest of three runs back to back inside the round, which keeps a
+//   scheduler hiccup of a busy machine out of a difference of a few
+//   milliseconds. (goal at most 300)
 // - due: the contacts found for the day
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/DataMgr.ContactBirthdayRemind.h"
+#include "contacts/store/SQLite.ContactMain.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
 #include "platform/Clock.h"
@@ -103,6 +111,40 @@ int RawLoad(TDMSQLite& db)
     return rows;
 }
 
+// The load's statement stepped, with the due test's four columns read.
+qint64 StepLoad(TDMSQLite& db)
+{
+    TSQLiteContactMain main(&db);
+    const int birthday = main.ColumnIndex(QStringLiteral("Birthday")),
+              lunar = main.ColumnIndex(QStringLiteral("BirthdayLunar")),
+              remind = main.ColumnIndex(QStringLiteral("BirthdayRemind")),
+              preDays = main.ColumnIndex(QStringLiteral("PreDaysBirthdayRemind"));
+    qint64 sum = 0;
+    main.LoadContactMain([&](const Platform::TSqlStatement& st) {
+        if (st.ColumnIsNull(birthday))
+            return;
+        sum += st.ColumnInt64(birthday) + st.ColumnInt64(lunar) + st.ColumnInt64(remind) + st.ColumnInt64(preDays);
+    });
+    benchmark::DoNotOptimize(sum);
+    return sum;
+}
+
+// The fastest of three runs of f, in nanoseconds.
+template <typename F>
+double Fastest(F&& f)
+{
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        const double ns = double(timer.nsecsElapsed());
+        if (i == 0 || ns < best)
+            best = ns;
+    }
+    return best;
+}
+
 void BM_BirthdayPlan(benchmark::State& state)
 {
     QTemporaryDir home;
@@ -117,35 +159,48 @@ void BM_BirthdayPlan(benchmark::State& state)
     Fill(*center.GetDMSQLite(true), 0, Contacts / 2);
     Fill(*center.GetDMSQLite(false), Contacts / 2, Contacts / 2);
     TDataMgrContactBirthdayRemind model;
-    std::vector<double> loads, raws, ratios, perContact;
+    std::vector<double> loads, raws, steps, ratios, perContact;
     double due = 0;
     int round = 0;
     for (auto _ : state) {
-        double loadNs = 0, rawNs = 0;
-        for (int side = 0; side < 2; ++side) {
-            QElapsedTimer timer;
-            if ((side == 0) == (round % 2 == 0)) {
-                timer.start();
-                model.LoadContactBirthday();
-                loadNs = double(timer.nsecsElapsed());
-                due = double(model.Rows().size());
-            } else {
-                timer.start();
+        double loadNs = 0, rawNs = 0, stepNs = 0;
+        const auto load = [&] {
+            loadNs = Fastest([&] { model.LoadContactBirthday(); });
+            due = double(model.Rows().size());
+        };
+        const auto raw = [&] {
+            rawNs = Fastest([&] {
                 RawLoad(*center.GetDMSQLite(true));
                 RawLoad(*center.GetDMSQLite(false));
-                rawNs = double(timer.nsecsElapsed());
-            }
+            });
+        };
+        const auto step = [&] {
+            stepNs = Fastest([&] {
+                StepLoad(*center.GetDMSQLite(true));
+                StepLoad(*center.GetDMSQLite(false));
+            });
+        };
+        if (round % 2 == 0) {
+            load();
+            step();
+            raw();
+        } else {
+            raw();
+            step();
+            load();
         }
         ++round;
         loads.push_back(loadNs);
         raws.push_back(rawNs);
+        steps.push_back(stepNs);
         ratios.push_back(loadNs / rawNs);
-        perContact.push_back((loadNs - rawNs) / Contacts);
+        perContact.push_back((loadNs - stepNs) / Contacts);
     }
     state.counters["vs_raw"] = BenchSupport::Median(ratios);
     state.counters["plan_ns_per_contact"] = BenchSupport::Median(perContact);
     state.counters["load_ms"] = BenchSupport::Median(loads) / 1e6;
     state.counters["raw_ms"] = BenchSupport::Median(raws) / 1e6;
+    state.counters["step_ms"] = BenchSupport::Median(steps) / 1e6;
     state.counters["due"] = due;
     SetDataMgrCenter(nullptr);
     Platform::SetClock(nullptr);

@@ -5,6 +5,7 @@
 #include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
+#include "contacts/ui/ContactOptionsRegistration.h"
 #include "core/DataMgr.Center.h"
 #include "forms/Form.MainForm.h"
 #include "core/ProjectTaskOptions.h"
@@ -112,6 +113,8 @@ void RegisterSubsystems()
     RegisterRecycleWindows();
     // The contacts workspace and the contact opener's links.
     RegisterContactWindows();
+    // The contact options dialog.
+    RegisterContactOptionsWindows();
 }
 
 } // namespace

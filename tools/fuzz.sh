@@ -10,7 +10,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
 
 build_dir="${DAYMARK_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-targets=(${DAYMARK_FUZZ_TARGETS:-fuzz_ini fuzz_backup fuzz_html fuzz_packet fuzz_legacy_stream fuzz_legacy_archive fuzz_legacy_source fuzz_server_conn fuzz_textfile fuzz_globalcity})
+targets=(${DAYMARK_FUZZ_TARGETS:-fuzz_ini fuzz_backup fuzz_html fuzz_packet fuzz_legacy_stream fuzz_legacy_archive fuzz_legacy_source fuzz_server_conn fuzz_textfile fuzz_globalcity fuzz_contact_csv})
 seconds="${DAYMARK_FUZZ_TIME:-60}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

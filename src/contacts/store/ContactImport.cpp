@@ -1,8 +1,24 @@
 #include "contacts/store/ContactImport.h"
 
+#include "contacts/store/ContactDefine.h"
+#include "contacts/store/ContactOptions.h"
+#include "contacts/store/DataMgr.ContactBirthdayRemind.h"
+#include "contacts/store/SQLite.Contact.h"
+#include "contacts/store/SQLite.ContactCategoryLink.h"
+#include "contacts/store/SQLite.ContactRemark.h"
+#include "core/BaseFuncUnit.h"
+#include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "documents/Form.RichViewToHTML.h"
 #include "core/CodePage.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -460,4 +476,355 @@ done:
     ARecord.Blank = std::all_of(ARecord.Fields.cbegin(), ARecord.Fields.cend(),
                                 [](const QString& f) { return f.isEmpty(); });
     return true;
+}
+
+namespace {
+
+using namespace LanguageCtr_Form;
+
+// A target as the table gives it: its text (an interface text, an option
+// caption of a ContactDisplay column, or a fixed text), its field and the
+// other names a header may give it.
+struct TTargetDef {
+    const TResStringRec* Text;
+    const char* DisplayColumn; // the caption of this ContactDisplay column
+    const char* Fixed;
+    int Field;
+    TImportConversion Conversion;
+    const char* Aliases; // separated by '|'
+};
+
+const TTargetDef TargetDefs[] = {
+    {&sdxFormName, nullptr, nullptr, cfFullName, TImportConversion::Text, "姓名|名字|全名|Full Name|联系人"},
+    {&sdxFormDisplayName, nullptr, nullptr, cfDisplayName, TImportConversion::Text, "Display|显示名|显示名称"},
+    {&sdxFormSex, nullptr, nullptr, cfSex, TImportConversion::Sex, "性别|Gender"},
+    {&sdxFormNativePlace, nullptr, nullptr, cfNativePlace, TImportConversion::Text, "籍贯"},
+    {&sdxFormStrongSuit, nullptr, nullptr, cfStrongSuit, TImportConversion::Text, "特长"},
+    {&sdxFormInterestLove, nullptr, nullptr, cfInterestLove, TImportConversion::Text, "Interest Love|爱好|兴趣爱好"},
+    {&sdxFormBirthday, nullptr, nullptr, cfBirthday, TImportConversion::Date, "生日|出生日期"},
+    {&sdxFormLunarCalendar, nullptr, nullptr, cfBirthdayLunar, TImportConversion::Boolean, "农历|农历生日"},
+    {&sdxFormImportDay, nullptr, nullptr, cfRememberDate, TImportConversion::Date, "Commemoration Day|纪念日"},
+    {&sdxFormNickName, nullptr, nullptr, cfNickName, TImportConversion::Text, "昵称|Nickname"},
+    {&sdxFormConstellation, nullptr, nullptr, cfConstellation, TImportConversion::Text, "星座"},
+    {&sdxFormShengXiao, nullptr, nullptr, cfShengXiao, TImportConversion::Text, "Sheng Xiao|生肖|属相"},
+    {&sdxFormFolk, nullptr, nullptr, cfFolk, TImportConversion::Text, "Folk|民族"},
+    {&sdxFormBloodType, nullptr, nullptr, cfBloodType, TImportConversion::Text, "血型"},
+    {&sdxFormHomeAddressProvince, nullptr, nullptr, cfHomeProvince, TImportConversion::Text, "Home Address-Province"},
+    {&sdxFormHomeAddressCity, nullptr, nullptr, cfHomeCity, TImportConversion::Text, "Home Address-City"},
+    {&sdxFormHomeAddressCounty, nullptr, nullptr, cfHomeCounty, TImportConversion::Text, "Home Address-County"},
+    {&sdxFormHomeAddressPostCode, nullptr, nullptr, cfHomeZipCode, TImportConversion::Text, "Home Address-Post Code|Home Postal Code"},
+    {&sdxFormHomeAddress, nullptr, nullptr, cfHomeAddress, TImportConversion::Text, "家庭地址|住址|Home Street"},
+    {&sdxFormInternetName, nullptr, nullptr, cfInternetName, TImportConversion::Text, "Network Name|网名"},
+    {nullptr, nullptr, "QQ", cfIM1Value, TImportConversion::Text, "QQ号|QQ号码"},
+    {nullptr, nullptr, "微信", cfIM2Value, TImportConversion::Text, "WeChat|微信号"},
+    {nullptr, nullptr, "Skype", cfIM3Value, TImportConversion::Text, ""},
+    {&sdxFormTechnicalPost, nullptr, nullptr, cfTechnicalPost, TImportConversion::Text, "Title|职称"},
+    {&sdxFormDegree, nullptr, nullptr, cfDegree, TImportConversion::Text, "学历|学位"},
+    {&sdxFormSpeciality, nullptr, nullptr, cfSpeciality, TImportConversion::Text, "专业"},
+    {&sdxFormGraduateSchool, nullptr, nullptr, cfGraduateSchool, TImportConversion::Text, "毕业院校|毕业学校"},
+    {&sdxFormCertificateName, nullptr, nullptr, cfCertificateName, TImportConversion::Text, "证件名称"},
+    {&sdxFormCertificateNumber, nullptr, nullptr, cfCertificateNumber, TImportConversion::Text, "证件号码|身份证号"},
+    {&sdxFormRememberContent, nullptr, nullptr, cfRememberContent, TImportConversion::Text, "纪念日内容"},
+    {nullptr, nullptr, "备注", -1, TImportConversion::Remark, "Comment|Comments|Notes|Remark|说明"},
+    {&sdxFormCompanyName, nullptr, nullptr, cfCompany, TImportConversion::Text, "单位|公司|公司名称|Company Name|Organization"},
+    {&sdxFormDepartName, nullptr, nullptr, cfDepartment, TImportConversion::Text, "部门"},
+    {&sdxFormHeadShip, nullptr, nullptr, cfJobTitle, TImportConversion::Text, "职位|职务|Job Title"},
+    {&sdxFormCompanyKind, nullptr, nullptr, cfCompanyKind, TImportConversion::Text, "公司性质|单位性质"},
+    {&sdxFormCompanyIndustry, nullptr, nullptr, cfCompanyIndustry, TImportConversion::Text, "行业|所属行业"},
+    {&sdxFormCompanyOperation, nullptr, nullptr, cfCompanyBusiness, TImportConversion::Text, "Main Business|主营业务|经营范围"},
+    {&sdxFormCompanyBankName, nullptr, nullptr, cfCompanyBankName, TImportConversion::Text, "开户银行|开户行"},
+    {&sdxFormCompanyBankNumber, nullptr, nullptr, cfCompanyBankNumber, TImportConversion::Text, "Bank Number|银行账号"},
+    {&sdxFormCompanyScotNumber, nullptr, nullptr, cfCompanyScotNumber, TImportConversion::Text, "Scot Number|税号"},
+    {&sdxFormCompanyAddressProvince, nullptr, nullptr, cfCompanyProvince, TImportConversion::Text, "Company Address-Province"},
+    {&sdxFormCompanyAddressCity, nullptr, nullptr, cfCompanyCity, TImportConversion::Text, "Company Address-City"},
+    {&sdxFormCompanyAddressCounty, nullptr, nullptr, cfCompanyCounty, TImportConversion::Text, "Company Address-County"},
+    {&sdxFormCompanyAddressPostCode, nullptr, nullptr, cfCompanyZipCode, TImportConversion::Text, "Company Address-Post Code|Business Postal Code"},
+    {&sdxFormCompanyAddress, nullptr, nullptr, cfCompanyAddress, TImportConversion::Text, "公司地址|单位地址|Business Street"},
+    {&sdxFormCompanyWeb, nullptr, nullptr, cfCompanyWEB, TImportConversion::Text, "Company Website|网址|公司网址|Web Page"},
+    {&sdxFormAssistantName, nullptr, nullptr, cfAssistantName, TImportConversion::Text, "助理|助理姓名"},
+    {&sdxFormStar, nullptr, nullptr, cfStar, TImportConversion::Star, "星级"},
+    {&sdxFormLabelTag, nullptr, nullptr, cfTag, TImportConversion::Text, "标签|Tag|Tags"},
+    {&sdxFormAssistantPhone, nullptr, nullptr, cfAssistantPhone, TImportConversion::Text, "助理电话"},
+    {nullptr, "BusinessPhone", nullptr, cfBusinessPhone, TImportConversion::Text, "办公电话|工作电话|Business Phone"},
+    {nullptr, "BusinessPhone2", nullptr, cfBusinessPhone2, TImportConversion::Text, "Business Phone 2"},
+    {nullptr, "CompanyFax", nullptr, cfCompanyFax, TImportConversion::Text, "传真|Business Fax"},
+    {nullptr, "CompanyPhone", nullptr, cfCompanyPhone, TImportConversion::Text, "公司电话|Company Main Phone"},
+    {nullptr, "HomePhone", nullptr, cfHomePhone, TImportConversion::Text, "家庭电话|住宅电话|Home Phone"},
+    {nullptr, "HomePhone2", nullptr, cfHomePhone2, TImportConversion::Text, "Home Phone 2"},
+    {nullptr, "HomeFax", nullptr, cfHomeFax, TImportConversion::Text, "家庭传真|Home Fax"},
+    {nullptr, "MobilePhone", nullptr, cfMobilePhone, TImportConversion::Text, "手机|手机号|手机号码|移动电话|Mobile|Mobile Phone|Cell Phone"},
+    {nullptr, "OtherPhone", nullptr, cfOtherPhone, TImportConversion::Text, "其他电话|Other Phone"},
+    {nullptr, "OtherFax", nullptr, cfOtherFax, TImportConversion::Text, "其他传真|Other Fax"},
+    {nullptr, "MainPhone", nullptr, cfMainPhone, TImportConversion::Text, "备用电话|Primary Phone"},
+    {nullptr, "PersonEmail", nullptr, cfPersonEmail, TImportConversion::Text, "电子邮件|邮箱|E-mail|Email|E-mail Address"},
+    {nullptr, "CompanyEmail", nullptr, cfCompanyEmail, TImportConversion::Text, "公司邮箱|E-mail 2 Address"},
+    {nullptr, "OtherEmail", nullptr, cfOtherEmail, TImportConversion::Text, "其他邮箱|E-mail 3 Address"},
+    {&sdxFormHomeAddressCountry, nullptr, nullptr, cfHomeCountry, TImportConversion::Text, "Home Address-Country|Home Country/Region"},
+    {&sdxFormCompanyAddressCountry, nullptr, nullptr, cfCompanyCountry, TImportConversion::Text, "Company Address-Country|Business Country/Region"},
+    {nullptr, "User1", nullptr, cfUser1, TImportConversion::Text, ""},
+    {nullptr, "User2", nullptr, cfUser2, TImportConversion::Text, ""},
+    {nullptr, "User3", nullptr, cfUser3, TImportConversion::Text, ""},
+    {nullptr, "User4", nullptr, cfUser4, TImportConversion::Text, ""},
+    {nullptr, "User5", nullptr, cfUser5, TImportConversion::Text, ""},
+    {nullptr, "User6", nullptr, cfUser6, TImportConversion::Text, ""},
+};
+static_assert(std::size(TargetDefs) == TContactImportFields::Count);
+
+QString NameKey(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+} // namespace
+
+TContactImportFields::TContactImportFields()
+{
+    const QStringList columns = TContactDisplay::Columns();
+    const QStringList defaults = TSQLiteContactDisplay::DefaultCaptions();
+    int number = 0;
+    for (const TTargetDef& def : TargetDefs) {
+        TContactImportTarget target{++number, QString(), def.Field, def.Conversion, {}};
+        if (def.Text) {
+            target.Caption = LoadResString(*def.Text);
+            target.Names << target.Caption << ResStringDefault(*def.Text);
+        } else if (def.DisplayColumn) {
+            const QString column = QLatin1String(def.DisplayColumn);
+            const QString* option = gContactOptions ? gContactOptions->DisplayCaption(column) : nullptr;
+            const QString fallback = defaults.value(columns.indexOf(column));
+            target.Caption = option && !option->trimmed().isEmpty() ? *option : fallback;
+            target.Names << target.Caption << fallback;
+        } else {
+            target.Caption = QString::fromUtf8(def.Fixed);
+            target.Names << target.Caption;
+        }
+        const QString aliases = QString::fromUtf8(def.Aliases);
+        if (!aliases.isEmpty())
+            target.Names << aliases.split(u'|');
+        FTargets.push_back(std::move(target));
+    }
+}
+
+std::vector<int> TContactImportFields::AutoMap(const QStringList& AHeader) const
+{
+    QHash<QString, int> byName;
+    for (int t = 0; t < Count; ++t)
+        for (const QString& name : FTargets[size_t(t)].Names)
+            if (!name.trimmed().isEmpty() && !byName.contains(NameKey(name)))
+                byName.insert(NameKey(name), t);
+    std::vector<int> mapping(Count, -1);
+    for (qsizetype column = 0; column < AHeader.size(); ++column) {
+        const auto it = byName.constFind(NameKey(AHeader.at(column)));
+        if (it != byName.cend() && mapping[size_t(*it)] < 0)
+            mapping[size_t(*it)] = int(column);
+    }
+    return mapping;
+}
+
+QDateTime ParseImportDate(const QString& AValue)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(\d{4})(?:-(\d{1,2})-(\d{1,2})|/(\d{1,2})/(\d{1,2})|\.(\d{1,2})\.(\d{1,2})|年(\d{1,2})月(\d{1,2})日)(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
+    const QString value = AValue.trimmed();
+    QDate date;
+    QTime time(0, 0);
+    const QRegularExpressionMatch m = pattern.match(value);
+    if (m.hasMatch()) {
+        int month = 0, day = 0;
+        for (int group = 2; group <= 8; group += 2)
+            if (m.capturedLength(group) > 0) {
+                month = m.captured(group).toInt();
+                day = m.captured(group + 1).toInt();
+            }
+        date = QDate(m.captured(1).toInt(), month, day);
+        if (m.capturedLength(10) > 0)
+            time = QTime(m.captured(10).toInt(), m.captured(11).toInt(), m.captured(12).toInt());
+    } else {
+        date = QLocale().toDate(value, QLocale::ShortFormat);
+    }
+    if (!date.isValid() || !time.isValid() || date.year() < 1900 || date.year() > 2100)
+        return QDateTime();
+    return QDateTime(date, time, Qt::UTC);
+}
+
+bool ParseImportBoolean(const QString& AValue, bool* AOk)
+{
+    const QString value = AValue.trimmed();
+    bool number = false;
+    const qlonglong n = value.toLongLong(&number);
+    *AOk = true;
+    if (number)
+        return n != 0;
+    if (value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (value.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+        *AOk = false;
+    return false;
+}
+
+TContactImportRun::TContactImportRun(TDMSQLite& ATaskDatabase, bool ACloudAccount)
+    : FDatabase(ATaskDatabase), FCloudAccount(ACloudAccount)
+{
+}
+
+TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar ASeparator)
+{
+    TContactImportReport report;
+    const TContactImportFields fields;
+    TSQLiteContact contacts(&FDatabase);
+    // Who exists before the run: the first live contact of each name.
+    QHash<QString, QString> names;
+    contacts.Stream(TSQLiteContact::SelectLive(), [&](const TSQLiteContactCursor& row) {
+        if (row.IsNull(cfFullName))
+            return;
+        const QString name = row.Text(cfFullName);
+        if (!name.trimmed().isEmpty() && !names.contains(name))
+            names.insert(name, row.Text(cfContactID));
+    });
+    const auto value = [this](const QStringList& record, int target) {
+        const int column = Mapping[size_t(target)];
+        return column >= 0 && column < record.size() ? record.at(column) : QString();
+    };
+    TContactCsvReader reader(ASource, ASeparator);
+    TContactCsvRecord record;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    std::unique_ptr<TDMSQLiteTransaction> batch;
+    int inBatch = 0;
+    const auto progress = [&](bool force) {
+        if (Progress && (force || sinceProgress.elapsed() >= 100)) {
+            Progress(report.Lines, ASource.Position(), ASource.Size());
+            sinceProgress.restart();
+        }
+    };
+    bool wrote = false;
+    try {
+        if (!reader.Next(record)) { // the header
+            report.InvalidBytes = ASource.InvalidBytes();
+            return report;
+        }
+        while (true) {
+            if (StopRequested && StopRequested()) {
+                report.Stopped = true;
+                break;
+            }
+            if (!reader.Next(record))
+                break;
+            ++report.Lines;
+            progress(false);
+            if (record.Blank) {
+                ++report.SkippedBlank;
+                continue;
+            }
+            const QString name = value(record.Fields, 0);
+            if (name.isEmpty()) {
+                ++report.SkippedNoName;
+                continue;
+            }
+            const QString existing = names.value(name);
+            if (!existing.isEmpty() && Duplicate == TImportDuplicate::Skip) {
+                ++report.SkippedExisting;
+                continue;
+            }
+            TContactEditData data;
+            const QDateTime now = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
+            if (!existing.isEmpty()) {
+                contacts.Stream(TSQLiteContact::SelectByContactID(existing),
+                                [&](const TSQLiteContactCursor& row) { data = row.EditData(FCloudAccount); });
+                data.EditFormState = efsEdit;
+            } else {
+                data.EditFormState = efsNew;
+                data.SetText(cfContactID, TDataMgrBase::GetGUIDKey());
+                data.SetInteger(cfStar, 3);
+                data.SetFlag(cfBirthdayLunar, false);
+                data.SetFlag(cfBirthdayRemind, false);
+                data.SetInteger(cfDeleteFlag, 0);
+                data.SetDate(cfCreateDT, now);
+            }
+            data.CloudAccount = FCloudAccount;
+            QString remark;
+            for (int t = 0; t < TContactImportFields::Count; ++t) {
+                const QString v = value(record.Fields, t);
+                if (v.isEmpty())
+                    continue;
+                const TContactImportTarget& target = fields.Targets()[size_t(t)];
+                const auto field = static_cast<TContactField>(target.Field);
+                bool ok = true;
+                switch (target.Conversion) {
+                case TImportConversion::Text:
+                    data.SetText(field, v);
+                    break;
+                case TImportConversion::Remark:
+                    remark = v;
+                    break;
+                case TImportConversion::Date: {
+                    const QDateTime date = ParseImportDate(v);
+                    ok = date.isValid();
+                    if (ok)
+                        data.SetDate(field, date);
+                    break;
+                }
+                case TImportConversion::Boolean: {
+                    const bool flag = ParseImportBoolean(v, &ok);
+                    if (ok)
+                        data.SetFlag(field, flag);
+                    break;
+                }
+                case TImportConversion::Sex: {
+                    const int sex = TBaseFunc::GetSex(v);
+                    ok = sex == 1 || sex == 2;
+                    if (ok)
+                        data.SetInteger(field, sex);
+                    break;
+                }
+                case TImportConversion::Star: {
+                    const int star = TBaseFunc::GetStar(v);
+                    ok = star >= 1 && star <= 5;
+                    if (ok)
+                        data.SetInteger(field, star);
+                    break;
+                }
+                }
+                if (!ok)
+                    ++report.NotConverted[size_t(t)];
+            }
+            data.SetDate(cfUpdateDT, now);
+            data.SetFlag(cfClientModify, true);
+            if (!batch) {
+                batch = std::make_unique<TDMSQLiteTransaction>(FDatabase);
+                inBatch = 0;
+            }
+            {
+                TDMSQLiteTransaction line(FDatabase);
+                contacts.SaveContactEdit(data);
+                if (!ContactCategoryID.isEmpty())
+                    TSQLiteContactCategoryLink(&FDatabase).Save(data.ContactID(), ContactCategoryID);
+                if (!remark.isEmpty()) {
+                    QString html;
+                    TFmRichViewToHTML::ShowForm(TFmRichViewToHTML::PlainTextToHTML(remark), html);
+                    TSQLiteContactRemark(&FDatabase).SaveContactRemark(data.ContactID(), html);
+                }
+                line.Commit();
+            }
+            existing.isEmpty() ? ++report.Created : ++report.Updated;
+            wrote = true;
+            if (++inBatch >= LinesPerTransaction) {
+                batch->Commit();
+                batch.reset();
+            }
+        }
+    } catch (const std::exception& e) {
+        report.Error = QString::fromUtf8(e.what());
+    }
+    // What the lines before an error wrote stays.
+    if (batch)
+        batch->Commit();
+    batch.reset();
+    report.InvalidBytes = ASource.InvalidBytes();
+    report.DroppedControls = reader.DroppedControls();
+    progress(true);
+    if (wrote)
+        if (TDataMgrCenter* center = DataMgrCenter())
+            if (auto* birthdays = center->DataMgr<TDataMgrContactBirthdayRemind>(dmContactBirthdayRemind))
+                birthdays->Reload();
+    return report;
 }

@@ -32,12 +32,14 @@
 //
 // Single-threaded objects; free of widgets and of the database.
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -142,3 +144,111 @@ private:
 // and LF dropped (their number added to ADropped), surrounding blanks and
 // control characters trimmed.
 QString CleanImportValue(QStringView AValue, qint64* ADropped = nullptr);
+
+// How a target's value goes into the contact.
+enum class TImportConversion {
+    Text,    // written when not blank
+    Date,    // written when it reads as a date (ParseImportDate)
+    Boolean, // 0 / other numbers, True / False in any letter case
+    Sex,     // TBaseFunc::GetSex, written when it gives 1 or 2
+    Star,    // TBaseFunc::GetStar, written when it gives 1 to 5
+    Remark   // the contact's remark, not a column
+};
+
+struct TContactImportTarget {
+    int Number;                    // 1 .. 72
+    QString Caption;               // as the wizard shows it
+    int Field;                     // TContactField; -1 for the remark
+    TImportConversion Conversion;
+    QStringList Names;             // what a header may say (captions and aliases)
+};
+
+// The 72 targets of an import, in their fixed order, and the automatic
+// mapping of a header onto them.
+class TContactImportFields {
+public:
+    static constexpr int Count = 72;
+    // Captions from the active texts and, for the phone, e-mail and custom
+    // fields, from gContactOptions when it exists.
+    TContactImportFields();
+
+    const std::vector<TContactImportTarget>& Targets() const { return FTargets; }
+
+    // For each target the header column (0-based) mapped to it, -1 for
+    // none. A column maps to the target whose caption, English caption or
+    // alias equals it (trimmed, letter case ignored); the first column that
+    // names a target wins and later ones stay unmapped.
+    std::vector<int> AutoMap(const QStringList& AHeader) const;
+
+private:
+    std::vector<TContactImportTarget> FTargets;
+};
+
+// A date of an imported value: yyyy-MM-dd, yyyy/M/d, yyyy.M.d or
+// yyyy年M月d日, each optionally followed by H:mm or H:mm:ss, or the active
+// locale's short date; years 1900 to 2100. Invalid when none matches.
+QDateTime ParseImportDate(const QString& AValue);
+// A Boolean of an imported value; false in AOk when it is none.
+bool ParseImportBoolean(const QString& AValue, bool* AOk);
+
+class TDMSQLite;
+
+enum class TImportDuplicate { Update, Skip };
+
+struct TContactImportReport {
+    qint64 Lines = 0;            // data lines read (the header not counted)
+    qint64 Created = 0;
+    qint64 Updated = 0;
+    qint64 SkippedExisting = 0;  // the name exists and existing ones are not imported
+    qint64 SkippedBlank = 0;     // every field blank
+    qint64 SkippedNoName = 0;    // the Name target blank
+    std::vector<qint64> NotConverted = std::vector<qint64>(TContactImportFields::Count, 0); // per target
+    qint64 InvalidBytes = 0;     // read as U+FFFD
+    qint64 DroppedControls = 0;
+    bool Stopped = false;        // stopped on request
+    QString Error;               // the error that ended the run, empty when none
+    qint64 Written() const { return Created + Updated; }
+};
+
+// TContactImportRun: the records of a file into the contacts of one
+// account.
+// - The first record is the header. Each later record is a line: a blank
+//   one is skipped, one whose Name target is blank too (the editor could
+//   never save such a contact); a name that exists (exact comparison, the
+//   first live contact of the name, as it stood before the run) is updated
+//   or skipped as Duplicate says; otherwise a contact is created. Two lines
+//   with one new name create two contacts.
+// - A value is written only when its target is mapped, the value is not
+//   blank and it converts; otherwise the contact keeps what it had (a new
+//   one the new-contact values). Values that do not convert are counted.
+//   The Comment target becomes the contact's remark, as a document that
+//   shows the text as typed.
+// - With ContactCategoryID set the contact is linked to that category of
+//   the account (an existing link is kept, a removed one revived).
+// - A line's writes (the contact's tables, its link, its remark) are one
+//   savepoint within a transaction of at most LinesPerTransaction lines; a
+//   failing line leaves nothing and ends the run with its error, the lines
+//   before it stay.
+// - Progress is called at most every 100 ms; StopRequested is asked
+//   between lines.
+// - After a run that wrote contacts, the day's birthdays are read again
+//   (when the data centre has them).
+class TContactImportRun {
+public:
+    static constexpr int LinesPerTransaction = 1000;
+
+    TContactImportRun(TDMSQLite& ATaskDatabase, bool ACloudAccount);
+
+    TImportDuplicate Duplicate = TImportDuplicate::Update;
+    QString ContactCategoryID;
+    // Per target the 0-based column, -1 unmapped (TContactImportFields).
+    std::vector<int> Mapping = std::vector<int>(TContactImportFields::Count, -1);
+    std::function<void(qint64 lines, qint64 position, qint64 size)> Progress;
+    std::function<bool()> StopRequested;
+
+    TContactImportReport Run(TContactTextSource& ASource, QChar ASeparator);
+
+private:
+    TDMSQLite& FDatabase;
+    bool FCloudAccount;
+};

@@ -20,6 +20,19 @@ QDate Today()
     return WallClock(Platform::Clock().Now()).date();
 }
 
+// The date of stored wall-clock seconds, as SecondsToDateTime(seconds).date()
+// gives it (invalid outside the years 1 to 9999).
+QDate StoredSecondsDate(qint64 seconds)
+{
+    constexpr qint64 EpochJulianDay = 2440588; // 1970-01-01
+    constexpr qint64 First = -62135596800LL;   // 0001-01-01 00:00:00
+    constexpr qint64 Last = 253402300799LL;    // 9999-12-31 23:59:59
+    if (seconds < First || seconds > Last)
+        return QDate();
+    const qint64 day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    return QDate::fromJulianDay(EpochJulianDay + day);
+}
+
 bool AccountHidden(const TDataMgrCenter* center, bool cloudAccount)
 {
     return center && (cloudAccount ? center->CloudAccountHide() : center->LocalAccountHide());
@@ -68,11 +81,15 @@ void TDataMgrContactBirthdayRemind::LoadContactBirthday()
         main.LoadContactMain([&](const Platform::TSqlStatement& st) {
             if (st.ColumnIsNull(birthday))
                 return;
-            const QDateTime date = StoredSecondsToDateTime(st.ColumnInt64(birthday));
+            // The date straight from the seconds: a QDateTime per contact
+            // would cost more than the due test; only a due row gets one.
+            const qint64 seconds = st.ColumnInt64(birthday);
+            const QDate birthdayDate = StoredSecondsDate(seconds);
             const bool isLunar = st.ColumnInt64(lunar) != 0, isRemind = st.ColumnInt64(remind) != 0;
             const qint64 days = st.ColumnInt64(preDays);
-            if (!plan.Due(date.date(), isLunar, isRemind, days))
+            if (!plan.Due(birthdayDate, isLunar, isRemind, days))
                 return;
+            const QDateTime date = SecondsToDateTime(seconds);
             TContactBirthdayRow row;
             row.ContactID = text(st, contactID);
             row.FirstName = text(st, firstName);

@@ -2,10 +2,13 @@
 // and files that must be refused before they are read.
 #include "contacts/store/ContactImport.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -218,4 +221,99 @@ TEST_F(ContactImportReader, PiecesAcrossReadBoundaries)
         EXPECT_EQ(r.Invalid, 0);
         EXPECT_TRUE(r.Records == expected);
     }
+}
+
+TEST_F(ContactImportReader, FixtureFiles)
+{
+    const QString dir = TestSupport::SourceDir() + QStringLiteral("/tests/contacts/data/import/");
+    struct TCase {
+        const char* File;
+        TImportEncoding Encoding;
+        int Records;     // -1: refused with an error
+        qint64 Invalid;
+        QChar Separator;
+    };
+    const TCase cases[] = {
+        {"utf8-mark.csv", TImportEncoding::Utf8, 2, 0, u','},
+        {"utf8-chinese-header.csv", TImportEncoding::Utf8, 2, 0, u','},
+        {"utf16le-tab.csv", TImportEncoding::Utf16LE, 2, 0, u'\t'},
+        {"gbk.csv", TImportEncoding::GB18030, 2, 0, u','},
+        {"quoted.csv", TImportEncoding::Utf8, 2, 0, u','},
+        {"mixed-ends.csv", TImportEncoding::Utf8, 4, 0, u','},
+        {"header-only.csv", TImportEncoding::Utf8, 1, 0, u','},
+        {"empty-lines.csv", TImportEncoding::Utf8, 5, 0, u','},
+        {"unclosed-quote.csv", TImportEncoding::Utf8, -1, 0, u','},
+        {"bad-utf8-mark.csv", TImportEncoding::Utf8, 2, 1, u','},
+        {"odd-utf16.csv", TImportEncoding::Utf16LE, 1, 1, u','},
+        {"dates.csv", TImportEncoding::Utf8, 3, 0, u','},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        const TResult r = Read(dir + QLatin1String(c.File), c.Separator);
+        if (c.Records < 0) {
+            EXPECT_FALSE(r.Error.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(r.Error.isEmpty()) << r.Error.toStdString();
+        EXPECT_EQ(ImportEncodingName(r.Encoding), ImportEncodingName(c.Encoding));
+        EXPECT_EQ(r.Records.size(), c.Records);
+        EXPECT_EQ(r.Invalid, c.Invalid);
+    }
+    // The quoted fields keep their separator, quotes and line break.
+    EXPECT_EQ(Read(dir + QStringLiteral("quoted.csv"), u',').Records.value(1),
+              (QStringList{"Doe, Jane", "said \"hi\"\r\nnext line"}));
+    EXPECT_EQ(Read(dir + QStringLiteral("gbk.csv"), u',').Records.value(1), (QStringList{"张三", "北京"}));
+}
+
+namespace {
+
+qint64 ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ContactImportReader, AFiftyMegabyteFileIsReadInPieces)
+{
+    // About 300,000 lines of 30 columns, some quoted with commas and breaks.
+    const QString name = FDir.filePath(QStringLiteral("large.csv"));
+    qint64 lines = 0;
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray line;
+        for (int c = 0; c < 30; ++c)
+            line += c % 10 == 3 ? "\"a, b\r\nc\"," : "字段x,";
+        line.chop(1);
+        line += "\r\n";
+        while (file.size() < 50 * 1024 * 1024) {
+            QByteArray block;
+            for (int i = 0; i < 1000; ++i)
+                block += line;
+            file.write(block);
+            lines += 1000;
+        }
+    }
+    const qint64 size = QFileInfo(name).size();
+    const qint64 before = ResidentKiB();
+    qint64 peak = before;
+    TContactTextSource source(name);
+    EXPECT_EQ(source.Encoding(), TImportEncoding::Utf8);
+    TContactCsvReader reader(source, u',');
+    TContactCsvRecord record;
+    qint64 records = 0;
+    while (reader.Next(record)) {
+        ASSERT_EQ(record.Fields.size(), 30);
+        if (++records % 10000 == 0)
+            peak = std::max(peak, ResidentKiB());
+    }
+    EXPECT_EQ(records, lines);
+    EXPECT_LT((peak - before) * 1024, size / 4);
 }

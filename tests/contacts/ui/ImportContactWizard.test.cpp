@@ -1,0 +1,223 @@
+// The contact import wizard over the real widgets: a GBK file chosen
+// through the file-dialog seam, its preview, the mapping, the run and its
+// report; Esc during a run; pictures of the pages under Xvfb.
+#include "ContactModelFixture.h"
+
+#include "contacts/store/ContactOptions.h"
+#include "contacts/ui/Form.ImportContact.h"
+#include "core/CodePage.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
+#include "forms/FileDialogs.h"
+#include "forms/MessageBoxes.h"
+
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace ContactModelFixture;
+
+namespace {
+
+TFmImportContact* OpenWizard()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TFmImportContact*>(widget); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+void WhenOpen(std::function<void(TFmImportContact&)> script)
+{
+    QTimer::singleShot(0, [script] {
+        TFmImportContact* form = OpenWizard();
+        if (!form) {
+            ADD_FAILURE() << "no wizard";
+            return;
+        }
+        script(*form);
+    });
+}
+
+class ImportContactWizard : public TContactModelTest {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        hooks.ConnectContactOptions = [](TDataMgrCenter& center) { ConnectContactOptions(center.LocalConfig()); };
+        hooks.DisconnectContactOptions = [] { DisconnectContactOptions(); };
+    }
+    void SetUp() override
+    {
+        TContactModelTest::SetUp();
+        SetChineseTexts();
+        SetFileDialogs(&Dialogs);
+    }
+    void TearDown() override
+    {
+        SetFileDialogs(nullptr);
+        TContactModelTest::TearDown();
+        cxClearResourceStrings();
+    }
+    QString Write(const QByteArray& bytes)
+    {
+        const QString name = Home.filePath(QStringLiteral("contacts.csv"));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return name;
+    }
+    int Count(const QString& sql, bool cloud)
+    {
+        int n = 0;
+        Db(cloud).SQLStream(sql, {}, [&n](Platform::TSqlStatement& st) { n = int(st.ColumnInt64(0)); });
+        return n;
+    }
+    // 姓名,公司,职务,手机,籍贯 in GBK, then the lines.
+    static QByteArray GbkFile(int lines)
+    {
+        QString text = QStringLiteral("姓名,公司,职务,手机,籍贯\r\n");
+        for (int i = 1; i <= lines; ++i)
+            text += QStringLiteral("张%1,某某公司,经理,1380000%2,北京\r\n").arg(i).arg(i, 4, 10, QLatin1Char('0'));
+        return ToGB18030(text);
+    }
+    TScriptedFileDialogs Dialogs;
+};
+
+} // namespace
+
+TEST_F(ImportContactWizard, AGbkFileFromChoiceToStoredRows)
+{
+    Dialogs.PushAnswer({Write(GbkFile(9))});
+    TScopedMessageBoxes boxes;
+    boxes.Boxes.PushAnswer(idOK);
+    boxes.Boxes.PushAnswer(idOK);
+    WhenOpen([&](TFmImportContact& f) {
+        EXPECT_EQ(f.PageIndex(), 0);
+        EXPECT_FALSE(f.btnNext->isEnabled());
+        QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+        EXPECT_EQ(f.lblEncoding->text(), QStringLiteral("GB18030"));
+        EXPECT_EQ(f.tvPreview->columnCount(), 5);
+        EXPECT_EQ(f.tvPreview->rowCount(), 5);
+        EXPECT_EQ(f.tvPreview->item(0, 0)->text(), QStringLiteral("张1"));
+        EXPECT_TRUE(f.btnNext->isEnabled());
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        ASSERT_EQ(f.PageIndex(), 1);
+        // Next without any mapping shows its message and stays.
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        EXPECT_EQ(f.PageIndex(), 1);
+        QTest::mouseClick(f.btnAutoParentship, Qt::LeftButton);
+        const auto column = [&](int number) { return f.Mapping()[size_t(number - 1)]; };
+        EXPECT_EQ(column(1), 0);
+        EXPECT_EQ(column(32), 1);
+        EXPECT_EQ(column(34), 2);
+        EXPECT_EQ(column(58), 3);
+        EXPECT_EQ(column(4), 4); // 籍贯
+        EXPECT_EQ(f.lvSrc->topLevelItemCount(), 0);
+        // Position dropped back on the columns, then on Department.
+        f.DropTargetOnColumns(33, -1);
+        EXPECT_EQ(column(34), -1);
+        ASSERT_EQ(f.lvSrc->topLevelItemCount(), 1);
+        EXPECT_EQ(f.lvSrc->topLevelItem(0)->text(0), QStringLiteral("职务"));
+        f.DropColumnOnTarget(0, 32);
+        EXPECT_EQ(column(33), 2);
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        ASSERT_EQ(f.PageIndex(), 2);
+        f.cbbUser->setCurrentIndex(1); // the local account
+        // Esc during the run leaves the window open.
+        f.btnStart->click();
+    });
+    EXPECT_TRUE(TFmImportContact::ShowForm(nullptr));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), false), 9);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), true), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE Company = '某某公司'"), false), 9);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactAuxiliary WHERE NativePlace = '北京'"), false), 9);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE Department = '经理'"), false), 9);
+    ASSERT_FALSE(boxes.Boxes.Texts().isEmpty());
+    EXPECT_TRUE(boxes.Boxes.Texts().last().contains(QStringLiteral("新建 9 个人脉"))) << boxes.Boxes.Texts().last().toStdString();
+}
+
+TEST_F(ImportContactWizard, EscapeDuringARunDoesNothingAndCloseStopsIt)
+{
+    Dialogs.PushAnswer({Write(GbkFile(40000))});
+    TScopedMessageBoxes boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.Boxes.PushAnswer(idOK);
+    bool openAfterEscape = false, closeReadStop = false, startDisabled = false;
+    WhenOpen([&](TFmImportContact& f) {
+        QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        QTest::mouseClick(f.btnAutoParentship, Qt::LeftButton);
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        ASSERT_EQ(f.PageIndex(), 2);
+        // Runs inside the run's progress.
+        QTimer::singleShot(1, &f, [&] {
+            EXPECT_TRUE(f.Running());
+            QTest::keyClick(&f, Qt::Key_Escape);
+            f.close();
+            openAfterEscape = f.isVisible();
+            closeReadStop = f.btnClose->text() == QStringLiteral("停止");
+            startDisabled = !f.btnStart->isEnabled() && !f.btnPrev->isEnabled();
+            QTest::mouseClick(f.btnClose, Qt::LeftButton);
+        });
+        f.btnStart->click();
+        EXPECT_TRUE(f.Report().Stopped);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_TRUE(f.btnStart->isEnabled());
+        QTest::mouseClick(f.btnClose, Qt::LeftButton);
+    });
+    EXPECT_TRUE(TFmImportContact::ShowForm(nullptr));
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(closeReadStop);
+    EXPECT_TRUE(startDisabled);
+    const int stored = Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), true);
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 40000);
+}
+
+TEST_F(ImportContactWizard, AFileTheReaderRefusesStaysOnTheFirstPage)
+{
+    QByteArray bytes = "Name,Comment\r\na,\"";
+    bytes += QByteArray(2 * 1024 * 1024, 'x');
+    Dialogs.PushAnswer({Write(bytes)});
+    TScopedMessageBoxes boxes;
+    boxes.Boxes.PushAnswer(idOK);
+    boxes.Boxes.PushAnswer(idOK);
+    WhenOpen([&](TFmImportContact& f) {
+        QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        EXPECT_EQ(f.PageIndex(), 0);
+        QTest::mouseClick(f.btnClose, Qt::LeftButton);
+    });
+    EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
+    ASSERT_FALSE(boxes.Boxes.Texts().isEmpty());
+    EXPECT_TRUE(boxes.Boxes.Texts().last().contains(QStringLiteral("line 2"))) << boxes.Boxes.Texts().last().toStdString();
+}
+
+TEST_F(ImportContactWizard, Screens)
+{
+    if (TestSupport::ScreensDir().isEmpty())
+        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+    Dialogs.PushAnswer({Write(GbkFile(20))});
+    TFmImportContact form;
+    form.show();
+    QTest::mouseClick(form.btnSelFileButton, Qt::LeftButton);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page1.png")));
+    TScopedMessageBoxes boxes;
+    QTest::mouseClick(form.btnNext, Qt::LeftButton);
+    QTest::mouseClick(form.btnAutoParentship, Qt::LeftButton);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page2.png")));
+    QTest::mouseClick(form.btnNext, Qt::LeftButton);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page3.png")));
+}
