@@ -3,8 +3,10 @@
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "forms/DMIcon.h"
+#include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/Form.FindForm.h"
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
@@ -167,11 +169,9 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     bottomLayout->addWidget(btnContextView);
     bottomLayout->addWidget(btnQuadrantView);
     leftLayout->addWidget(pnlLeftBottom);
-    // The dream board's place: an empty panel until the board exists.
-    FFamDream = new QFrame(pnlLeft);
-    FFamDream->setObjectName(QStringLiteral("pnlDream"));
-    FFamDream->setFrameShape(QFrame::StyledPanel);
-    FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
+    // The dream board's panel (hidden with the option HideDreamImage).
+    FFamDream = NewDreamPanel(pnlLeft);
+    leftLayout->addWidget(FFamDream);
     leftLayout->addWidget(FFamDream);
 
     pgcClient = new QTabWidget(splLeft);
@@ -246,6 +246,7 @@ void TFmNextAction::LoadInitData()
     if (!center)
         return;
     FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedNextActionCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedNextActionTaskID() : QString();
     FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);

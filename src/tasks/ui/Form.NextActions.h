@@ -38,6 +38,7 @@
 #include <functional>
 #include <optional>
 
+class TDreamPanel;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -96,7 +97,7 @@ public:
     TFmFind* FindForm() const { return FFmFind; }
 
     TFamFolderTreeView* FFamFolderTreeView;
-    QFrame* FFamDream;
+    TDreamPanel* FFamDream;
     TFamNextAction* FFamNextAction;
     TFamNextActionContext* FFamNextActionContext = nullptr;
     TFamNextActionQuadrant* FFamNextActionQuadrant = nullptr;

@@ -7,6 +7,7 @@
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.ProjectWBS.h"
+#include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/Form.FindForm.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 #include "tasks/ui/Frame.CalendarView.h"
@@ -148,10 +149,9 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
     leftLayout->setSpacing(0);
     FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
     leftLayout->addWidget(FFamFolderTreeView, 1);
-    // The dream board's place: an empty panel until the board exists.
-    FFamDream = new QFrame(pnlLeft);
-    FFamDream->setObjectName(QStringLiteral("FamDream"));
-    FFamDream->setFrameShape(QFrame::StyledPanel);
+    // The dream board's panel (hidden with the option HideDreamImage).
+    FFamDream = NewDreamPanel(pnlLeft);
+    leftLayout->addWidget(FFamDream);
     leftLayout->addWidget(FFamDream);
     FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
 
@@ -233,6 +233,7 @@ void TFmProjectWBS::LoadInitData()
     if (!center)
         return;
     FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSTaskID() : QString();
     FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);

@@ -36,6 +36,7 @@
 
 #include <QPointer>
 
+class TDreamPanel;
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -79,7 +80,7 @@ public:
     QAction* ViewButton(TCalendarView AView) const;
 
     TFamFolderTreeView* FFamFolderTreeView;
-    QFrame* FFamDream;
+    TDreamPanel* FFamDream;
     TFamProjectWBS* FFamProjectWBS;
     TFamCalendar* FFamCalendar = nullptr;
     QToolBar* barProjectWBSBar;

@@ -1,7 +1,8 @@
-// The dream board's panel in the inbox workspace: the registered panel
-// takes the placeholder's place, shows the remembered dream when the
-// workspace first loads, and stays hidden with HideDreamImage; a picture
-// of the workspace with the panel for review.
+// The dream board's panel in the task workspaces (inbox, next actions,
+// projects): the registered panel takes the placeholder's place, shows the
+// remembered dream when the workspace first loads, and stays hidden with
+// HideDreamImage; a picture of the inbox workspace with the panel for
+// review.
 #include "TaskListsFixture.h"
 
 #include "core/GeneralOptions.h"
@@ -10,6 +11,8 @@
 #include "knowledge/ui/Frame.Dream.h"
 #include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -46,17 +49,32 @@ protected:
                       {QStringLiteral("p"), picture.isNull() ? QVariant() : QVariant(picture)},
                       {QStringLiteral("c"), created}});
     }
-    std::unique_ptr<TFmInbox> ShownWorkspace()
+    template <class TWorkspace = TFmInbox>
+    std::unique_ptr<TWorkspace> ShownWorkspace()
     {
         Center->DataMgr<TDataMgrDream>(dmDream)->LoadDream();
         Folders().LoadFolderProject(true);
-        auto workspace = std::make_unique<TFmInbox>();
+        auto workspace = std::make_unique<TWorkspace>();
         workspace->resize(1200, 720);
         workspace->LoadInitData();
         workspace->ActivatePage();
         workspace->show();
         QCoreApplication::processEvents();
         return workspace;
+    }
+    // What the panel of a workspace shows: whether it is the registered
+    // panel, whether it is visible, and the dream it shows.
+    struct TShown {
+        bool Registered = false;
+        bool Visible = false;
+        QString DreamID;
+    };
+    template <class TWorkspace>
+    TShown PanelOf()
+    {
+        auto workspace = ShownWorkspace<TWorkspace>();
+        auto* panel = dynamic_cast<TFamDream*>(workspace->FFamDream);
+        return {panel != nullptr, workspace->FFamDream->isVisible(), panel ? panel->ShownDreamID() : QString()};
     }
 };
 
@@ -71,6 +89,14 @@ TEST_F(InboxDreamPanel, ThePanelShowsTheRememberedDream)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->ShownDreamID(), QStringLiteral("OLD"));
     EXPECT_EQ(panel->lblDream->text(), QStringLiteral("梦想：OLD"));
+    workspace.reset();
+
+    for (const auto& [name, shown] : {std::pair{"next actions", PanelOf<TFmNextAction>()},
+                                      std::pair{"projects", PanelOf<TFmProjectWBS>()}}) {
+        EXPECT_TRUE(shown.Registered) << name;
+        EXPECT_TRUE(shown.Visible) << name;
+        EXPECT_EQ(shown.DreamID, QStringLiteral("OLD")) << name;
+    }
 }
 
 TEST_F(InboxDreamPanel, HideDreamImageHidesThePanel)
@@ -78,6 +104,8 @@ TEST_F(InboxDreamPanel, HideDreamImageHidesThePanel)
     GeneralOptions().SetHideDreamImage(true);
     auto workspace = ShownWorkspace();
     EXPECT_FALSE(workspace->FFamDream->isVisible());
+    EXPECT_FALSE(PanelOf<TFmNextAction>().Visible);
+    EXPECT_FALSE(PanelOf<TFmProjectWBS>().Visible);
 }
 
 TEST_F(InboxDreamPanel, Screenshot)
