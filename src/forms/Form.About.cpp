@@ -4,6 +4,7 @@
 #include "forms/IconPainter.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,14 +19,20 @@ const char* const TFmAbout::MailAddress = "support@daymark.example.org";
 
 namespace {
 
-// A label holding one link: a tab stop marks the link, the next Tab leaves
-// for the next control (QLabel would first stop once more on the label with
-// nothing marked).
+// A label holding one link: the Tab that reaches it marks the link (Enter
+// opens it), the next Tab leaves for the next control. A plain QLabel stops
+// twice: first with nothing marked, then on its link.
 class TLinkLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
     bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -158,6 +159,15 @@ TEST_F(WindowLooks, AboutBoxHasNoEmptyBandAndOneTabStopPerLink)
     }
     EXPECT_EQ(stops, (QList<QWidget*>{about->lblHomePage, about->lblHelp, about->lblForum, about->lblMail,
                                       about->btnOk}));
+    // The link a Tab reached is marked: Enter opens it.
+    for (QLabel* link : {about->lblHomePage, about->lblHelp, about->lblForum, about->lblMail}) {
+        QObject::disconnect(link, &QLabel::linkActivated, nullptr, nullptr);
+        QSignalSpy opened(link, &QLabel::linkActivated);
+        link->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(link, Qt::Key_Return);
+        EXPECT_EQ(opened.count(), 1) << link->text().toStdString();
+        EXPECT_TRUE(link->hasSelectedText()) << link->text().toStdString();
+    }
     about->btnOk->setFocus(Qt::TabFocusReason);
     SaveScreenshot(about, QStringLiteral("About.png"));
     about->close();
