@@ -2,6 +2,8 @@
 // visible focus at every tab stop. Each test also saves its window's picture
 // when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
 // DAYMARK_SCREENS_DIR=DIR QT_QPA_PLATFORM=xcb xvfb-run build/tests/test_forms --gtest_filter='WindowLooks*').
+// File types and dates follow the user's locale: with LANG=zh_CN.UTF-8 they
+// are checked for Chinese too.
 #include "FormsTestSupport.h"
 #include "TestSupport.h"
 #include "core/texts/Language.DevChinese.h"
@@ -54,7 +56,7 @@ TEST_F(WindowLooks, FileDialogsAreChineseAndCutNoText)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString longName = QStringLiteral("backup-of-the-working-account-2026-12-13.dbk");
+    const QString longName = QStringLiteral("backup-of-the-working-account-2026-12-13.txt");
     QFile file(QDir(dir.path()).filePath(longName));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
@@ -70,16 +72,16 @@ TEST_F(WindowLooks, FileDialogsAreChineseAndCutNoText)
                            TCase{TFileDialogRequest::SelectFolder, "FileDialogFolder.png"}}) {
         TFileDialogRequest request;
         request.Kind = c.Kind;
-        request.Caption = QStringLiteral("选择备份文件");
+        request.Caption = QStringLiteral("选择文本文件");
         request.Directory = dir.path();
-        request.Filter = QStringLiteral("备份文件 (*.dbk);;所有文件 (*)");
+        request.Filter = QStringLiteral("文本文件 (*.txt);;所有文件 (*)");
         if (c.Kind == TFileDialogRequest::SaveFile)
-            request.FileName = QStringLiteral("备份.dbk");
+            request.FileName = QStringLiteral("备份.txt");
         std::unique_ptr<QFileDialog> dialog = NewFileDialog(request);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
         dialog->setViewMode(QFileDialog::Detail);
         dialog->show();
-        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择备份文件"));
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("选择文本文件"));
         EXPECT_GE(dialog->width(), FileDialogMinWidth);
         EXPECT_GE(dialog->height(), FileDialogMinHeight);
 
@@ -179,8 +181,8 @@ TEST_F(WindowLooks, NavigationBarKeepsCaptionsWholeWithoutScrollBar)
     QWidget host;
     auto* bar = new TNavigationBar(&host);
     // Lower than the links need: the smallest window.
-    host.resize(bar->width(), 300);
-    bar->resize(bar->width(), 300);
+    host.resize(bar->width(), 200);
+    bar->resize(bar->width(), 200);
     host.show();
     QApplication::processEvents();
     EXPECT_EQ(bar->width(), 73);
