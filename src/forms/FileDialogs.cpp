@@ -7,18 +7,20 @@
 #include "forms/GridExport.h"
 #include "forms/MessageBoxes.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
+#include <QEvent>
+#include <QPointer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListView>
+#include <QTreeView>
 
 namespace {
 
 IFileDialogs* InstalledDialogs = nullptr;
-
-QStringList NonEmpty(const QString& name)
-{
-    return name.isEmpty() ? QStringList() : QStringList{name};
-}
 
 QStringList RunOne(TFileDialogRequest request)
 {
@@ -38,6 +40,41 @@ TFileDialogRequest Request(TFileDialogRequest::TKind kind, QWidget* owner, const
     return r;
 }
 
+class TFitColumnsOnShow : public QObject {
+public:
+    TFitColumnsOnShow(QWidget* dialog, QHeaderView* header) : QObject(dialog), FHeader(header)
+    {
+        dialog->installEventFilter(this);
+        Fit();
+        // Sizes, types and dates arrive after the names.
+        if (QAbstractItemModel* model = header->model()) {
+            connect(model, &QAbstractItemModel::dataChanged, this, &TFitColumnsOnShow::Resize, Qt::QueuedConnection);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &TFitColumnsOnShow::Resize, Qt::QueuedConnection);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            Fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Resize()
+    {
+        if (FHeader)
+            FHeader->resizeSections(QHeaderView::ResizeToContents);
+    }
+    void Fit()
+    {
+        if (FHeader)
+            FHeader->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
+    QPointer<QHeaderView> FHeader;
+};
+
 } // namespace
 
 IFileDialogs& FileDialogs()
@@ -51,38 +88,61 @@ void SetFileDialogs(IFileDialogs* dialogs)
     InstalledDialogs = dialogs;
 }
 
-QStringList TQtFileDialogs::Run(const TFileDialogRequest& r)
+std::unique_ptr<QFileDialog> NewFileDialog(const TFileDialogRequest& r)
 {
+    QString start = r.Directory;
+    if (r.Kind == TFileDialogRequest::SaveFile && !r.FileName.isEmpty())
+        start = r.Directory.isEmpty() ? r.FileName : r.Directory + QLatin1Char('/') + r.FileName;
+    auto dialog = std::make_unique<QFileDialog>(r.Owner, r.Caption, start, r.Filter);
     switch (r.Kind) {
     case TFileDialogRequest::OpenFile:
-        return NonEmpty(QFileDialog::getOpenFileName(r.Owner, r.Caption, r.Directory, r.Filter));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
     case TFileDialogRequest::OpenFiles:
-        return QFileDialog::getOpenFileNames(r.Owner, r.Caption, r.Directory, r.Filter);
-    case TFileDialogRequest::SaveFile: {
-        QString start = r.FileName;
-        if (!r.Directory.isEmpty() && !start.isEmpty())
-            start = r.Directory + QLatin1Char('/') + start;
-        else if (start.isEmpty())
-            start = r.Directory;
-        if (r.DefaultSuffix.isEmpty())
-            return NonEmpty(QFileDialog::getSaveFileName(r.Owner, r.Caption, start, r.Filter));
-        // The name written differs from the name chosen: the caller asks
-        // about replacing the one it writes.
-        QFileDialog dialog(r.Owner, r.Caption, start, r.Filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(r.DefaultSuffix);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case TFileDialogRequest::SaveFile:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        if (!r.DefaultSuffix.isEmpty()) {
+            // The name written differs from the name chosen: the caller asks
+            // about replacing the one it writes.
+            dialog->setDefaultSuffix(r.DefaultSuffix);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        }
         if (!start.isEmpty())
-            dialog.selectFile(start);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return NonEmpty(dialog.selectedFiles().value(0));
-    }
+            dialog->selectFile(start);
+        break;
     case TFileDialogRequest::SelectFolder:
-        return NonEmpty(QFileDialog::getExistingDirectory(r.Owner, r.Caption, r.Directory));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
     }
-    return {};
+    // Qt's own dialog (where the desktop offers none) opens wide enough for
+    // its buttons, the file type list and a long name with its date, and its
+    // detail columns follow what they show, so no text is cut.
+    dialog->resize(dialog->sizeHint().expandedTo(QSize(FileDialogMinWidth, FileDialogMinHeight)));
+    if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        tree->setTextElideMode(Qt::ElideNone);
+        // The dialog restores the column widths the last one left when it
+        // is shown: the columns follow their texts from then on.
+        new TFitColumnsOnShow(dialog.get(), tree->header());
+    }
+    if (auto* list = dialog->findChild<QListView*>(QStringLiteral("listView")))
+        list->setTextElideMode(Qt::ElideNone);
+    return dialog;
+}
+
+QStringList TQtFileDialogs::Run(const TFileDialogRequest& r)
+{
+    std::unique_ptr<QFileDialog> dialog = NewFileDialog(r);
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    QStringList names = dialog->selectedFiles();
+    names.removeAll(QString());
+    if (r.Kind != TFileDialogRequest::OpenFiles && names.size() > 1)
+        names = names.mid(0, 1);
+    return names;
 }
 
 QStringList TScriptedFileDialogs::Run(const TFileDialogRequest& request)

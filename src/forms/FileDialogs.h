@@ -12,6 +12,9 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
+
+class QFileDialog;
 
 struct TFileDialogRequest {
     enum TKind { OpenFile, OpenFiles, SaveFile, SelectFolder };
@@ -41,6 +44,14 @@ IFileDialogs& FileDialogs();
 
 // Installs dialogs (not owned); nullptr restores the production ones.
 void SetFileDialogs(IFileDialogs* dialogs);
+
+// Qt's file dialog for a request, set up as TQtFileDialogs runs it: at least
+// FileDialogMinWidth x FileDialogMinHeight pixels, its detail columns as
+// wide as their texts. The interface texts are Chinese once Qt's Chinese
+// translation is installed (InstallQtChineseTranslation at start).
+inline constexpr int FileDialogMinWidth = 760;
+inline constexpr int FileDialogMinHeight = 460;
+std::unique_ptr<QFileDialog> NewFileDialog(const TFileDialogRequest& request);
 
 class TQtFileDialogs : public IFileDialogs {
 public:

@@ -4,6 +4,7 @@
 #include "forms/IconPainter.h"
 
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,9 +19,26 @@ const char* const TFmAbout::MailAddress = "support@daymark.example.org";
 
 namespace {
 
+// A label holding one link: the Tab that reaches it marks the link (Enter
+// opens it), the next Tab leaves for the next control. A plain QLabel stops
+// twice: first with nothing marked, then on its link.
+class TLinkLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            QLabel::focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
 QLabel* LinkLabel(const QString& caption, const QString& url, QWidget* parent)
 {
-    auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()),
+    auto* label = new TLinkLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), caption.toHtmlEscaped()),
                              parent);
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -37,7 +55,6 @@ TFmAbout::TFmAbout(QWidget* AHandle) : TFmTransparent(AHandle)
     setObjectName(QStringLiteral("FmAbout"));
     setWindowTitle(QStringLiteral("Daymark时间管理"));
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(420, 250);
 
     QWidget* client = Client();
     imgLogo = new QLabel(client);
@@ -74,11 +91,15 @@ TFmAbout::TFmAbout(QWidget* AHandle) : TFmTransparent(AHandle)
     layout->addLayout(head);
     layout->addSpacing(10);
     layout->addLayout(links);
-    layout->addStretch();
+    layout->addSpacing(6);
     layout->addLayout(buttons);
 
     connect(btnOk, &QPushButton::clicked, this, &QWidget::close);
     SetDefaultButton(btnOk);
+    // As high as its contents: no empty band above the button.
+    setMinimumWidth(360);
+    adjustSize();
+    setFixedSize(size());
 }
 
 TFmAbout* TFmAbout::ShowForm(QWidget* AHandle)

@@ -64,7 +64,11 @@ TNavigationBar::TNavigationBar(QWidget* parent) : QWidget(parent)
     lstLinks->setItemDelegate(new TLinkDelegate(lstLinks));
     lstLinks->setIconSize(QSize(32, 32));
     lstLinks->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lstLinks->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A scroll bar would take a fifth of the bar's 73 pixels and cut the
+    // captions; when the window is too low for every link, the wheel and
+    // the keys scroll the links.
+    lstLinks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstLinks->setTextElideMode(Qt::ElideNone);
     lstLinks->setSelectionMode(QAbstractItemView::SingleSelection);
     lstLinks->setDragDropMode(QAbstractItemView::InternalMove);
     lstLinks->setDefaultDropAction(Qt::MoveAction);

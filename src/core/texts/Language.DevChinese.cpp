@@ -339,6 +339,39 @@ std::span<const TResStringRec* const> Texts()
     return AllTexts;
 }
 
+namespace {
+
+// Texts of Qt's file dialogs that its Chinese translation lacks (they moved
+// to the file icon provider after the translation was made).
+class TQtTextsSupplement : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 || !sourceText)
+            return {};
+        static const struct {
+            const char* Source;
+            const char16_t* Chinese;
+        } texts[] = {
+            {"Folder", u"文件夹"},
+            {"Drive", u"驱动器"},
+            {"File", u"文件"},
+            {"%1 File", u"%1 文件"},
+        };
+        for (const auto& t : texts)
+            if (qstrcmp(sourceText, t.Source) == 0)
+                return QString::fromUtf16(t.Chinese);
+        return {};
+    }
+};
+
+} // namespace
+
 bool InstallQtChineseTranslation()
 {
     static QTranslator* installed = nullptr;
@@ -354,6 +387,7 @@ bool InstallQtChineseTranslation()
         return false;
     }
     installed = translator;
+    QCoreApplication::installTranslator(new TQtTextsSupplement(app));
     return true;
 }
 
