@@ -2,10 +2,13 @@
 
 #include "contacts/ui/ContactOpener.h"
 #include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ImportContact.h"
 #include "tasks/store/Remind.ModuleLogic.h"
 
 void RegisterContactWindows()
 {
     WorkspaceRegistry().Register(nviContact, [](QWidget* AParent) { return new TFmContact(AParent); });
     ContactOpener().FillRemindHooks(RemindModuleHooks());
+    // The workspace's import command runs the import wizard.
+    ContactWorkspaceHooks().ImportContact = [](QWidget* owner) { return TFmImportContact::ShowForm(owner); };
 }

@@ -3,6 +3,7 @@
 // import.
 #include "ContactWorkspaceFixture.h"
 
+#include "contacts/ui/ContactWindowsRegistration.h"
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactValueCategory.h"
@@ -222,6 +223,17 @@ TEST_F(ContactWorkspace, TheTreeIsRegisteredAndGivesTheHotKeysAccount)
     EXPECT_FALSE(Opened[0]->FCloudAccount->AsBoolean());
     Form.reset();
     EXPECT_EQ(Categories().ActiveContactCategory(), nullptr);
+}
+
+TEST_F(ContactWorkspace, RegistrationGivesTheWorkspaceAndTheImportCommand)
+{
+    ContactWorkspaceHooks().ImportContact = {};
+    RegisterContactWindows();
+    EXPECT_TRUE(WorkspaceRegistry().Has(nviContact));
+    EXPECT_TRUE(ContactWorkspaceHooks().ImportContact) << "the import wizard answers the workspace's command";
+    Open();
+    EXPECT_TRUE(Form->brbImportContact->isEnabled());
+    ContactWorkspaceHooks().ImportContact = {};
 }
 
 } // namespace
