@@ -171,8 +171,10 @@ void BM_SyncRun(benchmark::State& state)
         QTemporaryDir root;
         QProcess server;
         server.start(QStringLiteral(DAYMARK_SERVER_BIN),
-                     {"--data", root.filePath("server"), "--listen", "127.0.0.1:0", "--max-seconds", "600",
-                      "--hash-iterations", "1000"});
+                     QStringList{"--data", root.filePath("server"), "--listen", "127.0.0.1:0", "--max-seconds", "600",
+                      "--hash-iterations", "1000"}
+                         // e.g. "--progress-hold 0" to compare with a server answering polls at once
+                         + qEnvironmentVariable("DAYMARK_BENCH_SERVER_ARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
         int port = 0;
         QByteArray out;
         for (int i = 0; i < 100 && port == 0; ++i) {

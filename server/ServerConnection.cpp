@@ -111,7 +111,7 @@ qint64 TServerConnection::HeldBytes() const
 
 bool TServerConnection::WantsInput() const
 {
-    return !FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FDownloadFile
+    return !FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FProgressHeldUntil && !FDownloadFile
            && FInput.size() - FInputAt < 65536;
 }
 
@@ -126,7 +126,7 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
 void TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
-    while (!FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FDownloadFile) {
+    while (!FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FProgressHeldUntil && !FDownloadFile) {
         const qint64 available = FInput.size() - FInputAt;
         if (available <= 0)
             break;
@@ -424,6 +424,22 @@ void TServerConnection::DoProgress()
     if (FRole == sfSyncDownload ? !FDownloadSession : !FUploadSession)
         return Fail(ProtocolError::CommandNoCompleted);
     const int progress = FJob ? FJob->Progress.load() : 0;
+    // A client polls while the job runs; holding the answer until the job
+    // ends spares it the wait between the end and its next poll. The
+    // answer is the same packet, only later.
+    if (FJob && progress >= 0 && progress < 100 && FCore.Options().ProgressHoldMs > 0) {
+        FProgressHeldUntil = FCore.Clock().NowMs() + FCore.Options().ProgressHoldMs;
+        return;
+    }
+    Reply(0, {{QStringLiteral("Progress"), QString::number(progress)}});
+}
+
+void TServerConnection::AnswerHeldProgress(qint64 ANow)
+{
+    const int progress = FJob->Progress.load();
+    if (progress >= 0 && progress < 100 && ANow < FProgressHeldUntil)
+        return;
+    FProgressHeldUntil = 0;
     Reply(0, {{QStringLiteral("Progress"), QString::number(progress)}});
 }
 
@@ -607,7 +623,9 @@ void TServerConnection::Poll()
     }
     if (FWaitingDownload && (FJob->Progress.load() >= 100 || FJob->Progress.load() < 0))
         StartDownload();
-    const bool busy = !FDelayedReply.isEmpty() || FWaitingDownload || FDownloadFile;
+    if (FProgressHeldUntil)
+        AnswerHeldProgress(now);
+    const bool busy = !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile;
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)
         || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
         || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)

@@ -65,6 +65,7 @@ private:
     void DoProgress();
     void DoDownload(const TIncomingDataParser& AParser);
     void StartDownload();
+    void AnswerHeldProgress(qint64 ANow);
     void DoCompleted();
     void DoUpload();
     void DoData(const TPacket& APacket);
@@ -105,6 +106,7 @@ private:
     std::shared_ptr<TServerJob> FJob;
     bool FDownloadSession = false;
     bool FWaitingDownload = false;
+    qint64 FProgressHeldUntil = 0;  // a "Progress" answered at the job's end or then
     qint64 FDownloadPosition = 0;
     std::unique_ptr<QFile> FDownloadFile;
     qint64 FDownloadLeft = 0;

@@ -58,6 +58,9 @@ struct TServerOptions {
     int HashIterations = 120000;
     qint64 VerifiedMemoryMs = 600000;
     qint64 OutputHighWater = 256 << 10;       // a download's packets queued at most
+    // A "Progress" asked while a job runs is answered when the job ends,
+    // or after this long with the value then reached; 0 answers at once.
+    qint64 ProgressHoldMs = 1000;
 };
 
 class IServerClock {

@@ -35,6 +35,7 @@ QString ServerUsage()
         "  --max-request BYTES       largest request packet (1 MiB)\n"
         "  --max-connections N       (256)   --max-per-address N (16)   --max-per-account N (8)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
+        "  --progress-hold MS        hold a status poll during a job up to this (1000)\n"
         "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
         "  --max-seconds N           end after N seconds (for tests)\n");
 }
@@ -104,6 +105,7 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-address", 1, 100000, [&](qint64 x) { o.MaxPerAddress = static_cast<int>(x); }},
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--idle-timeout", 1, 86400, [&](qint64 x) { o.IdleTimeoutMs = x * 1000; }},
+                {"--progress-hold", 0, 60000, [&](qint64 x) { o.ProgressHoldMs = x; }},
                 {"--hash-iterations", 1, 10000000, [&](qint64 x) { o.HashIterations = static_cast<int>(x); }},
                 {"--max-seconds", 1, qint64(1) << 31, [&](qint64 x) { ALine.MaxSeconds = x; }},
                 {"--child-memory", 0, qint64(1) << 40, [&](qint64 x) { ALine.ChildLimits.AddressSpace = x; }},

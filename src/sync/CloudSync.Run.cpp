@@ -136,22 +136,28 @@ private:
         throw TPhaseFailed{socket.ErrorString()};
     }
     // Polls "Progress" until 100: at once, then after 50 ms, doubling up
-    // to a second. A value unchanged for StallMs, or -1, fails.
+    // to a second. A value unchanged for StallMs, or -1, fails. The pause
+    // runs from the previous poll's sending: a server that holds its answer
+    // until the job ends has waited for us, and is asked again at once.
     template <typename TSocket>
     void Poll(TSocket& socket)
     {
         int progress = 0;
         int last = -2;
         int wait = FirstPollMs;
-        QElapsedTimer unchanged;
+        QElapsedTimer unchanged, asked;
         unchanged.start();
         StartStep(0);
         for (bool first = true;; first = false) {
             if (!first) {
-                Sleep(wait);
+                const qint64 pause = wait - asked.elapsed();
+                if (pause > 0) {
+                    Sleep(int(pause));
+                    FPollWaitMs += pause;
+                }
                 wait = std::min(wait * 2, LongestPollMs);
-                FPollWaitMs += wait;
             }
+            asked.start();
             Checked(socket, socket.DoCmdProgress(progress));
             if (progress == -1)
                 throw TPhaseFailed{QStringLiteral("Cloud synchronization error")};

@@ -280,10 +280,9 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         SyncOk(a);
     }
 
-    // Kills at seeded random moments. About thirty killed runs in a row
-    // leave today's server answering no more logins, hence ten by default;
-    // DAYMARK_SYNC_KILLS sets another number.
-    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS") : 10;
+    // Kills at seeded random moments, thirty by default; DAYMARK_SYNC_KILLS
+    // sets another number.
+    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS") : 30;
     std::mt19937 random(57);
     for (int k = 0; k < kills; ++k) {
         TSyncFolder& f = k % 2 ? b : a;
