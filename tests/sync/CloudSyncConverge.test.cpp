@@ -280,9 +280,16 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         SyncOk(a);
     }
 
-    // Kills at seeded random moments, thirty by default; DAYMARK_SYNC_KILLS
-    // sets another number.
-    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS") : 30;
+    // Kills at seeded random moments, thirty by default (ten in the
+    // sanitizer build, which runs several times slower while the test
+    // server lives ten minutes); DAYMARK_SYNC_KILLS sets another number.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int DefaultKills = 10;
+#else
+    constexpr int DefaultKills = 30;
+#endif
+    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS")
+                                                                       : DefaultKills;
     std::mt19937 random(57);
     for (int k = 0; k < kills; ++k) {
         TSyncFolder& f = k % 2 ? b : a;
