@@ -335,6 +335,23 @@ TEST_F(NextActionList, TheStatusCellStoresTheStatusAsTheStatusMenuDoes)
     }
 }
 
+TEST_F(NextActionList, TheStatusCellInAGroupedListOfActiveRows)
+{
+    Seed("A", {{"Context", "Work"}});
+    Seed("B", {{"Context", "Work"}});
+    UnvisibleOptions().SetNextActionViewType(vtContext);
+    auto frame = ShownList();
+    frame->SetDataViewType(dvtActive);
+    frame->tvFolderChange(NodeOf(true, {}));
+    SelectKeys(*frame, {"A"});
+    EditStatusCell(*frame, tstCompleted);
+    EXPECT_EQ(Stored("A", "Status"), "5");
+    EXPECT_EQ(Stored("B", "Status"), "1");
+    SelectKeys(*frame, {"B"});
+    EditStatusCell(*frame, tstCancel);
+    EXPECT_EQ(Stored("B", "Status"), "6");
+}
+
 TEST_F(NextActionList, TheStatusCellOfARowWhoseEditorIsOpenChangesNothing)
 {
     Seed("T");
