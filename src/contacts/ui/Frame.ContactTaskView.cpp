@@ -13,12 +13,11 @@
 #include "forms/WaitCursor.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/TaskCellDelegate.h"
 #include "tasks/ui/TaskListGuard.h"
 #include "tasks/ui/ToolBarActions.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -164,76 +163,6 @@ QString GroupColumnOf(TViewType AView)
 
 } // namespace
 
-// The status and quadrant choice lists and the completion bar.
-class TContactTaskDelegate : public TListDelegate {
-public:
-    TContactTaskDelegate(TListView* view, TFamContactTask* frame) : TListDelegate(view), FFrame(frame) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
-    {
-        const QString field = FieldOf(index);
-        std::vector<std::pair<int, QString>> choices;
-        if (field == QLatin1String("Status"))
-            for (int s = tstNoBegin; s <= tstCancel; ++s)
-                choices.emplace_back(s, TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
-        else if (field == QLatin1String("Quadrant"))
-            for (int q = qudNone; q <= 4; ++q)
-                choices.emplace_back(q, TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
-        if (choices.empty())
-            return TListDelegate::createEditor(parent, option, index);
-        auto* combo = new QComboBox(parent);
-        for (const auto& [value, text] : choices)
-            combo->addItem(text, value);
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toInt()));
-            return;
-        }
-        TListDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentIndex() >= 0 && combo->currentData() != index.data(Qt::EditRole))
-                model->setData(index, combo->currentData(), Qt::EditRole);
-            return;
-        }
-        TListDelegate::setModelData(editor, model, index);
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (FieldOf(index) != QLatin1String("CompletedPercent") || FFrame->gtvTable->IsGroupRow(index)) {
-            TListDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-        QStyleOptionProgressBar bar;
-        bar.rect = option.rect.adjusted(2, 3, -2, -3);
-        bar.minimum = 0;
-        bar.maximum = 100;
-        bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
-        bar.text = QString::number(bar.progress) + QLatin1Char('%');
-        bar.textVisible = true;
-        bar.state = option.state | QStyle::State_Horizontal;
-        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
-    }
-
-private:
-    QString FieldOf(const QModelIndex& index) const
-    {
-        const TMemField* field = FFrame->DataModel()->FieldOfColumn(index.column());
-        return field ? field->FieldName() : QString();
-    }
-    TFamContactTask* FFrame;
-};
-
 TFamContactTask::TFamContactTask(QWidget* AOwner)
     : TFamGrid(AOwner), FRowStyle([] {
           TTaskRowStyleRules rules;
@@ -246,7 +175,7 @@ TFamContactTask::TFamContactTask(QWidget* AOwner)
     setObjectName(QStringLiteral("FamContactTask"));
     SetColumns(ContactTaskColumns());
     SetRowStyle(FRowStyle.RowStyleFunc());
-    gtvTable->setItemDelegate(new TContactTaskDelegate(gtvTable, this));
+    gtvTable->setItemDelegate(new TTaskCellDelegate(gtvTable, DataModel()));
     if (TDataMgrCenter* center = DataMgrCenter()) {
         TDataMgrBase* model = center->GetDataMgrContactTask();
         FDataMgrContactTask = dynamic_cast<TDataMgrContactTask*>(model);

@@ -279,16 +279,7 @@ void TFamNextAction::SetQuadrant(TQuadrant AQuadrant)
 
 void TFamNextAction::SetStatus(TProjectTaskStatus AStatus)
 {
-    const QList<TTaskRowRef> rows = SelectedRows();
-    TDataMgrNextAction* model = NextActionModel();
-    if (!model || rows.isEmpty())
-        return;
-    Guarded([&] {
-        if (!TTaskListGuard::Allow(rows, TTaskListGuard::StatusReach(AStatus)))
-            return;
-        for (const auto& [cloudAccount, taskIDs] : TTaskListGuard::ByAccount(rows))
-            model->SetStatus(cloudAccount, taskIDs, AStatus);
-    });
+    SetRowsStatus(SelectedRows(), AStatus);
 }
 
 void TFamNextAction::ConvertFocused(TTaskCommandReach AReach,

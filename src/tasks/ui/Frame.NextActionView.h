@@ -27,7 +27,8 @@
 //   editor; nothing is stored until it saves.
 // - Quadrant, status and the conversions go through the list guard: an open
 //   editor of a row they change comes to the front and the command changes
-//   nothing. They act on each row's own account.
+//   nothing. They act on each row's own account. A status chosen in the
+//   status cell goes the same way; the completion cell is a progress bar.
 //
 // Main thread only; needs the data centre.
 #include "tasks/store/TimeRound.h"

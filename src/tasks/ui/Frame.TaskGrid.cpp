@@ -10,6 +10,7 @@
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/TaskCellDelegate.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,6 +53,12 @@ TFamTaskGrid::TFamTaskGrid(QWidget* AOwner) : TFamGrid(AOwner)
             EditFocused();
     });
     gtvTable->installEventFilter(this);
+    FCellDelegate = new TTaskCellDelegate(gtvTable, DataModel());
+    FCellDelegate->SetStatusEdit([this](const QModelIndex& AIndex, TProjectTaskStatus AStatus) {
+        if (const std::optional<TTaskRowRef> row = RowOfSlot(Presenter()->SlotOfIndex(AIndex)))
+            SetRowsStatus({*row}, AStatus);
+    });
+    gtvTable->setItemDelegate(FCellDelegate);
 }
 
 // ---------------------------------------------------------------- columns
@@ -118,7 +125,7 @@ TListColumn TFamTaskGrid::TaskColumn(const QString& AName)
         if (icons)
             c.Image = [icons](const QVariant& v) { return icons->imgFlagging.Icon(v.toBool() ? 1 : 0); };
     } else if (AName == QLatin1String("colStatus")) {
-        c.ReadOnly = true;
+        // Edited through the list of the six statuses (TTaskCellDelegate).
         c.DisplayText = [](const QVariant& v) {
             const int status = v.toInt();
             return v.isValid() && status >= tstNoBegin && status <= tstCancel
@@ -345,6 +352,19 @@ void TFamTaskGrid::DeleteSelected()
         if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
             return;
         TTaskListGuard::DeleteRows(this, *model, rows);
+    });
+}
+
+void TFamTaskGrid::SetRowsStatus(const QList<TTaskRowRef>& ARows, TProjectTaskStatus AStatus)
+{
+    TDataMgrTaskBase* model = TaskModel();
+    if (ARows.isEmpty() || !model)
+        return;
+    Guarded([&] {
+        if (!TTaskListGuard::Allow(ARows, TTaskListGuard::StatusReach(AStatus)))
+            return;
+        for (const auto& [cloudAccount, taskIDs] : TTaskListGuard::ByAccount(ARows))
+            model->SetStatus(cloudAccount, taskIDs, AStatus);
     });
 }
 

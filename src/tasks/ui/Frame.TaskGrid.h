@@ -26,6 +26,9 @@
 //   nothing; otherwise the rows go to the recycle bin without a question.
 // - New record: a buffer of the kind under a parent in an editor; nothing is
 //   stored until the editor saves.
+// - Status: through the list guard (SetRowsStatus); the status cell edits
+//   through the list of the six statuses and goes the same way, the
+//   completion cell is a progress bar (TTaskCellDelegate).
 // The view's rows follow the model's changes between loads.
 #include "core/FolderProjectData.h"
 #include "core/UnvisibleOptions.h"
@@ -36,6 +39,7 @@
 #include <vector>
 
 class TDataMgrTaskBase;
+class TTaskCellDelegate;
 class TListColumnOptions;
 
 class TFamTaskGrid : public TFamGrid {
@@ -83,6 +87,10 @@ public:
     // ---- record commands
     void EditFocused();
     void DeleteSelected();
+    // The status of rows, each in its own account, through the list guard
+    // (an open editor of a row it reaches stops it); the status menu and
+    // the status cell both come here.
+    void SetRowsStatus(const QList<TTaskRowRef>& ARows, TProjectTaskStatus AStatus);
     void NewRecord(TGTDType AKind, bool ACloudAccount, const QString& AParentID);
 
 protected:
@@ -107,6 +115,7 @@ private:
     void RecordVisibility();
     bool DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow, bool ACurrent);
 
+    TTaskCellDelegate* FCellDelegate;
     // The column hidden by the grouping; -1 for none.
     int FGroupHidden = -1;
     bool FOwnVisibility = false;

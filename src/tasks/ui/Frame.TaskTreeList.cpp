@@ -11,19 +11,17 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/TaskCellDelegate.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleOption>
 
 #include <algorithm>
 
@@ -124,105 +122,24 @@ std::vector<TListColumn> TaskColumns(bool workBreakdown)
     return columns;
 }
 
-// The choice lists of the coded columns: value and text.
-std::vector<std::pair<int, QString>> ChoicesOf(const QString& field)
-{
-    std::vector<std::pair<int, QString>> choices;
-    if (field == QLatin1String("Status")) {
-        for (int s = tstNoBegin; s <= tstCancel; ++s)
-            choices.emplace_back(s, TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
-    } else if (field == QLatin1String("Quadrant")) {
-        for (int q = qudNone; q <= 4; ++q)
-            choices.emplace_back(q, TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
-    } else if (field == QLatin1String("Flagging")) {
-        choices.emplace_back(0, U("否"));
-        choices.emplace_back(1, U("是"));
-    }
-    return choices;
-}
-
 } // namespace
 
-// The cells: the row's picture in the subject cell, the completion as a
-// bar, choice lists for the coded columns, and no editor where the row
-// refuses one.
-class TTaskTreeDelegate : public TListDelegate {
+// The cells of TTaskCellDelegate, and the row's picture in the subject
+// cell.
+class TTaskTreeDelegate : public TTaskCellDelegate {
 public:
-    TTaskTreeDelegate(TListView* view, TFamTaskTreeList* frame) : TListDelegate(view), FFrame(frame) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override
+    TTaskTreeDelegate(TListView* view, TFamTaskTreeList* frame)
+        : TTaskCellDelegate(view, frame->DataModel()), FFrame(frame)
     {
-        const QString field = FieldOf(index);
-        if (!FFrame->CellEditable(FFrame->Presenter()->SlotOfIndex(index), field))
-            return nullptr;
-        const auto choices = ChoicesOf(field);
-        if (choices.empty()) {
-            FEditor = TListDelegate::createEditor(parent, option, index);
-            return FEditor;
-        }
-        auto* combo = new QComboBox(parent);
-        for (const auto& [value, text] : choices)
-            combo->addItem(text, value);
-        FEditor = combo;
-        return combo;
-    }
-    // Stores and closes the open editor, as Enter in it would; false when
-    // none is open.
-    bool EndEdit()
-    {
-        // Only the editor the view holds for its current cell.
-        auto* view = static_cast<TListView*>(parent());
-        if (!FEditor || !view->Editing() || view->indexWidget(view->currentIndex()) != FEditor)
-            return false;
-        QWidget* editor = FEditor;
-        FEditor = nullptr;
-        emit commitData(editor);
-        emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-        return true;
-    }
-    QWidget* Editor() const { return FEditor; }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            combo->setCurrentIndex(std::max(0, combo->findData(index.data(Qt::EditRole).toInt())));
-            return;
-        }
-        TListDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentData(), Qt::EditRole);
-            return;
-        }
-        TListDelegate::setModelData(editor, model, index);
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (FieldOf(index) != QLatin1String("CompletedPercent")) {
-            TListDelegate::paint(painter, option, index);
-            return;
-        }
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        cell.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-        QStyleOptionProgressBar bar;
-        bar.rect = option.rect.adjusted(2, 3, -2, -3);
-        bar.minimum = 0;
-        bar.maximum = 100;
-        bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
-        bar.text = QString::number(bar.progress) + QLatin1Char('%');
-        bar.textVisible = true;
-        bar.state = option.state | QStyle::State_Horizontal;
-        QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+        SetCellEditable([frame](const QModelIndex& index, const QString& field) {
+            return frame->CellEditable(frame->Presenter()->SlotOfIndex(index), field);
+        });
     }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        TListDelegate::initStyleOption(option, index);
+        TTaskCellDelegate::initStyleOption(option, index);
         if (FieldOf(index) != QLatin1String("Subject"))
             return;
         const TDMIcon* icons = DMIcon();
@@ -237,13 +154,7 @@ protected:
     }
 
 private:
-    QString FieldOf(const QModelIndex& index) const
-    {
-        const TMemField* field = FFrame->DataModel()->FieldOfColumn(index.column());
-        return field ? field->FieldName() : QString();
-    }
     TFamTaskTreeList* FFrame;
-    mutable QPointer<QWidget> FEditor;
 };
 
 // The drop place: a line above the row for an insert, a frame around it

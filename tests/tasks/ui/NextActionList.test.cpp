@@ -16,6 +16,8 @@
 #include "tasks/ui/RecordEditors.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QPainter>
 #include <QMenu>
 #include <QStyleOptionViewItem>
 #include <QTreeWidget>
@@ -284,6 +286,132 @@ TEST_F(NextActionList, AQuadrantOnARowWhoseEditorIsOpenChangesNothing)
     SelectKeys(*frame, {"T"});
     frame->brbTaskToProject->trigger();
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The status cell's list: opened on the focused row, set to the status and
+// stored with Enter; the list stays as it was when no editor opens.
+static void EditStatusCell(TFamNextAction& frame, TProjectTaskStatus status)
+{
+    const QModelIndex cell = frame.gtvTable->currentIndex().siblingAtColumn(
+        frame.Columns()->SectionOf(frame.ColumnIndex("colStatus")));
+    ASSERT_TRUE(cell.isValid());
+    frame.gtvTable->scrollTo(cell);
+    frame.gtvTable->setCurrentIndex(cell);
+    frame.gtvTable->edit(cell);
+    auto* combo = qobject_cast<QComboBox*>(frame.gtvTable->indexWidget(cell));
+    ASSERT_NE(combo, nullptr) << "the status cell edits through a list";
+    ASSERT_EQ(combo->count(), 6);
+    for (int s = tstNoBegin; s <= tstCancel; ++s)
+        EXPECT_EQ(combo->itemText(s - 1), TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
+    combo->setCurrentIndex(combo->findData(int(status)));
+    QTest::keyClick(combo, Qt::Key_Return);
+    Flush();
+}
+
+TEST_F(NextActionList, TheStatusCellStoresTheStatusAsTheStatusMenuDoes)
+{
+    Seed("T", {{"Subject", "parent"}});
+    Seed("C", {{"ParentID", "T"}});
+    Seed("L", {{"Subject", "local"}}, false);
+    UnvisibleOptions().SetNextActionViewType(vtNone);
+    auto frame = ShownList();
+    frame->SetDataViewType(dvtAll);
+    frame->Find("");
+    const struct {
+        const char* Key;
+        TProjectTaskStatus Status;
+        const char* Expected; // T C L
+    } steps[] = {
+        {"T", tstDoing, "2 1 1"},
+        {"l:L", tstPaus, "2 1 3"},
+        {"T", tstCompleted, "5 5 3"}, // completing a parent completes its children
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Key);
+        SelectKeys(*frame, {step.Key});
+        EditStatusCell(*frame, step.Status);
+        EXPECT_EQ(Stored("T", "Status") + ' ' + Stored("C", "Status") + ' ' + Stored("L", "Status", false),
+                  QString::fromLatin1(step.Expected));
+    }
+}
+
+TEST_F(NextActionList, TheStatusCellInAGroupedListOfActiveRows)
+{
+    Seed("A", {{"Context", "Work"}});
+    Seed("B", {{"Context", "Work"}});
+    UnvisibleOptions().SetNextActionViewType(vtContext);
+    auto frame = ShownList();
+    frame->SetDataViewType(dvtActive);
+    frame->tvFolderChange(NodeOf(true, {}));
+    SelectKeys(*frame, {"A"});
+    EditStatusCell(*frame, tstCompleted);
+    EXPECT_EQ(Stored("A", "Status"), "5");
+    EXPECT_EQ(Stored("B", "Status"), "1");
+    SelectKeys(*frame, {"B"});
+    EditStatusCell(*frame, tstCancel);
+    EXPECT_EQ(Stored("B", "Status"), "6");
+}
+
+TEST_F(NextActionList, TheStatusCellOfARowWhoseEditorIsOpenChangesNothing)
+{
+    Seed("T");
+    Seed("C", {{"ParentID", "T"}});
+    UnvisibleOptions().SetNextActionViewType(vtNone);
+    auto frame = ShownList();
+    frame->SetDataViewType(dvtAll);
+    frame->tvFolderChange(NodeOf(true, {}));
+    // The child's editor: completing the parent would reach it.
+    auto editor = std::make_unique<TRecordWindow>(QStringLiteral("C"));
+    editor->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const QString before = Snapshot();
+    SelectKeys(*frame, {"T"});
+    EditStatusCell(*frame, tstCompleted);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get())) << "the open editor comes to the front";
+    EXPECT_EQ(Snapshot(), before);
+    const TMemField* status = frame->MemData()->FindField(QStringLiteral("Status"));
+    ASSERT_NE(frame->FocusedSlot(), TMemData::NoSlot);
+    EXPECT_EQ(frame->MemData()->SlotInt64(frame->FocusedSlot(), status->Index()), tstNoBegin)
+        << "the row shows its stored status";
+}
+
+TEST_F(NextActionList, TheCompletionCellIsAProgressBar)
+{
+    Seed("F", {{"CompletedPercent", 100}});
+    Seed("Z", {{"CompletedPercent", 0}});
+    UnvisibleOptions().SetNextActionViewType(vtNone);
+    auto frame = ShownList();
+    frame->SetDataViewType(dvtAll);
+    frame->tvFolderChange(NodeOf(true, {}));
+    const int section = frame->Columns()->SectionOf(frame->ColumnIndex("colCompletedPercent"));
+    const QColor highlight = frame->gtvTable->palette().color(QPalette::Highlight);
+    // The share of the cell drawn in the bar's colour.
+    const auto filled = [&](const char* key) {
+        SelectKeys(*frame, {key});
+        const QModelIndex cell = frame->gtvTable->currentIndex().siblingAtColumn(section);
+        frame->gtvTable->selectionModel()->clearSelection();
+        QStyleOptionViewItem option;
+        option.initFrom(frame->gtvTable);
+        option.widget = frame->gtvTable;
+        option.state &= ~QStyle::State_Selected;
+        option.rect = QRect(0, 0, 120, 24);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        frame->gtvTable->itemDelegate(cell)->paint(&painter, option, cell);
+        painter.end();
+        int near = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                near += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                            std::abs(c.blue() - highlight.blue()) < 90;
+            }
+        return double(near) / (image.width() * image.height());
+    };
+    EXPECT_GT(filled("F"), 0.4) << "a full bar, not the text \"100%\"";
+    EXPECT_LT(filled("Z"), 0.05);
 }
 
 TEST_F(NextActionList, DeleteStopsAtAnOpenEditorAndOtherwiseDeletesEachInItsAccount)

@@ -1,0 +1,118 @@
+#include "tasks/ui/TaskCellDelegate.h"
+
+#include "core/texts/LanguageCtr_DataDefine.h"
+#include "platform/MemDataModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPainter>
+#include <QStyleOption>
+
+#include <algorithm>
+
+TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
+    : TListDelegate(view), FView(view), FDataModel(dataModel)
+{
+}
+
+std::vector<std::pair<int, QString>> TTaskCellDelegate::ChoicesOf(const QString& fieldName)
+{
+    std::vector<std::pair<int, QString>> choices;
+    if (fieldName == QLatin1String("Status")) {
+        for (int s = tstNoBegin; s <= tstCancel; ++s)
+            choices.emplace_back(s, TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
+    } else if (fieldName == QLatin1String("Quadrant")) {
+        for (int q = qudNone; q <= 4; ++q)
+            choices.emplace_back(q, TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
+    } else if (fieldName == QLatin1String("Flagging")) {
+        choices.emplace_back(0, QString::fromUtf8("否"));
+        choices.emplace_back(1, QString::fromUtf8("是"));
+    }
+    return choices;
+}
+
+QString TTaskCellDelegate::FieldOf(const QModelIndex& index) const
+{
+    const TMemField* field = FDataModel ? FDataModel->FieldOfColumn(index.column()) : nullptr;
+    return field ? field->FieldName() : QString();
+}
+
+QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    const QString field = FieldOf(index);
+    if (FView->IsGroupRow(index) || (FCellEditable && !FCellEditable(index, field)))
+        return nullptr;
+    const auto choices = ChoicesOf(field);
+    if (choices.empty()) {
+        FEditor = TListDelegate::createEditor(parent, option, index);
+        return FEditor;
+    }
+    auto* combo = new QComboBox(parent);
+    for (const auto& [value, text] : choices)
+        combo->addItem(text, value);
+    FEditor = combo;
+    return combo;
+}
+
+bool TTaskCellDelegate::EndEdit()
+{
+    // Only the editor the view holds for its current cell.
+    if (!FEditor || !FView->Editing() || FView->indexWidget(FView->currentIndex()) != FEditor)
+        return false;
+    QWidget* editor = FEditor;
+    FEditor = nullptr;
+    emit commitData(editor);
+    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const QVariant value = index.data(Qt::EditRole);
+        // A null value selects nothing.
+        combo->setCurrentIndex(value.isNull() || !value.isValid() ? -1 : combo->findData(value.toInt()));
+        return;
+    }
+    TListDelegate::setEditorData(editor, index);
+}
+
+void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    if (!combo) {
+        TListDelegate::setModelData(editor, model, index);
+        return;
+    }
+    const QVariant old = index.data(Qt::EditRole);
+    if (combo->currentIndex() < 0 || (!old.isNull() && old.isValid() && old.toInt() == combo->currentData().toInt()))
+        return;
+    if (FStatusEdit && FieldOf(index) == QLatin1String("Status")) {
+        FStatusEdit(index, TProjectTaskStatus(combo->currentData().toInt()));
+        return;
+    }
+    model->setData(index, combo->currentData(), Qt::EditRole);
+}
+
+void TTaskCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (FieldOf(index) != QLatin1String("CompletedPercent") || FView->IsGroupRow(index)) {
+        TListDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    QStyleOptionProgressBar bar;
+    bar.rect = option.rect.adjusted(2, 3, -2, -3);
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
+    bar.text = QString::number(bar.progress) + QLatin1Char('%');
+    bar.textVisible = true;
+    bar.state = option.state | QStyle::State_Horizontal;
+    style->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// TTaskCellDelegate: the cells of a task list that differ from plain text.
+//
+// - The status, quadrant and flag cells edit through a choice list (the six
+//   statuses by their descriptions, the five quadrants, no/yes). A list
+//   left on the cell's value, or on nothing (a null value), writes nothing.
+// - The completion cell ("完成率") is drawn as a progress bar with the
+//   percentage on it; a group row keeps its text.
+// - A cell the list refuses (SetCellEditable) opens no editor.
+// - A status chosen in the cell goes to SetStatusEdit's command when one is
+//   set (the list's status command, with its guard), otherwise into the
+//   model like any other cell.
+// - EndEdit stores and closes the open editor, as Enter in it would.
+//
+// Main thread only.
+#include "forms/ListView.h"
+#include "tasks/store/DataMgr.TaskDefine.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class TMemDataModel;
+
+class TTaskCellDelegate : public TListDelegate {
+    Q_OBJECT
+public:
+    using TCellEditable = std::function<bool(const QModelIndex& index, const QString& fieldName)>;
+    using TStatusEdit = std::function<void(const QModelIndex& index, TProjectTaskStatus status)>;
+
+    // The view's columns are the data model's.
+    TTaskCellDelegate(TListView* view, TMemDataModel* dataModel);
+
+    void SetCellEditable(TCellEditable editable) { FCellEditable = std::move(editable); }
+    void SetStatusEdit(TStatusEdit edit) { FStatusEdit = std::move(edit); }
+
+    // The value and text of each choice of a coded column; empty for other
+    // fields.
+    static std::vector<std::pair<int, QString>> ChoicesOf(const QString& fieldName);
+
+    // False when no editor of the view's current cell is open.
+    bool EndEdit();
+    QWidget* Editor() const { return FEditor; }
+    // The field of a view column; empty out of range.
+    QString FieldOf(const QModelIndex& index) const;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TListView* FView;
+    TMemDataModel* FDataModel;
+    TCellEditable FCellEditable;
+    TStatusEdit FStatusEdit;
+    mutable QPointer<QWidget> FEditor;
+};
