@@ -21,6 +21,13 @@ constexpr int StepMilliseconds = 100;
 constexpr qsizetype MaxTitleChars = 500;
 constexpr qsizetype MaxTextChars = 2000;
 
+// The text's box: below the title, inside the side margins, above the
+// bottom strip. A 300 x 120 window gives the box (24, 33) 265 x 76.
+constexpr int TextLeft = 24;
+constexpr int TextTop = 33;
+constexpr int TextRightMargin = 11;
+constexpr int TextBottomMargin = 11;
+
 const QColor BorderColor(96, 140, 200);
 const QColor LinkColor(0, 51, 153);
 
@@ -71,7 +78,7 @@ TFmRemindPop::TFmRemindPop(TRemindPop* ARemindPop)
     lblTitle = MakeLabel(this, "lblTitle");
     lblTitle->move(8, 8);
     lblTxt = MakeLabel(this, "lblTxt");
-    lblTxt->setGeometry(24, 33, 265, 76);
+    lblTxt->setGeometry(TextLeft, TextTop, 265, 76);
     lblTxt->setWordWrap(true);
     lblTxt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblTxt->setCursor(Qt::PointingHandCursor);
@@ -150,6 +157,7 @@ void TFmRemindPop::ShowPopUp(int AUserTag, const QString& ARemindID, int ATag, i
     lblSnooze->setGeometry(w - 26 - snoozeWidth, 8, snoozeWidth, QFontMetrics(lblSnooze->font()).height());
     lblSnooze->setVisible(FCanSnooze);
     ApplyTitleText();
+    LayoutText();
     MakeGradient();
     FMsnBottom = MsnStrip();
 
@@ -165,6 +173,25 @@ void TFmRemindPop::ApplyTitleText()
     const QFontMetrics metrics(lblTitle->font());
     lblTitle->setText(metrics.elidedText(FTitle, Qt::ElideRight, available));
     lblTitle->resize(available, metrics.height() + 2);
+}
+
+void TFmRemindPop::LayoutText()
+{
+    // The label takes the height of its text, centred in the box, so a short
+    // text does not hang under the title over an empty lower half. A text
+    // longer than the box fills it with as many whole lines as fit.
+    const int boxWidth = std::max(width() - TextLeft - TextRightMargin, 16);
+    const int boxHeight = std::max(FMaxHeigth - TextTop - TextBottomMargin, 0);
+    const QFontMetrics metrics(lblTxt->font());
+    const int lineSpacing = std::max(metrics.lineSpacing(), 1);
+    const int leading = std::max(metrics.leading(), 0);
+    int textHeight = lblTxt->text().isEmpty() ? metrics.height() : lblTxt->heightForWidth(boxWidth);
+    if (textHeight > boxHeight) {
+        const int lines = std::max((boxHeight + leading) / lineSpacing, 1);
+        textHeight = std::min(lines * lineSpacing - leading, std::max(boxHeight, metrics.height()));
+    }
+    textHeight = std::max(textHeight, 1);
+    lblTxt->setGeometry(TextLeft, TextTop + std::max(boxHeight - textHeight, 0) / 2, boxWidth, textHeight);
 }
 
 void TFmRemindPop::MakeGradient()

@@ -7,7 +7,8 @@
 //
 // - Texts (title and text) come from records and are always shown as
 //   plain text: a subject "<b>x</b>" shows those characters. The title
-//   keeps to one line, cut with an ellipsis; the text wraps within its box.
+//   keeps to one line, cut with an ellipsis; the text wraps within its box
+//   and stands centred in it (whole lines only when it is longer).
 // - Sliding: ScrollSpeed pixels per 100 ms step in both directions (300 x
 //   120 slides in 12 steps). With click-hide the window stays until it is
 //   clicked; otherwise tmrExit starts the slide out TimeOut seconds after
@@ -94,6 +95,7 @@ private:
     void SlideFinished();
     void MakeGradient();
     void ApplyTitleText();
+    void LayoutText();
 
     QPointer<TRemindPop> FRemindPop;
     QString FRemindID;

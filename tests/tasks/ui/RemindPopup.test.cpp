@@ -18,6 +18,31 @@ namespace {
 const QRect Screen(0, 0, 1024, 768);
 const QRect WorkArea(0, 0, 1024, 738); // a panel along the bottom
 
+// Where a label's text stands inside the label: as high as its laid-out
+// lines (at most the label), placed by its vertical alignment.
+QRect TextExtent(const QLabel* ALabel)
+{
+    const QRect box = ALabel->geometry();
+    const int laidOut = ALabel->wordWrap() ? ALabel->heightForWidth(box.width()) : ALabel->sizeHint().height();
+    const int h = std::min(box.height(), laidOut);
+    int y = box.y();
+    if (ALabel->alignment() & Qt::AlignVCenter)
+        y += (box.height() - h) / 2;
+    else if (ALabel->alignment() & Qt::AlignBottom)
+        y += box.height() - h;
+    return QRect(box.x(), y, box.width(), h);
+}
+
+// The empty band between the lowest text of the window and its bottom edge.
+int EmptyBandBelow(const QWidget* AWindow)
+{
+    int lowest = 0;
+    for (const QLabel* label : AWindow->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            lowest = std::max(lowest, TextExtent(label).y() + TextExtent(label).height());
+    return AWindow->height() - lowest;
+}
+
 void Flush()
 {
     QCoreApplication::processEvents();
@@ -205,6 +230,43 @@ TEST_F(RemindPopup, RecordTextsAreShownAsTheCharactersTheyAre)
     TFmRemindPop* longTitle = Show(QString(400, QChar(0x4E2D)));
     EXPECT_TRUE(longTitle->lblTitle->text().endsWith(QChar(0x2026)));
     EXPECT_LE(longTitle->lblTitle->width(), 300);
+}
+
+// A short text stands in the middle of the space under the title instead of
+// hanging under it over an empty lower half; a long one fills that space
+// down to the bottom strip, with whole lines only.
+TEST_F(RemindPopup, TheTextFillsTheSpaceUnderTheTitle)
+{
+    const QString sentence = QStringLiteral("下午三点在三楼会议室，带上本周进度报告。");
+    const struct {
+        const char* Name;
+        QString Text;
+        int MaxBand;
+    } cases[] = {
+        {"one line", QStringLiteral("体检"), 45},
+        {"two lines", sentence + sentence.left(8), 45},
+        {"long", sentence.repeated(20), 11 + QFontMetrics(QApplication::font()).lineSpacing()},
+        // Not broken inside a word: one line, cut at the right.
+        {"one long word", QString(300, QLatin1Char('x')), 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const bool snooze : {false, true}) {
+            TFmRemindPop* w = Show(QStringLiteral("项目周会"), c.Text, true, snooze);
+            ASSERT_EQ(w->size(), QSize(300, 120)) << "the stacking step stays the window's height";
+            EXPECT_LE(EmptyBandBelow(w), c.MaxBand);
+            const QRect text = TextExtent(w->lblTxt);
+            EXPECT_GE(text.top(), w->lblTitle->geometry().bottom() + 1) << "under the title";
+            EXPECT_LE(text.bottom(), w->height() - 4 - 1) << "above the bottom strip";
+            EXPECT_LE(text.right(), w->width() - 4);
+            // Centred: no more room below the text than above it.
+            const int above = text.top() - (w->lblTitle->geometry().bottom() + 1);
+            const int below = w->height() - 1 - text.bottom();
+            EXPECT_LE(below - above, 16);
+            w->close();
+            Flush();
+        }
+    }
 }
 
 // The background runs from the start colour at the top to white at the

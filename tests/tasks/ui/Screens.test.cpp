@@ -73,6 +73,13 @@ TEST(RemindScreens, EveryPopUpKind)
              module.PreviewRemind(QStringLiteral("提醒预览"), QStringLiteral("这是提醒窗口的样子。"), QString());
          },
          module.rppRemind},
+        {"popup-long.png",
+         [&] {
+             module.ShowRemind(false, QStringLiteral("R2"), QStringLiteral("年度总结会议的准备事项"),
+                               QStringLiteral("下午三点在三楼会议室，带上本周进度报告和下周计划。").repeated(4),
+                               rpkRemind);
+         },
+         module.rppRemind},
     };
     for (const auto& kind : kinds) {
         kind.Show();
