@@ -242,18 +242,11 @@ TFmNextAction::~TFmNextAction()
 
 void TFmNextAction::LoadInitData()
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return;
-    FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
-    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedNextActionCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedNextActionTaskID() : QString();
-    FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);
-    if (!FFamFolderTreeView->GetSelectedNodeData()) {
-        const bool cloudDefault = center->CloudAccountDefault();
-        FFamFolderTreeView->SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
-    }
+    if (!FFamFolderTreeView->OpenForWorkspace(cloudAccount, taskID))
+        return;
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     tvFolderChange();
 }
 

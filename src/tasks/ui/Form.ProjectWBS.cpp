@@ -229,18 +229,11 @@ QAction* TFmProjectWBS::ViewButton(TCalendarView AView) const
 
 void TFmProjectWBS::LoadInitData()
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return;
-    FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
-    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedProjectWBSTaskID() : QString();
-    FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);
-    if (!FFamFolderTreeView->GetSelectedNodeData()) {
-        const bool cloudDefault = center->CloudAccountDefault();
-        FFamFolderTreeView->SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
-    }
+    if (!FFamFolderTreeView->OpenForWorkspace(cloudAccount, taskID))
+        return;
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     tvFolderChange();
 }
 

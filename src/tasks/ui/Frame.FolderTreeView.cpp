@@ -498,6 +498,20 @@ void TFamFolderTreeView::ApplyFilter()
     });
 }
 
+bool TFamFolderTreeView::OpenForWorkspace(bool ASelectedCloudAccount, const QString& ASelectedTaskID)
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center)
+        return false;
+    SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
+    GenerateTreeView(ASelectedCloudAccount, ASelectedTaskID);
+    if (!GetSelectedNodeData()) {
+        const bool cloudDefault = center->CloudAccountDefault();
+        SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
+    }
+    return true;
+}
+
 void TFamFolderTreeView::GenerateTreeView(bool ASelectedCloudAccount, const QString& ASelectedTaskID)
 {
     if (!FDataMgrFolderProject)

@@ -155,6 +155,10 @@ public:
     void GenerateTreeView(bool ASelectedCloudAccount, const QString& ASelectedTaskID);
     // One account only, whatever the hide flags say, its root expanded.
     void GenerateTreeView(bool ACloudAccount);
+    // A workspace's first load: binds the data centre's folder/project
+    // model, builds both accounts with the remembered node selected, else
+    // the default account's root. False without a data centre.
+    bool OpenForWorkspace(bool ASelectedCloudAccount, const QString& ASelectedTaskID);
     // Makes this frame (bound first) the tree that hears the model's
     // changes (the model's ActiveFolderTreeView).
     void RegisterActive();
