@@ -404,3 +404,9 @@ QString TFormMgrContactEdit::GetContactImageFile()
     LoadContactImage();
     return IsBlankStr(FNewImageFileName) ? FImageFileName : FNewImageFileName;
 }
+
+void TFormMgrContactEdit::MarkStored()
+{
+    if (HasRecord())
+        FEditFormState = efsEdit;
+}

@@ -54,6 +54,10 @@ public:
     bool HasRecord() const;
     QString NewContactCategoryID() const { return FNewContactCategoryID; }
     void SetNewContactCategoryID(const QString& value) { FNewContactCategoryID = value; }
+    // After the first successful write of a new contact: the buffer counts
+    // as stored from then on, so the next save updates the row instead of
+    // inserting it again.
+    void MarkStored();
 
     // ---- filling (replaces whatever the buffer held)
     // A new contact: new key, Star 3, no birthday or remembered date, the

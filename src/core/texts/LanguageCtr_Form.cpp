@@ -546,6 +546,9 @@ const TResStringRec sdxFormLastUpdateDateTime{"sdxFormLastUpdateDateTime", "Last
 const TResStringRec sdxFormEndDateBeforeStartDate{"sdxFormEndDateBeforeStartDate", "The end date can not be earlier than the start date"};
 const TResStringRec sdxFormFileExistsReplace{"sdxFormFileExistsReplace", "%s already exists. Do you want to replace it?"};
 const TResStringRec sdxFormDocumentNotOpened{"sdxFormDocumentNotOpened", "The document of \"%s\" cannot be opened: %s"};
+const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Please Input Full Name"};
+const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
+const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
 
 namespace {
 
@@ -1094,6 +1097,9 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormEndDateBeforeStartDate,
     &sdxFormFileExistsReplace,
     &sdxFormDocumentNotOpened,
+    &sdxFormPleaseInputFullName,
+    &sdxFormPhotoNotPicture,
+    &sdxFormCustomerProfile,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1641,6 +1647,9 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormEndDateBeforeStartDate, "结束日期不能早于开始日期"},
     {&sdxFormFileExistsReplace, "%s 已经存在，是否替换？"},
     {&sdxFormDocumentNotOpened, "无法打开“%s”的文档：%s"},
+    {&sdxFormPleaseInputFullName, "请输入姓名"},
+    {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
+    {&sdxFormCustomerProfile, "客户档案"},
 };
 
 } // namespace

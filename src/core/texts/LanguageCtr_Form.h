@@ -555,6 +555,9 @@ extern const TResStringRec sdxFormLastUpdateDateTime;
 extern const TResStringRec sdxFormEndDateBeforeStartDate;
 extern const TResStringRec sdxFormFileExistsReplace;
 extern const TResStringRec sdxFormDocumentNotOpened;
+extern const TResStringRec sdxFormPleaseInputFullName;
+extern const TResStringRec sdxFormPhotoNotPicture;
+extern const TResStringRec sdxFormCustomerProfile;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

@@ -1,0 +1,524 @@
+#include "contacts/ui/Form.ContactEdit.h"
+
+#include "contacts/store/ContactEditRules.h"
+#include "contacts/store/ContactOptions.h"
+#include "contacts/store/FormMgr.ContactRemarkEdit.h"
+#include "contacts/ui/ContactOpener.h"
+#include "contacts/ui/Frame.ContactAuxiliaryEdit.h"
+#include "contacts/ui/Frame.ContactCompanyEdit.h"
+#include "contacts/ui/Frame.MK66Edit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "contacts/ui/Frame.ContactTaskView.h"
+#include "core/DataMgr.DataDefine.h"
+#include "core/TextTools.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "documents/HTMLDocument.Edit.h"
+#include "documents/ui/Frame.AttachmentFrame.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/GuardedCommand.h"
+#include "forms/WaitCursor.h"
+#include "tasks/ui/ToolBarActions.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+QString U(const char* AText)
+{
+    return QString::fromUtf8(AText);
+}
+
+std::array<TFmContactEdit::TPageFactory, 3>& PageFactories()
+{
+    static std::array<TFmContactEdit::TPageFactory, 3> factories;
+    return factories;
+}
+
+// The text of the customer-profile tab: the options' name for it when set.
+QString ProfileCaption()
+{
+    return LoadResString(LanguageCtr_Form::sdxFormCustomerProfile);
+}
+
+} // namespace
+
+void TFmContactEdit::SetPageFactory(TPageKind AKind, TPageFactory AFactory)
+{
+    PageFactories()[AKind] = std::move(AFactory);
+}
+
+TFmContactEdit::TFmContactEdit()
+{
+    setObjectName(QStringLiteral("FmContactEdit"));
+    resize(784, 562 + 40);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    barContactEditBar = NewToolBar(QStringLiteral("barContactEditBar"), this);
+    brbSaveAndClose = AddToolAction(barContactEditBar, QStringLiteral("brbSaveAndClose"), U("保存并关闭"), tiSave);
+    brbSaveAndClose->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    brbSaveAndClose->setShortcutContext(Qt::WindowShortcut);
+    brbSaveAndNew = AddToolAction(barContactEditBar, QStringLiteral("brbSaveAndNew"), U("保存并新增"), tiNew);
+    barContactEditBar->addSeparator();
+    brbDelete = AddToolAction(barContactEditBar, QStringLiteral("brbDelete"), U("删除"), tiDelete);
+    barContactEditBar->addSeparator();
+    brbClose = AddToolAction(barContactEditBar, QStringLiteral("brbClose"), U("关闭"), tiClose);
+    layout->addWidget(barContactEditBar);
+    connect(brbSaveAndClose, &QAction::triggered, this, [this] { brbSaveAndCloseClick(); });
+    connect(brbSaveAndNew, &QAction::triggered, this, [this] { brbSaveAndNewClick(); });
+    connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
+    connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
+
+    pgcClient = new QTabWidget(this);
+    pgcClient->setObjectName(QStringLiteral("pgcClient"));
+    auto sheet = [this](const char* name) {
+        auto* w = new QWidget;
+        w->setObjectName(QLatin1String(name));
+        auto* l = new QVBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        return w;
+    };
+    tsNormal = sheet("tsNormal");
+    tsCompany = sheet("tsCompany");
+    tsPerson = sheet("tsPerson");
+    tsRemark = sheet("tsRemark");
+    tsMK66 = sheet("tsMK66");
+    tsContactTask = sheet("tsContactTask");
+    tsAttachment = sheet("tsAttachment");
+    pgcClient->addTab(tsNormal, U("常用"));
+    pgcClient->addTab(tsCompany, U("公司"));
+    pgcClient->addTab(tsPerson, U("详情"));
+    pgcClient->addTab(tsRemark, U("备注"));
+    pgcClient->addTab(tsMK66, ProfileCaption());
+    pgcClient->addTab(tsContactTask, U("关联任务"));
+    pgcClient->addTab(tsAttachment, U("附件"));
+    layout->addWidget(pgcClient, 1);
+
+    FFamNormalEdit = new TFamContactNormalEdit(tsNormal);
+    tsNormal->layout()->addWidget(FFamNormalEdit);
+    FFamNormalEdit->FOnChange = [this] { ContactChanged(); };
+    FCurrentPage = tsNormal;
+    connect(pgcClient, &QTabWidget::currentChanged, this, &TFmContactEdit::PageChanged);
+
+    tmrCheckRemarkModify = new QTimer(this);
+    tmrCheckRemarkModify->setInterval(5000);
+    connect(tmrCheckRemarkModify, &QTimer::timeout, this, &TFmContactEdit::tmrCheckRemarkModifyTimer);
+    UpdateSaveButtons();
+}
+
+TFmContactEdit::~TFmContactEdit() = default;
+
+TFmContactEdit* TFmContactEdit::ShowForm(std::unique_ptr<TFormMgrContactEdit> AContactEdit)
+{
+    TFmContactEdit* form = nullptr;
+    if (TEditFormMgrCenter* center = EditFormMgrCenter())
+        form = qobject_cast<TFmContactEdit*>(center->Pool(efkContact).GetEditForm());
+    if (!form)
+        form = new TFmContactEdit;
+    form->LoadContact(std::move(AContactEdit));
+    form->show();
+    return form;
+}
+
+QString TFmContactEdit::GetEditGuid() const
+{
+    return FContactEdit && FContactEdit->HasRecord() ? FContactEdit->Field(cfContactID)->AsString() : QString();
+}
+
+QList<TContactEditPage*> TFmContactEdit::Pages() const
+{
+    QList<TContactEditPage*> pages;
+    for (TContactEditPage* p : {FFamCompanyEdit, FFamAuxiliaryEdit, FFamMK66Edit})
+        if (p)
+            pages << p;
+    return pages;
+}
+
+void TFmContactEdit::LoadContact(std::unique_ptr<TFormMgrContactEdit> AContactEdit)
+{
+    FSwitching = true;
+    StopRemarkCheck();
+    if (FDocument)
+        FDocument->Close();
+    pgcClient->setCurrentWidget(tsNormal);
+    FCurrentPage = tsNormal;
+    FLoadCompany = FLoadAuxiliary = FLoadMK66 = FLoadRemark = FLoadAttachment = false;
+    FContactEdit = std::move(AContactEdit);
+    for (TContactEditPage* p : Pages())
+        p->FContactEdit = FContactEdit.get();
+    SetCaption();
+    FFamNormalEdit->FContactEdit = FContactEdit.get();
+    RunGuarded(this, [this] { FFamNormalEdit->ShowContactNormal(); });
+    ClearModify();
+    pgcClient->setTabVisible(pgcClient->indexOf(tsContactTask),
+                             FContactEdit && FContactEdit->HasRecord() && FContactEdit->EditFormState() == efsEdit);
+    FSwitching = false;
+}
+
+void TFmContactEdit::SetCaption()
+{
+    const QString word = LoadResString(LanguageCtr_Form::sdxFormContact);
+    if (!FContactEdit || !FContactEdit->HasRecord()) {
+        setWindowTitle(word);
+        return;
+    }
+    setWindowTitle(TContactEditRules::WindowTitle(word, FContactEdit->Field(cfDisplayName)->AsString(),
+                                                  FContactEdit->Field(cfFullName)->AsString()));
+}
+
+void TFmContactEdit::ClearModify()
+{
+    FModifyContact = FModifyRemark = FModifyAttachment = false;
+    UpdateSaveButtons();
+}
+
+void TFmContactEdit::UpdateSaveButtons()
+{
+    const bool modified = FModifyContact || FModifyRemark || FModifyAttachment;
+    brbSaveAndClose->setEnabled(modified);
+    brbSaveAndNew->setEnabled(modified);
+}
+
+void TFmContactEdit::ContactChanged()
+{
+    if (FSwitching || FModifyContact)
+        return;
+    FModifyContact = true;
+    UpdateSaveButtons();
+}
+
+void TFmContactEdit::AttachmentChanged()
+{
+    if (FSwitching || FModifyAttachment)
+        return;
+    FModifyAttachment = true;
+    UpdateSaveButtons();
+}
+
+void TFmContactEdit::tmrCheckRemarkModifyTimer()
+{
+    if (FModifyRemark || !FLoadRemark || !FDocument)
+        return;
+    FModifyRemark = FDocument->Modified();
+    UpdateSaveButtons();
+}
+
+void TFmContactEdit::StopRemarkCheck()
+{
+    tmrCheckRemarkModify->stop();
+}
+
+void TFmContactEdit::CommitEditors()
+{
+    for (TContactEditPage* p : Pages())
+        p->CommitEditor();
+    tmrCheckRemarkModifyTimer();
+    if (FLoadAttachment && FFamAttachment)
+        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+}
+
+// ------------------------------------------------------------------ pages
+
+TContactEditPage* TFmContactEdit::EnsurePage(TPageKind AKind, QWidget* ASheet, TContactEditPage*& AFrame)
+{
+    if (!AFrame && PageFactories()[AKind]) {
+        AFrame = PageFactories()[AKind](ASheet);
+        ASheet->layout()->addWidget(AFrame);
+        AFrame->FOnChange = [this] { ContactChanged(); };
+    }
+    if (AFrame)
+        AFrame->FContactEdit = FContactEdit.get();
+    return AFrame;
+}
+
+void TFmContactEdit::WritePage(TContactEditPage* APage, bool ALoaded)
+{
+    if (!APage || !ALoaded)
+        return;
+    APage->CommitEditor();
+    FContactEdit->EditCache();
+    APage->SaveContact();
+    FContactEdit->PostCache();
+}
+
+void TFmContactEdit::PageChanging(QWidget* ALeaving)
+{
+    if (ALeaving == tsNormal) {
+        FContactEdit->EditCache();
+        FFamNormalEdit->SaveContactNormal();
+        FContactEdit->PostCache();
+    } else if (ALeaving == tsCompany) {
+        WritePage(FFamCompanyEdit, FLoadCompany);
+    } else if (ALeaving == tsPerson) {
+        WritePage(FFamAuxiliaryEdit, FLoadAuxiliary);
+    } else if (ALeaving == tsMK66) {
+        WritePage(FFamMK66Edit, FLoadMK66);
+    }
+}
+
+void TFmContactEdit::PageEntering(QWidget* AEntering)
+{
+    if (AEntering == tsNormal) {
+        FFamNormalEdit->ShowContactNormal();
+    } else if (AEntering == tsCompany) {
+        if (TContactEditPage* p = EnsurePage(pkCompany, tsCompany, FFamCompanyEdit)) {
+            p->ShowContact();
+            FLoadCompany = true;
+        }
+    } else if (AEntering == tsPerson) {
+        if (TContactEditPage* p = EnsurePage(pkAuxiliary, tsPerson, FFamAuxiliaryEdit)) {
+            p->ShowContact();
+            FLoadAuxiliary = true;
+        }
+    } else if (AEntering == tsMK66) {
+        if (TContactEditPage* p = EnsurePage(pkMK66, tsMK66, FFamMK66Edit)) {
+            p->ShowContact();
+            FLoadMK66 = true;
+        }
+    } else if (AEntering == tsRemark) {
+        if (!FFamHTMLEditor) {
+            FFamHTMLEditor = new TFamHTMLEditor(tsRemark);
+            tsRemark->layout()->addWidget(FFamHTMLEditor);
+            FDocument = new THTMLDocumentEdit(*FFamHTMLEditor->HTMLEditor(), false, this);
+            // The flag follows the document at once: a change made just
+            // before closing is seen.
+            connect(FDocument, &THTMLDocumentEdit::Changed, this, [this](bool modified) {
+                if (!FLoadRemark || FModifyRemark || !modified)
+                    return;
+                FModifyRemark = true;
+                UpdateSaveButtons();
+            });
+        }
+        if (!FLoadRemark)
+            LoadRemarkPage();
+    } else if (AEntering == tsContactTask) {
+        if (FContactEdit->EditFormState() != efsEdit)
+            return;
+        if (!FFamContactTask) {
+            FFamContactTask = new TFamContactTask(tsContactTask);
+            tsContactTask->layout()->addWidget(FFamContactTask);
+            FFamContactTask->InitFrameState();
+        }
+        TWaitCursor wait;
+        FFamContactTask->LoadContactTask(FContactEdit->FCloudAccount->AsBoolean(),
+                                         FContactEdit->Field(cfContactID)->AsString());
+    } else if (AEntering == tsAttachment) {
+        if (!FFamAttachment) {
+            FFamAttachment = new TFamAttachment(tsAttachment);
+            tsAttachment->layout()->addWidget(FFamAttachment);
+        }
+        if (!FLoadAttachment)
+            LoadAttachmentPage();
+    }
+}
+
+void TFmContactEdit::PageChanged(int AIndex)
+{
+    QWidget* entering = pgcClient->widget(AIndex);
+    QWidget* leaving = FCurrentPage;
+    FCurrentPage = entering;
+    if (FSwitching || !FContactEdit || !FContactEdit->HasRecord())
+        return;
+    RunGuarded(this, [&] {
+        if (leaving && leaving != entering)
+            PageChanging(leaving);
+    });
+    RunGuarded(this, [&] { PageEntering(entering); });
+}
+
+void TFmContactEdit::LoadRemarkPage()
+{
+    TWaitCursor wait;
+    StopRemarkCheck();
+    const QString key = FContactEdit->Field(cfContactID)->AsString();
+    const bool cloud = FContactEdit->FCloudAccount->AsBoolean();
+    THTMLDocumentOwner owner;
+    owner.Load = [key, cloud] { return TFormMgrContactRemarkEdit().LoadContactRemark(key, cloud); };
+    owner.Save = [key, cloud](const THTMLStoredDocument& document) {
+        TFormMgrContactRemarkEdit().SaveContactRemark(key, cloud, document.ImageFiles, document.Html);
+    };
+    const QString fullName = FFamNormalEdit->cbbFullName->currentText();
+    RunGuarded(this, [&] {
+        FDocument->Open(owner, IsBlankStr(fullName) ? QString() : fullName);
+        FLoadRemark = true;
+    });
+    tmrCheckRemarkModify->start();
+}
+
+void TFmContactEdit::LoadAttachmentPage()
+{
+    TWaitCursor wait;
+    FFamAttachment->SetOnChange({});
+    RunGuarded(this, [this] {
+        FFamAttachment->LoadAttachment(FContactEdit->FCloudAccount->AsBoolean(),
+                                       FContactEdit->Field(cfContactID)->AsString(), aftContact);
+        FLoadAttachment = true;
+    });
+    FFamAttachment->SetOnChange([this](QObject*) { AttachmentChanged(); });
+}
+
+// --------------------------------------------------------------- commands
+
+bool TFmContactEdit::SaveAll()
+{
+    if (!FContactEdit || !FContactEdit->HasRecord())
+        return false;
+    CommitEditors();
+    if (IsBlankStr(FFamNormalEdit->cbbFullName->currentText())) {
+        InfoBox(LoadResString(LanguageCtr_Form::sdxFormPleaseInputFullName));
+        if (pgcClient->currentWidget() != tsNormal)
+            pgcClient->setCurrentWidget(tsNormal);
+        FFamNormalEdit->cbbFullName->setFocus();
+        return false;
+    }
+    TWaitCursor wait;
+    const bool saved = RunGuarded(this, [this] {
+        if (FModifyContact) {
+            FContactEdit->EditCache();
+            FFamNormalEdit->SaveContactNormal();
+            if (FLoadCompany && FFamCompanyEdit)
+                FFamCompanyEdit->SaveContact();
+            if (FLoadAuxiliary && FFamAuxiliaryEdit)
+                FFamAuxiliaryEdit->SaveContact();
+            if (FLoadMK66 && FFamMK66Edit)
+                FFamMK66Edit->SaveContact();
+            FContactEdit->PostCache();
+            // The contact and its category links are one write.
+            if (FLoadAuxiliary && FFamAuxiliaryEdit && FFamAuxiliaryEdit->HasContactCategories()) {
+                FContactEdit->SaveContactEdit(nullptr, true, FFamAuxiliaryEdit->ContactCategoryIDs());
+            } else if (FContactEdit->EditFormState() == efsNew &&
+                       !IsBlankStr(FContactEdit->NewContactCategoryID())) {
+                FContactEdit->SaveContactEdit(nullptr, true, QStringList{FContactEdit->NewContactCategoryID()});
+            } else {
+                FContactEdit->SaveContactEdit(nullptr, true);
+            }
+            FContactEdit->MarkStored();
+            FModifyContact = false;
+        }
+        if (FModifyRemark && FLoadRemark && FDocument) {
+            FDocument->Store();
+            FModifyRemark = false;
+        }
+        if (FModifyAttachment && FLoadAttachment && FFamAttachment) {
+            FFamAttachment->SaveAttachment();
+            FModifyAttachment = false;
+        }
+    });
+    UpdateSaveButtons();
+    return saved;
+}
+
+bool TFmContactEdit::brbSaveAndCloseClick()
+{
+    if (!SaveAll())
+        return false;
+    ClearModify();
+    close();
+    return true;
+}
+
+bool TFmContactEdit::brbSaveAndNewClick()
+{
+    if (!SaveAll())
+        return false;
+    ClearModify();
+    const bool cloud = FContactEdit->FCloudAccount->AsBoolean();
+    auto next = std::make_unique<TFormMgrContactEdit>();
+    if (!RunGuarded(this, [&] { next->NewContactEdit(cloud, QString()); }))
+        return false;
+    LoadContact(std::move(next));
+    FFamNormalEdit->edtFirstName->setFocus();
+    return true;
+}
+
+void TFmContactEdit::brbDeleteClick()
+{
+    if (!FContactEdit || !FContactEdit->HasRecord())
+        return;
+    TWaitCursor wait;
+    if (FContactEdit->EditFormState() == efsEdit &&
+        !RunGuarded(this, [this] { FContactEdit->DeleteContactEdit(nullptr); }))
+        return;
+    ClearModify();
+    close();
+}
+
+void TFmContactEdit::brbCloseClick()
+{
+    close();
+}
+
+bool TFmContactEdit::CloseQuery()
+{
+    if (FContactEdit && FContactEdit->HasRecord())
+        CommitEditors();
+    if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
+        return true;
+    switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
+    case QMessageBox::Yes:
+        if (!SaveAll())
+            return false;
+        ClearModify();
+        return true;
+    case QMessageBox::No: return true;
+    default: return false;
+    }
+}
+
+void TFmContactEdit::ReleaseEditRecord()
+{
+    StopRemarkCheck();
+    FSwitching = true;
+    if (FDocument)
+        FDocument->Close();
+    if (FFamAttachment)
+        FFamAttachment->SetOnChange({});
+    FContactEdit.reset();
+    FFamNormalEdit->FContactEdit = nullptr;
+    for (TContactEditPage* p : Pages())
+        p->FContactEdit = nullptr;
+    FLoadCompany = FLoadAuxiliary = FLoadMK66 = FLoadRemark = FLoadAttachment = false;
+    ClearModify();
+    FSwitching = false;
+}
+
+void TFmContactEdit::showEvent(QShowEvent* event)
+{
+    TFmExAppIcon::showEvent(event);
+    FFamNormalEdit->edtFirstName->setFocus();
+    FFamNormalEdit->edtFirstName->setCursorPosition(FFamNormalEdit->edtFirstName->text().size());
+}
+
+void TFmContactEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        brbCloseClick();
+        return;
+    }
+    TFmExAppIcon::keyPressEvent(event);
+}
+
+void RegisterContactEditor()
+{
+    TFmContactEdit::SetPageFactory(TFmContactEdit::pkCompany,
+                                   [](QWidget* AParent) { return new TFamContactCompanyEdit(AParent); });
+    TFmContactEdit::SetPageFactory(TFmContactEdit::pkAuxiliary,
+                                   [](QWidget* AParent) { return new TFamContactAuxiliaryEdit(AParent); });
+    TFmContactEdit::SetPageFactory(TFmContactEdit::pkMK66, [](QWidget* AParent) { return new TFamMK66Edit(AParent); });
+    RegisterEditForm(efkContact, [] { return new TFmContactEdit; });
+    ContactOpener().RegisterShowForm(
+        [](std::unique_ptr<TFormMgrContactEdit> AContactEdit) { TFmContactEdit::ShowForm(std::move(AContactEdit)); });
+}

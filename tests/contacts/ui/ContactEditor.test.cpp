@@ -1,0 +1,662 @@
+// The contact editor window over a real account: typing into the common
+// tab and saving, the save sequence under injected failures, the close
+// question, the pool and hostile photo files.
+#include "ContactWorkspaceFixture.h"
+
+#include "contacts/store/FormMgr.ContactEdit.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactAuxiliaryEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "contacts/ui/Frame.MK66Edit.h"
+#include "documents/HTML.HtmlEdit.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/FileDialogs.h"
+#include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Frame.DateTimeFrame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QBuffer>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QtEndian>
+
+namespace {
+
+using namespace ContactWorkspaceTest;
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class TContactEditorTest : public TContactWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        TContactWorkspaceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TFmBase::SetMainForm(nullptr);
+        FSavedFactory = EditFormFactories()[efkContact];
+        RegisterContactEditor();
+        CreateEditFormMgrCenter();
+        SetFileDialogs(&Files);
+    }
+    void TearDown() override
+    {
+        for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
+            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            editor->close();
+        }
+        FreeEditFormMgrCenter();
+        RegisterEditForm(efkContact, FSavedFactory);
+        SetFileDialogs(nullptr);
+        TContactWorkspaceTest::TearDown();
+    }
+
+    // The visible contact editors.
+    static QList<TFmContactEdit*> OpenEditors()
+    {
+        QList<TFmContactEdit*> open;
+        for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
+            if (auto* e = qobject_cast<TFmContactEdit*>(editor); e && e->isVisible())
+                open << e;
+        return open;
+    }
+    TFmContactEdit* OpenStored(const QString& key)
+    {
+        EXPECT_EQ(ContactOpener().EditStoredContact(true, key), TContactOpener::TOpened::Editor);
+        const QList<TFmContactEdit*> open = OpenEditors();
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    TFmContactEdit* OpenNew(const QString& category = QString())
+    {
+        ContactOpener().NewContact(true, category);
+        const QList<TFmContactEdit*> open = OpenEditors();
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    static void Type(QWidget* w, const QString& text)
+    {
+        if (auto* box = qobject_cast<QComboBox*>(w))
+            w = box->lineEdit();
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        KeyText(edit, text);
+    }
+    // Key presses carrying the text, one character each (also outside
+    // ASCII, which QTest::keyClicks refuses).
+    static void KeyText(QWidget* w, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+    static QTextEdit* RemarkEditor(TFmContactEdit& form)
+    {
+        form.pgcClient->setCurrentWidget(form.tsRemark);
+        return form.FFamHTMLEditor ? form.FFamHTMLEditor->wbHTML : nullptr;
+    }
+    int ContactRows(const QString& key)
+    {
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE ContactID = :k"),
+                      {{QStringLiteral("k"), key}})
+            .toInt();
+    }
+    QString RemarkOf(const QString& key)
+    {
+        return Stored(QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
+                      {{QStringLiteral("k"), key}});
+    }
+    void DropFailures()
+    {
+        for (const char* name : {"FailContactMainINSERT", "FailContactMainUPDATE", "FailContactRemarkINSERT",
+                                 "FailContactRemarkUPDATE"})
+            Db().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(name));
+    }
+
+    TEditFormFactory FSavedFactory;
+    TScriptedFileDialogs Files;
+};
+
+struct TTypedField {
+    const char* Control;
+    const char* Text;
+    const char* Column;
+};
+
+TEST_F(TContactEditorTest, CommonTabTypedAndSavedAndClosedIsStored)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("HomeAddress"), QStringLiteral("old street")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    const TTypedField fields[] = {
+        {"edtFirstName", "张", "FirstName"},          {"edtLastName", "三", "LastName"},
+        {"cbbFullName", "张三", "FullName"},          {"edtNickName", "Zed", "NickName"},
+        {"cbbCompany", "Acme", "Company"},            {"cbbDepartment", "R&D", "Department"},
+        {"cbbJobTitle", "Chief", "JobTitle"},         {"cbbDisplayAs", "Acme 张三", "DisplayName"},
+        {"cbbTag", "vip", "Tag"},                     {"edtMobilePhone", "13800000000", "MobilePhone"},
+        {"edtMainPhone", "010-1", "MainPhone"},       {"edtCompanyPhone", "010-2", "CompanyPhone"},
+        {"edtHomePhone", "010-3", "HomePhone"},       {"edtCompanyEmail", "a@acme.cn", "CompanyEmail"},
+        {"edtPersonEmail", "z@home.cn", "PersonEmail"}, {"edtQQ", "12345", "IM1Value"},
+        {"edtWeChat", "zed_wx", "IM2Value"},          {"edtAssistantName", "Li", "AssistantName"},
+        {"edtAssistantPhone", "010-4", "AssistantPhone"}, {"cbbCountry", "中国", "HomeCountry"},
+        {"cbbProvince", "北京", "HomeProvince"},      {"cbbCity", "北京", "HomeCity"},
+        {"cbbCounty", "海淀区", "HomeCounty"},        {"cbbPostCode", "100080", "HomeZipCode"},
+        {"edtAddress", "1 Road", "HomeAddress"},      {"edtUser1", "u1", "User1"},
+        {"edtUser2", "u2", "User2"},
+    };
+    for (const TTypedField& f : fields) {
+        auto* w = form->FFamNormalEdit->findChild<QWidget*>(QLatin1String(f.Control));
+        ASSERT_NE(w, nullptr) << f.Control;
+        Type(w, U(f.Text));
+    }
+    form->FFamNormalEdit->ibbStar->setCurrentIndex(5);
+    emit form->FFamNormalEdit->ibbStar->activated(5);
+    form->FFamNormalEdit->deBirthday->setDate(QDate(1990, 2, 10));
+    QTest::mouseClick(form->FFamNormalEdit->chbCnCalendar, Qt::LeftButton);
+    QTest::mouseClick(form->FFamNormalEdit->chbBirthdayRemind, Qt::LeftButton);
+    form->FFamNormalEdit->sePreDaysBirthdayRemind->setValue(400);
+    EXPECT_TRUE(form->brbSaveAndClose->isEnabled());
+    form->brbSaveAndClose->trigger();
+
+    EXPECT_FALSE(form->isVisible());
+    for (const TTypedField& f : fields)
+        EXPECT_EQ(StoredContact(QStringLiteral("C1"), QLatin1String(f.Column)), U(f.Text)) << f.Column;
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Star")), QStringLiteral("5"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("BirthdayLunar")), QStringLiteral("1"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("BirthdayRemind")), QStringLiteral("1"));
+    // Days in advance stop at 365.
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("PreDaysBirthdayRemind")), QStringLiteral("365"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Birthday")),
+              QString::number(DateTimeToSeconds(QDateTime(QDate(1990, 2, 10), QTime(0, 0)))));
+    EXPECT_TRUE(form->GetEditGuid().isEmpty());
+}
+
+TEST_F(TContactEditorTest, BirthdayClearedIsNullAndAnOldBirthdaySurvives)
+{
+    const QString old = QString::number(DateTimeToSeconds(QDateTime(QDate(1950, 3, 1), QTime(0, 0))));
+    SeedContact(QStringLiteral("A"), {{QStringLiteral("Birthday"), old}});
+    SeedContact(QStringLiteral("B"), {{QStringLiteral("Birthday"), old}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("Birthday")), old);
+
+    form = OpenStored(QStringLiteral("B"));
+    ASSERT_NE(form, nullptr);
+    form->FFamNormalEdit->deBirthday->Clear();
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("B"), QStringLiteral("Birthday")), QStringLiteral("<null>"));
+}
+
+TEST_F(TContactEditorTest, StoredValuesOutsideTheListsStayAndNullTextsStayNull)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("Star"), 9}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FFamNormalEdit->ibbStar->currentIndex(), -1);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Star")), QStringLiteral("9"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Company")), QStringLiteral("<null>"));
+}
+
+TEST_F(TContactEditorTest, AddressKindSwitchedTwiceKeepsBothAddresses)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    TFamContactNormalEdit& n = *form->FFamNormalEdit;
+    Type(n.edtAddress, QStringLiteral("home street"));
+    n.cbbAddressType->setCurrentIndex(1);
+    EXPECT_TRUE(n.edtAddress->text().isEmpty());
+    Type(n.edtAddress, QStringLiteral("office street"));
+    n.cbbAddressType->setCurrentIndex(0);
+    EXPECT_EQ(n.edtAddress->text(), QStringLiteral("home street"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("HomeAddress")), QStringLiteral("home street"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("CompanyAddress")), QStringLiteral("office street"));
+}
+
+TEST_F(TContactEditorTest, CompanyTabEditedIsStoredAndWinsOverTheCommonTab)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("Company"), QStringLiteral("Old Co")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsCompany);
+    ASSERT_NE(form->FFamCompanyEdit, nullptr);
+    auto* company = form->FFamCompanyEdit;
+    EXPECT_EQ(qobject_cast<QComboBox*>(company->findChild<QWidget*>(QStringLiteral("cbbCompany")))->currentText(),
+              QStringLiteral("Old Co"));
+    const TTypedField fields[] = {
+        {"cbbCompany", "New Co", "Company"},          {"cbbCompanyWEB", "acme.cn", "CompanyWEB"},
+        {"edtCompanyFax", "010-9", "CompanyFax"},     {"cbbCompanyKind", "Ltd", "CompanyKind"},
+        {"cbbCompanyIndustry", "IT", "CompanyIndustry"}, {"edtCompanyBusiness", "tools", "CompanyBusiness"},
+        {"cbbCompanyBankName", "Bank", "CompanyBankName"}, {"edtCompanyBankNumer", "622", "CompanyBankNumber"},
+        {"edtCompanyScotNumber", "91X", "CompanyScotNumber"}, {"edtBusinessPhone", "b1", "BusinessPhone"},
+        {"edtBusinessPhone2", "b2", "BusinessPhone2"}, {"edtUser5", "u5", "User5"},
+        {"edtUser6", "u6", "User6"},                  {"edtAddress", "office road", "CompanyAddress"},
+    };
+    for (const TTypedField& f : fields) {
+        auto* w = company->findChild<QWidget*>(QLatin1String(f.Control));
+        ASSERT_NE(w, nullptr) << f.Control;
+        Type(w, U(f.Text));
+    }
+    // The common tab's copy is typed after; the company tab is written last.
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    EXPECT_EQ(form->FFamNormalEdit->cbbCompany->currentText(), QStringLiteral("New Co"));
+    Type(form->FFamNormalEdit->cbbCompany, QStringLiteral("Common Co"));
+    form->brbSaveAndClose->trigger();
+    for (const TTypedField& f : fields) {
+        if (QLatin1String(f.Column) != QLatin1String("Company"))
+            EXPECT_EQ(StoredContact(QStringLiteral("C1"), QLatin1String(f.Column)), U(f.Text)) << f.Column;
+    }
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Company")), QStringLiteral("New Co"));
+}
+
+TEST_F(TContactEditorTest, TabsNeverOpenedLeaveTheirColumnsUnchanged)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("CompanyKind"), QStringLiteral(" kind ")},
+                                       {QStringLiteral("CompanyWEB"), QString()},
+                                       {QStringLiteral("Sex"), 7}});
+    const QString before = Stored(QStringLiteral("SELECT quote(CompanyWEB) || quote(CompanyKind) || "
+                                                 "quote(CompanyBankName) FROM ContactCompany"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT quote(CompanyWEB) || quote(CompanyKind) || "
+                                    "quote(CompanyBankName) FROM ContactCompany")),
+              before);
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Sex")), QStringLiteral("7"));
+}
+
+// Three lines typed into the last answer and saved without leaving the cell.
+TEST_F(TContactEditorTest, ProfileAnswerStillBeingTypedIsStored)
+{
+    SeedContact(QStringLiteral("C1"), {{QStringLiteral("MK1"), QStringLiteral("first")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsMK66);
+    auto* profile = qobject_cast<TFamMK66Edit*>(form->FFamMK66Edit);
+    ASSERT_NE(profile, nullptr);
+    QTableWidget* grid = profile->grdContactMK66;
+    EXPECT_EQ(grid->rowCount(), 66);
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("first"));
+    EXPECT_FALSE(form->ModifyContact());
+    grid->setCurrentCell(65, 2);
+    grid->editItem(grid->item(65, 2));
+    auto* editor = grid->findChild<QPlainTextEdit*>(QStringLiteral("edtAnswer"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("one"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("two"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("three"));
+    EXPECT_TRUE(form->ModifyContact());
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("MK66")), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("MK1")), QStringLiteral("first"));
+}
+
+TEST_F(TContactEditorTest, DetailsTabCategoriesChosenAreLinked)
+{
+    SeedCategory(QStringLiteral("K1"), QVariant(), 1, QStringLiteral("Friends"));
+    SeedCategory(QStringLiteral("K2"), QVariant(), 2, QStringLiteral("Clients"));
+    SeedCategory(QStringLiteral("K3"), QVariant(), 3, QStringLiteral("Old"));
+    SeedContact(QStringLiteral("C1"));
+    SeedCategoryLink(QStringLiteral("L1"), QStringLiteral("C1"), QStringLiteral("K3"));
+    Categories().Load();
+    QStringList offered;
+    TFamContactAuxiliaryEdit::SetCategoryChooser([&offered](const QStringList& ids, bool, QWidget*,
+                                                            QStringList& chosen, QStringList& subjects) {
+        offered = ids;
+        chosen = {QStringLiteral("K1"), QStringLiteral("K2")};
+        subjects = {QStringLiteral("Friends"), QStringLiteral("Clients")};
+        return true;
+    });
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsPerson);
+    auto* details = qobject_cast<TFamContactAuxiliaryEdit*>(form->FFamAuxiliaryEdit);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->btnCategory->text(), QStringLiteral("Old"));
+    EXPECT_FALSE(form->ModifyContact());
+    details->btnCategoryPropertiesButtonClick();
+    TFamContactAuxiliaryEdit::SetCategoryChooser({});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("K3")});
+    EXPECT_EQ(details->btnCategory->text(), QStringLiteral("Friends,Clients"));
+    EXPECT_TRUE(form->ModifyContact());
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(Stored(QStringLiteral("SELECT group_concat(ContactCategoryID, ',') FROM (SELECT ContactCategoryID FROM "
+                                    "ContactCategoryLink WHERE ContactID = 'C1' AND DeleteFlag = 0 ORDER BY 1)")),
+              QStringLiteral("K1,K2"));
+}
+
+TEST_F(TContactEditorTest, DetailsTabShowsTheZodiacOfTheLunarYear)
+{
+    // Solar 1990-01-20 lies before the lunar new year: the snake of 1989.
+    SeedContact(QStringLiteral("C1"),
+                {{QStringLiteral("Birthday"), DateTimeToSeconds(QDateTime(QDate(1990, 1, 20), QTime(0, 0)))},
+                 {QStringLiteral("Sex"), 7}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsPerson);
+    auto* details = qobject_cast<TFamContactAuxiliaryEdit*>(form->FFamAuxiliaryEdit);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->cbbShengXiao->currentIndex(), 5);
+    EXPECT_EQ(details->cbbSex->currentIndex(), -1);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Sex")), QStringLiteral("7"));
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("ShengXiao")), details->cbbShengXiao->itemText(5));
+}
+
+TEST_F(TContactEditorTest, BlankFullNameSavesNothingAndFocusesTheName)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    Type(form->FFamNormalEdit->cbbFullName, QStringLiteral("  "));
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    QTest::keyClicks(remark, QStringLiteral("note"));
+    EXPECT_FALSE(form->brbSaveAndCloseClick());
+    EXPECT_TRUE(Boxes.Boxes.Texts().contains(QStringLiteral("Please Input Full Name")));
+    EXPECT_EQ(form->pgcClient->currentWidget(), form->tsNormal);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("FullName")), QStringLiteral("C1"));
+    EXPECT_EQ(RemarkOf(QStringLiteral("C1")), QStringLiteral("<none>"));
+}
+
+// A remark typed a moment before "保存并关闭" is stored with the contact.
+TEST_F(TContactEditorTest, RemarkTypedJustBeforeSaveIsStored)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    QTest::keyClicks(remark, QStringLiteral("last second"));
+    EXPECT_TRUE(form->ModifyRemark());
+    form->brbSaveAndClose->trigger();
+    EXPECT_TRUE(RemarkOf(QStringLiteral("C1")).contains(QStringLiteral("last second")));
+}
+
+// Each step clears its own flag; a retry stores the rest and never inserts
+// the contact twice.
+TEST_F(TContactEditorTest, SaveSequenceWithInjectedFailures)
+{
+    SeedCategory(QStringLiteral("K1"), QVariant(), 1, QStringLiteral("Friends"));
+    TFmContactEdit* form = OpenNew(QStringLiteral("K1"));
+    ASSERT_NE(form, nullptr);
+    const QString key = form->GetEditGuid();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(form->pgcClient->isTabVisible(form->pgcClient->indexOf(form->tsContactTask)), false);
+    Type(form->FFamNormalEdit->cbbFullName, QStringLiteral("New One"));
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    QTest::keyClicks(remark, QStringLiteral("remark text"));
+
+    struct TStep {
+        const char* FailTable;
+        int ContactRows;
+        bool RemarkStored;
+        bool ModifyContact, ModifyRemark;
+    };
+    const TStep steps[] = {
+        {"ContactMain", 0, false, true, true},
+        {"ContactCategoryLink", 0, false, true, true},
+        {"ContactRemark", 1, false, false, true},
+        {nullptr, 1, true, false, false},
+    };
+    for (const TStep& step : steps) {
+        DropFailures();
+        Db().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.FailContactCategoryLinkINSERT;"
+                                                          "DROP TRIGGER IF EXISTS temp.FailContactCategoryLinkUPDATE;"));
+        if (step.FailTable)
+            FailWritesOf(QLatin1String(step.FailTable));
+        const bool saved = form->SaveAll();
+        EXPECT_EQ(saved, step.FailTable == nullptr) << (step.FailTable ? step.FailTable : "none");
+        EXPECT_EQ(ContactRows(key), step.ContactRows) << (step.FailTable ? step.FailTable : "none");
+        EXPECT_EQ(RemarkOf(key).contains(QStringLiteral("remark text")), step.RemarkStored);
+        EXPECT_EQ(form->ModifyContact(), step.ModifyContact);
+        EXPECT_EQ(form->ModifyRemark(), step.ModifyRemark);
+    }
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink WHERE ContactID = :k AND "
+                                    "ContactCategoryID = 'K1' AND DeleteFlag = 0"),
+                     {{QStringLiteral("k"), key}}),
+              QStringLiteral("1"));
+    EXPECT_EQ(form->ContactEdit()->EditFormState(), efsEdit);
+}
+
+struct TCloseCase {
+    const char* Pending; // "none", "contact", "remark"
+    int Answer;
+    bool BlankName;
+    bool StaysOpen;
+    bool Stored;
+};
+
+class TContactEditorClose : public TContactEditorTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(TContactEditorClose, CloseQuestion)
+{
+    const TCloseCase& c = GetParam();
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    const QString pending = QLatin1String(c.Pending);
+    if (pending == QLatin1String("contact"))
+        Type(form->FFamNormalEdit->edtNickName, QStringLiteral("nick"));
+    if (pending == QLatin1String("remark")) {
+        QTextEdit* remark = RemarkEditor(*form);
+        ASSERT_NE(remark, nullptr);
+        QTest::keyClicks(remark, QStringLiteral("typed"));
+        form->pgcClient->setCurrentWidget(form->tsNormal);
+    }
+    if (c.BlankName)
+        Type(form->FFamNormalEdit->cbbFullName, QString());
+    const qsizetype asked = Boxes.Boxes.Asked.size();
+    Boxes.Boxes.PushAnswer(c.Answer);
+    form->close();
+    Boxes.Boxes.Texts(); // drain nothing; answers left over are harmless
+    const bool question = Boxes.Boxes.Asked.size() > asked;
+    EXPECT_EQ(question, pending != QLatin1String("none") || c.BlankName);
+    EXPECT_EQ(form->isVisible(), c.StaysOpen);
+    const bool stored = pending == QLatin1String("contact")
+                            ? StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")) == QStringLiteral("nick")
+                            : RemarkOf(QStringLiteral("C1")).contains(QStringLiteral("typed"));
+    EXPECT_EQ(stored, c.Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TContactEditorClose,
+    ::testing::Values(TCloseCase{"none", QMessageBox::Yes, false, false, false},
+                      TCloseCase{"contact", QMessageBox::Yes, false, false, true},
+                      TCloseCase{"contact", QMessageBox::No, false, false, false},
+                      TCloseCase{"contact", QMessageBox::Cancel, false, true, false},
+                      TCloseCase{"contact", QMessageBox::Yes, true, true, false},
+                      TCloseCase{"contact", QMessageBox::No, true, false, false},
+                      TCloseCase{"remark", QMessageBox::Yes, false, false, true},
+                      TCloseCase{"remark", QMessageBox::No, false, false, false},
+                      TCloseCase{"remark", QMessageBox::Cancel, false, true, false},
+                      TCloseCase{"remark", QMessageBox::Yes, true, true, false}));
+
+TEST_F(TContactEditorTest, PooledWindowShowsNothingOfThePreviousContact)
+{
+    SeedContact(QStringLiteral("A"), {{QStringLiteral("NickName"), QStringLiteral("nickA")}});
+    SeedContact(QStringLiteral("B"), {{QStringLiteral("NickName"), QStringLiteral("nickB")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->pgcClient->isTabVisible(form->pgcClient->indexOf(form->tsContactTask)));
+    // Opening an open contact brings its window forward; no second window.
+    EXPECT_EQ(ContactOpener().EditStoredContact(true, QStringLiteral("A")), TContactOpener::TOpened::BroughtToFront);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("editedA"));
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    QTest::keyClicks(remark, QStringLiteral("remark of A"));
+    form->pgcClient->setCurrentWidget(form->tsContactTask);
+    form->pgcClient->setCurrentWidget(form->tsAttachment);
+    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    form->close();
+    EXPECT_TRUE(form->GetEditGuid().isEmpty());
+
+    TFmContactEdit* again = OpenStored(QStringLiteral("B"));
+    ASSERT_EQ(again, form);
+    EXPECT_EQ(form->FFamNormalEdit->edtNickName->text(), QStringLiteral("nickB"));
+    EXPECT_FALSE(form->LoadRemark());
+    EXPECT_FALSE(form->ModifyRemark());
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("editedB"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("NickName")), QStringLiteral("nickA"));
+    EXPECT_EQ(StoredContact(QStringLiteral("B"), QStringLiteral("NickName")), QStringLiteral("editedB"));
+    EXPECT_EQ(RemarkOf(QStringLiteral("A")), QStringLiteral("<none>"));
+    EXPECT_EQ(RemarkOf(QStringLiteral("B")), QStringLiteral("<none>"));
+}
+
+TEST_F(TContactEditorTest, SaveAndNewHidesRelatedTasksAndNeverStoresThePreviousRemark)
+{
+    SeedContact(QStringLiteral("A"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    QTest::keyClicks(remark, QStringLiteral("remark of A"));
+    ASSERT_TRUE(form->brbSaveAndNewClick());
+    const QString next = form->GetEditGuid();
+    EXPECT_NE(next, QStringLiteral("A"));
+    EXPECT_FALSE(form->pgcClient->isTabVisible(form->pgcClient->indexOf(form->tsContactTask)));
+    Type(form->FFamNormalEdit->cbbFullName, QStringLiteral("Next"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(ContactRows(next), 1);
+    EXPECT_EQ(RemarkOf(next), QStringLiteral("<none>"));
+    EXPECT_TRUE(RemarkOf(QStringLiteral("A")).contains(QStringLiteral("remark of A")));
+}
+
+TEST_F(TContactEditorTest, BirthdayLinkOpensAStoredContactAndNothingForAMissingOne)
+{
+    SeedContact(QStringLiteral("A"));
+    EXPECT_EQ(ContactOpener().EditStoredContact(true, QStringLiteral("missing")), TContactOpener::TOpened::Nothing);
+    EXPECT_TRUE(OpenEditors().isEmpty());
+    EXPECT_NE(OpenStored(QStringLiteral("A")), nullptr);
+}
+
+TEST_F(TContactEditorTest, DeleteMovesToTheRecycleBinAndANewOneStoresNothing)
+{
+    SeedContact(QStringLiteral("A"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    form->brbDelete->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("DeleteFlag")), QStringLiteral("1"));
+    form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    const QString key = form->GetEditGuid();
+    form->brbDelete->trigger();
+    EXPECT_EQ(ContactRows(key), 0);
+}
+
+// A small PNG declaring the given size (the header's checksum made right).
+QByteArray PngDeclaring(int width, int height)
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    // IHDR data at 16..28, its CRC at 29..32 over bytes 12..28.
+    qToBigEndian<quint32>(quint32(width), png.data() + 16);
+    qToBigEndian<quint32>(quint32(height), png.data() + 20);
+    quint32 crc = 0xffffffffu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    qToBigEndian<quint32>(crc ^ 0xffffffffu, png.data() + 29);
+    png.append(QByteArray(100 * 1024, '\0'));
+    return png;
+}
+
+TEST_F(TContactEditorTest, HostilePhotosAreRefusedWithABoxAndNothingStored)
+{
+    SeedContact(QStringLiteral("A"));
+    struct TPhoto {
+        const char* Name;
+        QByteArray Content;
+    };
+    QImage good(60, 30, QImage::Format_RGB32);
+    good.fill(Qt::blue);
+    QByteArray goodPng;
+    {
+        QBuffer buffer(&goodPng);
+        buffer.open(QIODevice::WriteOnly);
+        good.save(&buffer, "PNG");
+    }
+    const TPhoto photos[] = {
+        {"empty.png", QByteArray()},
+        {"huge.png", goodPng + QByteArray(11 * 1024 * 1024, '\0')},
+        {"text.png", QByteArray("this is only text\n")},
+        {"bomb.png", PngDeclaring(30000, 30000)},
+    };
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    const QString before = form->ContactEdit()->GetContactImageFile();
+    for (const TPhoto& p : photos) {
+        const QString path = Home.filePath(QLatin1String(p.Name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.Content);
+        f.close();
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        EXPECT_FALSE(form->FFamNormalEdit->SelectHeadImage(path)) << p.Name;
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << p.Name;
+        EXPECT_EQ(form->ContactEdit()->GetContactImageFile(), before) << p.Name;
+        QFile::remove(path);
+    }
+    EXPECT_FALSE(form->ModifyContact());
+    // A real picture is taken and fits the frame: 60 x 30 -> 179 x 89.
+    const QString path = Home.filePath(QStringLiteral("good.png"));
+    good.save(path, "PNG");
+    Files.PushAnswer({path});
+    form->FFamNormalEdit->mniSelectHeadImageClick();
+    EXPECT_TRUE(form->ModifyContact());
+    EXPECT_EQ(form->FFamNormalEdit->imgPicture->height(), 89);
+    form->brbSaveAndClose->trigger();
+    EXPECT_NE(Stored(QStringLiteral("SELECT COUNT(*) FROM ContactImage WHERE ContactID = 'A'")), QStringLiteral("0"));
+}
+
+TEST_F(TContactEditorTest, NamesWithMarkupShowAsTextInTheTitle)
+{
+    SeedContact(QStringLiteral("A"), {{QStringLiteral("FullName"), U("<b>x\u202Ey")}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("A"));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Contact ") + U("<b>x\u202Ey"));
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// Pictures of the contact editor, for review: each of the seven tabs of a
+// stored contact with the option captions, the six tabs of a new contact,
+// and the close question. Runs only when DAYMARK_SCREENS_DIR names a
+// folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+#include "ContactWorkspaceFixture.h"
+
+#include "contacts/store/ContactOptions.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
+#include "forms/DMIcon.h"
+#include "forms/DialogOptions.h"
+#include "forms/Form.EditFormMgrCenter.h"
+
+#include "TestSupport.h"
+
+#include <QMessageBox>
+#include <QTabWidget>
+
+using namespace ContactWorkspaceTest;
+
+namespace {
+
+class ContactEditorScreens : public TContactWorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+        TContactWorkspaceTest::SetUp();
+        SetChineseTexts();
+        Icons = std::make_unique<TDMIcon>(DialogOptions);
+        RegisterContactEditor();
+        CreateEditFormMgrCenter();
+        if (gContactOptions) {
+            gContactOptions->MobilePhoneCaption = QString::fromUtf8("手机(自定义)");
+            gContactOptions->CompanyFaxCaption = QString::fromUtf8("传真(自定义)");
+        }
+        SeedContact(QStringLiteral("A"),
+                    {{QStringLiteral("FirstName"), QString::fromUtf8("张")},
+                     {QStringLiteral("LastName"), QString::fromUtf8("三")},
+                     {QStringLiteral("FullName"), QString::fromUtf8("张三")},
+                     {QStringLiteral("Company"), QString::fromUtf8("广州某某科技有限公司")},
+                     {QStringLiteral("JobTitle"), QString::fromUtf8("经理")},
+                     {QStringLiteral("Star"), 4},
+                     {QStringLiteral("MobilePhone"), QStringLiteral("13800000001")},
+                     {QStringLiteral("HomeProvince"), QString::fromUtf8("广东省")},
+                     {QStringLiteral("HomeCity"), QString::fromUtf8("广州市")},
+                     {QStringLiteral("HomeAddress"), QString::fromUtf8("天河路1号")}});
+    }
+    void TearDown() override
+    {
+        if (TestSupport::ScreensDir().isEmpty())
+            return;
+        for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
+            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            editor->close();
+        }
+        FreeEditFormMgrCenter();
+        Icons.reset();
+        TContactWorkspaceTest::TearDown();
+    }
+    TFmContactEdit* Shown() const
+    {
+        for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
+            if (auto* e = qobject_cast<TFmContactEdit*>(editor); e && e->isVisible())
+                return e;
+        return nullptr;
+    }
+    TMemoryDialogOptions DialogOptions;
+    std::unique_ptr<TDMIcon> Icons;
+};
+
+TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
+{
+    ContactOpener().EditStoredContact(true, QStringLiteral("A"));
+    TFmContactEdit* form = Shown();
+    ASSERT_NE(form, nullptr);
+    const char* names[] = {"normal", "company", "details", "remark", "profile", "tasks", "attachments"};
+    for (int i = 0; i < form->pgcClient->count(); ++i) {
+        form->pgcClient->setCurrentIndex(i);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(form, QStringLiteral("contact-edit-%1.png").arg(QLatin1String(names[i]))));
+    }
+    form->pgcClient->setCurrentIndex(0);
+    TMessageBoxRequest request;
+    request.Owner = form;
+    request.Caption = form->windowTitle();
+    request.Text = LoadResString(LanguageCtr_Public::sdxComfirmSave);
+    request.Icon = TMsgIcon::Question;
+    request.Buttons = {idYes, idNo, idCancel};
+    request.DefaultButton = idYes;
+    request.EscapeButton = idCancel;
+    std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(box.get(), QStringLiteral("contact-edit-close-question.png")));
+    box->hide();
+    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    form->close();
+
+    ContactOpener().NewContact(true, QString());
+    form = Shown();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(TestSupport::SaveScreenshot(form, QStringLiteral("contact-edit-new.png")));
+}
+
+} // namespace
