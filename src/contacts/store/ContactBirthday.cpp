@@ -80,17 +80,3 @@ TBirthdaySigns ContactBirthdaySigns(const QDate& birthday, bool birthdayLunar)
     return {LC::ZodiacIndex(year), LC::StarSignIndex(month, day)};
 }
 
-QString ContactDisplayName(const QString& fullName, const QString& displayName, const QString& firstName,
-                           const QString& lastName)
-{
-    if (!IsBlankStr(fullName))
-        return fullName;
-    if (!IsBlankStr(displayName))
-        return displayName;
-    if (IsBlankStr(firstName) && IsBlankStr(lastName))
-        return {};
-    const QChar first = !firstName.isEmpty() ? firstName.front() : lastName.front();
-    if (first.unicode() >= 0x4E00 && first.unicode() <= 0x9FA5)
-        return firstName + lastName;
-    return lastName + u' ' + firstName;
-}

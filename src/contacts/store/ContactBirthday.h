@@ -20,6 +20,7 @@
 //
 // TBirthdayDayPlan serves many contacts on one day: it makes one lunar
 // conversion per distinct lead time instead of one per contact.
+#include "contacts/store/ContactDisplayName.h"
 #include "platform/LunarCalendar.h"
 
 #include <QDate>
@@ -72,11 +73,3 @@ struct TBirthdaySigns {
 };
 TBirthdaySigns ContactBirthdaySigns(const QDate& birthday, bool birthdayLunar);
 
-// How a contact's name is written in texts: the full name when not blank,
-// else the display name when not blank, else empty when surname
-// (firstName) and given name (lastName) are both blank; else surname then
-// given name directly when the first character of the surname (of the
-// given name when the surname is empty) is a CJK ideograph U+4E00..U+9FA5,
-// otherwise given name, one blank, surname.
-QString ContactDisplayName(const QString& fullName, const QString& displayName, const QString& firstName,
-                           const QString& lastName);
