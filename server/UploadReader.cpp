@@ -103,6 +103,9 @@ private:
             if (reader.Left() != 0)
                 throw ETransferFileError("The upload reader sent a bad table");
             FColumns = columns;
+            // The rows that follow decode into this very list.
+            FRow = TTransferRow{};
+            FRow.Columns = FColumns;
             FSink.Table(FTable->Name, columns);
             return;
         }
