@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -198,6 +199,10 @@ int RunReadUploadMode(const QString& AFile, const QString& ATemplateFile, TChild
     const QByteArray key = QByteArray::fromHex(in.readLine(4096).trimmed());
     try {
         const TTransferSchema schema = TTransferSchema::Load(ATemplateFile, key);
+        // Rows go out in large writes through a large pipe.
+        static char buffer[1 << 20];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         TStreamSink sink;
         ReadUploadFile(AFile, key, schema, sink);
         sink.Write('E', {});
