@@ -170,7 +170,12 @@ void BM_SyncRun(benchmark::State& state)
     for (auto _ : state) {
         QTemporaryDir root;
         QProcess server;
-        server.start(QStringLiteral(DAYMARK_SERVER_BIN),
+        // DAYMARK_BENCH_SERVER_BIN names another build of the server, to
+        // compare two in the same machine state.
+        const QString serverBin = qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN")
+                                      ? qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN")
+                                      : QStringLiteral(DAYMARK_SERVER_BIN);
+        server.start(serverBin,
                      QStringList{"--data", root.filePath("server"), "--listen", "127.0.0.1:0", "--max-seconds", "600",
                       "--hash-iterations", "1000"}
                          // e.g. "--progress-hold 0" to compare with a server answering polls at once

@@ -29,10 +29,16 @@ public:
         if (!FTable)
             throw ETransferFileError("The upload holds a table the transfer database has not");
         Columns.insert(ATable, AColumns);
+        FColumns = AColumns;
+        FKeyAt = static_cast<int>(AColumns.indexOf(FTable->KeyColumn));
     }
     void Row(const TTransferRow& ARow) override
     {
-        const QString key = ARow.KeyText(FTable->KeyColumn);
+        // Rows come in the table's columns, usually as the very list given.
+        const TTransferCell* keyCell = FKeyAt >= 0 && ARow.Columns == FColumns
+                                           ? &ARow.Cells[static_cast<size_t>(FKeyAt)]
+                                           : ARow.Cell(FTable->KeyColumn);
+        const QString key = TTransferRow::KeyText(keyCell);
         // A row without its key cannot be matched by any installation.
         if (key.isEmpty())
             return;
@@ -46,6 +52,8 @@ private:
     const TTransferSchema& FSchema;
     qint64 FQuota;
     const TTransferTable* FTable = nullptr;
+    QStringList FColumns;
+    int FKeyAt = -1;
     qint64 FRows = 0;
 };
 
@@ -306,6 +314,19 @@ std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, c
     return job;
 }
 
+void TServerCore::SetJobEndedSink(std::function<void()> ASink)
+{
+    QMutexLocker guard(&FJobEndedGuard);
+    FJobEndedSink = std::move(ASink);
+}
+
+void TServerCore::JobEnded()
+{
+    QMutexLocker guard(&FJobEndedGuard);
+    if (FJobEndedSink)
+        FJobEndedSink();
+}
+
 void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull)
 {
     try {
@@ -328,6 +349,7 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
             FLogSink(QStringLiteral("Building a change file failed: %1").arg(QString::fromUtf8(e.what())));
         AJob.Progress = -1;
     }
+    JobEnded();
 }
 
 void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag,
@@ -358,4 +380,5 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         AJob.Progress = -1;
     }
     QFile::remove(file);
+    JobEnded();
 }

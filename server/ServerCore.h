@@ -112,6 +112,10 @@ public:
     // Never a password, never row content.
     void Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode);
     void SetLogSink(std::function<void(const QString&)> ASink) { FLogSink = std::move(ASink); }
+    // Called on a job's thread when a merge or build has ended (done or
+    // failed), so the transport answers polls held for it at once rather
+    // than at its next round.
+    void SetJobEndedSink(std::function<void()> ASink);
 
     bool AdmitConnection(const QString& AAddress);
     void ReleaseConnection(const QString& AAddress);
@@ -152,6 +156,7 @@ private:
     void RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, const QString& ASessionID,
                   qint64 AQuota);
     void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+    void JobEnded();
 
     IServerStore& FStore;
     const TTransferSchema& FSchema;
@@ -162,6 +167,8 @@ private:
     TServerOptions FOptions;
     QString FWorkDir;
     std::function<void(const QString&)> FLogSink;
+    QMutex FJobEndedGuard;
+    std::function<void()> FJobEndedSink;
 
     int FConnections = 0;
     QHash<QString, int> FPerAddress;

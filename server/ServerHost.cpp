@@ -15,10 +15,15 @@ TServerHost::TServerHost(TServerCore& ACore, QObject* AParent) : QObject(AParent
     connect(FServer, &QTcpServer::newConnection, this, &TServerHost::Accept);
     FPoll.setInterval(100);
     connect(&FPoll, &QTimer::timeout, this, &TServerHost::PollAll);
+    // A job's end is passed to this thread; a host gone by then drops it.
+    FCore.SetJobEndedSink([this] {
+        QMetaObject::invokeMethod(this, [this] { PollConnections(); }, Qt::QueuedConnection);
+    });
 }
 
 TServerHost::~TServerHost()
 {
+    FCore.SetJobEndedSink({});
     Stop();
 }
 
@@ -107,6 +112,13 @@ void TServerHost::Drop(QTcpSocket* ASocket)
 
 void TServerHost::PollAll()
 {
+    PollConnections();
+    if (++FTicks % 600 == 0)
+        FCore.Tick();
+}
+
+void TServerHost::PollConnections()
+{
     std::vector<QTcpSocket*> sockets;
     sockets.reserve(FConnections.size());
     for (auto& [socket, peer] : FConnections)
@@ -118,6 +130,4 @@ void TServerHost::PollAll()
         it->second.Handler->Poll();
         Pump(socket);
     }
-    if (++FTicks % 600 == 0)
-        FCore.Tick();
 }

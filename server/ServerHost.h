@@ -2,8 +2,9 @@
 // TServerHost: the cloud server on TCP. Accepts connections (refusing
 // those over the connection limits at once), moves bytes between each
 // socket and its TServerConnection, polls every connection ten times a
-// second for time-outs and late replies, and closes a connection once its
-// handler asks and its output is written.
+// second for time-outs and late replies (and at once when a job ends, for
+// the polls held for it), and closes a connection once its handler asks
+// and its output is written.
 //
 // Stop() stops accepting and closes every connection; running jobs are the
 // job runner's to wait for.
@@ -38,6 +39,7 @@ private:
     void Pump(QTcpSocket* ASocket);
     void Drop(QTcpSocket* ASocket);
     void PollAll();
+    void PollConnections();
 
     TServerCore& FCore;
     QTcpServer* FServer = nullptr;

@@ -452,9 +452,12 @@ qint64 TSqliteServerStore::PartSize(const QString& AAccountID, const QString& AS
 
 void TSqliteServerStore::AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount)
 {
-    MakeDir(FDataDir + QStringLiteral("/uploads/") + AAccountID);
     QFile file(PartFile(AAccountID, ASessionID));
+    // Pieces come by the thousand: the account's folder is made with the
+    // first one.
     const bool existed = file.exists();
+    if (!existed)
+        MakeDir(FDataDir + QStringLiteral("/uploads/") + AAccountID);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
     if (!existed)

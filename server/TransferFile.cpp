@@ -210,31 +210,19 @@ TChangeFileWriter::~TChangeFileWriter()
 
 bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
 {
-    const QString id = ATable + QLatin1Char('\n') + ARow.Columns.join(QLatin1Char('\n'));
-    auto it = FInserts.find(id);
-    if (it == FInserts.end()) {
-        TInsert insert;
-        const TTransferTable* table = FSchema.Table(ATable);
-        QStringList quoted, marks;
-        for (qsizetype i = 0; table && i < ARow.Columns.size(); ++i)
-            if (table->Columns.contains(ARow.Columns[i])) {
-                quoted << QuoteName(ARow.Columns[i]);
-                marks << QStringLiteral("?");
-                insert.Cells.push_back(static_cast<int>(i));
-            }
-        // Rows of tables or columns the template lacks are skipped.
-        if (!insert.Cells.empty())
-            insert.Statement = std::make_shared<TSqlStatement>(
-                FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(QuoteName(ATable), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-        it = FInserts.insert(id, insert);
+    // Rows of one table and shape come in runs, sharing their column list.
+    if (!FLast || ATable != FLastTable || ARow.Columns != FLastColumns) {
+        FLast = &Insert(ATable, ARow.Columns);
+        FLastTable = ATable;
+        FLastColumns = ARow.Columns;
     }
-    if (!it->Statement)
+    const TInsert& insert = *FLast;
+    if (!insert.Statement)
         return false;
-    TSqlStatement& st = *it->Statement;
+    TSqlStatement& st = *insert.Statement;
     st.Reset();
-    for (size_t i = 0; i < it->Cells.size(); ++i) {
-        const TTransferCell& cell = ARow.Cells[static_cast<size_t>(it->Cells[i])];
+    for (size_t i = 0; i < insert.Cells.size(); ++i) {
+        const TTransferCell& cell = ARow.Cells[static_cast<size_t>(insert.Cells[i])];
         const int at = static_cast<int>(i) + 1;
         switch (cell.Type) {
         case TTransferCell::Integer:
@@ -258,12 +246,37 @@ bool TChangeFileWriter::Add(const QString& ATable, const TTransferRow& ARow)
     return true;
 }
 
+TChangeFileWriter::TInsert& TChangeFileWriter::Insert(const QString& ATable, const QStringList& AColumns)
+{
+    const QString id = ATable + QLatin1Char('\n') + AColumns.join(QLatin1Char('\n'));
+    auto it = FInserts.find(id);
+    if (it == FInserts.end()) {
+        TInsert insert;
+        const TTransferTable* table = FSchema.Table(ATable);
+        QStringList quoted, marks;
+        for (qsizetype i = 0; table && i < AColumns.size(); ++i)
+            if (table->Columns.contains(AColumns[i])) {
+                quoted << QuoteName(AColumns[i]);
+                marks << QStringLiteral("?");
+                insert.Cells.push_back(static_cast<int>(i));
+            }
+        // Rows of tables or columns the template lacks are skipped.
+        if (!insert.Cells.empty())
+            insert.Statement = std::make_shared<TSqlStatement>(
+                FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(QuoteName(ATable), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        it = FInserts.insert(id, insert);
+    }
+    return *it;
+}
+
 void TChangeFileWriter::Finish()
 {
     for (auto& insert : FInserts)
         if (insert.Statement)
             insert.Statement->Reset();
     FTx->Commit();
+    FLast = nullptr;
     FInserts.clear();
     FTx.reset();
     FDb.Close();

@@ -90,6 +90,10 @@ private:
         std::shared_ptr<Platform::TSqlStatement> Statement;
         std::vector<int> Cells; // which cells of the row, in the statement's order
     };
-    // By table and the row's columns.
+    TInsert& Insert(const QString& ATable, const QStringList& AColumns);
+    // By table and the row's columns; the last one used.
     QHash<QString, TInsert> FInserts;
+    TInsert* FLast = nullptr;
+    QString FLastTable;
+    QStringList FLastColumns;
 };

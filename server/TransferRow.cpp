@@ -38,9 +38,8 @@ const TTransferCell* TTransferRow::Cell(const QString& AColumn) const
     return i < 0 ? nullptr : &Cells[static_cast<size_t>(i)];
 }
 
-QString TTransferRow::KeyText(const QString& AKeyColumn) const
+QString TTransferRow::KeyText(const TTransferCell* cell)
 {
-    const TTransferCell* cell = Cell(AKeyColumn);
     if (!cell)
         return {};
     switch (cell->Type) {
@@ -111,6 +110,27 @@ bool TTransferRow::SameContent(const TTransferRow& AOther) const
     return covers(*this, AOther) && covers(AOther, *this);
 }
 
+// A column name's UTF-8 length and bytes; names are ASCII but for rare
+// exceptions, which need no temporary.
+void AppendName(QByteArray& AOut, const QString& AName)
+{
+    const qsizetype size = AName.size();
+    const QChar* chars = AName.constData();
+    for (qsizetype i = 0; i < size; ++i)
+        if (chars[i].unicode() >= 0x80) {
+            const QByteArray utf8 = AName.toUtf8();
+            AppendU32(AOut, static_cast<std::uint32_t>(utf8.size()));
+            AOut.append(utf8);
+            return;
+        }
+    AppendU32(AOut, static_cast<std::uint32_t>(size));
+    const qsizetype at = AOut.size();
+    AOut.resize(at + size);
+    char* out = AOut.data() + at;
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = static_cast<char>(chars[i].unicode());
+}
+
 void AppendU8(QByteArray& AOut, std::uint8_t AValue)
 {
     AOut.append(static_cast<char>(AValue));
@@ -164,6 +184,15 @@ bool TByteReader::I64(qint64& AValue)
     return true;
 }
 
+bool TByteReader::View(qint64 ACount, const char*& AValue)
+{
+    if (ACount < 0 || Left() < ACount)
+        return false;
+    AValue = FData + FPos;
+    FPos += ACount;
+    return true;
+}
+
 bool TByteReader::Bytes(qint64 ACount, QByteArray& AValue)
 {
     if (ACount < 0 || Left() < ACount)
@@ -177,9 +206,7 @@ void TTransferRow::EncodeTo(QByteArray& AOut) const
 {
     AppendU32(AOut, static_cast<std::uint32_t>(Columns.size()));
     for (qsizetype i = 0; i < Columns.size(); ++i) {
-        const QByteArray name = Columns[i].toUtf8();
-        AppendU32(AOut, static_cast<std::uint32_t>(name.size()));
-        AOut.append(name);
+        AppendName(AOut, Columns[i]);
         const TTransferCell& cell = Cells[static_cast<size_t>(i)];
         AppendU8(AOut, cell.Type);
         switch (cell.Type) {
@@ -216,14 +243,33 @@ bool TTransferRow::Decode(const char* AData, qint64 ASize, TTransferRow& ARow, i
     std::uint32_t count = 0;
     if (!reader.U32(count) || count > static_cast<std::uint32_t>(AMaxColumns))
         return false;
-    TTransferRow row;
-    row.Cells.reserve(count);
+    // Rows of a table come in one shape: while the names are those of
+    // ARow's columns, in order, its column list is kept (and was checked
+    // for duplicates when it was made).
+    const bool sameCount = ARow.Columns.size() == static_cast<qsizetype>(count);
+    bool same = sameCount;
+    QStringList columns;
+    std::vector<TTransferCell> cells;
+    cells.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t nameSize = 0;
-        QByteArray name;
-        if (!reader.U32(nameSize) || nameSize == 0 || nameSize > MaxColumnName || !reader.Bytes(nameSize, name))
+        const char* name = nullptr;
+        if (!reader.U32(nameSize) || nameSize == 0 || nameSize > MaxColumnName || !reader.View(nameSize, name))
             return false;
-        TTransferCell cell;
+        const QUtf8StringView nameView(name, static_cast<qsizetype>(nameSize));
+        if (same && !QAnyStringView::equal(nameView, ARow.Columns[static_cast<qsizetype>(i)])) {
+            same = false;
+            columns.reserve(count);
+            for (std::uint32_t k = 0; k < i; ++k)
+                columns << ARow.Columns[static_cast<qsizetype>(k)];
+        }
+        if (!same) {
+            const QString column = QString::fromUtf8(name, static_cast<qsizetype>(nameSize));
+            if (columns.contains(column))
+                return false;
+            columns << column;
+        }
+        TTransferCell& cell = cells.emplace_back();
         std::uint8_t type = 0;
         if (!reader.U8(type) || type > TTransferCell::Blob)
             return false;
@@ -241,14 +287,11 @@ bool TTransferRow::Decode(const char* AData, qint64 ASize, TTransferRow& ARow, i
             if (!reader.U32(size) || size > AMaxValue || !reader.Bytes(size, cell.Bytes))
                 return false;
         }
-        const QString column = QString::fromUtf8(name);
-        if (row.Columns.contains(column))
-            return false;
-        row.Columns << column;
-        row.Cells.push_back(std::move(cell));
     }
     if (reader.Left() != 0)
         return false;
-    ARow = std::move(row);
+    if (!same)
+        ARow.Columns = std::move(columns);
+    ARow.Cells = std::move(cells);
     return true;
 }

@@ -30,7 +30,8 @@ struct TTransferRow {
     int IndexOf(const QString& AColumn) const; // exact, -1 when absent
     const TTransferCell* Cell(const QString& AColumn) const;
     // The key as text; empty when the column is missing or NULL.
-    QString KeyText(const QString& AKeyColumn) const;
+    QString KeyText(const QString& AKeyColumn) const { return KeyText(Cell(AKeyColumn)); }
+    static QString KeyText(const TTransferCell* ACell);
     // DeleteFlag 2: a row removed for good, kept so that others learn of it.
     bool IsRemoval() const;
     // This row with AUpdate's columns laid over it; columns AUpdate lacks
@@ -41,7 +42,9 @@ struct TTransferRow {
 
     QByteArray Encode() const;
     void EncodeTo(QByteArray& AOut) const;
-    // False for bytes that are not a row within the bounds.
+    // False for bytes that are not a row within the bounds (ARow is then
+    // left as it was). Decoding rows of one shape into the same ARow keeps
+    // its column list rather than making one per row.
     static bool Decode(const char* AData, qint64 ASize, TTransferRow& ARow, int AMaxColumns = 4096,
                        qint64 AMaxValue = qint64(64) << 20);
 };
@@ -54,6 +57,8 @@ public:
     bool U32(std::uint32_t& AValue);
     bool I64(qint64& AValue);
     bool Bytes(qint64 ACount, QByteArray& AValue);
+    // The next ACount bytes where they are.
+    bool View(qint64 ACount, const char*& AValue);
     qint64 Left() const { return FSize - FPos; }
     qint64 Pos() const { return FPos; }
 private:
@@ -64,3 +69,4 @@ private:
 void AppendU8(QByteArray& AOut, std::uint8_t AValue);
 void AppendU32(QByteArray& AOut, std::uint32_t AValue);
 void AppendI64(QByteArray& AOut, qint64 AValue);
+void AppendName(QByteArray& AOut, const QString& AName);

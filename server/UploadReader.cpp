@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -103,6 +104,9 @@ private:
             if (reader.Left() != 0)
                 throw ETransferFileError("The upload reader sent a bad table");
             FColumns = columns;
+            // The rows that follow decode into this very list.
+            FRow = TTransferRow{};
+            FRow.Columns = FColumns;
             FSink.Table(FTable->Name, columns);
             return;
         }
@@ -195,6 +199,10 @@ int RunReadUploadMode(const QString& AFile, const QString& ATemplateFile, TChild
     const QByteArray key = QByteArray::fromHex(in.readLine(4096).trimmed());
     try {
         const TTransferSchema schema = TTransferSchema::Load(ATemplateFile, key);
+        // Rows go out in large writes through a large pipe.
+        static char buffer[1 << 20];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         TStreamSink sink;
         ReadUploadFile(AFile, key, schema, sink);
         sink.Write('E', {});

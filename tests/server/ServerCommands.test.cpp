@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -507,3 +508,96 @@ TEST(ServerSecrets, OldPasswordStopsWorkingAfterAChange)
 }
 
 } // namespace
+
+// A "Progress" asked while a merge or a build runs is held: answered as soon
+// as the job ends, or at the hold limit with the value then reached. The
+// held answer is byte for byte the answer an unheld poll gets, and no
+// further request is read meanwhile.
+struct THoldCase {
+    const char* Name;
+    bool Merge;             // the upload side's merge, else the download side's build
+    bool BadUpload;         // the merge fails
+    qint64 HoldMs;
+    qint64 JobEndsAtMs;     // after the poll; -1: runs beyond the hold
+    qint64 AnsweredAtMs;
+    int Progress;
+};
+
+TEST(ServerProgressHold, APollDuringAJobIsAnsweredAtItsEndOrAtTheLimit)
+{
+    const THoldCase cases[] = {
+        {"build ending within the hold", false, false, 1000, 300, 300, 100},
+        {"build ending on the poll's heels", false, false, 1000, 0, 0, 100},
+        {"build ending at the limit", false, false, 1000, 1000, 1000, 100},
+        {"build running beyond the hold", false, false, 1000, -1, 1000, 0},
+        {"merge ending within the hold", true, false, 1000, 700, 700, 100},
+        {"merge failing within the hold", true, true, 1000, 200, 200, -1},
+        {"merge running beyond a short hold", true, false, 250, -1, 250, 0},
+        {"no hold", false, false, 0, -1, 0, 0},
+    };
+    const QByteArray progress = RequestPacket({QStringLiteral("Command=Progress")});
+    for (const THoldCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInProcessServer server;
+        server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+        server.Runner.Defer = true;
+        server.Core->MutableOptions().ProgressHoldMs = c.HoldMs;
+        TTestConnection conn(server, c.Merge ? 3 : 2);
+        ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+        if (c.Merge) {
+            QByteArray upload(5000, 'u');
+            if (!c.BadUpload) {
+                const QString file = server.Dir.filePath(QStringLiteral("upload.db"));
+                MakeTransferFile(file, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T1")}}}}});
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                upload = f.readAll();
+            }
+            ASSERT_EQ(conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + Sid,
+                                    QStringLiteral("DeviceTag=") + Tag}).Code, 0);
+            ASSERT_EQ(conn.Command({QStringLiteral("Command=Upload")}).Code, 0);
+            for (qsizetype at = 0; at < upload.size(); at += 32768)
+                conn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, CompressedPart(upload.mid(at, 32768))));
+            ASSERT_EQ(conn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(upload.size())}).Code, 0);
+        } else {
+            ASSERT_EQ(conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + Sid,
+                                    QStringLiteral("DeviceTag=") + Tag, QStringLiteral("FullSync=0")}).Code, 0);
+        }
+        ASSERT_EQ(server.Runner.Waiting(), 1);
+
+        // The poll, then a request behind it that must wait for its answer.
+        conn.SendBytes(progress + RequestPacket({QStringLiteral("Command=Active")}));
+        QByteArray held;
+        qint64 answeredAt = -1;
+        for (qint64 t = 0; t <= c.HoldMs + 50 && answeredAt < 0; ++t) {
+            if (t == c.JobEndsAtMs)
+                server.Runner.RunDeferred();
+            conn.Connection().Poll();
+            if (conn.Connection().HasOutput()) {
+                held = conn.Connection().TakeOutput();
+                answeredAt = t;
+            } else {
+                EXPECT_FALSE(conn.Connection().WantsInput());
+                server.Clock.Ms += 1;
+            }
+        }
+        EXPECT_EQ(answeredAt, c.AnsweredAtMs);
+        // The poll's answer first; the request behind it is read after it.
+        ASSERT_GE(held.size(), 8);
+        const qsizetype first = 4 + qFromLittleEndian<quint32>(held.constData());
+        QByteArray after = held.mid(first);
+        held.truncate(first);
+        EXPECT_TRUE(held.contains("\r\nCommand=Progress\r\n"));
+        EXPECT_TRUE(held.contains("\r\nProgress=" + QByteArray::number(c.Progress) + "\r\n")) << held.toStdString();
+        conn.Connection().Poll();
+        after += conn.Connection().TakeOutput();
+        EXPECT_TRUE(after.contains("\r\nCommand=Active\r\n"));
+
+        // The same poll unheld, with the job where it is now: the same bytes.
+        server.Core->MutableOptions().ProgressHoldMs = 0;
+        conn.SendBytes(progress);
+        conn.Connection().Poll();
+        EXPECT_EQ(conn.Connection().TakeOutput(), held);
+        server.Runner.RunDeferred();
+    }
+}

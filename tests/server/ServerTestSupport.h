@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the server tests: a clock the test sets, an in-process
-// server (store in a temporary folder, jobs run at once, uploads read in
-// this process) with connections fed packet by packet, and transfer
-// databases made from the shipped template.
+// server (store in a temporary folder, jobs run at once or when the test
+// says, uploads read in this process) with connections fed packet by
+// packet, and transfer databases made from the shipped template.
 #include "server/ServerConnection.h"
 #include "server/SqliteServerStore.h"
 
@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <deque>
+#include <functional>
 #include <memory>
 
 namespace ServerTest {
@@ -43,6 +45,34 @@ struct TReply {
     QString Value(const QString& AKey) const { return Values.value(AKey.toLower()); }
 };
 
+// Runs a job at once, or, while Defer is set, keeps it until RunDeferred:
+// a job kept is one the server sees running.
+class TTestJobRunner : public IJobRunner {
+public:
+    bool Defer = false;
+    void Start(std::function<void()> AJob) override
+    {
+        if (Defer)
+            FDeferred.push_back(std::move(AJob));
+        else
+            AJob();
+    }
+    // Runs the kept jobs in order; answers how many.
+    int RunDeferred()
+    {
+        int count = 0;
+        for (; !FDeferred.empty(); ++count) {
+            auto job = std::move(FDeferred.front());
+            FDeferred.pop_front();
+            job();
+        }
+        return count;
+    }
+    int Waiting() const { return static_cast<int>(FDeferred.size()); }
+private:
+    std::deque<std::function<void()>> FDeferred;
+};
+
 class TInProcessServer {
 public:
     explicit TInProcessServer(const TServerOptions& AOptions = Fast());
@@ -52,7 +82,7 @@ public:
     QTemporaryDir Dir;
     std::unique_ptr<TSqliteServerStore> Store;
     std::unique_ptr<TDirectUploadReader> Reader;
-    TInlineJobRunner Runner;
+    TTestJobRunner Runner;
     std::unique_ptr<TServerCore> Core;
     QStringList LogLines;
 
