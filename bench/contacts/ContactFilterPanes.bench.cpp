@@ -5,13 +5,19 @@
 // - category_build_vs_load: GenerateTreeView of the tree frame over the
 //   loaded model ÷ TDataMgrContactCategory::Load of the same rows (medians
 //   of alternating rounds). build_ms, load_ms: the two medians.
+// - connectlist_vs_scan: building the contact-record tree of both accounts
+//   over 100,000 contact records of 20,000 contacts ÷ one read of those
+//   records' ConnectContactID, StartDT, EndDT and ScheduleDT in both
+//   accounts (medians). tree_ms, scan_ms: the two medians.
 #include "BenchSupport.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/DataMgr.ContactCategoryTree.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
+#include "contacts/ui/Frame.ContactConnectListCategory.h"
 #include "core/DataMgr.Center.h"
+#include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,5 +100,89 @@ void ContactFilterPanes(benchmark::State& state)
     state.counters["load_ms"] = load * 1000;
 }
 BENCHMARK(ContactFilterPanes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int ContactsPerAccount = 10000;
+constexpr int RecordsPerAccount = 50000;
+const QDateTime RecordClock(QDate(2026, 12, 11), QTime(10, 0), Qt::UTC);
+
+// 10,000 contacts (one in fifty recycled) and 50,000 contact records over
+// the two years before and the two months after the clock, one in twenty
+// recycled, one in ten scheduled, one in a hundred without a contact.
+void FillRecords(TDMSQLite& db)
+{
+    TDMSQLiteTransaction transaction(db);
+    db.SQLExce(QStringLiteral(
+                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
+                   "ContactMain (ContactID, FullName, Star, BirthdayLunar, BirthdayRemind, DeleteFlag, CreateDT, "
+                   "UpdateDT, ClientModify) SELECT printf('C%06d', i), '联系人 ' || i, 3, 0, 0, CASE WHEN i % 50 = 0 "
+                   "THEN 1 ELSE 0 END, 1000, 1000, 0 FROM N"),
+               {{QStringLiteral("last"), ContactsPerAccount - 1}});
+    const qint64 now = DateTimeToSeconds(RecordClock);
+    db.SQLExce(QStringLiteral(
+                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
+                   "Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, Quadrant, OrderIndex, "
+                   "DeleteFlag, CreateDT, UpdateDT, ClientModify, ConnectContactID, StartDT, EndDT, ScheduleDT) "
+                   "SELECT printf('R%06d', i), '记录 ' || i, 10, 2, 1, 0, 0, 1, CASE WHEN i % 20 = 0 THEN 1 ELSE 0 "
+                   "END, 1000, 1000, 0, CASE WHEN i % 100 = 1 THEN NULL ELSE printf('C%06d', (i * 7) % :contacts) "
+                   "END, :now - 63072000 + (i * 1300) % 68256000, :now - 63072000 + (i * 1300) % 68256000 + 3600, "
+                   "CASE WHEN i % 10 = 3 THEN :now + (i % 60) * 86400 END FROM N"),
+               {{QStringLiteral("last"), RecordsPerAccount - 1},
+                {QStringLiteral("contacts"), ContactsPerAccount},
+                {QStringLiteral("now"), now}});
+    transaction.Commit();
+}
+
+std::unique_ptr<TStore> MakeRecordStore()
+{
+    static BenchSupport::TAdapters adapters;
+    Platform::SetNetworkAdapters(&adapters);
+    auto store = std::make_unique<TStore>();
+    BenchSupport::MakeProgramFolder(store->Home.path());
+    store->Center = std::make_unique<TDataMgrCenter>();
+    SetDataMgrCenter(store->Center.get());
+    store->Center->Connect();
+    FillRecords(*store->Center->GetDMSQLite(true));
+    FillRecords(*store->Center->GetDMSQLite(false));
+    return store;
+}
+
+void ContactConnectListPane(benchmark::State& state)
+{
+    BenchSupport::EnsureWidgetApplication();
+    Platform::TFixedClock clock(RecordClock);
+    Platform::SetClock(&clock);
+    static std::unique_ptr<TStore> store = MakeRecordStore();
+    SetDataMgrCenter(store->Center.get());
+    std::vector<double> trees, scans;
+    for (auto _ : state) {
+        for (int round = 0; round < Rounds; ++round) {
+            auto start = std::chrono::steady_clock::now();
+            qint64 read = 0;
+            for (const bool cloud : {true, false})
+                store->Center->GetDMSQLite(cloud)->SQLStream(
+                    QStringLiteral("SELECT ConnectContactID, StartDT, EndDT, ScheduleDT FROM Task WHERE "
+                                   "GTDType = 10"),
+                    {}, [&read](Platform::TSqlStatement& st) {
+                        read += st.ColumnText(0).size() + st.ColumnInt64(1) + st.ColumnInt64(2) +
+                                st.ColumnInt64(3);
+                    });
+            benchmark::DoNotOptimize(read);
+            scans.push_back(BenchSupport::Since(start));
+            TFamContactConnectListCategory frame;
+            start = std::chrono::steady_clock::now();
+            frame.GenerateTreeView();
+            trees.push_back(BenchSupport::Since(start));
+            if (!frame.CloudAccountNode() || !frame.LocalAccountNode())
+                state.SkipWithError("the tree is not complete");
+        }
+    }
+    const double tree = BenchSupport::Median(trees);
+    const double scan = BenchSupport::Median(scans);
+    state.counters["connectlist_vs_scan"] = tree / scan;
+    state.counters["tree_ms"] = tree * 1000;
+    state.counters["scan_ms"] = scan * 1000;
+    Platform::SetClock(nullptr);
+}
+BENCHMARK(ContactConnectListPane)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

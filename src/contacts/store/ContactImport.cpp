@@ -661,6 +661,49 @@ bool ParseImportBoolean(const QString& AValue, bool* AOk)
     return false;
 }
 
+namespace {
+
+// New contacts get random keys, so every line writes into a random page of
+// each of the eight key indexes; with the connection's default page cache
+// (2 MiB) nearly every such page is read back and decrypted, then
+// encrypted and written out again before the next commit. A run raises the
+// cache of its connection to 32 MiB (well below the size of any file that
+// needs it) and puts the previous size back.
+class TImportPageCache {
+public:
+    static constexpr qint64 RunCacheKiB = 32 * 1024;
+
+    explicit TImportPageCache(TDMSQLite& ADatabase) : FDatabase(ADatabase)
+    {
+        FDatabase.SQLStream(QStringLiteral("PRAGMA cache_size"), {},
+                            [this](Platform::TSqlStatement& st) { FPrevious = st.ColumnInt64(0); });
+        // Negative sizes are KiB, positive ones pages.
+        const qint64 pages = FPrevious > 0 ? FPrevious : 0;
+        if (FPrevious < 0 ? -FPrevious >= RunCacheKiB : pages * 4 >= RunCacheKiB)
+            return;
+        FDatabase.SQLExce(QStringLiteral("PRAGMA cache_size = %1").arg(-RunCacheKiB));
+        FRaised = true;
+    }
+    ~TImportPageCache()
+    {
+        if (!FRaised)
+            return;
+        try {
+            FDatabase.SQLExce(QStringLiteral("PRAGMA cache_size = %1").arg(FPrevious));
+        } catch (...) {
+        }
+    }
+    TImportPageCache(const TImportPageCache&) = delete;
+    TImportPageCache& operator=(const TImportPageCache&) = delete;
+
+private:
+    TDMSQLite& FDatabase;
+    qint64 FPrevious = 0;
+    bool FRaised = false;
+};
+
+} // namespace
+
 TContactImportRun::TContactImportRun(TDMSQLite& ATaskDatabase, bool ACloudAccount)
     : FDatabase(ATaskDatabase), FCloudAccount(ACloudAccount)
 {
@@ -671,6 +714,7 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
     TContactImportReport report;
     const TContactImportFields fields;
     TSQLiteContact contacts(&FDatabase);
+    TImportPageCache pageCache(FDatabase);
     // Who exists before the run: the first live contact of each name.
     QHash<QString, QString> names;
     contacts.Stream(TSQLiteContact::SelectLive(), [&](const TSQLiteContactCursor& row) {

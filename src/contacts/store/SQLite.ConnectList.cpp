@@ -1,7 +1,12 @@
 #include "contacts/store/SQLite.ConnectList.h"
 
 #include "contacts/store/SQLite.Contact.h"
+#include "core/Common.PublicFunc.h"
 #include "core/DataMgr.DMSQLite.h"
+
+#include <QStringList>
+
+#include <vector>
 
 qint64 TSQLiteConnectList::LoadContactCount(TContactConnectListNodeType nodeType)
 {
@@ -17,4 +22,41 @@ qint64 TSQLiteConnectList::LoadContactCount(TContactConnectListNodeType nodeType
 qint64 TSQLiteConnectList::LoadUnConnectContactCount()
 {
     return LoadContactCount(lctLCNoRecord);
+}
+
+TSQLiteConnectList::TCounts TSQLiteConnectList::LoadContactCounts()
+{
+    TCounts counts{};
+    QStringList columns;
+    QVariantMap params;
+    std::vector<int> kinds;
+    for (int kind = 0; kind < int(counts.size()); ++kind) {
+        const auto type = TContactConnectListNodeType(kind);
+        if (type == lctNC || type == lctLC || type == lctOC)
+            continue;
+        kinds.push_back(kind);
+        if (type == lctLCNoRecord) {
+            columns << QStringLiteral("(SELECT COUNT(*) FROM ContactMain T1") +
+                           TSQLiteContact::SelectByConnectList(lctLCNoRecord).Condition + QLatin1Char(')');
+            continue;
+        }
+        QDateTime begin;
+        QDateTime end;
+        TPublicFunc::GetConnectListNodeTypeTimeRound(type, begin, end);
+        const QString b = QStringLiteral("B%1").arg(kind);
+        const QString e = QStringLiteral("E%1").arg(kind);
+        params.insert(b, QVariant(DateTimeToSeconds(begin)));
+        params.insert(e, QVariant(DateTimeToSeconds(end)));
+        columns << QStringLiteral("COUNT(DISTINCT CASE WHEN ") +
+                       TSQLiteContact::ConnectListWindowCondition(QStringLiteral("R."), b, e) +
+                       QStringLiteral(" THEN R.ConnectContactID END)");
+    }
+    FDMSQLite->SQLStream(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM Task R JOIN ContactMain T1 ON T1.ContactID = R.ConnectContactID "
+                                            "WHERE R.DeleteFlag = 0 AND R.GTDType = 10 AND T1.DeleteFlag = 0"),
+                         params, [&](Platform::TSqlStatement& st) {
+                             for (size_t i = 0; i < kinds.size(); ++i)
+                                 counts[size_t(kinds[i])] = st.ColumnInt64(int(i));
+                         });
+    return counts;
 }

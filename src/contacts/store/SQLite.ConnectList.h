@@ -7,6 +7,10 @@
 // a contact does not empty it.
 #include "core/Form.FormDefine.h"
 
+#include <QtGlobal>
+
+#include <array>
+
 class TDMSQLite;
 
 class TSQLiteConnectList {
@@ -17,6 +21,11 @@ public:
     qint64 LoadContactCount(TContactConnectListNodeType nodeType);
     // Live contacts without any live contact record.
     qint64 LoadUnConnectContactCount();
+    // Every kind's count (indexed by the kind; 0 for the group heads) from
+    // one statement: per window the distinct contacts of the live records
+    // in it, "No Record" as a sub-query. Equal to the counts above.
+    using TCounts = std::array<qint64, lctOCPastYear + 1>;
+    TCounts LoadContactCounts();
 
 private:
     TDMSQLite* FDMSQLite;

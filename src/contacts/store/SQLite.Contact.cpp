@@ -226,14 +226,25 @@ TContactSelect TSQLiteContact::SelectByConnectList(TContactConnectListNodeType n
     QDateTime begin;
     QDateTime end;
     TPublicFunc::GetConnectListNodeTypeTimeRound(nodeType, begin, end);
-    s.Condition = LiveCondition + QStringLiteral(
-                                      " AND T1.ContactID IN (SELECT ConnectContactID FROM Task WHERE DeleteFlag = 0 "
-                                      "AND GTDType = 10 AND ((StartDT >= :B AND StartDT <= :E) OR (EndDT >= :B AND "
-                                      "EndDT <= :E) OR (StartDT <= :B AND EndDT >= :E) OR (ScheduleDT >= :B AND "
-                                      "ScheduleDT <= :E) OR (StartDT <= :B AND ScheduleDT >= :E)))");
+    s.Condition = LiveCondition +
+                  QStringLiteral(" AND T1.ContactID IN (SELECT ConnectContactID FROM Task WHERE DeleteFlag = 0 "
+                                 "AND GTDType = 10 AND ") +
+                  ConnectListWindowCondition(QString(), QStringLiteral("B"), QStringLiteral("E")) + QLatin1Char(')');
     s.Params.insert(QStringLiteral("B"), QVariant(DateTimeToSeconds(begin)));
     s.Params.insert(QStringLiteral("E"), QVariant(DateTimeToSeconds(end)));
     return s;
+}
+
+QString TSQLiteContact::ConnectListWindowCondition(const QString& alias, const QString& begin, const QString& end)
+{
+    const QString b = QLatin1Char(':') + begin;
+    const QString e = QLatin1Char(':') + end;
+    const QString start = alias + QStringLiteral("StartDT");
+    const QString finish = alias + QStringLiteral("EndDT");
+    const QString scheduled = alias + QStringLiteral("ScheduleDT");
+    return QStringLiteral("((%1 >= %4 AND %1 <= %5) OR (%2 >= %4 AND %2 <= %5) OR (%1 <= %4 AND %2 >= %5) OR "
+                          "(%3 >= %4 AND %3 <= %5) OR (%1 <= %4 AND %3 >= %5))")
+        .arg(start, finish, scheduled, b, e);
 }
 
 TContactSelect TSQLiteContact::SelectFindContact(const QString& text)

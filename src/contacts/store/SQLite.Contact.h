@@ -109,6 +109,12 @@ public:
     // window; lctLCNoRecord: those without any. The group heads select
     // nothing (not Valid).
     static TContactSelect SelectByConnectList(TContactConnectListNodeType nodeType);
+    // The one test of a contact record (a Task row, its columns prefixed
+    // with alias, e.g. "R.") lying in a window bound as :<begin> and :<end>
+    // (seconds, both ends included): it starts, ends, is scheduled in the
+    // window, or spans it. The lists and the counts of the contact-record
+    // tree both use it.
+    static QString ConnectListWindowCondition(const QString& alias, const QString& begin, const QString& end);
     // Live contacts where any of the 138 searched fields contains the text
     // (LIKE, ASCII case ignored, the text unchanged).
     static TContactSelect SelectFindContact(const QString& text);

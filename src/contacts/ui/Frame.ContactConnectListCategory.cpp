@@ -130,6 +130,9 @@ void TFamContactConnectListCategory::GenerateTreeView()
                                         TContactCategoryData::Root(cloud, built));
         (cloud ? FCloudAccountNode : FLocalAccountNode) = root;
         QTreeWidgetItem* group = nullptr;
+        TSQLiteConnectList::TCounts counts{};
+        if (center)
+            counts = TSQLiteConnectList(center->GetDMSQLite(cloud)).LoadContactCounts();
         for (int kind = lctNC; kind <= lctOCPastYear; ++kind) {
             const auto type = TContactConnectListNodeType(kind);
             TContactCategoryData data;
@@ -141,11 +144,7 @@ void TFamContactConnectListCategory::GenerateTreeView()
                 group = AddNode(root, KindCaption(type), data);
                 continue;
             }
-            qint64 count = 0;
-            if (center) {
-                TSQLiteConnectList list(center->GetDMSQLite(cloud));
-                count = type == lctLCNoRecord ? list.LoadUnConnectContactCount() : list.LoadContactCount(type);
-            }
+            const qint64 count = counts[size_t(kind)];
             AddNode(group, KindCaption(type) + QLatin1Char('(') + QString::number(count) + QLatin1Char(')'), data);
         }
     }

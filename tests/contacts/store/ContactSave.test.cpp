@@ -17,6 +17,7 @@
 #include "contacts/store/SQLite.ContactRemark.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -410,6 +411,57 @@ TEST_F(ContactSave, SavesRunOnAfterTheirConnectionWasClosedAndOpenedAgain)
     EXPECT_EQ(Count(QStringLiteral("ContactMK66")), 3);
     EXPECT_EQ(Count(QStringLiteral("ContactMK66"), QStringLiteral("MK66 = 'edited'")), 2);
     EXPECT_EQ(Count(QStringLiteral("ContactMain"), QStringLiteral("ContactID = 'CLOSED'")), 0);
+}
+
+// The kept statements follow the connection's database: after a switch to
+// another file (on the same connection object, and on a second object)
+// every table's row lands in the database now open, never in the one the
+// statements were first prepared on.
+TEST_F(ContactSave, SavesAfterADatabaseSwitchLandInTheNewDatabase)
+{
+    const QString first = Db.DataBaseFileName();
+    const QString second = QFileInfo(first).absolutePath() + QStringLiteral("/Second.db");
+    ASSERT_TRUE(QFile::copy(first, second));
+    TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("IN_FIRST")));
+    Db.Disconnect();
+    Db.Connect(second, false);
+    TContactEditData data = Full(QStringLiteral("IN_SECOND"));
+    TSQLiteContact(&Db).SaveContactEdit(data);
+    data.EditFormState = efsEdit;
+    data.SetText(cfMK66, QStringLiteral("edited"));
+    TSQLiteContact(&Db).SaveContactEdit(data);
+    const auto rows = [](TDMSQLite& db, const QString& table, const QString& key) {
+        int n = 0;
+        db.SQLStream(QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" WHERE ContactID = :K"),
+                     {{QStringLiteral("K"), key}}, [&n](Platform::TSqlStatement& st) { n = int(st.ColumnInt64(0)); });
+        return n;
+    };
+    for (int t = 0; t < ctCount; ++t) {
+        const QString table = ContactTableName(static_cast<TContactTable>(t));
+        EXPECT_EQ(rows(Db, table, QStringLiteral("IN_SECOND")), 1) << table.toStdString();
+        EXPECT_EQ(rows(Db, table, QStringLiteral("IN_FIRST")), 0) << table.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("ContactMK66"), QStringLiteral("MK66 = 'edited'")), 1);
+    {
+        // A second connection object on the first file, while this one
+        // stays on the second.
+        TDMSQLite other;
+        other.Connect(first, false);
+        TSQLiteContact(&other).SaveContactEdit(Full(QStringLiteral("OTHER")));
+        for (int t = 0; t < ctCount; ++t) {
+            const QString table = ContactTableName(static_cast<TContactTable>(t));
+            EXPECT_EQ(rows(other, table, QStringLiteral("OTHER")), 1) << table.toStdString();
+            EXPECT_EQ(rows(other, table, QStringLiteral("IN_FIRST")), 1) << table.toStdString();
+            EXPECT_EQ(rows(Db, table, QStringLiteral("OTHER")), 0) << table.toStdString();
+        }
+        other.Disconnect();
+    }
+    // Back on the first file.
+    Db.Disconnect();
+    Db.Connect(first, false);
+    TSQLiteContact(&Db).SaveContactEdit(Full(QStringLiteral("BACK")));
+    EXPECT_EQ(rows(Db, QStringLiteral("ContactMK66"), QStringLiteral("BACK")), 1);
+    EXPECT_EQ(rows(Db, QStringLiteral("ContactMain"), QStringLiteral("IN_SECOND")), 0);
 }
 
 } // namespace
