@@ -227,6 +227,8 @@ TEST_F(ImportContactWizard, TheCategoryThroughTheChooserFollowsTheAccount)
                 EXPECT_EQ(f.bteLinkmanType->text(), QStringLiteral("本地朋友"));
             }
             f.btnStart->click();
+            // The label counts the lines after the header.
+            EXPECT_EQ(f.lblProgress->text(), QStringLiteral("3/3"));
         });
         EXPECT_TRUE(TFmImportContact::ShowForm(nullptr));
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), false), 3) << chooseAgain;
