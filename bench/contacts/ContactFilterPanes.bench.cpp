@@ -17,6 +17,7 @@
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactConnectListCategory.h"
 #include "core/DataMgr.Center.h"
+#include "core/SQLite.Base.h"
 #include "platform/Clock.h"
 
 #include <benchmark/benchmark.h>

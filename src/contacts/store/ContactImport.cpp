@@ -734,6 +734,8 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
     sinceProgress.start();
     std::unique_ptr<TDMSQLiteTransaction> batch;
     int inBatch = 0;
+    const TContactSelect byKeySelect = TSQLiteContact::SelectByContactID(QString());
+    std::unique_ptr<Platform::TSqlStatement> byKey;
     const auto progress = [&](bool force) {
         if (Progress && (force || sinceProgress.elapsed() >= 100)) {
             Progress(report.Lines, ASource.Position(), ASource.Size());
@@ -772,8 +774,14 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
             TContactEditData data;
             const QDateTime now = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
             if (!existing.isEmpty()) {
-                contacts.Stream(TSQLiteContact::SelectByContactID(existing),
-                                [&](const TSQLiteContactCursor& row) { data = row.EditData(FCloudAccount); });
+                // The existing contact as the store reads it, through one
+                // statement prepared for the whole run.
+                if (!byKey)
+                    byKey = std::make_unique<Platform::TSqlStatement>(FDatabase.Prepare(byKeySelect.SQL()));
+                byKey->Bind(QStringLiteral(":ContactID"), existing);
+                if (byKey->Step())
+                    data = TSQLiteContactCursor(*byKey).EditData(FCloudAccount);
+                byKey->Reset();
                 data.EditFormState = efsEdit;
             } else {
                 data.EditFormState = efsNew;

@@ -28,6 +28,7 @@ TSQLiteConnectList::TCounts TSQLiteConnectList::LoadContactCounts()
 {
     TCounts counts{};
     QStringList columns;
+    QStringList windows;
     QVariantMap params;
     std::vector<int> kinds;
     for (int kind = 0; kind < int(counts.size()); ++kind) {
@@ -47,13 +48,18 @@ TSQLiteConnectList::TCounts TSQLiteConnectList::LoadContactCounts()
         const QString e = QStringLiteral("E%1").arg(kind);
         params.insert(b, QVariant(DateTimeToSeconds(begin)));
         params.insert(e, QVariant(DateTimeToSeconds(end)));
-        columns << QStringLiteral("COUNT(DISTINCT CASE WHEN ") +
+        windows << QStringLiteral("MAX(") +
                        TSQLiteContact::ConnectListWindowCondition(QStringLiteral("R."), b, e) +
-                       QStringLiteral(" THEN R.ConnectContactID END)");
+                       QStringLiteral(") AS W%1").arg(kind);
+        columns << QStringLiteral("IFNULL(SUM(W%1), 0)").arg(kind);
     }
+    // Per contact whether any of its live records lies in each window,
+    // then the contacts per window.
     FDMSQLite->SQLStream(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+                             QStringLiteral(" FROM (SELECT ") + windows.join(QStringLiteral(", ")) +
                              QStringLiteral(" FROM Task R JOIN ContactMain T1 ON T1.ContactID = R.ConnectContactID "
-                                            "WHERE R.DeleteFlag = 0 AND R.GTDType = 10 AND T1.DeleteFlag = 0"),
+                                            "WHERE R.DeleteFlag = 0 AND R.GTDType = 10 AND T1.DeleteFlag = 0 "
+                                            "GROUP BY R.ConnectContactID)"),
                          params, [&](Platform::TSqlStatement& st) {
                              for (size_t i = 0; i < kinds.size(); ++i)
                                  counts[size_t(kinds[i])] = st.ColumnInt64(int(i));

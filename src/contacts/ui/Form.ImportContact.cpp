@@ -494,7 +494,8 @@ void TFmImportContact::UpdateButtons()
     btnClose->setText(FRunning ? QStringLiteral("停止") : LoadResString(sdxFormClose));
     for (QWidget* w : std::initializer_list<QWidget*>{btnSelFile, btnSelFileButton, cbbEncoding, rbSpeComma, rbSpeTAB,
                                                       rbSpeSpace, btnAutoParentship, btnCancelParentship, cbbUser,
-                                                      bteLinkmanTypeButton, rbExiststUpdate, rbExiststNoImport})
+                                                      bteLinkmanType, bteLinkmanTypeButton, rbExiststUpdate,
+                                                      rbExiststNoImport})
         w->setEnabled(!FRunning);
 }
 
@@ -585,7 +586,9 @@ void TFmImportContact::StartClick()
     UpdateButtons();
     pbImport->setValue(0);
     pbImport->show();
-    const qint64 total = std::max<qint64>(FRecords, 1);
+    // The records read on page 1 include the header row; the run counts
+    // the lines after it.
+    const qint64 total = std::max<qint64>(FRecords - 1, 1);
     QString error;
     try {
         TContactTextSource source(FLoadedFile, ChosenEncoding());

@@ -4,7 +4,10 @@
 #include "ContactModelFixture.h"
 
 #include "contacts/store/ContactOptions.h"
+#include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/ui/Form.ImportContact.h"
+#include "contacts/ui/Form.SelectSingleContactCategory.h"
+#include "contacts/ui/Frame.ContactCategoryView.h"
 #include "core/CodePage.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
@@ -57,6 +60,7 @@ protected:
     {
         hooks.ConnectContactOptions = [](TDataMgrCenter& center) { ConnectContactOptions(center.LocalConfig()); };
         hooks.DisconnectContactOptions = [] { DisconnectContactOptions(); };
+        hooks.Factories[dmContactCategory] = &TDataMgrContactCategory::Factory;
     }
     void SetUp() override
     {
@@ -91,6 +95,53 @@ protected:
         for (int i = 1; i <= lines; ++i)
             text += QStringLiteral("张%1,某某公司,经理,1380000%2,北京\r\n").arg(i).arg(i, 4, 10, QLatin1Char('0'));
         return ToGB18030(text);
+    }
+    void SeedCategory(const QString& key, const QString& subject, bool cloud)
+    {
+        SeedRow(QStringLiteral("ContactCategory"),
+                {{QStringLiteral("ContactCategoryID"), key},
+                 {QStringLiteral("Subject"), subject},
+                 {QStringLiteral("ParentID"), QVariant()},
+                 {QStringLiteral("OrderIndex"), 1},
+                 {QStringLiteral("DeleteFlag"), 0},
+                 {QStringLiteral("CreateDT"), OldStamp},
+                 {QStringLiteral("UpdateDT"), OldStamp},
+                 {QStringLiteral("ClientModify"), 0}},
+                cloud);
+    }
+    // Seeds one category per account and loads the category model.
+    void SeedCategories()
+    {
+        SeedCategory(QStringLiteral("CC"), QStringLiteral("客户"), true);
+        SeedCategory(QStringLiteral("LC"), QStringLiteral("本地朋友"), false);
+        Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
+    }
+    // Clicks the category box's button; the single chooser that opens
+    // selects key (which must be among the account's nodes, while the
+    // other account's key must not be) and is closed with OK.
+    static void ChooseCategory(TFmImportContact& f, bool cloud, const QString& key, const QString& otherKey)
+    {
+        QTimer::singleShot(0, [=] {
+            TFmSelectSingleContactCategory* chooser = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* form = dynamic_cast<TFmSelectSingleContactCategory*>(widget); form && form->isVisible())
+                    chooser = form;
+            if (!chooser) {
+                ADD_FAILURE() << "no chooser";
+                return;
+            }
+            TFamContactCategory& tree = *chooser->FFamContactCategory;
+            EXPECT_FALSE(tree.NodeOf(!cloud, otherKey)) << "the other account shows";
+            QTreeWidgetItem* node = tree.NodeOf(cloud, key);
+            if (!node) {
+                ADD_FAILURE() << "no node " << key.toStdString();
+                chooser->btnCancel->click();
+                return;
+            }
+            tree.tvContactCategory->setCurrentItem(node);
+            chooser->btnOk->click();
+        });
+        QTest::mouseClick(f.bteLinkmanTypeButton, Qt::LeftButton);
     }
     TScriptedFileDialogs Dialogs;
 };
@@ -146,6 +197,49 @@ TEST_F(ImportContactWizard, AGbkFileFromChoiceToStoredRows)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE Department = '经理'"), false), 9);
     ASSERT_FALSE(boxes.Boxes.Texts().isEmpty());
     EXPECT_TRUE(boxes.Boxes.Texts().last().contains(QStringLiteral("新建 9 个人脉"))) << boxes.Boxes.Texts().last().toStdString();
+}
+
+// Page 3: the category comes from the single chooser of the chosen
+// account; changing the account clears it. Chosen for the cloud account
+// and the account then changed: no link anywhere. Chosen again for the
+// local account: one link per imported contact there.
+TEST_F(ImportContactWizard, TheCategoryThroughTheChooserFollowsTheAccount)
+{
+    SeedCategories();
+    for (const bool chooseAgain : {false, true}) {
+        Dialogs.PushAnswer({Write(GbkFile(3))});
+        TScopedMessageBoxes boxes;
+        boxes.Boxes.PushAnswer(idOK);
+        boxes.Boxes.PushAnswer(idOK);
+        WhenOpen([&](TFmImportContact& f) {
+            QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+            QTest::mouseClick(f.btnNext, Qt::LeftButton);
+            QTest::mouseClick(f.btnAutoParentship, Qt::LeftButton);
+            QTest::mouseClick(f.btnNext, Qt::LeftButton);
+            ASSERT_EQ(f.PageIndex(), 2);
+            f.cbbUser->setCurrentIndex(0); // the cloud account
+            ChooseCategory(f, true, QStringLiteral("CC"), QStringLiteral("LC"));
+            EXPECT_EQ(f.bteLinkmanType->text(), QStringLiteral("客户"));
+            f.cbbUser->setCurrentIndex(1); // the local account
+            EXPECT_TRUE(f.bteLinkmanType->text().isEmpty());
+            if (chooseAgain) {
+                ChooseCategory(f, false, QStringLiteral("LC"), QStringLiteral("CC"));
+                EXPECT_EQ(f.bteLinkmanType->text(), QStringLiteral("本地朋友"));
+            }
+            f.btnStart->click();
+            // The label counts the lines after the header.
+            EXPECT_EQ(f.lblProgress->text(), QStringLiteral("3/3"));
+        });
+        EXPECT_TRUE(TFmImportContact::ShowForm(nullptr));
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), false), 3) << chooseAgain;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), true), 0) << chooseAgain;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink"), true), 0) << chooseAgain;
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink WHERE ContactCategoryID = 'LC' AND "
+                                       "DeleteFlag = 0 AND ContactID IN (SELECT ContactID FROM ContactMain)"),
+                        false),
+                  chooseAgain ? 3 : 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink"), false), chooseAgain ? 3 : 0);
+    }
 }
 
 TEST_F(ImportContactWizard, EscapeDuringARunDoesNothingAndCloseStopsIt)
@@ -220,4 +314,35 @@ TEST_F(ImportContactWizard, Screens)
     EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page2.png")));
     QTest::mouseClick(form.btnNext, Qt::LeftButton);
     EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page3.png")));
+}
+
+// Page 3 while a run goes: a category chosen, the progress bar and its
+// label, Close reading "停止".
+TEST_F(ImportContactWizard, ScreenDuringARun)
+{
+    if (TestSupport::ScreensDir().isEmpty())
+        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
+    SeedCategories();
+    Dialogs.PushAnswer({Write(GbkFile(40000))});
+    TScopedMessageBoxes boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.Boxes.PushAnswer(idOK);
+    TFmImportContact form;
+    form.show();
+    QTest::mouseClick(form.btnSelFileButton, Qt::LeftButton);
+    QTest::mouseClick(form.btnNext, Qt::LeftButton);
+    QTest::mouseClick(form.btnAutoParentship, Qt::LeftButton);
+    QTest::mouseClick(form.btnNext, Qt::LeftButton);
+    ASSERT_EQ(form.PageIndex(), 2);
+    form.cbbUser->setCurrentIndex(0);
+    ChooseCategory(form, true, QStringLiteral("CC"), QStringLiteral("LC"));
+    bool shot = false;
+    QTimer::singleShot(300, &form, [&] {
+        EXPECT_TRUE(form.Running());
+        shot = TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page3-running.png"));
+        QTest::mouseClick(form.btnClose, Qt::LeftButton);
+    });
+    form.btnStart->click();
+    EXPECT_TRUE(shot);
+    EXPECT_TRUE(form.Report().Stopped);
 }
