@@ -18,8 +18,8 @@
 //   columns. The file is replaced atomically; EIniFileError when it cannot
 //   be written.
 // - The list frames apply a layout when they start (matching Name to a
-//   column's name without regard to ASCII case) and, when the user moved or
-//   resized a column, store theirs with Clear, Add for every column in view
+//   column's name without regard to ASCII case) and, when the user moved,
+//   resized, hid, showed or aligned a column, store theirs with Clear, Add for every column in view
 //   order, Save.
 //
 // Eight layouts exist, one subclass each, made and loaded at start (see

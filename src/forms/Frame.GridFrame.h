@@ -23,7 +23,7 @@
 //   else bpmGroup.
 // - Layout files: LoadColumnLayout/StoreColumnLayout (see
 //   TListColumnController); ColumnPositionChange tells whether the user
-//   moved or resized a column since the layout was loaded.
+//   moved, resized, hid or showed a column since the layout was loaded.
 // - Export and print: SaveAsExcel (.xlsx), SaveAsHtml, SaveAsTxt, Print and
 //   Preview (ListFrameCommands.h) of what the view shows.
 // Main thread only.
