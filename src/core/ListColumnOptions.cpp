@@ -23,6 +23,34 @@ QString SectionName(qsizetype index)
     return QStringLiteral("CSItem") + QString::number(index);
 }
 
+struct TAlignName {
+    Qt::AlignmentFlag Flag;
+    const char* Name;
+};
+constexpr TAlignName HorzNames[] = {{Qt::AlignLeft, "Left"}, {Qt::AlignHCenter, "Center"}, {Qt::AlignRight, "Right"}};
+constexpr TAlignName VertNames[] = {{Qt::AlignTop, "Top"}, {Qt::AlignVCenter, "Center"}, {Qt::AlignBottom, "Bottom"}};
+
+// The flag named by a text (ASCII letter case ignored); none for another text.
+template <size_t N>
+Qt::Alignment AlignOfName(const TAlignName (&names)[N], const QString& text)
+{
+    for (const TAlignName& name : names) {
+        if (SameText(text, QLatin1String(name.Name)))
+            return name.Flag;
+    }
+    return {};
+}
+
+template <size_t N>
+QString NameOfAlign(const TAlignName (&names)[N], Qt::Alignment alignment)
+{
+    for (const TAlignName& name : names) {
+        if (alignment.testFlag(name.Flag))
+            return QLatin1String(name.Name);
+    }
+    return {};
+}
+
 template <class T>
 T& Installed(TColumnLayout layout)
 {
@@ -55,6 +83,8 @@ void TListColumnOptions::Load()
         // Past the range of int a section index cannot be a position anyway.
         column.Position = ini.ReadInteger(section, QStringLiteral("Position"), static_cast<int>(std::min<qsizetype>(i, INT_MAX)));
         column.Visible = ini.ReadBool(section, QStringLiteral("Visible"), true);
+        column.Alignment = AlignOfName(HorzNames, ini.ReadString(section, QStringLiteral("HorzAlign"), QString()))
+                         | AlignOfName(VertNames, ini.ReadString(section, QStringLiteral("VertAlign"), QString()));
         FList.append(column);
     }
     std::stable_sort(FList.begin() + first, FList.end(),
@@ -72,17 +102,24 @@ void TListColumnOptions::Save() const
         ini.WriteBool(section, QStringLiteral("Visible"), column.Visible);
         ini.WriteInteger(section, QStringLiteral("Width"), column.Width);
         ini.WriteInteger(section, QStringLiteral("Position"), column.Position);
+        const QString horz = NameOfAlign(HorzNames, column.Alignment);
+        if (!horz.isEmpty())
+            ini.WriteString(section, QStringLiteral("HorzAlign"), horz);
+        const QString vert = NameOfAlign(VertNames, column.Alignment);
+        if (!vert.isEmpty())
+            ini.WriteString(section, QStringLiteral("VertAlign"), vert);
     }
     ini.UpdateFile();
 }
 
-void TListColumnOptions::Add(const QString& columnName, bool visible, int position, int width)
+void TListColumnOptions::Add(const QString& columnName, bool visible, int position, int width, Qt::Alignment alignment)
 {
     TColumnPosition column;
     column.Name = columnName;
     column.Visible = visible;
     column.Position = position;
     column.Width = width;
+    column.Alignment = alignment;
     FList.append(column);
 }
 

@@ -2,7 +2,10 @@
 // TListColumnOptions: the column layout the user arranged in one list
 // (which columns show, their widths and order), kept in an INI file of its
 // own under "Config/": one section per column, "CSItem" + its 0-based index,
-// with the keys "Name", "Visible" (1 or 0), "Width" and "Position".
+// with the keys "Name", "Visible" (1 or 0), "Width" and "Position", and,
+// for a column the user aligned otherwise than it was designed,
+// "HorzAlign" ("Left", "Center" or "Right") and "VertAlign" ("Top",
+// "Center" or "Bottom"); files without them read as designed alignment.
 //
 // - Load reads the sections in file order up to the first one whose Name is
 //   blank, each missing Width read as 80, Position as the section's index
@@ -15,8 +18,8 @@
 //   columns. The file is replaced atomically; EIniFileError when it cannot
 //   be written.
 // - The list frames apply a layout when they start (matching Name to a
-//   column's name without regard to ASCII case) and, when the user moved or
-//   resized a column, store theirs with Clear, Add for every column in view
+//   column's name without regard to ASCII case) and, when the user moved,
+//   resized, hid, showed or aligned a column, store theirs with Clear, Add for every column in view
 //   order, Save.
 //
 // Eight layouts exist, one subclass each, made and loaded at start (see
@@ -30,6 +33,9 @@ struct TColumnPosition {
     int Width = 80;     // pixels
     int Position = 0;   // place in the view's column order; -1 for hidden columns
     bool Visible = true;
+    // The user's alignment of the column's cells; no flag of a direction:
+    // as designed in that direction.
+    Qt::Alignment Alignment;
 };
 
 class TListColumnOptions {
@@ -45,7 +51,7 @@ public:
     void Save() const;
 
     void Clear() { FList.clear(); }
-    void Add(const QString& columnName, bool visible, int position, int width);
+    void Add(const QString& columnName, bool visible, int position, int width, Qt::Alignment alignment = {});
     int Count() const { return static_cast<int>(FList.size()); }
     // A copy of the record; an empty record for an index out of range.
     TColumnPosition Items(int index) const { return FList.value(index); }

@@ -35,6 +35,13 @@ void TListPresenter::SetColumns(std::vector<TListColumn> columns)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void TListPresenter::SetColumnAlignment(int column, Qt::Alignment alignment)
+{
+    if (column < 0 || size_t(column) >= FColumns.size() || FColumns[size_t(column)].Alignment == alignment)
+        return;
+    FColumns[size_t(column)].Alignment = alignment;
+}
+
 void TListPresenter::SetPreviewField(const QString& fieldName)
 {
     FPreviewFieldName = fieldName;

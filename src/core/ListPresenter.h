@@ -76,6 +76,9 @@ public:
 
     void SetColumns(std::vector<TListColumn> columns);
     const std::vector<TListColumn>& Columns() const { return FColumns; }
+    // Aligns the cells of a declared column (the views are not told: the
+    // caller repaints them).
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
     // The column of a source column (field index); nullptr when none.
     const TListColumn* ColumnAt(int section) const;
     // Source column (field index) of a declared column; -1 when its field

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,39 +30,6 @@ private:
 };
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// TFmGridCustomization
-
-TFmGridCustomization::TFmGridCustomization(TFamGrid* grid)
-    : QDialog(grid, Qt::Tool), FGrid(grid)
-{
-    setWindowTitle(LoadResString(scxGridCustomizationFormCaption));
-    auto* layout = new QVBoxLayout(this);
-    lblColumns = new QLabel(LoadResString(scxGridCustomizationFormColumnsPageCaption), this);
-    lstColumns = new QListWidget(this);
-    layout->addWidget(lblColumns);
-    layout->addWidget(lstColumns);
-    resize(180, 260);
-    connect(lstColumns, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        FGrid->Columns()->SetVisible(item->data(Qt::UserRole).toInt(), true);
-    });
-    connect(grid->Columns(), &TListColumnController::VisibilityChanged, this, &TFmGridCustomization::Refresh);
-    Refresh();
-}
-
-void TFmGridCustomization::Refresh()
-{
-    lstColumns->clear();
-    TListColumnController* columns = FGrid->Columns();
-    for (int c = 0; c < columns->Count(); ++c) {
-        const TListColumn& column = columns->Column(c);
-        if (!column.Customizable || columns->Visible(c))
-            continue;
-        auto* item = new QListWidgetItem(column.Caption.isEmpty() ? column.Name : column.Caption, lstColumns);
-        item->setData(Qt::UserRole, c);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // TFamGrid
@@ -101,6 +67,7 @@ TFamGrid::TFamGrid(QWidget* AOwner) : TFamBase(AOwner)
     gtvTable->header()->setSortIndicator(-1, Qt::AscendingOrder);
     gtvTable->setSortingEnabled(true);
     FColumns = new TListColumnController(gtvTable, FPresenter, this);
+    FColumnMenu = new TListColumnMenu(this, FColumns);
     // Grouped columns are kept by name: a reload with new fields finds
     // them again.
     connect(FPresenter, &QAbstractItemModel::modelReset, this, &TFamGrid::ApplyGrouping);
@@ -398,6 +365,8 @@ void TFamGrid::SetEnabled(bool enabled)
 void TFamGrid::PopupHeaderMenu(int section, const QPoint& globalPos)
 {
     FHeaderColumn = section < 0 ? -1 : FColumns->ColumnOfSection(section);
+    FColumnMenu->SetColumn(FHeaderColumn);
+    btnDeleteColumn->setEnabled(FHeaderColumn < 0 || FColumns->CanHide(FHeaderColumn));
     bpmHeader->popup(globalPos);
 }
 
@@ -451,19 +420,12 @@ void TFamGrid::btnGroupbyboxClick()
 
 void TFamGrid::btnDeleteColumnClick()
 {
-    if (FHeaderColumn >= 0)
-        FColumns->SetVisible(FHeaderColumn, false);
+    FColumnMenu->RemoveColumn();
 }
 
 void TFamGrid::btnSelectColumnClick()
 {
-    if (FHeaderColumn < 0)
-        return;
-    if (!FCustomization)
-        FCustomization = new TFmGridCustomization(this);
-    FCustomization->Refresh();
-    FCustomization->show();
-    FCustomization->raise();
+    FColumnMenu->ShowFieldChooser();
 }
 
 void TFamGrid::btnFitWidthClick()

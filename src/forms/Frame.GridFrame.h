@@ -15,47 +15,31 @@
 //   column under the mouse (nothing over the empty part of the header):
 //   sort ascending/descending, clear sorting, group by this field (again:
 //   ungroup; all groups are opened afterwards), the group-by box, remove
-//   this column (hide it), the field chooser (the hidden columns, shown
-//   again by a double click), best fit of the column or of all columns. A
+//   this column (hide it; refused for the last shown column), the field
+//   chooser (the hidden columns, shown again by a double click;
+//   ListHeaderMenu.h), best fit of the column or of all columns. A
 //   right click on a group row opens bpmGroup (full expand, full
 //   collapse); on a data row the frame's content menu (SetContentMenu),
 //   else bpmGroup.
 // - Layout files: LoadColumnLayout/StoreColumnLayout (see
 //   TListColumnController); ColumnPositionChange tells whether the user
-//   moved or resized a column since the layout was loaded.
+//   moved, resized, hid or showed a column since the layout was loaded.
 // - Export and print: SaveAsExcel (.xlsx), SaveAsHtml, SaveAsTxt, Print and
 //   Preview (ListFrameCommands.h) of what the view shows.
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
 #include "forms/ListColumnController.h"
+#include "forms/ListHeaderMenu.h"
 #include "forms/ListView.h"
 #include "platform/GroupingModel.h"
-
-#include <QDialog>
 
 #include <vector>
 
 class QAction;
 class QHBoxLayout;
 class QLabel;
-class QListWidget;
 class QMenu;
-class TFamGrid;
 class TListColumnOptions;
-
-// The field chooser: the grid's hidden columns; a double click (or Enter)
-// shows one again.
-class TFmGridCustomization : public QDialog {
-    Q_OBJECT
-public:
-    explicit TFmGridCustomization(TFamGrid* grid);
-    void Refresh();
-    QLabel* lblColumns;
-    QListWidget* lstColumns;
-
-private:
-    TFamGrid* FGrid;
-};
 
 class TFamGrid : public TFamBase {
     Q_OBJECT
@@ -129,7 +113,8 @@ public:
     void PopupHeaderMenu(int section, const QPoint& globalPos);
     int HeaderMenuColumn() const { return FHeaderColumn; }
     void PopupRowMenu(const QModelIndex& index, const QPoint& globalPos);
-    TFmGridCustomization* CustomizationForm() const { return FCustomization; }
+    TFmGridCustomization* CustomizationForm() const { return FColumnMenu->FieldChooser(); }
+    TListColumnMenu* ColumnMenu() const { return FColumnMenu; }
 
     QWidget* grdTable;
     TListView* gtvTable;
@@ -173,7 +158,7 @@ private:
     QHBoxLayout* FGroupByLayout;
     QLabel* lblGroupByBox;
     QMenu* FContentMenu = nullptr;
-    TFmGridCustomization* FCustomization = nullptr;
+    TListColumnMenu* FColumnMenu;
     QStringList FGroupNames;
     int FUpdateCount = 0;
     bool FGroupingPending = false;

@@ -1,8 +1,12 @@
 #include "forms/Frame.TreeListFrame.h"
 
 #include "forms/ListFrameCommands.h"
+#include "core/texts/Language.DevChinese.h"
+#include "core/texts/ResString.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QVBoxLayout>
 
 TFamTreeList::TFamTreeList(QWidget* AOwner) : TFamBase(AOwner)
@@ -21,6 +25,37 @@ TFamTreeList::TFamTreeList(QWidget* AOwner) : TFamBase(AOwner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FListBox);
     FColumns = new TListColumnController(lstGrid, FPresenter, this);
+    FColumnMenu = new TListColumnMenu(this, FColumns);
+
+    bpmHeader = new QMenu(this);
+    bpmHeader->setObjectName(QStringLiteral("bpmHeader"));
+    const auto onColumn = [this](auto command) {
+        return [this, command] {
+            if (FColumnMenu->Column() >= 0)
+                command();
+        };
+    };
+    btnSortColumnASC = bpmHeader->addAction(QString(), this, onColumn([this] {
+        FDataModel->sort(FColumns->SectionOf(FColumnMenu->Column()), Qt::AscendingOrder);
+    }));
+    btnSortColumnDSC = bpmHeader->addAction(QString(), this, onColumn([this] {
+        FDataModel->sort(FColumns->SectionOf(FColumnMenu->Column()), Qt::DescendingOrder);
+    }));
+    btnSortColumnNone = bpmHeader->addAction(QString(), this, onColumn([this] { ClearSorting(); }));
+    bpmHeader->addSeparator();
+    btnDeleteColumn = bpmHeader->addAction(QString(), this, [this] { FColumnMenu->RemoveColumn(); });
+    btnSelectColumn = bpmHeader->addAction(QString(), this, [this] { FColumnMenu->ShowFieldChooser(); });
+    bpmHeader->addSeparator();
+    FColumnMenu->AddAlignmentMenus(bpmHeader);
+    bpmHeader->addSeparator();
+    btnFitWidth = bpmHeader->addAction(QString(), this, onColumn([this] { FColumns->BestFit(FColumnMenu->Column()); }));
+    btnFitWidthAllColumn = bpmHeader->addAction(QString(), this, onColumn([this] {
+        for (int c = 0; c < FColumns->Count(); ++c) {
+            if (FColumns->Visible(c))
+                FColumns->BestFit(c);
+        }
+    }));
+    connect(lstGrid, &TListView::HeaderMenuRequested, this, &TFamTreeList::PopupHeaderMenu);
 }
 
 TFamTreeList::~TFamTreeList()
@@ -34,7 +69,29 @@ TFamTreeList::~TFamTreeList()
 
 void TFamTreeList::ApplyLanguage()
 {
+    using namespace Language_DevChinese;
     TFamBase::ApplyLanguage();
+    btnSortColumnASC->setText(LoadResString(cxSGridSortColumnAsc));
+    btnSortColumnDSC->setText(LoadResString(cxSGridSortColumnDesc));
+    btnSortColumnNone->setText(LoadResString(cxSGridClearSorting));
+    btnDeleteColumn->setText(LoadResString(cxSGridRemoveColumn));
+    btnSelectColumn->setText(LoadResString(cxSGridFieldChooser));
+    btnFitWidth->setText(LoadResString(cxSGridBestFit));
+    btnFitWidthAllColumn->setText(LoadResString(cxSGridBestFitAllColumns));
+    FColumnMenu->ApplyLanguage();
+}
+
+void TFamTreeList::PopupHeaderMenu(int section, const QPoint& globalPos)
+{
+    const int column = section < 0 ? -1 : FColumns->ColumnOfSection(section);
+    FColumnMenu->SetColumn(column);
+    btnDeleteColumn->setEnabled(column < 0 || FColumns->CanHide(column));
+    bpmHeader->popup(globalPos);
+}
+
+void TFamTreeList::ClearSorting()
+{
+    FDataModel->sort(-1, Qt::AscendingOrder);
 }
 
 void TFamTreeList::SetColumns(std::vector<TListColumn> columns)

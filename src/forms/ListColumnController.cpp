@@ -1,8 +1,10 @@
 #include "forms/ListColumnController.h"
 
+#include "core/IniFile.h"
 #include "core/ListColumnOptions.h"
 #include "core/TextTools.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QHeaderView>
 #include <QTreeView>
@@ -44,9 +46,13 @@ void TListColumnController::SetColumns(std::vector<TListColumn> columns)
 {
     FVisible.clear();
     FWidth.clear();
+    FAlign.clear();
+    FDesignAlign.clear();
     FOrder.clear();
     for (size_t i = 0; i < columns.size(); ++i) {
         FVisible.push_back(columns[i].Visible);
+        FAlign.push_back(columns[i].Alignment);
+        FDesignAlign.push_back(columns[i].Alignment);
         FWidth.push_back(ClampWidth(columns[i].Width));
         FOrder.push_back(int(i));
     }
@@ -87,13 +93,51 @@ int TListColumnController::Position(int column) const
     return it == FOrder.end() ? -1 : int(it - FOrder.begin());
 }
 
-void TListColumnController::SetVisible(int column, bool visible)
+bool TListColumnController::CanHide(int column) const
 {
-    if (column < 0 || column >= Count() || FVisible[size_t(column)] == visible)
-        return;
+    if (column < 0 || column >= Count())
+        return false;
+    for (int other = 0; other < Count(); ++other) {
+        if (other != column && FVisible[size_t(other)])
+            return true;
+    }
+    return false;
+}
+
+bool TListColumnController::SetVisible(int column, bool visible, bool byUser)
+{
+    if (column < 0 || column >= Count())
+        return false;
+    if (FVisible[size_t(column)] == visible)
+        return true;
+    if (!visible && !CanHide(column))
+        return false;
     FVisible[size_t(column)] = visible;
+    if (byUser)
+        FChanged = true;
     Apply();
     emit VisibilityChanged();
+    return true;
+}
+
+void TListColumnController::SetAlignment(int column, Qt::Alignment alignment, bool byUser)
+{
+    if (column < 0 || column >= Count())
+        return;
+    // One flag a direction; a direction not given keeps its flag.
+    const Qt::Alignment horz = alignment & Qt::AlignHorizontal_Mask;
+    const Qt::Alignment vert = alignment & Qt::AlignVertical_Mask;
+    Qt::Alignment& current = FAlign[size_t(column)];
+    const Qt::Alignment next = (horz ? horz : current & Qt::AlignHorizontal_Mask)
+                             | (vert ? vert : current & Qt::AlignVertical_Mask);
+    if (next == current)
+        return;
+    current = next;
+    if (byUser)
+        FChanged = true;
+    FPresenter->SetColumnAlignment(column, next);
+    if (FView)
+        FView->viewport()->update();
 }
 
 void TListColumnController::SetWidth(int column, int width)
@@ -133,25 +177,48 @@ void TListColumnController::LoadLayout(const TListColumnOptions& options)
         if (column < 0)
             continue;
         FVisible[size_t(column)] = record.Visible;
-        if (!record.Visible)
-            continue;
         FWidth[size_t(column)] = ClampWidth(record.Width);
         FOrder.erase(std::find(FOrder.begin(), FOrder.end(), column));
+        // Hidden columns stored at -1 go to the front in file order; the
+        // shown ones, applied after them, push them back.
         const int position = std::clamp(record.Position, 0, int(FOrder.size()));
         FOrder.insert(FOrder.begin() + position, column);
+        if (record.Alignment)
+            SetAlignment(column, record.Alignment);
+    }
+    if (std::none_of(FVisible.begin(), FVisible.end(), [](bool visible) { return visible; })) {
+        for (const int column : FOrder) {
+            if (Column(column).Visible) {
+                FVisible[size_t(column)] = true;
+                break;
+            }
+        }
     }
     Apply();
     FChanged = false;
 }
 
-void TListColumnController::StoreLayout(TListColumnOptions& options) const
+bool TListColumnController::StoreLayout(TListColumnOptions& options) const
 {
     options.Clear();
     for (size_t position = 0; position < FOrder.size(); ++position) {
         const int column = FOrder[position];
-        options.Add(Column(column).Name, FVisible[size_t(column)], int(position), FWidth[size_t(column)]);
+        const Qt::Alignment designed = FDesignAlign[size_t(column)];
+        const Qt::Alignment current = FAlign[size_t(column)];
+        Qt::Alignment changed;
+        if ((current & Qt::AlignHorizontal_Mask) != (designed & Qt::AlignHorizontal_Mask))
+            changed |= current & Qt::AlignHorizontal_Mask;
+        if ((current & Qt::AlignVertical_Mask) != (designed & Qt::AlignVertical_Mask))
+            changed |= current & Qt::AlignVertical_Mask;
+        options.Add(Column(column).Name, FVisible[size_t(column)], int(position), FWidth[size_t(column)], changed);
     }
-    options.Save();
+    try {
+        options.Save();
+    } catch (const EIniFileError& e) {
+        qWarning().noquote() << e.what();
+        return false;
+    }
+    return true;
 }
 
 void TListColumnController::Apply()

@@ -13,12 +13,22 @@
 //   best fit from the menu) update the state and set Changed; the frame's
 //   own changes (applying a layout, the view resizing a stretched last
 //   section) do not.
+// - At least one column stays shown: hiding the last shown column is
+//   refused.
+// - The user's hiding, showing and aligning of a column (from the header
+//   menu and the field chooser) count as a change of the layout, like
+//   moves and resizes.
 // - LoadLayout applies a layout file's records in their order: a record
 //   whose name matches no column (ASCII letter case ignored) is skipped; a
-//   matched column takes the record's visibility and, when visible, its
-//   width (kept between the header's minimum and 4000 pixels) and its position (kept in
-//   range). StoreLayout writes every column in order: name, visibility,
-//   position, width.
+//   matched column takes the record's visibility, its width (kept between
+//   the header's minimum and 4000 pixels), its position (kept in range)
+//   and its alignment when the record has one. A hidden column keeps the
+//   width and place it had, for when it is shown again. A layout that
+//   would hide every column leaves the first designed one shown.
+//   StoreLayout writes every column in order: name, visibility, position,
+//   width, and the alignment when it differs from the design; a layout
+//   file that cannot be written is reported as a warning and the list
+//   goes on (the layout is then lost at the end of the run).
 #include "core/ListPresenter.h"
 
 #include <QObject>
@@ -46,7 +56,13 @@ public:
     int ColumnOfSection(int section) const;
 
     bool Visible(int column) const { return FVisible[size_t(column)]; }
-    void SetVisible(int column, bool visible);
+    // False when refused: a column out of range, or hiding the last shown
+    // column. byUser marks the layout changed.
+    bool SetVisible(int column, bool visible, bool byUser = false);
+    // Whether the column may be hidden (another column stays shown).
+    bool CanHide(int column) const;
+    Qt::Alignment Alignment(int column) const { return FAlign[size_t(column)]; }
+    void SetAlignment(int column, Qt::Alignment alignment, bool byUser = false);
     int Width(int column) const { return FWidth[size_t(column)]; }
     void SetWidth(int column, int width);
     int Position(int column) const;
@@ -59,7 +75,8 @@ public:
     void BestFit(int column);
 
     void LoadLayout(const TListColumnOptions& options);
-    void StoreLayout(TListColumnOptions& options) const;
+    // False when the file could not be written.
+    bool StoreLayout(TListColumnOptions& options) const;
 
     bool Changed() const { return FChanged; }
     void ClearChanged() { FChanged = false; }
@@ -87,6 +104,8 @@ private:
     TListPresenter* FPresenter;
     std::vector<bool> FVisible;
     std::vector<int> FWidth;
+    std::vector<Qt::Alignment> FAlign;
+    std::vector<Qt::Alignment> FDesignAlign;
     std::vector<int> FOrder;
     bool FApplying = false;
     bool FMouseDown = false;

@@ -156,3 +156,25 @@ TEST_F(ListColumnOptionsTest, AFailedSaveKeepsTheOldLayout)
 }
 
 } // namespace
+
+TEST_F(ListColumnOptionsTest, AlignmentIsWrittenOnlyWhenSetAndReadBackByName)
+{
+    TInboxColumnOptions options(Dir.path());
+    options.Add("colSubject", true, 0, 220, Qt::AlignRight | Qt::AlignBottom);
+    options.Add("colContext", true, 1, 80, Qt::AlignHCenter);
+    options.Add("colTag", true, 2, 80);
+    options.Save();
+    EXPECT_EQ(S(ReadText(File())),
+              "[CSItem0]\nName=colSubject\nVisible=1\nWidth=220\nPosition=0\nHorzAlign=Right\nVertAlign=Bottom\n\n"
+              "[CSItem1]\nName=colContext\nVisible=1\nWidth=80\nPosition=1\nHorzAlign=Center\n\n"
+              "[CSItem2]\nName=colTag\nVisible=1\nWidth=80\nPosition=2\n");
+
+    // Names without regard to case; unknown words read as no alignment.
+    WriteText(File(), "[CSItem0]\nName=a\nHorzAlign=right\nVertAlign=TOP\n[CSItem1]\nName=b\nHorzAlign=Sideways\n"
+                      "VertAlign=\n");
+    TInboxColumnOptions reread(Dir.path());
+    reread.Load();
+    ASSERT_EQ(reread.Count(), 2);
+    EXPECT_EQ(int(reread.Items(0).Alignment), int(Qt::AlignRight | Qt::AlignTop));
+    EXPECT_EQ(int(reread.Items(1).Alignment), 0);
+}

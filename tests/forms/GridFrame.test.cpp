@@ -333,8 +333,9 @@ TEST_F(GridFrameTest, ColumnLayoutsRoundTripThroughTheLayoutFile)
         const TColumnPosition r = stored.Items(k);
         records << QStringLiteral("%1 %2 %3 %4").arg(r.Name).arg(r.Visible).arg(r.Width).arg(r.Position);
     }
+    // The hidden remark keeps the width and place the file gave it.
     EXPECT_EQ(records, (QStringList{"colStartDT 1 120 0", "colContext 1 150 1", "colSubject 1 230 2",
-                                    "colCompleted 1 26 3", "colRemark 0 80 4", "colTaskID 0 80 5",
+                                    "colRemark 0 999 3", "colCompleted 1 26 4", "colTaskID 0 80 5",
                                     "colQuadrant 1 " + narrowest + " 6"}));
 
     // Another list loading the file shows the same columns.

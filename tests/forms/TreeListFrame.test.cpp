@@ -235,3 +235,38 @@ TEST_F(TreeListFrameTest, TheLayoutFileAppliesToTheTreeList)
     Tree->Columns()->SetVisible(Tree->Columns()->IndexOf("colRemark"), false);
     EXPECT_EQ(Tree->lstGrid->treePosition(), Tree->Columns()->SectionOf(Tree->Columns()->IndexOf("colSubject")));
 }
+
+TEST_F(TreeListFrameTest, AlignmentAndHiddenColumnsRoundTripThroughTheLayoutFile)
+{
+    TListColumnController& columns = *Tree->Columns();
+    const int subject = columns.IndexOf("colSubject");
+    const int context = columns.IndexOf("colContext");
+    columns.SetAlignment(subject, Qt::AlignHCenter, true);
+    EXPECT_TRUE(Tree->ColumnPositionChange());
+    EXPECT_EQ(columns.Alignment(subject), Qt::AlignHCenter | Qt::AlignVCenter) << "the vertical flag is kept";
+    columns.SetWidth(context, 170);
+    columns.SetPosition(context, 0);
+    ASSERT_TRUE(columns.SetVisible(context, false, true));
+
+    TInboxColumnOptions saved(Dir.path());
+    ASSERT_TRUE(Tree->Columns()->StoreLayout(saved));
+    TInboxColumnOptions layout(Dir.path());
+    layout.Load();
+    TFamTreeList other;
+    other.DataModel()->SetParentKeyFields({"ParentID"});
+    other.SetColumns(Columns());
+    other.SetMemData(&Tasks.Data);
+    other.LoadColumnLayout(layout);
+    EXPECT_FALSE(other.ColumnPositionChange());
+    EXPECT_EQ(other.Columns()->Alignment(subject), Qt::AlignHCenter | Qt::AlignVCenter);
+    EXPECT_EQ(other.Presenter()->index(0, other.Columns()->SectionOf(subject)).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
+    EXPECT_FALSE(other.Columns()->Visible(context));
+    EXPECT_EQ(other.Columns()->Width(context), 170);
+    EXPECT_EQ(other.Columns()->Position(context), 0);
+    // Shown again, it comes back where and as wide as it was.
+    ASSERT_TRUE(other.Columns()->SetVisible(context, true, true));
+    QHeaderView* header = other.lstGrid->header();
+    EXPECT_EQ(header->sectionSize(other.Columns()->SectionOf(context)), 170);
+    EXPECT_EQ(header->visualIndex(other.Columns()->SectionOf(context)), 0);
+}

@@ -294,7 +294,6 @@ void TFamContactTask::SaveFrameState()
     if (!HasColumnOptions() || !ColumnPositionChange())
         return;
     StoreColumnLayout(ContactTaskColumnOptions());
-    ContactTaskColumnOptions().Save();
     Columns()->ClearChanged();
 }
 

@@ -14,7 +14,7 @@
 //   visibility the user chose; the user's own show/hide/move updates that
 //   choice.
 // - The layout file is applied once (InitFrameState) and written only when
-//   a column was moved or resized (SaveFrameState). Entries naming unknown
+//   a column was moved, resized, hidden or shown (SaveFrameState). Entries naming unknown
 //   columns are skipped, widths and positions kept in range, and the two
 //   key columns stay hidden whatever the file says.
 // - Cells edit in place; the shared list saves a posted row at once.

@@ -175,7 +175,6 @@ void TFamInboxCirculate::SaveFrameState()
         return;
     TListColumnOptions& options = InboxCirculateColumnOptions();
     StoreColumnLayout(options);
-    options.Save();
     Columns()->ClearChanged();
 }
 

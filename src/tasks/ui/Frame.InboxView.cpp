@@ -67,7 +67,6 @@ void TFamInbox::SaveFrameState()
     if (!HasColumnOptions() || !ColumnPositionChange())
         return;
     StoreColumnLayout(InboxColumnOptions());
-    InboxColumnOptions().Save();
 }
 
 void TFamInbox::tvFolderChange(const std::optional<TFolderProjectData>& ANode)

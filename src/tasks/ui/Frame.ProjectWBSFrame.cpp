@@ -128,7 +128,6 @@ void TFamProjectWBS::SaveFrameState()
     if (!HasColumnOptions() || !ColumnPositionChange())
         return;
     StoreColumnLayout(ProjectWBSColumnOptions());
-    ProjectWBSColumnOptions().Save();
 }
 
 void TFamProjectWBS::tvFolderChange(const std::optional<TFolderProjectData>& ANode)

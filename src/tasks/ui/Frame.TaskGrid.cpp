@@ -1,6 +1,7 @@
 #include "tasks/ui/Frame.TaskGrid.h"
 
 #include "core/Common.PublicFunc.h"
+#include "core/IniFile.h"
 #include "core/ListColumnOptions.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/DMIcon.h"
@@ -13,6 +14,7 @@
 #include "tasks/ui/TaskCellDelegate.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -251,7 +253,12 @@ void TFamTaskGrid::SaveColumnState(TListColumnOptions* ALayout)
                                                                     : Columns()->Visible(column);
         ALayout->Add(Columns()->Column(column).Name, visible, int(position), Columns()->Width(column));
     }
-    ALayout->Save();
+    try {
+        ALayout->Save();
+    } catch (const EIniFileError& e) {
+        // A read-only settings folder: the list goes on with its layout.
+        qWarning().noquote() << e.what();
+    }
     Columns()->ClearChanged();
     FVisibilityChanged = false;
 }

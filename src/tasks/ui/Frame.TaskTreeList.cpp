@@ -234,7 +234,6 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     });
 
     connect(lstGrid, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
-    connect(lstGrid, &TListView::HeaderMenuRequested, this, &TFamTaskTreeList::PopupHeaderMenu);
 }
 
 TFamTaskTreeList::~TFamTaskTreeList() = default;
@@ -675,36 +674,8 @@ bool TFamTaskTreeList::DrawIndicatorCell(QPainter& APainter, const QRect& ARect,
     return DrawNumberedIndicatorCell(*FListBox->Indicator(), *lstGrid, APainter, ARect, ARow, ACurrent);
 }
 
-void TFamTaskTreeList::PopupHeaderMenu(int ASection, const QPoint& AGlobalPos)
+void TFamTaskTreeList::ClearSorting()
 {
-    const int column = Columns()->ColumnOfSection(ASection);
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("bpmHeader"));
-    QAction* asc = menu.addAction(U("升序排列"));
-    QAction* desc = menu.addAction(U("降序排列"));
-    QAction* none = menu.addAction(U("清除排序"));
-    menu.addSeparator();
-    QAction* remove = menu.addAction(U("删除此列"));
-    menu.addSeparator();
-    QAction* fit = menu.addAction(U("最佳宽度"));
-    QAction* fitAll = menu.addAction(U("最佳宽度（所有列）"));
-    for (QAction* a : {asc, desc, remove, fit})
-        a->setEnabled(column >= 0);
-    QAction* chosen = menu.exec(AGlobalPos);
-    if (!chosen)
-        return;
-    if (chosen == asc || chosen == desc)
-        DataModel()->sort(ASection, chosen == asc ? Qt::AscendingOrder : Qt::DescendingOrder);
-    else if (chosen == none)
-        DataModel()->sort(DataModel()->ColumnOfField(QStringLiteral("OrderIndex")), Qt::AscendingOrder);
-    else if (chosen == remove)
-        Columns()->SetVisible(column, false);
-    else if (chosen == fit)
-        Columns()->BestFit(column);
-    else if (chosen == fitAll) {
-        for (int c = 0; c < Columns()->Count(); ++c) {
-            if (Columns()->Visible(c))
-                Columns()->BestFit(c);
-        }
-    }
+    // Without a sorted column the rows keep their stored order.
+    DataModel()->sort(DataModel()->ColumnOfField(QStringLiteral("OrderIndex")), Qt::AscendingOrder);
 }

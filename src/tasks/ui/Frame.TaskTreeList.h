@@ -104,6 +104,8 @@ public:
     // Whether a cell of the row may be edited (the work breakdown's
     // folders: subject and status only).
     virtual bool CellEditable(int ASlot, const QString& AFieldName) const;
+    // Back to the stored order (OrderIndex).
+    void ClearSorting() override;
 
 protected:
     void SetDataMgr(TDataMgrTaskTree* ADataMgr) { FDataMgr = ADataMgr; }
@@ -128,7 +130,6 @@ protected:
 private:
     void StartDrag();
     void ShowDropIndicator(const QModelIndex& ATarget, TDropMode AMode);
-    void PopupHeaderMenu(int ASection, const QPoint& AGlobalPos);
     bool DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow, bool ACurrent);
     bool InSubTreeOfSelection(const QModelIndex& AIndex) const;
     int Field(const QString& AName) const;
@@ -137,7 +138,6 @@ private:
     bool FWorkBreakdown;
     TTaskTreeDelegate* FDelegate;
     TTaskDropIndicator* FDropIndicator;
-    QMenu* FHeaderMenu = nullptr;
     QPoint FPressPos;
     QPersistentModelIndex FPressIndex;
 };

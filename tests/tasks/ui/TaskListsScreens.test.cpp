@@ -1,5 +1,6 @@
 // Pictures of the inbox workspace on both pages and of the work-breakdown
-// list with its remark preview line, for review. Runs only when
+// list with its remark preview line, and the list's header menu with its
+// alignment submenu and the field chooser, for review. Runs only when
 // DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
 // otherwise skipped. Not part of the checks.
 #include "TaskListsFixture.h"
@@ -8,6 +9,10 @@
 #include "forms/DialogOptions.h"
 #include "tasks/ui/Form.Inbox.h"
 
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
 
 using namespace TaskListsFixture;
@@ -83,6 +88,40 @@ TEST_F(TaskListsScreens, InboxWorkspaceOnBothPagesAndTheWorkBreakdown)
     Select(wbs, {"T1"});
     wbs.show();
     EXPECT_TRUE(TestSupport::SaveScreenshot(&wbs, QStringLiteral("work-breakdown-preview.png")));
+}
+
+TEST_F(TaskListsScreens, InboxHeaderMenuWithAlignmentAndFieldChooser)
+{
+    TFmInbox workspace;
+    workspace.resize(1100, 600);
+    workspace.move(0, 0);
+    workspace.LoadInitData();
+    workspace.ActivatePage();
+    workspace.show();
+    TFamInbox& list = *workspace.FFamInbox;
+    list.lstGrid->expandAll();
+    list.Columns()->SetVisible(list.Columns()->IndexOf(QStringLiteral("tlcContext")), false, true);
+    list.Columns()->SetAlignment(list.Columns()->IndexOf(QStringLiteral("tlcSubject")), Qt::AlignHCenter, true);
+    QTest::qWait(100);
+    QHeaderView* header = list.lstGrid->header();
+    const int section = list.Columns()->SectionOf(list.Columns()->IndexOf(QStringLiteral("tlcSubject")));
+    const QPoint pos(header->sectionViewportPosition(section) + 40, header->height() / 2);
+    list.PopupHeaderMenu(section, header->viewport()->mapToGlobal(pos));
+    list.btnSelectColumn->trigger();
+    list.CustomizationForm()->move(workspace.mapToGlobal(QPoint(700, 200)));
+    list.PopupHeaderMenu(section, header->viewport()->mapToGlobal(pos));
+    QTest::qWait(150);
+    QMenu* horz = list.ColumnMenu()->mnuHorzAlign;
+    horz->popup(list.bpmHeader->mapToGlobal(
+        list.bpmHeader->actionGeometry(horz->menuAction()).topRight()));
+    QTest::qWait(200);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = workspace.frameGeometry().united(list.bpmHeader->geometry()).united(horz->geometry())
+                           .united(list.CustomizationForm()->frameGeometry());
+    EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(QDir(TestSupport::ScreensDir()).filePath(QStringLiteral("inbox-header-menu.png"))));
+    horz->close();
+    list.bpmHeader->close();
 }
 
 } // namespace
