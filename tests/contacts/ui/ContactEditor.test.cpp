@@ -715,6 +715,34 @@ TEST_F(TContactEditorTest, LongTextsOpenAndSaveUnchanged)
         EXPECT_EQ(StoredContact(QStringLiteral("C1"), it.key()), longText) << it.key().toStdString();
 }
 
+// A 5 MB remark opens; saving another change leaves it as stored.
+TEST_F(TContactEditorTest, LargeRemarkOpensAndStaysUnchanged)
+{
+    SeedContact(QStringLiteral("C1"));
+    QString paragraphs;
+    while (paragraphs.size() < 5 * 1024 * 1024)
+        paragraphs += QStringLiteral("<p>") + QString(100, QLatin1Char('r')) + QStringLiteral("</p>");
+    const QString body = QStringLiteral("<html><body>") + paragraphs + QStringLiteral("</body></html>");
+    SeedRow(QStringLiteral("ContactRemark"), {{QStringLiteral("ContactRemarkID"), QStringLiteral("R1")},
+                                              {QStringLiteral("ContactID"), QStringLiteral("C1")},
+                                              {QStringLiteral("RemarkText"), body},
+                                              {QStringLiteral("DeleteFlag"), 0},
+                                              {QStringLiteral("CreateDT"), OldStamp},
+                                              {QStringLiteral("UpdateDT"), OldStamp},
+                                              {QStringLiteral("ClientModify"), 0}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    EXPECT_TRUE(form->LoadRemark());
+    EXPECT_FALSE(form->ModifyRemark());
+    EXPECT_GE(remark->toPlainText().size(), 4 * 1024 * 1024);
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(RemarkOf(QStringLiteral("C1")), body);
+}
+
 TEST_F(TContactEditorTest, NamesWithMarkupShowAsTextInTheTitle)
 {
     SeedContact(QStringLiteral("A"), {{QStringLiteral("FullName"), U("<b>x\u202Ey")}});
