@@ -651,6 +651,98 @@ TEST_F(TContactEditorTest, HostilePhotosAreRefusedWithABoxAndNothingStored)
     EXPECT_NE(Stored(QStringLiteral("SELECT COUNT(*) FROM ContactImage WHERE ContactID = 'A'")), QStringLiteral("0"));
 }
 
+TEST_F(TContactEditorTest, RegionNamesTheDirectoryLacksLeaveEmptyLists)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    TFamContactNormalEdit& n = *form->FFamNormalEdit;
+    n.cbbCountryPropertiesInitPopup();
+    EXPECT_GT(n.cbbCountry->count(), 0);
+    Type(n.cbbCountry, QStringLiteral("Atlantis"));
+    Type(n.cbbProvince, QStringLiteral("Nowhere"));
+    n.cbbProvincePropertiesInitPopup();
+    n.cbbCityPropertiesInitPopup();
+    EXPECT_EQ(n.cbbProvince->count(), 0);
+    EXPECT_EQ(n.cbbCity->count(), 0);
+    EXPECT_EQ(n.cbbProvince->currentText(), QStringLiteral("Nowhere"));
+    // A blank higher level leaves a list as it was.
+    Type(n.cbbCountry, QString());
+    n.cbbCountyPropertiesInitPopup();
+    EXPECT_EQ(n.cbbCounty->count(), 0);
+}
+
+TEST_F(TContactEditorTest, CtrlEnterSavesAndEscapeAsksBeforeClosing)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("saved by key"));
+    QTest::keyClick(form->FFamNormalEdit->edtNickName, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")), QStringLiteral("saved by key"));
+    EXPECT_FALSE(form->isVisible());
+
+    form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("dropped"));
+    Boxes.Boxes.PushAnswer(QMessageBox::Cancel);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")), QStringLiteral("saved by key"));
+}
+
+// Every text column 10,000 characters long opens and saves unchanged.
+TEST_F(TContactEditorTest, LongTextsOpenAndSaveUnchanged)
+{
+    const QString longText(10000, QLatin1Char('x'));
+    QVariantMap values;
+    for (const char* column : {"FirstName", "LastName", "FullName", "Company", "MobilePhone", "HomeAddress", "User1",
+                               "CompanyKind", "NativePlace", "MK66"})
+        values.insert(QLatin1String(column), longText);
+    SeedContact(QStringLiteral("C1"), values);
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    for (QWidget* tab : {form->tsCompany, form->tsPerson, form->tsMK66, form->tsNormal})
+        form->pgcClient->setCurrentWidget(tab);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        EXPECT_EQ(StoredContact(QStringLiteral("C1"), it.key()), longText) << it.key().toStdString();
+}
+
+// A 5 MB remark opens; saving another change leaves it as stored.
+TEST_F(TContactEditorTest, LargeRemarkOpensAndStaysUnchanged)
+{
+    SeedContact(QStringLiteral("C1"));
+    QString paragraphs;
+    while (paragraphs.size() < 5 * 1024 * 1024)
+        paragraphs += QStringLiteral("<p>") + QString(100, QLatin1Char('r')) + QStringLiteral("</p>");
+    const QString body = QStringLiteral("<html><body>") + paragraphs + QStringLiteral("</body></html>");
+    SeedRow(QStringLiteral("ContactRemark"), {{QStringLiteral("ContactRemarkID"), QStringLiteral("R1")},
+                                              {QStringLiteral("ContactID"), QStringLiteral("C1")},
+                                              {QStringLiteral("RemarkText"), body},
+                                              {QStringLiteral("DeleteFlag"), 0},
+                                              {QStringLiteral("CreateDT"), OldStamp},
+                                              {QStringLiteral("UpdateDT"), OldStamp},
+                                              {QStringLiteral("ClientModify"), 0}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    EXPECT_TRUE(form->LoadRemark());
+    EXPECT_FALSE(form->ModifyRemark());
+    EXPECT_GE(remark->toPlainText().size(), 4 * 1024 * 1024);
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(RemarkOf(QStringLiteral("C1")), body);
+}
+
 TEST_F(TContactEditorTest, NamesWithMarkupShowAsTextInTheTitle)
 {
     SeedContact(QStringLiteral("A"), {{QStringLiteral("FullName"), U("<b>x\u202Ey")}});

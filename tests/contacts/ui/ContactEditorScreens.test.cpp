@@ -24,6 +24,11 @@ namespace {
 
 class ContactEditorScreens : public TContactWorkspaceTest {
 protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        TContactWorkspaceTest::Configure(hooks);
+        hooks.ConnectContactOptions = [](TDataMgrCenter& center) { ConnectContactOptions(center.LocalConfig()); };
+    }
     void SetUp() override
     {
         if (TestSupport::ScreensDir().isEmpty())
@@ -34,6 +39,8 @@ protected:
         RegisterContactEditor();
         CreateEditFormMgrCenter();
         if (gContactOptions) {
+            // The captions in the language now set.
+            gContactOptions->Load(Center->LocalConfig());
             gContactOptions->MobilePhoneCaption = QString::fromUtf8("手机(自定义)");
             gContactOptions->CompanyFaxCaption = QString::fromUtf8("传真(自定义)");
         }
