@@ -373,7 +373,16 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         if (merge->SizeBytes() > AQuota)
             throw ETransferFileError("The account's quota is used up");
         merge->Commit(sink.Columns, FClock.WallSecs());
+        merge.reset();
         AJob.Progress = 100;
+        JobEnded();
+        try {
+            account->Checkpoint();
+        } catch (const std::exception& e) {
+            // The rows are stored; the log is moved at a later commit.
+            if (FLogSink)
+                FLogSink(QStringLiteral("Checkpoint after a merge failed: %1").arg(QString::fromUtf8(e.what())));
+        }
     } catch (const std::exception& e) {
         if (FLogSink)
             FLogSink(QStringLiteral("Merging an upload failed: %1").arg(QString::fromUtf8(e.what())));

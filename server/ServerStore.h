@@ -85,6 +85,10 @@ public:
     // seen since has fetched; answers how many.
     virtual int Compact(qint64 ABefore) = 0;
     virtual qint64 SizeBytes() = 0;
+    // A merge leaves its rows in the store's log; this moves them into the
+    // main file (the merge job calls it once its client has the answer).
+    // A store without such a log does nothing.
+    virtual void Checkpoint() {}
 };
 
 class IServerStore {

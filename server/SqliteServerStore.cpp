@@ -171,6 +171,14 @@ public:
 
     qint64 SizeBytes() override { return FileBytes(FDb); }
 
+    void Checkpoint() override
+    {
+        // Passive: readers are never waited for; what they still use is
+        // moved by a later checkpoint.
+        TSqlStatement st(FDb, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+        st.Step();
+    }
+
     void EnsureDevice(const QString& tag, qint64 now)
     {
         TSqlStatement st(FDb, QStringLiteral("INSERT OR IGNORE INTO Device (DeviceTag, FetchedRevision, UploadRevision,"
@@ -280,6 +288,9 @@ private:
 
 std::unique_ptr<IAccountMerge> TSqliteAccountData::BeginMerge(const QString& tag)
 {
+    // A merge's commit does not copy the log into the file on the way:
+    // Checkpoint does, after the client has its answer.
+    FDb.ExecScript(QStringLiteral("PRAGMA wal_autocheckpoint = 0;"));
     return std::make_unique<TSqliteAccountMerge>(*this, tag);
 }
 

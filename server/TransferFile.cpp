@@ -199,6 +199,9 @@ TChangeFileWriter::TChangeFileWriter(const QString& AFile, const TTransferSchema
         throw ETransferFileError(QStringLiteral("Cannot copy the template to %1").arg(AFile).toStdString());
     QFile::setPermissions(AFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     FDb.Open(AFile, ATransferKey);
+    // A file built from nothing, and thrown away when the build fails or
+    // the server stops: no journal on disk, no waiting for the disk.
+    FDb.ExecScript(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;"));
     FTx = std::make_unique<Platform::TSqlTransaction>(FDb);
 }
 
