@@ -3,12 +3,16 @@
 #include "contacts/ui/ContactOpener.h"
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ImportContact.h"
+#include "contacts/ui/Frame.TaskContactView.h"
 #include "tasks/store/Remind.ModuleLogic.h"
+#include "tasks/ui/TaskContactPage.h"
 
 void RegisterContactWindows()
 {
     WorkspaceRegistry().Register(nviContact, [](QWidget* AParent) { return new TFmContact(AParent); });
     ContactOpener().FillRemindHooks(RemindModuleHooks());
+    // The task editors' contacts page.
+    SetTaskContactPageFactory([](QWidget* AParent) { return new TFamTaskContactEdit(AParent); });
     // The workspace's import command runs the import wizard.
     ContactWorkspaceHooks().ImportContact = [](QWidget* owner) { return TFmImportContact::ShowForm(owner); };
 }
