@@ -73,10 +73,17 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
     TDMSQLiteTransaction transaction(*FDMSQLite);
     // The stored links: key -> contact, and the contacts linked live now.
     QHash<QString, QString> contactOfLink;
+    // A contact unlinked and linked again keeps its stored link row: the
+    // first stored link of each contact, taken by a new row of it.
+    QHash<QString, QString> linkOfContact;
+    QSet<QString> used;
     QSet<QString> before;
-    Stream(QStringLiteral("SELECT TaskContactID, ContactID, DeleteFlag FROM TaskContact WHERE TaskID = :TaskID"),
+    Stream(QStringLiteral("SELECT TaskContactID, ContactID, DeleteFlag FROM TaskContact WHERE TaskID = :TaskID "
+                          "ORDER BY DeleteFlag, TaskContactID"),
            {{QStringLiteral("TaskID"), taskID}}, [&](Platform::TSqlStatement& st) {
                contactOfLink.insert(st.ColumnText(0), st.ColumnText(1));
+               if (!linkOfContact.contains(st.ColumnText(1).toUpper()))
+                   linkOfContact.insert(st.ColumnText(1).toUpper(), st.ColumnText(0));
                if (st.ColumnInt64(2) == 0 && !st.ColumnIsNull(2))
                    before.insert(st.ColumnText(1));
            });
@@ -85,7 +92,18 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
              "UPDATE TaskContact SET DeleteFlag = 1, UpdateDT = :Now, ClientModify = 1 WHERE TaskID = :TaskID"),
          stamp);
     QSet<QString> after;
-    for (const TTaskContact& link : taskContacts) {
+    for (const TTaskContact& listed : taskContacts)
+        if (contactOfLink.contains(listed.TaskContactID))
+            used.insert(listed.TaskContactID);
+    for (const TTaskContact& listed : taskContacts) {
+        TTaskContact link = listed;
+        if (!contactOfLink.contains(link.TaskContactID)) {
+            const QString earlier = linkOfContact.value(link.ContactID.toUpper());
+            if (!earlier.isEmpty() && !used.contains(earlier)) {
+                used.insert(earlier);
+                link.TaskContactID = earlier;
+            }
+        }
         const auto stored = contactOfLink.constFind(link.TaskContactID);
         if (stored != contactOfLink.cend()) {
             Exec(QStringLiteral("UPDATE TaskContact SET RoleSubject = :RoleSubject, DeleteFlag = 0, UpdateDT = :Now, "

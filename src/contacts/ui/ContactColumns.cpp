@@ -196,6 +196,12 @@ bool ContactColumnPickList(const QString& field, QStringList& items)
         items = Lines(LoadResString(LanguageCtr_Public::sdxFormDefaultConstellation));
         return true;
     }
+    if (field == QLatin1String("RoleSubject")) {
+        // The task-contact roles of the contact options.
+        if (gContactOptions)
+            items = gContactOptions->OptionsTaskContacts;
+        return true;
+    }
     if (field == QLatin1String("BloodType")) {
         // Stored as these letters whatever the interface language.
         items = Lines(ResStringDefault(LanguageCtr_Public::sdxFormDefaultBloodType));

@@ -67,6 +67,9 @@ TTaskEditorTraits TTaskEditForm::Traits(TTaskEditorKind AKind)
         t.FullFields = false;
         t.TimesOfDay = true;
         break;
+    case TTaskEditorKind::ConnectList:
+        t.ShowDelegate = false;
+        break;
     }
     return t;
 }
@@ -78,6 +81,7 @@ QString TTaskEditForm::Caption(TTaskEditorKind AKind, int AGTDType, const QStrin
     case TTaskEditorKind::InboxCirculate: word = LoadResString(LanguageCtr_Menu::sdxAutoInBox); break;
     case TTaskEditorKind::Meeting: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdMeeting); break;
     case TTaskEditorKind::Project: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdProject); break;
+    case TTaskEditorKind::ConnectList: word = TLanguageCtrDataDefine::GetGTDTypeStr(gtdConnectList); break;
     case TTaskEditorKind::Notandum:
         if (AGTDType >= gtdInbox && AGTDType <= gtdNotandum)
             word = TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(AGTDType));
@@ -105,6 +109,7 @@ TGTDType TTaskEditForm::NewKindAfter(TTaskEditorKind AKind, int ASavedGTDType)
     case TTaskEditorKind::Project: return gtdProject;
     case TTaskEditorKind::Notandum: return gtdNotandum;
     case TTaskEditorKind::InboxCirculate: return gtdInboxCirculate;
+    case TTaskEditorKind::ConnectList: return gtdConnectList;
     default: return ASavedGTDType == gtdInbox ? gtdInbox : gtdTask;
     }
 }

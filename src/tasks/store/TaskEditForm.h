@@ -29,7 +29,9 @@
 class TFormMgrTaskEdit;
 
 // The editor windows over task buffers.
-enum class TTaskEditorKind : int { Task, Meeting, Project, Inbox, Notandum, InboxCirculate };
+// ConnectList: the contact record (kind 10) of the contact workspace, whose
+// save and new starts another record of the same contact.
+enum class TTaskEditorKind : int { Task, Meeting, Project, Inbox, Notandum, InboxCirculate, ConnectList };
 
 // What differs between the editor kinds.
 struct TTaskEditorTraits {

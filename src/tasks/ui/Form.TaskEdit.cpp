@@ -97,6 +97,7 @@ TEditFormKind PoolKind(TTaskEditorKind AKind)
     case TTaskEditorKind::Inbox: return efkInbox;
     case TTaskEditorKind::Notandum: return efkNotandum;
     case TTaskEditorKind::InboxCirculate: return efkInboxCirculate;
+    case TTaskEditorKind::ConnectList: return efkConnectList;
     default: return efkTask;
     }
 }
@@ -109,6 +110,7 @@ TTaskEditorKind KindOf(int AGTDType)
     case gtdInbox: return TTaskEditorKind::Inbox;
     case gtdNotandum: return TTaskEditorKind::Notandum;
     case gtdInboxCirculate: return TTaskEditorKind::InboxCirculate;
+    case gtdConnectList: return TTaskEditorKind::ConnectList;
     default: return TTaskEditorKind::Task;
     }
 }
@@ -121,6 +123,7 @@ TFmTaskEdit* NewEditor(TTaskEditorKind AKind)
     case TTaskEditorKind::Inbox: return new TFmInboxEdit;
     case TTaskEditorKind::Notandum: return new TFmNotandumEdit;
     case TTaskEditorKind::InboxCirculate: return new TFmInboxCirculateEdit;
+    case TTaskEditorKind::ConnectList: return new TFmTaskEdit(TTaskEditorKind::ConnectList);
     default: return new TFmTaskEdit;
     }
 }
@@ -974,7 +977,13 @@ bool TFmTaskEdit::brbSaveAndNewClick()
     auto next = std::make_unique<TFormMgrTaskEdit>();
     std::unique_ptr<TFormMgrTaskCirculateEdit> nextRule;
     if (!RunGuarded(this, [&] {
-            next->NewTaskEdit(cloud, kind, pjtParallel, parent, TFormMgrTaskEdit::GetMaxOrderIndex(cloud, parent));
+            if (kind == gtdConnectList)
+                // Another record of the same contact.
+                next->NewConnectListEdit(cloud, parent, TFormMgrTaskEdit::GetMaxOrderIndex(cloud, parent),
+                                         FTaskEdit->FConnectContactID->AsString());
+            else
+                next->NewTaskEdit(cloud, kind, pjtParallel, parent,
+                                  TFormMgrTaskEdit::GetMaxOrderIndex(cloud, parent));
             if (FTraits.TimesOfDay) {
                 nextRule = std::make_unique<TFormMgrTaskCirculateEdit>();
                 nextRule->NewTaskCirculateEdit(cloud, next->FTaskID->AsString(), rdtDay);

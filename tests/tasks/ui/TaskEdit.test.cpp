@@ -8,6 +8,7 @@
 #include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "tasks/store/FormMgr.TaskSummaryEdit.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.FolderEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
@@ -651,6 +652,49 @@ TEST_F(TaskEditorScreens, EveryEditor)
     for (TFmExAppIcon* e : TFmExAppIcon::EditForms())
         if (e->isVisible())
             Shot(e, QStringLiteral("editor-folder-properties.png"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TaskEditors, AContactRecordSavedAndNewStartsAnotherRecordOfTheSameContact)
+{
+    RecordEditors().Register(TRecordEditor::ConnectList, [](std::unique_ptr<TFormMgrTaskEdit> edit) {
+        TFmTaskEdit::ShowForm(TTaskEditorKind::ConnectList, std::move(edit));
+    });
+    struct TUnregister {
+        ~TUnregister() { RecordEditors().Register(TRecordEditor::ConnectList, {}); }
+    } unregister;
+    Seed(QStringLiteral("P"), gtdProject);
+    auto edit = std::make_unique<TFormMgrTaskEdit>();
+    edit->NewConnectListEdit(true, QStringLiteral("P"), 1, QStringLiteral("C1"));
+    const QString first = edit->FTaskID->AsString();
+    ASSERT_EQ(RecordEditors().OpenTaskEdit(std::move(edit)), TRecordEditors::TOpened::RecordEditor);
+    TFmTaskEdit* editor = Shown();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->Kind(), TTaskEditorKind::ConnectList);
+    EXPECT_FALSE(editor->brbDelegate->isVisible());
+    // Closed unchanged, a new record stores nothing and asks nothing.
+    EXPECT_FALSE(editor->brbSaveAndNew->isEnabled());
+    const QString subject = QStringLiteral("<b>") + QString(100000, QLatin1Char('s'));
+    editor->mmSubject->setPlainText(subject);
+    ASSERT_TRUE(editor->brbSaveAndNewClick());
+    EXPECT_EQ(Task(first, "GTDType"), QStringLiteral("10"));
+    EXPECT_EQ(Task(first, "ConnectContactID"), QStringLiteral("C1"));
+    EXPECT_EQ(editor->windowTitle(), TLanguageCtrDataDefine::GetGTDTypeStr(gtdConnectList));
+    TFormMgrTaskEdit* next = editor->TaskEdit();
+    EXPECT_EQ(next->EditFormState(), efsNew);
+    EXPECT_EQ(next->FGTDType->AsInteger(), int(gtdConnectList));
+    EXPECT_EQ(next->FConnectContactID->AsString(), QStringLiteral("C1"));
+    EXPECT_EQ(next->FParentID->AsString(), QStringLiteral("P"));
+    EXPECT_TRUE(next->FCloudAccount->AsBoolean());
+    const QString second = next->FTaskID->AsString();
+    Type(editor->mmSubject, QStringLiteral("second"));
+    ASSERT_TRUE(editor->brbSaveAndCloseClick());
+    Flush();
+    EXPECT_EQ(Task(second, "GTDType"), QStringLiteral("10"));
+    EXPECT_EQ(Task(second, "ConnectContactID"), QStringLiteral("C1"));
 }
 
 } // namespace
