@@ -105,6 +105,17 @@ void TDataMgrTaskContact::SaveTaskContact(bool cloudAccount, const QString& task
     TDataMgrCenter& center = ContactDataCenter();
     const TTaskContactChange change =
         TSQLiteTaskContact(center.GetDMSQLite(cloudAccount)).SaveTaskContact(taskID, links);
+    // A row that took a stored link row carries that row's key from now on.
+    if (!change.Rekeyed.isEmpty()) {
+        std::vector<int> rowSlots;
+        FMemData->CollectSlots(rowSlots);
+        const int key = FTaskContactID->Index();
+        for (int slot : rowSlots) {
+            const auto stored = change.Rekeyed.constFind(FMemData->SlotText(slot, key));
+            if (stored != change.Rekeyed.cend())
+                FMemData->SetLoadedText(slot, key, stored.value());
+        }
+    }
     const QSet<QString> changed = change.Gained + change.Lost;
     if (changed.isEmpty())
         return;

@@ -101,6 +101,7 @@ TTaskContactChange TSQLiteTaskContact::SaveTaskContact(const QString& taskID, co
             const QString earlier = linkOfContact.value(link.ContactID.toUpper());
             if (!earlier.isEmpty() && !used.contains(earlier)) {
                 used.insert(earlier);
+                change.Rekeyed.insert(listed.TaskContactID, earlier);
                 link.TaskContactID = earlier;
             }
         }

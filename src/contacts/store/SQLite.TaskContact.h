@@ -16,6 +16,7 @@
 // Main thread only.
 #include "core/SQLite.Base.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,9 @@ using TDynTaskContact = std::vector<TTaskContact>;
 struct TTaskContactChange {
     QSet<QString> Gained;
     QSet<QString> Lost;
+    // A listed link key -> the stored link row of the same contact that the
+    // save took instead (a contact unlinked and linked again).
+    QHash<QString, QString> Rekeyed;
 };
 
 class TSQLiteTaskContact : public TSQLiteBase {
