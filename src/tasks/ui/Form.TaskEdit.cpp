@@ -44,6 +44,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace {
 
@@ -155,8 +156,9 @@ void TFmTaskEdit::SetCirculateDialog(TEditCirculate ADialog)
 
 TFmTaskEdit::TFmTaskEdit(TTaskEditorKind AKind) : FKind(AKind), FTraits(TTaskEditForm::Traits(AKind))
 {
-    static const char* names[] = {"FmTaskEdit",  "FmMeetingEdit",    "FmProjectEdit",
-                                  "FmInboxEdit", "FmNotandumEdit", "FmInboxCirculateEdit"};
+    static const char* names[] = {"FmTaskEdit",     "FmMeetingEdit",        "FmProjectEdit",    "FmInboxEdit",
+                                  "FmNotandumEdit", "FmInboxCirculateEdit", "FmConnectListEdit"};
+    static_assert(std::size(names) == size_t(TTaskEditorKind::ConnectList) + 1, "one name per editor kind");
     setObjectName(QLatin1String(names[int(AKind)]));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
