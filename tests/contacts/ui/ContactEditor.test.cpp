@@ -8,7 +8,9 @@
 #include "contacts/ui/Frame.ContactAuxiliaryEdit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.MK66Edit.h"
+#include "documents/FormMgr.AttachmentEdit.h"
 #include "documents/HTML.HtmlEdit.h"
+#include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/FileDialogs.h"
 #include "forms/Form.EditFormMgrCenter.h"
@@ -128,8 +130,47 @@ protected:
     void DropFailures()
     {
         for (const char* name : {"FailContactMainINSERT", "FailContactMainUPDATE", "FailContactRemarkINSERT",
-                                 "FailContactRemarkUPDATE"})
+                                 "FailContactRemarkUPDATE", "FailContactCategoryLinkINSERT",
+                                 "FailContactCategoryLinkUPDATE"})
             Db().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + QLatin1String(name));
+        for (const char* name : {"FailAttachmentINSERT", "FailAttachmentUPDATE"})
+            AttachmentDb().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.") +
+                                                         QLatin1String(name));
+    }
+    TDMSQLite& AttachmentDb() { return *Center->GetDMSQLiteAttachment(true); }
+    // Makes every write of the attachment table fail.
+    void FailAttachmentWrites()
+    {
+        for (const char* event : {"INSERT", "UPDATE"})
+            AttachmentDb().SQLiteConnection().ExecScript(
+                QStringLiteral("CREATE TEMP TRIGGER FailAttachment%1 BEFORE %1 ON main.Attachment BEGIN SELECT "
+                               "RAISE(ABORT, 'injected failure'); END;")
+                    .arg(QLatin1String(event)));
+    }
+    // Adds a file stored with the contact, as the attachments page's "添加文件"
+    // does, and reports the change.
+    void AddStoredAttachment(TFmContactEdit& form, const QString& name)
+    {
+        form.pgcClient->setCurrentWidget(form.tsAttachment);
+        ASSERT_NE(form.FFamAttachment, nullptr);
+        ASSERT_NE(form.FFamAttachment->AttachmentEdit(), nullptr);
+        const QString file = Home.filePath(name);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("attached content");
+        out.close();
+        form.FFamAttachment->AttachmentEdit()->AddAttachment(file, alUserDB);
+        form.FFamAttachment->OnChange()(form.FFamAttachment);
+    }
+    // The live stored attachments of the contact with that content.
+    int AttachmentRows(const QString& key)
+    {
+        int rows = -1;
+        AttachmentDb().SQLStream(QStringLiteral("SELECT COUNT(*) FROM Attachment WHERE ForeignID = :k AND "
+                                                "DeleteFlag = 0 AND FileBlob = CAST('attached content' AS BLOB)"),
+                                 {{QStringLiteral("k"), key}},
+                                 [&rows](Platform::TSqlStatement& st) { rows = int(st.ColumnInt64(0)); });
+        return rows;
     }
 
     TEditFormFactory FSavedFactory;
@@ -418,41 +459,59 @@ TEST_F(TContactEditorTest, SaveSequenceWithInjectedFailures)
     QTextEdit* remark = RemarkEditor(*form);
     ASSERT_NE(remark, nullptr);
     QTest::keyClicks(remark, QStringLiteral("remark text"));
+    AddStoredAttachment(*form, QStringLiteral("minutes.txt"));
+    ASSERT_TRUE(form->ModifyAttachment());
 
     struct TStep {
         const char* FailTable;
         int ContactRows;
         bool RemarkStored;
-        bool ModifyContact, ModifyRemark;
+        int AttachmentRows;
+        bool ModifyContact, ModifyRemark, ModifyAttachment;
     };
     const TStep steps[] = {
-        {"ContactMain", 0, false, true, true},
-        {"ContactCategoryLink", 0, false, true, true},
-        {"ContactRemark", 1, false, false, true},
-        {nullptr, 1, true, false, false},
+        {"ContactMain", 0, false, 0, true, true, true},
+        {"ContactCategoryLink", 0, false, 0, true, true, true},
+        {"ContactRemark", 1, false, 0, false, true, true},
+        {"Attachment", 1, true, 0, false, false, true},
+        {nullptr, 1, true, 1, false, false, false},
     };
     for (const TStep& step : steps) {
+        const char* what = step.FailTable ? step.FailTable : "none";
         DropFailures();
-        Db().SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER IF EXISTS temp.FailContactCategoryLinkINSERT;"
-                                                          "DROP TRIGGER IF EXISTS temp.FailContactCategoryLinkUPDATE;"));
-        if (step.FailTable)
+        if (step.FailTable == QLatin1String("Attachment"))
+            FailAttachmentWrites();
+        else if (step.FailTable)
             FailWritesOf(QLatin1String(step.FailTable));
+        const qsizetype boxes = Boxes.Boxes.Asked.size();
         const bool saved = form->SaveAll();
-        EXPECT_EQ(saved, step.FailTable == nullptr) << (step.FailTable ? step.FailTable : "none");
-        EXPECT_EQ(ContactRows(key), step.ContactRows) << (step.FailTable ? step.FailTable : "none");
-        EXPECT_EQ(RemarkOf(key).contains(QStringLiteral("remark text")), step.RemarkStored);
-        EXPECT_EQ(form->ModifyContact(), step.ModifyContact);
-        EXPECT_EQ(form->ModifyRemark(), step.ModifyRemark);
+        EXPECT_EQ(saved, step.FailTable == nullptr) << what;
+        // A failure is shown, never passed over as a success.
+        EXPECT_EQ(Boxes.Boxes.Asked.size() > boxes, step.FailTable != nullptr) << what;
+        EXPECT_EQ(ContactRows(key), step.ContactRows) << what;
+        EXPECT_EQ(RemarkOf(key).contains(QStringLiteral("remark text")), step.RemarkStored) << what;
+        EXPECT_EQ(AttachmentRows(key), step.AttachmentRows) << what;
+        EXPECT_EQ(form->ModifyContact(), step.ModifyContact) << what;
+        EXPECT_EQ(form->ModifyRemark(), step.ModifyRemark) << what;
+        EXPECT_EQ(form->ModifyAttachment(), step.ModifyAttachment) << what;
+        EXPECT_EQ(form->brbSaveAndClose->isEnabled(), step.FailTable != nullptr) << what;
     }
+    EXPECT_EQ(form->ContactEdit()->EditFormState(), efsEdit);
+    // Nothing is left pending: closing asks nothing and stores nothing twice.
+    const qsizetype boxes = Boxes.Boxes.Asked.size();
+    form->brbClose->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Boxes.Boxes.Asked.size(), boxes);
+    EXPECT_EQ(ContactRows(key), 1);
+    EXPECT_EQ(AttachmentRows(key), 1);
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink WHERE ContactID = :k AND "
                                     "ContactCategoryID = 'K1' AND DeleteFlag = 0"),
                      {{QStringLiteral("k"), key}}),
               QStringLiteral("1"));
-    EXPECT_EQ(form->ContactEdit()->EditFormState(), efsEdit);
 }
 
 struct TCloseCase {
-    const char* Pending; // "none", "contact", "remark"
+    const char* Pending; // "none", "contact", "remark", "attachments"
     int Answer;
     bool BlankName;
     bool StaysOpen;
@@ -476,6 +535,10 @@ TEST_P(TContactEditorClose, CloseQuestion)
         QTest::keyClicks(remark, QStringLiteral("typed"));
         form->pgcClient->setCurrentWidget(form->tsNormal);
     }
+    if (pending == QLatin1String("attachments")) {
+        AddStoredAttachment(*form, QStringLiteral("pending.txt"));
+        form->pgcClient->setCurrentWidget(form->tsNormal);
+    }
     if (c.BlankName)
         Type(form->FFamNormalEdit->cbbFullName, QString());
     const qsizetype asked = Boxes.Boxes.Asked.size();
@@ -485,9 +548,11 @@ TEST_P(TContactEditorClose, CloseQuestion)
     const bool question = Boxes.Boxes.Asked.size() > asked;
     EXPECT_EQ(question, pending != QLatin1String("none") || c.BlankName);
     EXPECT_EQ(form->isVisible(), c.StaysOpen);
-    const bool stored = pending == QLatin1String("contact")
-                            ? StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")) == QStringLiteral("nick")
-                            : RemarkOf(QStringLiteral("C1")).contains(QStringLiteral("typed"));
+    const bool stored =
+        pending == QLatin1String("contact")
+            ? StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")) == QStringLiteral("nick")
+        : pending == QLatin1String("attachments") ? AttachmentRows(QStringLiteral("C1")) == 1
+                                                   : RemarkOf(QStringLiteral("C1")).contains(QStringLiteral("typed"));
     EXPECT_EQ(stored, c.Stored);
 }
 
@@ -502,7 +567,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TCloseCase{"remark", QMessageBox::Yes, false, false, true},
                       TCloseCase{"remark", QMessageBox::No, false, false, false},
                       TCloseCase{"remark", QMessageBox::Cancel, false, true, false},
-                      TCloseCase{"remark", QMessageBox::Yes, true, true, false}));
+                      TCloseCase{"remark", QMessageBox::Yes, true, true, false},
+                      TCloseCase{"attachments", QMessageBox::Yes, false, false, true},
+                      TCloseCase{"attachments", QMessageBox::No, false, false, false},
+                      TCloseCase{"attachments", QMessageBox::Cancel, false, true, false},
+                      TCloseCase{"attachments", QMessageBox::Yes, true, true, false}));
 
 TEST_F(TContactEditorTest, PooledWindowShowsNothingOfThePreviousContact)
 {
