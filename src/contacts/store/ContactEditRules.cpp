@@ -3,6 +3,8 @@
 #include "core/TextTools.h"
 #include "platform/LunarCalendar.h"
 
+#include <algorithm>
+
 namespace {
 
 bool StartsWithIdeograph(const QString& text)
@@ -66,4 +68,57 @@ std::optional<TContactEditRules::TBirthdaySigns> TContactEditRules::BirthdaySign
         signs.StarSign = StarSignIndex(birthday.month(), birthday.day());
     }
     return signs;
+}
+
+TContactEditRules::TSavePlan TContactEditRules::SavePlan(const TSaveState& state)
+{
+    TSavePlan plan;
+    if (state.FullNameBlank) {
+        plan.Refused = true;
+        return plan;
+    }
+    const bool remark = state.ModifyRemark && state.LoadRemark;
+    const bool attachments = state.ModifyAttachment && state.LoadAttachment;
+    if (state.ModifyContact || (!state.Stored && (remark || attachments))) {
+        plan.Steps.push_back(TSaveStep::Contact);
+        plan.Pages.push_back(TPageWrite::Normal);
+        if (state.LoadCompany)
+            plan.Pages.push_back(TPageWrite::Company);
+        if (state.LoadAuxiliary)
+            plan.Pages.push_back(TPageWrite::Auxiliary);
+        if (state.LoadMK66)
+            plan.Pages.push_back(TPageWrite::MK66);
+        if (state.LoadAuxiliary && state.ChosenCategories)
+            plan.Links = TCategoryLinks::Chosen;
+        else if (!state.Stored && state.NewContactCategory)
+            plan.Links = TCategoryLinks::NewContactCategory;
+    }
+    if (remark)
+        plan.Steps.push_back(TSaveStep::Remark);
+    if (attachments)
+        plan.Steps.push_back(TSaveStep::Attachments);
+    return plan;
+}
+
+TContactEditRules::TSaveFlags TContactEditRules::FlagsAfter(const TSaveState& state, const TSavePlan& plan,
+                                                            int stepsDone)
+{
+    TSaveFlags flags{state.ModifyContact, state.ModifyRemark, state.ModifyAttachment, state.Stored};
+    if (plan.Refused)
+        return flags;
+    const int steps = int(plan.Steps.size());
+    for (int i = 0; i < std::min(stepsDone, steps); ++i) {
+        switch (plan.Steps[size_t(i)]) {
+        case TSaveStep::Contact:
+            flags.ModifyContact = false;
+            flags.Stored = true;
+            break;
+        case TSaveStep::Remark: flags.ModifyRemark = false; break;
+        case TSaveStep::Attachments: flags.ModifyAttachment = false; break;
+        }
+    }
+    // Every step ran: what had nothing to store is not pending either.
+    if (stepsDone >= steps)
+        flags.ModifyContact = flags.ModifyRemark = flags.ModifyAttachment = false;
+    return flags;
 }

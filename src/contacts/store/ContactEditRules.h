@@ -19,12 +19,25 @@
 //   lunar year), the star sign the solar month and day (a lunar birthday's
 //   solar date in that year). Outside the lunar tables (before 1900-01-31,
 //   after 2100) neither is known and the stored values stay.
+// - SavePlan / FlagsAfter: the save of the editor window. The full name
+//   must not be blank, or nothing runs. Then up to three steps in this
+//   order, each only when it has something to store: the contact (the
+//   common tab, then the company, details and profile tabs filled for the
+//   contact, in that order, so a filled company tab wins over the common
+//   tab's copy of the shared columns; with the category links), the remark,
+//   the attachments. A contact not yet stored is written before its remark
+//   or attachments, so they never belong to a missing contact. Each step
+//   that succeeded clears its own flag, and after the contact step the
+//   contact counts as stored; a failed step and the steps after it leave
+//   their flags set, so a retry runs them again and only them. When every
+//   step ran all three flags are clear.
 // No widget is involved; pure functions.
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class TContactEditRules {
 public:
@@ -45,4 +58,41 @@ public:
     // Empty when the birthday lies outside the lunar tables or names no
     // lunar day.
     static std::optional<TBirthdaySigns> BirthdaySigns(const QDate& birthday, bool lunar);
+
+    // What the editor window holds when a save command runs.
+    struct TSaveState {
+        bool FullNameBlank = false;
+        bool ModifyContact = false, ModifyRemark = false, ModifyAttachment = false;
+        // The tab was filled for the contact shown (company, details,
+        // profile), the remark or the attachment list is loaded for it.
+        bool LoadCompany = false, LoadAuxiliary = false, LoadMK66 = false;
+        bool LoadRemark = false, LoadAttachment = false;
+        // The filled details tab keeps the list of categories chosen.
+        bool ChosenCategories = false;
+        // The contact is in the database (edit state efsEdit).
+        bool Stored = false;
+        // The category given when the new contact was made is not blank.
+        bool NewContactCategory = false;
+    };
+    enum class TSaveStep { Contact, Remark, Attachments };
+    enum class TPageWrite { Normal, Company, Auxiliary, MK66 };
+    // The category links written with the contact: none, the details
+    // tab's list, or the one category a new contact was made under.
+    enum class TCategoryLinks { None, Chosen, NewContactCategory };
+    struct TSavePlan {
+        bool Refused = false; // blank full name: nothing runs
+        std::vector<TSaveStep> Steps;
+        // Written into the buffer by the contact step, in this order.
+        std::vector<TPageWrite> Pages;
+        TCategoryLinks Links = TCategoryLinks::None;
+    };
+    struct TSaveFlags {
+        bool ModifyContact = false, ModifyRemark = false, ModifyAttachment = false;
+        bool Stored = false;
+        friend bool operator==(const TSaveFlags&, const TSaveFlags&) = default;
+    };
+    static TSavePlan SavePlan(const TSaveState& state);
+    // The flags once the first stepsDone steps of the plan ran through
+    // (the next one, if any, failed).
+    static TSaveFlags FlagsAfter(const TSaveState& state, const TSavePlan& plan, int stepsDone);
 };

@@ -372,12 +372,69 @@ void TFmContactEdit::LoadAttachmentPage()
 
 // --------------------------------------------------------------- commands
 
+TContactEditRules::TSaveState TFmContactEdit::SaveState() const
+{
+    TContactEditRules::TSaveState state;
+    state.FullNameBlank = IsBlankStr(FFamNormalEdit->cbbFullName->currentText());
+    state.ModifyContact = FModifyContact;
+    state.ModifyRemark = FModifyRemark;
+    state.ModifyAttachment = FModifyAttachment;
+    state.LoadCompany = FLoadCompany && FFamCompanyEdit;
+    state.LoadAuxiliary = FLoadAuxiliary && FFamAuxiliaryEdit;
+    state.LoadMK66 = FLoadMK66 && FFamMK66Edit;
+    state.LoadRemark = FLoadRemark && FDocument;
+    state.LoadAttachment = FLoadAttachment && FFamAttachment;
+    state.ChosenCategories = FFamAuxiliaryEdit && FFamAuxiliaryEdit->HasContactCategories();
+    state.Stored = FContactEdit->EditFormState() == efsEdit;
+    state.NewContactCategory = !IsBlankStr(FContactEdit->NewContactCategoryID());
+    return state;
+}
+
+void TFmContactEdit::RunSaveStep(const TContactEditRules::TSavePlan& APlan, TContactEditRules::TSaveStep AStep)
+{
+    using R = TContactEditRules;
+    switch (AStep) {
+    case R::TSaveStep::Contact: {
+        FContactEdit->EditCache();
+        for (R::TPageWrite page : APlan.Pages) {
+            switch (page) {
+            case R::TPageWrite::Normal: FFamNormalEdit->SaveContactNormal(); break;
+            case R::TPageWrite::Company: FFamCompanyEdit->SaveContact(); break;
+            case R::TPageWrite::Auxiliary: FFamAuxiliaryEdit->SaveContact(); break;
+            case R::TPageWrite::MK66: FFamMK66Edit->SaveContact(); break;
+            }
+        }
+        FContactEdit->PostCache();
+        // The contact and its category links are one write.
+        switch (APlan.Links) {
+        case R::TCategoryLinks::Chosen:
+            FContactEdit->SaveContactEdit(nullptr, true, FFamAuxiliaryEdit->ContactCategoryIDs());
+            break;
+        case R::TCategoryLinks::NewContactCategory:
+            FContactEdit->SaveContactEdit(nullptr, true, QStringList{FContactEdit->NewContactCategoryID()});
+            break;
+        case R::TCategoryLinks::None: FContactEdit->SaveContactEdit(nullptr, true); break;
+        }
+        FContactEdit->MarkStored();
+        break;
+    }
+    case R::TSaveStep::Remark:
+        FDocument->Store();
+        break;
+    case R::TSaveStep::Attachments:
+        FFamAttachment->SaveAttachment();
+        break;
+    }
+}
+
 bool TFmContactEdit::SaveAll()
 {
     if (!FContactEdit || !FContactEdit->HasRecord())
         return false;
     CommitEditors();
-    if (IsBlankStr(FFamNormalEdit->cbbFullName->currentText())) {
+    const TContactEditRules::TSaveState state = SaveState();
+    const TContactEditRules::TSavePlan plan = TContactEditRules::SavePlan(state);
+    if (plan.Refused) {
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormPleaseInputFullName));
         if (pgcClient->currentWidget() != tsNormal)
             pgcClient->setCurrentWidget(tsNormal);
@@ -385,38 +442,17 @@ bool TFmContactEdit::SaveAll()
         return false;
     }
     TWaitCursor wait;
-    const bool saved = RunGuarded(this, [this] {
-        if (FModifyContact) {
-            FContactEdit->EditCache();
-            FFamNormalEdit->SaveContactNormal();
-            if (FLoadCompany && FFamCompanyEdit)
-                FFamCompanyEdit->SaveContact();
-            if (FLoadAuxiliary && FFamAuxiliaryEdit)
-                FFamAuxiliaryEdit->SaveContact();
-            if (FLoadMK66 && FFamMK66Edit)
-                FFamMK66Edit->SaveContact();
-            FContactEdit->PostCache();
-            // The contact and its category links are one write.
-            if (FLoadAuxiliary && FFamAuxiliaryEdit && FFamAuxiliaryEdit->HasContactCategories()) {
-                FContactEdit->SaveContactEdit(nullptr, true, FFamAuxiliaryEdit->ContactCategoryIDs());
-            } else if (FContactEdit->EditFormState() == efsNew &&
-                       !IsBlankStr(FContactEdit->NewContactCategoryID())) {
-                FContactEdit->SaveContactEdit(nullptr, true, QStringList{FContactEdit->NewContactCategoryID()});
-            } else {
-                FContactEdit->SaveContactEdit(nullptr, true);
-            }
-            FContactEdit->MarkStored();
-            FModifyContact = false;
-        }
-        if (FModifyRemark && FLoadRemark && FDocument) {
-            FDocument->Store();
-            FModifyRemark = false;
-        }
-        if (FModifyAttachment && FLoadAttachment && FFamAttachment) {
-            FFamAttachment->SaveAttachment();
-            FModifyAttachment = false;
+    int done = 0;
+    const bool saved = RunGuarded(this, [&] {
+        for (TContactEditRules::TSaveStep step : plan.Steps) {
+            RunSaveStep(plan, step);
+            ++done;
         }
     });
+    const TContactEditRules::TSaveFlags flags = TContactEditRules::FlagsAfter(state, plan, done);
+    FModifyContact = flags.ModifyContact;
+    FModifyRemark = flags.ModifyRemark;
+    FModifyAttachment = flags.ModifyAttachment;
     UpdateSaveButtons();
     return saved;
 }

@@ -16,11 +16,11 @@
 //   question ask the document once more, so a change made a moment before
 //   is never lost. Open cell editors of the tabs are committed before a tab
 //   switch, a save and the close question.
-// - Saving: the full name must not be blank ("Please Input Full Name",
-//   nothing saved); then the contact with its category links in one
-//   transaction, the remark, the attachments, each only when its flag is
-//   set and each clearing its own flag when it succeeded. After the first
-//   successful write the buffer counts as stored, so a retry after a later
+// - Saving runs the plan of TContactEditRules::SavePlan: the full name
+//   must not be blank ("Please Input Full Name", nothing saved); then the
+//   contact with its category links in one transaction, the remark, the
+//   attachments, each clearing its own flag when it succeeded. After the
+//   contact step the buffer counts as stored, so a retry after a later
 //   step failed updates the row instead of inserting it again.
 // - Close with changes asks "Do you want save changes": Yes saves and
 //   closes only when the save succeeded, No closes dropping the changes,
@@ -31,6 +31,7 @@
 // The company, details and profile tabs are TContactEditPage frames made
 // by the factories registered with SetPageFactory (empty sheets while none
 // is). Main thread only.
+#include "contacts/store/ContactEditRules.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "contacts/ui/ContactEditPage.h"
@@ -123,6 +124,9 @@ private:
     void LoadAttachmentPage();
     void StopRemarkCheck();
     QList<TContactEditPage*> Pages() const;
+    // The save: the plan of TContactEditRules, run step by step.
+    TContactEditRules::TSaveState SaveState() const;
+    void RunSaveStep(const TContactEditRules::TSavePlan& APlan, TContactEditRules::TSaveStep AStep);
 
     std::unique_ptr<TFormMgrContactEdit> FContactEdit;
     THTMLDocumentEdit* FDocument = nullptr;
