@@ -3,6 +3,7 @@
 // question, the pool and hostile photo files.
 #include "ContactWorkspaceFixture.h"
 
+#include "contacts/store/ContactOptions.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactAuxiliaryEdit.h"
@@ -15,11 +16,14 @@
 #include "forms/FileDialogs.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Frame.DateTimeFrame.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -818,6 +822,91 @@ TEST_F(TContactEditorTest, NamesWithMarkupShowAsTextInTheTitle)
     TFmContactEdit* form = OpenStored(QStringLiteral("A"));
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Contact ") + U("<b>x\u202Ey"));
+}
+
+// The Chinese texts loaded before the account connects, as the program
+// starts: the caption rows are stored with the Chinese defaults and every
+// tab shows them.
+class TContactEditorChinese : public TContactEditorTest {
+protected:
+    void Configure(TDataMgrCenterHooks& hooks) override
+    {
+        TContactEditorTest::Configure(hooks);
+        hooks.ConnectContactOptions = [](TDataMgrCenter& center) { ConnectContactOptions(center.LocalConfig()); };
+        hooks.DisconnectContactOptions = [] { DisconnectContactOptions(); };
+    }
+    void SetUp() override
+    {
+        SetChineseTexts();
+        TContactEditorTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TContactEditorTest::TearDown();
+        cxClearResourceStrings();
+    }
+    // The label on the left of a control of a tab's grid.
+    static QString LabelOf(QWidget* control)
+    {
+        auto* grid = control ? qobject_cast<QGridLayout*>(control->parentWidget()->layout()) : nullptr;
+        if (!grid)
+            return QStringLiteral("<no grid>");
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(control), &row, &column, &rowSpan, &columnSpan);
+        QLayoutItem* item = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+        auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+        return label ? label->text() : QStringLiteral("<no label>");
+    }
+};
+
+TEST_F(TContactEditorChinese, OptionCaptionsShowTheChineseTexts)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    struct TCaption {
+        QWidget* Tab;
+        const char* Control;
+        const char* Text;
+    };
+    const TCaption captions[] = {
+        {form->tsNormal, "edtMobilePhone", "手机"},     {form->tsNormal, "edtMainPhone", "备用电话"},
+        {form->tsNormal, "edtCompanyPhone", "公司电话"}, {form->tsNormal, "edtHomePhone", "家庭电话"},
+        {form->tsNormal, "edtCompanyEmail", "公司邮件"}, {form->tsNormal, "edtPersonEmail", "个人邮件"},
+        {form->tsNormal, "edtUser1", "自定义字段1"},     {form->tsNormal, "edtUser2", "自定义字段2"},
+        {form->tsCompany, "edtCompanyPhone", "公司电话"}, {form->tsCompany, "edtCompanyEmail", "公司邮件"},
+        {form->tsCompany, "edtCompanyFax", "公司传真"},   {form->tsCompany, "edtBusinessPhone", "商务电话"},
+        {form->tsCompany, "edtBusinessPhone2", "商务电话2"}, {form->tsCompany, "edtUser5", "自定义字段5"},
+        {form->tsCompany, "edtUser6", "自定义字段6"},     {form->tsPerson, "edtUser3", "自定义字段3"},
+        {form->tsPerson, "edtUser4", "自定义字段4"},      {form->tsPerson, "edtOtherPhone", "其它电话"},
+        {form->tsPerson, "edtOtherEmail", "其它邮件"},    {form->tsPerson, "edtOtherFax", "其它传真"},
+    };
+    for (const TCaption& c : captions) {
+        form->pgcClient->setCurrentWidget(c.Tab);
+        auto* control = c.Tab->findChild<QWidget*>(QLatin1String(c.Control));
+        ASSERT_NE(control, nullptr) << c.Control;
+        EXPECT_EQ(LabelOf(control), U(c.Text)) << c.Control;
+    }
+    const char* questions[66] = {
+        "曾居住地", "职称资格", "喜好话题", "忌讳话题", "喜读什么书", "喜欢的运动", "休闲喜好", "喜好物品",
+        "外貌特征", "健康状况", "饮酒习惯", "所嗜酒类", "吸烟习惯", "所嗜烟类", "偏爱菜类", "饮食习惯",
+        "近期心愿", "长期心愿", "得意的事", "常提起的事", "特殊背景", "父母状况", "父母工作", "婚姻状况",
+        "配偶姓名", "配偶学历", "配偶喜好", "婚纪念日", "子女姓名", "子女年龄", "子女教育", "子女喜好",
+        "对学历态度", "最高学历", "所学专业", "毕业院校", "毕业时间", "擅长运动", "参加社团", "中学名称",
+        "其它教育", "兵役军种", "最高军衔", "上学时趣事", "客户状态", "客户类型", "客户来源", "客户潜力",
+        "公司信誉", "银行帐号", "前一个职务", "公司内地位", "客户对自己公司的态度", "客户对你公司的态度",
+        "与周围人员业务关系", "周围人员对客户的了解", "客户管理层以何为重", "其核心需要/主要需要",
+        "客户眼中的关键问题", "你最担心的问题", "自定义字段1", "自定义字段2", "自定义字段3", "自定义字段4",
+        "自定义字段5", "自定义字段6"};
+    form->pgcClient->setCurrentWidget(form->tsMK66);
+    auto* profile = qobject_cast<TFamMK66Edit*>(form->FFamMK66Edit);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_EQ(profile->grdContactMK66->rowCount(), 66);
+    for (int row = 0; row < 66; ++row) {
+        const int n = profile->grdContactMK66->item(row, 0)->text().toInt();
+        ASSERT_TRUE(n >= 1 && n <= 66) << row;
+        EXPECT_EQ(profile->grdContactMK66->item(row, 1)->text(), U(questions[n - 1])) << n;
+    }
 }
 
 } // namespace

@@ -15,7 +15,9 @@
 
 #include "TestSupport.h"
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QTableWidget>
 #include <QTabWidget>
 
 using namespace ContactWorkspaceTest;
@@ -28,19 +30,22 @@ protected:
     {
         TContactWorkspaceTest::Configure(hooks);
         hooks.ConnectContactOptions = [](TDataMgrCenter& center) { ConnectContactOptions(center.LocalConfig()); };
+        hooks.DisconnectContactOptions = [] { DisconnectContactOptions(); };
     }
     void SetUp() override
     {
         if (TestSupport::ScreensDir().isEmpty())
             GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-        TContactWorkspaceTest::SetUp();
+        // Chinese before the account connects, as the program starts: the
+        // caption rows made for the empty configuration database take the
+        // Chinese default captions.
         SetChineseTexts();
+        TContactWorkspaceTest::SetUp();
         Icons = std::make_unique<TDMIcon>(DialogOptions);
         RegisterContactEditor();
         CreateEditFormMgrCenter();
         if (gContactOptions) {
-            // The captions in the language now set.
-            gContactOptions->Load(Center->LocalConfig());
+            // Two captions the user renamed.
             gContactOptions->MobilePhoneCaption = QString::fromUtf8("手机(自定义)");
             gContactOptions->CompanyFaxCaption = QString::fromUtf8("传真(自定义)");
         }
@@ -67,6 +72,7 @@ protected:
         FreeEditFormMgrCenter();
         Icons.reset();
         TContactWorkspaceTest::TearDown();
+        cxClearResourceStrings();
     }
     TFmContactEdit* Shown() const
     {
@@ -74,6 +80,19 @@ protected:
             if (auto* e = qobject_cast<TFmContactEdit*>(editor); e && e->isVisible())
                 return e;
         return nullptr;
+    }
+    // The texts of the labels and of the profile's question cells.
+    static QStringList ShownTexts(QWidget* form)
+    {
+        QStringList texts;
+        for (const QLabel* label : form->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QTableWidget* grid : form->findChildren<QTableWidget*>())
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    if (const QTableWidgetItem* item = grid->item(row, column))
+                        texts << item->text();
+        return texts;
     }
     TMemoryDialogOptions DialogOptions;
     std::unique_ptr<TDMIcon> Icons;
@@ -89,6 +108,13 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
         form->pgcClient->setCurrentIndex(i);
         EXPECT_TRUE(TestSupport::SaveScreenshot(form, QStringLiteral("contact-edit-%1.png").arg(QLatin1String(names[i]))));
     }
+    // The captions the pictures show: the renamed ones, the Chinese
+    // defaults of the others.
+    const QStringList texts = ShownTexts(form);
+    for (const char* caption : {"手机(自定义)", "个人邮件", "自定义字段1", "商务电话", "其它传真", "自定义字段4"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(caption))) << caption;
+    for (const char* english : {"Person Email", "Custom Field 1", "Business Phone", "Place of residence had"})
+        EXPECT_FALSE(texts.contains(QLatin1String(english))) << english;
     form->pgcClient->setCurrentIndex(0);
     TMessageBoxRequest request;
     request.Owner = form;
