@@ -187,6 +187,13 @@ enum TContactTable : int {
     ctCount
 };
 
+// A set of contact tables as bits (bit n for TContactTable n).
+constexpr unsigned ContactTableBit(TContactTable table)
+{
+    return 1u << unsigned(table);
+}
+constexpr unsigned AllContactTables = (1u << unsigned(ctCount)) - 1;
+
 enum TContactColumnKind : int {
     cckKey,     // ContactID, a GUID text
     cckText,    // NTEXT; NULL and the empty text are two values

@@ -342,17 +342,27 @@ void TDataMgrContact::SaveChangedColumns()
         }
         data.EditFormState = efsEdit;
         data.CloudAccount = cloudAccount;
+        // Only the tables holding a changed column are written: the rows of
+        // the others keep their stamps and do not count as changed for the
+        // upload (a role edited in the task-contact list changes none).
+        unsigned tables = inserting || contact.Query().IsEmpty() ? AllContactTables : 0;
         for (int f = 0; f < cfCount; ++f) {
             const auto field = static_cast<TContactField>(f);
             if (field == cfContactID || !CarriesField(field))
                 continue;
             const TMemField* column = Field(field);
             const QVariant value = column->Value();
-            if (!SameValue(value, inserting ? QVariant() : column->OldValue()))
+            if (!SameValue(value, inserting ? QVariant() : column->OldValue())) {
                 data.SetValue(field, value);
+                tables |= ContactTableBit(ContactField(field).Table);
+            }
+        }
+        if (tables == 0) {
+            transaction.Commit();
+            return;
         }
         edit.SetEditData(data);
-        edit.WriteContact(db, nullptr);
+        edit.WriteContact(db, nullptr, tables);
         transaction.Commit();
     } catch (...) {
         if (keyGiven)

@@ -240,17 +240,19 @@ void TFormMgrContactEdit::PhotoStored()
         FImageFileName = FNewImageFileName;
 }
 
-void TFormMgrContactEdit::WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs)
+void TFormMgrContactEdit::WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs, unsigned tables)
 {
     if (!HasRecord())
         throw std::logic_error("The contact buffer holds no contact");
     if (FMemData->State() == dsBrowse)
         FMemData->Edit();
-    Field(cfUpdateDT)->SetAsDateTime(NowDateTime());
-    Field(cfClientModify)->SetAsBoolean(true);
+    if (tables & ContactTableBit(ctMain)) {
+        Field(cfUpdateDT)->SetAsDateTime(NowDateTime());
+        Field(cfClientModify)->SetAsBoolean(true);
+    }
     FMemData->Post();
     const TContactEditData data = EditData();
-    TSQLiteContact(&db).SaveContactEdit(data);
+    TSQLiteContact(&db).SaveContactEdit(data, tables);
     if (PhotoPending())
         TSQLiteContactImage(&db).SaveContactEdit(data.ContactID(), FNewImageFileName);
     if (contactCategoryIDs)

@@ -121,8 +121,9 @@ public:
     // Writes the record (stamped), the pending photo and the category links
     // when given, inside the caller's transaction on db; nothing announced,
     // the buffer's stamps stay changed (the caller restores them on
-    // failure).
-    void WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs);
+    // failure). Only the rows of `tables` are written; the buffer's stamps
+    // (those of ContactMain) change only when ContactMain is one of them.
+    void WriteContact(TDMSQLite& db, const QStringList* contactCategoryIDs, unsigned tables = AllContactTables);
     // What a failed save puts back.
     struct TSavedState {
         TContactEditData Data;

@@ -519,17 +519,26 @@ void TSQLiteContact::GetDistinctAddressCount(QStringList& provinces, QStringList
 
 // ---------------------------------------------------------- writes
 
-void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit)
+void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit, unsigned tables)
 {
+    auto has = [tables](TContactTable table) { return (tables & ContactTableBit(table)) != 0; };
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    TSQLiteContactMain(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactAddress(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactAuxiliary(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactCompany(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactInternet(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactPhone(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactUser(FDMSQLite).SaveContactEdit(contactEdit);
-    TSQLiteContactMK66(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctMain))
+        TSQLiteContactMain(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctAddress))
+        TSQLiteContactAddress(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctAuxiliary))
+        TSQLiteContactAuxiliary(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctCompany))
+        TSQLiteContactCompany(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctInternet))
+        TSQLiteContactInternet(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctPhone))
+        TSQLiteContactPhone(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctUser))
+        TSQLiteContactUser(FDMSQLite).SaveContactEdit(contactEdit);
+    if (has(ctMK66))
+        TSQLiteContactMK66(FDMSQLite).SaveContactEdit(contactEdit);
     transaction.Commit();
 }
 

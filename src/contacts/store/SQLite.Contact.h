@@ -194,9 +194,11 @@ public:
     // -------------------------------------------------------------- writes
     // Writes the contact into its eight tables (see the note above): efsNew
     // inserts every row, efsEdit updates them and inserts those missing.
+    // Only the tables named in `tables` (ContactTableBit) are written; the
+    // rows of the others stay as stored, stamps included.
     // Writes to this object's module; the data's account is the caller's
     // choice of module.
-    void SaveContactEdit(const TContactEditData& contactEdit);
+    void SaveContactEdit(const TContactEditData& contactEdit, unsigned tables = AllContactTables);
     // The same on the data centre's task module of the data's account.
     static void SaveContactEditOfAccount(const TContactEditData& contactEdit);
     // Moves the contact to the recycle bin (TSQLiteContactMain::DeleteContact).

@@ -32,12 +32,18 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -879,6 +885,7 @@ bool TFmTaskEdit::SaveAll()
 {
     if (!FTaskEdit || !FTaskEdit->HasRecord())
         return false;
+    CheckLastInput();
     const TTaskEditValues values = ReadControls();
     const TTaskEditForm::TInputCheck check = TTaskEditForm::CheckInput(values, FKind);
     if (!check.Passed()) {
@@ -1148,6 +1155,7 @@ bool TFmTaskEdit::CloseQuery()
 {
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    CheckLastInput();
     if (!Modified())
         return true;
     switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
@@ -1158,6 +1166,51 @@ bool TFmTaskEdit::CloseQuery()
         return true;
     case QMessageBox::No: return true;
     default: return false;
+    }
+}
+
+namespace {
+
+// Text an input method is still composing (a word in pinyin before it is
+// chosen) lives in the view's layout, not in the document: it is committed
+// before the window decides what changed, so the last word typed before a
+// save or a close is not lost. The input method commits it where it can;
+// otherwise it is committed here and the input method told to drop it.
+template <class TEdit>
+void CommitComposition(TEdit* AEdit)
+{
+    auto pending = [AEdit] {
+        const QTextBlock block = AEdit->textCursor().block();
+        return block.isValid() && block.layout() ? block.layout()->preeditAreaText() : QString();
+    };
+    if (!AEdit || pending().isEmpty())
+        return;
+    const bool focused = AEdit->hasFocus();
+    if (focused)
+        QGuiApplication::inputMethod()->commit();
+    const QString text = pending();
+    if (text.isEmpty())
+        return;
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(AEdit, &commit);
+    if (focused)
+        QGuiApplication::inputMethod()->reset();
+}
+
+} // namespace
+
+void TFmTaskEdit::CheckLastInput()
+{
+    CommitComposition(mmSubject);
+    CommitComposition(mmRemark);
+    if (!FLoadSummary || !FDocument)
+        return;
+    CommitComposition(FFamHTMLEditor->wbHTML);
+    // The document's own state is what counts, whatever its signal did.
+    if (!FModifySummary && FDocument->Modified()) {
+        FModifySummary = true;
+        UpdateSaveButtons();
     }
 }
 

@@ -12,7 +12,10 @@
 //   stays disabled for this record, and its save step is skipped.
 // - One modification flag per page and one for the linked reminder; the
 //   save buttons are enabled exactly while one is set. Filling controls
-//   never counts as a change. The summary reports its changes itself.
+//   never counts as a change. The summary reports its changes itself; the
+//   save commands and the close question also commit text an input method
+//   is still composing and ask the document once more, so a word typed a
+//   moment before is never lost.
 // - Saving: the input check, then properties, summary, contacts,
 //   attachments and reminder, each step only when its flag is set; each
 //   step clears its own flag. Once the row was written the buffer counts
@@ -171,6 +174,10 @@ private:
     void TimeOfDayChange();
     void BuildTimesOfDay(QGridLayout* AGrid, int& ARow);
     void ClearAllModify();
+    // Before a save and the close question: commits text still being
+    // composed in the memos and the summary, and asks the summary document
+    // once more whether it changed.
+    void CheckLastInput();
     void StatusChanged();
     void PercentChanged();
     void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);

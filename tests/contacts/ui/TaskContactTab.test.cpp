@@ -189,6 +189,58 @@ TEST_F(TaskContactTab, ACompanyEditedInACellLeavesTheStoredAnswers)
     EXPECT_EQ(Changes, 1);
 }
 
+// A cell edit writes only the rows of the tables it changed: the others keep
+// their stamps and do not count as changed for the upload.
+TEST_F(TaskContactTab, ACellEditRewritesOnlyTheRowsItChanged)
+{
+    struct TCase {
+        const char* Column;
+        const char* Value;
+        const char* Table; // the one table whose row changes; none for the role
+    };
+    const TCase cases[] = {{"colRoleSubject", "经办人", nullptr},
+                           {"colCompany", "New Co", "ContactMain"},
+                           {"colMobilePhone", "13900000000", "ContactPhone"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Column);
+        Tab.reset();
+        Db().SQLExce(QStringLiteral("DELETE FROM TaskContact"));
+        for (const char* table : {"ContactMain", "ContactPhone", "ContactInternet", "ContactCompany", "ContactAddress",
+                                  "ContactAuxiliary", "ContactUser", "ContactMK66"})
+            Db().SQLExce(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+        SeedContact(QStringLiteral("A"), {{QStringLiteral("MK1"), QStringLiteral("answer 1")},
+                                          {QStringLiteral("MK66"), QStringLiteral("answer <66>")}});
+        SeedLink(QStringLiteral("K1"), QStringLiteral("T"), QStringLiteral("A"));
+        Unvisible->SetContactView(cntNone);
+        Open();
+        Changes = 0;
+        const QString before = Snapshot();
+        const QModelIndex cell = CellOf(QStringLiteral("A"), QLatin1String(c.Column));
+        ASSERT_TRUE(cell.isValid());
+        ASSERT_TRUE(Tab->FFamTaskContact->gtvTable->model()->setData(cell, QString::fromUtf8(c.Value)));
+        EXPECT_EQ(Changes, 1);
+        // Every table but the changed one, byte for byte.
+        const QStringList was = before.split(QLatin1Char('\n'));
+        const QStringList now = Snapshot().split(QLatin1Char('\n'));
+        ASSERT_EQ(was.size(), now.size());
+        QString table;
+        for (int i = 0; i < was.size(); ++i) {
+            if (was[i].endsWith(QLatin1Char(':')))
+                table = was[i].chopped(1);
+            if (!c.Table || table != QLatin1String(c.Table))
+                EXPECT_EQ(now[i], was[i]) << table.toStdString();
+            else if (i > 0 && !was[i].endsWith(QLatin1Char(':')))
+                EXPECT_NE(now[i], was[i]) << table.toStdString();
+        }
+        EXPECT_EQ(Stored(QStringLiteral("SELECT ClientModify FROM ContactMK66 WHERE ContactID = 'A'")),
+                  QStringLiteral("0"));
+        if (c.Table)
+            EXPECT_EQ(Stored(QStringLiteral("SELECT UpdateDT || '|' || ClientModify FROM ") + QLatin1String(c.Table) +
+                             QStringLiteral(" WHERE ContactID = 'A'")),
+                      QStringLiteral("%1|1").arg(NowSeconds()));
+    }
+}
+
 TEST_F(TaskContactTab, TheNamesFollowTheListOrderNotTheGridsSort)
 {
     SeedContact(QStringLiteral("A"), {{QStringLiteral("FullName"), QStringLiteral("C")}});
