@@ -22,8 +22,10 @@ public:
     // Live contacts without any live contact record.
     qint64 LoadUnConnectContactCount();
     // Every kind's count (indexed by the kind; 0 for the group heads) from
-    // one statement: per window the distinct contacts of the live records
-    // in it, "No Record" as a sub-query. Equal to the counts above.
+    // one statement: the live records grouped by contact key, per window
+    // whether any lies in it, then the groups of live contacts per window;
+    // "No Record" is the live contacts less those groups. Equal to the
+    // counts above.
     using TCounts = std::array<qint64, lctOCPastYear + 1>;
     TCounts LoadContactCounts();
 
