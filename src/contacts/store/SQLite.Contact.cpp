@@ -522,6 +522,12 @@ void TSQLiteContact::GetDistinctAddressCount(QStringList& provinces, QStringList
 void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit)
 {
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    WriteContactEdit(contactEdit);
+    transaction.Commit();
+}
+
+void TSQLiteContact::WriteContactEdit(const TContactEditData& contactEdit)
+{
     TSQLiteContactMain(FDMSQLite).SaveContactEdit(contactEdit);
     TSQLiteContactAddress(FDMSQLite).SaveContactEdit(contactEdit);
     TSQLiteContactAuxiliary(FDMSQLite).SaveContactEdit(contactEdit);
@@ -530,7 +536,6 @@ void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit)
     TSQLiteContactPhone(FDMSQLite).SaveContactEdit(contactEdit);
     TSQLiteContactUser(FDMSQLite).SaveContactEdit(contactEdit);
     TSQLiteContactMK66(FDMSQLite).SaveContactEdit(contactEdit);
-    transaction.Commit();
 }
 
 void TSQLiteContact::SaveContactEditOfAccount(const TContactEditData& contactEdit)
