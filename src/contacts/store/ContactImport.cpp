@@ -704,6 +704,18 @@ private:
 
 } // namespace
 
+namespace {
+
+// One line ready to be written: the contact, its remark as a document, and
+// whether the line creates the contact.
+struct TImportLine {
+    TContactEditData Data;
+    QString RemarkHtml;
+    bool Created = false;
+};
+
+} // namespace
+
 TContactImportRun::TContactImportRun(TDMSQLite& ATaskDatabase, bool ACloudAccount)
     : FDatabase(ATaskDatabase), FCloudAccount(ACloudAccount)
 {
@@ -733,7 +745,6 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     std::unique_ptr<TDMSQLiteTransaction> batch;
-    int inBatch = 0;
     const TContactSelect byKeySelect = TSQLiteContact::SelectByContactID(QString());
     std::unique_ptr<Platform::TSqlStatement> byKey;
     const auto progress = [&](bool force) {
@@ -743,6 +754,54 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
         }
     };
     bool wrote = false;
+    // The lines of the open batch, written without savepoints: a failing
+    // line takes the whole batch back, and the lines before it are written
+    // again one savepoint each, so that every line is stored whole or not
+    // at all, as when each line had its savepoint from the start.
+    std::vector<TImportLine> pending;
+    const auto writeLine = [&](const TImportLine& line) {
+        contacts.WriteContactEdit(line.Data);
+        if (!ContactCategoryID.isEmpty())
+            TSQLiteContactCategoryLink(&FDatabase).Write(line.Data.ContactID(), ContactCategoryID);
+        if (!line.RemarkHtml.isEmpty())
+            TSQLiteContactRemark(&FDatabase).WriteContactRemark(line.Data.ContactID(), line.RemarkHtml);
+    };
+    const auto counted = [&](const TImportLine& line) {
+        line.Created ? ++report.Created : ++report.Updated;
+        wrote = true;
+    };
+    const auto commit = [&] {
+        batch->Commit();
+        batch.reset();
+        for (const TImportLine& line : pending)
+            counted(line);
+        pending.clear();
+    };
+    const auto replay = [&] {
+        std::vector<TImportLine> lines;
+        lines.swap(pending);
+        TDMSQLiteTransaction again(FDatabase);
+        size_t done = 0;
+        try {
+            for (const TImportLine& line : lines) {
+                TDMSQLiteTransaction one(FDatabase);
+                writeLine(line);
+                one.Commit();
+                ++done;
+            }
+        } catch (...) {
+            // The line that fails now ends the run in place of the first;
+            // the lines before it stay.
+            lines.resize(done);
+            again.Commit();
+            for (const TImportLine& line : lines)
+                counted(line);
+            throw;
+        }
+        again.Commit();
+        for (const TImportLine& line : lines)
+            counted(line);
+    };
     try {
         if (!reader.Next(record)) { // the header
             report.InvalidBytes = ASource.InvalidBytes();
@@ -841,36 +900,31 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
             }
             data.SetDate(cfUpdateDT, now);
             data.SetFlag(cfClientModify, true);
-            if (!batch) {
+            TImportLine line{std::move(data), QString(), existing.isEmpty()};
+            if (!remark.isEmpty())
+                TFmRichViewToHTML::ShowForm(TFmRichViewToHTML::PlainTextToHTML(remark), line.RemarkHtml);
+            if (!batch)
                 batch = std::make_unique<TDMSQLiteTransaction>(FDatabase);
-                inBatch = 0;
-            }
-            {
-                TDMSQLiteTransaction line(FDatabase);
-                contacts.SaveContactEdit(data);
-                if (!ContactCategoryID.isEmpty())
-                    TSQLiteContactCategoryLink(&FDatabase).Save(data.ContactID(), ContactCategoryID);
-                if (!remark.isEmpty()) {
-                    QString html;
-                    TFmRichViewToHTML::ShowForm(TFmRichViewToHTML::PlainTextToHTML(remark), html);
-                    TSQLiteContactRemark(&FDatabase).SaveContactRemark(data.ContactID(), html);
-                }
-                line.Commit();
-            }
-            existing.isEmpty() ? ++report.Created : ++report.Updated;
-            wrote = true;
-            if (++inBatch >= LinesPerTransaction) {
-                batch->Commit();
+            try {
+                writeLine(line);
+            } catch (...) {
+                // Nothing of the batch stays; its earlier lines are written
+                // again, each in a savepoint, and the run ends with the
+                // error of this line.
                 batch.reset();
+                replay();
+                throw;
             }
+            pending.push_back(std::move(line));
+            if (int(pending.size()) >= LinesPerTransaction)
+                commit();
         }
+        if (batch)
+            commit();
     } catch (const std::exception& e) {
         report.Error = QString::fromUtf8(e.what());
+        batch.reset();
     }
-    // What the lines before an error wrote stays.
-    if (batch)
-        batch->Commit();
-    batch.reset();
     report.InvalidBytes = ASource.InvalidBytes();
     report.DroppedControls = reader.DroppedControls();
     progress(true);

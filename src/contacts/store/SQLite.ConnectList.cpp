@@ -4,9 +4,12 @@
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.DMSQLite.h"
 
+#include <QHash>
+#include <QSet>
 #include <QStringList>
 
-#include <vector>
+#include <bit>
+
 
 qint64 TSQLiteConnectList::LoadContactCount(TContactConnectListNodeType nodeType)
 {
@@ -27,20 +30,13 @@ qint64 TSQLiteConnectList::LoadUnConnectContactCount()
 TSQLiteConnectList::TCounts TSQLiteConnectList::LoadContactCounts()
 {
     TCounts counts{};
-    QStringList columns;
-    QStringList windows;
+    static_assert(lctOCPastYear < 32, "the kinds of a record fit one 32-bit mask");
+    QStringList bits;
     QVariantMap params;
-    std::vector<int> kinds;
     for (int kind = 0; kind < int(counts.size()); ++kind) {
         const auto type = TContactConnectListNodeType(kind);
-        if (type == lctNC || type == lctLC || type == lctOC)
+        if (type == lctNC || type == lctLC || type == lctOC || type == lctLCNoRecord)
             continue;
-        kinds.push_back(kind);
-        if (type == lctLCNoRecord) {
-            columns << QStringLiteral("(SELECT COUNT(*) FROM ContactMain T1") +
-                           TSQLiteContact::SelectByConnectList(lctLCNoRecord).Condition + QLatin1Char(')');
-            continue;
-        }
         QDateTime begin;
         QDateTime end;
         TPublicFunc::GetConnectListNodeTypeTimeRound(type, begin, end);
@@ -48,21 +44,42 @@ TSQLiteConnectList::TCounts TSQLiteConnectList::LoadContactCounts()
         const QString e = QStringLiteral("E%1").arg(kind);
         params.insert(b, QVariant(DateTimeToSeconds(begin)));
         params.insert(e, QVariant(DateTimeToSeconds(end)));
-        windows << QStringLiteral("MAX(") +
-                       TSQLiteContact::ConnectListWindowCondition(QStringLiteral("R."), b, e) +
-                       QStringLiteral(") AS W%1").arg(kind);
-        columns << QStringLiteral("IFNULL(SUM(W%1), 0)").arg(kind);
+        // CASE tests the condition by jumps, stopping at its first decided
+        // term.
+        bits << QStringLiteral("(CASE WHEN ") + TSQLiteContact::ConnectListWindowCondition(QStringLiteral("R."), b, e) +
+                    QStringLiteral(" THEN %1 ELSE 0 END)").arg(qint64(1) << kind);
     }
-    // Per contact whether any of its live records lies in each window,
-    // then the contacts per window.
-    FDMSQLite->SQLStream(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
-                             QStringLiteral(" FROM (SELECT ") + windows.join(QStringLiteral(", ")) +
-                             QStringLiteral(" FROM Task R JOIN ContactMain T1 ON T1.ContactID = R.ConnectContactID "
-                                            "WHERE R.DeleteFlag = 0 AND R.GTDType = 10 AND T1.DeleteFlag = 0 "
-                                            "GROUP BY R.ConnectContactID)"),
+    // One statement (one snapshot of the database): the keys of the live
+    // contacts, then per live record its contact key and the mask of the
+    // windows it lies in. A contact counts in a window when one of its
+    // records does; keys compare as stored, as the list's = does, and only
+    // text keys meet (a BLOB never equals a TEXT key).
+    QSet<QByteArray> live;
+    QHash<QByteArray, quint32> windowsOf;
+    FDMSQLite->SQLStream(QStringLiteral("SELECT 0, T1.ContactID, 0 FROM ContactMain T1") +
+                             TSQLiteContact::SelectLive().Condition +
+                             QStringLiteral(" UNION ALL SELECT 1, R.ConnectContactID, ") +
+                             bits.join(QStringLiteral(" | ")) +
+                             QStringLiteral(" FROM Task R WHERE R.DeleteFlag = 0 AND R.GTDType = 10 AND "
+                                            "R.ConnectContactID IS NOT NULL"),
                          params, [&](Platform::TSqlStatement& st) {
-                             for (size_t i = 0; i < kinds.size(); ++i)
-                                 counts[size_t(kinds[i])] = st.ColumnInt64(int(i));
+                             if (st.ColumnType(1) != Platform::TSqlStatement::SqlText)
+                                 return;
+                             if (st.ColumnInt64(0) == 0)
+                                 live.insert(st.ColumnTextBytes(1));
+                             else
+                                 windowsOf[st.ColumnTextBytes(1)] |= quint32(st.ColumnInt64(2));
                          });
+    qint64 recorded = 0;
+    for (auto it = windowsOf.cbegin(); it != windowsOf.cend(); ++it) {
+        if (!live.contains(it.key()))
+            continue;
+        ++recorded;
+        for (quint32 mask = it.value(); mask != 0; mask &= mask - 1)
+            ++counts[size_t(std::countr_zero(mask))];
+    }
+    // Every live contact with a live record is one key above (ContactID is
+    // the key of ContactMain): the rest are the NOT EXISTS of the list.
+    counts[lctLCNoRecord] = qint64(live.size()) - recorded;
     return counts;
 }

@@ -22,8 +22,11 @@ public:
     // Live contacts without any live contact record.
     qint64 LoadUnConnectContactCount();
     // Every kind's count (indexed by the kind; 0 for the group heads) from
-    // one statement: per window the distinct contacts of the live records
-    // in it, "No Record" as a sub-query. Equal to the counts above.
+    // one statement: the live contacts' keys and, per live record, its
+    // contact and the windows it lies in (the list's condition); the
+    // distinct live contacts per window are counted here, and "No Record"
+    // is the live contacts less those with a record. Equal to the counts
+    // above.
     using TCounts = std::array<qint64, lctOCPastYear + 1>;
     TCounts LoadContactCounts();
 

@@ -521,8 +521,14 @@ void TSQLiteContact::GetDistinctAddressCount(QStringList& provinces, QStringList
 
 void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit, unsigned tables)
 {
-    auto has = [tables](TContactTable table) { return (tables & ContactTableBit(table)) != 0; };
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    WriteContactEdit(contactEdit, tables);
+    transaction.Commit();
+}
+
+void TSQLiteContact::WriteContactEdit(const TContactEditData& contactEdit, unsigned tables)
+{
+    auto has = [tables](TContactTable table) { return (tables & ContactTableBit(table)) != 0; };
     if (has(ctMain))
         TSQLiteContactMain(FDMSQLite).SaveContactEdit(contactEdit);
     if (has(ctAddress))
@@ -539,7 +545,6 @@ void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit, unsign
         TSQLiteContactUser(FDMSQLite).SaveContactEdit(contactEdit);
     if (has(ctMK66))
         TSQLiteContactMK66(FDMSQLite).SaveContactEdit(contactEdit);
-    transaction.Commit();
 }
 
 void TSQLiteContact::SaveContactEditOfAccount(const TContactEditData& contactEdit)

@@ -199,6 +199,10 @@ public:
     // Writes to this object's module; the data's account is the caller's
     // choice of module.
     void SaveContactEdit(const TContactEditData& contactEdit, unsigned tables = AllContactTables);
+    // The same writes in the caller's open transaction, without a
+    // savepoint of their own: for writers of many contacts that undo their
+    // whole transaction on any error (a failure leaves part of the rows).
+    void WriteContactEdit(const TContactEditData& contactEdit, unsigned tables = AllContactTables);
     // The same on the data centre's task module of the data's account.
     static void SaveContactEditOfAccount(const TContactEditData& contactEdit);
     // Moves the contact to the recycle bin (TSQLiteContactMain::DeleteContact).

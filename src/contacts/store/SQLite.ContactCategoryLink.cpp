@@ -148,11 +148,18 @@ QStringList TSQLiteContactCategoryLink::Save(const QString& contactID, const QSt
 
 QStringList TSQLiteContactCategoryLink::Save(const QString& contactID, const QString& contactCategoryID)
 {
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    const QStringList skipped = Write(contactID, contactCategoryID);
+    transaction.Commit();
+    return skipped;
+}
+
+QStringList TSQLiteContactCategoryLink::Write(const QString& contactID, const QString& contactCategoryID)
+{
     if (IsBlankStr(contactID))
         throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A ContactCategoryLink row needs a contact key"));
     if (IsAccountRootID(contactCategoryID))
         return {};
-    TDMSQLiteTransaction transaction(*FDMSQLite);
     if (!CategoryExists(contactCategoryID))
         return {contactCategoryID};
     QString key;
@@ -181,7 +188,6 @@ QStringList TSQLiteContactCategoryLink::Save(const QString& contactID, const QSt
               {QStringLiteral("UpdateDT"), now},
               {QStringLiteral("ClientModify"), 1}});
     }
-    transaction.Commit();
     MarkClientDataChange();
     return {};
 }

@@ -32,6 +32,9 @@ public:
     // Adds one membership: the pair's row is reused (revived when removed),
     // else appended. Returns the skipped key (empty when linked).
     QStringList Save(const QString& contactID, const QString& contactCategoryID);
+    // The same in the caller's open transaction, without a savepoint of
+    // its own (see TSQLiteContact::WriteContactEdit).
+    QStringList Write(const QString& contactID, const QString& contactCategoryID);
     // The synchronisation copy of value's current row under its key:
     // UpdateDT now, ClientModify 0, the flag not raised.
     void AssignedValue(const TSQLiteContactCategoryLink& value);

@@ -110,8 +110,15 @@ void TSQLiteContactRemark::LoadSyncContactRemark()
 void TSQLiteContactRemark::SaveContactRemark(const QString& contactID, const QString& remarkText)
 {
     CheckKey(contactID, "a contact key", FDMSQLite);
-    const qint64 now = GetNowSeconds();
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    WriteContactRemark(contactID, remarkText);
+    transaction.Commit();
+}
+
+void TSQLiteContactRemark::WriteContactRemark(const QString& contactID, const QString& remarkText)
+{
+    CheckKey(contactID, "a contact key", FDMSQLite);
+    const qint64 now = GetNowSeconds();
     const int changed = Exec(QStringLiteral("UPDATE ContactRemark SET RemarkText = :RemarkText, UpdateDT = :Now, "
                                             "ClientModify = 1 WHERE rowid = ") +
                                  FirstRowOfContact,
@@ -130,7 +137,6 @@ void TSQLiteContactRemark::SaveContactRemark(const QString& contactID, const QSt
         static const QString insert = InsertRowStatement(QStringLiteral("ContactRemark"), ColumnList());
         Exec(insert, row.Params());
     }
-    transaction.Commit();
     MarkClientDataChange();
 }
 

@@ -49,6 +49,9 @@ public:
     // updated, or a row is appended (new key, DeleteFlag 0, created now).
     // A blank contact key raises.
     void SaveContactRemark(const QString& contactID, const QString& remarkText);
+    // The same in the caller's open transaction, without a savepoint of
+    // its own (see TSQLiteContact::WriteContactEdit).
+    void WriteContactRemark(const QString& contactID, const QString& remarkText);
     // Stamps the row, writes it under its key (update, or insert when the
     // key is new) and raises the local-change flag.
     void PostSQLite(TSQLiteContactRemarkRow& row);

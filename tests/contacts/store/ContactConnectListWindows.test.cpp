@@ -9,6 +9,8 @@
 #include "core/Common.PublicFunc.h"
 #include "core/SQLite.Base.h"
 
+#include <QRandomGenerator>
+
 #include <set>
 
 using namespace ContactModelFixture;
@@ -265,6 +267,65 @@ TEST_F(ContactConnectListWindows, OneStatementCountsEqualTheCountsPerKind)
         EXPECT_EQ(counts[size_t(kind)], list.LoadContactCount(TContactConnectListNodeType(kind))) << "kind " << kind;
     EXPECT_EQ(counts[lctNCToday], 3);     // A; B spanning; D started before, scheduled after
     EXPECT_EQ(counts[lctLCNoRecord], 1);  // C: its only record is recycled
+}
+
+// Random records around the clock, some without a start, an end or a
+// schedule, some with only a schedule, on live, recycled and missing
+// contacts, records of other kinds among them: every one-statement count
+// equals the per-kind count and the list it labels.
+TEST_F(ContactConnectListWindows, RandomRecordsCountWhatTheListsList)
+{
+    const bool cloud = false;
+    QRandomGenerator random(44);
+    const qint64 now = DateTimeToSeconds(Now);
+    const auto at = [&]() -> QVariant {
+        if (random.bounded(6) == 0)
+            return QVariant();
+        // From two years before to three months after, often on a day's
+        // edge.
+        const qint64 day = now / 86400 * 86400 + qint64(random.bounded(820) - 730) * 86400;
+        switch (random.bounded(4)) {
+        case 0:
+            return day;
+        case 1:
+            return day - 1;
+        default:
+            return day + qint64(random.bounded(86400));
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        TDMSQLiteTransaction transaction(Db(cloud));
+        Db(cloud).SQLExce(QStringLiteral("DELETE FROM Task"));
+        Db(cloud).SQLExce(QStringLiteral("DELETE FROM ContactMain"));
+        for (int c = 0; c < 40; ++c)
+            SeedContact(QStringLiteral("C%1").arg(c), {{QStringLiteral("DeleteFlag"), c % 7 == 0 ? 1 : 0}}, cloud);
+        for (int r = 0; r < 200; ++r) {
+            const QVariant contact = random.bounded(15) == 0
+                                         ? QVariant()
+                                         : QVariant(QStringLiteral("C%1").arg(random.bounded(45)));
+            SeedTask(QStringLiteral("R%1").arg(r),
+                     {{QStringLiteral("GTDType"), random.bounded(8) == 0 ? 6 : 10},
+                      {QStringLiteral("ConnectContactID"), contact},
+                      {QStringLiteral("StartDT"), at()},
+                      {QStringLiteral("EndDT"), at()},
+                      {QStringLiteral("ScheduleDT"), random.bounded(3) == 0 ? at() : QVariant()},
+                      {QStringLiteral("DeleteFlag"), random.bounded(10) == 0 ? 1 : 0}},
+                     cloud);
+        }
+        transaction.Commit();
+        TSQLiteConnectList list(&Db(cloud));
+        const TSQLiteConnectList::TCounts counts = list.LoadContactCounts();
+        TSQLiteContact contacts(&Db(cloud));
+        for (int kind = 0; kind <= lctOCPastYear; ++kind) {
+            const auto type = TContactConnectListNodeType(kind);
+            EXPECT_EQ(counts[size_t(kind)], list.LoadContactCount(type)) << "round " << round << " kind " << kind;
+            qint64 listed = 0;
+            if (TSQLiteContact::SelectByConnectList(type).Valid)
+                contacts.Stream(TSQLiteContact::SelectByConnectList(type),
+                                [&listed](const TSQLiteContactCursor&) { ++listed; });
+            EXPECT_EQ(counts[size_t(kind)], listed) << "round " << round << " kind " << kind;
+        }
+    }
 }
 
 } // namespace

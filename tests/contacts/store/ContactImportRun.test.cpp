@@ -284,3 +284,97 @@ TEST_F(ContactImportRun, WritesWhatTheContactListWrites)
         EXPECT_EQ(rows(true), rows(false)) << ContactTableName(table).toStdString();
     }
 }
+
+// Lines are written in batches without a savepoint each; a failing line
+// takes its batch back and the lines before it are written again. Wherever
+// the failing line falls (the first line, inside a batch, its last line,
+// the first of the next batch, the file's last line, every line), the
+// stored contacts, remarks and links equal those of an import of only the
+// lines before it, and the report counts those lines.
+TEST_F(ContactImportRun, AFailureInsideABatchLeavesWhatTheLinesBeforeItWrite)
+{
+    constexpr int Lines = TContactImportRun::LinesPerTransaction + 3;
+    const auto file = [](int upTo, int failing) {
+        QByteArray bytes = "Name,Mobile,Company,Comment\r\n";
+        for (int i = 1; i <= upTo; ++i) {
+            // Every seventh line updates one of five existing contacts, so
+            // a batch updates one contact several times.
+            const QString name = i % 7 == 0 ? QStringLiteral("旧%1").arg(i % 5) : QStringLiteral("人%1").arg(i);
+            const QString mobile = failing < 0 || i == failing ? QStringLiteral("fail") : QStringLiteral("13%1").arg(i);
+            const QString comment = i % 3 == 0 ? QStringLiteral("\"备注 <%1>\r\n第二行\"").arg(i) : QString();
+            bytes += QStringLiteral("%1,%2,公司%3,%4\r\n").arg(name, mobile).arg(i).arg(comment).toUtf8();
+        }
+        return bytes;
+    };
+    const auto reset = [&](bool cloud) {
+        TDMSQLiteTransaction transaction(Db(cloud));
+        for (int t = 0; t < ctCount; ++t)
+            Db(cloud).SQLExce(QStringLiteral("DELETE FROM ") + ContactTableName(static_cast<TContactTable>(t)));
+        Db(cloud).SQLExce(QStringLiteral("DELETE FROM ContactRemark"));
+        Db(cloud).SQLExce(QStringLiteral("DELETE FROM ContactCategoryLink"));
+        Db(cloud).SQLExce(QStringLiteral("DELETE FROM ContactCategory"));
+        transaction.Commit();
+        SeedRow(QStringLiteral("ContactCategory"), {{QStringLiteral("ContactCategoryID"), QStringLiteral("CAT")},
+                                                    {QStringLiteral("Subject"), QStringLiteral("客户")},
+                                                    {QStringLiteral("OrderIndex"), 1},
+                                                    {QStringLiteral("DeleteFlag"), 0},
+                                                    {QStringLiteral("CreateDT"), OldStamp},
+                                                    {QStringLiteral("UpdateDT"), OldStamp},
+                                                    {QStringLiteral("ClientModify"), 0}},
+                cloud);
+        for (int i = 0; i < 5; ++i)
+            SeedContact(QStringLiteral("旧%1").arg(i), {{QStringLiteral("Company"), QStringLiteral("旧公司")}}, cloud);
+    };
+    // Every stored contact as text, keys and times aside, with its remark
+    // and its live links.
+    const auto stored = [&](bool cloud) {
+        std::vector<QString> rows;
+        Db(cloud).SQLStream(TSQLiteContact::JoinSQL() + QStringLiteral(" WHERE T1.DeleteFlag = 0"), {},
+                            [&](Platform::TSqlStatement& st) {
+                                QString row;
+                                for (int f = 0; f < cfCount; ++f) {
+                                    const QString name = ContactField(static_cast<TContactField>(f)).Name;
+                                    if (name != QLatin1String("ContactID") && name != QLatin1String("CreateDT") &&
+                                        name != QLatin1String("UpdateDT"))
+                                        row += name + QLatin1Char('=') + st.ColumnText(f) + QLatin1Char(';');
+                                }
+                                rows.push_back(row + st.ColumnText(0));
+                            });
+        for (QString& row : rows) {
+            const QString key = row.section(QLatin1Char(';'), -1);
+            row.chop(key.size());
+            Db(cloud).SQLStream(QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
+                                {{QStringLiteral("k"), key}},
+                                [&](Platform::TSqlStatement& st) { row += QStringLiteral("remark=") + st.ColumnText(0); });
+            Db(cloud).SQLStream(QStringLiteral("SELECT COUNT(*) FROM ContactCategoryLink WHERE ContactID = :k AND "
+                                               "DeleteFlag = 0"),
+                                {{QStringLiteral("k"), key}},
+                                [&](Platform::TSqlStatement& st) { row += QStringLiteral(";links=") + st.ColumnText(0); });
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_EQ(ContactField(static_cast<TContactField>(0)).Name, QStringLiteral("ContactID"));
+    for (const int failing : {1, 2, 500, Lines - 4, Lines - 3, Lines - 2, Lines, -1}) {
+        SCOPED_TRACE(failing);
+        reset(true);
+        reset(false);
+        for (const char* when : {"INSERT", "UPDATE"})
+            Db(true).SQLExce(QStringLiteral("CREATE TEMP TRIGGER Fail%1 BEFORE %1 ON ContactPhone WHEN "
+                                            "NEW.MobilePhone = 'fail' BEGIN SELECT RAISE(ABORT, 'disk full'); END")
+                                 .arg(QLatin1String(when)));
+        const TContactImportReport report = Import(file(Lines, failing), TImportDuplicate::Update,
+                                                   QStringLiteral("CAT"), true);
+        for (const char* when : {"INSERT", "UPDATE"})
+            Db(true).SQLExce(QStringLiteral("DROP TRIGGER Fail%1").arg(QLatin1String(when)));
+        EXPECT_TRUE(report.Error.contains(QStringLiteral("disk full"))) << report.Error.toStdString();
+        // The lines before the failing one, imported alone.
+        const int before = failing < 0 ? 0 : failing - 1;
+        const TContactImportReport alone = Import(file(before, 0), TImportDuplicate::Update, QStringLiteral("CAT"), false);
+        ASSERT_TRUE(alone.Error.isEmpty()) << alone.Error.toStdString();
+        EXPECT_EQ(report.Created, alone.Created);
+        EXPECT_EQ(report.Updated, alone.Updated);
+        EXPECT_EQ(report.Created + report.Updated, before);
+        EXPECT_EQ(stored(true), stored(false));
+    }
+}
