@@ -251,6 +251,7 @@ int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
     StartLoadRows(statement, target);
     TMemDataUpdateGuard bracket(*this);
     try {
+        const Platform::TSqlConnectionLock lock(statement);
         while (statement.Step())
             LoadRow(statement, target);
     } catch (...) {
@@ -279,6 +280,7 @@ std::vector<int> TMemData::LoadFromStatement(Platform::TSqlStatement& statement,
             targets[i]->LinkLoadedRows(plans[i]);
     };
     try {
+        const Platform::TSqlConnectionLock lock(statement);
         while (statement.Step()) {
             const int to = route(statement);
             if (to >= 0 && size_t(to) < targets.size())

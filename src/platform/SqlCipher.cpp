@@ -503,6 +503,19 @@ bool TSqlStatement::Step()
     throw TSqlError(rc, msg, FSql);
 }
 
+TSqlConnectionLock::TSqlConnectionLock(const TSqlStatement& statement)
+{
+    if (statement.FStmt) {
+        FMutex = sqlite3_db_mutex(sqlite3_db_handle(statement.FStmt));
+        sqlite3_mutex_enter(FMutex);
+    }
+}
+
+TSqlConnectionLock::~TSqlConnectionLock()
+{
+    sqlite3_mutex_leave(FMutex);
+}
+
 int TSqlStatement::Execute()
 {
     CheckLive();

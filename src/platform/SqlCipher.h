@@ -44,6 +44,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_mutex;
 
 namespace Platform {
 
@@ -191,6 +192,7 @@ public:
 
 private:
     friend class TSqlDatabase;
+    friend class TSqlConnectionLock;
     void BeginBind(int index);
     void EndBind(int index, int rc);
     void Check(int rc) const;
@@ -206,6 +208,22 @@ private:
     int FUnbound = 0;
     // True between a Step that gave a row and the end of the run.
     bool FRunning = false;
+};
+
+// Holds the connection's own mutex for a scope, so that the calls of a bulk
+// reader (a step and a few column reads per row, each of which takes that
+// mutex) re-enter it instead of taking and releasing it every time. The
+// mutex is recursive; without one (a connection opened without mutexes)
+// this does nothing. The connection must stay open while the lock lives.
+class TSqlConnectionLock {
+public:
+    explicit TSqlConnectionLock(const TSqlStatement& statement);
+    ~TSqlConnectionLock();
+    TSqlConnectionLock(const TSqlConnectionLock&) = delete;
+    TSqlConnectionLock& operator=(const TSqlConnectionLock&) = delete;
+
+private:
+    sqlite3_mutex* FMutex = nullptr;
 };
 
 // A transaction of one connection (see the header note). Not copyable; the

@@ -201,9 +201,12 @@ void TSQLiteKnowledge::FindKnowledge(const QString& text)
 Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& rootID, bool cloudAccount,
                                                            const QString& searchText)
 {
+    // A parent of spaces only (TRIM gives '') is the top level. Only a
+    // text below "!" or a blob can be one, so TRIM, which copies the
+    // value, runs for those alone.
     QString sql = QStringLiteral(
-        "SELECT KnowledgeID, Subject, CASE WHEN ParentID IS NULL OR TRIM(ParentID) = '' THEN :RootID ELSE "
-        "ParentID END AS ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, "
+        "SELECT KnowledgeID, Subject, CASE WHEN ParentID IS NULL OR (ParentID < '!' OR ParentID >= x'') AND "
+        "TRIM(ParentID) = '' THEN :RootID ELSE ParentID END AS ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, "
         "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
         "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Knowledge WHERE DeleteFlag = 0");
     const bool search = !searchText.isEmpty();
