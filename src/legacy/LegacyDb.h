@@ -14,6 +14,7 @@
 //   Binary; a replication ID is Guid, its text in braces.
 // - A missing table or column raises TLegacyError naming it.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -107,6 +108,17 @@ public:
     // when the source fails on the way.
     virtual bool Next() = 0;
     virtual const TLegacyValue& Value(int AColumn) const = 0;
+    // The kind of the current row's value (Null for NULL).
+    virtual TLegacyKind KindOf(int AColumn) const { return Value(AColumn).Kind; }
+    // A Text or Guid value of the current row as UTF-8, when the source
+    // holds it so (valid until Next()); nothing for other kinds and
+    // sources, which are read through Value(). A copy of the text then needs
+    // no conversion to QString and back.
+    virtual std::optional<QByteArrayView> Utf8(int AColumn) const
+    {
+        (void)AColumn;
+        return std::nullopt;
+    }
 };
 
 class ILegacyDb {

@@ -64,7 +64,10 @@ TLegacyStage::TLegacyStage(const QString& AFileName, const QByteArray& AKey) : F
         FDb.Open(AFileName, AKey, true);
         // A scratch copy: its journal may live in memory (a rollback still
         // works) and nothing needs to reach the disk before it is read.
-        FDb.ExecScript(QStringLiteral("PRAGMA cipher_page_size = 4096; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;"));
+        // Every page is encrypted with an IV and a MAC of its own, whose
+        // set-up costs more than the bytes of a small page: the largest
+        // pages cut that to a sixteenth.
+        FDb.ExecScript(QStringLiteral("PRAGMA cipher_page_size = 65536; PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -32768;"));
         FDb.ExecScript(QStringLiteral("CREATE TABLE %1 (TableName TEXT NOT NULL, Position INTEGER NOT NULL, "
                                       "ColumnName TEXT NOT NULL, Kind INTEGER NOT NULL)").arg(MetaTable));
     } catch (...) {
@@ -226,12 +229,17 @@ void TLegacyStage::CopyTable(ILegacyDb& ASource, const QString& ATable, const TP
     const int count = static_cast<int>(columns.size());
     while (cursor->Next()) {
         for (int i = 0; i < count; ++i) {
-            const TLegacyValue& value = cursor->Value(i);
-            if (!value.IsNull() && value.Kind != columns[static_cast<size_t>(i)].Kind)
+            const TLegacyKind kind = cursor->KindOf(i);
+            if (kind != TLegacyKind::Null && kind != columns[static_cast<size_t>(i)].Kind)
                 throw TLegacyError(QStringLiteral("Column \"%1\" of table \"%2\" holds a value of kind %3, not %4")
-                                       .arg(columns[static_cast<size_t>(i)].Name, ATable, LegacyKindName(value.Kind),
+                                       .arg(columns[static_cast<size_t>(i)].Name, ATable, LegacyKindName(kind),
                                             LegacyKindName(columns[static_cast<size_t>(i)].Kind)));
-            BindValue(insert, i + 1, value);
+            // Text the source holds as UTF-8 is stored as it is.
+            if (const std::optional<QByteArrayView> utf8 = cursor->Utf8(i)) {
+                insert.BindTextBytes(i + 1, QByteArray::fromRawData(utf8->data(), utf8->size()));
+                continue;
+            }
+            BindValue(insert, i + 1, cursor->Value(i));
         }
         insert.Execute();
         insert.Reset();

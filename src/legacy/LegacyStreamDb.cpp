@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <cstring>
 
 using namespace LegacyStream;
@@ -52,24 +54,51 @@ public:
             return false;
         if (FDb.FOpen != FIndex)
             Bad(QStringLiteral("The rows of a table were read past"));
-        if (!FDb.ReadRow(FRow)) {
+        if (!FDb.ReadRow()) {
             FDone = true;
             return false;
         }
+        FSerial = FDb.FRowSerial;
+        FValues.resize(FDb.FRaw.size());
+        FMade.assign(FDb.FRaw.size(), 0);
         return true;
     }
     const TLegacyValue& Value(int AColumn) const override
     {
-        if (FDone || AColumn < 0 || AColumn >= static_cast<int>(FRow.size()))
-            throw TLegacyError(QStringLiteral("No value %1 in the current row").arg(AColumn));
-        return FRow[static_cast<size_t>(AColumn)];
+        const size_t i = Column(AColumn);
+        if (!FMade[i]) {
+            FValues[i] = FDb.MakeValue(i);
+            FMade[i] = 1;
+        }
+        return FValues[i];
+    }
+    TLegacyKind KindOf(int AColumn) const override { return FDb.RowKind(Column(AColumn)); }
+    std::optional<QByteArrayView> Utf8(int AColumn) const override
+    {
+        const size_t i = Column(AColumn);
+        const TLegacyKind kind = FDb.RowKind(i);
+        if (kind != TLegacyKind::Text && kind != TLegacyKind::Guid)
+            return std::nullopt;
+        return FDb.RowBytes(i);
     }
 
 private:
+    size_t Column(int AColumn) const
+    {
+        if (FDone || FSerial == 0 || AColumn < 0 || AColumn >= static_cast<int>(FValues.size()))
+            throw TLegacyError(QStringLiteral("No value %1 in the current row").arg(AColumn));
+        // The row lives in the stream, which moves on with another cursor.
+        if (FSerial != FDb.FRowSerial)
+            throw TLegacyError(QStringLiteral("The rows of a table were read past"));
+        return static_cast<size_t>(AColumn);
+    }
     TLegacyStreamDb& FDb;
     int FIndex;
     bool FDone = false;
-    std::vector<TLegacyValue> FRow;
+    quint64 FSerial = 0;
+    // The values asked for, made once per row.
+    mutable std::vector<TLegacyValue> FValues;
+    mutable std::vector<char> FMade;
 };
 
 TLegacyStreamDb::TLegacyStreamDb(ILegacyByteSource& ASource) : FSource(ASource)
@@ -257,7 +286,19 @@ int TLegacyStreamDb::NextTable()
     return static_cast<int>(index);
 }
 
-bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
+void TLegacyStreamDb::ReserveRow(qint64 ASize)
+{
+    if (ASize <= FRowCapacity)
+        return;
+    const qint64 capacity = std::max(ASize, std::min(2 * FRowCapacity, ASize + (qint64(64) << 20)));
+    std::unique_ptr<char[]> data(new char[static_cast<size_t>(capacity)]);
+    if (FRowCapacity > 0)
+        std::memcpy(data.get(), FRowData.get(), static_cast<size_t>(FRowCapacity));
+    FRowData = std::move(data);
+    FRowCapacity = capacity;
+}
+
+bool TLegacyStreamDb::ReadRow()
 {
     TTable& table = FTables[static_cast<size_t>(FOpen)];
     TFrame& f = FFrame;
@@ -274,64 +315,119 @@ bool TLegacyStreamDb::ReadRow(std::vector<TLegacyValue>& ARow)
         Bad(QStringLiteral("Unexpected frame '%1' in table \"%2\"").arg(QLatin1Char(f.Tag)).arg(table.Name));
     if (FRowsRead >= table.DeclaredRows)
         Bad(QStringLiteral("Table \"%1\" gives more rows than its definition counts").arg(table.Name));
-    ARow.resize(table.Columns.size());
+    // A new row: the cursor's values of the last one are gone from here on.
+    ++FRowSerial;
+    FRaw.resize(table.Columns.size());
+    qint64 used = 0;
     for (size_t i = 0; i < table.Columns.size(); ++i) {
-        ReadFrame(f);
-        if (f.Tag != TagValue || f.Payload.isEmpty())
+        // The frame, read straight into the row's room.
+        char head[5];
+        ReadExact(head, 5);
+        const char tag = head[0];
+        quint32 length = 0;
+        for (int k = 4; k >= 1; --k)
+            length = (length << 8) | static_cast<uchar>(head[k]);
+        const qint64 max = MaxPayload(tag);
+        if (max < 0)
+            Bad(QStringLiteral("Unknown frame '%1'").arg(QLatin1Char(tag)));
+        if (length > max)
+            Bad(QStringLiteral("A frame '%1' of %2 bytes is larger than allowed").arg(QLatin1Char(tag)).arg(length));
+        // Room grows with the bytes that came, not with what a length claims.
+        constexpr qint64 Step = 1 << 20;
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 part = std::min<qint64>(Step, length - done);
+            ReserveRow(used + done + part);
+            ReadExact(FRowData.get() + used + done, part);
+            done += part;
+        }
+        if (tag != TagValue || length == 0)
             Bad(QStringLiteral("A row of table \"%1\" is cut short").arg(table.Name));
-        const auto kind = static_cast<TLegacyKind>(static_cast<uchar>(f.Payload.at(0)));
-        const QByteArrayView data(f.Payload.constData() + 1, f.Payload.size() - 1);
-        TLegacyValue& v = ARow[i];
+        const char* payload = FRowData.get() + used;
+        const auto kind = static_cast<TLegacyKind>(static_cast<uchar>(payload[0]));
+        TRawValue& raw = FRaw[i];
+        raw.Offset = used + 1;
+        raw.Size = length - 1;
+        used += length;
+        const QByteArrayView data(payload + 1, raw.Size);
         if (kind != TLegacyKind::Null && kind != table.Columns[i].Kind)
             Bad(QStringLiteral("Column \"%1\" of table \"%2\" holds a value of another kind").arg(table.Columns[i].Name, table.Name));
         auto size = [&](qsizetype AExpected) {
             if (data.size() != AExpected)
                 Bad(QStringLiteral("A value of column \"%1\" of table \"%2\" has a wrong size").arg(table.Columns[i].Name, table.Name));
         };
-        auto get64 = [&] {
-            quint64 bits = 0;
-            for (int k = 7; k >= 0; --k)
-                bits = (bits << 8) | static_cast<uchar>(data[k]);
-            return bits;
-        };
         switch (kind) {
-        case TLegacyKind::Null: size(0); v = TLegacyValue::MakeNull(); break;
-        case TLegacyKind::Integer: size(8); v = TLegacyValue::MakeInteger(static_cast<qint64>(get64())); break;
-        case TLegacyKind::Currency: size(8); v = TLegacyValue::MakeCurrency(static_cast<qint64>(get64())); break;
+        case TLegacyKind::Null: size(0); break;
+        case TLegacyKind::Integer:
+        case TLegacyKind::Currency:
+        case TLegacyKind::Double:
+        case TLegacyKind::DateTime: size(8); break;
         case TLegacyKind::Boolean:
             size(1);
             if (static_cast<uchar>(data[0]) > 1)
                 Bad(QStringLiteral("A Yes/No value of table \"%1\" is neither").arg(table.Name));
-            v = TLegacyValue::MakeBoolean(data[0] == 1);
             break;
-        case TLegacyKind::Double:
-        case TLegacyKind::DateTime: {
-            size(8);
-            const quint64 bits = get64();
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            v = kind == TLegacyKind::Double ? TLegacyValue::MakeDouble(d) : TLegacyValue::MakeDateTime(d);
-            break;
-        }
         case TLegacyKind::Text:
         case TLegacyKind::Guid:
             if (data.size() > static_cast<qsizetype>(MaxTextBytes))
                 Bad(QStringLiteral("A text of table \"%1\" is longer than %2 bytes").arg(table.Name).arg(MaxTextBytes));
-            v = TLegacyValue();
-            v.Kind = kind;
-            v.Str = Utf8(data, kind == TLegacyKind::Text ? "text" : "GUID");
+            if (!data.isValidUtf8())
+                Bad(QStringLiteral("A %1 is not valid UTF-8").arg(QLatin1String(kind == TLegacyKind::Text ? "text" : "GUID")));
+            // As a decoder reads it: a leading byte-order mark is no
+            // character of the text.
+            if (data.size() >= 3 && data.startsWith("\xEF\xBB\xBF")) {
+                raw.Offset += 3;
+                raw.Size -= 3;
+            }
             break;
-        case TLegacyKind::Binary: v = TLegacyValue::MakeBinary(data.toByteArray()); break;
+        case TLegacyKind::Binary: break;
         }
+        raw.Kind = kind;
     }
     ++FRowsRead;
     return true;
 }
 
+TLegacyValue TLegacyStreamDb::MakeValue(size_t AColumn) const
+{
+    const QByteArrayView data = RowBytes(AColumn);
+    auto get64 = [&] {
+        quint64 bits = 0;
+        for (int k = 7; k >= 0; --k)
+            bits = (bits << 8) | static_cast<uchar>(data[k]);
+        return bits;
+    };
+    auto real = [&] {
+        const quint64 bits = get64();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    };
+    const TLegacyKind kind = RowKind(AColumn);
+    switch (kind) {
+    case TLegacyKind::Null: return TLegacyValue::MakeNull();
+    case TLegacyKind::Integer: return TLegacyValue::MakeInteger(static_cast<qint64>(get64()));
+    case TLegacyKind::Currency: return TLegacyValue::MakeCurrency(static_cast<qint64>(get64()));
+    case TLegacyKind::Boolean: return TLegacyValue::MakeBoolean(data[0] == 1);
+    case TLegacyKind::Double: return TLegacyValue::MakeDouble(real());
+    case TLegacyKind::DateTime: return TLegacyValue::MakeDateTime(real());
+    case TLegacyKind::Text:
+    case TLegacyKind::Guid: {
+        TLegacyValue v;
+        v.Kind = kind;
+        // The mark the row's check took off was the only one dropped.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        v.Str = decoder.decode(data);
+        return v;
+    }
+    case TLegacyKind::Binary: return TLegacyValue::MakeBinary(data.toByteArray());
+    }
+    return {};
+}
+
 void TLegacyStreamDb::SkipTable()
 {
-    std::vector<TLegacyValue> row;
-    while (ReadRow(row)) {
+    while (ReadRow()) {
     }
 }
 

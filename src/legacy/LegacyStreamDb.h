@@ -17,6 +17,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 // Bytes from the reader; Read returns 0 at the end and raises
 // TLegacyError when the source fails (a crash, a time-out).
 class ILegacyByteSource {
@@ -65,9 +68,19 @@ private:
     int IndexOf(const QString& ATable) const;
     // Reads the next table's 'B' or the end; returns the table's index or -1.
     int NextTable();
-    // Reads one row of the open table into ARow; false at its 'E'.
-    bool ReadRow(std::vector<TLegacyValue>& ARow);
+    // Reads and checks one row of the open table; false at its 'E'. The
+    // row's payloads stay in FRowData; values are made when asked for.
+    bool ReadRow();
     void SkipTable();
+    // Room for ASize bytes of the row's payloads (kept from row to row).
+    void ReserveRow(qint64 ASize);
+    // The current row's value of column AColumn.
+    TLegacyKind RowKind(size_t AColumn) const { return FRaw[AColumn].Kind; }
+    QByteArrayView RowBytes(size_t AColumn) const
+    {
+        return QByteArrayView(FRowData.get() + FRaw[AColumn].Offset, FRaw[AColumn].Size);
+    }
+    TLegacyValue MakeValue(size_t AColumn) const;
 
     static constexpr qint64 BufferSize = 64 * 1024;
     ILegacyByteSource& FSource;
@@ -75,6 +88,18 @@ private:
     qint64 FBufferPos = 0;
     // The frame rows are read into, its payload's room kept between frames.
     TFrame FFrame;
+    // The values of the current row: kind and bytes (UTF-8 without its
+    // byte-order mark for Text and Guid; the value's bytes for the others).
+    struct TRawValue {
+        TLegacyKind Kind = TLegacyKind::Null;
+        qint64 Offset = 0;
+        qint64 Size = 0;
+    };
+    std::vector<TRawValue> FRaw;
+    std::unique_ptr<char[]> FRowData;
+    qint64 FRowCapacity = 0;
+    // Counts the rows read, so that a cursor knows its row is gone.
+    quint64 FRowSerial = 0;
     std::vector<TTable> FTables;
     int FOpen = -1;          // table whose rows are being read
     quint32 FRowsRead = 0;

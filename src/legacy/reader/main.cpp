@@ -71,17 +71,6 @@ void WriteAll(const void* AData, size_t ASize)
         Fail("cannot write the output");
 }
 
-void Frame(char ATag, const std::string& APayload)
-{
-    unsigned char head[5];
-    head[0] = static_cast<unsigned char>(ATag);
-    const std::uint32_t n = static_cast<std::uint32_t>(APayload.size());
-    for (int i = 0; i < 4; ++i)
-        head[1 + i] = static_cast<unsigned char>((n >> (8 * i)) & 0xFF);
-    WriteAll(head, sizeof head);
-    WriteAll(APayload.data(), APayload.size());
-}
-
 void Put32(std::string& AOut, std::uint32_t AValue)
 {
     for (int i = 0; i < 4; ++i)
@@ -93,6 +82,43 @@ void Put64(std::string& AOut, std::uint64_t AValue)
     for (int i = 0; i < 8; ++i)
         AOut.push_back(static_cast<char>((AValue >> (8 * i)) & 0xFF));
 }
+
+void Frame(char ATag, const std::string& APayload)
+{
+    std::string head(1, ATag);
+    Put32(head, static_cast<std::uint32_t>(APayload.size()));
+    WriteAll(head.data(), head.size());
+    WriteAll(APayload.data(), APayload.size());
+}
+
+// The frames of one row, built in place and written at once: a frame's
+// head is put down with a zero length, which is filled in when its payload
+// is complete.
+class TRowOut {
+public:
+    size_t Begin(char ATag)
+    {
+        const size_t at = FData.size();
+        FData.push_back(ATag);
+        FData.append(4, '\0');
+        return at;
+    }
+    void End(size_t AAt)
+    {
+        const std::uint32_t n = static_cast<std::uint32_t>(FData.size() - AAt - 5);
+        for (int i = 0; i < 4; ++i)
+            FData[AAt + 1 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    }
+    std::string& Data() { return FData; }
+    void Flush()
+    {
+        WriteAll(FData.data(), FData.size());
+        FData.clear();
+    }
+
+private:
+    std::string FData;
+};
 
 // Kind codes as in legacy/LegacyDb.h (TLegacyKind).
 enum : unsigned char { KNull = 0, KInteger = 1, KBoolean = 2, KDouble = 3, KCurrency = 4, KDateTime = 5, KText = 6, KBinary = 7, KGuid = 8 };
@@ -151,8 +177,9 @@ void ReadLongRow(MdbHandle* AMdb, std::uint32_t APgRow, std::string& AOut, size_
     AOut.assign(reinterpret_cast<const char*>(buf) + start, static_cast<size_t>(end - start));
 }
 
-// The raw bytes of a memo or OLE value from its field (12-byte header).
-std::string LongValue(MdbHandle* AMdb, const unsigned char* AField, size_t ASize, size_t ACap)
+// The raw bytes of a memo or OLE value from its field (12-byte header),
+// into AData (its room is kept from value to value).
+void LongValue(MdbHandle* AMdb, const unsigned char* AField, size_t ASize, size_t ACap, std::string& AData)
 {
     if (ASize < 12)
         Fail("a long value's field is cut short");
@@ -160,23 +187,24 @@ std::string LongValue(MdbHandle* AMdb, const unsigned char* AField, size_t ASize
     const size_t length = head & 0x3FFFFFFF;
     if (length > ACap)
         Fail("a long value claims " + std::to_string(length) + " bytes, more than the " + std::to_string(ACap) + " taken");
-    std::string data;
+    std::string& data = AData;
+    data.clear();
     if (head & 0x80000000u) {
         data.assign(reinterpret_cast<const char*>(AField) + 12, ASize - 12);
         if (data.size() > length)
             data.resize(length);
-        return data;
+        return;
     }
     const std::uint32_t pgRow = static_cast<std::uint32_t>(mdb_get_int32(const_cast<unsigned char*>(AField), 4));
     if (head & 0x40000000u) {
         ReadLongRow(AMdb, pgRow, data, length);
-        return data;
+        return;
     }
     if (head & 0xC0000000u)
         Fail("a long value has an unknown form");
     data.reserve(length);
     std::uint32_t next = pgRow;
-    std::string chunk;
+    static std::string chunk;
     while (next != 0 && data.size() < length) {
         ReadLongRow(AMdb, next, chunk, length - data.size() + 4);
         if (chunk.size() <= 4)
@@ -186,25 +214,26 @@ std::string LongValue(MdbHandle* AMdb, const unsigned char* AField, size_t ASize
     }
     if (data.size() != length)
         Fail("a long value's chain ends after " + std::to_string(data.size()) + " of " + std::to_string(length) + " bytes");
-    return data;
 }
 
 // Text through libmdb's conversion (UCS-2 or its compressed form for Jet 4,
 // the Jet 3 code page otherwise) into a buffer sized for the value; a
-// result that reaches the cap is refused rather than cut.
-std::string ConvertText(MdbHandle* AMdb, const std::string& ARaw)
+// result that reaches the cap is refused rather than cut. Appended to AOut.
+void ConvertText(MdbHandle* AMdb, const char* ARaw, size_t ASize, std::string& AOut)
 {
-    if (ARaw.empty())
-        return {};
-    size_t room = ARaw.size() * 3 + 16;
+    if (ASize == 0)
+        return;
+    size_t room = ASize * 3 + 16;
     if (room > MaxTextBytes + 2)
         room = MaxTextBytes + 2;
-    std::vector<char> out(room);
-    const int n = mdb_unicode2ascii(AMdb, ARaw.data(), ARaw.size(), out.data(), out.size());
-    const size_t len = std::strlen(out.data());
+    const size_t at = AOut.size();
+    AOut.resize(at + room);
+    char* out = AOut.data() + at;
+    const int n = mdb_unicode2ascii(AMdb, ARaw, ASize, out, room);
+    const size_t len = strnlen(out, room);
     if (n < 0 || len + 1 >= room || len > MaxTextBytes)
         Fail("a text is longer than the " + std::to_string(MaxTextBytes) + " bytes taken");
-    return std::string(out.data(), len);
+    AOut.resize(at + len);
 }
 
 std::string GuidText(const unsigned char* A)
@@ -215,19 +244,20 @@ std::string GuidText(const unsigned char* A)
     return buf;
 }
 
-void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField)
+void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField, TRowOut& AOut)
 {
-    std::string v;
+    const size_t frame = AOut.Begin(TagValue);
+    std::string& v = AOut.Data();
     const unsigned char kind = KindOf(ACol->col_type);
     if (ACol->col_type == MDB_BOOL) {
         v.push_back(static_cast<char>(KBoolean));
         v.push_back(AField.is_null ? 0 : 1);
-        Frame(TagValue, v);
+        AOut.End(frame);
         return;
     }
     if (AField.is_null) {
         v.push_back(static_cast<char>(KNull));
-        Frame(TagValue, v);
+        AOut.End(frame);
         return;
     }
     const unsigned char* data = static_cast<const unsigned char*>(AField.value);
@@ -236,6 +266,8 @@ void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField)
         if (size < ABytes)
             Fail(std::string("column \"") + ACol->name + "\" holds " + std::to_string(size) + " bytes, fewer than its type needs");
     };
+    // Memo and OLE values are gathered here first.
+    static std::string longValue;
     v.push_back(static_cast<char>(kind));
     switch (ACol->col_type) {
     case MDB_BYTE: need(1); Put64(v, data[0]); break;
@@ -255,9 +287,15 @@ void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField)
     case MDB_DOUBLE:
     case MDB_DATETIME: need(8); v.append(reinterpret_cast<const char*>(data), 8); break;
     case MDB_REPID: need(16); v += GuidText(data); break;
-    case MDB_TEXT: v += ConvertText(AMdb, std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size))); break;
-    case MDB_MEMO: v += ConvertText(AMdb, LongValue(AMdb, data, static_cast<size_t>(size), 2 * static_cast<size_t>(MaxTextBytes))); break;
-    case MDB_OLE: v += LongValue(AMdb, data, static_cast<size_t>(size), MaxBinaryBytes); break;
+    case MDB_TEXT: ConvertText(AMdb, reinterpret_cast<const char*>(data), static_cast<size_t>(size), v); break;
+    case MDB_MEMO:
+        LongValue(AMdb, data, static_cast<size_t>(size), 2 * static_cast<size_t>(MaxTextBytes), longValue);
+        ConvertText(AMdb, longValue.data(), longValue.size(), v);
+        break;
+    case MDB_OLE:
+        LongValue(AMdb, data, static_cast<size_t>(size), MaxBinaryBytes, longValue);
+        v += longValue;
+        break;
     case MDB_NUMERIC: {
         char* text = mdb_col_to_string(AMdb, AMdb->pg_buf, AField.start, MDB_NUMERIC, size);
         v += text ? text : "";
@@ -266,7 +304,7 @@ void WriteValue(MdbHandle* AMdb, MdbColumn* ACol, const MdbField& AField)
     }
     default: v.append(reinterpret_cast<const char*>(data), static_cast<size_t>(size)); break;
     }
-    Frame(TagValue, v);
+    AOut.End(frame);
 }
 
 // Walks a table's rows without taking values. With AExact its row count
@@ -298,6 +336,7 @@ void Rows(MdbHandle* AMdb, std::uint32_t AIndex, TTable& ATable)
     Put32(b, AIndex);
     Frame(TagBegin, b);
     std::vector<MdbField> fields(def->num_cols + 1);
+    TRowOut out;
     mdb_rewind_table(def);
     std::uint32_t rows = 0;
     while (mdb_fetch_row(def)) {
@@ -311,7 +350,7 @@ void Rows(MdbHandle* AMdb, std::uint32_t AIndex, TTable& ATable)
         const int n = mdb_crack_row(def, start, length, fields.data());
         if (n != static_cast<int>(def->num_cols))
             Fail(std::string("a row of table \"") + ATable.Entry->object_name + "\" cannot be split into its columns");
-        Frame(TagRow, {});
+        out.End(out.Begin(TagRow));
         for (unsigned int i = 0; i < def->num_cols; ++i) {
             MdbColumn* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
             const MdbField& field = fields[i];
@@ -320,12 +359,17 @@ void Rows(MdbHandle* AMdb, std::uint32_t AIndex, TTable& ATable)
                 if (field.siz < 0 || p < AMdb->pg_buf || p + field.siz > AMdb->pg_buf + AMdb->fmt->pg_size)
                     Fail(std::string("a value of table \"") + ATable.Entry->object_name + "\" lies outside its page");
             }
-            WriteValue(AMdb, col, field);
+            WriteValue(AMdb, col, field, out);
             // Long values read other pages into the second buffer only;
             // the fetched row stays in the first.
         }
         ++rows;
+        // Written in pieces of some 64 KiB: a row at a time would cost a
+        // call per row, a table at a time the memory of the table.
+        if (out.Data().size() >= (1u << 16))
+            out.Flush();
     }
+    out.Flush();
     if (rows != def->num_rows)
         Fail(std::string("table \"") + ATable.Entry->object_name + "\" gave " + std::to_string(rows) + " rows of the " +
              std::to_string(def->num_rows) + " its definition counts");
