@@ -226,6 +226,11 @@ void BM_SyncRun(benchmark::State& state)
                 QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
                     std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
                 });
+                QObject::connect(&run, &TCloudSyncRun::ProgressChanged, [syncStart, last = -1](int overall, int) mutable {
+                    if (overall != last)
+                        std::fprintf(stderr, "%8.3f   progress %d\n", BenchSupport::Since(syncStart), overall);
+                    last = overall;
+                });
             }
             return run.Run();
         };
