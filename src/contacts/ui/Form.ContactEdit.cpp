@@ -292,6 +292,12 @@ void TFmContactEdit::PageEntering(QWidget* AEntering)
         if (!FFamHTMLEditor) {
             FFamHTMLEditor = new TFamHTMLEditor(tsRemark);
             tsRemark->layout()->addWidget(FFamHTMLEditor);
+            // The view takes its size on the sheet before the remark loads:
+            // a new widget's default width is a few characters, and a long
+            // paragraph laid out at it makes hundreds of thousands of lines.
+            FFamHTMLEditor->show();
+            tsRemark->layout()->activate();
+            FFamHTMLEditor->layout()->activate();
             FDocument = new THTMLDocumentEdit(*FFamHTMLEditor->HTMLEditor(), false, this);
             // The flag follows the document at once: a change made just
             // before closing is seen.

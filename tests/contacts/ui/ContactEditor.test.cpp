@@ -35,7 +35,10 @@
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtEndian>
 
 namespace {
@@ -810,6 +813,47 @@ TEST_F(TContactEditorTest, LargeRemarkOpensAndStaysUnchanged)
     EXPECT_TRUE(form->LoadRemark());
     EXPECT_FALSE(form->ModifyRemark());
     EXPECT_GE(remark->toPlainText().size(), 4 * 1024 * 1024);
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(RemarkOf(QStringLiteral("C1")), body);
+}
+
+// A 5 MB remark that is one paragraph without a line break opens: the
+// view has its width on the sheet before the remark loads, so the one
+// paragraph is laid out once at that width (at a new widget's default
+// width of a few characters it made hundreds of thousands of lines and
+// the window hung). Saving another change leaves the remark as stored.
+TEST_F(TContactEditorTest, LargeOneParagraphRemarkOpensAndStaysUnchanged)
+{
+    SeedContact(QStringLiteral("C1"));
+    QString words;
+    words.reserve(5 * 1024 * 1024 + 16);
+    while (words.size() < 5 * 1024 * 1024)
+        words += QStringLiteral("remark words ");
+    const QString body = QStringLiteral("<html><body><p>") + words + QStringLiteral("</p></body></html>");
+    SeedRow(QStringLiteral("ContactRemark"), {{QStringLiteral("ContactRemarkID"), QStringLiteral("R1")},
+                                              {QStringLiteral("ContactID"), QStringLiteral("C1")},
+                                              {QStringLiteral("RemarkText"), body},
+                                              {QStringLiteral("DeleteFlag"), 0},
+                                              {QStringLiteral("CreateDT"), OldStamp},
+                                              {QStringLiteral("UpdateDT"), OldStamp},
+                                              {QStringLiteral("ClientModify"), 0}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    EXPECT_TRUE(form->LoadRemark());
+    EXPECT_FALSE(form->ModifyRemark());
+    // Laid out when it loaded, before any event ran: at the sheet's width.
+    QTextDocument* document = remark->document();
+    ASSERT_EQ(document->blockCount(), 1);
+    EXPECT_GT(document->textWidth(), form->tsRemark->width() / 2.0);
+    const QTextLayout* layout = document->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_LT(layout->lineCount(), words.size() / 40);
+    // The whole text, its trailing space collapsed as in any paragraph.
+    EXPECT_EQ(document->firstBlock().length(), words.trimmed().size() + 1);
     form->pgcClient->setCurrentWidget(form->tsNormal);
     Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
     form->brbSaveAndClose->trigger();
