@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -357,10 +358,17 @@ void TFmContactEdit::LoadRemarkPage()
         TFormMgrContactRemarkEdit().SaveContactRemark(key, cloud, document.ImageFiles, document.Html);
     };
     const QString fullName = FFamNormalEdit->cbbFullName->currentText();
+    // The remark is laid out once: with the scroll bar already shown, a long
+    // remark's layout does not make it appear and start over at the
+    // narrower width. A short remark drops it again afterwards.
+    QTextEdit* view = FFamHTMLEditor->wbHTML;
+    const Qt::ScrollBarPolicy policy = view->verticalScrollBarPolicy();
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RunGuarded(this, [&] {
         FDocument->Open(owner, IsBlankStr(fullName) ? QString() : fullName);
         FLoadRemark = true;
     });
+    view->setVerticalScrollBarPolicy(policy);
     tmrCheckRemarkModify->start();
 }
 
