@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -292,6 +293,12 @@ void TFmContactEdit::PageEntering(QWidget* AEntering)
         if (!FFamHTMLEditor) {
             FFamHTMLEditor = new TFamHTMLEditor(tsRemark);
             tsRemark->layout()->addWidget(FFamHTMLEditor);
+            // The view takes its size on the sheet before the remark loads:
+            // a new widget's default width is a few characters, and a long
+            // paragraph laid out at it makes hundreds of thousands of lines.
+            FFamHTMLEditor->show();
+            tsRemark->layout()->activate();
+            FFamHTMLEditor->layout()->activate();
             FDocument = new THTMLDocumentEdit(*FFamHTMLEditor->HTMLEditor(), false, this);
             // The flag follows the document at once: a change made just
             // before closing is seen.
@@ -351,10 +358,17 @@ void TFmContactEdit::LoadRemarkPage()
         TFormMgrContactRemarkEdit().SaveContactRemark(key, cloud, document.ImageFiles, document.Html);
     };
     const QString fullName = FFamNormalEdit->cbbFullName->currentText();
+    // The remark is laid out once: with the scroll bar already shown, a long
+    // remark's layout does not make it appear and start over at the
+    // narrower width. A short remark drops it again afterwards.
+    QTextEdit* view = FFamHTMLEditor->wbHTML;
+    const Qt::ScrollBarPolicy policy = view->verticalScrollBarPolicy();
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RunGuarded(this, [&] {
         FDocument->Open(owner, IsBlankStr(fullName) ? QString() : fullName);
         FLoadRemark = true;
     });
+    view->setVerticalScrollBarPolicy(policy);
     tmrCheckRemarkModify->start();
 }
 

@@ -35,7 +35,10 @@
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtEndian>
 
 namespace {
@@ -810,6 +813,91 @@ TEST_F(TContactEditorTest, LargeRemarkOpensAndStaysUnchanged)
     EXPECT_TRUE(form->LoadRemark());
     EXPECT_FALSE(form->ModifyRemark());
     EXPECT_GE(remark->toPlainText().size(), 4 * 1024 * 1024);
+    form->pgcClient->setCurrentWidget(form->tsNormal);
+    Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
+    form->brbSaveAndClose->trigger();
+    EXPECT_EQ(RemarkOf(QStringLiteral("C1")), body);
+}
+
+// A 5 MB remark that is one paragraph without a line break opens: the
+// view has its width on the sheet and its scroll bar before the remark
+// loads, so the one paragraph is laid out once at that width (at a new
+// widget's default width of a few characters it made hundreds of
+// thousands of lines and the window hung; the scroll bar appearing after
+// the layout made a second one). Saving another change leaves the remark
+// as stored.
+// Counts the resizes of a text view that come while its document holds a
+// text: each one lays the whole text out again at the new width.
+class TRelayoutWatch : public QObject {
+public:
+    explicit TRelayoutWatch(QTextEdit* view) : FView(view) { view->viewport()->installEventFilter(this); }
+    int Relayouts = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && FView->document()->characterCount() > 1000)
+            ++Relayouts;
+        return false;
+    }
+
+private:
+    QTextEdit* FView;
+};
+
+TEST_F(TContactEditorTest, LargeOneParagraphRemarkOpensAndStaysUnchanged)
+{
+    const auto seed = [this](const QString& key, int size) {
+        QString words;
+        words.reserve(size + 16);
+        while (words.size() < size)
+            words += QStringLiteral("remark words ");
+        SeedContact(key);
+        SeedRow(QStringLiteral("ContactRemark"),
+                {{QStringLiteral("ContactRemarkID"), QStringLiteral("R") + key},
+                 {QStringLiteral("ContactID"), key},
+                 {QStringLiteral("RemarkText"), QStringLiteral("<html><body><p>") + words + QStringLiteral("</p></body></html>")},
+                 {QStringLiteral("DeleteFlag"), 0},
+                 {QStringLiteral("CreateDT"), OldStamp},
+                 {QStringLiteral("UpdateDT"), OldStamp},
+                 {QStringLiteral("ClientModify"), 0}});
+        return words;
+    };
+    // The remark page made at its first selection: its view is laid out
+    // on the sheet when the remark loads, before any event ran.
+    const QString shorter = seed(QStringLiteral("C0"), 200 * 1024);
+    TFmContactEdit* first = OpenStored(QStringLiteral("C0"));
+    ASSERT_NE(first, nullptr);
+    QTextEdit* view = RemarkEditor(*first);
+    ASSERT_NE(view, nullptr);
+    EXPECT_GT(view->document()->textWidth(), first->tsRemark->width() / 2.0);
+    ASSERT_NE(view->document()->firstBlock().layout(), nullptr);
+    EXPECT_LT(view->document()->firstBlock().layout()->lineCount(), shorter.size() / 40);
+    first->close();
+
+    // The pooled window's view is watched while the 5 MB remark loads.
+    const QString words = seed(QStringLiteral("C1"), 5 * 1024 * 1024);
+    const QString body = RemarkOf(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_EQ(form, first);
+    TRelayoutWatch watch(form->FFamHTMLEditor->wbHTML);
+    QTextEdit* remark = RemarkEditor(*form);
+    ASSERT_NE(remark, nullptr);
+    EXPECT_TRUE(form->LoadRemark());
+    EXPECT_FALSE(form->ModifyRemark());
+    // The scroll bar that the long text needs was there before the text
+    // came: the text is laid out once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.Relayouts, 0);
+    // At the sheet's width.
+    QTextDocument* document = remark->document();
+    ASSERT_EQ(document->blockCount(), 1);
+    EXPECT_GT(document->textWidth(), form->tsRemark->width() / 2.0);
+    const QTextLayout* layout = document->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_LT(layout->lineCount(), words.size() / 40);
+    // The whole text, its trailing space collapsed as in any paragraph.
+    EXPECT_EQ(document->firstBlock().length(), words.trimmed().size() + 1);
     form->pgcClient->setCurrentWidget(form->tsNormal);
     Type(form->FFamNormalEdit->edtNickName, QStringLiteral("n"));
     form->brbSaveAndClose->trigger();
