@@ -245,6 +245,8 @@ void TDataMgrContact::Clone(TDataMgrContact& source, bool cloudAccount, const QS
     {
         TDetachScope detach(*this);
         TMemDataUpdateGuard sourceUpdate(*source.FMemData);
+        // Views hear of the copied rows once, not once per row.
+        TMemDataUpdateGuard update(*FMemData);
         for (const QString& contactID : contactIDs) {
             if (!source.LocateContact(cloudAccount, contactID))
                 continue;
