@@ -245,6 +245,8 @@ void TDataMgrContact::Clone(TDataMgrContact& source, bool cloudAccount, const QS
     {
         TDetachScope detach(*this);
         TMemDataUpdateGuard sourceUpdate(*source.FMemData);
+        // Views hear of the copied rows once, not once per row.
+        TMemDataUpdateGuard update(*FMemData);
         for (const QString& contactID : contactIDs) {
             if (!source.LocateContact(cloudAccount, contactID))
                 continue;
@@ -342,9 +344,11 @@ void TDataMgrContact::SaveChangedColumns()
         }
         data.EditFormState = efsEdit;
         data.CloudAccount = cloudAccount;
-        // Only the tables holding a changed column are written: the rows of
-        // the others keep their stamps and do not count as changed for the
-        // upload (a role edited in the task-contact list changes none).
+        // Only the tables holding a changed column are written, with the
+        // contact's head row (ContactMain), whose stamp is the contact's
+        // last change: the rows of the others keep their stamps and do not
+        // count as changed for the upload. A role edited in the task-contact
+        // list changes no contact column and writes nothing here.
         unsigned tables = inserting || contact.Query().IsEmpty() ? AllContactTables : 0;
         for (int f = 0; f < cfCount; ++f) {
             const auto field = static_cast<TContactField>(f);
@@ -358,9 +362,13 @@ void TDataMgrContact::SaveChangedColumns()
             }
         }
         if (tables == 0) {
+            // Nothing to write; the row still shows the contact as stored.
             transaction.Commit();
+            edit.SetEditData(data);
+            FillRowFrom(*edit.MemData());
             return;
         }
+        tables |= ContactTableBit(ctMain);
         edit.SetEditData(data);
         edit.WriteContact(db, nullptr, tables);
         transaction.Commit();

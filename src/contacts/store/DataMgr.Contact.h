@@ -24,8 +24,11 @@
 // - Writes the columns the post changed (posting values against the row's
 //   stored values) onto the contact as the database holds it, read inside
 //   the save's transaction; every other column keeps its stored value, so
-//   a stale list never writes old values back. UpdateDT now, ClientModify
-//   1; announced (SyncUpdate) with this list as the announcer. The posted
+//   a stale list never writes old values back. Only the rows of the tables
+//   holding a changed column and the ContactMain row are written (UpdateDT
+//   now, ClientModify 1); the others stay byte for byte, and a post that
+//   changed no contact column (a role) writes nothing. Announced
+//   (SyncUpdate) with this list as the announcer. The posted
 //   row then shows the contact as stored. A failing save rejects the post:
 //   nothing is written and the row stays in edit state.
 // - Detached during loads, Clone and the reactions.

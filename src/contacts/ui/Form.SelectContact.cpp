@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeWidget>
@@ -210,10 +211,13 @@ QStringList TFmSelectContact::ChosenIDs() const
 void TFmSelectContact::btnAddContactClick()
 {
     QStringList keep;
+    QSet<QString> seen; // upper-case keys: a selection of thousands stays linear
     for (const TContactRef& contact : FFamContact->SelectedContacts())
-        if (contact.CloudAccount == FCloudAccount && !keep.contains(contact.ContactID, Qt::CaseInsensitive) &&
-            !FDataMgrSelContact->ExistsContact(FCloudAccount, contact.ContactID))
+        if (contact.CloudAccount == FCloudAccount && !seen.contains(contact.ContactID.toUpper()) &&
+            !FDataMgrSelContact->ExistsContact(FCloudAccount, contact.ContactID)) {
+            seen.insert(contact.ContactID.toUpper());
             keep << contact.ContactID;
+        }
     if (keep.isEmpty())
         return;
     FDataMgrSelContact->Clone(*FDataMgrContact, FCloudAccount, keep);

@@ -23,12 +23,12 @@
 
 namespace {
 
-QString StampText(const char* ACaption, const TMemField* AField)
+QString StampText(const TResStringRec& ACaption, const TMemField* AField)
 {
     QDateTime when = AField->IsNull() ? QDateTime() : AField->AsDateTime();
     if (!when.isValid() || when.toSecsSinceEpoch() <= 0)
         when = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
-    return QLatin1String(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return LoadResString(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -118,8 +118,8 @@ void TFmFolderEdit::FillControls(std::unique_ptr<TFormMgrTaskEdit> ATaskEdit)
         setWindowTitle(IsBlankStr(subject) ? folder : folder + QStringLiteral(": ") + line.left(200));
         edtSubject->setText(subject);
         cbbStatus->setCurrentIndex(FTaskEdit->FStatus->AsInteger() == 5 ? 1 : 0);
-        stbCreate->setText(StampText("Create DateTime", FTaskEdit->FCreateDT));
-        stbUpdate->setText(StampText("Last Update DateTime", FTaskEdit->FUpdateDT));
+        stbCreate->setText(StampText(LanguageCtr_Form::sdxFormCreateDateTime, FTaskEdit->FCreateDT));
+        stbUpdate->setText(StampText(LanguageCtr_Form::sdxFormLastUpdateDateTime, FTaskEdit->FUpdateDT));
         FFilling = false;
     }
     FModify = false;

@@ -4,6 +4,7 @@
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "documents/HTMLDocument.Edit.h"
@@ -135,12 +136,12 @@ TFmTaskEdit* NewEditor(TTaskEditorKind AKind)
     }
 }
 
-QString StampText(const char* ACaption, const TMemField* AField)
+QString StampText(const TResStringRec& ACaption, const TMemField* AField)
 {
     QDateTime when = AField->IsNull() ? QDateTime() : AField->AsDateTime();
     if (!when.isValid() || when.toSecsSinceEpoch() <= 0)
         when = Now();
-    return QLatin1String(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return LoadResString(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace
@@ -558,8 +559,8 @@ void TFmTaskEdit::FillControls()
         fdtRemindDT->SetDateTimeValue(v.RemindDT);
         fdtRemindDT->SetEnabled(v.RemindCheck);
     }
-    stbCreate->setText(StampText("Create DateTime", FTaskEdit->FCreateDT));
-    stbUpdate->setText(StampText("Last Update DateTime", FTaskEdit->FUpdateDT));
+    stbCreate->setText(StampText(LanguageCtr_Form::sdxFormCreateDateTime, FTaskEdit->FCreateDT));
+    stbUpdate->setText(StampText(LanguageCtr_Form::sdxFormLastUpdateDateTime, FTaskEdit->FUpdateDT));
     if (FTraits.DelegateActs) {
         const bool task = FTaskEdit->FGTDType->AsInteger() == gtdTask;
         brbDelegate->setVisible(task);

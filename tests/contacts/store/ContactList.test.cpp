@@ -340,7 +340,10 @@ TEST_F(ContactList, InPlaceSavesOfStaleRowsWriteOnlyWhatChanged)
         stale->MemData()->Post();
         for (auto it = c.Expected.begin(); it != c.Expected.end(); ++it)
             EXPECT_EQ(StoredContact(key, it.key()), it.value()) << it.key().toStdString();
-        EXPECT_EQ(StoredContact(key, QStringLiteral("UpdateDT")), QString::number(NowSeconds() + 60 * n));
+        // A role is no contact column: the contact's rows stay as the
+        // other save left them.
+        const bool written = QLatin1String(c.Column) != QLatin1String("RoleSubject");
+        EXPECT_EQ(StoredContact(key, QStringLiteral("UpdateDT")), QString::number(NowSeconds() + 60 * (written ? n : n - 1)));
         EXPECT_EQ(StoredContact(key, QStringLiteral("ClientModify")), QStringLiteral("1"));
         // The posted row shows the contact as stored.
         EXPECT_EQ(stale->Field(cfMobilePhone)->AsString(), c.Expected.value(QStringLiteral("MobilePhone")));
@@ -356,7 +359,9 @@ TEST_F(ContactList, AFailingInPlaceSaveRejectsThePost)
     FailWritesOf(QStringLiteral("ContactUser"));
     ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
     list.MemData()->Edit();
+    // The phone row is written before the user row fails.
     list.Field(cfMobilePhone)->SetAsString(QStringLiteral("2"));
+    list.Field(cfUser1)->SetAsString(QStringLiteral("v"));
     EXPECT_ANY_THROW(list.MemData()->Post());
     EXPECT_EQ(list.MemData()->State(), dsEdit);
     EXPECT_EQ(Snapshot(), before);

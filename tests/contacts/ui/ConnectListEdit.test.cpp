@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -168,6 +169,9 @@ TEST_F(ConnectListEditor, ThePanesCommandsOpenItWithItsCaption)
     // One line of plain text, cut after 200 characters.
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("联系记录: ") + subject.left(200) + QStringLiteral("..."));
     EXPECT_EQ(editor->mmSubject->toPlainText(), subject);
+    // The stamps in the interface's language.
+    EXPECT_EQ(editor->stbCreate->text(), QStringLiteral("创建时间: 1970-01-01 00:16:40"));
+    EXPECT_TRUE(editor->stbUpdate->text().startsWith(QStringLiteral("最后修改时间: ")));
     EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
 }
 

@@ -196,11 +196,11 @@ TEST_F(TaskContactTab, ACellEditRewritesOnlyTheRowsItChanged)
     struct TCase {
         const char* Column;
         const char* Value;
-        const char* Table; // the one table whose row changes; none for the role
+        QStringList Tables; // the tables whose row changes
     };
-    const TCase cases[] = {{"colRoleSubject", "经办人", nullptr},
-                           {"colCompany", "New Co", "ContactMain"},
-                           {"colMobilePhone", "13900000000", "ContactPhone"}};
+    const TCase cases[] = {{"colRoleSubject", "经办人", {}},
+                           {"colCompany", "New Co", {"ContactMain"}},
+                           {"colMobilePhone", "13900000000", {"ContactMain", "ContactPhone"}}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Column);
         Tab.reset();
@@ -209,7 +209,9 @@ TEST_F(TaskContactTab, ACellEditRewritesOnlyTheRowsItChanged)
                                   "ContactAuxiliary", "ContactUser", "ContactMK66"})
             Db().SQLExce(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         SeedContact(QStringLiteral("A"), {{QStringLiteral("MK1"), QStringLiteral("answer 1")},
-                                          {QStringLiteral("MK66"), QStringLiteral("answer <66>")}});
+                                          {QStringLiteral("MK66"), QStringLiteral("answer <66>")},
+                                          {QStringLiteral("MobilePhone"), QStringLiteral("139")},
+                                          {QStringLiteral("WEBSite"), QStringLiteral("example.com")}});
         SeedLink(QStringLiteral("K1"), QStringLiteral("T"), QStringLiteral("A"));
         Unvisible->SetContactView(cntNone);
         Open();
@@ -227,15 +229,15 @@ TEST_F(TaskContactTab, ACellEditRewritesOnlyTheRowsItChanged)
         for (int i = 0; i < was.size(); ++i) {
             if (was[i].endsWith(QLatin1Char(':')))
                 table = was[i].chopped(1);
-            if (!c.Table || table != QLatin1String(c.Table))
+            if (!c.Tables.contains(table))
                 EXPECT_EQ(now[i], was[i]) << table.toStdString();
-            else if (i > 0 && !was[i].endsWith(QLatin1Char(':')))
+            else if (!was[i].endsWith(QLatin1Char(':')))
                 EXPECT_NE(now[i], was[i]) << table.toStdString();
         }
         EXPECT_EQ(Stored(QStringLiteral("SELECT ClientModify FROM ContactMK66 WHERE ContactID = 'A'")),
                   QStringLiteral("0"));
-        if (c.Table)
-            EXPECT_EQ(Stored(QStringLiteral("SELECT UpdateDT || '|' || ClientModify FROM ") + QLatin1String(c.Table) +
+        for (const QString& changed : c.Tables)
+            EXPECT_EQ(Stored(QStringLiteral("SELECT UpdateDT || '|' || ClientModify FROM ") + changed +
                              QStringLiteral(" WHERE ContactID = 'A'")),
                       QStringLiteral("%1|1").arg(NowSeconds()));
     }
