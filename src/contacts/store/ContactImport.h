@@ -225,10 +225,12 @@ struct TContactImportReport {
 //   shows the text as typed.
 // - With ContactCategoryID set the contact is linked to that category of
 //   the account (an existing link is kept, a removed one revived).
-// - A line's writes (the contact's tables, its link, its remark) are one
-//   savepoint within a transaction of at most LinesPerTransaction lines; a
-//   failing line leaves nothing and ends the run with its error, the lines
-//   before it stay.
+// - Lines are written in transactions of at most LinesPerTransaction lines,
+//   without a savepoint per line. A line's writes (the contact's tables,
+//   its link, its remark) are stored whole or not at all: a failing line
+//   takes its transaction back, the lines before it in that transaction
+//   are written again, each in a savepoint, and the run ends with its
+//   error; the lines before it stay.
 // - Progress is called at most every 100 ms; StopRequested is asked
 //   between lines.
 // - After a run that wrote contacts, the day's birthdays are read again

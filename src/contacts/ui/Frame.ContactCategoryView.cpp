@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 #include <deque>
-#include <map>
+#include <algorithm>
 
 TContactCategoryHooks& ContactCategoryHooks()
 {
@@ -340,9 +340,10 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
         QString Key;
         QString ParentKey; // empty: the account root
         bool Cloud;
+        TContactCategoryNode* Node;
     };
     std::vector<TRowPlace> rows;
-    std::map<QString, std::vector<int>> childrenOf; // parent key -> rows
+    QHash<QString, std::vector<int>> childrenOf; // parent key -> rows
     QSet<QString> live;
     if (model && model->MemData()->Active()) {
         const TMemData& data = *model->MemData();
@@ -386,7 +387,7 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
             }
             childrenOf[parentKey.isEmpty() ? (cloud ? QStringLiteral("#1") : QStringLiteral("#0")) : parentKey]
                 .push_back(int(rows.size()));
-            rows.push_back({key, parentKey, cloud});
+            rows.push_back({key, parentKey, cloud, item});
         }
     }
     // Nodes whose row is gone: their surviving children are placed below
@@ -399,6 +400,14 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
         } else {
             ++it;
         }
+    }
+    // A fresh tree is assembled out of the view, each list of children
+    // placed in its sorted order, and shown at once: items outside a view
+    // send no model signals, and nothing is left to sort.
+    QList<QTreeWidgetItem*> detachedRoots;
+    if (fromEmpty) {
+        while (tvContactCategory->topLevelItemCount() > 0)
+            detachedRoots << tvContactCategory->takeTopLevelItem(0);
     }
     // Place parents before children: a breadth-first walk of the final
     // tree from the roots (the model's tree parents end at a root).
@@ -413,9 +422,11 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
         const auto it = childrenOf.find(parentKey);
         if (it == childrenOf.end())
             continue;
+        if (fromEmpty)
+            std::stable_sort(it->begin(), it->end(), [&rows](int a, int b) { return *rows[a].Node < *rows[b].Node; });
         QList<QTreeWidgetItem*> arriving;
-        for (const int index : it->second) {
-            QTreeWidgetItem* node = FHashTreeNode.value(rows[index].Key);
+        for (const int index : *it) {
+            QTreeWidgetItem* node = rows[index].Node;
             if (node->parent() != parentNode) {
                 if (QTreeWidgetItem* old = node->parent())
                     old->removeChild(node);
@@ -440,14 +451,10 @@ void TFamContactCategory::Reconcile(bool fromEmpty)
             topmost << node;
     }
     qDeleteAll(topmost);
-    if (fromEmpty) {
-        // Each parent received its children at once: sort each list only.
-        for (QTreeWidgetItem* node : NodesInOrder())
-            if (node->childCount() > 1)
-                node->sortChildren(0, Qt::AscendingOrder);
-    } else {
+    if (fromEmpty)
+        tvContactCategory->addTopLevelItems(detachedRoots);
+    else
         tvContactCategory->sortItems(0, Qt::AscendingOrder);
-    }
     for (QTreeWidgetItem* node : NodesInOrder()) {
         const PContactCategoryData data = NodeData(node);
         if (!data)
