@@ -31,8 +31,8 @@
 #include <QHash>
 #include <QString>
 
-#include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class TDataMgrDiary;
@@ -120,10 +120,19 @@ private:
     void Clear();
 
     TDataMgrDiary* FCache;
-    std::deque<TNode> FNodes;
+    // Every node, in blocks that grow to NodeBlockMax nodes (a node never
+    // moves); FNodesUsed of the last block are taken.
+    static constexpr size_t NodeBlockMax = 4096;
+    std::vector<std::unique_ptr<TNode[]>> FNodes;
+    size_t FNodeBlockSize = 0;
+    size_t FNodesUsed = 0;
     std::vector<TNode*> FRoots;
-    // Entries by DiaryID, per account (0 local, 1 cloud); the roots.
-    QHash<QString, TNode*> FHashTreeNode[2];
+    // Entries by DiaryID, per account (0 local, 1 cloud), made at the first
+    // look-up after a build from the entries it made, in the cache's order.
+    QHash<QString, TNode*>& Entries(bool cloudAccount) const;
+    mutable QHash<QString, TNode*> FHashTreeNode[2];
+    mutable std::vector<TNode*> FUnindexed;
+    // The roots.
     TNode* FRootNode[2] = {nullptr, nullptr};
     QHash<qint64, TNode*> FHashYearTreeNode;
     QHash<qint64, TNode*> FHashMonthTreeNode;
