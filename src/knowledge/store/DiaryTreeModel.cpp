@@ -74,7 +74,7 @@ qint64 TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
 void TDiaryTreeModel::Clear()
 {
     FRoots.clear();
-    FNodes.clear();
+    FNodes.Clear();
     FHashTreeNode[0].clear();
     FHashTreeNode[1].clear();
     FUnindexed.clear();
@@ -100,12 +100,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateT
 
 TDiaryTreeModel::TNode* TDiaryTreeModel::NewNode()
 {
-    if (FNodes.empty() || FNodesUsed == FNodeBlockSize) {
-        FNodeBlockSize = FNodes.empty() ? 64 : std::min(FNodeBlockSize * 2, NodeBlockMax);
-        FNodes.push_back(std::make_unique<TNode[]>(FNodeBlockSize));
-        FNodesUsed = 0;
-    }
-    return &FNodes.back()[FNodesUsed++];
+    return FNodes.Make();
 }
 
 TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, TNode* node, bool announce)
@@ -184,6 +179,7 @@ bool TDiaryTreeModel::GenerateTreeView()
         std::vector<int> rowSlots;
         data.CollectSlots(rowSlots);
         FUnindexed.reserve(rowSlots.size());
+        FNodes.Reserve(rowSlots.size());
         for (const int slot : rowSlots) {
             const bool cloudAccount = data.SlotInt64(slot, cloudIndex) != 0;
             TNode* node = NewNode();

@@ -26,6 +26,8 @@
 //   typed).
 //
 // Main thread only; needs the data centre.
+#include "knowledge/store/NodeArena.h"
+
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QHash>
@@ -120,12 +122,8 @@ private:
     void Clear();
 
     TDataMgrDiary* FCache;
-    // Every node, in blocks that grow to NodeBlockMax nodes (a node never
-    // moves); FNodesUsed of the last block are taken.
-    static constexpr size_t NodeBlockMax = 4096;
-    std::vector<std::unique_ptr<TNode[]>> FNodes;
-    size_t FNodeBlockSize = 0;
-    size_t FNodesUsed = 0;
+    // Every node (a node never moves).
+    TNodeArena<TNode> FNodes;
     std::vector<TNode*> FRoots;
     // Entries by DiaryID, per account (0 local, 1 cloud), made at the first
     // look-up after a build from the entries it made, in the cache's order.

@@ -101,7 +101,7 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
     FHashTreeNode[0].clear();
     FHashTreeNode[1].clear();
     FRoots.clear();
-    FBlock.reset();
+    FBlock.Clear();
     if (cloud)
         MakeRoot(true);
     if (local)
@@ -123,7 +123,7 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
             ++counts[data->SlotInt64(slot, account) != 0 ? 1 : 0];
         for (bool cloudAccount : {true, false})
             Nodes(cloudAccount).reserve(counts[cloudAccount ? 1 : 0] + 1);
-        FBlock = std::make_unique<TNode[]>(rowSlots.size());
+        FBlock.Reserve(rowSlots.size());
         nodes.reserve(rowSlots.size());
         for (int slot : rowSlots) {
             const bool cloudAccount = data->SlotInt64(slot, account) != 0;
@@ -132,7 +132,7 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
             TNode*& entry = Nodes(cloudAccount)[data->SlotText(slot, id)];
             if (entry)
                 continue;
-            TNode* node = &FBlock[nodes.size()];
+            TNode* node = FBlock.Make();
             entry = node;
             nodes.push_back(node);
             node->InBlock = true;

@@ -34,6 +34,7 @@
 //
 // Main thread only; needs the data centre.
 #include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/NodeArena.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -205,9 +206,9 @@ private:
     bool FRegistered = false;
     bool FBuilt = false;
     qint32 FTag = 0;
-    // The document nodes of the last build, made at once; declared before
-    // the roots so that it outlives every node that points into it.
-    std::unique_ptr<TNode[]> FBlock;
+    // The document nodes of the last build; declared before the roots so
+    // that it outlives every node that points into it.
+    TNodeArena<TNode> FBlock;
     std::vector<TNodePtr> FRoots;
     // The node table, one per account (0 local, 1 cloud), keyed by the
     // document's key (a root by its root key).
