@@ -84,49 +84,6 @@ void TKnowledgeTreeModel::ReadRow(TNode* node) const
     node->ImageIndex = FCache->FImageIndex->AsInteger();
 }
 
-// Nodes by account and key for one build: open addressing over a power
-// of two of entries that keep the key's hash, so that a probe compares a
-// key's text only where the hashes agree.
-class TKnowledgeTreeModel::TBuildTable {
-public:
-    static size_t Hash(bool cloudAccount, const QString& key) { return qHash(QStringView(key), size_t(cloudAccount)); }
-    void Reset(size_t count)
-    {
-        size_t size = 16;
-        while (size < count * 2)
-            size *= 2;
-        FEntries.assign(size, TEntry());
-    }
-    void Insert(TNode* node) { Insert(Hash(node->Data.CloudAccount, node->Data.KnowledgeID), node); }
-    void Insert(size_t hash, TNode* node)
-    {
-        const size_t mask = FEntries.size() - 1;
-        size_t i = hash & mask;
-        while (FEntries[i].Node)
-            i = (i + 1) & mask;
-        FEntries[i] = {hash, node};
-    }
-    TNode* Find(size_t hash, bool cloudAccount, const QString& key) const
-    {
-        if (FEntries.empty())
-            return nullptr;
-        const size_t mask = FEntries.size() - 1;
-        for (size_t i = hash & mask; FEntries[i].Node; i = (i + 1) & mask) {
-            const TEntry& e = FEntries[i];
-            if (e.Hash == hash && e.Node->Data.CloudAccount == cloudAccount && e.Node->Data.KnowledgeID == key)
-                return e.Node;
-        }
-        return nullptr;
-    }
-
-private:
-    struct TEntry {
-        size_t Hash = 0;
-        TNode* Node = nullptr;
-    };
-    std::vector<TEntry> FEntries;
-};
-
 void TKnowledgeTreeModel::TNodeDeleter::operator()(TNode* node) const
 {
     // A block node ends as a deleted one would, but for its memory: its
@@ -143,7 +100,6 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
     beginResetModel();
     FHashTreeNode[0].clear();
     FHashTreeNode[1].clear();
-    FUnindexed.clear();
     FRoots.clear();
     FBlock.Clear();
     if (cloud)
@@ -151,11 +107,9 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
     if (local)
         MakeRoot(false);
     // The document nodes in one block, in the cache's order; a key met
-    // again in an account (or a root's key) is left out. The build finds
-    // nodes by key through a table of its own (see TBuildTable).
+    // again in an account is left out.
     std::vector<TNode*> nodes;
     const TMemData* data = FCache->MemData();
-    TBuildTable table;
     if (data && data->Active()) {
         std::vector<int> rowSlots;
         data->CollectSlots(rowSlots);
@@ -164,22 +118,25 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
                   image = FCache->FImageIndex->Index(), docType = FCache->FDocType->Index(),
                   encrypte = FCache->FEncrypte->Index(), created = FCache->FCreateDT->Index(),
                   account = FCache->FCloudAccount->Index();
-        table.Reset(rowSlots.size() + FRoots.size());
-        for (auto& root : FRoots)
-            table.Insert(root.get());
+        qsizetype counts[2] = {0, 0};
+        for (int slot : rowSlots)
+            ++counts[data->SlotInt64(slot, account) != 0 ? 1 : 0];
+        for (bool cloudAccount : {true, false})
+            Nodes(cloudAccount).reserve(counts[cloudAccount ? 1 : 0] + 1);
         FBlock.Reserve(rowSlots.size());
         nodes.reserve(rowSlots.size());
         for (int slot : rowSlots) {
             const bool cloudAccount = data->SlotInt64(slot, account) != 0;
             if (cloudAccount ? !cloud : !local)
                 continue;
-            const QString& key = data->SlotText(slot, id);
-            const size_t hash = TBuildTable::Hash(cloudAccount, key);
-            if (table.Find(hash, cloudAccount, key))
+            TNode*& entry = Nodes(cloudAccount)[data->SlotText(slot, id)];
+            if (entry)
                 continue;
             TNode* node = FBlock.Make();
+            entry = node;
+            nodes.push_back(node);
             node->InBlock = true;
-            node->Data.KnowledgeID = key;
+            node->Data.KnowledgeID = data->SlotText(slot, id);
             node->Data.ParentID = data->SlotText(slot, parentID);
             node->Data.OrderIndex = int(data->SlotInt64(slot, order));
             node->Data.CloudAccount = cloudAccount;
@@ -189,20 +146,12 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
                 node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
             node->Text = data->SlotText(slot, subject);
             node->ImageIndex = int(data->SlotInt64(slot, image));
-            table.Insert(hash, node);
-            nodes.push_back(node);
         }
-    }
-    // The data parent of each node, as DataParent finds it.
-    for (TNode* node : nodes) {
-        const QString& parent = node->Data.ParentID;
-        if (IsBlankStr(parent) || IsAccountRootID(parent))
-            continue;
-        TNode* found = table.Find(TBuildTable::Hash(node->Data.CloudAccount, parent), node->Data.CloudAccount, parent);
-        node->Up = found && found->Data.KnowledgeType == kwtKnowledge ? found : nullptr;
     }
     // Rows on a ring of parents hang under the root: walk each node's
     // parent chain once (Mark 1 on the current path, 2 done, 3 on a ring).
+    for (TNode* node : nodes)
+        node->Up = DataParent(node);
     std::vector<TNode*> path;
     for (TNode* start : nodes) {
         TNode* u = start;
@@ -259,25 +208,9 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
         for (auto& child : node->Children)
             stack.push_back(child.get());
     }
-    FUnindexed = std::move(nodes);
     FTag = FCache->ModifyToken();
     FBuilt = true;
     endResetModel();
-}
-
-QHash<QString, TKnowledgeTreeModel::TNode*>& TKnowledgeTreeModel::Nodes(bool cloudAccount) const
-{
-    if (!FUnindexed.empty()) {
-        qsizetype counts[2] = {0, 0};
-        for (const TNode* node : FUnindexed)
-            ++counts[node->Data.CloudAccount ? 1 : 0];
-        for (int i = 0; i < 2; ++i)
-            FHashTreeNode[i].reserve(FHashTreeNode[i].size() + counts[i]);
-        for (TNode* node : FUnindexed)
-            FHashTreeNode[node->Data.CloudAccount ? 1 : 0].insert(node->Data.KnowledgeID, node);
-        std::vector<TNode*>().swap(FUnindexed);
-    }
-    return FHashTreeNode[cloudAccount ? 1 : 0];
 }
 
 // ------------------------------------------------------------- look-ups

@@ -165,7 +165,6 @@ private:
         std::vector<TNodePtr> Children;
     };
 
-    class TBuildTable;
     void Build(bool cloud, bool local);
     TNode* MakeRoot(bool cloudAccount);
     TNode* Node(const QModelIndex& index) const;
@@ -213,9 +212,7 @@ private:
     std::vector<TNodePtr> FRoots;
     // The node table, one per account (0 local, 1 cloud), keyed by the
     // document's key (a root by its root key).
-    mutable QHash<QString, TNode*> FHashTreeNode[2];
-    // The documents of a build enter the tables at their first use after
-    // it, in the build's order (FUnindexed until then).
-    QHash<QString, TNode*>& Nodes(bool cloudAccount) const;
-    mutable std::vector<TNode*> FUnindexed;
+    QHash<QString, TNode*> FHashTreeNode[2];
+    QHash<QString, TNode*>& Nodes(bool cloudAccount) { return FHashTreeNode[cloudAccount ? 1 : 0]; }
+    const QHash<QString, TNode*>& Nodes(bool cloudAccount) const { return FHashTreeNode[cloudAccount ? 1 : 0]; }
 };
