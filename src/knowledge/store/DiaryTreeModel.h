@@ -34,7 +34,6 @@
 #include <QString>
 
 #include <limits>
-#include <memory>
 #include <vector>
 
 class TDataMgrDiary;
