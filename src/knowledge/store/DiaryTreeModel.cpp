@@ -74,9 +74,10 @@ qint64 TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
 void TDiaryTreeModel::Clear()
 {
     FRoots.clear();
-    FNodes.clear();
+    FNodes.Clear();
     FHashTreeNode[0].clear();
     FHashTreeNode[1].clear();
+    FUnindexed.clear();
     FRootNode[0] = FRootNode[1] = nullptr;
     FHashYearTreeNode.clear();
     FHashMonthTreeNode.clear();
@@ -99,7 +100,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::AddRoot(bool cloudAccount, const QDateT
 
 TDiaryTreeModel::TNode* TDiaryTreeModel::NewNode()
 {
-    return &FNodes.emplace_back();
+    return FNodes.Make();
 }
 
 TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, TNode* node, bool announce)
@@ -172,13 +173,14 @@ bool TDiaryTreeModel::GenerateTreeView()
         AddRoot(false, built);
     TMemData& data = *FCache->MemData();
     if (data.Active()) {
-        FHashTreeNode[0].reserve(data.RecordCount());
-        FHashTreeNode[1].reserve(data.RecordCount());
         const int idIndex = FCache->FDiaryID->Index(), dtIndex = FCache->FDiaryDT->Index(),
                   subjectIndex = FCache->FSubject->Index(), createIndex = FCache->FCreateDT->Index(),
                   cloudIndex = FCache->FCloudAccount->Index();
-        for (int row = 0; row < data.RecordCount(); ++row) {
-            const int slot = data.SlotAt(row);
+        std::vector<int> rowSlots;
+        data.CollectSlots(rowSlots);
+        FUnindexed.reserve(rowSlots.size());
+        FNodes.Reserve(rowSlots.size());
+        for (const int slot : rowSlots) {
             const bool cloudAccount = data.SlotInt64(slot, cloudIndex) != 0;
             TNode* node = NewNode();
             node->Data.DiaryID = data.SlotText(slot, idIndex);
@@ -193,7 +195,7 @@ bool TDiaryTreeModel::GenerateTreeView()
             TNode* month = MonthNode(cloudAccount, node->SortKey, node->Data.CreateMSecs, false);
             if (!month)
                 continue;
-            FHashTreeNode[cloudAccount ? 1 : 0].insert(node->Data.DiaryID, Append(month, node, false));
+            FUnindexed.push_back(Append(month, node, false));
         }
     }
     for (TNode* root : FRoots)
@@ -205,6 +207,21 @@ bool TDiaryTreeModel::GenerateTreeView()
     return true;
 }
 
+QHash<QString, TDiaryTreeModel::TNode*>& TDiaryTreeModel::Entries(bool cloudAccount) const
+{
+    if (!FUnindexed.empty()) {
+        qsizetype counts[2] = {0, 0};
+        for (const TNode* node : FUnindexed)
+            ++counts[node->Data.CloudAccount ? 1 : 0];
+        FHashTreeNode[0].reserve(counts[0]);
+        FHashTreeNode[1].reserve(counts[1]);
+        for (TNode* node : FUnindexed)
+            FHashTreeNode[node->Data.CloudAccount ? 1 : 0].insert(node->Data.DiaryID, node);
+        std::vector<TNode*>().swap(FUnindexed);
+    }
+    return FHashTreeNode[cloudAccount ? 1 : 0];
+}
+
 QModelIndex TDiaryTreeModel::RootIndex(bool cloudAccount) const
 {
     return IndexOfNode(FRootNode[cloudAccount ? 1 : 0]);
@@ -212,7 +229,7 @@ QModelIndex TDiaryTreeModel::RootIndex(bool cloudAccount) const
 
 QModelIndex TDiaryTreeModel::IndexOf(bool cloudAccount, const QString& diaryID) const
 {
-    return IndexOfNode(FHashTreeNode[cloudAccount ? 1 : 0].value(diaryID));
+    return IndexOfNode(Entries(cloudAccount).value(diaryID));
 }
 
 QModelIndex TDiaryTreeModel::DateIndex(bool cloudAccount, int year, int month) const
@@ -255,7 +272,7 @@ QModelIndex TDiaryTreeModel::NewDiary(bool cloudAccount, const QDateTime& diaryD
     node->Data.CreateMSecs = StoredMSecs(now);
     node->Caption = subject;
     Append(month, node, true);
-    FHashTreeNode[cloudAccount ? 1 : 0].insert(diaryID, node);
+    Entries(cloudAccount).insert(diaryID, node);
     return IndexOfNode(node);
 }
 
@@ -279,7 +296,7 @@ bool TDiaryTreeModel::Delete(const QModelIndex& index)
         return false;
     FCache->DeleteDiary(node->Data.CloudAccount, node->Data.DiaryID);
     FTag = FCache->ModifyToken();
-    FHashTreeNode[node->Data.CloudAccount ? 1 : 0].remove(node->Data.DiaryID);
+    Entries(node->Data.CloudAccount).remove(node->Data.DiaryID);
     TNode* parent = node->Parent;
     const int row = node->Row();
     beginRemoveRows(IndexOfNode(parent), row, row);

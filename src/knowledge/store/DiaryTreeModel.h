@@ -26,12 +26,13 @@
 //   typed).
 //
 // Main thread only; needs the data centre.
+#include "knowledge/store/NodeArena.h"
+
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
-#include <deque>
 #include <limits>
 #include <vector>
 
@@ -120,10 +121,15 @@ private:
     void Clear();
 
     TDataMgrDiary* FCache;
-    std::deque<TNode> FNodes;
+    // Every node (a node never moves).
+    TNodeArena<TNode> FNodes;
     std::vector<TNode*> FRoots;
-    // Entries by DiaryID, per account (0 local, 1 cloud); the roots.
-    QHash<QString, TNode*> FHashTreeNode[2];
+    // Entries by DiaryID, per account (0 local, 1 cloud), made at the first
+    // look-up after a build from the entries it made, in the cache's order.
+    QHash<QString, TNode*>& Entries(bool cloudAccount) const;
+    mutable QHash<QString, TNode*> FHashTreeNode[2];
+    mutable std::vector<TNode*> FUnindexed;
+    // The roots.
     TNode* FRootNode[2] = {nullptr, nullptr};
     QHash<qint64, TNode*> FHashYearTreeNode;
     QHash<qint64, TNode*> FHashMonthTreeNode;

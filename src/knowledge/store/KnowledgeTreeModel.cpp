@@ -41,7 +41,7 @@ void TKnowledgeTreeModel::SetRegistered(bool registered)
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::MakeRoot(bool cloudAccount)
 {
-    auto root = std::make_unique<TNode>();
+    TNodePtr root(new TNode);
     root->Data.KnowledgeID = AccountRootID(cloudAccount);
     root->Data.KnowledgeType = cloudAccount ? kwtCloudAccount : kwtLocalAccount;
     root->Data.OrderIndex = cloudAccount ? 1 : 2;
@@ -84,34 +84,58 @@ void TKnowledgeTreeModel::ReadRow(TNode* node) const
     node->ImageIndex = FCache->FImageIndex->AsInteger();
 }
 
+void TKnowledgeTreeModel::TNodeDeleter::operator()(TNode* node) const
+{
+    // A block node ends as a deleted one would, but for its memory: its
+    // sub-tree goes now, so that no node in the block still holds another
+    // when the block goes.
+    if (node->InBlock)
+        node->Children.clear();
+    else
+        delete node;
+}
+
 void TKnowledgeTreeModel::Build(bool cloud, bool local)
 {
     beginResetModel();
     FHashTreeNode[0].clear();
     FHashTreeNode[1].clear();
     FRoots.clear();
+    FBlock.Clear();
     if (cloud)
         MakeRoot(true);
     if (local)
         MakeRoot(false);
-    std::vector<std::unique_ptr<TNode>> nodes;
+    // The document nodes in one block, in the cache's order; a key met
+    // again in an account is left out.
+    std::vector<TNode*> nodes;
     const TMemData* data = FCache->MemData();
     if (data && data->Active()) {
         std::vector<int> rowSlots;
         data->CollectSlots(rowSlots);
-        nodes.reserve(rowSlots.size());
-        for (bool account : {true, false})
-            Nodes(account).reserve(qsizetype(rowSlots.size()) + 1);
         const int id = FCache->FKnowledgeID->Index(), subject = FCache->FSubject->Index(),
                   parentID = FCache->FParentID->Index(), order = FCache->FOrderIndex->Index(),
                   image = FCache->FImageIndex->Index(), docType = FCache->FDocType->Index(),
                   encrypte = FCache->FEncrypte->Index(), created = FCache->FCreateDT->Index(),
                   account = FCache->FCloudAccount->Index();
+        qsizetype counts[2] = {0, 0};
+        for (int slot : rowSlots)
+            ++counts[data->SlotInt64(slot, account) != 0 ? 1 : 0];
+        for (bool cloudAccount : {true, false})
+            Nodes(cloudAccount).reserve(counts[cloudAccount ? 1 : 0] + 1);
+        FBlock.Reserve(rowSlots.size());
+        nodes.reserve(rowSlots.size());
         for (int slot : rowSlots) {
             const bool cloudAccount = data->SlotInt64(slot, account) != 0;
             if (cloudAccount ? !cloud : !local)
                 continue;
-            auto node = std::make_unique<TNode>();
+            TNode*& entry = Nodes(cloudAccount)[data->SlotText(slot, id)];
+            if (entry)
+                continue;
+            TNode* node = FBlock.Make();
+            entry = node;
+            nodes.push_back(node);
+            node->InBlock = true;
             node->Data.KnowledgeID = data->SlotText(slot, id);
             node->Data.ParentID = data->SlotText(slot, parentID);
             node->Data.OrderIndex = int(data->SlotInt64(slot, order));
@@ -122,20 +146,15 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
                 node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
             node->Text = data->SlotText(slot, subject);
             node->ImageIndex = int(data->SlotInt64(slot, image));
-            TNode*& entry = Nodes(cloudAccount)[node->Data.KnowledgeID];
-            if (entry)
-                continue;
-            entry = node.get();
-            nodes.push_back(std::move(node));
         }
     }
     // Rows on a ring of parents hang under the root: walk each node's
     // parent chain once (Mark 1 on the current path, 2 done, 3 on a ring).
-    for (auto& node : nodes)
-        node->Up = DataParent(node.get());
+    for (TNode* node : nodes)
+        node->Up = DataParent(node);
     std::vector<TNode*> path;
-    for (auto& start : nodes) {
-        TNode* u = start.get();
+    for (TNode* start : nodes) {
+        TNode* u = start;
         path.clear();
         while (u && u->Mark == 0) {
             u->Mark = 1;
@@ -153,27 +172,38 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
             }
         }
     }
-    std::vector<TNode*> parents(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        TNode* node = nodes[i].get();
+    // Each node's parent; Mark then counts the children of each parent so
+    // that every list is made at its size.
+    for (TNode* node : nodes) {
         TNode* parent = node->Mark == 3 ? nullptr : node->Up;
-        parents[i] = parent ? parent : Root(node->Data.CloudAccount);
+        node->Up = parent ? parent : Root(node->Data.CloudAccount);
         node->Mark = 0;
+    }
+    for (TNode* node : nodes)
+        ++node->Up->Mark;
+    for (auto& root : FRoots) {
+        root->Children.reserve(size_t(root->Mark));
+        root->Mark = 0;
+    }
+    for (TNode* node : nodes) {
+        node->Children.reserve(size_t(node->Mark));
+        node->Mark = 0;
+    }
+    for (TNode* node : nodes) {
+        node->Parent = node->Up;
         node->Up = nullptr;
+        node->Parent->Children.emplace_back(node);
     }
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        nodes[i]->Parent = parents[i];
-        parents[i]->Children.push_back(std::move(nodes[i]));
-    }
-    // Every level in order.
+    // Every level in order (the cache's order mostly is).
+    const auto before = [](const TNodePtr& a, const TNodePtr& b) { return Before(a.get(), b.get()); };
     std::vector<TNode*> stack;
     for (auto& root : FRoots)
         stack.push_back(root.get());
     while (!stack.empty()) {
         TNode* node = stack.back();
         stack.pop_back();
-        std::sort(node->Children.begin(), node->Children.end(),
-                  [](const std::unique_ptr<TNode>& a, const std::unique_ptr<TNode>& b) { return Before(a.get(), b.get()); });
+        if (!std::is_sorted(node->Children.begin(), node->Children.end(), before))
+            std::sort(node->Children.begin(), node->Children.end(), before);
         Renumber(node);
         for (auto& child : node->Children)
             stack.push_back(child.get());
@@ -329,7 +359,7 @@ void TKnowledgeTreeModel::NodeChanged(TNode* node)
     emit dataChanged(index, index);
 }
 
-void TKnowledgeTreeModel::InsertNode(TNode* parent, std::unique_ptr<TNode> node)
+void TKnowledgeTreeModel::InsertNode(TNode* parent, TNodePtr node)
 {
     const int row = SortedRow(parent, node.get());
     beginInsertRows(IndexOfNode(parent), row, row);
@@ -350,7 +380,7 @@ void TKnowledgeTreeModel::MoveNode(TNode* node, TNode* parent)
     const int source = node->Row;
     const int destination = SortedRow(parent, node);
     beginMoveRows(IndexOfNode(from), source, source, IndexOfNode(parent), destination);
-    std::unique_ptr<TNode> owned = std::move(from->Children[size_t(source)]);
+    TNodePtr owned = std::move(from->Children[size_t(source)]);
     from->Children.erase(from->Children.begin() + source);
     Renumber(from);
     owned->Parent = parent;
@@ -376,7 +406,7 @@ void TKnowledgeTreeModel::Reposition(TNode* node)
             continue;
         const int from = order[i]->Row;
         beginMoveRows(parentIndex, from, from, parentIndex, int(i));
-        std::unique_ptr<TNode> owned = std::move(children[size_t(from)]);
+        TNodePtr owned = std::move(children[size_t(from)]);
         children.erase(children.begin() + from);
         children.insert(children.begin() + qsizetype(i), std::move(owned));
         Renumber(parent);
@@ -442,7 +472,7 @@ void TKnowledgeTreeModel::Reevaluate(std::vector<TNode*> nodes)
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::InsertFromCache()
 {
-    auto owned = std::make_unique<TNode>();
+    TNodePtr owned(new TNode);
     ReadRow(owned.get());
     TNode* root = Root(owned->Data.CloudAccount);
     if (!root)

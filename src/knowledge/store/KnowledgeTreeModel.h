@@ -34,6 +34,7 @@
 //
 // Main thread only; needs the data centre.
 #include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/NodeArena.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
@@ -144,6 +145,14 @@ public:
     void SyncUpdateKnowledgeBase(TDataMgrKnowledge* dataMgrKnowledge) override;
 
 private:
+    struct TNode;
+    // Deletes a node made on its own; a node of a build's block drops its
+    // sub-tree and leaves its memory to the block (which goes with the next
+    // build or with the model, after the roots).
+    struct TNodeDeleter {
+        void operator()(TNode* node) const;
+    };
+    using TNodePtr = std::unique_ptr<TNode, TNodeDeleter>;
     struct TNode {
         TKnowledgeData Data;
         QString Text;
@@ -152,7 +161,8 @@ private:
         int Row = 0;
         int Mark = 0;            // the build's walk: 1 on the path, 2 done, 3 done and on a ring
         TNode* Up = nullptr;     // the build's data parent
-        std::vector<std::unique_ptr<TNode>> Children;
+        bool InBlock = false;    // made by a build, in its block
+        std::vector<TNodePtr> Children;
     };
 
     void Build(bool cloud, bool local);
@@ -181,7 +191,7 @@ private:
     // A new document at that position among the node's siblings (the
     // followers shift).
     QModelIndex NewSibling(TNode* node, int position);
-    void InsertNode(TNode* parent, std::unique_ptr<TNode> node);
+    void InsertNode(TNode* parent, TNodePtr node);
     void MoveNode(TNode* node, TNode* parent);
     void Reposition(TNode* node);
     void RemoveNode(TNode* node);
@@ -196,7 +206,10 @@ private:
     bool FRegistered = false;
     bool FBuilt = false;
     qint32 FTag = 0;
-    std::vector<std::unique_ptr<TNode>> FRoots;
+    // The document nodes of the last build; declared before the roots so
+    // that it outlives every node that points into it.
+    TNodeArena<TNode> FBlock;
+    std::vector<TNodePtr> FRoots;
     // The node table, one per account (0 local, 1 cloud), keyed by the
     // document's key (a root by its root key).
     QHash<QString, TNode*> FHashTreeNode[2];

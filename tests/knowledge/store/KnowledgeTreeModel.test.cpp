@@ -120,6 +120,33 @@ TEST_F(KnowledgeTree, WhereEachDocumentHangs)
              t.Seed("E", QString(""), 2);
          },
          {"cloud", "cloud>R", "cloud>E", "local"}},
+        {"deep chains in both accounts, orphans, one key in both, a ring below a chain, out-of-order positions",
+         [](KnowledgeTree& t) {
+             // Cloud: a chain of 14 stored deepest first; local: a chain of
+             // 4 turned into a ring of three (L1, L3, L2) with L4 below it.
+             for (int i = 13; i >= 0; --i)
+                 t.Seed(QString("A%1").arg(i, 2, 10, QChar('0')), i == 0 ? QVariant() : QVariant(QString("A%1").arg(i - 1, 2, 10, QChar('0'))));
+             t.Seed("K", QString("A00"), 0);
+             t.Seed("O1", QString("GONE"), 5);
+             t.Seed("O2", QString("GONE"), 4);
+             t.Seed("SP", QString("   "), 3);
+             t.Seed("K", QVariant(), 2, 0, false);
+             t.Seed("L0", QVariant(), 1, 0, false);
+             t.Seed("L1", QString("L0"), 1, 0, false);
+             t.Seed("L2", QString("L1"), 1, 0, false);
+             t.Seed("L3", QString("L2"), 1, 0, false);
+             t.Knowledge(false).SQLExce("UPDATE Knowledge SET ParentID = 'L3' WHERE KnowledgeID = 'L1'");
+             t.Seed("L4", QString("L3"), 1, 0, false);
+             t.Seed("A05", QString("K"), 1, 0, false);
+         },
+         {"cloud", "cloud>A00", "cloud>A00>K", "cloud>A00>A01", "cloud>A00>A01>A02", "cloud>A00>A01>A02>A03",
+          "cloud>A00>A01>A02>A03>A04", "cloud>A00>A01>A02>A03>A04>A05", "cloud>A00>A01>A02>A03>A04>A05>A06",
+          "cloud>A00>A01>A02>A03>A04>A05>A06>A07", "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08",
+          "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08>A09", "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08>A09>A10",
+          "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08>A09>A10>A11",
+          "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08>A09>A10>A11>A12",
+          "cloud>A00>A01>A02>A03>A04>A05>A06>A07>A08>A09>A10>A11>A12>A13", "cloud>SP", "cloud>O2", "cloud>O1",
+          "local", "local>L0", "local>L1", "local>L2", "local>L3", "local>L3>L4", "local>K", "local>K>A05"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
