@@ -377,7 +377,26 @@ int TMemData::AllocateSlot()
     }
     if (FSlotCount == FBlockCapacity)
         AddBlock();
+    if (FSlotCount < FRetainedSlots)
+        WipeSlot(FSlotCount);
     return FSlotCount++;
+}
+
+// A slot of a replaced load, made as a new block's: every cell NULL and
+// empty, no row.
+void TMemData::WipeSlot(int slot)
+{
+    for (TMemColumn& c : FColumns) {
+        switch (c.Storage) {
+        case TMemColumn::Integer: c.Ints[slot] = 0; break;
+        case TMemColumn::Real: c.Reals[slot] = 0.0; break;
+        case TMemColumn::Text: c.Texts[slot] = QString(); break;
+        case TMemColumn::Blob: c.Blobs[slot] = QByteArray(); break;
+        }
+    }
+    for (auto& masks : FExtraMasks)
+        (*masks)[slot] = ~quint64(0);
+    FRecords[slot] = TMemSlotRecord();
 }
 
 

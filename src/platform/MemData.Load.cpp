@@ -225,6 +225,7 @@ void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
 
 void TMemData::LinkLoadedRows(TLoadTarget& target)
 {
+    WipeRetainedTail();
     std::vector<int>& loaded = target.Loaded;
     // The rows enter the key index at its first look-up: a view that
     // never looks a row up by key never pays for it.

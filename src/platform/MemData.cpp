@@ -195,6 +195,14 @@ TMemField* TMemData::AddField(const QString& name, TFieldType type, int size)
         column.ExtraMasks = FExtraMasks[size_t(index / 64) - 1].get();
     }
     column.NullBit = quint64(1) << (index % 64);
+    if (size_t(index) < FRetiredColumns.size() && FRetiredColumns[size_t(index)].Type == type) {
+        TMemColumn& old = FRetiredColumns[size_t(index)];
+        column.Ints = std::move(old.Ints);
+        column.Reals = std::move(old.Reals);
+        column.Texts = std::move(old.Texts);
+        column.Blobs = std::move(old.Blobs);
+        ++FAdoptedColumns;
+    }
     FColumns.push_back(std::move(column));
     return FFieldList.back();
 }
@@ -299,6 +307,7 @@ void TMemData::ResetStorage()
         masks->Clear();
     FSlotCount = 0;
     FBlockCapacity = 0;
+    FRetainedSlots = 0;
     FRecords.Clear();
     std::vector<int>().swap(FFreeSlots);
     std::vector<int>().swap(FPendingFree);
@@ -310,6 +319,34 @@ void TMemData::ResetStorage()
     FBatch = TMemDataBatch();
     FCurrent = TRowOrder::Nil;
     FEof = FBof = true;
+}
+
+void TMemData::RetainStorage()
+{
+    // Allocating, zeroing and later freeing the blocks of every column
+    // cost a reload of a large view more than the rows' own values; the
+    // replaced rows' values go one slot at a time as new rows take the
+    // slots (WipeSlot), the rest at the end of the load.
+    FRetainedSlots = std::max(FRetainedSlots, FSlotCount);
+    FSlotCount = 0;
+    std::vector<int>().swap(FFreeSlots);
+    std::vector<int>().swap(FPendingFree);
+    FOrder = TRowOrder();
+    FOrder.Grow(FBlockCapacity);
+    FRoot = TRowOrder::Nil;
+    std::vector<TKeyEntry>().swap(FKeyTable);
+    FKeyCount = 0;
+    FKeyStale = false;
+    FBatch = TMemDataBatch();
+    FCurrent = TRowOrder::Nil;
+    FEof = FBof = true;
+}
+
+void TMemData::WipeRetainedTail()
+{
+    for (int slot = FSlotCount; slot < FRetainedSlots; ++slot)
+        WipeSlot(slot);
+    FRetainedSlots = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -332,10 +369,20 @@ void TMemData::BeginLoad(bool redefineFields)
     } else {
         FFieldsChanged = true;   // the views had no columns
     }
-    ResetStorage();
+    // Rows of fields beyond the 64th keep NULL flags outside the slot
+    // records; such datasets start from new blocks.
+    const bool retain = Active() && FieldCount() <= 64;
+    if (retain)
+        RetainStorage();
+    else
+        ResetStorage();
     if (redefineFields) {
         FRedefining = true;
         FState = dsInactive;
+        FRetiredColumns.clear();
+        FAdoptedColumns = 0;
+        if (retain)
+            FRetiredColumns.swap(FColumns);
         ClearFields();
     }
 }
@@ -346,6 +393,8 @@ void TMemData::EndLoad()
     if (FLoadDepth == 0)
         return;
     --FLoadDepth;
+    if (!FRedefining)
+        WipeRetainedTail();
     bool keyOk = true;
     if (FRedefining) {
         FRedefining = false;
@@ -355,6 +404,15 @@ void TMemData::EndLoad()
             defs.push_back({f->FName, f->FType, f->FSize});
         if (defs != FDefsBeforeLoad)
             FFieldsChanged = true;
+        // The kept blocks stay only when every new field took those of the
+        // field before it at its place; otherwise the rows start afresh.
+        const bool kept = !FRetiredColumns.empty() && FAdoptedColumns == FRetiredColumns.size() &&
+                          FColumns.size() == FRetiredColumns.size();
+        const bool hadRetired = !FRetiredColumns.empty();
+        FRetiredColumns.clear();
+        FAdoptedColumns = 0;
+        if (hadRetired && !kept)
+            ResetStorage();
         FState = dsBrowse;
         FCurrent = TRowOrder::Nil;
         FEof = FBof = true;

@@ -527,6 +527,12 @@ private:
     void ReleaseSlot(int slot);
     void DropAllRows();
     void ResetStorage();
+    // A reload with the same fields: the rows go, the column blocks stay
+    // for the new rows (slots below FRetainedSlots are wiped when handed
+    // out again, the rest at EndLoad).
+    void RetainStorage();
+    void WipeSlot(int slot);
+    void WipeRetainedTail();
     void RemoveRow(int slot);
 
     // Loads (MemData.Load.cpp).
@@ -582,6 +588,11 @@ private:
     // Slots and order.
     int FSlotCount = 0;
     int FBlockCapacity = 0;              // slots the column blocks hold
+    int FRetainedSlots = 0;              // slots from FSlotCount on still holding replaced rows
+    // A reload that defines the fields again: the columns before it, whose
+    // blocks the same fields take over (AddField), and how many did.
+    std::vector<TMemColumn> FRetiredColumns;
+    size_t FAdoptedColumns = 0;
     TMemBlocks<TMemSlotRecord> FRecords;   // per slot
     std::vector<int> FFreeSlots;
     std::vector<int> FPendingFree;       // removed inside a bracket

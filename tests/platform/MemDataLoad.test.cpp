@@ -275,3 +275,100 @@ TEST_F(MemDataLoad, TheKeyIndexFollowsChangesMadeBeforeItsFirstLookUp)
             EXPECT_EQ(data.CountOfKey(QString::number(id)), 1) << id;
     }
 }
+
+// A reload puts its rows into the blocks of the rows it replaces: every cell
+// reads as a fresh load's, whether the fields stay, are defined again alike
+// or change; bookmarks of replaced rows name no row.
+TEST_F(MemDataLoad, AReloadOverTheReplacedRowsReadsAsAFreshLoad)
+{
+    const QVariant null;
+    FDb.ExecScript("BEGIN;");
+    for (int id = 1; id <= 1000; ++id)
+        Insert({id, QStringLiteral("name %1").arg(id), qint64(1709280000 + id), null, id % 2, id * 0.5,
+                QByteArray("b"), QStringLiteral("extra %1").arg(id), null});
+    Insert({9000, null, null, null, null, null, null, null, null});
+    FDb.ExecScript("COMMIT;");
+    const auto define = [](TMemData& data, TFieldType amountType) {
+        data.AddField("ID", ftInteger);
+        data.AddField("Name", ftWideMemo);
+        data.AddField("StartDT", ftDateTime);
+        data.AddField("Flag", ftBoolean);
+        data.AddField("Amount", amountType);
+        data.AddField("Data", ftBlob);
+        data.AddField("Extra", ftWideString, 40);
+    };
+    const auto load = [this](TMemData& data, const char* where) {
+        Platform::TSqlStatement st(FDb, QStringLiteral("SELECT * FROM T WHERE %1 ORDER BY ID DESC")
+                                            .arg(QLatin1String(where)));
+        return data.LoadFromStatement(st);
+    };
+    const auto sameAsFresh = [&](TMemData& data, const char* where, TFieldType amountType) {
+        TMemData fresh;
+        define(fresh, amountType);
+        fresh.Open();
+        load(fresh, where);
+        ASSERT_EQ(data.RecordCount(), fresh.RecordCount()) << where;
+        for (int row = 0; row < fresh.RecordCount(); ++row) {
+            for (int field = 0; field < fresh.FieldCount(); ++field) {
+                const int slot = data.SlotAt(row);
+                ASSERT_EQ(data.ValueAt(row, field), fresh.ValueAt(row, field)) << where << " row " << row;
+                ASSERT_EQ(data.SlotIsNull(slot, field), fresh.SlotIsNull(fresh.SlotAt(row), field));
+                // A NULL cell holds 0, 0.0 or the null text, as in a new block.
+                if (data.SlotIsNull(slot, field)) {
+                    const TMemColumn::TStorage storage = field == 1 || field == 6 ? TMemColumn::Text
+                                                         : field == 4               ? TMemColumn::Real
+                                                         : field == 5               ? TMemColumn::Blob
+                                                                                    : TMemColumn::Integer;
+                    if (storage == TMemColumn::Integer)
+                        ASSERT_EQ(data.SlotInt64(slot, field), 0);
+                    else if (storage == TMemColumn::Text)
+                        ASSERT_TRUE(data.SlotText(slot, field).isNull());
+                    else if (storage == TMemColumn::Real && amountType == ftFloat)
+                        ASSERT_EQ(data.SlotDouble(slot, field), 0.0);
+                }
+            }
+        }
+    };
+
+    TMemData data;
+    define(data, ftFloat);
+    data.Open();
+    ASSERT_EQ(load(data, "1"), 1001);
+    const TBookmark first = data.BookmarkAt(0);
+    // The same fields: fewer rows, NULLs where texts and numbers were.
+    {
+        TMemDataLoadGuard reload(data);
+        load(data, "ID >= 9000 OR ID % 7 = 0");
+    }
+    sameAsFresh(data, "ID >= 9000 OR ID % 7 = 0", ftFloat);
+    EXPECT_EQ(data.SlotOfBookmark(first), TMemData::NoSlot);
+    // The fields defined again alike (as the data managers reload): more rows
+    // than the last load, fewer than the first.
+    for (const char* where : {"ID % 2 = 0", "ID > 990", "1"}) {
+        {
+            TMemDataLoadGuard reload(data, true);
+            define(data, ftFloat);
+        }
+        load(data, where);
+        sameAsFresh(data, where, ftFloat);
+    }
+    // A field of another type: new blocks for every column.
+    {
+        TMemDataLoadGuard reload(data, true);
+        define(data, ftInteger);
+    }
+    load(data, "ID % 3 = 0");
+    sameAsFresh(data, "ID % 3 = 0", ftInteger);
+    // Rows appended one by one after a reload take wiped slots too.
+    {
+        TMemDataLoadGuard reload(data, true);
+        define(data, ftInteger);
+    }
+    data.Append();
+    data.Fields()[0]->SetAsInteger(1);
+    data.Post();
+    EXPECT_EQ(data.RecordCount(), 1);
+    EXPECT_TRUE(data.Fields()[1]->IsNull());
+    EXPECT_TRUE(data.SlotText(data.CurrentSlot(), 6).isNull());
+    EXPECT_EQ(data.SlotInt64(data.CurrentSlot(), 2), 0);
+}

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -70,7 +71,14 @@ void TDataMgrProjectCache::Load()
 
 void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
 {
+    // A reload finds about as many records as the last load: the index
+    // takes that size at once instead of growing through every power of two.
+    std::array<qsizetype, 2> sizes{};
+    for (size_t i = 0; i < sizes.size(); ++i)
+        sizes[i] = FIndex[i].size();
     Clear();
+    for (size_t i = 0; i < sizes.size(); ++i)
+        FIndex[i].reserve(std::max<qsizetype>(2048, sizes[i]));
     try {
         for (const auto& [db, cloudAccount] : {std::pair{&cloudTask, true}, std::pair{&localTask, false}}) {
             TSQLiteTask task(db);
@@ -128,7 +136,9 @@ TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const
                                                         int gtdType)
 {
     const QString parent = ParentKey(parentID);
-    if (TRecord* record = Find(cloudAccount, taskID)) {
+    // One look-up finds the record or makes its place in the index.
+    TRecord*& indexed = FIndex[size_t(AccountIndex(cloudAccount))][taskID];
+    if (TRecord* record = indexed) {
         const bool newParent = record->ParentID != parent;
         const bool newKindClass = IsProjectKind(record->GTDType) != IsProjectKind(gtdType);
         const bool newSubject = record->Subject != subject;
@@ -145,15 +155,20 @@ TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const
         }
         return newSubject && IsProjectKind(gtdType) ? chProjectSubject : chNone;
     }
-    auto record = std::make_unique<TRecord>();
+    TRecord* record = nullptr;
+    try {
+        record = &FRecords.emplace_back();
+    } catch (...) {
+        FIndex[size_t(AccountIndex(cloudAccount))].remove(taskID);
+        throw;
+    }
     record->CloudAccount = cloudAccount;
     record->TaskID = taskID;
     record->ParentID = parent;
     record->Subject = subject;
     record->GTDType = gtdType;
-    FIndex[size_t(AccountIndex(cloudAccount))].insert(taskID, record.get());
-    Link(record.get());
-    FRecords.push_back(std::move(record));
+    indexed = record;
+    Link(record);
     // Walks that ended at this key, unknown until now, may go on from here.
     ++FGeneration;
     return chStructure;

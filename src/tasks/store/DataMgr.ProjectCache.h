@@ -38,6 +38,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -113,7 +114,9 @@ private:
 
     std::array<TIndex, 2> FIndex;       // by account (0 local, 1 cloud), then key
     std::array<TChildren, 2> FChildren; // by account, then parent key
-    std::vector<std::unique_ptr<TRecord>> FRecords;
+    // Records stay where they are until Clear (the index and the lists of
+    // children point at them); kept in chunks, not one allocation each.
+    std::deque<TRecord> FRecords;
     // Raised by every change that can move a task's nearest project.
     quint64 FGeneration = 1;
     // Records whose own row or whose descendants' rows may show another
