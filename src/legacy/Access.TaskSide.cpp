@@ -4,11 +4,14 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "legacy/Access.DMAccess.h"
-#include "tasks/store/FormMgr.TaskSummaryEdit.h"
+#include "core/TextTools.h"
+#include "documents/SQLite.HTMLAttachment.h"
+#include "tasks/store/SQLite.TaskSummary.h"
 
 #include <QUuid>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -126,9 +129,19 @@ QString TAccessSummary::Html(const QString& APlainText) const
     return FHead + TFmRichViewToHTML::PlainTextToHTML(APlainText) + FTail;
 }
 
+TAccessSummary::~TAccessSummary() = default;
+
 void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
 {
-    TFormMgrTaskSummaryEdit::SaveTaskSummary(FAccount.Task, FAccount.Attachment, AKey, Html(APlainText), {});
+    // As THTMLDocumentStorage::SaveDocument with no image files.
+    if (IsBlankStr(AKey))
+        throw std::invalid_argument("A document needs its owner's key");
+    if (!FSummaries) {
+        FSummaries = std::make_unique<TSQLiteTaskSummary>(FAccount.Task);
+        FImages = std::make_unique<TSQLiteHTMLAttachment>(FAccount.Attachment);
+    }
+    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText));
+    FImages->RemoveAllHTMLAttachment(AKey);
 }
 
 // ----------------------------------------------------------- TAccessTaskBase
