@@ -499,7 +499,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         MarkClientDataChange();
 }
 
-int TSQLiteHTMLAttachment::RemoveAllHTMLAttachment(const QString& foreignID)
+int TSQLiteHTMLAttachment::RemoveAllHTMLAttachment(const QString& foreignID, qint64 now)
 {
     // Rows removed before keep their stamp.
     if (!FRemoveAll)
@@ -507,7 +507,7 @@ int TSQLiteHTMLAttachment::RemoveAllHTMLAttachment(const QString& foreignID)
             "UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE ForeignID = ?2 "
             "AND IFNULL(DeleteFlag, 0) <> 2")));
     FRemoveAll->Reset();
-    FRemoveAll->BindInt64(1, GetNowSeconds());
+    FRemoveAll->BindInt64(1, now);
     FRemoveAll->BindText(2, foreignID);
     const int removed = FRemoveAll->Execute();
     FRemoveAll->Reset();

@@ -144,9 +144,9 @@ public:
     // stamp. Returns their number.
     int RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles);
     // The same for a document that uses no image (every row of it not
-    // removed yet), in one statement prepared once per object: for saving
-    // many documents in a row.
-    int RemoveAllHTMLAttachment(const QString& foreignID);
+    // removed yet), in one statement prepared once per object, stamped with
+    // the caller's now: for saving many documents in a row.
+    int RemoveAllHTMLAttachment(const QString& foreignID, qint64 now);
 
     // The whole file, refused (std::runtime_error naming the file) when it
     // cannot be opened or read, is not a regular file, or is larger than

@@ -2,10 +2,12 @@
 
 #include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.DMSQLite.h"
-#include "documents/Form.RichViewToHTML.h"
-#include "legacy/Access.DMAccess.h"
+#include "core/SQLite.Base.h"
 #include "core/TextTools.h"
+#include "documents/Form.RichViewToHTML.h"
 #include "documents/SQLite.HTMLAttachment.h"
+#include "legacy/Access.DMAccess.h"
+#include "platform/Clock.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
 #include <QUuid>
@@ -114,7 +116,8 @@ int QuadrantCode(const QVariant& AOld)
 
 // ------------------------------------------------------------ TAccessSummary
 
-TAccessSummary::TAccessSummary(const TAccessAccount& AAccount) : FAccount(AAccount)
+TAccessSummary::TAccessSummary(const TAccessAccount& AAccount)
+    : FAccount(AAccount), FNow(DateTimeToSeconds(Platform::Clock().Now()))
 {
     const QString marker = QUuid::createUuid().toString(QUuid::Id128);
     QString html;
@@ -140,8 +143,8 @@ void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
         FSummaries = std::make_unique<TSQLiteTaskSummary>(FAccount.Task);
         FImages = std::make_unique<TSQLiteHTMLAttachment>(FAccount.Attachment);
     }
-    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText));
-    FImages->RemoveAllHTMLAttachment(AKey);
+    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText), FNow);
+    FImages->RemoveAllHTMLAttachment(AKey, FNow);
 }
 
 // ----------------------------------------------------------- TAccessTaskBase

@@ -44,6 +44,8 @@ private:
     TAccessAccount FAccount;
     QString FHead;
     QString FTail;
+    // The step's time, as the rows' writer stamps them.
+    qint64 FNow = 0;
     std::unique_ptr<TSQLiteTaskSummary> FSummaries;
     std::unique_ptr<TSQLiteHTMLAttachment> FImages;
 };

@@ -135,10 +135,9 @@ const QString SaveUpdateSql = QStringLiteral(
 } // namespace
 
 void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert,
-                                          const QString& taskID, const QString& summaryText)
+                                          const QString& taskID, const QString& summaryText, qint64 now)
 {
     CheckKey(taskID, "a task key", FDMSQLite);
-    const qint64 now = GetNowSeconds();
     AUpdate.Reset();
     AUpdate.BindAll(QVariantMap{{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), QVariant(now)},
                                 {QStringLiteral("TaskID"), taskID}});
@@ -166,18 +165,18 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
     TDMSQLiteTransaction transaction(*FDMSQLite);
     Platform::TSqlStatement update = Prepare(SaveUpdateSql);
     Platform::TSqlStatement insert = Prepare(InsertRowSQL(QStringLiteral("INSERT")));
-    WriteTaskSummary(update, insert, taskID, summaryText);
+    WriteTaskSummary(update, insert, taskID, summaryText, GetNowSeconds());
     transaction.Commit();
     MarkClientDataChange();
 }
 
-void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText)
+void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now)
 {
     if (!FSaveUpdate) {
         FSaveUpdate = std::make_unique<Platform::TSqlStatement>(Prepare(SaveUpdateSql));
         FSaveInsert = std::make_unique<Platform::TSqlStatement>(Prepare(InsertRowSQL(QStringLiteral("INSERT"))));
     }
-    WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText);
+    WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText, now);
     MarkClientDataChange();
 }
 

@@ -68,8 +68,9 @@ public:
     void SaveTaskSummary(const QString& taskID, const QString& summaryText);
     // The same for many tasks in a row, inside a transaction the caller
     // holds (which undoes every save on a failure, so none takes one of
-    // its own); the statements are prepared once per object.
-    void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText);
+    // its own); the statements are prepared once per object, and the rows
+    // are stamped with the caller's now (the run's time).
+    void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now);
     // Stamps the row, writes it under its key (update, or insert when the
     // key is new) and raises the local-change flag. An empty key raises.
     void PostSQLite(TSQLiteTaskSummaryRow& row);
@@ -88,7 +89,7 @@ private:
     // The write of SaveTaskSummary: the update of the first row, else the
     // insert. AUpdate and AInsert are its statements, prepared by the caller.
     void WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert, const QString& taskID,
-                          const QString& summaryText);
+                          const QString& summaryText, qint64 now);
     std::unique_ptr<Platform::TSqlStatement> FSaveUpdate, FSaveInsert;
 
 protected:
