@@ -499,6 +499,23 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         MarkClientDataChange();
 }
 
+int TSQLiteHTMLAttachment::RemoveAllHTMLAttachment(const QString& foreignID, qint64 now)
+{
+    // Rows removed before keep their stamp.
+    if (!FRemoveAll)
+        FRemoveAll = std::make_unique<Platform::TSqlStatement>(Prepare(QStringLiteral(
+            "UPDATE HTMLAttachment SET DeleteFlag = 2, UpdateDT = ?1, ClientModify = 1 WHERE ForeignID = ?2 "
+            "AND IFNULL(DeleteFlag, 0) <> 2")));
+    FRemoveAll->Reset();
+    FRemoveAll->BindInt64(1, now);
+    FRemoveAll->BindText(2, foreignID);
+    const int removed = FRemoveAll->Execute();
+    FRemoveAll->Reset();
+    if (removed > 0)
+        MarkClientDataChange();
+    return removed;
+}
+
 int TSQLiteHTMLAttachment::RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles)
 {
     QStringList names;

@@ -51,6 +51,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,10 @@ public:
     // name of none of the files (same comparison) gets DeleteFlag 2 and the
     // stamp. Returns their number.
     int RemoveUnusedHTMLAttachment(const QString& foreignID, const QStringList& imageFiles);
+    // The same for a document that uses no image (every row of it not
+    // removed yet), in one statement prepared once per object, stamped with
+    // the caller's now: for saving many documents in a row.
+    int RemoveAllHTMLAttachment(const QString& foreignID, qint64 now);
 
     // The whole file, refused (std::runtime_error naming the file) when it
     // cannot be opened or read, is not a regular file, or is larger than
@@ -166,4 +171,5 @@ private:
     void RememberWrittenImages();
 
     std::vector<std::pair<QString, QByteArray>> FWrittenImages;
+    std::unique_ptr<Platform::TSqlStatement> FRemoveAll;
 };

@@ -204,7 +204,7 @@ void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const 
 // ------------------------------------------------------------- TAccessTarget
 
 TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)
-    : FDb(ADb), FTable(ATable), FKeyColumn(AKeyColumn), FNow(DateTimeToSeconds(Platform::Clock().Now()))
+    : FDb(ADb), FPageCache(ADb), FTable(ATable), FKeyColumn(AKeyColumn), FNow(DateTimeToSeconds(Platform::Clock().Now()))
 {
     FDb.SQLStream(QStringLiteral("SELECT ") + AKeyColumn + QStringLiteral(" FROM ") + ATable, {},
                   [this](Platform::TSqlStatement& st) {

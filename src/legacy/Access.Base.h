@@ -15,6 +15,7 @@
 //   the caller's transaction (the run holds one per target database).
 // - Order indexes (taking a new one): the largest index under a parent is
 //   asked once per parent and step, then counted in memory.
+#include "core/ImportPageCache.h"
 #include "legacy/LegacyDb.h"
 #include "platform/SqlCipher.h"
 
@@ -141,6 +142,8 @@ private:
     };
     Platform::TSqlStatement& Statement(bool AInsert, const QStringList& ANames);
     TDMSQLite& FDb;
+    // Held while the step writes (a nested target leaves it as it is).
+    TImportPageCache FPageCache;
     QString FTable;
     QString FKeyColumn;
     QSet<QString> FKeys;

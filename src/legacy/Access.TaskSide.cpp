@@ -2,13 +2,18 @@
 
 #include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/SQLite.Base.h"
+#include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
+#include "documents/SQLite.HTMLAttachment.h"
 #include "legacy/Access.DMAccess.h"
-#include "tasks/store/FormMgr.TaskSummaryEdit.h"
+#include "platform/Clock.h"
+#include "tasks/store/SQLite.TaskSummary.h"
 
 #include <QUuid>
 
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -111,7 +116,8 @@ int QuadrantCode(const QVariant& AOld)
 
 // ------------------------------------------------------------ TAccessSummary
 
-TAccessSummary::TAccessSummary(const TAccessAccount& AAccount) : FAccount(AAccount)
+TAccessSummary::TAccessSummary(const TAccessAccount& AAccount)
+    : FAccount(AAccount), FNow(DateTimeToSeconds(Platform::Clock().Now()))
 {
     const QString marker = QUuid::createUuid().toString(QUuid::Id128);
     QString html;
@@ -126,9 +132,19 @@ QString TAccessSummary::Html(const QString& APlainText) const
     return FHead + TFmRichViewToHTML::PlainTextToHTML(APlainText) + FTail;
 }
 
+TAccessSummary::~TAccessSummary() = default;
+
 void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
 {
-    TFormMgrTaskSummaryEdit::SaveTaskSummary(FAccount.Task, FAccount.Attachment, AKey, Html(APlainText), {});
+    // As THTMLDocumentStorage::SaveDocument with no image files.
+    if (IsBlankStr(AKey))
+        throw std::invalid_argument("A document needs its owner's key");
+    if (!FSummaries) {
+        FSummaries = std::make_unique<TSQLiteTaskSummary>(FAccount.Task);
+        FImages = std::make_unique<TSQLiteHTMLAttachment>(FAccount.Attachment);
+    }
+    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText), FNow);
+    FImages->RemoveAllHTMLAttachment(AKey, FNow);
 }
 
 // ----------------------------------------------------------- TAccessTaskBase

@@ -14,6 +14,8 @@
 #include <functional>
 
 class TDMSQLite;
+class TSQLiteHTMLAttachment;
+class TSQLiteTaskSummary;
 
 // The target account's three databases.
 struct TAccessAccount {
@@ -27,10 +29,14 @@ int TaskStatusCode(const QVariant& AOld);
 int QuadrantCode(const QVariant& AOld);
 
 // The summary documents of one step: the empty-document template read once,
-// the old plain text escaped into it, stored with the row's key.
+// the old plain text escaped into it, stored with the row's key. A document
+// without images is stored as the document storage stores one (the text,
+// then every image row of the key marked removed), in the run's
+// transactions of both databases, with statements prepared once per step.
 class TAccessSummary {
 public:
     explicit TAccessSummary(const TAccessAccount& AAccount);
+    ~TAccessSummary();
     QString Html(const QString& APlainText) const;
     void Save(const QString& AKey, const QString& APlainText);
 
@@ -38,6 +44,10 @@ private:
     TAccessAccount FAccount;
     QString FHead;
     QString FTail;
+    // The step's time, as the rows' writer stamps them.
+    qint64 FNow = 0;
+    std::unique_ptr<TSQLiteTaskSummary> FSummaries;
+    std::unique_ptr<TSQLiteHTMLAttachment> FImages;
 };
 
 class TAccessTaskBase : public TAccessBase {

@@ -1,17 +1,23 @@
 #include "LegacySupport.h"
 #include "legacy/LegacyMemDb.h"
 #include "legacy/LegacyStage.h"
+#include "legacy/LegacyStream.h"
+#include "legacy/LegacyStreamDb.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
 const QByteArray Key = LegacyTest::StageKey;
 using LegacyTest::Rows;
+using LegacyTest::TRows;
 
 TLegacyMemDb EveryKind()
 {
@@ -58,7 +64,91 @@ public:
     }
 };
 
+// The reader's stream of one table "T" with a Text and a Guid column.
+QByteArray TextStream(const QList<QByteArray>& ATexts)
+{
+    auto frame = [](char ATag, const QByteArray& APayload) {
+        QByteArray f(1, ATag);
+        for (int i = 0; i < 4; ++i)
+            f.append(static_cast<char>((APayload.size() >> (8 * i)) & 0xFF));
+        return f + APayload;
+    };
+    auto u32 = [](quint32 AValue) {
+        QByteArray b;
+        for (int i = 0; i < 4; ++i)
+            b.append(static_cast<char>((AValue >> (8 * i)) & 0xFF));
+        return b;
+    };
+    using namespace LegacyStream;
+    QByteArray s = frame(TagHeader, Magic);
+    s += frame(TagTable, u32(static_cast<quint32>(ATexts.size())) + "T");
+    s += frame(TagColumn, QByteArray(1, 6) + "Txt") + frame(TagColumn, QByteArray(1, 8) + "Id");
+    s += frame(TagSchemaEnd, {}) + frame(TagBegin, u32(0));
+    for (const QByteArray& text : ATexts)
+        s += frame(TagRow, {}) + frame(TagValue, QByteArray(1, 6) + text) + frame(TagValue, QByteArray(1, 8) + text);
+    return s + frame(TagEnd, u32(static_cast<quint32>(ATexts.size()))) + frame(TagFinish, {});
+}
+
+class TBytes : public ILegacyByteSource {
+public:
+    explicit TBytes(QByteArray AData) : FData(std::move(AData)) {}
+    qint64 Read(char* AData, qint64 AMax) override
+    {
+        const qint64 n = std::min<qint64>(AMax, FData.size() - FPos);
+        std::memcpy(AData, FData.constData() + FPos, static_cast<size_t>(n));
+        FPos += n;
+        return n;
+    }
+
+private:
+    QByteArray FData;
+    qint64 FPos = 0;
+};
+
 } // namespace
+
+// Text from the reader is staged as the UTF-8 that came, and read from the
+// stream as a text; both as a UTF-8 decoder reads it: one leading
+// byte-order mark is no character, a second one is; broken UTF-8 fails.
+TEST(LegacyStage, StreamTextIsStagedAsItsDecoderReadsIt)
+{
+    const QList<QByteArray> texts{"\xEF\xBB\xBF" "a", "\xEF\xBB\xBF\xEF\xBB\xBF" "b", "", "\xEF\xBB\xBF", "中文 x\xEF\xBB\xBF", QByteArray("n\0ul", 4)};
+    TRows expected;
+    for (const QByteArray& text : texts) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString value = decoder.decode(text);
+        expected.push_back({TLegacyValue::MakeText(value), TLegacyValue::MakeGuid(value)});
+    }
+    EXPECT_EQ(expected[1][0].Str, QStringLiteral("\uFEFFb"));
+    {
+        TBytes bytes(TextStream(texts));
+        TLegacyStreamDb stream(bytes);
+        EXPECT_EQ(Rows(stream, QStringLiteral("T")), expected);
+    }
+    QTemporaryDir dir;
+    TLegacyStage stage(dir.filePath(QStringLiteral("s")), Key);
+    {
+        TBytes bytes(TextStream(texts));
+        TLegacyStreamDb stream(bytes);
+        stage.CopyFrom(stream);
+        stream.Finish();
+    }
+    // The stored bytes: those of the texts the stream reads.
+    Platform::TSqlStatement staged(stage.Db(), QStringLiteral("SELECT Txt, Id FROM T ORDER BY rowid"));
+    for (const std::vector<TLegacyValue>& row : expected) {
+        ASSERT_TRUE(staged.Step());
+        EXPECT_EQ(staged.ColumnBlob(0), row[0].Str.toUtf8());
+        EXPECT_EQ(staged.ColumnBlob(1), row[1].Str.toUtf8());
+    }
+    EXPECT_FALSE(staged.Step());
+    for (const QByteArray& broken : {QByteArray("\xC0\x80"), QByteArray("a\xED\xA0\x80"), QByteArray("\xE4\xB8")}) {
+        TLegacyStage other(dir.filePath(QStringLiteral("b")), Key);
+        TBytes bytes(TextStream({"ok", broken}));
+        TLegacyStreamDb stream(bytes);
+        EXPECT_THROW(other.CopyFrom(stream), TLegacyError);
+        EXPECT_TRUE(other.TableNames().isEmpty());
+    }
+}
 
 TEST(LegacyStage, CopiesEveryKindAndReadsItBack)
 {

@@ -9,6 +9,7 @@
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/ImportPageCache.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "core/CodePage.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -660,49 +661,6 @@ bool ParseImportBoolean(const QString& AValue, bool* AOk)
         *AOk = false;
     return false;
 }
-
-namespace {
-
-// New contacts get random keys, so every line writes into a random page of
-// each of the eight key indexes; with the connection's default page cache
-// (2 MiB) nearly every such page is read back and decrypted, then
-// encrypted and written out again before the next commit. A run raises the
-// cache of its connection to 32 MiB (well below the size of any file that
-// needs it) and puts the previous size back.
-class TImportPageCache {
-public:
-    static constexpr qint64 RunCacheKiB = 32 * 1024;
-
-    explicit TImportPageCache(TDMSQLite& ADatabase) : FDatabase(ADatabase)
-    {
-        FDatabase.SQLStream(QStringLiteral("PRAGMA cache_size"), {},
-                            [this](Platform::TSqlStatement& st) { FPrevious = st.ColumnInt64(0); });
-        // Negative sizes are KiB, positive ones pages.
-        const qint64 pages = FPrevious > 0 ? FPrevious : 0;
-        if (FPrevious < 0 ? -FPrevious >= RunCacheKiB : pages * 4 >= RunCacheKiB)
-            return;
-        FDatabase.SQLExce(QStringLiteral("PRAGMA cache_size = %1").arg(-RunCacheKiB));
-        FRaised = true;
-    }
-    ~TImportPageCache()
-    {
-        if (!FRaised)
-            return;
-        try {
-            FDatabase.SQLExce(QStringLiteral("PRAGMA cache_size = %1").arg(FPrevious));
-        } catch (...) {
-        }
-    }
-    TImportPageCache(const TImportPageCache&) = delete;
-    TImportPageCache& operator=(const TImportPageCache&) = delete;
-
-private:
-    TDMSQLite& FDatabase;
-    qint64 FPrevious = 0;
-    bool FRaised = false;
-};
-
-} // namespace
 
 namespace {
 

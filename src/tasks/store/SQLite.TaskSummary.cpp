@@ -126,16 +126,23 @@ void TSQLiteTaskSummary::LoadEmptyTaskSummary()
 
 // ------------------------------------------------------- single-row writes
 
-void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& summaryText)
+namespace {
+
+const QString SaveUpdateSql = QStringLiteral(
+    "UPDATE TaskSummary SET SummaryText = :SummaryText, UpdateDT = :Now, ClientModify = 1 "
+    "WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = :TaskID ORDER BY rowid LIMIT 1)");
+
+} // namespace
+
+void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert,
+                                          const QString& taskID, const QString& summaryText, qint64 now)
 {
     CheckKey(taskID, "a task key", FDMSQLite);
-    const qint64 now = GetNowSeconds();
-    TDMSQLiteTransaction transaction(*FDMSQLite);
-    const int changed = Exec(
-        QStringLiteral("UPDATE TaskSummary SET SummaryText = :SummaryText, UpdateDT = :Now, ClientModify = 1 "
-                       "WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = :TaskID ORDER BY rowid LIMIT 1)"),
-        {{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), QVariant(now)},
-         {QStringLiteral("TaskID"), taskID}});
+    AUpdate.Reset();
+    AUpdate.BindAll(QVariantMap{{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), QVariant(now)},
+                                {QStringLiteral("TaskID"), taskID}});
+    const int changed = AUpdate.Execute();
+    AUpdate.Reset();
     if (changed == 0) {
         TSQLiteTaskSummaryRow row;
         row.TaskSummaryID = NewGUIDKey();
@@ -145,10 +152,31 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
         row.CreateDT = QVariant(now);
         row.UpdateDT = QVariant(now);
         row.ClientModify = QVariant(qint64(1));
-        static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
-        Exec(insert, row.Params());
+        AInsert.Reset();
+        AInsert.BindAll(row.Params());
+        AInsert.Execute();
+        AInsert.Reset();
     }
+}
+
+void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& summaryText)
+{
+    CheckKey(taskID, "a task key", FDMSQLite);
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    Platform::TSqlStatement update = Prepare(SaveUpdateSql);
+    Platform::TSqlStatement insert = Prepare(InsertRowSQL(QStringLiteral("INSERT")));
+    WriteTaskSummary(update, insert, taskID, summaryText, GetNowSeconds());
     transaction.Commit();
+    MarkClientDataChange();
+}
+
+void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now)
+{
+    if (!FSaveUpdate) {
+        FSaveUpdate = std::make_unique<Platform::TSqlStatement>(Prepare(SaveUpdateSql));
+        FSaveInsert = std::make_unique<Platform::TSqlStatement>(Prepare(InsertRowSQL(QStringLiteral("INSERT"))));
+    }
+    WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText, now);
     MarkClientDataChange();
 }
 

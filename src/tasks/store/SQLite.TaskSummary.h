@@ -29,6 +29,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
 // One TaskSummary row as stored: NULL is an invalid QVariant.
 struct TSQLiteTaskSummaryRow {
     QVariant TaskSummaryID, TaskID, SummaryText, DeleteFlag, CreateDT, UpdateDT, ClientModify;
@@ -64,6 +66,11 @@ public:
     // DeleteFlag 0, created now); stamped, and the flag is raised. An empty
     // task key raises.
     void SaveTaskSummary(const QString& taskID, const QString& summaryText);
+    // The same for many tasks in a row, inside a transaction the caller
+    // holds (which undoes every save on a failure, so none takes one of
+    // its own); the statements are prepared once per object, and the rows
+    // are stamped with the caller's now (the run's time).
+    void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now);
     // Stamps the row, writes it under its key (update, or insert when the
     // key is new) and raises the local-change flag. An empty key raises.
     void PostSQLite(TSQLiteTaskSummaryRow& row);
@@ -77,6 +84,13 @@ public:
     int UpdateClientModifyFalse();
 
     TSQLiteFieldPtr FTaskSummaryID, FTaskID, FSummaryText, FDeleteFlag, FCreateDT, FUpdateDT, FClientModify;
+
+private:
+    // The write of SaveTaskSummary: the update of the first row, else the
+    // insert. AUpdate and AInsert are its statements, prepared by the caller.
+    void WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert, const QString& taskID,
+                          const QString& summaryText, qint64 now);
+    std::unique_ptr<Platform::TSqlStatement> FSaveUpdate, FSaveInsert;
 
 protected:
     void BindFields() override;
