@@ -220,16 +220,20 @@ void BM_SyncRun(benchmark::State& state)
             return s;
         };
         const auto syncStart = std::chrono::steady_clock::now();
+        if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE"))
+            std::fprintf(stderr, "start at %.3f s of the monotonic clock\n",
+                         std::chrono::duration<double>(syncStart.time_since_epoch()).count());
         const auto timed = [&](const QString& home) {
             TCloudSyncRun run(settings(home));
             if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE")) {
                 QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
                     std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
                 });
-                QObject::connect(&run, &TCloudSyncRun::ProgressChanged, [syncStart, last = -1](int overall, int) mutable {
-                    if (overall != last)
-                        std::fprintf(stderr, "%8.3f   progress %d\n", BenchSupport::Since(syncStart), overall);
+                QObject::connect(&run, &TCloudSyncRun::ProgressChanged, [syncStart, last = -1, lastStep = 0](int overall, int step) mutable {
+                    if (overall != last || step < lastStep)
+                        std::fprintf(stderr, "%8.3f   progress %d %d\n", BenchSupport::Since(syncStart), overall, step);
                     last = overall;
+                    lastStep = step;
                 });
             }
             return run.Run();

@@ -295,8 +295,21 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
     if (l.Columns.isEmpty())
         throw Platform::TSqlError(1, QStringLiteral("no such table: %1").arg(FTable.Table));
     const QString where = AFullSync ? QString() : QStringLiteral(" AND ClientModify = 1");
-    const qint64 total = Count(ALocal, QStringLiteral("SELECT COUNT(*) FROM ") + FTable.Table +
-                                           QStringLiteral(" WHERE 1 = 1") + where);
+    // Progress goes by the position of the scan in the table's rowids:
+    // counting the changed rows first would read every row (ClientModify is
+    // stored behind the texts) once more just for the bar.
+    qint64 firstRowId = 0, lastRowId = -1;
+    ALocal.SQLStream(QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM ") + FTable.Table, {},
+                     [&](TSqlStatement& st) {
+                         if (st.ColumnType(0) != TSqlStatement::SqlNull) {
+                             firstRowId = st.ColumnInt64(0);
+                             lastRowId = st.ColumnInt64(1);
+                         }
+                     });
+    // In thousandths, as rowids may lie anywhere in 64 bits.
+    const auto scanned = [&](qint64 rowId) {
+        return qint64(1000.0 * (double(rowId) - double(firstRowId) + 1) / (double(lastRowId) - double(firstRowId) + 1));
+    };
     TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
                                         QStringLiteral(" FROM ") + FTable.Table + QStringLiteral(" WHERE rowid > ?") +
                                         where + QStringLiteral(" ORDER BY rowid LIMIT ") +
@@ -326,7 +339,7 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
         transaction.Commit();
         after = rows.back().RowId;
         if (FContext.Progress)
-            FContext.Progress(copied, total);
+            FContext.Progress(scanned(after), lastRowId >= firstRowId ? 1000 : -1);
     }
     return copied;
 }

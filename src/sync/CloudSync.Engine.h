@@ -47,7 +47,8 @@ struct TCloudSyncContext {
     qint64 Now = 0;
     // Raises to stop; asked before every row.
     std::function<void()> CheckStop;
-    // Rows done of the table's rows (total -1 when unknown).
+    // Progress through the table: rows done of its rows, or thousandths of
+    // a scan done (total -1 when unknown).
     std::function<void(qint64 done, qint64 total)> Progress;
     // Test seam: a named point reached for the n-th time ("merge-row",
     // "reset-row").

@@ -40,16 +40,18 @@ constexpr int FirstPollMs = 50;
 constexpr int LongestPollMs = 1000;
 constexpr int Attempts = 3;
 
-// The run's connections read and write a chunk of rows (5,000 rows of
-// several pages each) and then its index entries and flags again: a page
-// cache that holds a whole chunk reads and decrypts each page once, and
-// never spills a chunk's pages to the file before its commit.
+// The run's connections to the local files read a chunk of rows (5,000
+// rows of several pages each) and then write the same rows: a page cache
+// that holds a whole chunk (up to 64 MiB, for the run only) reads and
+// decrypts each page once, and never spills a chunk's pages to the file
+// before its commit.
 const QString RunCacheSql = QStringLiteral("PRAGMA cache_size = -65536;");
 
-// The transfer files are built from nothing and thrown away when the run
-// fails, stops or is killed: their journal stays in memory and their
-// writes do not wait for the disk.
-const QString TransferFileSql = RunCacheSql + QStringLiteral(" PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
+// The upload file is built from nothing and thrown away when the run
+// fails, stops or is killed: its journal stays in memory and its writes do
+// not wait for the disk. It is only appended to, and the downloaded file
+// only read once, so both do with the usual cache.
+const QString UploadFileSql = QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
 
 QString ConnectFailedText(const QString& message)
 {
@@ -436,7 +438,6 @@ void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
     StartStep(0);
     TDMSQLite download;
     download.Connect(file, false);
-    download.SQLiteConnection().ExecScript(RunCacheSql);
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     for (size_t i = 0; i < tables.size(); ++i) {
         const TCloudSyncTable& t = tables[i];
@@ -513,7 +514,7 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
     FResult.WriteCountAtUpload = ClientDataChangeCount();
     TDMSQLite upload;
     upload.Connect(file, false);
-    upload.SQLiteConnection().ExecScript(TransferFileSql);
+    upload.SQLiteConnection().ExecScript(UploadFileSql);
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     FUploaded.assign(tables.size(), {});
     for (size_t i = 0; i < tables.size(); ++i) {
