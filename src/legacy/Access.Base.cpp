@@ -10,6 +10,64 @@
 
 #include <cmath>
 
+// ------------------------------------------------------------- TAccessValues
+
+TAccessValues::TAccessValues(std::initializer_list<std::pair<QString, QVariant>> AValues)
+{
+    for (const auto& [name, value] : AValues)
+        (*this)[name] = value;
+}
+
+qsizetype TAccessValues::Find(const QString& AName) const
+{
+    // Where the name stood the row before, then anywhere.
+    if (FHint < FEntries.size() && FEntries[FHint].Name == AName)
+        return static_cast<qsizetype>(FHint);
+    for (size_t i = 0; i < FEntries.size(); ++i)
+        if (FEntries[i].Name == AName)
+            return static_cast<qsizetype>(i);
+    return -1;
+}
+
+QVariant& TAccessValues::operator[](const QString& AName)
+{
+    qsizetype i = Find(AName);
+    if (i < 0) {
+        FEntries.push_back({AName, QVariant(), false});
+        i = static_cast<qsizetype>(FEntries.size()) - 1;
+    }
+    TEntry& entry = FEntries[static_cast<size_t>(i)];
+    if (!entry.Set) {
+        entry.Set = true;
+        entry.Value = QVariant();
+    }
+    FHint = static_cast<size_t>(i) + 1;
+    return entry.Value;
+}
+
+bool TAccessValues::contains(const QString& AName) const
+{
+    for (const TEntry& entry : FEntries)
+        if (entry.Set && entry.Name == AName)
+            return true;
+    return false;
+}
+
+QVariant TAccessValues::value(const QString& AName) const
+{
+    for (const TEntry& entry : FEntries)
+        if (entry.Set && entry.Name == AName)
+            return entry.Value;
+    return {};
+}
+
+void TAccessValues::Clear()
+{
+    for (TEntry& entry : FEntries)
+        entry.Set = false;
+    FHint = 0;
+}
+
 // ---------------------------------------------------------------- TAccessRow
 
 TAccessRow::TAccessRow(Platform::TSqlStatement& AStatement) : FStatement(AStatement)
@@ -178,7 +236,7 @@ QVariant TAccessBase::LevelParent(const QHash<QString, QString>& ALevels, const 
     return it == ALevels.constEnd() ? QString() : StripBraces(it.value());
 }
 
-void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow)
+void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, TAccessValues& ANamed, TAccessValues& ANewRow)
 {
     if (const auto created = ARow.Date(QStringLiteral("CreateDT")))
         ANamed[QStringLiteral("CreateDT")] = *created;
@@ -189,12 +247,14 @@ void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, Q
 void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert)
 {
     OpenSQL(ASql);
+    TAccessValues named;
+    TAccessValues newRow;
     while (Next()) {
         ReportRowProgress();
         TAccessRow& row = Row();
         const QString key = StripBraces(row.Text(AKeyColumn));
-        QVariantMap named;
-        QVariantMap newRow;
+        named.Clear();
+        newRow.Clear();
         AConvert(row, key, named, newRow);
         CreateDT(row, ATarget.Now(), named, newRow);
         ATarget.Write(key, named, newRow);
@@ -215,50 +275,89 @@ TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QStrin
 
 TAccessTarget::~TAccessTarget() = default;
 
-Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert, const QStringList& ANames)
+Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert)
 {
     // A converter names the same columns row after row: a few shapes per
-    // step, each prepared once.
-    for (TShape& shape : FShapes)
-        if (shape.Insert == AInsert && shape.Names == ANames) {
-            shape.Statement->Reset();
-            return *shape.Statement;
+    // step, each prepared once; the last one is tried first.
+    auto matches = [this, AInsert](const TShape& AShape) {
+        if (AShape.Insert != AInsert || AShape.Names.size() != FNames.size())
+            return false;
+        for (size_t i = 0; i < FNames.size(); ++i)
+            if (AShape.Names[i] != *FNames[i])
+                return false;
+        return true;
+    };
+    if (FLastShape < FShapes.size() && matches(FShapes[FLastShape])) {
+        FShapes[FLastShape].Statement->Reset();
+        return *FShapes[FLastShape].Statement;
+    }
+    for (size_t i = 0; i < FShapes.size(); ++i)
+        if (matches(FShapes[i])) {
+            FLastShape = i;
+            FShapes[i].Statement->Reset();
+            return *FShapes[i].Statement;
         }
+    // The converter's columns, then the stamp, then the key (the inserted
+    // key column, or the key of the updated row).
+    QStringList names;
+    for (const QString* name : FNames)
+        names << *name;
     QString sql;
     if (AInsert) {
+        names << QStringLiteral("UpdateDT") << QStringLiteral("ClientModify") << FKeyColumn;
         QStringList params;
-        for (qsizetype i = 0; i < ANames.size(); ++i)
+        for (qsizetype i = 0; i < names.size(); ++i)
             params << QLatin1Char('?') + QString::number(i + 1);
-        sql = QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + ANames.join(QStringLiteral(", ")) +
+        sql = QStringLiteral("INSERT INTO ") + FTable + QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
               QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
     } else {
+        names << QStringLiteral("UpdateDT") << QStringLiteral("ClientModify");
         QStringList sets;
-        for (qsizetype i = 0; i < ANames.size(); ++i)
-            sets << ANames[i] + QStringLiteral(" = ?") + QString::number(i + 1);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            sets << names[i] + QStringLiteral(" = ?") + QString::number(i + 1);
         sql = QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-              QStringLiteral(" WHERE ") + FKeyColumn + QStringLiteral(" = ?") + QString::number(ANames.size() + 1);
+              QStringLiteral(" WHERE ") + FKeyColumn + QStringLiteral(" = ?") + QString::number(names.size() + 1);
     }
-    FShapes.push_back({AInsert, ANames, std::make_unique<Platform::TSqlStatement>(FDb.Prepare(sql))});
+    std::vector<QString> shapeNames;
+    for (const QString* name : FNames)
+        shapeNames.push_back(*name);
+    FShapes.push_back({AInsert, std::move(shapeNames), std::make_unique<Platform::TSqlStatement>(FDb.Prepare(sql))});
+    FLastShape = FShapes.size() - 1;
     return *FShapes.back().Statement;
 }
 
-bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow)
+bool TAccessTarget::Write(const QString& AKey, const TAccessValues& ANamed, const TAccessValues& ANewRow)
 {
+    static const QString UpdateDT = QStringLiteral("UpdateDT");
+    static const QString ClientModify = QStringLiteral("ClientModify");
     const bool insert = !FKeys.contains(AKey);
-    QVariantMap values = ANamed;
-    values.insert(QStringLiteral("UpdateDT"), FNow);
-    values.insert(QStringLiteral("ClientModify"), 1);
-    if (insert) {
-        for (auto it = ANewRow.begin(); it != ANewRow.end(); ++it)
-            if (!values.contains(it.key()))
-                values.insert(it.key(), it.value());
-        values.insert(FKeyColumn, AKey);
-    }
-    QVariantList params = values.values();
-    if (!insert)
-        params << AKey;
-    Platform::TSqlStatement& st = Statement(insert, values.keys());
-    st.BindAll(params);
+    // The stamp always, and on a new row the key, are the writer's own.
+    auto own = [this, insert](const QString& AName) {
+        return AName == UpdateDT || AName == ClientModify || (insert && AName == FKeyColumn);
+    };
+    FNames.clear();
+    FValues.clear();
+    ANamed.ForEach([&](const QString& AName, const QVariant& AValue) {
+        if (!own(AName)) {
+            FNames.push_back(&AName);
+            FValues.push_back(&AValue);
+        }
+    });
+    // A named column wins over the new-row one.
+    if (insert)
+        ANewRow.ForEach([&](const QString& AName, const QVariant& AValue) {
+            if (!own(AName) && !ANamed.contains(AName)) {
+                FNames.push_back(&AName);
+                FValues.push_back(&AValue);
+            }
+        });
+    Platform::TSqlStatement& st = Statement(insert);
+    int index = 1;
+    for (const QVariant* value : FValues)
+        st.Bind(index++, *value);
+    st.BindInt64(index++, FNow);
+    st.BindInt64(index++, 1);
+    st.BindText(index, AKey);
     st.Execute();
     if (insert)
         FKeys.insert(AKey);
@@ -267,6 +366,17 @@ bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const 
         FMarked = true;
     }
     return insert;
+}
+
+bool TAccessTarget::Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow)
+{
+    TAccessValues named;
+    TAccessValues newRow;
+    for (auto it = ANamed.begin(); it != ANamed.end(); ++it)
+        named[it.key()] = it.value();
+    for (auto it = ANewRow.begin(); it != ANewRow.end(); ++it)
+        newRow[it.key()] = it.value();
+    return Write(AKey, named, newRow);
 }
 
 // --------------------------------------------------------- TAccessOrderIndex

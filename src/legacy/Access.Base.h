@@ -27,6 +27,8 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +38,40 @@ class TAccessTarget;
 class TDMAccess;
 class TDMSQLite;
 class TLegacyStage;
+
+// The columns of one target row as a converter names them, in the order it
+// names them. A converter names the same columns in the same order row
+// after row: a buffer kept over the rows and cleared per row finds each
+// name where it was the row before, and the writer finds its prepared
+// statement by the names in order, without a map per row.
+class TAccessValues {
+public:
+    TAccessValues() = default;
+    TAccessValues(std::initializer_list<std::pair<QString, QVariant>> AValues);
+    // The value of the column, set for this row (NULL until assigned).
+    QVariant& operator[](const QString& AName);
+    bool contains(const QString& AName) const;
+    QVariant value(const QString& AName) const;
+    // Forgets the row's columns; the names stay for the next row.
+    void Clear();
+    template <typename F>
+    void ForEach(F AFunc) const
+    {
+        for (const TEntry& entry : FEntries)
+            if (entry.Set)
+                AFunc(entry.Name, entry.Value);
+    }
+
+private:
+    struct TEntry {
+        QString Name;
+        QVariant Value;
+        bool Set = false;
+    };
+    qsizetype Find(const QString& AName) const;
+    std::vector<TEntry> FEntries;
+    size_t FHint = 0;
+};
 
 // One row of a source statement, read by column name (ASCII case ignored).
 class TAccessRow {
@@ -98,11 +134,11 @@ public:
     static QVariant LevelParent(const QHash<QString, QString>& ALevels, const QString& ALevelIndex);
     // The CreateDT of a written row: the old one when valid, otherwise
     // ANow on a new row only (a later import keeps the first one's time).
-    static void CreateDT(TAccessRow& ARow, qint64 ANow, QVariantMap& ANamed, QVariantMap& ANewRow);
+    static void CreateDT(TAccessRow& ARow, qint64 ANow, TAccessValues& ANamed, TAccessValues& ANewRow);
 
     // Fills the columns of a target row from the current old row: ANamed
     // are written on every import, ANewRow only on a new row.
-    using TConvert = std::function<void(TAccessRow& ARow, const QString& AKey, QVariantMap& ANamed, QVariantMap& ANewRow)>;
+    using TConvert = std::function<void(TAccessRow& ARow, const QString& AKey, TAccessValues& ANamed, TAccessValues& ANewRow)>;
     // The common loop of an importer: every row of the statement, with its
     // progress, keyed by AKeyColumn without braces, converted, given its
     // CreateDT and written into ATarget.
@@ -131,16 +167,18 @@ public:
     // Updates the named columns of the key's row, or inserts the key with
     // the named columns and ANewRow (the columns only a new row gets; a
     // named column wins). Stamps the row. Returns true when it inserted.
-    bool Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow = {});
+    bool Write(const QString& AKey, const TAccessValues& ANamed, const TAccessValues& ANewRow = {});
+    bool Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow);
     qint64 Now() const { return FNow; }
 
 private:
     struct TShape {
         bool Insert = false;
-        QStringList Names;
+        std::vector<QString> Names;
         std::unique_ptr<Platform::TSqlStatement> Statement;
     };
-    Platform::TSqlStatement& Statement(bool AInsert, const QStringList& ANames);
+    // The statement of the row's shape (FNames), prepared once, reset.
+    Platform::TSqlStatement& Statement(bool AInsert);
     TDMSQLite& FDb;
     // Held while the step writes (a nested target leaves it as it is).
     TImportPageCache FPageCache;
@@ -150,6 +188,10 @@ private:
     qint64 FNow = 0;
     bool FMarked = false;
     std::vector<TShape> FShapes;
+    size_t FLastShape = 0;
+    // The columns of the row being written, in order (reused per row).
+    std::vector<const QString*> FNames;
+    std::vector<const QVariant*> FValues;
 };
 
 // Rule 10 of the import: the next order index under a parent, the largest

@@ -9,10 +9,8 @@
 
 namespace {
 
-QString S(const char* AName)
-{
-    return QString::fromLatin1(AName);
-}
+// Column names: literals, no text built per use.
+#define S(AName) QStringLiteral(AName)
 
 // "SELECT <the columns the importers read> FROM <table>" and the filter.
 QString SelectSql(const QString& ATable, const QString& AWhere = {})
@@ -34,7 +32,7 @@ QString NewKey()
 }
 
 // Copies old text columns to target columns of the same names.
-void CopyTexts(TAccessRow& ARow, QVariantMap& ANamed, const char* const* ANames)
+void CopyTexts(TAccessRow& ARow, TAccessValues& ANamed, const char* const* ANames)
 {
     for (; *ANames; ++ANames)
         ANamed[QLatin1String(*ANames)] = ARow.Text(QLatin1String(*ANames));
@@ -69,7 +67,7 @@ void TAccessContactCategory::LoadAccessContactCategory()
         LoadLevelIndex();
     }
     TAccessTarget target(*FAccount.Task, S("ContactCategory"), S("ContactCategoryID"));
-    ImportRows(sql, target, S("TypeID"), [this, hasParent](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+    ImportRows(sql, target, S("TypeID"), [this, hasParent](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues&) {
         c[S("Subject")] = row.Text(S("TypeName"));
         c[S("ParentID")] = hasParent ? QVariant(StripBraces(row.Text(S("ParentID"))))
                                      : LevelParent(FHashLevelIndex, row.Text(S("LevelIndex")));
@@ -87,11 +85,11 @@ TAccessContactTable::TAccessContactTable(TDMSQLite& ADb, const QString& ATable, 
 
 void TAccessContactTable::Assign(TAccessRow& ARow, const QString& AContactID)
 {
-    QVariantMap named;
-    QVariantMap newRow;
-    FAssign(ARow, AContactID, named, newRow);
-    TAccessBase::CreateDT(ARow, FTarget.Now(), named, newRow);
-    FTarget.Write(AContactID, named, newRow);
+    FNamed.Clear();
+    FNewRow.Clear();
+    FAssign(ARow, AContactID, FNamed, FNewRow);
+    TAccessBase::CreateDT(ARow, FTarget.Now(), FNamed, FNewRow);
+    FTarget.Write(AContactID, FNamed, FNewRow);
 }
 
 // ------------------------------------------------------------ TAccessContact
@@ -138,7 +136,7 @@ void TAccessContact::LoadAccessContact()
     auto table = [&](const char* AName, TAccessContactTable::TAssign AAssign) {
         FTables.push_back(std::make_unique<TAccessContactTable>(db, QLatin1String(AName), std::move(AAssign)));
     };
-    table("ContactMain", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactMain", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         c[S("FirstName")] = r.Text(S("Name"));
         c[S("FullName")] = r.Text(S("Name"));
         c[S("Company")] = r.Text(S("CompanyName"));
@@ -154,18 +152,18 @@ void TAccessContact::LoadAccessContact()
         c[S("PreDaysBirthdayRemind")] = birthday ? r.Int(S("BirthdayRemindDay")) : 0;
         c[S("DeleteFlag")] = 0;
     });
-    table("ContactPhone", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactPhone", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"MobilePhone", "CompanyPhone", "BusinessPhone", "BusinessPhone2", "HomePhone",
                                             "HomePhone2", "MainPhone", "OtherPhone", "CompanyFax", "HomeFax", "OtherFax",
                                             "CompanyEmail", "PersonEmail", "OtherEmail", "AssistantName", "AssistantPhone",
                                             nullptr};
         CopyTexts(r, c, names);
     });
-    table("ContactUser", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactUser", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"User1", "User2", "User3", "User4", "User5", "User6", nullptr};
         CopyTexts(r, c, names);
     });
-    table("ContactAddress", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactAddress", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"HomeCountry", "HomeProvince", "HomeCity", "HomeCounty", "HomeAddress",
                                             "CompanyCountry", "CompanyProvince", "CompanyCity", "CompanyCounty",
                                             "CompanyAddress", nullptr};
@@ -173,7 +171,7 @@ void TAccessContact::LoadAccessContact()
         c[S("HomeZipCode")] = r.Text(S("HomePostCode"));
         c[S("CompanyZipCode")] = r.Text(S("CompanyPostCode"));
     });
-    table("ContactAuxiliary", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactAuxiliary", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"ShengXiao", "GraduateSchool", "Speciality", "Folk", "BloodType", "Degree",
                                             "StrongSuit", "NickName", "NativePlace", "Constellation", "TechnicalPost",
                                             "InterestLove", "RememberContent", "CertificateName", "CertificateNumber",
@@ -183,14 +181,14 @@ void TAccessContact::LoadAccessContact()
         c[S("Sex")] = r.Int(S("Sex"));
         c[S("RememberDate")] = r.DateOrNull(S("ImportDay"));
     });
-    table("ContactCompany", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactCompany", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"CompanyKind", "CompanyIndustry", "CompanyBankName", "CompanyBankNumber",
                                             "CompanyScotNumber", nullptr};
         CopyTexts(r, c, names);
         c[S("CompanyWEB")] = r.Text(S("CompanyWeb"));
         c[S("CompanyBusiness")] = r.Text(S("CompanyOperation"));
     });
-    table("ContactImage", [](TAccessRow& r, const QString& AContactID, QVariantMap& c, QVariantMap&) {
+    table("ContactImage", [](TAccessRow& r, const QString& AContactID, TAccessValues& c, TAccessValues&) {
         // A blank old name keeps the stored picture.
         const QString ext = r.Text(S("PictureExt"));
         if (ext.trimmed().isEmpty())
@@ -198,7 +196,7 @@ void TAccessContact::LoadAccessContact()
         c[S("ImageFileName")] = AContactID + PictureExtension(ext);
         c[S("ImageFileBlob")] = r.IsNull(S("Picture")) ? QVariant() : QVariant(r.Value(S("Picture")).toByteArray());
     });
-    table("ContactInternet", [](TAccessRow& r, const QString&, QVariantMap& c, QVariantMap&) {
+    table("ContactInternet", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         c[S("WEBSite")] = r.Text(S("PersonWeb"));
         c[S("InternetName")] = r.Text(S("InternetName"));
         c[S("IM1Name")] = S("QQ");
@@ -251,8 +249,10 @@ void TAccessContact::AssignedContactRemarkValue(TAccessRow& ARow, const QString&
         key = NewKey();
         FRemarkKeys.insert(AContactID, key);
     }
-    QVariantMap named;
-    QVariantMap newRow;
+    TAccessValues& named = FRemarkNamed;
+    TAccessValues& newRow = FRemarkNew;
+    named.Clear();
+    newRow.Clear();
     named[S("ContactID")] = AContactID;
     named[S("RemarkText")] = FDocument->Html(ARow.Text(S("Content")));
     named[S("DeleteFlag")] = 0;
@@ -275,9 +275,13 @@ void TAccessContact::AssignedContactCategoryLink(const QStringList& ALinkmanType
             key = NewKey();
             FLinkKeys.insert(linkKey, key);
         }
-        FLink->Write(key,
-                     {{S("ContactID"), AContactID}, {S("ContactCategoryID"), category}, {S("DeleteFlag"), 0}},
-                     {{S("CreateDT"), FLink->Now()}});
+        FLinkNamed.Clear();
+        FLinkNew.Clear();
+        FLinkNamed[S("ContactID")] = AContactID;
+        FLinkNamed[S("ContactCategoryID")] = category;
+        FLinkNamed[S("DeleteFlag")] = 0;
+        FLinkNew[S("CreateDT")] = FLink->Now();
+        FLink->Write(key, FLinkNamed, FLinkNew);
     }
 }
 
@@ -297,7 +301,7 @@ void TAccessContactMK66::LoadAccessContactMK66()
     TAccessTarget target(*FAccount.Task, S("ContactMK66"), S("ContactID"));
     ImportRows(S("SELECT ") + columns.join(S(", ")) + S(" FROM MK66 WHERE LinkmanID IN (SELECT LinkmanID FROM Linkman WHERE ") +
                    LiveContact + QLatin1Char(')'),
-               target, S("LinkmanID"), [&columns](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+               target, S("LinkmanID"), [&columns](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues&) {
                    for (int i = 1; i <= 66; ++i)
                        c[columns[i]] = row.Text(columns[i]);
                });
@@ -315,7 +319,7 @@ void TAccessConnectList::LoadAccessConnectList()
     TAccessTarget target(*FAccount.Task, S("Task"), S("TaskID"));
     TAccessOrderIndex orderIndex(*FAccount.Task);
     const qint64 now = target.Now();
-    ImportRows(SelectSql(S("ConnectList")), target, S("ConnectID"), [&orderIndex, now](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap& newRow) {
+    ImportRows(SelectSql(S("ConnectList")), target, S("ConnectID"), [&orderIndex, now](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues& newRow) {
         c[S("Subject")] = row.Text(S("ConnectType"));
         c[S("GTDType")] = gtdConnectList;
         c[S("ProjectType")] = pjtParallel;

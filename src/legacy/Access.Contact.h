@@ -37,8 +37,8 @@ private:
 // the current old contact.
 class TAccessContactTable {
 public:
-    using TAssign = std::function<void(TAccessRow& ARow, const QString& AContactID, QVariantMap& ANamed,
-                                       QVariantMap& ANewRow)>;
+    using TAssign = std::function<void(TAccessRow& ARow, const QString& AContactID, TAccessValues& ANamed,
+                                       TAccessValues& ANewRow)>;
     TAccessContactTable(TDMSQLite& ADb, const QString& ATable, TAssign AAssign);
     void Assign(TAccessRow& ARow, const QString& AContactID);
     TAccessTarget& Target() { return FTarget; }
@@ -46,6 +46,9 @@ public:
 private:
     TAccessTarget FTarget;
     TAssign FAssign;
+    // The row's columns, kept over the rows.
+    TAccessValues FNamed;
+    TAccessValues FNewRow;
 };
 
 class TAccessContact : public TAccessBase {
@@ -67,6 +70,11 @@ private:
     TAccessAccount FAccount;
     std::vector<std::unique_ptr<TAccessContactTable>> FTables;
     std::unique_ptr<TAccessTarget> FRemark;
+    // The remark's and the links' columns, kept over the rows.
+    TAccessValues FRemarkNamed;
+    TAccessValues FRemarkNew;
+    TAccessValues FLinkNamed;
+    TAccessValues FLinkNew;
     std::unique_ptr<TAccessTarget> FLink;
     // Contact -> remark key; contact and category -> link key.
     QHash<QString, QString> FRemarkKeys;

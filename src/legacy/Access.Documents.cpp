@@ -19,10 +19,8 @@ const QString AttachSql =
 constexpr qint64 DefaultMaxAttachmentBytes = qint64(256) * 1024 * 1024;
 std::atomic<qint64> MaxAttachment{DefaultMaxAttachmentBytes};
 
-QString S(const char* AName)
-{
-    return QString::fromLatin1(AName);
-}
+// Column names: literals, no text built per use.
+#define S(AName) QStringLiteral(AName)
 
 } // namespace
 
@@ -42,7 +40,7 @@ void TAccessKnowledge::LoadAccessKnowledge()
 {
     TAccessTarget target(*FAccount.Knowledge, S("Knowledge"), S("KnowledgeID"));
     const TAccessSummary document(FAccount);
-    ImportRows(KnowledgeSql, target, S("KnowledgeID"), [&document](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+    ImportRows(KnowledgeSql, target, S("KnowledgeID"), [&document](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues&) {
         c[S("Subject")] = row.Text(S("Title"));
         c[S("ParentID")] = StripBraces(row.Text(S("ParentID")));
         c[S("OrderIndex")] = row.Int(S("OrderIndex"));
@@ -66,7 +64,7 @@ void TAccessDiary::LoadAccessDiary()
     TAccessTarget target(*FAccount.Knowledge, S("Diary"), S("DiaryID"));
     const TAccessSummary document(FAccount);
     const qint64 now = target.Now();
-    ImportRows(DiarySql, target, S("DiaryID"), [&document, now](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap& newRow) {
+    ImportRows(DiarySql, target, S("DiaryID"), [&document, now](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues& newRow) {
         // An entry without a valid date is dated at its first import; a
         // later import does not move it.
         if (const auto date = row.Date(S("DiaryDT")))
@@ -131,7 +129,7 @@ void TAccessAttach::LoadAccessAttach()
 {
     CheckAttachmentSizes(FStage);
     TAccessTarget target(*FAccount.Attachment, S("Attachment"), S("AttachmentID"));
-    ImportRows(AttachSql, target, S("AttachID"), [](TAccessRow& row, const QString&, QVariantMap& c, QVariantMap&) {
+    ImportRows(AttachSql, target, S("AttachID"), [](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues&) {
         c[S("ForeignID")] = StripBraces(row.Text(S("ForeignID")));
         c[S("ForeignType")] = 0;
         c[S("FileName")] = row.Text(S("FileName"));

@@ -6,7 +6,11 @@
 
 namespace {
 
-QString S(const char* AName)
+// Column names: literals, no text built per use.
+#define S(AName) QStringLiteral(AName)
+
+// A name held in a table of names.
+QString Latin(const char* AName)
 {
     return QString::fromLatin1(AName);
 }
@@ -73,7 +77,7 @@ QVariantMap TAccessRemind::NewRemindValue(int ARemindType, qint64 ANowSeconds, i
                   {S("UpdateDT"), ANowSeconds},
                   {S("ClientModify"), 1}};
     for (const char* day : WeekDays)
-        c[S("Week_") + S(day)] = 0;
+        c[S("Week_") + Latin(day)] = 0;
     return c;
 }
 
@@ -119,7 +123,7 @@ QVariantMap TAccessRemind::Convert(TKind AKind, TAccessRow& ARow, qint64 ANowSec
     switch (AKind) {
     case rkWeek:
         for (int d = 0; d < 7; ++d)
-            c[S("Week_") + S(WeekDays[d])] = ARow.Bool(S(OldDays[d]));
+            c[S("Week_") + Latin(WeekDays[d])] = ARow.Bool(Latin(OldDays[d]));
         break;
     case rkMonth:
         c[S("Month_MonthCirType")] = 0;

@@ -85,7 +85,11 @@ const TCodeTable QuadrantTable{{{0, qudImportPressing},
                                 {3, qudNotImportNotPressing}},
                                qudNone};
 
-QString S(const char* AName)
+// Column names: literals, no text built per use.
+#define S(AName) QStringLiteral(AName)
+
+// A name held in a table of names.
+QString Latin(const char* AName)
 {
     return QString::fromLatin1(AName);
 }
@@ -162,19 +166,24 @@ void TAccessTaskBase::ImportRows(const QString& ASql, const QString& AKeyColumn,
     OpenSQL(ASql);
     FTarget = std::make_unique<TAccessTarget>(*FAccount.Task, S("Task"), S("TaskID"));
     FOrderIndex = std::make_unique<TAccessOrderIndex>(*FAccount.Task);
+    TAccessValues columns;
+    TAccessValues newRow;
     while (Next()) {
         ReportRowProgress();
         TAccessRow& row = Row();
         const QString key = StripBraces(row.Text(AKeyColumn));
-        FTarget->Write(key, AConvert(row, key), NewRowColumns(row));
+        columns.Clear();
+        newRow.Clear();
+        AConvert(row, key, columns);
+        NewRowColumns(row, newRow);
+        FTarget->Write(key, columns, newRow);
         if (AAfter)
             AAfter(row, key);
     }
 }
 
-QVariantMap TAccessTaskBase::CommonColumns(TAccessRow& ARow, const QString& ASubjectColumn)
+void TAccessTaskBase::CommonColumns(TAccessRow& ARow, const QString& ASubjectColumn, TAccessValues& c)
 {
-    QVariantMap c;
     c[S("Subject")] = ARow.Text(ASubjectColumn);
     c[S("ProjectType")] = pjtParallel;
     c[S("Context")] = QString();
@@ -197,16 +206,14 @@ QVariantMap TAccessTaskBase::CommonColumns(TAccessRow& ARow, const QString& ASub
     c[S("DeleteFlag")] = 0;
     if (const auto created = ARow.Date(S("CreateDT")))
         c[S("CreateDT")] = *created;
-    return c;
 }
 
-QVariantMap TAccessTaskBase::NewRowColumns(TAccessRow& ARow)
+void TAccessTaskBase::NewRowColumns(TAccessRow& ARow, TAccessValues& AColumns)
 {
     // An invalid old CreateDT gives the time of the first import; a later
     // import keeps it.
-    if (ARow.Date(S("CreateDT")))
-        return {};
-    return {{S("CreateDT"), FTarget->Now()}};
+    if (!ARow.Date(S("CreateDT")))
+        AColumns[S("CreateDT")] = FTarget->Now();
 }
 
 // ------------------------------------------------------------ TAccessProject
@@ -223,8 +230,8 @@ void TAccessProject::LoadAccessProject()
     FSummary = std::make_unique<TAccessSummary>(FAccount);
     ImportRows(
         sql, S("ProjectID"),
-        [this, hasParent](TAccessRow& row, const QString&) {
-            QVariantMap c = CommonColumns(row, S("ProjectName"));
+        [this, hasParent](TAccessRow& row, const QString&, TAccessValues& c) {
+            CommonColumns(row, S("ProjectName"), c);
             c[S("GTDType")] = gtdProject;
             c[S("Status")] = ProjectStatusCode(row.Value(S("Status")));
             c[S("CompletedPercent")] = CompletedPercent(row.Int(S("CompletePercent")));
@@ -235,7 +242,6 @@ void TAccessProject::LoadAccessProject()
                                          : LevelParent(row.Text(S("LevelIndex")));
             c[S("OrderIndex")] = row.Int(S("OrderIndex"));
             c[S("ConnectContactID")] = QString();
-            return c;
         },
         [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
 }
@@ -262,8 +268,8 @@ void TAccessNotepaper::LoadAccessNotepaper()
     FCirculate = std::make_unique<TAccessTarget>(*FAccount.Task, S("TaskCirculate"), S("TaskID"));
     ImportRows(
         NotePaperSql, S("NotePaperID"),
-        [this](TAccessRow& row, const QString&) {
-            QVariantMap c = CommonColumns(row, S("Title"));
+        [this](TAccessRow& row, const QString&, TAccessValues& c) {
+            CommonColumns(row, S("Title"), c);
             c[S("GTDType")] = row.Bool(S("AutoCirle")) ? gtdInboxCirculate : gtdInbox;
             c[S("Context")] = row.Text(S("Environment"));
             c[S("StartDT")] = row.DateOrNull(S("TimeBegin"));
@@ -274,7 +280,6 @@ void TAccessNotepaper::LoadAccessNotepaper()
             const QVariant parent = StrippedOrNull(row.Text(S("ProjectID")));
             c[S("ParentID")] = parent;
             c[S("OrderIndex")] = FOrderIndex->Next(parent.toString());
-            return c;
         },
         [this](TAccessRow& row, const QString& key) {
             if (row.Bool(S("AutoCirle")))
@@ -287,7 +292,7 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
     const qint64 now = FCirculate->Now();
     const qint64 acType = ARow.Int(S("ACType"));
     const int type = acType == 1 ? rdtWeek : acType == 2 ? rdtMonth : acType == 3 ? rdtYear : rdtDay;
-    QVariantMap c{{S("CirculateType"), type},
+    TAccessValues c{{S("CirculateType"), type},
                   {S("Day_DayInterval"), 1},
                   {S("Week_WeekInterval"), 1},
                   {S("Month_MonthInterval"), 1},
@@ -308,10 +313,10 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
     static const char* const WeekDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     static const char* const OldDays[] = {"Mon", "Tues", "Wed", "Thurs", "Friday", "Sat", "Sun"};
     for (const char* day : WeekDays)
-        c[S("Week_") + S(day)] = 0;
+        c[S("Week_") + Latin(day)] = 0;
     // The rule starts at its first import; a later import moves neither its
     // start nor, without old dates, its last pass and its creation.
-    QVariantMap newRow{{S("CirculateStartDate"), now}, {S("LastCirculateDate"), now}, {S("CreateDT"), now}};
+    TAccessValues newRow{{S("CirculateStartDate"), now}, {S("LastCirculateDate"), now}, {S("CreateDT"), now}};
     if (const auto created = ARow.Date(S("CreateDT")))
         c[S("CreateDT")] = *created;
 
@@ -329,8 +334,8 @@ void TAccessNotepaper::SaveTaskCirculate(TAccessRow& ARow, const QString& AKey)
         case 1:
             c[S("Week_WeekInterval")] = r.Int(S("WeekInv"));
             for (int d = 0; d < 7; ++d) {
-                c[S("Week_") + S(WeekDays[d])] = r.Bool(S(OldDays[d]));
-                c[S("Week_Create") + S(WeekDays[d])] = r.Bool(S("Create") + S(OldDays[d]));
+                c[S("Week_") + Latin(WeekDays[d])] = r.Bool(Latin(OldDays[d]));
+                c[S("Week_Create") + Latin(WeekDays[d])] = r.Bool(S("Create") + Latin(OldDays[d]));
             }
             break;
         case 2:
@@ -368,8 +373,8 @@ bool TAccessACRule::LoadRule(int AACType, const QString& ANotepaperID)
 
 void TAccessAwait::LoadAccessAwait()
 {
-    ImportRows(AwaitSql, S("AwaitID"), [this](TAccessRow& row, const QString&) {
-        QVariantMap c = CommonColumns(row, S("Title"));
+    ImportRows(AwaitSql, S("AwaitID"), [this](TAccessRow& row, const QString&, TAccessValues& c) {
+        CommonColumns(row, S("Title"), c);
         c[S("GTDType")] = gtdTask;
         c[S("Context")] = row.Text(S("Environment"));
         c[S("StartDT")] = row.DateOrNull(S("BeginDT"));
@@ -380,14 +385,13 @@ void TAccessAwait::LoadAccessAwait()
         const QVariant parent = StrippedOrNull(row.Text(S("ProjectID")));
         c[S("ParentID")] = parent;
         c[S("OrderIndex")] = FOrderIndex->Next(parent.toString());
-        return c;
     });
 }
 
 namespace {
 
 // Tasks and calendar items share their mapping but for the kind.
-QVariantMap TaskLikeColumns(QVariantMap c, TAccessRow& row, TAccessOrderIndex& AOrder)
+void TaskLikeColumns(TAccessValues& c, TAccessRow& row, TAccessOrderIndex& AOrder)
 {
     c[S("Context")] = row.Text(S("Environment"));
     c[S("Status")] = TaskStatusCode(row.Value(S("Status")));
@@ -402,7 +406,6 @@ QVariantMap TaskLikeColumns(QVariantMap c, TAccessRow& row, TAccessOrderIndex& A
     c[S("ParentID")] = parent;
     c[S("OrderIndex")] = AOrder.Next(parent.toString());
     c[S("ConnectContactID")] = QString();
-    return c;
 }
 
 } // namespace
@@ -412,10 +415,10 @@ void TAccessTask::LoadAccessTask()
     FSummary = std::make_unique<TAccessSummary>(FAccount);
     ImportRows(
         TaskSql, S("TaskID"),
-        [this](TAccessRow& row, const QString&) {
-            QVariantMap c = TaskLikeColumns(CommonColumns(row, S("Title")), row, *FOrderIndex);
+        [this](TAccessRow& row, const QString&, TAccessValues& c) {
+            CommonColumns(row, S("Title"), c);
+            TaskLikeColumns(c, row, *FOrderIndex);
             c[S("GTDType")] = row.Bool(S("IsConsign")) ? gtdDelegation : gtdTask;
-            return c;
         },
         [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
 }
@@ -425,21 +428,20 @@ void TAccessCalendar::LoadAccessCalendar()
     FSummary = std::make_unique<TAccessSummary>(FAccount);
     ImportRows(
         CalendarSql, S("CalendarID"),
-        [this](TAccessRow& row, const QString&) {
-            QVariantMap c = TaskLikeColumns(CommonColumns(row, S("Title")), row, *FOrderIndex);
+        [this](TAccessRow& row, const QString&, TAccessValues& c) {
+            CommonColumns(row, S("Title"), c);
+            TaskLikeColumns(c, row, *FOrderIndex);
             c[S("GTDType")] = gtdTask;
-            return c;
         },
         [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
 }
 
 void TAccessNotandum::LoadAccessNotandum()
 {
-    ImportRows(NotandumSql, S("NotandumID"), [this](TAccessRow& row, const QString&) {
-        QVariantMap c = CommonColumns(row, S("Title"));
+    ImportRows(NotandumSql, S("NotandumID"), [this](TAccessRow& row, const QString&, TAccessValues& c) {
+        CommonColumns(row, S("Title"), c);
         c[S("GTDType")] = gtdNotandum;
         c[S("ParentID")] = QVariant();
         c[S("OrderIndex")] = FOrderIndex->Next(QString());
-        return c;
     });
 }

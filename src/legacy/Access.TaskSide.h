@@ -56,16 +56,16 @@ public:
     ~TAccessTaskBase() override;
 
 protected:
-    using TConverter = std::function<QVariantMap(TAccessRow& ARow, const QString& AKey)>;
+    using TConverter = std::function<void(TAccessRow& ARow, const QString& AKey, TAccessValues& AColumns)>;
     using TAfterPost = std::function<void(TAccessRow& ARow, const QString& AKey)>;
     // The common loop: every row of the statement, keyed by AKeyColumn
     // without braces, converted and written; AAfter writes side records.
     void ImportRows(const QString& ASql, const QString& AKeyColumn, const TConverter& AConvert,
                     const TAfterPost& AAfter = {});
     // The columns every kind writes, with their common values.
-    QVariantMap CommonColumns(TAccessRow& ARow, const QString& ASubjectColumn);
+    void CommonColumns(TAccessRow& ARow, const QString& ASubjectColumn, TAccessValues& AColumns);
     // The CreateDT of a new row when the old one is not valid.
-    QVariantMap NewRowColumns(TAccessRow& ARow);
+    void NewRowColumns(TAccessRow& ARow, TAccessValues& AColumns);
     TAccessAccount FAccount;
     std::unique_ptr<TAccessTarget> FTarget;
     std::unique_ptr<TAccessOrderIndex> FOrderIndex;
