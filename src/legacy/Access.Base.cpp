@@ -18,13 +18,19 @@ TAccessValues::TAccessValues(std::initializer_list<std::pair<QString, QVariant>>
         (*this)[name] = value;
 }
 
+bool TAccessValues::SameName(const QString& A, const QString& B)
+{
+    // Names are mostly copies of the same literal: the same characters.
+    return (A.constData() == B.constData() && A.size() == B.size()) || A == B;
+}
+
 qsizetype TAccessValues::Find(const QString& AName) const
 {
     // Where the name stood the row before, then anywhere.
-    if (FHint < FEntries.size() && FEntries[FHint].Name == AName)
+    if (FHint < FEntries.size() && SameName(FEntries[FHint].Name, AName))
         return static_cast<qsizetype>(FHint);
     for (size_t i = 0; i < FEntries.size(); ++i)
-        if (FEntries[i].Name == AName)
+        if (SameName(FEntries[i].Name, AName))
             return static_cast<qsizetype>(i);
     return -1;
 }
@@ -48,7 +54,7 @@ QVariant& TAccessValues::operator[](const QString& AName)
 bool TAccessValues::contains(const QString& AName) const
 {
     for (const TEntry& entry : FEntries)
-        if (entry.Set && entry.Name == AName)
+        if (entry.Set && SameName(entry.Name, AName))
             return true;
     return false;
 }
@@ -56,7 +62,7 @@ bool TAccessValues::contains(const QString& AName) const
 QVariant TAccessValues::value(const QString& AName) const
 {
     for (const TEntry& entry : FEntries)
-        if (entry.Set && entry.Name == AName)
+        if (entry.Set && SameName(entry.Name, AName))
             return entry.Value;
     return {};
 }
@@ -264,7 +270,7 @@ void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const 
 // ------------------------------------------------------------- TAccessTarget
 
 TAccessTarget::TAccessTarget(TDMSQLite& ADb, const QString& ATable, const QString& AKeyColumn)
-    : FDb(ADb), FPageCache(ADb), FTable(ATable), FKeyColumn(AKeyColumn), FNow(DateTimeToSeconds(Platform::Clock().Now()))
+    : FDb(ADb), FPageCache(ADb, PageCacheKiB), FTable(ATable), FKeyColumn(AKeyColumn), FNow(DateTimeToSeconds(Platform::Clock().Now()))
 {
     FDb.SQLStream(QStringLiteral("SELECT ") + AKeyColumn + QStringLiteral(" FROM ") + ATable, {},
                   [this](Platform::TSqlStatement& st) {
@@ -283,7 +289,7 @@ Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert)
         if (AShape.Insert != AInsert || AShape.Names.size() != FNames.size())
             return false;
         for (size_t i = 0; i < FNames.size(); ++i)
-            if (AShape.Names[i] != *FNames[i])
+            if (!TAccessValues::SameName(AShape.Names[i], *FNames[i]))
                 return false;
         return true;
     };

@@ -54,6 +54,7 @@ public:
     QVariant value(const QString& AName) const;
     // Forgets the row's columns; the names stay for the next row.
     void Clear();
+    static bool SameName(const QString& A, const QString& B);
     template <typename F>
     void ForEach(F AFunc) const
     {
@@ -170,6 +171,14 @@ public:
     bool Write(const QString& AKey, const TAccessValues& ANamed, const TAccessValues& ANewRow = {});
     bool Write(const QString& AKey, const QVariantMap& ANamed, const QVariantMap& ANewRow);
     qint64 Now() const { return FNow; }
+
+    // The page cache of the target's connection while a step writes. Rows
+    // with random keys touch random pages of every key index; once the
+    // written pages outgrow the cache, each evicted page is encrypted and
+    // written, then read back and decrypted when a later key falls into it
+    // (20,000 contacts write about 100 MiB). SQLite takes the memory only
+    // as pages are used, and gives it back when the step ends.
+    static constexpr qint64 PageCacheKiB = 256 * 1024;
 
 private:
     struct TShape {
