@@ -284,7 +284,9 @@ TAccessTarget::~TAccessTarget() = default;
 Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert)
 {
     // A converter names the same columns row after row: a few shapes per
-    // step, each prepared once; the last one is tried first.
+    // step, each prepared once; the last one is tried first. Every
+    // parameter of a shape is bound anew for each row, so the statement
+    // (reset by its last run) keeps its bindings until then.
     auto matches = [this, AInsert](const TShape& AShape) {
         if (AShape.Insert != AInsert || AShape.Names.size() != FNames.size())
             return false;
@@ -293,14 +295,11 @@ Platform::TSqlStatement& TAccessTarget::Statement(bool AInsert)
                 return false;
         return true;
     };
-    if (FLastShape < FShapes.size() && matches(FShapes[FLastShape])) {
-        FShapes[FLastShape].Statement->Reset();
+    if (FLastShape < FShapes.size() && matches(FShapes[FLastShape]))
         return *FShapes[FLastShape].Statement;
-    }
     for (size_t i = 0; i < FShapes.size(); ++i)
         if (matches(FShapes[i])) {
             FLastShape = i;
-            FShapes[i].Statement->Reset();
             return *FShapes[i].Statement;
         }
     // The converter's columns, then the stamp, then the key (the inserted

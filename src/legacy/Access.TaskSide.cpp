@@ -146,8 +146,15 @@ void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
     if (!FSummaries) {
         FSummaries = std::make_unique<TSQLiteTaskSummary>(FAccount.Task);
         FImages = std::make_unique<TSQLiteHTMLAttachment>(FAccount.Attachment);
+        // The tasks that have a summary, read once: a task without one gets
+        // its new row without a look-up per row.
+        FAccount.Task->SQLStream(QStringLiteral("SELECT TaskID FROM TaskSummary WHERE TaskID IS NOT NULL"), {},
+                                 [this](Platform::TSqlStatement& st) { FSummaryTasks.insert(st.ColumnText(0)); });
     }
-    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText), FNow);
+    const bool knownNew = !FSummaryTasks.contains(AKey);
+    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText), FNow, knownNew);
+    if (knownNew)
+        FSummaryTasks.insert(AKey);
     FImages->RemoveAllHTMLAttachment(AKey, FNow);
 }
 

@@ -48,6 +48,8 @@ private:
     qint64 FNow = 0;
     std::unique_ptr<TSQLiteTaskSummary> FSummaries;
     std::unique_ptr<TSQLiteHTMLAttachment> FImages;
+    // The TaskIDs of the stored summaries (and of those saved since).
+    QSet<QString> FSummaryTasks;
 };
 
 class TAccessTaskBase : public TAccessBase {

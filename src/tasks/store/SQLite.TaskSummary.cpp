@@ -135,28 +135,31 @@ const QString SaveUpdateSql = QStringLiteral(
 } // namespace
 
 void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert,
-                                          const QString& taskID, const QString& summaryText, qint64 now)
+                                          const QString& taskID, const QString& summaryText, qint64 now, bool knownNew)
 {
     CheckKey(taskID, "a task key", FDMSQLite);
-    AUpdate.Reset();
-    AUpdate.BindAll(QVariantMap{{QStringLiteral("SummaryText"), summaryText}, {QStringLiteral("Now"), QVariant(now)},
-                                {QStringLiteral("TaskID"), taskID}});
-    const int changed = AUpdate.Execute();
-    AUpdate.Reset();
-    if (changed == 0) {
-        TSQLiteTaskSummaryRow row;
-        row.TaskSummaryID = NewGUIDKey();
-        row.TaskID = taskID;
-        row.SummaryText = summaryText;
-        row.DeleteFlag = QVariant(qint64(0));
-        row.CreateDT = QVariant(now);
-        row.UpdateDT = QVariant(now);
-        row.ClientModify = QVariant(qint64(1));
-        AInsert.Reset();
-        AInsert.BindAll(row.Params());
-        AInsert.Execute();
-        AInsert.Reset();
+    if (!knownNew) {
+        // The parameters in the order of the statement: :SummaryText, :Now, :TaskID.
+        AUpdate.Reset();
+        AUpdate.BindText(1, summaryText);
+        AUpdate.BindInt64(2, now);
+        AUpdate.BindText(3, taskID);
+        const int changed = AUpdate.Execute();
+        AUpdate.Reset();
+        if (changed != 0)
+            return;
     }
+    // The parameters in the order of Columns.
+    AInsert.Reset();
+    AInsert.BindText(1, NewGUIDKey());
+    AInsert.BindText(2, taskID);
+    AInsert.BindText(3, summaryText);
+    AInsert.BindInt64(4, 0);
+    AInsert.BindInt64(5, now);
+    AInsert.BindInt64(6, now);
+    AInsert.BindInt64(7, 1);
+    AInsert.Execute();
+    AInsert.Reset();
 }
 
 void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& summaryText)
@@ -170,13 +173,14 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
     MarkClientDataChange();
 }
 
-void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now)
+void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now,
+                                                      bool knownNew)
 {
     if (!FSaveUpdate) {
         FSaveUpdate = std::make_unique<Platform::TSqlStatement>(Prepare(SaveUpdateSql));
         FSaveInsert = std::make_unique<Platform::TSqlStatement>(Prepare(InsertRowSQL(QStringLiteral("INSERT"))));
     }
-    WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText, now);
+    WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText, now, knownNew);
     MarkClientDataChange();
 }
 

@@ -69,8 +69,11 @@ public:
     // The same for many tasks in a row, inside a transaction the caller
     // holds (which undoes every save on a failure, so none takes one of
     // its own); the statements are prepared once per object, and the rows
-    // are stamped with the caller's now (the run's time).
-    void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now);
+    // are stamped with the caller's now (the run's time). knownNew: the
+    // caller knows that no row of the task exists (it read the task keys of
+    // the table), so the new row is inserted without looking.
+    void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now,
+                                      bool knownNew = false);
     // Stamps the row, writes it under its key (update, or insert when the
     // key is new) and raises the local-change flag. An empty key raises.
     void PostSQLite(TSQLiteTaskSummaryRow& row);
@@ -89,7 +92,7 @@ private:
     // The write of SaveTaskSummary: the update of the first row, else the
     // insert. AUpdate and AInsert are its statements, prepared by the caller.
     void WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert, const QString& taskID,
-                          const QString& summaryText, qint64 now);
+                          const QString& summaryText, qint64 now, bool knownNew = false);
     std::unique_ptr<Platform::TSqlStatement> FSaveUpdate, FSaveInsert;
 
 protected:
