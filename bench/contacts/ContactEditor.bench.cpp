@@ -14,6 +14,7 @@
 #include "contacts/store/FormMgr.ContactEdit.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "core/DataMgr.Center.h"
 #include "forms/Form.EditFormMgrCenter.h"
 
@@ -21,7 +22,12 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -136,6 +142,11 @@ BENCHMARK(ContactEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
 //   10,000 characters, each of its tabs selected until it has painted.
 // - remark_first_ms: the first round's one-paragraph open, the remark
 //   page made on the way. All medians of three rounds; the goal is 1 s.
+// - open_with_long_remark_ms: the window of the one-paragraph contact until
+//   its common tab shows (the remark loads only with its tab).
+// - bare_layout_ms, one_paragraph_vs_bare_layout: the same paragraph laid
+//   out by a bare QTextDocument at the view's width in its font, and the
+//   one-paragraph open over it (Qt lays a paragraph out whole).
 namespace {
 
 QString RemarkWords(bool paragraphs)
@@ -202,7 +213,7 @@ void ContactEditorLongTexts(benchmark::State& state)
     static int seeded = 0;
     TDMSQLite& db = *store->Center->GetDMSQLite(true);
     const QString onePara = RemarkWords(false), paragraphs = RemarkWords(true);
-    std::vector<double> one, many, columns;
+    std::vector<double> one, many, columns, windowOpens, bareLayouts;
     double first = 0;
     for (auto _ : state) {
         for (int round = 0; round < LongRounds; ++round, ++seeded) {
@@ -215,12 +226,28 @@ void ContactEditorLongTexts(benchmark::State& state)
             for (int kind = 0; kind < 2; ++kind) {
                 const auto start = std::chrono::steady_clock::now();
                 TFmContactEdit* form = OpenContact(keys[kind]);
+                form->FFamNormalEdit->repaint();
+                if (kind == 0)
+                    windowOpens.push_back(BenchSupport::Since(start));
                 form->pgcClient->setCurrentWidget(form->tsRemark);
                 form->tsRemark->repaint();
                 const double seconds = BenchSupport::Since(start);
                 (kind == 0 ? one : many).push_back(seconds);
                 if (round == 0 && kind == 0 && first == 0)
                     first = seconds;
+                if (kind == 0) {
+                    // The same paragraph laid out by Qt alone, at the same
+                    // width in the same font: what no loading can go below.
+                    const QTextDocument* shown = form->FFamHTMLEditor->wbHTML->document();
+                    QTextDocument bare;
+                    bare.setDefaultFont(shown->defaultFont());
+                    bare.documentLayout();
+                    bare.setPageSize(QSizeF(0, 0));
+                    QTextCursor(&bare).insertText(shown->firstBlock().text());
+                    const auto layoutStart = std::chrono::steady_clock::now();
+                    bare.setPageSize(QSizeF(shown->textWidth(), -1));
+                    bareLayouts.push_back(BenchSupport::Since(layoutStart));
+                }
                 form->close();
                 QCoreApplication::processEvents();
             }
@@ -241,9 +268,14 @@ void ContactEditorLongTexts(benchmark::State& state)
     state.counters["remark_paragraphs_ms"] = BenchSupport::Median(many) * 1000;
     state.counters["long_columns_ms"] = BenchSupport::Median(columns) * 1000;
     state.counters["remark_first_ms"] = first * 1000;
+    state.counters["open_with_long_remark_ms"] = BenchSupport::Median(windowOpens) * 1000;
+    state.counters["bare_layout_ms"] = BenchSupport::Median(bareLayouts) * 1000;
+    state.counters["one_paragraph_vs_bare_layout"] = BenchSupport::Median(one) / BenchSupport::Median(bareLayouts);
     for (size_t i = 0; i < one.size(); ++i)
-        fprintf(stderr, "round %zu: one paragraph %.0f ms, paragraphs %.0f ms, columns %.0f ms\n", i, one[i] * 1000,
-                many[i] * 1000, columns[i] * 1000);
+        fprintf(stderr,
+                "round %zu: one paragraph %.0f ms (window %.0f ms; bare Qt layout %.0f ms), paragraphs %.0f ms, "
+                "columns %.0f ms\n",
+                i, one[i] * 1000, windowOpens[i] * 1000, bareLayouts[i] * 1000, many[i] * 1000, columns[i] * 1000);
 }
 BENCHMARK(ContactEditorLongTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
