@@ -1187,6 +1187,9 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
 {
     const QStringView raw = FHtml.mid(node.TextStart, node.TextLength);
     QString run;
+    // Room for the whole text at once: a run of megabytes grown by
+    // doubling is copied again at every step.
+    run.reserve(raw.size() + 1);
     // Starts content at the current place: the block, line breaks and a
     // collapsed space that wait for it.
     auto begin = [&] {
