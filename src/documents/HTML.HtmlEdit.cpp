@@ -525,15 +525,21 @@ THTMLDocumentTemplate THtmlEditor::ProgramTemplate()
     }
 }
 
-void THtmlEditor::Clear()
+void THtmlEditor::ClearText()
 {
-    FLoadFileName.clear();
-    FDocument->SetFolder(QString());
     const bool undo = FDocument->isUndoRedoEnabled();
     FDocument->setUndoRedoEnabled(false);
     FDocument->clear();
-    FDocument->setMetaInformation(QTextDocument::DocumentTitle, QString());
     FDocument->setUndoRedoEnabled(undo);
+}
+
+void THtmlEditor::Clear()
+{
+    FLoadFileName.clear();
+    // The text goes first: a folder change lays the pictures out again.
+    ClearText();
+    FDocument->SetFolder(QString());
+    FDocument->setMetaInformation(QTextDocument::DocumentTitle, QString());
     FDocument->setModified(false);
     FCursor = QTextCursor(FDocument);
     emit Loaded();
@@ -541,6 +547,7 @@ void THtmlEditor::Clear()
 
 void THtmlEditor::LoadFromText(const QString& html, const QString& folder)
 {
+    ClearText();
     FDocument->SetFolder(folder);
     FDocument->ForgetImages();
     THTMLDocumentReader::Read(html, *FDocument);

@@ -213,6 +213,9 @@ signals:
     void Loaded();
 
 private:
+    // Empties the document without an undo step.
+    void ClearText();
+
     THTMLTextDocument* FDocument;
     TEditorCommands FEditorCommands{*this};
     TEditorOperates FEditorOperates{*this};

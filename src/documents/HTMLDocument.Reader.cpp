@@ -1187,6 +1187,9 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
 {
     const QStringView raw = FHtml.mid(node.TextStart, node.TextLength);
     QString run;
+    // Room for the whole text at once: a run of megabytes grown by
+    // doubling is copied again at every step.
+    run.reserve(raw.size() + 1);
     // Starts content at the current place: the block, line breaks and a
     // collapsed space that wait for it.
     auto begin = [&] {
@@ -1588,6 +1591,13 @@ QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, 
 {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    // Filled without a page size, the document's layout does nothing while
+    // the text comes in (with one, the end of the edit block lays the whole
+    // text out at once). Given its size back, the document is laid out from
+    // the top: what a view shows first at once, the rest in steps while
+    // the event loop runs.
+    const QSizeF pageSize = document.pageSize();
+    document.setPageSize(QSizeF(0, 0));
     document.clear();
     QTextCursor cursor(&document);
     QString title;
@@ -1596,9 +1606,17 @@ QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, 
     // time would make the whole read quadratic).
     QTextCursor bracket(&document);
     bracket.beginEditBlock();
-    Build(html, cursor, true, resolver, &title, nullptr);
+    try {
+        Build(html, cursor, true, resolver, &title, nullptr);
+    } catch (...) {
+        bracket.endEditBlock();
+        document.setPageSize(pageSize);
+        document.setUndoRedoEnabled(undo);
+        throw;
+    }
     bracket.endEditBlock();
     document.setMetaInformation(QTextDocument::DocumentTitle, title);
+    document.setPageSize(pageSize);
     document.setUndoRedoEnabled(undo);
     return title;
 }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QUrl>
 
@@ -140,7 +141,22 @@ void THTMLTextDocument::ForgetImages()
     // The layout keeps its own pictures only through resource(); the
     // cached resources of the base class are never filled (loadResource
     // below does not call it), so a relayout reads the cache here again.
-    markContentsDirty(0, characterCount());
+    // Only the stretch from the first picture to the last is laid out
+    // again: marking a long text without pictures dirty would lay all of it
+    // out at once.
+    int first = -1, last = -1;
+    for (QTextBlock block = begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat())
+                continue;
+            if (first < 0)
+                first = fragment.position();
+            last = fragment.position() + fragment.length();
+        }
+    }
+    if (first >= 0)
+        markContentsDirty(first, last - first);
 }
 
 QImage THTMLTextDocument::Placeholder()

@@ -138,6 +138,13 @@ TFamHTMLEditor::TFamHTMLEditor(QWidget* AOwner) : TFamBase(AOwner), FHTMLEditor(
     wbHTML->setObjectName(QStringLiteral("wbHTML"));
     wbHTML->setDocument(FHTMLEditor->Document());
     wbHTML->setAcceptRichText(true);
+    // No page size until the view is shown: it takes the viewport's width
+    // then. Binding the document gave it the width of a view never shown,
+    // a few characters, and a document opened before the window shows (a
+    // workspace loads before the main window shows it) was laid out at it:
+    // hundreds of thousands of lines for a long paragraph, and again at the
+    // real width when shown.
+    FHTMLEditor->Document()->setPageSize(QSizeF(0, 0));
     FHTMLEditor->SetCursorAccess([this] { return wbHTML->textCursor(); },
                                  [this](const QTextCursor& cursor) { wbHTML->setTextCursor(cursor); });
 

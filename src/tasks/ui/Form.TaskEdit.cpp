@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -781,6 +782,12 @@ void TFmTaskEdit::EnsurePage(int AIndex)
     if (page == tsSummary && !FFamHTMLEditor) {
         FFamHTMLEditor = new TFamHTMLEditor(tsSummary);
         tsSummary->layout()->addWidget(FFamHTMLEditor);
+        // The view takes its size on the sheet before the summary loads: a
+        // new widget's default width is a few characters, and a long
+        // paragraph laid out at it makes hundreds of thousands of lines.
+        FFamHTMLEditor->show();
+        tsSummary->layout()->activate();
+        FFamHTMLEditor->layout()->activate();
         FDocument = new THTMLDocumentEdit(*FFamHTMLEditor->HTMLEditor(), false, this);
         connect(FDocument, &THTMLDocumentEdit::Changed, this, [this](bool modified) {
             if (!FLoadSummary || FModifySummary == modified)
@@ -834,6 +841,13 @@ void TFmTaskEdit::LoadSummaryPage()
     owner.Save = [key, cloud](const THTMLStoredDocument& document) {
         TFormMgrTaskSummaryEdit().SaveTaskSummary(key, cloud, document.Html, document.ImageFiles);
     };
+    // The summary is laid out once: with the scroll bar already shown, a
+    // long summary's layout does not make it appear and start over at the
+    // narrower width. A short summary drops it again afterwards.
+    QTextEdit* view = FFamHTMLEditor->wbHTML;
+    const Qt::ScrollBarPolicy policy = view->verticalScrollBarPolicy();
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto restore = qScopeGuard([view, policy] { view->setVerticalScrollBarPolicy(policy); });
     try {
         FDocument->Open(owner, mmSubject->toPlainText());
         FLoadSummary = true;

@@ -2,6 +2,7 @@
 // tab and saving, the save sequence under injected failures, the close
 // question, the pool and hostile photo files.
 #include "ContactWorkspaceFixture.h"
+#include "TextRelayoutWatch.h"
 
 #include "contacts/store/ContactOptions.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
@@ -826,25 +827,6 @@ TEST_F(TContactEditorTest, LargeRemarkOpensAndStaysUnchanged)
 // thousands of lines and the window hung; the scroll bar appearing after
 // the layout made a second one). Saving another change leaves the remark
 // as stored.
-// Counts the resizes of a text view that come while its document holds a
-// text: each one lays the whole text out again at the new width.
-class TRelayoutWatch : public QObject {
-public:
-    explicit TRelayoutWatch(QTextEdit* view) : FView(view) { view->viewport()->installEventFilter(this); }
-    int Relayouts = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize && FView->document()->characterCount() > 1000)
-            ++Relayouts;
-        return false;
-    }
-
-private:
-    QTextEdit* FView;
-};
-
 TEST_F(TContactEditorTest, LargeOneParagraphRemarkOpensAndStaysUnchanged)
 {
     const auto seed = [this](const QString& key, int size) {
@@ -880,7 +862,7 @@ TEST_F(TContactEditorTest, LargeOneParagraphRemarkOpensAndStaysUnchanged)
     const QString body = RemarkOf(QStringLiteral("C1"));
     TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
     ASSERT_EQ(form, first);
-    TRelayoutWatch watch(form->FFamHTMLEditor->wbHTML);
+    TTextRelayoutWatch watch(form->FFamHTMLEditor->wbHTML);
     QTextEdit* remark = RemarkEditor(*form);
     ASSERT_NE(remark, nullptr);
     EXPECT_TRUE(form->LoadRemark());

@@ -13,6 +13,10 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeView>
 
 namespace {
@@ -87,6 +91,43 @@ TEST_F(KnowledgeWorkspace, TheRememberedSelectionReopensAtTheNextLoad)
     EXPECT_EQ(Workspace->KnowledgeID(), "L1");
     EXPECT_FALSE(Workspace->CloudAccount());
     EXPECT_TRUE(Editor().toPlainText().contains("L1"));
+}
+
+// The main window loads a workspace before it shows it, so a long document
+// remembered as the selection opens while the view has never been shown:
+// it is not laid out at the hidden view's width of a few characters (a
+// paragraph of megabytes made hundreds of thousands of lines and hung),
+// but at the view's width once the workspace shows.
+TEST_F(KnowledgeWorkspace, ADocumentOpenedBeforeTheWorkspaceShowsIsLaidOutAtItsWidth)
+{
+    QString words;
+    while (words.size() < 200 * 1024)
+        words += QStringLiteral("knowledge words ");
+    Knowledge(false).SQLExce("UPDATE Knowledge SET RemarkText = :r WHERE KnowledgeID = 'L1'",
+                             {{"r", "<html><body><p>" + words + "</p></body></html>"}});
+    Select("L1", false);
+    Workspace.reset();
+    // As in the main window: a page of a shown stack, not the current one.
+    QStackedWidget stack;
+    stack.addWidget(new QWidget);
+    stack.resize(1000, 640);
+    stack.show();
+    Workspace = std::make_unique<TFmKnowledge>();
+    stack.addWidget(Workspace.get());
+    Workspace->LoadInitData();
+    ASSERT_EQ(Workspace->KnowledgeID(), "L1");
+    QTextDocument* document = Editor().document();
+    ASSERT_EQ(document->blockCount(), 1);
+    EXPECT_EQ(document->firstBlock().layout()->lineCount(), 0);
+    Workspace->ActivatePage();
+    Workspace->LeftShow();
+    stack.setCurrentWidget(Workspace.get());
+    FormsTest::Flush();
+    EXPECT_GT(document->textWidth(), Editor().width() / 2.0);
+    EXPECT_GT(document->firstBlock().layout()->lineCount(), 0);
+    EXPECT_LT(document->firstBlock().layout()->lineCount(), words.size() / 40);
+    EXPECT_EQ(Editor().toPlainText(), words.trimmed());
+    Workspace.reset();
 }
 
 TEST_F(KnowledgeWorkspace, CancelDropsBodyAndAttachmentChanges)

@@ -4,6 +4,7 @@
 // below, the pooled window, each kind's differences, hostile values, and
 // random edits on both accounts checked against a fresh load.
 #include "RemindWindowsFixture.h"
+#include "TextRelayoutWatch.h"
 
 #include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
@@ -25,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace RemindWindowsFixture;
 
@@ -317,6 +320,35 @@ TEST_F(TaskEditors, APooledWindowEmptiesItsPagesAndAFailedLoadDisablesThePage)
     EXPECT_EQ(Value(true, QStringLiteral("TaskSummary"), QStringLiteral("TaskID"), QStringLiteral("B"),
                     QStringLiteral("TaskID")),
               QStringLiteral("<none>"));
+}
+
+// A long summary that is one paragraph: the view has its width on the
+// sheet when the summary loads, so the paragraph is laid out once at that
+// width (at a new view's default width of a few characters it made
+// thousands of lines per kilobyte, and a summary of megabytes hung the
+// window).
+TEST_F(TaskEditors, ALongOneParagraphSummaryIsLaidOutOnceAtTheViewsWidth)
+{
+    Seed(QStringLiteral("A"));
+    QString words;
+    while (words.size() < 200 * 1024)
+        words += QStringLiteral("summary words ");
+    TFormMgrTaskSummaryEdit().SaveTaskSummary(QStringLiteral("A"), true,
+                                              QStringLiteral("<html><body><p>") + words + QStringLiteral("</p></body></html>"), {});
+    TFmTaskEdit* editor = Open(true, QStringLiteral("A"));
+    editor->pgcClient->setCurrentWidget(editor->tsSummary);
+    ASSERT_TRUE(editor->SummaryLoaded());
+    QTextEdit* view = editor->FFamHTMLEditor->wbHTML;
+    TTextRelayoutWatch watch(view);
+    QTextDocument* document = view->document();
+    ASSERT_EQ(document->blockCount(), 1);
+    EXPECT_GT(document->textWidth(), editor->tsSummary->width() / 2.0);
+    const QTextLayout* layout = document->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_LT(layout->lineCount(), words.size() / 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.Relayouts, 0);
+    EXPECT_EQ(document->firstBlock().length(), words.trimmed().size() + 1);
 }
 
 // Every text the item views under a widget show (all rows, all columns).
