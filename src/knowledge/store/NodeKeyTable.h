@@ -4,7 +4,8 @@
 // addressing with linear probing over entries that keep the key's hash and
 // the node; a key's text is read from the node (KeyOf()(node) gives a
 // QStringView that lives as long as the node's key), never copied, and is
-// compared only where the hashes agree. At most half the entries are used,
+// compared only where the hashes agree; a node's key text must stay the
+// same while the node is held. At most half the entries are used,
 // so that a probe for a key that is not held ends soon.
 #include <QHashFunctions>
 #include <QStringView>
