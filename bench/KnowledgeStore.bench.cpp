@@ -12,7 +12,8 @@
 // delete_vs_update: DeleteKnowledge of a 10,000-document sub-tree (keys
 // listed, rows stamped) over one recursive UPDATE of the same rows (goal at
 // most 1.5); each side on its own copy of the rows, put back afterwards.
-// rows, load_ms, raw_ms: for information.
+// rows, load_ms, raw_ms, build_ms (the tree model's build alone): for
+// information.
 #include "BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
@@ -168,7 +169,7 @@ void KnowledgeStore(benchmark::State& state)
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
     TDMSQLite& local = *center.GetDMSQLiteKnowledge(false);
-    std::vector<double> loadRatios, treeRatios, deleteRatios, loads, raws;
+    std::vector<double> loadRatios, treeRatios, deleteRatios, loads, raws, builds;
     double rows = 0;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
@@ -181,13 +182,15 @@ void KnowledgeStore(benchmark::State& state)
             start = std::chrono::steady_clock::now();
             TKnowledgeTreeModel model(&cache, nullptr);
             model.GenerateTreeView();
-            const double treeSeconds = loadSeconds + BenchSupport::Since(start);
+            const double buildSeconds = BenchSupport::Since(start);
+            const double treeSeconds = loadSeconds + buildSeconds;
             rows = cache.MemData()->RecordCount();
             benchmark::DoNotOptimize(model.rowCount(model.RootIndex(true)));
             loadRatios.push_back(loadSeconds / rawSeconds);
             treeRatios.push_back(treeSeconds / rawSeconds);
             loads.push_back(loadSeconds);
             raws.push_back(rawSeconds);
+            builds.push_back(buildSeconds);
 
             // The sub-tree to the bin, then back; the same rows by one
             // recursive UPDATE, then back.
@@ -219,6 +222,7 @@ void KnowledgeStore(benchmark::State& state)
     state.counters["rows"] = rows;
     state.counters["load_ms"] = BenchSupport::Median(loads) * 1000;
     state.counters["raw_ms"] = BenchSupport::Median(raws) * 1000;
+    state.counters["build_ms"] = BenchSupport::Median(builds) * 1000;
 }
 
 } // namespace

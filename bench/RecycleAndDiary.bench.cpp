@@ -12,6 +12,8 @@
 // information).
 // restore_per_row_us: restoring 10,000 listed tasks one by one as the
 // recycle bin's batch does, microseconds per row (for information).
+// diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw (for
+// information).
 #include "BenchSupport.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
@@ -199,7 +201,7 @@ void RecycleAndDiary(benchmark::State& state)
 {
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
-    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow;
+    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow, diaryRaws, diaryTrees;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             std::vector<TRawRecycleRow> rawRecycle;
@@ -224,6 +226,8 @@ void RecycleAndDiary(benchmark::State& state)
             cacheRatios.push_back(cacheSeconds / rawDiarySeconds);
             benchmark::DoNotOptimize(model.rowCount(model.RootIndex(true)));
             treeRatios.push_back(treeSeconds / rawDiarySeconds);
+            diaryRaws.push_back(rawDiarySeconds);
+            diaryTrees.push_back(treeSeconds);
         }
         // The first 10,000 tasks of the list back, then into the bin again.
         TDataMgrRecycle list;
@@ -241,6 +245,8 @@ void RecycleAndDiary(benchmark::State& state)
     state.counters["diary_tree_vs_raw"] = BenchSupport::Median(treeRatios);
     state.counters["diary_cache_vs_raw"] = BenchSupport::Median(cacheRatios);
     state.counters["restore_per_row_us"] = BenchSupport::Median(restorePerRow);
+    state.counters["diary_raw_ms"] = BenchSupport::Median(diaryRaws) * 1000;
+    state.counters["diary_tree_ms"] = BenchSupport::Median(diaryTrees) * 1000;
 }
 
 } // namespace

@@ -21,12 +21,30 @@ qint64 MSecsOf(const QDateTime& value)
     return value.isValid() ? value.toMSecsSinceEpoch() + qint64(value.offsetFromUtc()) * 1000 : ZeroMSecs;
 }
 
-QDate DateOfMSecs(qint64 msecs)
+// Year and month (Gregorian, as QDate has them) of the day of the wall-clock
+// milliseconds. Days of the years 1 to 9999 by arithmetic alone (the days
+// of 400 years repeat), others through QDate, which has no year 0.
+void YearMonthOfMSecs(qint64 msecs, int& year, int& month)
 {
     qint64 days = msecs / 86400000;
     if (msecs < 0 && msecs % 86400000 != 0)
         --days;
-    return QDate::fromJulianDay(2440588 + days);
+    if (days < -719162 || days > 2932896) {
+        const QDate date = QDate::fromJulianDay(2440588 + days);
+        year = date.year();
+        month = date.month();
+        return;
+    }
+    // Days since 0000-03-01: years run from March, so that the leap day
+    // ends them.
+    const qint64 z = days + 719468;
+    const qint64 era = z / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    year = int(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 QDateTime DateTimeOfMSecs(qint64 msecs)
@@ -118,12 +136,13 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::Append(TNode* parent, TNode* node, bool
 TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 diaryMSecs, qint64 createMSecs,
                                                    bool announce)
 {
-    const QDate date = DateOfMSecs(diaryMSecs);
-    const qint64 monthKey = DateKey(cloudAccount, date.year(), date.month());
+    int yearOfEntry = 0, monthOfEntry = 0;
+    YearMonthOfMSecs(diaryMSecs, yearOfEntry, monthOfEntry);
+    const qint64 monthKey = DateKey(cloudAccount, yearOfEntry, monthOfEntry);
     if (TNode* month = FHashMonthTreeNode.value(monthKey))
         return month;
     const qint64 stored = diaryMSecs == ZeroMSecs ? TDiaryData::NoDate : diaryMSecs;
-    const qint64 yearKey = DateKey(cloudAccount, date.year(), 0);
+    const qint64 yearKey = DateKey(cloudAccount, yearOfEntry, 0);
     TNode* year = FHashYearTreeNode.value(yearKey);
     if (!year) {
         TNode* root = FRootNode[cloudAccount ? 1 : 0];
@@ -135,7 +154,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 dia
         node->Data.CloudAccount = cloudAccount;
         node->Data.CreateMSecs = createMSecs;
         node->SortKey = diaryMSecs;
-        node->Caption = QString::number(date.year());
+        node->Caption = QString::number(yearOfEntry);
         year = Append(root, node, announce);
         FHashYearTreeNode.insert(yearKey, year);
     }
@@ -145,7 +164,7 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 dia
     node->Data.CloudAccount = cloudAccount;
     node->Data.CreateMSecs = createMSecs;
     node->SortKey = diaryMSecs;
-    node->Caption = QString::number(date.month());
+    node->Caption = QString::number(monthOfEntry);
     TNode* month = Append(year, node, announce);
     FHashMonthTreeNode.insert(monthKey, month);
     return month;
@@ -153,8 +172,9 @@ TDiaryTreeModel::TNode* TDiaryTreeModel::MonthNode(bool cloudAccount, qint64 dia
 
 void TDiaryTreeModel::Sort(TNode* node)
 {
-    std::stable_sort(node->Children.begin(), node->Children.end(),
-                     [](const TNode* a, const TNode* b) { return a->SortKey < b->SortKey; });
+    const auto earlier = [](const TNode* a, const TNode* b) { return a->SortKey < b->SortKey; };
+    if (!std::is_sorted(node->Children.begin(), node->Children.end(), earlier))
+        std::stable_sort(node->Children.begin(), node->Children.end(), earlier);
     for (TNode* child : node->Children)
         Sort(child);
 }

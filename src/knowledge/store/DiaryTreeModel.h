@@ -45,10 +45,10 @@ enum TDiaryType : int { dytCloudAccount = 0, dytLocalAccount = 1, dytDate = 2, d
 struct TDiaryData {
     static constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
     QString DiaryID;
-    TDiaryType DiaryType = dytDiary;
     qint64 DiaryMSecs = NoDate;
-    bool CloudAccount = false;
     qint64 CreateMSecs = NoDate;
+    TDiaryType DiaryType = dytDiary;
+    bool CloudAccount = false;
     // Null for no date.
     QDateTime DiaryDT() const;
     QDateTime CreateDT() const;

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 
 int TKnowledgeTreeModel::ShownImageIndex(int imageIndex)
 {
@@ -51,7 +52,7 @@ TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::MakeRoot(bool cloudAccount)
     root->ImageIndex = cloudAccount ? 0 : 1;
     root->Row = int(FRoots.size());
     TNode* node = root.get();
-    Nodes(cloudAccount).insert(root->Data.KnowledgeID, node);
+    Nodes(cloudAccount).Insert(node);
     FRoots.push_back(std::move(root));
     return node;
 }
@@ -98,17 +99,22 @@ void TKnowledgeTreeModel::TNodeDeleter::operator()(TNode* node) const
 void TKnowledgeTreeModel::Build(bool cloud, bool local)
 {
     beginResetModel();
-    FHashTreeNode[0].clear();
-    FHashTreeNode[1].clear();
+    FHashTreeNode[0].Clear();
+    FHashTreeNode[1].Clear();
     FRoots.clear();
     FBlock.Clear();
     if (cloud)
         MakeRoot(true);
     if (local)
         MakeRoot(false);
-    // The document nodes in one block, in the cache's order; a key met
-    // again in an account is left out.
+    // The document nodes in one block, in the cache's order (node i at
+    // nodes[0] + i); a key met again in an account is left out. What only
+    // the build needs is kept by node number beside the nodes: up[i] the
+    // number of the node's data parent (-1 none), later of the node it
+    // hangs under (roots after the documents).
     std::vector<TNode*> nodes;
+    std::vector<int> up;
+    std::vector<int> unresolved;
     const TMemData* data = FCache->MemData();
     if (data && data->Active()) {
         std::vector<int> rowSlots;
@@ -122,21 +128,23 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
         for (int slot : rowSlots)
             ++counts[data->SlotInt64(slot, account) != 0 ? 1 : 0];
         for (bool cloudAccount : {true, false})
-            Nodes(cloudAccount).reserve(counts[cloudAccount ? 1 : 0] + 1);
+            Nodes(cloudAccount).Reserve(size_t(counts[cloudAccount ? 1 : 0]) + 1);
         FBlock.Reserve(rowSlots.size());
         nodes.reserve(rowSlots.size());
+        up.reserve(rowSlots.size() + FRoots.size());
         for (int slot : rowSlots) {
             const bool cloudAccount = data->SlotInt64(slot, account) != 0;
             if (cloudAccount ? !cloud : !local)
                 continue;
-            TNode*& entry = Nodes(cloudAccount)[data->SlotText(slot, id)];
+            const QString& key = data->SlotText(slot, id);
+            TNode*& entry = Nodes(cloudAccount).Entry(key);
             if (entry)
                 continue;
             TNode* node = FBlock.Make();
             entry = node;
             nodes.push_back(node);
             node->InBlock = true;
-            node->Data.KnowledgeID = data->SlotText(slot, id);
+            node->Data.KnowledgeID = key;
             node->Data.ParentID = data->SlotText(slot, parentID);
             node->Data.OrderIndex = int(data->SlotInt64(slot, order));
             node->Data.CloudAccount = cloudAccount;
@@ -146,71 +154,115 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
                 node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
             node->Text = data->SlotText(slot, subject);
             node->ImageIndex = int(data->SlotInt64(slot, image));
+            // The data parent when its node is made already (a key's node
+            // never changes once made), else after the last node.
+            const int parent = BuildParent(nodes, node);
+            if (parent == UnresolvedParent)
+                unresolved.push_back(int(nodes.size()) - 1);
+            up.push_back(parent);
         }
     }
+    const int count = int(nodes.size());
+    for (int i : unresolved) {
+        const int parent = BuildParent(nodes, nodes[size_t(i)]);
+        up[size_t(i)] = parent == UnresolvedParent ? -1 : parent;
+    }
     // Rows on a ring of parents hang under the root: walk each node's
-    // parent chain once (Mark 1 on the current path, 2 done, 3 on a ring).
-    for (TNode* node : nodes)
-        node->Up = DataParent(node);
-    std::vector<TNode*> path;
-    for (TNode* start : nodes) {
-        TNode* u = start;
+    // parent chain once (mark 1 on the current path, 2 done, 3 on a ring).
+    std::vector<quint8> mark(size_t(count), 0);
+    std::vector<int> path;
+    for (int start = 0; start < count; ++start) {
+        int u = start;
         path.clear();
-        while (u && u->Mark == 0) {
-            u->Mark = 1;
+        while (u >= 0 && mark[size_t(u)] == 0) {
+            mark[size_t(u)] = 1;
             path.push_back(u);
-            u = u->Up;
+            u = up[size_t(u)];
         }
-        const bool ring = u && u->Mark == 1;
-        for (TNode* p : path)
-            p->Mark = 2;
+        const bool ring = u >= 0 && mark[size_t(u)] == 1;
+        for (int p : path)
+            mark[size_t(p)] = 2;
         if (ring) {
             for (auto it = path.rbegin(); it != path.rend(); ++it) {
-                (*it)->Mark = 3;
+                mark[size_t(*it)] = 3;
                 if (*it == u)
                     break;
             }
         }
     }
-    // Each node's parent; Mark then counts the children of each parent so
-    // that every list is made at its size.
-    for (TNode* node : nodes) {
-        TNode* parent = node->Mark == 3 ? nullptr : node->Up;
-        node->Up = parent ? parent : Root(node->Data.CloudAccount);
-        node->Mark = 0;
+    // Each node's parent (a root by its number after the documents), then
+    // the children of each parent counted so that every list is made at
+    // its size.
+    const auto rootNumber = [&](bool cloudAccount) {
+        for (size_t r = 0; r < FRoots.size(); ++r) {
+            if (FRoots[r]->Data.CloudAccount == cloudAccount)
+                return count + int(r);
+        }
+        return -1;
+    };
+    const int rootOf[2] = {rootNumber(false), rootNumber(true)};
+    for (int i = 0; i < count; ++i) {
+        if (mark[size_t(i)] == 3 || up[size_t(i)] < 0)
+            up[size_t(i)] = rootOf[nodes[size_t(i)]->Data.CloudAccount ? 1 : 0];
     }
-    for (TNode* node : nodes)
-        ++node->Up->Mark;
-    for (auto& root : FRoots) {
-        root->Children.reserve(size_t(root->Mark));
-        root->Mark = 0;
+    const auto nodeAt = [&](int number) {
+        return number < count ? nodes[size_t(number)] : FRoots[size_t(number - count)].get();
+    };
+    std::vector<int> children(size_t(count) + FRoots.size(), 0);
+    for (int i = 0; i < count; ++i)
+        ++children[size_t(up[size_t(i)])];
+    for (size_t r = 0; r < FRoots.size(); ++r)
+        FRoots[r]->Children.reserve(size_t(children[size_t(count) + r]));
+    for (int i = 0; i < count; ++i) {
+        if (children[size_t(i)] > 0)
+            nodes[size_t(i)]->Children.reserve(size_t(children[size_t(i)]));
     }
-    for (TNode* node : nodes) {
-        node->Children.reserve(size_t(node->Mark));
-        node->Mark = 0;
+    // Each list in the cache's order, which mostly is the right one: a
+    // parent is sorted afterwards only when a child came before the one
+    // added ahead of it (the last child's number kept per parent).
+    std::vector<int>& last = children;
+    std::fill(last.begin(), last.end(), -1);
+    std::vector<int> unsorted;
+    for (int i = 0; i < count; ++i) {
+        TNode* node = nodes[size_t(i)];
+        const int p = up[size_t(i)];
+        TNode* parent = nodeAt(p);
+        const int previous = last[size_t(p)];
+        if (previous >= 0 && Before(node, nodes[size_t(previous)])) {
+            unsorted.push_back(p);
+            last[size_t(p)] = -2;
+        } else if (previous != -2) {
+            last[size_t(p)] = i;
+        }
+        node->Parent = parent;
+        node->Row = int(parent->Children.size());
+        parent->Children.emplace_back(node);
     }
-    for (TNode* node : nodes) {
-        node->Parent = node->Up;
-        node->Up = nullptr;
-        node->Parent->Children.emplace_back(node);
-    }
-    // Every level in order (the cache's order mostly is).
     const auto before = [](const TNodePtr& a, const TNodePtr& b) { return Before(a.get(), b.get()); };
-    std::vector<TNode*> stack;
-    for (auto& root : FRoots)
-        stack.push_back(root.get());
-    while (!stack.empty()) {
-        TNode* node = stack.back();
-        stack.pop_back();
-        if (!std::is_sorted(node->Children.begin(), node->Children.end(), before))
-            std::sort(node->Children.begin(), node->Children.end(), before);
-        Renumber(node);
-        for (auto& child : node->Children)
-            stack.push_back(child.get());
+    for (int p : unsorted) {
+        TNode* parent = nodeAt(p);
+        std::sort(parent->Children.begin(), parent->Children.end(), before);
+        Renumber(parent);
     }
     FTag = FCache->ModifyToken();
     FBuilt = true;
     endResetModel();
+}
+
+int TKnowledgeTreeModel::BuildParent(const std::vector<TNode*>& nodes, const TNode* node) const
+{
+    const QString& parentID = node->Data.ParentID;
+    if (IsBlankStr(parentID) || IsAccountRootID(parentID))
+        return -1;
+    const TNode* parent = FindNode(node->Data.CloudAccount, parentID);
+    if (!parent)
+        return UnresolvedParent;
+    // Every document node of the build lies in one block after nodes[0];
+    // anything else (a root) is no data parent.
+    const TNode* first = nodes.front();
+    const TNode* lastNode = nodes.back();
+    const std::less_equal<const TNode*> atMost;
+    return atMost(first, parent) && atMost(parent, lastNode) ? int(parent - first) : -1;
 }
 
 // ------------------------------------------------------------- look-ups
@@ -227,7 +279,7 @@ QModelIndex TKnowledgeTreeModel::IndexOfNode(const TNode* node) const
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::FindNode(bool cloudAccount, const QString& knowledgeID) const
 {
-    return Nodes(cloudAccount).value(knowledgeID, nullptr);
+    return Nodes(cloudAccount).Find(knowledgeID);
 }
 
 TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::Root(bool cloudAccount) const
@@ -364,7 +416,7 @@ void TKnowledgeTreeModel::InsertNode(TNode* parent, TNodePtr node)
     const int row = SortedRow(parent, node.get());
     beginInsertRows(IndexOfNode(parent), row, row);
     node->Parent = parent;
-    Nodes(node->Data.CloudAccount).insert(node->Data.KnowledgeID, node.get());
+    Nodes(node->Data.CloudAccount).Insert(node.get());
     parent->Children.insert(parent->Children.begin() + row, std::move(node));
     Renumber(parent);
     endInsertRows();
@@ -416,10 +468,7 @@ void TKnowledgeTreeModel::Reposition(TNode* node)
 
 void TKnowledgeTreeModel::Unregister(TNode* node)
 {
-    auto& nodes = Nodes(node->Data.CloudAccount);
-    const auto found = nodes.constFind(node->Data.KnowledgeID);
-    if (found != nodes.constEnd() && found.value() == node)
-        nodes.erase(found);
+    Nodes(node->Data.CloudAccount).Remove(node);
     for (auto& child : node->Children)
         Unregister(child.get());
 }

@@ -35,10 +35,10 @@
 // Main thread only; needs the data centre.
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/NodeArena.h"
+#include "knowledge/store/NodeKeyTable.h"
 
 #include <QAbstractItemModel>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,13 +53,13 @@ enum TDocLabelType : int { dltNone = 0, dltMaxim = 1, dltSuccKnowledge = 2 };
 // What a node carries.
 struct TKnowledgeData {
     QString KnowledgeID;
-    TKnowledgeType KnowledgeType = kwtKnowledge;
     QString ParentID;
+    QDateTime CreateDT;
+    TKnowledgeType KnowledgeType = kwtKnowledge;
     int OrderIndex = 0;
+    int DocType = dltNone;
     bool CloudAccount = false;
     bool Encrypte = false;
-    int DocType = dltNone;
-    QDateTime CreateDT;
 };
 
 // Which commands the pop-up menu offers for the selected node.
@@ -153,19 +153,23 @@ private:
         void operator()(TNode* node) const;
     };
     using TNodePtr = std::unique_ptr<TNode, TNodeDeleter>;
+    // Kept small: a full build makes one per document.
     struct TNode {
         TKnowledgeData Data;
         QString Text;
-        int ImageIndex = 0;
         TNode* Parent = nullptr;
-        int Row = 0;
-        int Mark = 0;            // the build's walk: 1 on the path, 2 done, 3 done and on a ring
-        TNode* Up = nullptr;     // the build's data parent
-        bool InBlock = false;    // made by a build, in its block
         std::vector<TNodePtr> Children;
+        int ImageIndex = 0;
+        int Row = 0;
+        bool InBlock = false; // made by a build, in its block
     };
 
     void Build(bool cloud, bool local);
+    // For the build: the number of the node's data parent among the
+    // build's nodes, -1 when it has none, UnresolvedParent when its key has
+    // no node yet.
+    static constexpr int UnresolvedParent = -3;
+    int BuildParent(const std::vector<TNode*>& nodes, const TNode* node) const;
     TNode* MakeRoot(bool cloudAccount);
     TNode* Node(const QModelIndex& index) const;
     QModelIndex IndexOfNode(const TNode* node) const;
@@ -212,7 +216,11 @@ private:
     std::vector<TNodePtr> FRoots;
     // The node table, one per account (0 local, 1 cloud), keyed by the
     // document's key (a root by its root key).
-    QHash<QString, TNode*> FHashTreeNode[2];
-    QHash<QString, TNode*>& Nodes(bool cloudAccount) { return FHashTreeNode[cloudAccount ? 1 : 0]; }
-    const QHash<QString, TNode*>& Nodes(bool cloudAccount) const { return FHashTreeNode[cloudAccount ? 1 : 0]; }
+    struct TNodeKey {
+        QStringView operator()(const TNode* node) const { return node->Data.KnowledgeID; }
+    };
+    using TNodeTable = TNodeKeyTable<TNode, TNodeKey>;
+    TNodeTable FHashTreeNode[2];
+    TNodeTable& Nodes(bool cloudAccount) { return FHashTreeNode[cloudAccount ? 1 : 0]; }
+    const TNodeTable& Nodes(bool cloudAccount) const { return FHashTreeNode[cloudAccount ? 1 : 0]; }
 };
