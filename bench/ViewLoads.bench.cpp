@@ -18,7 +18,7 @@
 // goes first. Counters are medians over the rounds.
 //
 // <view>_vs_raw: the view's load over its raw loop (the goal is at most 1.5).
-// <view>_ms: milliseconds per load of the view.
+// <view>_ms: milliseconds per load of the view; <view>_raw_ms: per raw loop.
 #include "BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
@@ -235,7 +235,7 @@ void ViewLoads(benchmark::State& state)
             return;
         }
     }
-    std::vector<std::vector<double>> ratios(views.size()), loads(views.size());
+    std::vector<std::vector<double>> ratios(views.size()), loads(views.size()), raws(views.size());
     int round = 0;
     for (auto _ : state) {
         double total = 0;
@@ -254,6 +254,7 @@ void ViewLoads(benchmark::State& state)
             }
             ratios[i].push_back(load / raw);
             loads[i].push_back(load);
+            raws[i].push_back(raw);
             total += load;
         }
         state.SetIterationTime(total);
@@ -262,6 +263,7 @@ void ViewLoads(benchmark::State& state)
     for (size_t i = 0; i < views.size(); ++i) {
         state.counters[std::string(views[i].Name) + "_vs_raw"] = Median(ratios[i]);
         state.counters[std::string(views[i].Name) + "_ms"] = Median(loads[i]) * 1e3;
+        state.counters[std::string(views[i].Name) + "_raw_ms"] = Median(raws[i]) * 1e3;
     }
     account.reset();
     finish();

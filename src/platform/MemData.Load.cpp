@@ -63,12 +63,19 @@ struct TMemData::TLoadTarget {
     bool WasEmpty = false;
 };
 
-void TMemData::StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target)
+void TMemData::StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target, bool planColumns)
 {
-    using K = TLoadColumn;
     CheckMayChange("load");
     CheckActive();
     Cancel();
+    if (planColumns)
+        PlanLoad(statement, target);
+    target.WasEmpty = FRoot == TRowOrder::Nil;
+}
+
+void TMemData::PlanLoad(Platform::TSqlStatement& statement, TLoadTarget& target) const
+{
+    using K = TLoadColumn;
     for (int i = 0; i < statement.ColumnCount(); ++i) {
         const TMemField* field = FindField(statement.ColumnName(i));
         if (!field)
@@ -89,9 +96,9 @@ void TMemData::StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& ta
         case ftCurrency: kind = K::Real; break;
         case ftBlob: kind = K::Blob; break;
         }
-        target.Plan.push_back({i, field->Index(), kind, field->FSize, &FColumns[size_t(field->Index())]});
+        target.Plan.push_back({i, field->Index(), kind, field->FSize,
+                               const_cast<TMemColumn*>(&FColumns[size_t(field->Index())])});
     }
-    target.WasEmpty = FRoot == TRowOrder::Nil;
 }
 
 // A value of an unusual storage class: converted as SetValue would, a
@@ -120,10 +127,8 @@ void TMemData::LoadUnusualCell(Platform::TSqlStatement& statement, const TLoadCo
     }
 }
 
-void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
+int TMemData::LoadSlot(TLoadTarget& target)
 {
-    using Platform::TSqlStatement;
-    using K = TLoadColumn;
     const bool reuse = !FFreeSlots.empty();
     const int slot = AllocateSlot();
     if (reuse) {
@@ -132,10 +137,56 @@ void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
     }
     target.Loaded.push_back(slot);
     FRecords[slot].Bookmark = NewBookmark(slot);
-    // The row's NULL mask is written once at the end; fields of a
+    return slot;
+}
+
+void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
+{
+    const int slot = LoadSlot(target);
+    // LoadUnusualCell may have stored a value through StoreCell, which
+    // keeps the mask itself: keep its cleared bits.
+    FRecords[slot].NullMask &= LoadCells(statement, target.Plan, slot);
+}
+
+void TMemData::LoadWrittenRow(Platform::TSqlStatement& statement, TLoadTarget& target, const TLoadRowFunc& fill)
+{
+    TLoadRow row(*this, LoadSlot(target));
+    fill(statement, row);
+    FRecords[row.FSlot].NullMask &= row.FMask;
+}
+
+void TMemData::TLoadRow::SetText(int fieldIndex, const QString& text)
+{
+    if (text.isNull())
+        return;
+    QString& cell = FData.FColumns[size_t(fieldIndex)].Texts[FSlot];
+    cell = text;
+    const int size = FData.FFieldList[size_t(fieldIndex)]->FSize;
+    if (size > 0)
+        Truncate(cell, size);
+    MarkSet(fieldIndex);
+}
+
+void TMemData::TLoadRow::MarkSetBeyond64(int fieldIndex)
+{
+    FData.SetNull(FSlot, fieldIndex, false);
+}
+
+void TMemData::TLoadRow::ReadColumns(Platform::TSqlStatement& statement)
+{
+    TLoadTarget plan;
+    FData.PlanLoad(statement, plan);
+    FMask &= FData.LoadCells(statement, plan.Plan, FSlot);
+}
+
+quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vector<TLoadColumn>& plan, int slot)
+{
+    using Platform::TSqlStatement;
+    using K = TLoadColumn;
+    // The row's NULL mask is returned, to be written once; fields of a
     // second group of 64 (rare) through SetNull.
     quint64 mask = ~quint64(0);
-    for (const TLoadColumn& p : target.Plan) {
+    for (const TLoadColumn& p : plan) {
         const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
         TMemColumn& c = *p.Col;
         if (p.Kind == K::Text || p.Kind == K::SizedText) {
@@ -218,9 +269,7 @@ void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
         if (!bit)
             SetNull(slot, p.Field, false);
     }
-    // LoadUnusualCell may have stored a value through StoreCell, which
-    // keeps the mask itself: keep its cleared bits.
-    FRecords[slot].NullMask &= mask;
+    return mask;
 }
 
 void TMemData::LinkLoadedRows(TLoadTarget& target)
@@ -248,13 +297,23 @@ void TMemData::LinkLoadedRows(TLoadTarget& target)
 
 int TMemData::LoadFromStatement(Platform::TSqlStatement& statement)
 {
+    return LoadFromStatement(statement, TLoadRowFunc());
+}
+
+int TMemData::LoadFromStatement(Platform::TSqlStatement& statement, const TLoadRowFunc& fill)
+{
     TLoadTarget target;
-    StartLoadRows(statement, target);
+    StartLoadRows(statement, target, !fill);
     TMemDataUpdateGuard bracket(*this);
     try {
         const Platform::TSqlConnectionLock lock(statement);
-        while (statement.Step())
-            LoadRow(statement, target);
+        if (fill) {
+            while (statement.Step())
+                LoadWrittenRow(statement, target, fill);
+        } else {
+            while (statement.Step())
+                LoadRow(statement, target);
+        }
     } catch (...) {
         LinkLoadedRows(target);
         throw;
@@ -267,11 +326,19 @@ std::vector<int> TMemData::LoadFromStatement(Platform::TSqlStatement& statement,
                                              const std::vector<TMemData*>& targets,
                                              const std::function<int(Platform::TSqlStatement&)>& route)
 {
+    return LoadFromStatement(statement, targets, route, TLoadRowFunc());
+}
+
+std::vector<int> TMemData::LoadFromStatement(Platform::TSqlStatement& statement,
+                                             const std::vector<TMemData*>& targets,
+                                             const std::function<int(Platform::TSqlStatement&)>& route,
+                                             const TLoadRowFunc& fill)
+{
     std::vector<TLoadTarget> plans(targets.size());
     for (size_t i = 0; i < targets.size(); ++i) {
         if (std::find(targets.begin(), targets.begin() + qsizetype(i), targets[i]) != targets.begin() + qsizetype(i))
             throw EMemDataError("A dataset is named twice as the target of one load");
-        targets[i]->StartLoadRows(statement, plans[i]);
+        targets[i]->StartLoadRows(statement, plans[i], !fill);
     }
     std::vector<std::unique_ptr<TMemDataUpdateGuard>> brackets;
     for (TMemData* target : targets)
@@ -284,7 +351,11 @@ std::vector<int> TMemData::LoadFromStatement(Platform::TSqlStatement& statement,
         const Platform::TSqlConnectionLock lock(statement);
         while (statement.Step()) {
             const int to = route(statement);
-            if (to >= 0 && size_t(to) < targets.size())
+            if (to < 0 || size_t(to) >= targets.size())
+                continue;
+            if (fill)
+                targets[size_t(to)]->LoadWrittenRow(statement, plans[size_t(to)], fill);
+            else
                 targets[size_t(to)]->LoadRow(statement, plans[size_t(to)]);
         }
     } catch (...) {

@@ -340,6 +340,20 @@ public:
     static std::vector<int> LoadFromStatement(Platform::TSqlStatement& statement,
                                               const std::vector<TMemData*>& targets,
                                               const std::function<int(Platform::TSqlStatement&)>& route);
+    // A load whose rows the caller writes itself (columns computed in
+    // memory from the statement's stored ones): for each row, fill gets
+    // the statement stepped to it and the new row, whose cells are NULL
+    // until it sets them. Otherwise as LoadFromStatement above: no hooks,
+    // views hear one change, the cursor as there.
+    class TLoadRow;
+    using TLoadRowFunc = std::function<void(Platform::TSqlStatement&, TLoadRow&)>;
+    int LoadFromStatement(Platform::TSqlStatement& statement, const TLoadRowFunc& fill);
+    // The same into several datasets, as the routed load above; each row
+    // goes to the dataset route gives and is written by fill.
+    static std::vector<int> LoadFromStatement(Platform::TSqlStatement& statement,
+                                              const std::vector<TMemData*>& targets,
+                                              const std::function<int(Platform::TSqlStatement&)>& route,
+                                              const TLoadRowFunc& fill);
     // For a loader that completes the rows it just loaded (a column computed
     // in memory rather than in the statement), inside the same update
     // bracket: sets a text field of a live row in place, without hooks or
@@ -538,9 +552,18 @@ private:
     // Loads (MemData.Load.cpp).
     struct TLoadColumn;
     struct TLoadTarget;
-    void StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target);
+    void StartLoadRows(Platform::TSqlStatement& statement, TLoadTarget& target, bool planColumns);
+    // Which statement columns go to which fields, and how they are read.
+    void PlanLoad(Platform::TSqlStatement& statement, TLoadTarget& target) const;
     void LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target);
+    // The cells of a row from the statement's columns, by the plan;
+    // returns the row's NULL mask of fields 0..63 (ones where a cell stays
+    // NULL; fields past the 63rd are set directly).
+    quint64 LoadCells(Platform::TSqlStatement& statement, const std::vector<TLoadColumn>& plan, int slot);
     void LoadUnusualCell(Platform::TSqlStatement& statement, const TLoadColumn& p, int slot, int storage);
+    // A new row's slot for a load, its bookmark set, counted in target.
+    int LoadSlot(TLoadTarget& target);
+    void LoadWrittenRow(Platform::TSqlStatement& statement, TLoadTarget& target, const TLoadRowFunc& fill);
     void LinkLoadedRows(TLoadTarget& target);
 
     // Key hash: open addressing over slots, keyed by the key text's hash.
@@ -641,6 +664,50 @@ private:
     bool FRedefining = false;
     bool FFieldsChanged = false;
     std::vector<TFieldDef> FDefsBeforeLoad;
+};
+
+// The row a load with a row function is writing (see LoadFromStatement):
+// typed cells straight into the dataset's columns, NULL until set. No
+// conversion and no checks: the writer gives each field the value of its
+// storage (TMemColumn) itself.
+class TMemData::TLoadRow {
+public:
+    int Slot() const { return FSlot; }
+    // Integer, Boolean (0/1) and date-time (milliseconds of wall-clock
+    // time) fields.
+    void SetInt(int fieldIndex, qint64 value)
+    {
+        FData.FColumns[size_t(fieldIndex)].Ints[FSlot] = value;
+        MarkSet(fieldIndex);
+    }
+    // Float and currency fields.
+    void SetReal(int fieldIndex, double value)
+    {
+        FData.FColumns[size_t(fieldIndex)].Reals[FSlot] = value;
+        MarkSet(fieldIndex);
+    }
+    // Text fields; a sized field keeps what fits. A null text stays NULL.
+    void SetText(int fieldIndex, const QString& text);
+    // Reads the row's cells from the current row of another statement, as
+    // a load from it would (columns mapped by name; fields without a
+    // column keep what they have).
+    void ReadColumns(Platform::TSqlStatement& statement);
+
+private:
+    friend class TMemData;
+    TLoadRow(TMemData& data, int slot) : FData(data), FSlot(slot) {}
+    void MarkSet(int fieldIndex)
+    {
+        if (fieldIndex < 64)
+            FMask &= ~(quint64(1) << fieldIndex);
+        else
+            MarkSetBeyond64(fieldIndex);
+    }
+    void MarkSetBeyond64(int fieldIndex);
+
+    TMemData& FData;
+    int FSlot;
+    quint64 FMask = ~quint64(0);
 };
 
 // Update bracket for a scope.

@@ -240,6 +240,78 @@ TEST_F(MemDataLoad, ASplitLoadFillsEachDatasetAsItsOwnLoadWould)
                  EMemDataError);
 }
 
+// A load whose rows a function writes: typed cells straight in, NULL
+// where it writes nothing, a sized text cut, a row read from another
+// statement as that statement's own load would read it; the key, the
+// views and a routed load as for a load by column names.
+TEST_F(MemDataLoad, ARowFunctionWritesTheCellsOfEachRow)
+{
+    Insert({1, "one", qint64(1709280000), QVariant(), 1, 2.5, QVariant(), "x", "abcdef"});
+    Insert({2, QVariant(), QVariant(), QVariant(), 0, QVariant(), QVariant(), "y", "ab"});
+    Insert({3, "three", qint64(1709290000), qint64(86399), 1, "1.5", QByteArray("b"), "z", "abcd"});
+    const auto make = [](TMemData& data) {
+        data.AddField("ID", ftInteger);
+        data.AddField("Name", ftWideMemo);
+        data.AddField("StartDT", ftDateTime);
+        data.AddField("Amount", ftFloat);
+        data.AddField("Short", ftString, 3);
+        data.SetKeyFields({"ID"});
+        data.Open();
+    };
+    TMemData written;
+    TMemData byName;
+    make(written);
+    make(byName);
+    // Row 3 is read through a statement of its own, the others written.
+    Platform::TSqlStatement other(FDb, "SELECT * FROM T WHERE ID = 3");
+    const auto fill = [&other](Platform::TSqlStatement& st, TMemData::TLoadRow& row) {
+        const qint64 id = st.ColumnInt64(0);
+        if (id == 3) {
+            other.Reset();
+            ASSERT_TRUE(other.Step());
+            row.ReadColumns(other);
+            other.Reset();
+            return;
+        }
+        row.SetInt(0, id);
+        row.SetText(1, st.ColumnText(1));
+        if (!st.ColumnIsNull(2))
+            row.SetInt(2, st.ColumnInt64(2) * 1000);
+        if (!st.ColumnIsNull(5))
+            row.SetReal(3, st.ColumnDouble(5));
+        row.SetText(4, st.ColumnText(8));
+    };
+    TCounter counter;
+    written.AddObserver(&counter);
+    Platform::TSqlStatement st(FDb, "SELECT * FROM T ORDER BY ID");
+    EXPECT_EQ(written.LoadFromStatement(st, fill), 3);
+    written.RemoveObserver(&counter);
+    EXPECT_EQ(counter.Events, (QStringList{"batch +3"}));
+    Platform::TSqlStatement all(FDb, "SELECT * FROM T ORDER BY ID");
+    ASSERT_EQ(byName.LoadFromStatement(all), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int field = 0; field < byName.FieldCount(); ++field) {
+            EXPECT_EQ(written.ValueAt(row, field), byName.ValueAt(row, field)) << row << " " << field;
+            EXPECT_EQ(written.ValueAt(row, field).isValid(), byName.ValueAt(row, field).isValid()) << row << " " << field;
+        }
+    }
+    EXPECT_EQ(written.ValueAt(0, 4), QVariant(QStringLiteral("abc")));
+    EXPECT_FALSE(written.ValueAt(1, 1).isValid()) << "a null text stays NULL";
+    EXPECT_TRUE(written.LocateKey(QStringLiteral("2")));
+    EXPECT_EQ(written.RecNo(), 2);
+
+    // Routed: even IDs to the first dataset, odd ones to the second.
+    TMemData parts[2];
+    make(parts[0]);
+    make(parts[1]);
+    Platform::TSqlStatement routed(FDb, "SELECT * FROM T ORDER BY ID");
+    const std::vector<int> counts = TMemData::LoadFromStatement(
+        routed, {&parts[0], &parts[1]}, [](Platform::TSqlStatement& s) { return int(s.ColumnInt64(0) % 2); }, fill);
+    EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(parts[1].ValueAt(1, 1), QVariant(QStringLiteral("three")));
+    EXPECT_EQ(parts[0].ValueAt(0, 3), byName.ValueAt(1, 3));
+}
+
 TEST_F(MemDataLoad, TheKeyIndexFollowsChangesMadeBeforeItsFirstLookUp)
 {
     for (int id = 1; id <= 200; ++id)

@@ -28,12 +28,80 @@ QString ParentKey(const QString& parentID)
 
 const TDataMgrProjectCache::TRecord TDataMgrProjectCache::Walking;
 
+// ---------------------------------------------------------------- index
+
+void TDataMgrProjectCache::TIndex::Reset(qsizetype expected)
+{
+    // At most half full: a look-up passes few entries, most of them told
+    // apart by their hashes alone.
+    size_t capacity = 64;
+    while (capacity < size_t(expected) * 2)
+        capacity *= 2;
+    if (FTable.size() >= capacity && FTable.size() <= capacity * 4)
+        std::fill(FTable.begin(), FTable.end(), TEntry());
+    else
+        std::vector<TEntry>(capacity).swap(FTable);
+    FCount = 0;
+}
+
+TDataMgrProjectCache::TRecord* TDataMgrProjectCache::TIndex::Find(QStringView key, quint32 hash) const
+{
+    if (FTable.empty())
+        return nullptr;
+    const size_t mask = FTable.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const TEntry& e = FTable[i];
+        if (!e.Record)
+            return nullptr;
+        if (e.Hash == hash && QStringView(e.Record->TaskID) == key)
+            return e.Record;
+    }
+}
+
+TDataMgrProjectCache::TRecord*& TDataMgrProjectCache::TIndex::Place(QStringView key, quint32 hash)
+{
+    if (size_t(FCount + 1) * 2 > FTable.size())
+        Grow();
+    const size_t mask = FTable.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TEntry& e = FTable[i];
+        if (!e.Record) {
+            e.Hash = hash;
+            ++FCount;
+            return e.Record;
+        }
+        if (e.Hash == hash && QStringView(e.Record->TaskID) == key)
+            return e.Record;
+    }
+}
+
+void TDataMgrProjectCache::TIndex::Grow()
+{
+    std::vector<TEntry> old(std::max<size_t>(64, FTable.size() * 2));
+    old.swap(FTable);
+    const size_t mask = FTable.size() - 1;
+    for (const TEntry& e : old) {
+        if (!e.Record)
+            continue;
+        size_t i = e.Hash & mask;
+        while (FTable[i].Record)
+            i = (i + 1) & mask;
+        FTable[i] = e;
+    }
+}
+
+quint32 TDataMgrProjectCache::HashOf(QStringView key)
+{
+    const size_t h = qHash(key, 0);
+    return quint32(h ^ (quint64(h) >> 32));
+}
+
+// ---------------------------------------------------------------- cache
+
 TDataMgrProjectCache::TDataMgrProjectCache()
 {
-    // The records of both accounts of a working database in a few buckets'
-    // time; the index grows beyond that by itself.
     for (TIndex& index : FIndex)
-        index.reserve(2048);
+        index.Reset(0);
 }
 
 TDataMgrProjectCache::~TDataMgrProjectCache() = default;
@@ -53,11 +121,14 @@ bool TDataMgrProjectCache::IsProjectKind(int gtdType)
 void TDataMgrProjectCache::Clear()
 {
     for (TIndex& index : FIndex)
-        index.clear();
+        index.Reset(0);
     for (TChildren& children : FChildren)
         children.clear();
+    FChildrenStale = false;
     FChanged.clear();
-    FRecords.clear();
+    std::vector<std::unique_ptr<TRecord[]>>().swap(FBlocks);
+    FCount = 0;
+    FStale = 0;
     ++FGeneration;
 }
 
@@ -72,13 +143,17 @@ void TDataMgrProjectCache::Load()
 void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
 {
     // A reload finds about as many records as the last load: the index
-    // takes that size at once instead of growing through every power of two.
-    std::array<qsizetype, 2> sizes{};
-    for (size_t i = 0; i < sizes.size(); ++i)
-        sizes[i] = FIndex[i].size();
-    Clear();
-    for (size_t i = 0; i < sizes.size(); ++i)
-        FIndex[i].reserve(std::max<qsizetype>(2048, sizes[i]));
+    // takes that size at once, and the new records are written over the
+    // old ones, whose rest goes when the load is done.
+    for (TIndex& index : FIndex)
+        index.Reset(index.Size());
+    for (TChildren& children : FChildren)
+        children.clear();
+    FChildrenStale = true;
+    FChanged.clear();
+    FStale = std::max(FStale, FCount);
+    FCount = 0;
+    ++FGeneration;
     try {
         for (const auto& [db, cloudAccount] : {std::pair{&cloudTask, true}, std::pair{&localTask, false}}) {
             TSQLiteTask task(db);
@@ -93,6 +168,9 @@ void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
         Clear();
         throw;
     }
+    for (int i = FCount; i < FStale; ++i)
+        FBlocks[size_t(i) >> BlockShift][i & (BlockSize - 1)] = TRecord();
+    FStale = 0;
     FChanged.clear();
     ++FGeneration;
     TDataMgrTaskBase::RefreshAllProjectSubjects();
@@ -100,13 +178,29 @@ void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
 
 TDataMgrProjectCache::TRecord* TDataMgrProjectCache::Find(bool cloudAccount, const QString& taskID) const
 {
-    return FIndex[size_t(AccountIndex(cloudAccount))].value(taskID, nullptr);
+    return FIndex[size_t(AccountIndex(cloudAccount))].Find(taskID, HashOf(taskID));
+}
+
+TDataMgrProjectCache::TRecord& TDataMgrProjectCache::NewRecord()
+{
+    if (size_t(FCount) == FBlocks.size() * BlockSize)
+        FBlocks.emplace_back(new TRecord[BlockSize]());
+    TRecord& record = FBlocks[size_t(FCount) >> BlockShift][FCount & (BlockSize - 1)];
+    ++FCount;
+    // A record of the last load keeps its texts until they are written
+    // over; the rest starts afresh.
+    record.ChildIndex = -1;
+    record.Project = nullptr;
+    record.ResolvedAt = 0;
+    record.CollectedAt = 0;
+    record.ExpandedAt = 0;
+    return record;
 }
 
 void TDataMgrProjectCache::Link(TRecord* record)
 {
     record->ChildIndex = -1;
-    if (record->ParentID.isEmpty())
+    if (record->ParentID.isEmpty() || FChildrenStale)
         return;
     std::vector<TRecord*>& siblings = FChildren[size_t(AccountIndex(record->CloudAccount))][record->ParentID];
     record->ChildIndex = int(siblings.size());
@@ -131,14 +225,25 @@ void TDataMgrProjectCache::Unlink(TRecord* record)
     record->ChildIndex = -1;
 }
 
+void TDataMgrProjectCache::BuildChildren()
+{
+    if (!FChildrenStale)
+        return;
+    FChildrenStale = false;
+    for (TChildren& children : FChildren)
+        children.clear();
+    for (int i = 0; i < FCount; ++i)
+        Link(&FBlocks[size_t(i) >> BlockShift][i & (BlockSize - 1)]);
+}
+
 TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const QString& taskID,
                                                         const QString& parentID, const QString& subject,
                                                         int gtdType)
 {
     const QString parent = ParentKey(parentID);
-    // One look-up finds the record or makes its place in the index.
-    TRecord*& indexed = FIndex[size_t(AccountIndex(cloudAccount))][taskID];
-    if (TRecord* record = indexed) {
+    const quint32 hash = HashOf(taskID);
+    TIndex& index = FIndex[size_t(AccountIndex(cloudAccount))];
+    if (TRecord* record = index.Find(taskID, hash)) {
         const bool newParent = record->ParentID != parent;
         const bool newKindClass = IsProjectKind(record->GTDType) != IsProjectKind(gtdType);
         const bool newSubject = record->Subject != subject;
@@ -155,20 +260,16 @@ TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const
         }
         return newSubject && IsProjectKind(gtdType) ? chProjectSubject : chNone;
     }
-    TRecord* record = nullptr;
-    try {
-        record = &FRecords.emplace_back();
-    } catch (...) {
-        FIndex[size_t(AccountIndex(cloudAccount))].remove(taskID);
-        throw;
-    }
-    record->CloudAccount = cloudAccount;
-    record->TaskID = taskID;
-    record->ParentID = parent;
-    record->Subject = subject;
-    record->GTDType = gtdType;
-    indexed = record;
-    Link(record);
+    // The record is made whole before the index points at it.
+    TRecord& record = NewRecord();
+    record.CloudAccount = cloudAccount;
+    record.Hash = hash;
+    record.TaskID = taskID;
+    record.ParentID = parent;
+    record.Subject = subject;
+    record.GTDType = gtdType;
+    index.Place(taskID, hash) = &record;
+    Link(&record);
     // Walks that ended at this key, unknown until now, may go on from here.
     ++FGeneration;
     return chStructure;
@@ -224,6 +325,7 @@ void TDataMgrProjectCache::EndUpdateHash()
         if (it != children.cend())
             pending.insert(pending.end(), it->begin(), it->end());
     };
+    BuildChildren();
     for (TRecord* record : changed) {
         // The changed task's own row shows the project above it; the rows
         // below show it or what is above it, down to the next project.

@@ -38,7 +38,6 @@
 #include <QString>
 
 #include <array>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -62,7 +61,7 @@ public:
     void Load(TDMSQLite& cloudTask, TDMSQLite& localTask);
     void Clear();
     // The number of records.
-    int Count() const { return int(FRecords.size()); }
+    int Count() const { return FCount; }
 
     // ---- IProjectCacheReceiver
     void UpdateHash(bool cloudAccount, const QString& taskID, const QString& parentID, const QString& subject,
@@ -80,6 +79,8 @@ public:
 private:
     struct TRecord {
         bool CloudAccount = false;
+        // The hash of TaskID, kept to spare the key's text on look-ups.
+        quint32 Hash = 0;
         QString TaskID;
         QString ParentID; // empty for a top-level task
         QString Subject;
@@ -95,9 +96,28 @@ private:
         quint64 CollectedAt = 0;
         quint64 ExpandedAt = 0;
     };
-    using TIndex = QHash<QString, TRecord*>;
+    // The records of one account by key: open addressing over the keys'
+    // hashes, which sit beside the records' addresses.
+    class TIndex {
+    public:
+        void Reset(qsizetype expected);
+        qsizetype Size() const { return FCount; }
+        TRecord* Find(QStringView key, quint32 hash) const;
+        // The place of the key's record; null when none yet, to be filled
+        // by the caller at once.
+        TRecord*& Place(QStringView key, quint32 hash);
+    private:
+        struct TEntry {
+            quint32 Hash = 0;
+            TRecord* Record = nullptr;
+        };
+        void Grow();
+        std::vector<TEntry> FTable;
+        qsizetype FCount = 0;
+    };
     using TChildren = QHash<QString, std::vector<TRecord*>>;
 
+    static quint32 HashOf(QStringView key);
     static bool IsProjectKind(int gtdType);
     TRecord* Find(bool cloudAccount, const QString& taskID) const;
     // What a Put changed: nothing any row shows, the subject of a folder,
@@ -107,16 +127,29 @@ private:
     // Adds the task or overwrites its record.
     TChange Put(bool cloudAccount, const QString& taskID, const QString& parentID, const QString& subject,
                 int gtdType);
+    // A record for a new key: the next one of the storage.
+    TRecord& NewRecord();
     void Link(TRecord* record);
     void Unlink(TRecord* record);
+    // The lists of children, built at their first use after a load.
+    void BuildChildren();
     const TRecord* Resolve(const TRecord* record) const;
     void MarkChanged(TRecord* record);
 
     std::array<TIndex, 2> FIndex;       // by account (0 local, 1 cloud), then key
     std::array<TChildren, 2> FChildren; // by account, then parent key
+    // Whether FChildren lags behind the records (after a load).
+    bool FChildrenStale = false;
     // Records stay where they are until Clear (the index and the lists of
-    // children point at them); kept in chunks, not one allocation each.
-    std::deque<TRecord> FRecords;
+    // children point at them); kept in blocks, not one allocation each. A
+    // load writes over the records of the last one and drops the rest
+    // when it ends.
+    static constexpr int BlockShift = 12;
+    static constexpr int BlockSize = 1 << BlockShift;
+    std::vector<std::unique_ptr<TRecord[]>> FBlocks;
+    int FCount = 0;
+    // Records of the last load past FCount, still holding their values.
+    int FStale = 0;
     // Raised by every change that can move a task's nearest project.
     quint64 FGeneration = 1;
     // Records whose own row or whose descendants' rows may show another

@@ -70,7 +70,7 @@ void TDataMgrQuadrant::LoadSelectSplit(bool cloudAccount, const TTaskSelect& sel
         m->SetScope({{cloudAccount, m->OwnSelect(select)}});
         bases.push_back(m);
     }
-    constexpr int routeColumn = ColumnCount;
+    constexpr int routeColumn = ExtraColumn;
     LoadSplitSelect(cloudAccount, select, bases,
                     QStringLiteral("CASE WHEN V.Quadrant IN (1, 2, 3) THEN V.Quadrant ELSE 4 END"),
                     [&modelOf](Platform::TSqlStatement& statement) {

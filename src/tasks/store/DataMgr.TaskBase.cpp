@@ -461,27 +461,27 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
         CreateMemData(false);
     RegisterFunctions(db);
     const bool cloudAccount = db.CloudAccount();
-    // The statement gives every row the empty project text, as the
-    // row-by-row fill writes it without a project cache; with one, the
-    // loaded rows then take the cache's text itself (shared, not copied
-    // through the statement once per row).
-    Platform::TSqlStatement statement = db.Prepare(
-        SelectStatement(alias, fromClause, FHashProjectSubject && FProjectSubject ? pscEmpty : pscNull));
+    // The statement reads the stored columns; the view columns are made
+    // in memory as the rows are read. Every row gets the empty project
+    // text, as the row-by-row fill writes it without a project cache; with
+    // one, the loaded rows then take the cache's text itself (shared, not
+    // copied once per row).
+    Platform::TSqlStatement statement = db.Prepare(StoredColumnsStatement(alias, fromClause));
     statement.BindAll(params);
-    BindLoadValues(statement, cloudAccount);
+    TStoredRowWriter writer(db, *FMemData, cloudAccount, LoadRoot(cloudAccount), TodayDay(),
+                            FHashProjectSubject && FProjectSubject ? pscEmpty : pscNull);
     TDetachScope detach(*this);
     const int before = FMemData->RecordCount();
-    const int loaded = FMemData->LoadFromStatement(statement);
+    const int loaded = FMemData->LoadFromStatement(
+        statement, [&writer](Platform::TSqlStatement& st, TMemData::TLoadRow& row) { writer.Write(st, row); });
     if (loaded > 0)
         SetLoadedProjectSubjects(cloudAccount, before);
     return loaded;
 }
 
-void TDataMgrTaskBase::BindLoadValues(Platform::TSqlStatement& statement, bool cloudAccount) const
+QString TDataMgrTaskBase::LoadRoot(bool cloudAccount) const
 {
-    statement.Bind(QStringLiteral(":TaskViewAccount"), cloudAccount ? 1 : 0);
-    statement.Bind(QStringLiteral(":TaskViewRoot"), FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString());
-    statement.Bind(QStringLiteral(":TaskViewToday"), TodayDay());
+    return FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString();
 }
 
 void TDataMgrTaskBase::SetLoadedProjectSubjects(bool cloudAccount, int before)
@@ -563,12 +563,18 @@ void TDataMgrTaskBase::LoadSplitSelect(bool cloudAccount, const TTaskSelect& sel
                 targets.push_back(m->FMemData.get());
             }
             RegisterFunctions(db);
-            Platform::TSqlStatement statement = db.Prepare(SelectStatement(
-                QStringLiteral("Task"), select.Where(),
-                first.FHashProjectSubject && first.FProjectSubject ? pscEmpty : pscNull, extraColumn));
+            Platform::TSqlStatement statement =
+                db.Prepare(StoredColumnsStatement(QStringLiteral("Task"), select.Where(), extraColumn));
             statement.BindAll(select.Params());
-            first.BindLoadValues(statement, cloudAccount);
-            const std::vector<int> loaded = TMemData::LoadFromStatement(statement, targets, route);
+            TStoredRowWriter writer(db, *first.FMemData, cloudAccount, first.LoadRoot(cloudAccount), TodayDay(),
+                                    first.FHashProjectSubject && first.FProjectSubject ? pscEmpty : pscNull);
+            for (const TMemData* target : targets) {
+                if (!writer.Fits(*target))
+                    throw std::logic_error("One load fills models that read their rows alike");
+            }
+            const std::vector<int> loaded = TMemData::LoadFromStatement(
+                statement, targets, route,
+                [&writer](Platform::TSqlStatement& st, TMemData::TLoadRow& row) { writer.Write(st, row); });
             for (size_t i = 0; i < models.size(); ++i) {
                 if (loaded[i] > 0)
                     models[i]->SetLoadedProjectSubjects(cloudAccount, 0);

@@ -385,7 +385,7 @@ protected:
     // in one pass over the account's table: each row of the select goes to
     // the model at the index route gives for it (-1: none), which may read
     // extraColumn (an expression over the stored row V) at index
-    // TaskRules::ColumnCount. Each model ends as a LoadSelects of its own
+    // TaskRules::ExtraColumn. Each model ends as a LoadSelects of its own
     // rows leaves it; a load that fails leaves every model empty and raises.
     static void LoadSplitSelect(bool cloudAccount, const TTaskSelect& select,
                                 const std::vector<TDataMgrTaskBase*>& models, const QString& extraColumn,
@@ -393,8 +393,9 @@ protected:
 
 private:
     void BatchCommand(bool cloudAccount, const std::function<QStringList(TSQLiteTask&)>& operation);
-    // Binds the values every load statement of this model reads.
-    void BindLoadValues(Platform::TSqlStatement& statement, bool cloudAccount) const;
+    // The parent a row with a blank one shows in a load of this model: the
+    // account root, or the empty text.
+    QString LoadRoot(bool cloudAccount) const;
     // Sets ProjectSubject of the rows loaded after the first before ones
     // from the project cache (its own texts, shared).
     void SetLoadedProjectSubjects(bool cloudAccount, int before);

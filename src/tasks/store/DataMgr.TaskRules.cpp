@@ -558,4 +558,257 @@ QString SelectStatement(const QString& alias, const QString& fromClause, TProjec
            QStringLiteral(") V");
 }
 
+// ---------------------------------------------------------------- loads in memory
+
+namespace {
+
+constexpr int RowIdColumn = 0;
+
+// The stored columns, in view column order (their statement index is
+// 1 + their place here).
+struct TStoredColumns {
+    int Column[StoredColumnCount];
+    // The place of each view column among the stored ones; -1 for none.
+    int Place[ColumnCount];
+    TStoredColumns()
+    {
+        int n = 0;
+        for (int c = 0; c < ColumnCount; ++c) {
+            Place[c] = -1;
+            if (!Columns[c].Stored)
+                continue;
+            if (n == StoredColumnCount)
+                throw std::logic_error("The stored task columns are miscounted");
+            Place[c] = n;
+            Column[n++] = c;
+        }
+        if (n != StoredColumnCount)
+            throw std::logic_error("The stored task columns are miscounted");
+    }
+};
+
+const TStoredColumns& StoredColumns()
+{
+    static const TStoredColumns columns;
+    return columns;
+}
+
+// The storage classes the in-memory rule reads as SelectStatement's
+// expressions do, by column kind; anything else goes through them.
+bool UsualStorage(TKind kind, int storage)
+{
+    if (storage == SQLITE_NULL)
+        return true;
+    switch (kind) {
+    case kText:
+    case kParent: return storage == SQLITE_TEXT;
+    case kFloat: return storage == SQLITE_FLOAT || storage == SQLITE_INTEGER;
+    default: return storage == SQLITE_INTEGER;
+    }
+}
+
+// Blank as IsBlankStr has it (and DaymarkTaskParent): no character above
+// U+0020.
+bool BlankText(const QString& text)
+{
+    for (const QChar ch : text) {
+        if (ch.unicode() > 32)
+            return false;
+    }
+    return true;
+}
+
+const QString& EmptyText()
+{
+    static const QString empty = QStringLiteral("");
+    return empty;
+}
+
+} // namespace
+
+QString StoredColumnsStatement(const QString& alias, const QString& fromClause, const QString& extraColumn)
+{
+    QStringList list{QStringLiteral("V.TaskViewRowID")};
+    for (const int c : StoredColumns().Column)
+        list << QStringLiteral("V.") + QLatin1String(Columns[c].Name);
+    if (!extraColumn.isEmpty())
+        list << extraColumn;
+    return QStringLiteral("SELECT ") + list.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT ") + alias +
+           QStringLiteral(".rowid AS TaskViewRowID, ") + alias + QStringLiteral(".*") + fromClause +
+           QStringLiteral(") V");
+}
+
+struct TStoredRowWriter::TFallback {
+    Platform::TSqlStatement Statement;
+};
+
+TStoredRowWriter::TStoredRowWriter(TDMSQLite& db, const TMemData& fields, bool cloudAccount, const QString& root,
+                                   qint64 todayDay, TProjectSubjectColumn projectSubject)
+    : FDb(db), FCloudAccount(cloudAccount), FRoot(root), FToday(todayDay), FProjectSubject(projectSubject)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        const TMemField* field = fields.FindField(QLatin1String(Columns[c].Name));
+        // A field of another type than the view column's would read the
+        // statement's values in its own way: such a dataset is loaded by
+        // the statement's expressions alone.
+        FField[c] = field && field->DataType() == Columns[c].Type && field->Size() == 0 ? field->Index() : -2;
+        if (!field)
+            FField[c] = -1;
+        if (FField[c] == -2)
+            FThroughStatement = true;
+    }
+    // The parent a blank one shows: DaymarkTaskParent's text of the root,
+    // never NULL.
+    FShownRoot = root.isEmpty() ? EmptyText() : root;
+}
+
+TStoredRowWriter::~TStoredRowWriter() = default;
+
+bool TStoredRowWriter::Fits(const TMemData& fields) const
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        const TMemField* field = fields.FindField(QLatin1String(Columns[c].Name));
+        const int index = !field ? -1
+                          : field->DataType() == Columns[c].Type && field->Size() == 0 ? field->Index()
+                                                                                        : -2;
+        if (index != FField[c])
+            return false;
+    }
+    return true;
+}
+
+void TStoredRowWriter::WriteThroughStatement(Platform::TSqlStatement& statement, TMemData::TLoadRow& row)
+{
+    if (!FFallback) {
+        FFallback = std::make_unique<TFallback>(TFallback{FDb.Prepare(SelectStatement(
+            QStringLiteral("Task"), QStringLiteral(" FROM Task WHERE Task.rowid = :TaskViewRowID"), FProjectSubject))});
+    }
+    Platform::TSqlStatement& st = FFallback->Statement;
+    st.Reset();
+    st.Bind(QStringLiteral(":TaskViewAccount"), FCloudAccount ? 1 : 0);
+    st.Bind(QStringLiteral(":TaskViewRoot"), FRoot);
+    st.Bind(QStringLiteral(":TaskViewToday"), FToday);
+    st.Bind(QStringLiteral(":TaskViewRowID"), statement.ColumnInt64(RowIdColumn));
+    if (!st.Step())
+        throw std::logic_error("A task row read by a load is not found again by its row id");
+    row.ReadColumns(st);
+    st.Reset();
+}
+
+void TStoredRowWriter::Write(Platform::TSqlStatement& statement, TMemData::TLoadRow& row)
+{
+    if (FThroughStatement) {
+        WriteThroughStatement(statement, row);
+        return;
+    }
+    const int* stored = StoredColumns().Column;
+    int storage[StoredColumnCount];
+    for (int i = 0; i < StoredColumnCount; ++i) {
+        storage[i] = statement.ColumnType(1 + i);
+        if (!UsualStorage(Columns[stored[i]].Kind, storage[i])) {
+            WriteThroughStatement(statement, row);
+            return;
+        }
+    }
+    const auto isNull = [&storage](int i) { return storage[i] == SQLITE_NULL; };
+
+    // The routine on the typed values, as DaymarkTaskRow runs it.
+    TRuleInput in;
+    const auto place = [](int c) { return StoredColumns().Place[c]; };
+    const auto code = [&](int c) {
+        const int i = place(c);
+        return isNull(i) ? QVariant() : QVariant(qlonglong(statement.ColumnInt64(1 + i)));
+    };
+    const auto seconds = [&](int c) {
+        const int i = place(c);
+        return isNull(i) ? NoDate : statement.ColumnInt64(1 + i);
+    };
+    in.GTDType = code(colGTDType);
+    in.ProjectType = code(colProjectType);
+    in.Status = code(colStatus);
+    in.CompletedPercent = code(colCompletedPercent);
+    in.Quadrant = code(colQuadrant);
+    in.StartDT = seconds(colStartDT);
+    in.ScheduleDT = seconds(colScheduleDT);
+    in.EndDT = seconds(colEndDT);
+    in.RemindDT = seconds(colRemindDT);
+    in.CreateDT = seconds(colCreateDT);
+    in.UpdateDT = seconds(colUpdateDT);
+    const TRuleOutput r = Apply(in, FToday);
+
+    const auto setInt = [&](int c, qint64 v) {
+        if (FField[c] >= 0)
+            row.SetInt(FField[c], v);
+    };
+    const auto setDate = [&](int c, qint64 secs) {
+        if (FField[c] >= 0 && secs != NoDate)
+            row.SetInt(FField[c], secs * 1000);
+    };
+    for (int i = 0; i < StoredColumnCount; ++i) {
+        const int c = stored[i];
+        const int field = FField[c];
+        if (field < 0)
+            continue;
+        const TColumnDef& def = Columns[c];
+        const bool neutral = r.Folder && def.FolderNeutral;
+        switch (def.Kind) {
+        case kText:
+            if (neutral || isNull(i))
+                row.SetText(field, EmptyText());
+            else
+                row.SetText(field, statement.ColumnText(1 + i));
+            break;
+        case kParent:
+            if (isNull(i)) {
+                row.SetText(field, FShownRoot);
+            } else {
+                const QString parent = statement.ColumnText(1 + i);
+                row.SetText(field, BlankText(parent) ? FShownRoot : parent);
+            }
+            break;
+        case kInt:
+            if (neutral || isNull(i)) {
+                row.SetInt(field, 0);
+            } else {
+                const qint64 v = statement.ColumnInt64(1 + i);
+                row.SetInt(field, v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max()
+                                      ? v
+                                      : 0);
+            }
+            break;
+        case kBool:
+            row.SetInt(field, neutral || isNull(i) ? 0 : statement.ColumnInt64(1 + i) != 0);
+            break;
+        case kFloat:
+            if (neutral)
+                row.SetReal(field, 0.0);
+            else if (!isNull(i))
+                row.SetReal(field, statement.ColumnDouble(1 + i));
+            break;
+        default: break;
+        }
+    }
+    setInt(colGTDType, r.GTDType);
+    setInt(colProjectType, r.ProjectType);
+    setInt(colStatus, r.Status);
+    setInt(colCompleted, r.Completed ? 1 : 0);
+    setInt(colCompletedPercent, r.CompletedPercent);
+    setInt(colQuadrant, r.Quadrant);
+    setDate(colStartDT, r.StartDT);
+    setDate(colScheduleDT, r.ScheduleDT);
+    setDate(colEndDT, r.EndDT);
+    setDate(colRemindDT, r.RemindDT);
+    setDate(colCreateDT, r.CreateDT);
+    setDate(colUpdateDT, r.UpdateDT);
+    setInt(colCloudAccount, FCloudAccount ? 1 : 0);
+    setInt(colImageIndex, r.ImageIndex);
+    setInt(colDeline, r.Deline);
+    setInt(colEventType, 0);
+    setInt(colOptions, r.Options);
+    setDate(colCalendarStartDT, r.CalendarStartDT);
+    setDate(colCalendarFinishDT, r.CalendarFinishDT);
+    if (FProjectSubject == pscEmpty && FField[colProjectSubject] >= 0)
+        row.SetText(FField[colProjectSubject], EmptyText());
+}
+
 } // namespace TaskRules

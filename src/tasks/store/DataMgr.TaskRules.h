@@ -8,13 +8,16 @@
 // Two paths use the routine and must agree to the last cell:
 // - Row by row (the views' reactions, the edit buffer, DoBeforePost): the
 //   caller reads a row into TRuleInput, calls Apply and writes the result.
-// - Whole loads: SelectStatement builds a statement that calls Apply once
-//   per row inside SQLite (an SQL function returning the result packed in
-//   one integer) and takes the result apart into the view columns, so a
-//   view streams its rows straight into its dataset
-//   (TMemData::LoadFromStatement) without a second pass. RegisterFunctions
-//   installs the functions on a connection; the date of today is the
-//   statement's :TaskViewToday parameter, so one statement sees one day.
+// - Whole loads: StoredColumnsStatement reads the stored columns and
+//   TStoredRowWriter runs Apply on their typed values as each row is
+//   streamed into the view's dataset (TMemData::LoadFromStatement), so no
+//   second pass and no value per cell. The reference of what a load shows
+//   is SelectStatement: a statement that calls Apply once per row inside
+//   SQLite (an SQL function returning the result packed in one integer)
+//   and takes the result apart into the view columns. The writer gives
+//   every row exactly its cells, and reads a row holding a value of an
+//   unusual storage class through it. RegisterFunctions installs the
+//   functions on a connection; one load sees one day.
 //
 // What stays outside the routine is column mapping written down once in
 // the table below (which columns a folder shows neutral, how NULL reads),
@@ -28,6 +31,7 @@
 #include <QVariant>
 
 #include <limits>
+#include <memory>
 
 class TDMSQLite;
 
@@ -189,5 +193,56 @@ enum TProjectSubjectColumn { pscNull, pscEmpty };
 // index ColumnCount): an expression over the stored row, named V.
 QString SelectStatement(const QString& alias, const QString& fromClause, TProjectSubjectColumn projectSubject,
                         const QString& extraColumn = QString());
+
+// The columns of the Task table among the view columns.
+constexpr int StoredColumnCount = 31;
+// The statement of a load that computes the view columns in memory
+// (TStoredRowWriter): the row id, every stored column (in the order of
+// the view columns) and, at index ExtraColumn, extraColumn as above, of
+// the rows "SELECT <alias>.* " + fromClause selects.
+constexpr int ExtraColumn = 1 + StoredColumnCount;
+QString StoredColumnsStatement(const QString& alias, const QString& fromClause,
+                               const QString& extraColumn = QString());
+
+// Writes each row of a StoredColumnsStatement into a view's dataset as the
+// statement of SelectStatement would have loaded it, cell for cell: the
+// routine (Apply) runs on the typed values as the rows are read. A row with
+// a value of an unusual storage class (a text in a number column, a number
+// or blob as a text, a real as a date...) is read through SelectStatement's
+// own expressions instead, by its row id, so that every row is exactly what
+// that statement shows. The values bound are those of SelectStatement's
+// parameters.
+class TStoredRowWriter {
+public:
+    // fields: the dataset the rows go to (its fields, by view column name,
+    // and those of every other target of the load, which must have the same
+    // fields at the same places).
+    TStoredRowWriter(TDMSQLite& db, const TMemData& fields, bool cloudAccount, const QString& root,
+                     qint64 todayDay, TProjectSubjectColumn projectSubject);
+    ~TStoredRowWriter();
+    TStoredRowWriter(const TStoredRowWriter&) = delete;
+    TStoredRowWriter& operator=(const TStoredRowWriter&) = delete;
+
+    void Write(Platform::TSqlStatement& statement, TMemData::TLoadRow& row);
+    // Whether a dataset has the fields at the places this writer writes.
+    bool Fits(const TMemData& fields) const;
+
+private:
+    struct TFallback;
+    void WriteThroughStatement(Platform::TSqlStatement& statement, TMemData::TLoadRow& row);
+
+    TDMSQLite& FDb;
+    // The dataset field of each view column; -1 for none.
+    int FField[ColumnCount];
+    bool FCloudAccount;
+    QString FRoot;
+    QString FShownRoot;
+    qint64 FToday;
+    TProjectSubjectColumn FProjectSubject;
+    // Some field is not of its view column's type: every row is read
+    // through the statement.
+    bool FThroughStatement = false;
+    std::unique_ptr<TFallback> FFallback;
+};
 
 } // namespace TaskRules

@@ -304,9 +304,10 @@ qint64 TSQLiteTask::LoadHashTask(
     const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
         perRow)
 {
+    // A NULL text reads as the null text, a NULL kind as 0: no look at
+    // the storage class (each call locks the connection).
     return Stream(QLatin1String(HashTaskSQL), {}, [&perRow](Platform::TSqlStatement& st) {
-        const auto text = [&st](int i) { return st.ColumnIsNull(i) ? QString() : st.ColumnText(i); };
-        perRow(text(0), text(1), st.ColumnIsNull(2) ? 0 : int(st.ColumnInt64(2)), text(3));
+        perRow(st.ColumnText(0), st.ColumnText(1), int(st.ColumnInt64(2)), st.ColumnText(3));
     });
 }
 

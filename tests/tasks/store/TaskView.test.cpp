@@ -175,6 +175,66 @@ TEST_F(TaskView, EveryPathShowsTheSameCheckedAndDerivedRow)
     EXPECT_EQ(cell("nulls", "InMoney"), QVariant());
 }
 
+// A load makes the view columns in memory from the stored ones; each row
+// shows exactly what the rule statement (the SQL function and its column
+// expressions) shows for it, also for values of storage classes no
+// program writes: texts and blobs in number columns, reals as dates and
+// codes, blobs and blanks as parents and texts.
+TEST_F(TaskView, ALoadShowsEveryRowAsTheRuleStatementDoes)
+{
+    const QVariantMap cases[] = {
+        {{"StartDT", At(0, 9)}, {"EndDT", At(1, 15)}, {"InMoney", 2.5}, {"OutMoney", 3}, {"ParentID", "P1"}},
+        {{"GTDType", "meeting"}, {"ProjectType", " 2"}},
+        {{"Status", 2.5}, {"CompletedPercent", 40.25}, {"Quadrant", QByteArray("\x02", 1)}},
+        {{"StartDT", 1.7e9 + 0.5}, {"EndDT", QStringLiteral("soon")}, {"RemindDT", QByteArray("d")}},
+        {{"Flagging", "yes"}, {"RemindCheck", 0.5}, {"ClientModify", QByteArray("\x01", 1)}},
+        {{"ParentID", QByteArray("P1")}, {"Subject", QByteArray("bytes")}, {"Context", 12}},
+        {{"ParentID", 42}, {"Tag", 1.5}},
+        {{"ParentID", " \t"}, {"Remark", QVariant()}},
+        {{"ParentID", QVariant()}, {"TaskID", QByteArray("blob key")}},
+        {{"InMoney", "12.5 yuan"}, {"OutMoney", QByteArray("\x03", 1)}},
+        {{"OrderIndex", 3.75}, {"EstimatedTime", "long"}, {"PreRemindMinute", qlonglong(1) << 40}},
+        {{"GTDType", 1}, {"Context", QByteArray("c")}, {"InMoney", "x"}, {"StartDT", "later"}},
+        {{"GTDType", 2.0}, {"ProjectType", 1}, {"CreateDT", -5.5}, {"UpdateDT", "1700000000"}},
+    };
+    int n = 0;
+    for (const QVariantMap& values : cases)
+        Seed(QStringLiteral("K%1").arg(n++, 2, 10, QLatin1Char('0')), values);
+
+    for (const bool subject : {false, true}) {
+        SCOPED_TRACE(subject ? "with the empty project subject" : "without a project subject");
+        TTestView loaded(QStringLiteral("l"), AllKinds, nullptr);
+        loaded.SetProjectSubject(subject);
+        loaded.LoadWhere(true, QStringLiteral("1 = 1"));
+
+        TTestView reference(QStringLiteral("r"), AllKinds, nullptr);
+        reference.CreateMemData(false);
+        TaskRules::RegisterFunctions(Db());
+        Platform::TSqlStatement statement = Db().Prepare(TaskRules::SelectStatement(
+            QStringLiteral("Task"), QStringLiteral(" FROM Task ORDER BY Task.TaskID"),
+            subject ? TaskRules::pscEmpty : TaskRules::pscNull));
+        statement.Bind(QStringLiteral(":TaskViewAccount"), 1);
+        statement.Bind(QStringLiteral(":TaskViewRoot"), AccountRootID(true));
+        statement.Bind(QStringLiteral(":TaskViewToday"), TaskRules::TodayDay());
+        reference.MemData()->LoadFromStatement(statement);
+
+        const TMemData& a = *loaded.MemData();
+        const TMemData& b = *reference.MemData();
+        ASSERT_EQ(a.RecordCount(), n);
+        ASSERT_EQ(b.RecordCount(), n);
+        for (int row = 0; row < n; ++row) {
+            for (int field = 0; field < a.FieldCount(); ++field) {
+                if (subject && a.Fields()[size_t(field)]->FieldName() == QLatin1String("ProjectSubject"))
+                    continue;  // taken from the project cache after the load
+                const QVariant x = a.ValueAt(row, field);
+                const QVariant y = b.ValueAt(row, field);
+                EXPECT_EQ(x.isValid(), y.isValid()) << "row " << row << " " << a.Fields()[size_t(field)]->FieldName().toStdString();
+                EXPECT_EQ(x, y) << "row " << row << " " << a.Fields()[size_t(field)]->FieldName().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(TaskView, BothAccountsLiveInOneViewUnderTheirOwnKeys)
 {
     Seed(QStringLiteral("SAME"), {{"Subject", "cloud row"}}, true);
