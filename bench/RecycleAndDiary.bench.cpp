@@ -14,13 +14,10 @@
 // recycle bin's batch does, microseconds per row (for information).
 #include "BenchSupport.h"
 
-#include "contacts/store/ContactStoreRegistration.h"
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/DiaryTreeModel.h"
-#include "knowledge/store/KnowledgeStoreRegistration.h"
 #include "recycle/DataMgr.Recycle.h"
-#include "tasks/store/TaskStoreRegistration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,13 +117,7 @@ std::unique_ptr<TStore> MakeStore()
 {
     static BenchSupport::TAdapters adapters;
     Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterTaskStore();
-        RegisterContactStore();
-        RegisterKnowledgeStore();
-        return true;
-    }();
-    (void)registered;
+    BenchSupport::RegisterStores();
     auto store = std::make_unique<TStore>();
     BenchSupport::MakeProgramFolder(store->Home.path());
     store->Center = std::make_unique<TDataMgrCenter>();
