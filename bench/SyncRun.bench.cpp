@@ -17,6 +17,7 @@
 // shows here).
 #include "BenchSupport.h"
 
+#include "core/CloudSyncState.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SettingsScope.h"
@@ -299,6 +300,9 @@ void BM_SyncRun(benchmark::State& state)
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
+        // The filled files reach the disk before the clock runs: the run's
+        // commits do not wait for the write-back of the fill.
+        ::sync();
         state.ResumeTiming();
 
         const auto syncStart = std::chrono::steady_clock::now();
@@ -346,6 +350,12 @@ void BM_SyncRunFewChanges(benchmark::State& state)
             return;
         }
         ChangeFewRows(a);
+        // DAYMARK_BENCH_NO_PURGE_MARK: the runs purge looking at every row,
+        // as without the purge mark.
+        if (qEnvironmentVariableIsSet("DAYMARK_BENCH_NO_PURGE_MARK"))
+            for (const QString& home : {a, b})
+                QFile::remove(CloudPurgeMark(home + QLatin1Char('/')));
+        ::sync();
         state.ResumeTiming();
 
         const auto syncStart = std::chrono::steady_clock::now();
