@@ -1,9 +1,13 @@
 #pragma once
 // Helpers of the benchmark programs: a fixed network adapter (the data
 // centre's device tag reads one), the folder of the shipped files, a
-// program folder made from them, and the clock and median of the rounds.
+// program folder made from them, the stores registered, and the clock and
+// median of the rounds.
+#include "contacts/store/ContactStoreRegistration.h"
 #include "core/ProgramFolder.h"
 #include "core/AppPaths.h"
+#include "knowledge/store/KnowledgeStoreRegistration.h"
+#include "tasks/store/TaskStoreRegistration.h"
 #include "platform/NetworkAdapter.h"
 
 #include <QApplication>
@@ -46,6 +50,19 @@ inline void MakeProgramFolder(const QString& home)
             throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
     }
     SetAppDir(home);
+}
+
+// The task, contact and knowledge stores registered (once per process):
+// their data managers, reload hooks and purge steps.
+inline void RegisterStores()
+{
+    static const bool registered = [] {
+        RegisterTaskStore();
+        RegisterContactStore();
+        RegisterKnowledgeStore();
+        return true;
+    }();
+    (void)registered;
 }
 
 inline double Since(const std::chrono::steady_clock::time_point& from)

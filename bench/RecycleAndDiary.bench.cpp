@@ -16,13 +16,10 @@
 // information).
 #include "BenchSupport.h"
 
-#include "contacts/store/ContactStoreRegistration.h"
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/DiaryTreeModel.h"
-#include "knowledge/store/KnowledgeStoreRegistration.h"
 #include "recycle/DataMgr.Recycle.h"
-#include "tasks/store/TaskStoreRegistration.h"
 
 #include <benchmark/benchmark.h>
 
@@ -122,13 +119,7 @@ std::unique_ptr<TStore> MakeStore()
 {
     static BenchSupport::TAdapters adapters;
     Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterTaskStore();
-        RegisterContactStore();
-        RegisterKnowledgeStore();
-        return true;
-    }();
-    (void)registered;
+    BenchSupport::RegisterStores();
     auto store = std::make_unique<TStore>();
     BenchSupport::MakeProgramFolder(store->Home.path());
     store->Center = std::make_unique<TDataMgrCenter>();

@@ -1,15 +1,23 @@
 // SyncRun: installation A holds 100,000 changed rows (60,000 Task, 20,000
 // TaskSummary, 10,000 ContactMain, 10,000 Knowledge, texts of 1 KiB) and
 // runs a complete synchronisation against daymark-server on loopback; then
-// installation B downloads them. Against it, in the same round: the bytes
-// of A's upload file and of B's change file (a file of the same rows)
-// deflated at level -1 in pieces of 32 KiB, sent over a loopback TCP
-// connection and inflated. Counters:
+// installation B downloads them. Both runs are whole, the purge of the
+// stores included. Against it, in the same round: the bytes of A's upload
+// file and of B's change file (a file of the same rows) deflated at level -1
+// in pieces of 32 KiB, sent over a loopback TCP connection and inflated.
+// Counters:
 //   vs_zlib_loopback  synchronisation time / transfer time (goal <= 2)
 //   rows_per_s        rows of A's upload and B's download per second
 //   poll_wait_ms      time both runs spent waiting between polls
+//
+// SyncRunFewChanges: A and B each hold the same 100,000 rows, all
+// uploaded, and have synchronised once; A changes 100 of them (6 of the
+// tasks removed for good) and runs, then B runs and takes them. Counters: a_ms and b_ms, the time of
+// each run (the work that grows with the account, not with the changes,
+// shows here).
 #include "BenchSupport.h"
 
+#include "core/CloudSyncState.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SettingsScope.h"
@@ -60,7 +68,8 @@ void MakeFolder(const QString& home)
     center.Disconnect();
 }
 
-void FillChangedRows(const QString& home)
+// The rows of Parts, marked as changed or as uploaded.
+void FillRows(const QString& home, bool changed)
 {
     const QString text = QString(1024, QChar(0x4E2D));
     for (const TPart& part : Parts) {
@@ -72,14 +81,46 @@ void FillChangedRows(const QString& home)
         for (int k = 0; k < keys; ++k)
             marks << QStringLiteral("?");
         Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO %1 (%2, %3, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
-                                                      "VALUES (%4, ?, 0, 1700000000, 1700000000, 1)")
+                                                      "VALUES (%4, ?, 0, 1700000000, 1700000000, %5)")
                                            .arg(QLatin1String(part.Table), QLatin1String(part.KeyColumns),
-                                                QLatin1String(part.TextColumn), marks.join(QLatin1Char(','))));
+                                                QLatin1String(part.TextColumn), marks.join(QLatin1Char(',')))
+                                           .arg(changed ? 1 : 0));
         for (int i = 0; i < part.Count; ++i) {
             const QString key = QStringLiteral("%1-%2").arg(QLatin1String(part.Table)).arg(i, 8, 10, QLatin1Char('0'));
             for (int k = 1; k <= keys; ++k)
                 st.BindText(k, key);
             st.BindText(keys + 1, text);
+            st.Execute();
+            st.Reset();
+        }
+        tx.Commit();
+    }
+}
+
+void FillChangedRows(const QString& home)
+{
+    FillRows(home, true);
+}
+
+// FewChanges rows of A edited as the program does, spread over Parts in
+// their shares; the first tenth of the tasks among them removed for good.
+constexpr int FewChanges = 100;
+void ChangeFewRows(const QString& home)
+{
+    for (const TPart& part : Parts) {
+        Platform::TSqlDatabase db;
+        db.Open(CloudSyncDatabaseFile(home + QLatin1Char('/'), part.Database), Key);
+        Platform::TSqlTransaction tx(db);
+        const QString firstKey = QString::fromLatin1(part.KeyColumns).section(QLatin1Char(','), 0, 0).trimmed();
+        Platform::TSqlStatement st(db, QStringLiteral("UPDATE %1 SET %2 = ?, DeleteFlag = ?, UpdateDT = 1700000100, "
+                                                      "ClientModify = 1 WHERE %3 = ?")
+                                           .arg(QLatin1String(part.Table), QLatin1String(part.TextColumn), firstKey));
+        const int changes = int(qint64(FewChanges) * part.Count / RowCount);
+        const int step = part.Count / changes;
+        for (int n = 0; n < changes; ++n) {
+            st.BindText(1, QStringLiteral("changed %1").arg(n));
+            st.BindInt64(2, part.Table == QLatin1String("Task") && n < changes / 10 ? 2 : 0);
+            st.BindText(3, QStringLiteral("%1-%2").arg(QLatin1String(part.Table)).arg(n * step, 8, 10, QLatin1Char('0')));
             st.Execute();
             st.Reset();
         }
@@ -158,46 +199,96 @@ double ZlibLoopback(const QByteArray& bytes)
     return BenchSupport::Since(start);
 }
 
-void BM_SyncRun(benchmark::State& state)
+void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "daymark_bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
-    std::vector<double> ratios, rates;
-    double pollWait = 0;
-    for (auto _ : state) {
-        QTemporaryDir root;
-        QProcess server;
+    // The stores' purge steps belong to a whole run.
+    BenchSupport::RegisterStores();
+}
+
+// daymark-server on loopback with the account "bench" registered.
+class TBenchServer {
+public:
+    explicit TBenchServer(const QString& data)
+    {
         // DAYMARK_BENCH_SERVER_BIN names another build of the server, to
         // compare two in the same machine state.
         const QString serverBin = qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN")
                                       ? qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN")
                                       : QStringLiteral(DAYMARK_SERVER_BIN);
-        server.start(serverBin,
-                     QStringList{"--data", root.filePath("server"), "--listen", "127.0.0.1:0", "--max-seconds", "600",
-                      "--hash-iterations", "1000"}
-                         // e.g. "--progress-hold 0" to compare with a server answering polls at once
-                         + qEnvironmentVariable("DAYMARK_BENCH_SERVER_ARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        int port = 0;
+        FProcess.start(serverBin,
+                       QStringList{"--data", data, "--listen", "127.0.0.1:0", "--max-seconds", "600",
+                                   "--hash-iterations", "1000"}
+                           // e.g. "--progress-hold 0" to compare with a server answering polls at once
+                           + qEnvironmentVariable("DAYMARK_BENCH_SERVER_ARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts));
         QByteArray out;
-        for (int i = 0; i < 100 && port == 0; ++i) {
-            server.waitForReadyRead(100);
-            out += server.readAllStandardOutput();
+        for (int i = 0; i < 100 && FPort == 0; ++i) {
+            FProcess.waitForReadyRead(100);
+            out += FProcess.readAllStandardOutput();
             const qsizetype at = out.indexOf("LISTENING ");
             if (at >= 0 && out.indexOf('\n', at) > at)
-                port = out.mid(at + 10, out.indexOf('\n', at) - at - 10).trimmed().toInt();
+                FPort = out.mid(at + 10, out.indexOf('\n', at) - at - 10).trimmed().toInt();
         }
-        if (port == 0) {
+        if (FPort == 0)
+            return;
+        TClientUserRegisterSocket s;
+        s.Connect(QStringLiteral("127.0.0.1"), FPort);
+        s.DoCmdRegister(QStringLiteral("bench"), Digest());
+    }
+    ~TBenchServer()
+    {
+        FProcess.terminate();
+        FProcess.waitForFinished(5000);
+    }
+    int Port() const { return FPort; }
+    static QString Digest() { return TClientBaseSocket::MD5String(QStringLiteral("bench")); }
+
+    // One whole run of the folder; DAYMARK_BENCH_TRACE prints its log
+    // lines and progress with the time since syncStart.
+    TCloudSyncResult Run(const QString& home, std::chrono::steady_clock::time_point syncStart) const
+    {
+        TCloudSyncRunSettings s;
+        s.AppDir = home + QLatin1Char('/');
+        s.UserName = QStringLiteral("bench");
+        s.Password = Digest();
+        s.Server.Port = FPort;
+        TCloudSyncRun run(s);
+        if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE")) {
+            QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
+                std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
+            });
+            QObject::connect(&run, &TCloudSyncRun::ProgressChanged,
+                             [syncStart, last = -1, lastStep = 0](int overall, int step) mutable {
+                                 if (overall != last || step < lastStep)
+                                     std::fprintf(stderr, "%8.3f   progress %d %d\n", BenchSupport::Since(syncStart),
+                                                  overall, step);
+                                 last = overall;
+                                 lastStep = step;
+                             });
+        }
+        return run.Run();
+    }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+void BM_SyncRun(benchmark::State& state)
+{
+    EnsureApplication();
+    std::vector<double> ratios, rates;
+    double pollWait = 0;
+    for (auto _ : state) {
+        QTemporaryDir root;
+        TBenchServer server(root.filePath("server"));
+        if (server.Port() == 0) {
             state.SkipWithError("the server did not start");
             return;
-        }
-        const QString digest = TClientBaseSocket::MD5String(QStringLiteral("bench"));
-        {
-            TClientUserRegisterSocket s;
-            s.Connect(QStringLiteral("127.0.0.1"), port);
-            s.DoCmdRegister(QStringLiteral("bench"), digest);
         }
         state.PauseTiming();
         const QString a = root.filePath("A"), b = root.filePath("B");
@@ -209,37 +300,17 @@ void BM_SyncRun(benchmark::State& state)
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
+        // The filled files reach the disk before the clock runs: the run's
+        // commits do not wait for the write-back of the fill.
+        ::sync();
         state.ResumeTiming();
 
-        const auto settings = [&](const QString& home) {
-            TCloudSyncRunSettings s;
-            s.AppDir = home + QLatin1Char('/');
-            s.UserName = QStringLiteral("bench");
-            s.Password = digest;
-            s.Server.Port = port;
-            return s;
-        };
         const auto syncStart = std::chrono::steady_clock::now();
         if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE"))
             std::fprintf(stderr, "start at %.3f s of the monotonic clock\n",
                          std::chrono::duration<double>(syncStart.time_since_epoch()).count());
-        const auto timed = [&](const QString& home) {
-            TCloudSyncRun run(settings(home));
-            if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE")) {
-                QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
-                    std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
-                });
-                QObject::connect(&run, &TCloudSyncRun::ProgressChanged, [syncStart, last = -1, lastStep = 0](int overall, int step) mutable {
-                    if (overall != last || step < lastStep)
-                        std::fprintf(stderr, "%8.3f   progress %d %d\n", BenchSupport::Since(syncStart), overall, step);
-                    last = overall;
-                    lastStep = step;
-                });
-            }
-            return run.Run();
-        };
-        const TCloudSyncResult ra = timed(a);
-        const TCloudSyncResult rb = timed(b);
+        const TCloudSyncResult ra = server.Run(a, syncStart);
+        const TCloudSyncResult rb = server.Run(b, syncStart);
         const double sync = BenchSupport::Since(syncStart);
         if (!ra.Completed || !rb.Completed || rb.MergedRows < RowCount) {
             state.SkipWithError(("the synchronisation failed: " + ra.Error + rb.Error).toUtf8().constData());
@@ -249,14 +320,61 @@ void BM_SyncRun(benchmark::State& state)
         ratios.push_back(sync / zlib);
         rates.push_back(2.0 * RowCount / sync);
         pollWait += double(ra.PollWaitMs + rb.PollWaitMs);
-        server.terminate();
-        server.waitForFinished(5000);
     }
     state.counters["vs_zlib_loopback"] = BenchSupport::Median(ratios);
     state.counters["rows_per_s"] = BenchSupport::Median(rates);
     state.counters["poll_wait_ms"] = pollWait / double(ratios.size());
 }
 
+void BM_SyncRunFewChanges(benchmark::State& state)
+{
+    EnsureApplication();
+    std::vector<double> aTimes, bTimes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir root;
+        TBenchServer server(root.filePath("server"));
+        if (server.Port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        const QString a = root.filePath("A"), b = root.filePath("B");
+        MakeFolder(a);
+        MakeFolder(b);
+        FillRows(a, false);
+        FillRows(b, false);
+        // Each has synchronised before (its purge mark is written).
+        if (!server.Run(a, std::chrono::steady_clock::now()).Completed ||
+            !server.Run(b, std::chrono::steady_clock::now()).Completed) {
+            state.SkipWithError("the first synchronisation failed");
+            return;
+        }
+        ChangeFewRows(a);
+        // DAYMARK_BENCH_NO_PURGE_MARK: the runs purge looking at every row,
+        // as without the purge mark.
+        if (qEnvironmentVariableIsSet("DAYMARK_BENCH_NO_PURGE_MARK"))
+            for (const QString& home : {a, b})
+                QFile::remove(CloudPurgeMark(home + QLatin1Char('/')));
+        ::sync();
+        state.ResumeTiming();
+
+        const auto syncStart = std::chrono::steady_clock::now();
+        const TCloudSyncResult ra = server.Run(a, syncStart);
+        const double aTime = BenchSupport::Since(syncStart);
+        const TCloudSyncResult rb = server.Run(b, syncStart);
+        const double bTime = BenchSupport::Since(syncStart) - aTime;
+        if (!ra.Completed || !rb.Completed || rb.MergedRows != FewChanges) {
+            state.SkipWithError(("the synchronisation failed: " + ra.Error + rb.Error).toUtf8().constData());
+            return;
+        }
+        aTimes.push_back(aTime * 1000);
+        bTimes.push_back(bTime * 1000);
+    }
+    state.counters["a_ms"] = BenchSupport::Median(aTimes);
+    state.counters["b_ms"] = BenchSupport::Median(bTimes);
+}
+
 } // namespace
 
 BENCHMARK(BM_SyncRun)->Name("SyncRun")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SyncRunFewChanges)->Name("SyncRunFewChanges")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -86,7 +86,11 @@ public:
             // Rows are large (a whole row's values): a rowid table with the
             // key in an index keeps the key's B-tree small.
             "CREATE UNIQUE INDEX IF NOT EXISTS RowVersionKey ON RowVersion (TableName, RowKey);"
-            "CREATE INDEX IF NOT EXISTS RowVersionRevision ON RowVersion (Revision);"));
+            // By revision, with the device: a device's changes are chosen
+            // in the index, so its own rows of the range (all of them after
+            // its own large upload) are never read.
+            "CREATE INDEX IF NOT EXISTS RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
+            "DROP INDEX IF EXISTS RowVersionRevision;"));
     }
 
     qint64 Revision() override

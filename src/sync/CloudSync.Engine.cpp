@@ -117,6 +117,7 @@ struct TLayout {
     int Key = -1;
     int RowKey = -1;
     int Modify = -1;
+    int DeleteFlag = -1;
     std::vector<int> Compared; // every column but UpdateDT and ClientModify
 };
 
@@ -161,6 +162,8 @@ TLayout MakeLayout(const TCloudSyncTable& t, const QStringList& a, const QString
             l.RowKey = i;
         if (rule == TRule::ClientModify)
             l.Modify = i;
+        if (is(QStringLiteral("DeleteFlag")))
+            l.DeleteFlag = i;
         if (rule != TRule::UpdateDT && rule != TRule::ClientModify)
             l.Compared.push_back(i);
     }
@@ -262,6 +265,30 @@ std::vector<TReadRow> ReadChunk(TSqlStatement& st, qint64 after, int columns)
     return rows;
 }
 
+// Tells the context of a row written as it is now stored, when it may be
+// removed for good (any DeleteFlag but an integer other than 2 or NULL: a
+// value stored in another class is told too).
+void TellRemovedForGood(const TCloudSyncContext& context, const TLayout& l, const TRow& row)
+{
+    if (!context.RemovedForGood || l.DeleteFlag < 0)
+        return;
+    const TCell& flag = row[size_t(l.DeleteFlag)];
+    if (flag.Type == TSqlStatement::SqlNull || (flag.Type == TSqlStatement::SqlInteger && flag.I != 2))
+        return;
+    if (l.RowKey < 0) {
+        context.RemovedForGood(nullptr);
+        return;
+    }
+    const QByteArray key = KeyText(row[size_t(l.RowKey)]);
+    context.RemovedForGood(&key);
+}
+
+// ClientModify 1: a local change not uploaded yet.
+bool IsMarked(const TCell& c)
+{
+    return c.Type == TSqlStatement::SqlInteger && c.I == 1;
+}
+
 qint64 Count(TDMSQLite& db, const QString& sql)
 {
     qint64 n = 0;
@@ -327,8 +354,10 @@ int TCloudSyncEngine::LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool
         for (const TReadRow& r : rows) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
-            if (AFingerprints && l.RowKey >= 0)
-                AFingerprints->Rows.insert(KeyText(r.Cells[size_t(l.RowKey)]), Fingerprint(r.Cells, l.Compared));
+            // Only rows marked now can be reset after the upload.
+            if (AFingerprints && l.RowKey >= 0 && l.Modify >= 0 && IsMarked(r.Cells[size_t(l.Modify)]))
+                AFingerprints->Rows.push_back(
+                    {r.RowId, KeyText(r.Cells[size_t(l.RowKey)]), Fingerprint(r.Cells, l.Compared)});
             const TRow out = Apply(FTable, l, r.Cells, FContext.Now, true);
             for (size_t i = 0; i < out.size(); ++i)
                 BindCell(insert, int(i) + 1, out[i]);
@@ -429,9 +458,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             if (found != local.end()) {
                 const TRow mine = Apply(FTable, l, found->Cells, FContext.Now, false);
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, false);
-                const bool changedHere = l.Modify >= 0 && found->Cells[size_t(l.Modify)].Type ==
-                                                              TSqlStatement::SqlInteger &&
-                                         found->Cells[size_t(l.Modify)].I == 1;
+                const bool changedHere = l.Modify >= 0 && IsMarked(found->Cells[size_t(l.Modify)]);
                 bool differs = false;
                 for (int i : l.Compared)
                     if (l.Rules[size_t(i)] != TRule::NeverWritten && !(mine[size_t(i)] == theirs[size_t(i)]))
@@ -447,6 +474,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                 update.BindInt64(p, found->RowId);
                 update.Execute();
                 update.Reset();
+                TellRemovedForGood(FContext, l, theirs);
                 found->Cells = theirs;
             } else {
                 const TRow theirs = Apply(FTable, l, r.Cells, FContext.Now, true);
@@ -454,6 +482,7 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
                     BindCell(insert, int(i) + 1, theirs[i]);
                 insert.Execute();
                 insert.Reset();
+                TellRemovedForGood(FContext, l, theirs);
                 local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
             }
             ++count.Written;
@@ -493,39 +522,49 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
 int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded)
 {
     const TLayout l = MakeLayout(FTable, AUploaded.Columns, TableColumns(ALocal, FTable.Table));
-    if (l.Columns.size() != AUploaded.Columns.size() || l.RowKey < 0 || AUploaded.Rows.isEmpty())
+    if (l.Columns.size() != AUploaded.Columns.size() || l.RowKey < 0 || AUploaded.Rows.empty())
         return 0;
-    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + Joined(l.Columns) +
-                                        QStringLiteral(" FROM ") + FTable.Table +
-                                        QStringLiteral(" WHERE rowid > ? AND ClientModify = 1 ORDER BY rowid LIMIT ") +
-                                        QString::number(FContext.ChunkRows));
+    // Each uploaded row by its rowid (the table's own b-tree): a run that
+    // sent a few rows reads a few rows, not the whole table.
+    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT ") + Joined(l.Columns) + QStringLiteral(" FROM ") +
+                                        FTable.Table + QStringLiteral(" WHERE rowid = ? AND ClientModify = 1"));
     TSqlStatement reset = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
                                          QStringLiteral(" SET ClientModify = 0, UpdateDT = ? WHERE rowid = ?"));
-    qint64 after = std::numeric_limits<qint64>::min();
+    const size_t chunk = size_t(std::max(1, FContext.ChunkRows));
+    const qint64 total = qint64(AUploaded.Rows.size());
     int cleared = 0;
-    for (;;) {
+    TRow cells(size_t(l.Columns.size()));
+    for (size_t from = 0; from < AUploaded.Rows.size(); from += chunk) {
         // Read and reset under one write lock: an edit lands before or
         // after the chunk, never between its compare and its reset.
         TDMSQLiteTransaction transaction(ALocal);
-        const std::vector<TReadRow> rows = ReadChunk(read, after, int(l.Columns.size()));
-        if (rows.empty())
-            break;
-        after = rows.back().RowId;
-        for (const TReadRow& r : rows) {
+        const size_t to = std::min(AUploaded.Rows.size(), from + chunk);
+        for (size_t n = from; n < to; ++n) {
             if (FContext.CheckStop)
                 FContext.CheckStop();
-            const auto sent = AUploaded.Rows.find(KeyText(r.Cells[size_t(l.RowKey)]));
-            if (sent == AUploaded.Rows.end() || *sent != Fingerprint(r.Cells, l.Compared))
+            const TCloudSyncUploadedRow& sent = AUploaded.Rows[n];
+            read.BindInt64(1, sent.RowId);
+            const bool found = read.Step();
+            if (found)
+                for (int i = 0; i < l.Columns.size(); ++i)
+                    cells[size_t(i)] = ReadCell(read, i);
+            read.Reset();
+            // Another row at that rowid, or the row changed since.
+            if (!found || KeyText(cells[size_t(l.RowKey)]) != sent.Key ||
+                Fingerprint(cells, l.Compared) != sent.Fingerprint)
                 continue;
             reset.BindInt64(1, FContext.Now);
-            reset.BindInt64(2, r.RowId);
+            reset.BindInt64(2, sent.RowId);
             reset.Execute();
             reset.Reset();
+            TellRemovedForGood(FContext, l, cells);
             ++cleared;
             if (FContext.Observe)
                 FContext.Observe("reset-row", cleared);
         }
         transaction.Commit();
+        if (FContext.Progress)
+            FContext.Progress(qint64(to), total);
     }
     return cleared;
 }

@@ -14,8 +14,10 @@
 //   than UpdateDT and ClientModify: that local row is kept (it goes up in
 //   the same run) and the server's row is written to the conflict file.
 // - ClearClientModify ends the upload: a row still marked is reset only
-//   when it is unchanged since the upload file was made (same
-//   fingerprint); a row changed in between stays marked.
+//   when it is unchanged since the upload file was made (same key at the
+//   same rowid, same fingerprint); a row changed in between stays marked,
+//   and so does one written anew under another rowid. It reads only the
+//   uploaded rows, each by its rowid, never the rest of the table.
 // - Writes run in transactions of at most ChunkRows rows per database, so
 //   a stop or a kill loses one chunk, which a later run repeats: every
 //   step is idempotent.
@@ -31,14 +33,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TDMSQLite;
 
-// Fingerprints of uploaded rows: own key -> hash of the columns copied,
-// apart from UpdateDT and ClientModify, as they were stored.
+// The uploaded rows that were marked as changed, in the order of their
+// rowids: where each was stored, its own key and a hash of the columns
+// copied apart from UpdateDT and ClientModify, as they were read.
+struct TCloudSyncUploadedRow {
+    qint64 RowId = 0;
+    QByteArray Key;
+    std::uint64_t Fingerprint = 0;
+};
 struct TCloudSyncFingerprints {
     QStringList Columns;
-    QHash<QByteArray, std::uint64_t> Rows;
+    std::vector<TCloudSyncUploadedRow> Rows;
 };
 
 struct TCloudSyncContext {
@@ -55,6 +64,10 @@ struct TCloudSyncContext {
     std::function<void(const char* point, qint64 n)> Observe;
     // The conflict file, opened on first use.
     std::function<TDMSQLite&()> ConflictFile;
+    // A row the merge wrote, or the reset cleared, that may now be due for
+    // the purge (removed for good): its own key, or null when the table
+    // lacks its own key column.
+    std::function<void(const QByteArray* key)> RemovedForGood;
 };
 
 struct TCloudSyncMergeCount {

@@ -206,9 +206,15 @@ private:
         return module;
     }
     TDMSQLite& ConflictFile();
-    TCloudSyncContext Context(int from, int to)
+    TCloudSyncContext Context(const QString& table, int from, int to)
     {
         TCloudSyncContext c;
+        c.RemovedForGood = [this, table](const QByteArray* key) {
+            if (key)
+                FPurgeCandidates[table] << QString::fromUtf8(*key);
+            else
+                FPurgeAll = true;
+        };
         c.ChunkRows = S.ChunkRows;
         c.Now = TSQLiteBase::GetNowSeconds();
         c.CheckStop = [this] { CheckStop(); };
@@ -235,6 +241,7 @@ private:
     // 1: sent; 0: failed; -1: failed with a position off the file.
     int UploadFile(TClientSyncUploadSocket& socket, const QString& file);
     void ClearClientModifyFlags();
+    void TakePurgeMark();
     void PurgeDeletedRows();
     void LogGroup(TCloudSyncGroup group)
     {
@@ -256,6 +263,11 @@ private:
     std::vector<TCloudSyncFingerprints> FUploaded;
     qint64 FMergedRowsSeen = 0;
     qint64 FPollWaitMs = 0;
+    // The purge: among the rows the run handled (per table, their keys),
+    // or over every row.
+    QHash<QString, QStringList> FPurgeCandidates;
+    bool FPurgeAll = true;
+    TCloudPurgeMark FPurgeMark;
 };
 
 TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
@@ -294,6 +306,7 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
             const QString mark = CloudFullDownloadMark(S.AppDir);
             FFullDownload = S.FullSync || QFileInfo::exists(mark);
+            TakePurgeMark();
             DownloadPhase();
             UploadPhase();
             PurgeDeletedRows();
@@ -443,7 +456,7 @@ void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
         const TCloudSyncTable& t = tables[i];
         const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
         SetSubProgress(t.MergeStep);
-        TCloudSyncContext context = Context(t.MergeStep, next);
+        TCloudSyncContext context = Context(t.Table, t.MergeStep, next);
         const TCloudSyncMergeCount count = TCloudSyncEngine(t, context).SaveDownloadData(download, Local(t.Database));
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
@@ -523,7 +536,7 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
             FResult.Counts[size_t(t.Group)] = 0;
         const int next = i + 1 < tables.size() ? tables[i + 1].UploadStep : 100;
         SetSubProgress(t.UploadStep);
-        TCloudSyncContext context = Context(t.UploadStep, next);
+        TCloudSyncContext context = Context(t.Table, t.UploadStep, next);
         const int count = TCloudSyncEngine(t, context).LoadUploadData(Local(t.Database), upload, full, &FUploaded[i]);
         if (t.Group != sgNone) {
             int& counter = FResult.Counts[size_t(t.Group)];
@@ -590,18 +603,49 @@ void TCloudSyncRun::TWork::ClearClientModifyFlags()
     for (size_t i : order) {
         const TCloudSyncTable& t = tables[i];
         SetSubProgress(t.ResetStep);
-        TCloudSyncContext context = Context(t.ResetStep, t.ResetStep);
+        TCloudSyncContext context = Context(t.Table, t.ResetStep, t.ResetStep);
         TCloudSyncEngine(t, context).ClearClientModify(Local(t.Database), FUploaded[i]);
     }
     SetSubProgress(100);
+}
+
+namespace {
+
+unsigned PresentCleanSteps()
+{
+    unsigned steps = 0;
+    for (int step = 0; step < csCleanStepCount; ++step)
+        if (CloudSyncClean(TCloudSyncCleanStep(step)))
+            steps |= 1u << step;
+    return steps;
+}
+
+} // namespace
+
+void TCloudSyncRun::TWork::TakePurgeMark()
+{
+    // Taken away before anything is written: a run that does not reach
+    // the end of its purge leaves no mark, and the next one looks at every
+    // row.
+    TCloudPurgeMark mark;
+    const bool read = ReadCloudPurgeMark(S.AppDir, mark);
+    const QString file = CloudPurgeMark(S.AppDir);
+    const bool removed = !QFileInfo::exists(file) || QFile::remove(file);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    FPurgeAll = !read || !removed || FFullDownload || mark.Steps != PresentCleanSteps() || mark.LastFullPurge > now ||
+                now - mark.LastFullPurge >= 24 * 60 * 60;
+    FPurgeMark.LastFullPurge = FPurgeAll ? 0 : mark.LastFullPurge;
 }
 
 void TCloudSyncRun::TWork::PurgeDeletedRows()
 {
     StartStep(0);
     SetSubProgress(15);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
     TCloudSyncCleanDatabases databases{Local(TCloudSyncDatabase::CloudTask), Local(TCloudSyncDatabase::CloudKnowledge),
                                        Local(TCloudSyncDatabase::CloudAttachment)};
+    if (!FPurgeAll)
+        databases.Candidates = &FPurgeCandidates;
     static constexpr int Steps[csCleanStepCount] = {15, 30, 45, 60, 75, 90};
     for (int step = 0; step < csCleanStepCount; ++step) {
         CheckStop();
@@ -610,6 +654,12 @@ void TCloudSyncRun::TWork::PurgeDeletedRows()
         if (const TCloudSyncCleanFunc& clean = CloudSyncClean(TCloudSyncCleanStep(step)))
             clean(databases);
     }
+    // Every row due is purged now. A mark that cannot be written only
+    // costs the next run a purge over every row.
+    FPurgeMark.Steps = PresentCleanSteps();
+    if (FPurgeAll)
+        FPurgeMark.LastFullPurge = started;
+    WriteCloudPurgeMark(S.AppDir, FPurgeMark);
     SetSubProgress(100);
 }
 

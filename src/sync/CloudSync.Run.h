@@ -20,6 +20,11 @@
 //   is off the file.
 // - The change file is taken only when exactly as long as the server said
 //   and it opens with the key and passes a quick check.
+// - The flag reset and the purge read only the rows the run handled: the
+//   reset the rows it uploaded, by their rowids; the purge the rows it
+//   merged or reset as removed for good, while the purge mark
+//   (CloudSyncState.h) says that earlier runs purged the rest; without
+//   the mark, and at least daily, the purge looks at every row.
 // - The device tag is read once per run. Both temporary files are removed
 //   at the end of every run; the server's rows that a local change was kept
 //   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).

@@ -1,7 +1,7 @@
 // The synchronisation run against the real server on loopback: the edge
 // cases of a run, retries and failures through the cutting proxy, full
-// synchronisation, stops at every kind of moment, an edit during a run and
-// the progress it reports.
+// synchronisation, stops at every kind of moment, an edit during a run,
+// the progress it reports and the purge mark.
 #include "CuttingProxy.h"
 #include "SyncServerFixture.h"
 
@@ -11,8 +11,11 @@
 #include "core/texts/ResString.h"
 #include "sync/ProtocolDefine.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
+
+#include <functional>
 
 using namespace SyncTest;
 
@@ -366,4 +369,75 @@ TEST_F(TSyncServerTest, ConflictFilesKeepTheServersRowAndOnlyTheNewestHundredSta
     EXPECT_EQ(SubjectOf(*bTask, "T"), "B's");
     ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
     EXPECT_EQ(SubjectOf(*task, "T"), "B's");
+}
+
+TEST_F(TSyncServerTest, ThePurgeLooksAtTheRowsARunHandledOnlyWhileThePurgeMarkHolds)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    const QString aDir = a.Path() + "/";
+    auto attachment = Open(a, TCloudSyncDatabase::CloudAttachment);
+    auto bAttachment = Open(b, TCloudSyncDatabase::CloudAttachment);
+    const TCloudSyncTable& table = CloudSyncTable("Attachment");
+    const auto present = [](Platform::TSqlDatabase& db, const QString& key) {
+        return CountRows(db, QStringLiteral("SELECT COUNT(*) FROM Attachment WHERE AttachmentID = '%1'").arg(key)) == 1;
+    };
+    // Removed for good and uploaded, but not purged (a run cut short in
+    // its purge, or an older program): only a purge over every row sees it.
+    const auto leftOver = [&](const QString& key) {
+        StampWrite(*attachment, table, {{"AttachmentID", key}, {"DeleteFlag", qlonglong(2)}});
+        attachment->ExecScript(QStringLiteral("UPDATE Attachment SET ClientModify = 0 WHERE AttachmentID = '%1'").arg(key));
+    };
+    leftOver("first");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_FALSE(present(*attachment, "first"));
+    TCloudPurgeMark written;
+    ASSERT_TRUE(ReadCloudPurgeMark(aDir, written));
+
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    struct TCase {
+        const char* Name;
+        std::function<void()> Prepare;
+        bool PurgesEveryRow;
+    };
+    const TCase cases[] = {
+        {"the mark of the last run", [] {}, false},
+        {"no mark", [&] { QFile::remove(CloudPurgeMark(aDir)); }, true},
+        {"other purge steps", [&] { WriteCloudPurgeMark(aDir, {written.Steps ^ 1u, now}); }, true},
+        {"a day old", [&] { WriteCloudPurgeMark(aDir, {written.Steps, now - 24 * 60 * 60}); }, true},
+        {"from the future", [&] { WriteCloudPurgeMark(aDir, {written.Steps, now + 600}); }, true},
+        {"unreadable", [&] {
+             QFile f(CloudPurgeMark(aDir));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("x");
+         }, true},
+        {"a full download due", [&] { ASSERT_TRUE(SetCloudFullDownloadMark(aDir)); }, true},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString old = QStringLiteral("old%1").arg(n), sent = QStringLiteral("sent%1").arg(n);
+        ++n;
+        leftOver(old);
+        // Removed for good here in the run's time: uploaded, reset, purged.
+        StampWrite(*attachment, table, {{"AttachmentID", sent}, {"DeleteFlag", qlonglong(0)}});
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        EXPECT_TRUE(present(*bAttachment, sent));
+        StampWrite(*attachment, table, {{"AttachmentID", sent}, {"DeleteFlag", qlonglong(2)}});
+        c.Prepare();
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        EXPECT_FALSE(present(*attachment, sent));
+        EXPECT_EQ(present(*attachment, old), !c.PurgesEveryRow);
+        // B merges the removal and purges it under its own mark.
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        EXPECT_FALSE(present(*bAttachment, sent));
+        // The mark is written again; the next purge over every row takes
+        // what a purge among candidates left.
+        ASSERT_TRUE(ReadCloudPurgeMark(aDir, written));
+        QFile::remove(CloudPurgeMark(aDir));
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        EXPECT_FALSE(present(*attachment, old));
+    }
 }

@@ -15,7 +15,8 @@
 void RegisterContactStore()
 {
     RegisterCloudSyncClean(csCleanContact, [](TCloudSyncCleanDatabases& d) {
-        TSQLiteContact(&d.Task).CleanContact(&d.Attachment, /*uploadedOnly=*/true);
+        TSQLiteContact(&d.Task).CleanContact(&d.Attachment, /*uploadedOnly=*/true,
+                                              d.CandidatesOf(QStringLiteral("ContactMain")));
     });
     DataMgrCenterHooks().ContactDistinctValues = [](TDMSQLite& taskDatabase, TContactPickList list) {
         const TContactPickColumn column = ContactPickColumn(list);

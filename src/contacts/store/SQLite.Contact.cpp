@@ -9,6 +9,7 @@
 #include "contacts/store/SQLite.ContactMain.h"
 #include "contacts/store/SQLite.ContactPhone.h"
 #include "contacts/store/SQLite.ContactUser.h"
+#include "core/CloudSyncClean.h"
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
@@ -568,16 +569,18 @@ QStringList TSQLiteContact::CleanContact()
     return CleanContact(center->GetDMSQLiteAttachment(FDMSQLite->CloudAccount()));
 }
 
-QStringList TSQLiteContact::CleanContact(TDMSQLite* attachment, bool uploadedOnly)
+QStringList TSQLiteContact::CleanContact(TDMSQLite* attachment, bool uploadedOnly, const QStringList* candidates)
 {
     if (!attachment || attachment == FDMSQLite)
         throw Platform::TSqlError(SQLITE_MISUSE,
                                   QStringLiteral("CleanContact needs the account's attachment database"));
     QStringList removed;
-    TSQLiteBase::Stream(QStringLiteral("SELECT ContactID FROM ContactMain WHERE DeleteFlag = 2") +
-                            (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
-                        {},
-                        [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
+    if (uploadedOnly)
+        removed = CloudSyncPurgeableKeys(*FDMSQLite, QStringLiteral("ContactMain"), QStringLiteral("ContactID"),
+                                         candidates);
+    else
+        TSQLiteBase::Stream(QStringLiteral("SELECT ContactID FROM ContactMain WHERE DeleteFlag = 2"), {},
+                            [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
     if (removed.isEmpty())
         return removed;
     {

@@ -29,7 +29,8 @@
 //   transaction). Cut short between the two, the contacts are still at 2
 //   and the next purge finishes the work; the reverse order would leave
 //   attachment rows that no later purge finds. Category links, task links
-//   and contact records stay.
+//   and contact records stay. The synchronisation run purges only what
+//   reached the server, among its candidates when it gives them.
 //
 // Main thread only. Nothing is cached between calls.
 #include "contacts/store/ContactDefine.h"
@@ -211,7 +212,8 @@ public:
     // their keys. Runs nothing more than the look-up when there is none.
     // uploadedOnly: only contacts whose removal reached the server
     // (ClientModify 0); the synchronisation run purges so.
-    QStringList CleanContact(TDMSQLite* attachment, bool uploadedOnly = false);
+    QStringList CleanContact(TDMSQLite* attachment, bool uploadedOnly = false,
+                             const QStringList* candidates = nullptr);
     // The same with the account's attachment module from the data centre
     // (raises when there is none).
     QStringList CleanContact();

@@ -13,10 +13,11 @@ void RegisterKnowledgeStore()
 {
     TDataMgrCenterHooks& hooks = DataMgrCenterHooks();
     RegisterCloudSyncClean(csCleanDiary, [](TCloudSyncCleanDatabases& d) {
-        TSQLiteDiary(&d.Knowledge).CleanDiary(&d.Attachment, /*uploadedOnly=*/true);
+        TSQLiteDiary(&d.Knowledge).CleanDiary(&d.Attachment, /*uploadedOnly=*/true, d.CandidatesOf(QStringLiteral("Diary")));
     });
     RegisterCloudSyncClean(csCleanKnowledge, [](TCloudSyncCleanDatabases& d) {
-        TSQLiteKnowledge(&d.Knowledge).CleanKnowledge(&d.Attachment, /*uploadedOnly=*/true);
+        TSQLiteKnowledge(&d.Knowledge)
+            .CleanKnowledge(&d.Attachment, /*uploadedOnly=*/true, d.CandidatesOf(QStringLiteral("Knowledge")));
     });
     hooks.CorrectKnowledgeOrderIndex = [](TDMSQLite& knowledgeDatabase) {
         TSQLiteKnowledge(&knowledgeDatabase).CorrectOrderIndex();

@@ -1,5 +1,6 @@
 #include "knowledge/store/KnowledgeStoreShared.h"
 
+#include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.KeyList.h"
@@ -60,13 +61,15 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
 }
 
 int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn,
-                bool uploadedOnly)
+                bool uploadedOnly, const QStringList* candidates)
 {
     QStringList purged;
-    db.SQLStream(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table +
-                     QStringLiteral(" WHERE DeleteFlag = 2") +
-                     (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
-                 {}, [&purged](Platform::TSqlStatement& st) { purged << st.ColumnText(0); });
+    if (uploadedOnly)
+        purged = CloudSyncPurgeableKeys(db, table, keyColumn, candidates);
+    else
+        db.SQLStream(QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" FROM ") + table +
+                         QStringLiteral(" WHERE DeleteFlag = 2"),
+                     {}, [&purged](Platform::TSqlStatement& st) { purged << st.ColumnText(0); });
     if (purged.isEmpty())
         return 0;
     const QString listName = table + QStringLiteral("CleanKeys");

@@ -35,7 +35,9 @@ bool WriteDocumentColumns(TDMSQLite& db, const QString& table, const QString& ke
 // first their Attachment and HTMLAttachment rows in the attachment
 // database (one transaction), then the rows (one transaction). Nothing
 // runs when there are none. Answers their number.
+// With candidates (uploadedOnly), only those keys are looked at
+// (CloudSyncPurgeableKeys).
 int CleanPurged(TDMSQLite& db, TDMSQLite* attachment, const QString& table, const QString& keyColumn,
-                bool uploadedOnly = false);
+                bool uploadedOnly = false, const QStringList* candidates = nullptr);
 
 } // namespace KnowledgeStore

@@ -197,8 +197,8 @@ int TSQLiteDiary::UpdateClientModifyFalse()
                 {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
 }
 
-int TSQLiteDiary::CleanDiary(TDMSQLite* attachment, bool uploadedOnly)
+int TSQLiteDiary::CleanDiary(TDMSQLite* attachment, bool uploadedOnly, const QStringList* candidates)
 {
     return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Diary"), QStringLiteral("DiaryID"),
-                                       uploadedOnly);
+                                       uploadedOnly, candidates);
 }

@@ -67,8 +67,9 @@ public:
     int UpdateClientModifyFalse();
     // Deletes the purged entries and, first, their Attachment and
     // HTMLAttachment rows; no statement runs when there are none.
-    // uploadedOnly: only rows whose removal reached the server.
-    int CleanDiary(TDMSQLite* attachment, bool uploadedOnly = false);
+    // uploadedOnly: only rows whose removal reached the server (among
+    // candidates when given).
+    int CleanDiary(TDMSQLite* attachment, bool uploadedOnly = false, const QStringList* candidates = nullptr);
 
     TSQLiteFieldPtr FDiaryID, FDiaryDT, FSubject, FRemarkText, FEncrypt, FDeleteFlag, FCreateDT, FUpdateDT,
         FClientModify;

@@ -519,10 +519,10 @@ int TSQLiteKnowledge::UpdateClientModifyFalse()
                 {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
 }
 
-int TSQLiteKnowledge::CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly)
+int TSQLiteKnowledge::CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly, const QStringList* candidates)
 {
     return KnowledgeStore::CleanPurged(*FDMSQLite, attachment, QStringLiteral("Knowledge"),
-                                       QStringLiteral("KnowledgeID"), uploadedOnly);
+                                       QStringLiteral("KnowledgeID"), uploadedOnly, candidates);
 }
 
 int TSQLiteKnowledge::TakeBackKnowledge(const QStringList& knowledgeIDs)

@@ -148,8 +148,9 @@ public:
     // database (one transaction), then the rows (one transaction). No
     // statement runs when there are none. Files an attachment keeps on disk
     // stay. Answers the number of documents.
-    // uploadedOnly: only rows whose removal reached the server.
-    int CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly = false);
+    // uploadedOnly: only rows whose removal reached the server (among
+    // candidates when given).
+    int CleanKnowledge(TDMSQLite* attachment, bool uploadedOnly = false, const QStringList* candidates = nullptr);
 
     // Deletes the listed documents outright, without the recycle bin: for
     // taking back documents just inserted that nobody was told of and

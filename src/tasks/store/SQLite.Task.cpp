@@ -1,5 +1,6 @@
 #include "tasks/store/SQLite.Task.h"
 
+#include "core/CloudSyncClean.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/SQLite.KeyList.h"
@@ -466,15 +467,16 @@ QStringList TSQLiteTask::CleanTask()
     return CleanTask(center->GetDMSQLiteAttachment(FDMSQLite->CloudAccount()));
 }
 
-QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment, bool uploadedOnly)
+QStringList TSQLiteTask::CleanTask(TDMSQLite* attachment, bool uploadedOnly, const QStringList* candidates)
 {
     if (!attachment || attachment == FDMSQLite)
         throw Platform::TSqlError(SQLITE_MISUSE, QStringLiteral("CleanTask needs the account's attachment database"));
     QStringList removed;
-    Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2") +
-               (uploadedOnly ? QStringLiteral(" AND IFNULL(ClientModify, 0) = 0") : QString()),
-           {},
-           [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
+    if (uploadedOnly)
+        removed = CloudSyncPurgeableKeys(*FDMSQLite, QStringLiteral("Task"), QStringLiteral("TaskID"), candidates);
+    else
+        Stream(QStringLiteral("SELECT TaskID FROM Task WHERE DeleteFlag = 2"), {},
+               [&removed](Platform::TSqlStatement& st) { removed << st.ColumnText(0); });
     if (removed.isEmpty())
         return removed;
     {

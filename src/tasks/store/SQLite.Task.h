@@ -189,8 +189,9 @@ public:
     // attachments, and the next run finishes the work; the reverse order
     // would leave attachments that no later run could find.
     // uploadedOnly: only rows whose removal reached the server
-    // (ClientModify 0); the synchronisation run purges so.
-    QStringList CleanTask(TDMSQLite* attachment, bool uploadedOnly = false);
+    // (ClientModify 0); the synchronisation run purges so, and gives the
+    // candidates when only those keys can be due.
+    QStringList CleanTask(TDMSQLite* attachment, bool uploadedOnly = false, const QStringList* candidates = nullptr);
     // The same with the account's attachment module from the data centre
     // (raises when there is none).
     QStringList CleanTask();

@@ -24,7 +24,7 @@ void RegisterTaskStore()
 {
     TDataMgrCenterHooks& center = DataMgrCenterHooks();
     RegisterCloudSyncClean(csCleanTask, [](TCloudSyncCleanDatabases& d) {
-        TSQLiteTask(&d.Task).CleanTask(&d.Attachment, /*uploadedOnly=*/true);
+        TSQLiteTask(&d.Task).CleanTask(&d.Attachment, /*uploadedOnly=*/true, d.CandidatesOf(QStringLiteral("Task")));
     });
     center.CorrectTaskOrderIndex = [](TDMSQLite& taskDatabase) { TSQLiteTask(&taskDatabase).CorrectOrderIndex(); };
     // Inbox items a kill left between their documents and their removal
