@@ -7,7 +7,9 @@
 // - one_parent_growth = time per row under one project / time per row
 //   under 50 (goal: at most 1.2; reported by the one-project case, which
 //   runs second);
-// - rows_per_s of the import; libmdb_ms, import_ms (means).
+// - rows_per_s of the import; libmdb_ms, import_ms (means), and the parts
+//   of the import: stage_ms (reader and stage), rows_ms (conversion and
+//   writes), commit_ms (the commits).
 // DAYMARK_BENCH_LEGACY_ROWS changes the row count. DAYMARK_BENCH_LEGACY_INDEXES
 // adds indexes on TaskSummary (TaskID) and HTMLAttachment (ForeignID) to
 // the account first: the shipped databases have none, and the summary save
@@ -113,6 +115,9 @@ void Run(benchmark::State& state, int AProjects)
     TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
     double libmdbMs = 0;
     double importMs = 0;
+    double stageMs = 0;
+    double rowsMs = 0;
+    double commitMs = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -126,12 +131,18 @@ void Run(benchmark::State& state, int AProjects)
             auto stage = std::make_unique<TLegacyStage>(Folder().filePath(QStringLiteral("stage%1-%2").arg(AProjects).arg(runs)),
                                                         QByteArrayLiteral("bench-stage-key"));
             TLegacySource::StageFile(file, *stage, {QStringLiteral("Task")});
+            const auto staged = std::chrono::steady_clock::now();
             TDMAccess access;
             TDMSQLiteTransaction transaction(account.Task);
             TDMSQLiteTransaction attachments(account.Attachment);
             TAccessTask(access, *stage, {&account.Task, &account.Knowledge, &account.Attachment}).LoadAccessTask();
+            const auto written = std::chrono::steady_clock::now();
             transaction.Commit();
             attachments.Commit();
+            const auto committed = std::chrono::steady_clock::now();
+            stageMs += std::chrono::duration<double, std::milli>(staged - t1).count();
+            rowsMs += std::chrono::duration<double, std::milli>(written - staged).count();
+            commitMs += std::chrono::duration<double, std::milli>(committed - written).count();
         }
         const auto t2 = std::chrono::steady_clock::now();
         libmdbMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -143,6 +154,9 @@ void Run(benchmark::State& state, int AProjects)
     state.counters["import_ms"] = importMs / runs;
     state.counters["vs_libmdb"] = importMs / libmdbMs;
     state.counters["rows_per_s"] = RowCount() * runs / (importMs / 1000.0);
+    state.counters["stage_ms"] = stageMs / runs;
+    state.counters["rows_ms"] = rowsMs / runs;
+    state.counters["commit_ms"] = commitMs / runs;
     if (AProjects == 50)
         PerRow50 = perRow;
     else if (PerRow50 > 0)

@@ -35,11 +35,11 @@ qsizetype TAccessValues::Find(const QString& AName) const
     return -1;
 }
 
-QVariant& TAccessValues::operator[](const QString& AName)
+TAccessValues::TEntry& TAccessValues::Entry(const QString& AName)
 {
     qsizetype i = Find(AName);
     if (i < 0) {
-        FEntries.push_back({AName, QVariant(), false});
+        FEntries.push_back({AName, QVariant(), QByteArray(), false, false});
         i = static_cast<qsizetype>(FEntries.size()) - 1;
     }
     TEntry& entry = FEntries[static_cast<size_t>(i)];
@@ -48,7 +48,25 @@ QVariant& TAccessValues::operator[](const QString& AName)
         entry.Value = QVariant();
     }
     FHint = static_cast<size_t>(i) + 1;
+    return entry;
+}
+
+QVariant& TAccessValues::operator[](const QString& AName)
+{
+    TEntry& entry = Entry(AName);
+    if (entry.IsUtf8) {
+        entry.IsUtf8 = false;
+        entry.Utf8 = QByteArray();
+        entry.Value = QVariant();
+    }
     return entry.Value;
+}
+
+void TAccessValues::SetUtf8(const QString& AName, const QByteArray& AText)
+{
+    TEntry& entry = Entry(AName);
+    entry.IsUtf8 = true;
+    entry.Utf8 = AText;
 }
 
 bool TAccessValues::contains(const QString& AName) const
@@ -63,7 +81,7 @@ QVariant TAccessValues::value(const QString& AName) const
 {
     for (const TEntry& entry : FEntries)
         if (entry.Set && SameName(entry.Name, AName))
-            return entry.Value;
+            return entry.IsUtf8 ? QVariant(QString::fromUtf8(entry.Utf8)) : entry.Value;
     return {};
 }
 
@@ -115,6 +133,20 @@ QString TAccessRow::Text(const QString& AColumn) const
 {
     const int i = Index(AColumn);
     return FStatement.ColumnIsNull(i) ? QString() : FStatement.ColumnText(i);
+}
+
+QByteArray TAccessRow::TextUtf8(const QString& AColumn) const
+{
+    const int i = Index(AColumn);
+    if (FStatement.ColumnIsNull(i))
+        return {};
+    QByteArray bytes = FStatement.ColumnTextBytes(i);
+    // Decoding keeps every character of valid UTF-8 and encoding gives the
+    // same bytes back; a leading mark, malformed bytes and their
+    // replacement characters are left to that round trip.
+    if (bytes.startsWith("\xEF\xBB\xBF") || !QByteArrayView(bytes).isValidUtf8())
+        return FStatement.ColumnText(i).toUtf8();
+    return bytes;
 }
 
 qint64 TAccessRow::Int(const QString& AColumn) const
@@ -210,6 +242,14 @@ QString TAccessBase::StripBraces(const QString& AText)
     result.remove(QLatin1Char('{'));
     result.remove(QLatin1Char('}'));
     return result;
+}
+
+QByteArray TAccessBase::StripBracesUtf8(QByteArray AText)
+{
+    // Braces are ASCII, and no byte of a longer UTF-8 sequence is.
+    if (AText.contains('{') || AText.contains('}'))
+        AText.removeIf([](char c) { return c == '{' || c == '}'; });
+    return AText;
 }
 
 QVariant TAccessBase::StrippedOrNull(const QString& AText)
@@ -335,37 +375,54 @@ bool TAccessTarget::Write(const QString& AKey, const TAccessValues& ANamed, cons
 {
     static const QString UpdateDT = QStringLiteral("UpdateDT");
     static const QString ClientModify = QStringLiteral("ClientModify");
-    const bool insert = !FKeys.contains(AKey);
+    // One look-up: the key goes into the set now, and out again when its
+    // row is not written.
+    const qsizetype known = FKeys.size();
+    FKeys.insert(AKey);
+    const bool insert = FKeys.size() != known;
+    struct TUndo {
+        QSet<QString>& Keys;
+        const QString& Key;
+        bool Armed;
+        ~TUndo()
+        {
+            if (Armed)
+                Keys.remove(Key);
+        }
+    } undo{FKeys, AKey, insert};
     // The stamp always, and on a new row the key, are the writer's own.
     auto own = [this, insert](const QString& AName) {
         return AName == UpdateDT || AName == ClientModify || (insert && AName == FKeyColumn);
     };
     FNames.clear();
     FValues.clear();
-    ANamed.ForEach([&](const QString& AName, const QVariant& AValue) {
-        if (!own(AName)) {
-            FNames.push_back(&AName);
-            FValues.push_back(&AValue);
+    ANamed.ForEach([&](const TAccessValues::TEntry& AEntry) {
+        if (!own(AEntry.Name)) {
+            FNames.push_back(&AEntry.Name);
+            FValues.push_back(&AEntry);
         }
     });
     // A named column wins over the new-row one.
     if (insert)
-        ANewRow.ForEach([&](const QString& AName, const QVariant& AValue) {
-            if (!own(AName) && !ANamed.contains(AName)) {
-                FNames.push_back(&AName);
-                FValues.push_back(&AValue);
+        ANewRow.ForEach([&](const TAccessValues::TEntry& AEntry) {
+            if (!own(AEntry.Name) && !ANamed.contains(AEntry.Name)) {
+                FNames.push_back(&AEntry.Name);
+                FValues.push_back(&AEntry);
             }
         });
     Platform::TSqlStatement& st = Statement(insert);
     int index = 1;
-    for (const QVariant* value : FValues)
-        st.Bind(index++, *value);
+    for (const TAccessValues::TEntry* entry : FValues) {
+        if (entry->IsUtf8)
+            st.BindTextBytes(index++, entry->Utf8);
+        else
+            st.Bind(index++, entry->Value);
+    }
     st.BindInt64(index++, FNow);
     st.BindInt64(index++, 1);
     st.BindText(index, AKey);
     st.Execute();
-    if (insert)
-        FKeys.insert(AKey);
+    undo.Armed = false;
     if (!FMarked) {
         MarkClientDataChange();
         FMarked = true;

@@ -44,31 +44,44 @@ class TLegacyStage;
 // after row: a buffer kept over the rows and cleared per row finds each
 // name where it was the row before, and the writer finds its prepared
 // statement by the names in order, without a map per row.
+//
+// A text column may also be given as its UTF-8 bytes (SetUtf8), which are
+// bound as text as they are: a text copied from the source goes into the
+// account without being decoded and encoded again.
 class TAccessValues {
 public:
+    struct TEntry {
+        QString Name;
+        QVariant Value;
+        // With IsUtf8 the column is the text Utf8 (Value unused).
+        QByteArray Utf8;
+        bool IsUtf8 = false;
+        bool Set = false;
+    };
+
     TAccessValues() = default;
     TAccessValues(std::initializer_list<std::pair<QString, QVariant>> AValues);
     // The value of the column, set for this row (NULL until assigned).
     QVariant& operator[](const QString& AName);
+    // Sets the column to the text of the UTF-8 bytes (a null array is the
+    // empty text, not NULL).
+    void SetUtf8(const QString& AName, const QByteArray& AText);
     bool contains(const QString& AName) const;
     QVariant value(const QString& AName) const;
     // Forgets the row's columns; the names stay for the next row.
     void Clear();
     static bool SameName(const QString& A, const QString& B);
+    // The columns set for this row, in order.
     template <typename F>
     void ForEach(F AFunc) const
     {
         for (const TEntry& entry : FEntries)
             if (entry.Set)
-                AFunc(entry.Name, entry.Value);
+                AFunc(entry);
     }
 
 private:
-    struct TEntry {
-        QString Name;
-        QVariant Value;
-        bool Set = false;
-    };
+    TEntry& Entry(const QString& AName);
     qsizetype Find(const QString& AName) const;
     std::vector<TEntry> FEntries;
     size_t FHint = 0;
@@ -83,6 +96,10 @@ public:
     QVariant Value(const QString& AColumn) const;
     // "" for NULL.
     QString Text(const QString& AColumn) const;
+    // The bytes of Text(AColumn).toUtf8(), taken as stored where decoding
+    // and encoding give them back unchanged (valid UTF-8 without a leading
+    // byte-order mark), else through that round trip.
+    QByteArray TextUtf8(const QString& AColumn) const;
     // 0 for NULL.
     qint64 Int(const QString& AColumn) const;
     // 1 for a Yes/No that reads True, else 0 (NULL reads No).
@@ -122,6 +139,8 @@ public:
     void ResetRowProgress() { FPosition = -1; }
 
     static QString StripBraces(const QString& AText);
+    // The same on the UTF-8 bytes of a text.
+    static QByteArray StripBracesUtf8(QByteArray AText);
     // The stripped reference, NULL when it is blank after trimming.
     static QVariant StrippedOrNull(const QString& AText);
     // 0 to 100 as read, any other value 0.
@@ -200,7 +219,7 @@ private:
     size_t FLastShape = 0;
     // The columns of the row being written, in order (reused per row).
     std::vector<const QString*> FNames;
-    std::vector<const QVariant*> FValues;
+    std::vector<const TAccessValues::TEntry*> FValues;
 };
 
 // Rule 10 of the import: the next order index under a parent, the largest

@@ -129,6 +129,8 @@ TAccessSummary::TAccessSummary(const TAccessAccount& AAccount)
     const qsizetype at = html.indexOf(marker);
     FHead = html.left(at);
     FTail = html.mid(at + marker.size());
+    FHeadUtf8 = FHead.toUtf8();
+    FTailUtf8 = FTail.toUtf8();
 }
 
 QString TAccessSummary::Html(const QString& APlainText) const
@@ -136,9 +138,48 @@ QString TAccessSummary::Html(const QString& APlainText) const
     return FHead + TFmRichViewToHTML::PlainTextToHTML(APlainText) + FTail;
 }
 
+QByteArray TAccessSummary::HtmlUtf8(const QByteArray& APlainText) const
+{
+    // PlainTextToHTML on the bytes: the characters it replaces are ASCII,
+    // and no byte of a longer UTF-8 sequence is.
+    QByteArray html;
+    html.reserve(FHeadUtf8.size() + APlainText.size() + APlainText.size() / 8 + FTailUtf8.size() + 16);
+    html.append(FHeadUtf8);
+    const char* p = APlainText.constData();
+    const char* end = p + APlainText.size();
+    const char* run = p;
+    for (; p < end; ++p) {
+        const char* with = nullptr;
+        switch (*p) {
+        case '<': with = "&lt;"; break;
+        case '>': with = "&gt;"; break;
+        case '&': with = "&amp;"; break;
+        case '"': with = "&quot;"; break;
+        case '\r':
+            if (p + 1 < end && p[1] == '\n') {
+                html.append(run, p - run);
+                ++p;
+                run = p + 1;
+                html.append("<br>");
+                continue;
+            }
+            with = "<br>";
+            break;
+        case '\n': with = "<br>"; break;
+        default: continue;
+        }
+        html.append(run, p - run);
+        html.append(with);
+        run = p + 1;
+    }
+    html.append(run, end - run);
+    html.append(FTailUtf8);
+    return html;
+}
+
 TAccessSummary::~TAccessSummary() = default;
 
-void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
+void TAccessSummary::Save(const QString& AKey, const QByteArray& APlainText)
 {
     // As THTMLDocumentStorage::SaveDocument with no image files.
     if (IsBlankStr(AKey))
@@ -150,12 +191,27 @@ void TAccessSummary::Save(const QString& AKey, const QString& APlainText)
         // its new row without a look-up per row.
         FAccount.Task->SQLStream(QStringLiteral("SELECT TaskID FROM TaskSummary WHERE TaskID IS NOT NULL"), {},
                                  [this](Platform::TSqlStatement& st) { FSummaryTasks.insert(st.ColumnText(0)); });
+        // The owners of image rows as stored, read once (removed rows too:
+        // the removal looks at DeleteFlag, which a row keeps behind its
+        // image).
+        FAccount.Attachment->SQLStream(QStringLiteral("SELECT ForeignID FROM HTMLAttachment WHERE ForeignID IS NOT NULL"), {},
+                                       [this](Platform::TSqlStatement& st) { FImageOwners.insert(st.ColumnTextBytes(0)); });
     }
-    const bool knownNew = !FSummaryTasks.contains(AKey);
-    FSummaries->SaveTaskSummaryInTransaction(AKey, Html(APlainText), FNow, knownNew);
-    if (knownNew)
-        FSummaryTasks.insert(AKey);
-    FImages->RemoveAllHTMLAttachment(AKey, FNow);
+    // One look-up: the key goes into the set now, and out again when its
+    // summary is not written.
+    const qsizetype known = FSummaryTasks.size();
+    FSummaryTasks.insert(AKey);
+    const bool knownNew = FSummaryTasks.size() != known;
+    try {
+        FSummaries->SaveTaskSummaryUtf8InTransaction(AKey, HtmlUtf8(APlainText), FNow, knownNew);
+    } catch (...) {
+        if (knownNew)
+            FSummaryTasks.remove(AKey);
+        throw;
+    }
+    // Only a key that has image rows can have one to remove.
+    if (!FImageOwners.isEmpty() && FImageOwners.contains(AKey.toUtf8()))
+        FImages->RemoveAllHTMLAttachment(AKey, FNow);
 }
 
 // ----------------------------------------------------------- TAccessTaskBase
@@ -191,7 +247,7 @@ void TAccessTaskBase::ImportRows(const QString& ASql, const QString& AKeyColumn,
 
 void TAccessTaskBase::CommonColumns(TAccessRow& ARow, const QString& ASubjectColumn, TAccessValues& c)
 {
-    c[S("Subject")] = ARow.Text(ASubjectColumn);
+    c.SetUtf8(S("Subject"), ARow.TextUtf8(ASubjectColumn));
     c[S("ProjectType")] = pjtParallel;
     c[S("Context")] = QString();
     c[S("Flagging")] = 0;
@@ -202,14 +258,14 @@ void TAccessTaskBase::CommonColumns(TAccessRow& ARow, const QString& ASubjectCol
     c[S("EndDT")] = QVariant();
     c[S("Quadrant")] = qudNone;
     c[S("Tag")] = QString();
-    c[S("Remark")] = ARow.Text(S("Content"));
+    c.SetUtf8(S("Remark"), ARow.TextUtf8(S("Content")));
     c[S("RemindCheck")] = 0;
     c[S("RemindDT")] = 0;
     c[S("InMoney")] = QVariant();
     c[S("OutMoney")] = QVariant();
     c[S("Energy")] = QString();
-    c[S("ContactID")] = StripBraces(ARow.Text(S("LinkmanID")));
-    c[S("ContactName")] = ARow.Text(S("LinkmanName"));
+    c.SetUtf8(S("ContactID"), StripBracesUtf8(ARow.TextUtf8(S("LinkmanID"))));
+    c.SetUtf8(S("ContactName"), ARow.TextUtf8(S("LinkmanName")));
     c[S("DeleteFlag")] = 0;
     if (const auto created = ARow.Date(S("CreateDT")))
         c[S("CreateDT")] = *created;
@@ -250,7 +306,7 @@ void TAccessProject::LoadAccessProject()
             c[S("OrderIndex")] = row.Int(S("OrderIndex"));
             c[S("ConnectContactID")] = QString();
         },
-        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
+        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.TextUtf8(S("Summary"))); });
 }
 
 void TAccessProject::LoadLevelIndex()
@@ -278,12 +334,12 @@ void TAccessNotepaper::LoadAccessNotepaper()
         [this](TAccessRow& row, const QString&, TAccessValues& c) {
             CommonColumns(row, S("Title"), c);
             c[S("GTDType")] = row.Bool(S("AutoCirle")) ? gtdInboxCirculate : gtdInbox;
-            c[S("Context")] = row.Text(S("Environment"));
+            c.SetUtf8(S("Context"), row.TextUtf8(S("Environment")));
             c[S("StartDT")] = row.DateOrNull(S("TimeBegin"));
             c[S("EndDT")] = row.DateOrNull(S("TimeEnd"));
             c[S("Quadrant")] = QuadrantCode(row.Value(S("DegreeLevel")));
-            c[S("Tag")] = row.Text(S("LabelTag"));
-            c[S("Energy")] = row.Text(S("Energy"));
+            c.SetUtf8(S("Tag"), row.TextUtf8(S("LabelTag")));
+            c.SetUtf8(S("Energy"), row.TextUtf8(S("Energy")));
             const QVariant parent = StrippedOrNull(row.Text(S("ProjectID")));
             c[S("ParentID")] = parent;
             c[S("OrderIndex")] = FOrderIndex->Next(parent.toString());
@@ -383,12 +439,12 @@ void TAccessAwait::LoadAccessAwait()
     ImportRows(AwaitSql, S("AwaitID"), [this](TAccessRow& row, const QString&, TAccessValues& c) {
         CommonColumns(row, S("Title"), c);
         c[S("GTDType")] = gtdTask;
-        c[S("Context")] = row.Text(S("Environment"));
+        c.SetUtf8(S("Context"), row.TextUtf8(S("Environment")));
         c[S("StartDT")] = row.DateOrNull(S("BeginDT"));
         c[S("EndDT")] = row.DateOrNull(S("EndDT"));
         c[S("Quadrant")] = QuadrantCode(row.Value(S("DegreeLevel")));
-        c[S("Tag")] = row.Text(S("LabelTag"));
-        c[S("Energy")] = row.Text(S("Energy"));
+        c.SetUtf8(S("Tag"), row.TextUtf8(S("LabelTag")));
+        c.SetUtf8(S("Energy"), row.TextUtf8(S("Energy")));
         const QVariant parent = StrippedOrNull(row.Text(S("ProjectID")));
         c[S("ParentID")] = parent;
         c[S("OrderIndex")] = FOrderIndex->Next(parent.toString());
@@ -400,15 +456,15 @@ namespace {
 // Tasks and calendar items share their mapping but for the kind.
 void TaskLikeColumns(TAccessValues& c, TAccessRow& row, TAccessOrderIndex& AOrder)
 {
-    c[S("Context")] = row.Text(S("Environment"));
+    c.SetUtf8(S("Context"), row.TextUtf8(S("Environment")));
     c[S("Status")] = TaskStatusCode(row.Value(S("Status")));
     c[S("CompletedPercent")] = TAccessBase::CompletedPercent(row.Int(S("CompletePercent")));
     c[S("StartDT")] = row.DateOrNull(S("BeginDT"));
     c[S("ScheduleDT")] = row.DateOrNull(S("IntendDT"));
     c[S("EndDT")] = row.DateOrNull(S("EndDT"));
     c[S("Quadrant")] = QuadrantCode(row.Value(S("DegreeLevel")));
-    c[S("Tag")] = row.Text(S("LabelTag"));
-    c[S("Energy")] = row.Text(S("Energy"));
+    c.SetUtf8(S("Tag"), row.TextUtf8(S("LabelTag")));
+    c.SetUtf8(S("Energy"), row.TextUtf8(S("Energy")));
     const QVariant parent = TaskParent(row);
     c[S("ParentID")] = parent;
     c[S("OrderIndex")] = AOrder.Next(parent.toString());
@@ -427,7 +483,7 @@ void TAccessTask::LoadAccessTask()
             TaskLikeColumns(c, row, *FOrderIndex);
             c[S("GTDType")] = row.Bool(S("IsConsign")) ? gtdDelegation : gtdTask;
         },
-        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
+        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.TextUtf8(S("Summary"))); });
 }
 
 void TAccessCalendar::LoadAccessCalendar()
@@ -440,7 +496,7 @@ void TAccessCalendar::LoadAccessCalendar()
             TaskLikeColumns(c, row, *FOrderIndex);
             c[S("GTDType")] = gtdTask;
         },
-        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.Text(S("Summary"))); });
+        [this](TAccessRow& row, const QString& key) { FSummary->Save(key, row.TextUtf8(S("Summary"))); });
 }
 
 void TAccessNotandum::LoadAccessNotandum()

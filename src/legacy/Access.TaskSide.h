@@ -38,18 +38,25 @@ public:
     explicit TAccessSummary(const TAccessAccount& AAccount);
     ~TAccessSummary();
     QString Html(const QString& APlainText) const;
-    void Save(const QString& AKey, const QString& APlainText);
+    // The same document in UTF-8, from the text's UTF-8 bytes.
+    QByteArray HtmlUtf8(const QByteArray& APlainText) const;
+    // Saves the document of the plain text given in UTF-8.
+    void Save(const QString& AKey, const QByteArray& APlainText);
 
 private:
     TAccessAccount FAccount;
     QString FHead;
     QString FTail;
+    QByteArray FHeadUtf8;
+    QByteArray FTailUtf8;
     // The step's time, as the rows' writer stamps them.
     qint64 FNow = 0;
     std::unique_ptr<TSQLiteTaskSummary> FSummaries;
     std::unique_ptr<TSQLiteHTMLAttachment> FImages;
     // The TaskIDs of the stored summaries (and of those saved since).
     QSet<QString> FSummaryTasks;
+    // The ForeignIDs (UTF-8) of the image rows of the attachment database.
+    QSet<QByteArray> FImageOwners;
 };
 
 class TAccessTaskBase : public TAccessBase {

@@ -3,6 +3,7 @@
 // account of a connected data centre, and the account's rows are compared
 // with what the mapping says.
 #include "AccessImportSupport.h"
+#include "documents/Form.RichViewToHTML.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -134,6 +135,118 @@ TEST_F(AccessImport, TasksNotesMemosAndCodes)
     EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 4);
     EXPECT_EQ(Count(QStringLiteral("TaskSummary"), QStringLiteral("TaskID IN ('A1', 'M1', 'N1')")), 0);
     EXPECT_EQ(Count(QStringLiteral("TaskCirculate")), 0);
+}
+
+// Texts copied from the old rows are stored as text with the bytes that
+// decoding and encoding them gives, whether the import passes them on as
+// they are or not: ASCII, Chinese, empty, NULL, characters the summary
+// escapes, a byte-order mark, NUL and four-byte characters; a key the braces
+// rule changes; and malformed bytes put into the stage directly.
+TEST_F(AccessImport, CopiedTextsKeepTheirBytes)
+{
+    struct TCase {
+        const char* Key;
+        QVariant Text;
+        QByteArray Raw; // stored in the stage as it is, instead of Text
+    };
+    const std::vector<TCase> cases = {
+        {"ASCII", QStringLiteral("plain text 42"), {}},
+        {"CHINESE", QStringLiteral("中文任务 第1行，完成"), {}},
+        {"EMPTY", QString(), {}},
+        {"NULL", QVariant(), {}},
+        {"ESCAPED", QStringLiteral("a < b & \"c\" > d\r\ne\rf\ng\n\r"), {}},
+        {"MARK", QStringLiteral("\uFEFFmarked"), {}},
+        {"NUL", QString(QStringLiteral("nul") + QChar(0) + QStringLiteral("inside")), {}},
+        {"WIDE", QStringLiteral("😀 {x}"), {}},
+        {"BRACES", QStringLiteral("{中{文}}"), {}},
+        {"MALFORMED", QVariant(), QByteArray("a\xFF{b}\xC3")},
+        {"RAWMARK", QVariant(), QByteArray("\xEF\xBB\xBF<{m}>")},
+        {"OVERLONG", QVariant(), QByteArray("\xC0\xAF\xED\xA0\x80z")},
+    };
+    const char* const plain[][2] = {{"Title", "Subject"},     {"Content", "Remark"}, {"Environment", "Context"},
+                                    {"LabelTag", "Tag"},       {"Energy", "Energy"},  {"LinkmanName", "ContactName"}};
+    TOldGtd old;
+    for (const TCase& c : cases) {
+        QVariantMap row{{"TaskID", QStringLiteral("{%1}").arg(QLatin1String(c.Key))}, {"LinkmanID", c.Text}, {"Summary", c.Text}};
+        for (const auto& column : plain)
+            row.insert(QLatin1String(column[0]), c.Text);
+        old.Add(QStringLiteral("Task"), row);
+    }
+    // The bytes of each case's texts in the stage.
+    QHash<QString, QByteArray> staged;
+    FOnTaskStage = [&](TLegacyStage& AStage) {
+        for (const TCase& c : cases) {
+            if (c.Raw.isNull())
+                continue;
+            QStringList sets;
+            for (const char* column : {"Title", "Content", "Environment", "LabelTag", "Energy", "LinkmanName", "LinkmanID", "Summary"})
+                sets << QLatin1String(column) + QStringLiteral(" = CAST(?1 AS TEXT)");
+            Platform::TSqlStatement st(AStage.Db(), QStringLiteral("UPDATE Task SET ") + sets.join(QStringLiteral(", ")) +
+                                                        QStringLiteral(" WHERE TaskID = ?2"));
+            st.BindBlob(1, c.Raw);
+            st.BindText(2, QStringLiteral("{%1}").arg(QLatin1String(c.Key)));
+            ASSERT_EQ(st.Execute(), 1);
+        }
+        Platform::TSqlStatement st(AStage.Db(), QStringLiteral("SELECT TaskID, CAST(Title AS BLOB) FROM Task"));
+        while (st.Step())
+            staged.insert(st.ColumnText(0), st.ColumnBlob(1));
+    };
+    Import(old);
+    // The stored kind and bytes of a column.
+    auto stored = [this](const char* ATable, const char* AColumn, const QString& AKey) {
+        QString kind;
+        QByteArray bytes;
+        Task().SQLStream(QStringLiteral("SELECT typeof(%1), CAST(%1 AS BLOB) FROM %2 WHERE TaskID = :k").arg(QLatin1String(AColumn), QLatin1String(ATable)),
+                         {{QStringLiteral("k"), AKey}}, [&](Platform::TSqlStatement& st) {
+                             kind = st.ColumnText(0);
+                             bytes = st.ColumnBlob(1);
+                         });
+        return (kind + QLatin1Char(':') + QString::fromLatin1(bytes.toHex())).toStdString();
+    };
+    auto text = [](const QByteArray& AUtf8) { return "text:" + AUtf8.toHex().toStdString(); };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        const QString key = QLatin1String(c.Key);
+        // What the old row reads as: the stage's bytes, decoded.
+        ASSERT_TRUE(staged.contains(QStringLiteral("{%1}").arg(key)));
+        const QString read = QString::fromUtf8(staged.value(QStringLiteral("{%1}").arg(key)));
+        for (const auto& column : plain)
+            EXPECT_EQ(stored("Task", column[1], key), text(read.toUtf8())) << column[1];
+        EXPECT_EQ(stored("Task", "ContactID", key), text(TAccessBase::StripBraces(read).toUtf8()));
+        QString html;
+        TFmRichViewToHTML::ShowForm(TFmRichViewToHTML::PlainTextToHTML(read), html);
+        EXPECT_EQ(stored("TaskSummary", "SummaryText", key), text(html.toUtf8()));
+    }
+    // The cases do what they claim.
+    EXPECT_EQ(stored("Task", "Subject", QStringLiteral("NULL")), "text:");
+    EXPECT_EQ(stored("Task", "ContactID", QStringLiteral("BRACES")), text(QStringLiteral("中文").toUtf8()));
+    EXPECT_NE(QString::fromUtf8(QByteArray("a\xFF{b}\xC3")).toUtf8(), QByteArray("a\xFF{b}\xC3"));
+}
+
+// A task's imported summary replaces its document: the image rows of the
+// task are marked removed, those of other owners and rows removed before
+// stay as they are.
+TEST_F(AccessImport, SummaryRemovesTheImagesOfItsTask)
+{
+    Attachment().SQLExce(QStringLiteral(
+        "INSERT INTO HTMLAttachment (HTMLAttachmentID, ForeignID, ForeignType, FileName, FileBlob, DeleteFlag, CreateDT, "
+        "UpdateDT, ClientModify) VALUES ('H1', 'T1', 1, 'a.png', X'01', 0, 5, 5, 0), "
+        "('H2', 'OTHER', 1, 'b.png', X'02', 0, 5, 5, 0), ('H3', 'T1', 1, 'c.png', X'03', 2, 5, 5, 0), "
+        "('H4', 'T2', 1, 'd.png', X'04', NULL, 5, 5, 0)"));
+    TOldGtd old;
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T1}"}, {"Summary", "s"}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T2}"}});
+    old.Add(QStringLiteral("Task"), {{"TaskID", "{T3}"}});
+    Import(old);
+    auto image = [this](const char* AKey) {
+        return ValueIn(Attachment(), QStringLiteral("HTMLAttachment"), QStringLiteral("HTMLAttachmentID"), QLatin1String(AKey),
+                       QStringLiteral("DeleteFlag || '/' || UpdateDT || '/' || ClientModify"));
+    };
+    const QString now = N(DateTimeToSeconds(Now));
+    EXPECT_EQ(image("H1"), QStringLiteral("2/") + now + QStringLiteral("/1"));
+    EXPECT_EQ(image("H2"), QStringLiteral("0/5/0"));
+    EXPECT_EQ(image("H3"), QStringLiteral("2/5/0"));
+    EXPECT_EQ(image("H4"), QStringLiteral("2/") + now + QStringLiteral("/1"));
 }
 
 TEST_F(AccessImport, RecurringNoteRules)

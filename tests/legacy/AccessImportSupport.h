@@ -155,6 +155,8 @@ protected:
         auto task = Stage(AOld.Db, QStringLiteral("gtd"));
         auto know = Stage(AOld.Knowledge, QStringLiteral("knowledge"));
         TAccessCheckDataBaseStruct(*task, *know, TAccessCheckDataBaseStruct::ToOleDays(Now)).CheckDataBaseStruct();
+        if (FOnTaskStage)
+            FOnTaskStage(*task);
         TDMAccess access;
         if (ATotal)
             access.SetOnTotalProgress([ATotal](int p) { ATotal->push_back(p); });
@@ -213,6 +215,8 @@ protected:
     TGeneralOptions FOptions{FHome.path()};
     std::unique_ptr<TDataMgrCenter> FCenter;
     int FStages = 0;
+    // Called with the upgraded stage of "GTD.mdb" before the import reads it.
+    std::function<void(TLegacyStage&)> FOnTaskStage;
     int FReloads = 0;
     qint64 FTasksAtReload = -1;
 };

@@ -135,13 +135,13 @@ const QString SaveUpdateSql = QStringLiteral(
 } // namespace
 
 void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert,
-                                          const QString& taskID, const QString& summaryText, qint64 now, bool knownNew)
+                                          const QString& taskID, const QByteArray& summaryText, qint64 now, bool knownNew)
 {
     CheckKey(taskID, "a task key", FDMSQLite);
     if (!knownNew) {
         // The parameters in the order of the statement: :SummaryText, :Now, :TaskID.
         AUpdate.Reset();
-        AUpdate.BindText(1, summaryText);
+        AUpdate.BindTextBytes(1, summaryText);
         AUpdate.BindInt64(2, now);
         AUpdate.BindText(3, taskID);
         const int changed = AUpdate.Execute();
@@ -153,7 +153,7 @@ void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Plat
     AInsert.Reset();
     AInsert.BindText(1, NewGUIDKey());
     AInsert.BindText(2, taskID);
-    AInsert.BindText(3, summaryText);
+    AInsert.BindTextBytes(3, summaryText);
     AInsert.BindInt64(4, 0);
     AInsert.BindInt64(5, now);
     AInsert.BindInt64(6, now);
@@ -168,13 +168,19 @@ void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& s
     TDMSQLiteTransaction transaction(*FDMSQLite);
     Platform::TSqlStatement update = Prepare(SaveUpdateSql);
     Platform::TSqlStatement insert = Prepare(InsertRowSQL(QStringLiteral("INSERT")));
-    WriteTaskSummary(update, insert, taskID, summaryText, GetNowSeconds());
+    WriteTaskSummary(update, insert, taskID, summaryText.toUtf8(), GetNowSeconds());
     transaction.Commit();
     MarkClientDataChange();
 }
 
 void TSQLiteTaskSummary::SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now,
                                                       bool knownNew)
+{
+    SaveTaskSummaryUtf8InTransaction(taskID, summaryText.toUtf8(), now, knownNew);
+}
+
+void TSQLiteTaskSummary::SaveTaskSummaryUtf8InTransaction(const QString& taskID, const QByteArray& summaryText,
+                                                          qint64 now, bool knownNew)
 {
     if (!FSaveUpdate) {
         FSaveUpdate = std::make_unique<Platform::TSqlStatement>(Prepare(SaveUpdateSql));

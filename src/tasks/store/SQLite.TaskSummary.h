@@ -74,6 +74,9 @@ public:
     // the table), so the new row is inserted without looking.
     void SaveTaskSummaryInTransaction(const QString& taskID, const QString& summaryText, qint64 now,
                                       bool knownNew = false);
+    // The same with the text given as its UTF-8 bytes.
+    void SaveTaskSummaryUtf8InTransaction(const QString& taskID, const QByteArray& summaryText, qint64 now,
+                                          bool knownNew = false);
     // Stamps the row, writes it under its key (update, or insert when the
     // key is new) and raises the local-change flag. An empty key raises.
     void PostSQLite(TSQLiteTaskSummaryRow& row);
@@ -92,7 +95,7 @@ private:
     // The write of SaveTaskSummary: the update of the first row, else the
     // insert. AUpdate and AInsert are its statements, prepared by the caller.
     void WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert, const QString& taskID,
-                          const QString& summaryText, qint64 now, bool knownNew = false);
+                          const QByteArray& summaryText, qint64 now, bool knownNew = false);
     std::unique_ptr<Platform::TSqlStatement> FSaveUpdate, FSaveInsert;
 
 protected:
