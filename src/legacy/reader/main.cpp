@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -424,6 +425,27 @@ int main(int argc, char** argv)
     MdbHandle* mdb = mdb_open(byFd.c_str(), MDB_NOFLAGS);
     if (!mdb)
         Fail("libmdb does not open the file");
+    // libmdb reads each page through its stream with four system calls
+    // (the size, two seeks, the read). The same bytes from the file mapped
+    // into memory take none; a file that cannot be mapped (the address
+    // space limit) is read through the stream libmdb opened.
+    const size_t fileSize = static_cast<size_t>(st.st_size);
+    void* mapped = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    FILE* memory = nullptr;
+    FILE* const opened = mdb->f->stream;
+    if (mapped != MAP_FAILED) {
+        memory = fmemopen(mapped, fileSize, "r");
+        if (memory) {
+            // A buffer of one page: a read of a page is one copy into the
+            // buffer and one out (unbuffered, the stream would take it a
+            // byte at a time).
+            std::setvbuf(memory, nullptr, _IOFBF, static_cast<size_t>(pageSize));
+            mdb->f->stream = memory;
+        } else {
+            munmap(mapped, fileSize);
+            mapped = MAP_FAILED;
+        }
+    }
 
     // The catalogue itself must hold the rows its definition counts, or a
     // cut file would list fewer tables without a word.
@@ -497,6 +519,11 @@ int main(int argc, char** argv)
         Fail("cannot write the output");
     for (TTable& t : tables)
         mdb_free_tabledef(t.Def);
+    if (memory) {
+        mdb->f->stream = opened;
+        std::fclose(memory);
+        munmap(mapped, fileSize);
+    }
     mdb_close(mdb);
     close(fd);
     return 0;
