@@ -427,10 +427,11 @@ int main(int argc, char** argv)
         Fail("libmdb does not open the file");
     // libmdb reads each page through its stream with four system calls
     // (the size, two seeks, the read). The same bytes from the file mapped
-    // into memory take none; a file that cannot be mapped (the address
-    // space limit) is read through the stream libmdb opened.
+    // into memory take none. A file above 1 GiB (which would leave the
+    // values too little of the address space limit) or one that cannot be
+    // mapped is read through the stream libmdb opened.
     const size_t fileSize = static_cast<size_t>(st.st_size);
-    void* mapped = mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* mapped = fileSize <= (size_t(1) << 30) ? mmap(nullptr, fileSize, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     FILE* memory = nullptr;
     FILE* const opened = mdb->f->stream;
     if (mapped != MAP_FAILED) {
