@@ -184,6 +184,8 @@ public:
     ~TAccessTarget();
 
     bool Contains(const QString& AKey) const { return FKeys.contains(AKey); }
+    // Makes room in the key set for ARows more keys (the rows of a step).
+    void Reserve(qint64 ARows) { FKeys.reserve(FKeys.size() + static_cast<qsizetype>(ARows)); }
     // Updates the named columns of the key's row, or inserts the key with
     // the named columns and ANewRow (the columns only a new row gets; a
     // named column wins). Stamps the row. Returns true when it inserted.
