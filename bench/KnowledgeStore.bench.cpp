@@ -1,8 +1,11 @@
 // The knowledge store at 100,000 documents: 60,000 in the cloud account and
 // 40,000 in the local one, trees up to 12 levels deep, 1 % of the rows with
 // a parent that does not exist and one ring of three; bodies are never
-// read. Each counter is a median over the rounds, both sides measured in
-// the same round:
+// read. Both sides of a counter are measured in every round, the side that
+// goes first alternating from round to round (the one that runs second
+// finds the heap and the page cache as the first left them); the load and
+// tree counters compare each side's best round, so that a round slowed
+// by the machine's other work counts for neither side:
 //
 // load_vs_raw: TDataMgrKnowledge::LoadKnowledge of both databases over a
 // raw sqlite3_step loop reading the same short column list into reserved
@@ -12,8 +15,10 @@
 // delete_vs_update: DeleteKnowledge of a 10,000-document sub-tree (keys
 // listed, rows stamped) over one recursive UPDATE of the same rows (goal at
 // most 1.5); each side on its own copy of the rows, put back afterwards.
-// rows, load_ms, raw_ms, build_ms (the tree model's build alone): for
-// information.
+// delete_vs_update is the median of the rounds' ratios.
+// rows, load_ms, raw_ms, build_ms (the tree model's build alone), each a
+// best round, and load_vs_raw_median, tree_vs_raw_median (the medians of
+// the rounds' ratios): for information.
 #include "BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
@@ -28,6 +33,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -36,7 +42,7 @@ namespace {
 constexpr int CloudRows = 60000;
 constexpr int LocalRows = 40000;
 constexpr int SubTreeRows = 10000;
-constexpr int Rounds = 5;
+constexpr int Rounds = 10;
 
 struct TRawRow {
     QString KnowledgeID, Subject, ParentID;
@@ -169,12 +175,15 @@ void KnowledgeStore(benchmark::State& state)
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
     TDMSQLite& local = *center.GetDMSQLiteKnowledge(false);
-    std::vector<double> loadRatios, treeRatios, deleteRatios, loads, raws, builds;
+    std::vector<double> loadRatios, treeRatios, deleteRatios, loads, raws, builds, trees;
     double rows = 0;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             std::vector<TRawRow> raw;
-            const double rawSeconds = RawLoad(center, raw);
+            double rawSeconds = 0;
+            const bool rawFirst = round % 2 == 0;
+            if (rawFirst)
+                rawSeconds = RawLoad(center, raw);
             TDataMgrKnowledge cache;
             auto start = std::chrono::steady_clock::now();
             cache.LoadKnowledge();
@@ -183,14 +192,19 @@ void KnowledgeStore(benchmark::State& state)
             TKnowledgeTreeModel model(&cache, nullptr);
             model.GenerateTreeView();
             const double buildSeconds = BenchSupport::Since(start);
+            if (!rawFirst)
+                rawSeconds = RawLoad(center, raw);
             const double treeSeconds = loadSeconds + buildSeconds;
             rows = cache.MemData()->RecordCount();
+            if (raw.size() != size_t(rows))
+                throw std::runtime_error("the raw loop read another number of rows");
             benchmark::DoNotOptimize(model.rowCount(model.RootIndex(true)));
             loadRatios.push_back(loadSeconds / rawSeconds);
             treeRatios.push_back(treeSeconds / rawSeconds);
             loads.push_back(loadSeconds);
             raws.push_back(rawSeconds);
             builds.push_back(buildSeconds);
+            trees.push_back(treeSeconds);
 
             // The sub-tree to the bin, then back; the same rows by one
             // recursive UPDATE, then back.
@@ -216,13 +230,16 @@ void KnowledgeStore(benchmark::State& state)
             deleteRatios.push_back(deleteSeconds / updateSeconds);
         }
     }
-    state.counters["load_vs_raw"] = BenchSupport::Median(loadRatios);
-    state.counters["tree_vs_raw"] = BenchSupport::Median(treeRatios);
+    const auto best = [](const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); };
+    state.counters["load_vs_raw"] = best(loads) / best(raws);
+    state.counters["tree_vs_raw"] = best(trees) / best(raws);
     state.counters["delete_vs_update"] = BenchSupport::Median(deleteRatios);
+    state.counters["load_vs_raw_median"] = BenchSupport::Median(loadRatios);
+    state.counters["tree_vs_raw_median"] = BenchSupport::Median(treeRatios);
     state.counters["rows"] = rows;
-    state.counters["load_ms"] = BenchSupport::Median(loads) * 1000;
-    state.counters["raw_ms"] = BenchSupport::Median(raws) * 1000;
-    state.counters["build_ms"] = BenchSupport::Median(builds) * 1000;
+    state.counters["load_ms"] = best(loads) * 1000;
+    state.counters["raw_ms"] = best(raws) * 1000;
+    state.counters["build_ms"] = best(builds) * 1000;
 }
 
 } // namespace

@@ -155,15 +155,14 @@ void TMemData::LoadWrittenRow(Platform::TSqlStatement& statement, TLoadTarget& t
     FRecords[row.FSlot].NullMask &= row.FMask;
 }
 
-void TMemData::TLoadRow::SetText(int fieldIndex, const QString& text)
+void TMemData::TLoadRow::SetText(int fieldIndex, QString text)
 {
     if (text.isNull())
         return;
-    QString& cell = FData.FColumns[size_t(fieldIndex)].Texts[FSlot];
-    cell = text;
     const int size = FData.FFieldList[size_t(fieldIndex)]->FSize;
     if (size > 0)
-        Truncate(cell, size);
+        Truncate(text, size);
+    FData.FColumns[size_t(fieldIndex)].Texts[FSlot] = std::move(text);
     MarkSet(fieldIndex);
 }
 

@@ -687,7 +687,8 @@ public:
         MarkSet(fieldIndex);
     }
     // Text fields; a sized field keeps what fits. A null text stays NULL.
-    void SetText(int fieldIndex, const QString& text);
+    // Taken by value: a text made for the cell moves in.
+    void SetText(int fieldIndex, QString text);
     // Reads the row's cells from the current row of another statement, as
     // a load from it would (columns mapped by name; fields without a
     // column keep what they have).

@@ -9,6 +9,11 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
+
 #include <stdexcept>
 
 namespace {
@@ -20,6 +25,126 @@ QString CachedParent(bool cloudAccount, const QString& parentID)
 {
     return IsBlankStr(parentID) ? AccountRootID(cloudAccount) : parentID;
 }
+
+// Writes the cache's rows from TSQLiteKnowledge::PrepareCacheLoad: each
+// stored value typed straight into its cell, as the dataset's own load
+// reads it; a top-level parent (NULL or spaces only) as the account root,
+// stamps not above 0 as NULL, the account flag as given. A row holding a
+// value the dataset would have to convert (an unusual storage class) is
+// read through TSQLiteKnowledge::PrepareCacheRow instead, so that every
+// row reads as that statement makes it.
+class TCacheRowWriter {
+public:
+    TCacheRowWriter(const TDataMgrKnowledge& cache, TSQLiteKnowledge& table, bool cloudAccount)
+        : FTable(table), FCloudAccount(cloudAccount), FRootID(AccountRootID(cloudAccount)),
+          FKnowledgeID(cache.FKnowledgeID->Index()), FSubject(cache.FSubject->Index()),
+          FParentID(cache.FParentID->Index()), FCreateDT(cache.FCreateDT->Index()),
+          FUpdateDT(cache.FUpdateDT->Index()), FCloudAccountField(cache.FCloudAccount->Index()),
+          FInts{{TSQLiteKnowledge::clOrderIndex, cache.FOrderIndex->Index(), false},
+                {TSQLiteKnowledge::clImageIndex, cache.FImageIndex->Index(), false},
+                {TSQLiteKnowledge::clDocType, cache.FDocType->Index(), false},
+                {TSQLiteKnowledge::clEncrypte, cache.FEncrypte->Index(), true},
+                {TSQLiteKnowledge::clDeleteFlag, cache.FDeleteFlag->Index(), false},
+                {TSQLiteKnowledge::clClientModify, cache.FClientModify->Index(), true}}
+    {
+    }
+
+    void operator()(Platform::TSqlStatement& st, TMemData::TLoadRow& row)
+    {
+        using Platform::TSqlStatement;
+        // The numbers first, each as the load would store it (NULL: not
+        // set), so that a row going the other way has no cell set yet.
+        qint64 ints[IntCount];
+        bool intSet[IntCount];
+        for (int i = 0; i < IntCount; ++i) {
+            const TIntColumn& c = FInts[i];
+            qint64 v = st.ColumnInt64(c.Column);
+            intSet[i] = true;
+            if (v != 0) {
+                // As the dataset's load: SQLite's integer of any value
+                // that gives one; out of an integer field's range: NULL.
+                if (c.Boolean)
+                    v = 1;
+                else if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                    intSet[i] = false;
+            } else {
+                const int storage = st.ColumnType(c.Column);
+                if (storage == TSqlStatement::SqlNull)
+                    intSet[i] = false;
+                else if (storage != TSqlStatement::SqlInteger)
+                    return ThroughRowStatement(st, row);
+            }
+            ints[i] = v;
+        }
+        qint64 stamps[2];
+        bool stampSet[2];
+        const int stampColumns[2] = {TSQLiteKnowledge::clCreateDT, TSQLiteKnowledge::clUpdateDT};
+        for (int i = 0; i < 2; ++i) {
+            const int storage = st.ColumnType(stampColumns[i]);
+            stampSet[i] = false;
+            if (storage == TSqlStatement::SqlInteger) {
+                // Stored seconds above 0 that a date can hold.
+                const qint64 v = st.ColumnInt64(stampColumns[i]);
+                stampSet[i] = v > 0 && v <= MaxStoredSeconds;
+                stamps[i] = stampSet[i] ? v * 1000 : 0;
+            } else if (storage == TSqlStatement::SqlFloat ? st.ColumnDouble(stampColumns[i]) > 0
+                                                          : storage != TSqlStatement::SqlNull) {
+                return ThroughRowStatement(st, row);
+            }
+        }
+        row.SetText(FKnowledgeID, st.ColumnText(TSQLiteKnowledge::clKnowledgeID));
+        row.SetText(FSubject, st.ColumnText(TSQLiteKnowledge::clSubject));
+        QString parent = st.ColumnText(TSQLiteKnowledge::clParentID);
+        if (std::all_of(parent.cbegin(), parent.cend(), [](QChar c) { return c == QLatin1Char(' '); }))
+            row.SetText(FParentID, FRootID);
+        else
+            row.SetText(FParentID, std::move(parent));
+        for (int i = 0; i < IntCount; ++i) {
+            if (intSet[i])
+                row.SetInt(FInts[i].Field, ints[i]);
+        }
+        if (stampSet[0])
+            row.SetInt(FCreateDT, stamps[0]);
+        if (stampSet[1])
+            row.SetInt(FUpdateDT, stamps[1]);
+        row.SetInt(FCloudAccountField, FCloudAccount ? 1 : 0);
+    }
+
+private:
+    static constexpr qint64 MaxStoredSeconds = 253402300799LL; // 9999-12-31 23:59:59
+    static constexpr int IntCount = 6;
+    struct TIntColumn {
+        int Column;
+        int Field;
+        bool Boolean;
+    };
+
+    void ThroughRowStatement(Platform::TSqlStatement& st, TMemData::TLoadRow& row)
+    {
+        if (!FRowStatement) {
+            FRowStatement = std::make_unique<Platform::TSqlStatement>(FTable.PrepareCacheRow());
+            FRowIDParameter = FRowStatement->ParameterIndex(QStringLiteral(":RowID"));
+            FRootParameter = FRowStatement->ParameterIndex(QStringLiteral(":RootID"));
+            FAccountParameter = FRowStatement->ParameterIndex(QStringLiteral(":CloudAccount"));
+        }
+        Platform::TSqlStatement& one = *FRowStatement;
+        one.Reset();
+        one.BindInt64(FRowIDParameter, st.ColumnInt64(TSQLiteKnowledge::clRowID));
+        one.BindText(FRootParameter, FRootID);
+        one.BindInt64(FAccountParameter, FCloudAccount ? 1 : 0);
+        if (one.Step())
+            row.ReadColumns(one);
+        one.Reset();
+    }
+
+    TSQLiteKnowledge& FTable;
+    const bool FCloudAccount;
+    const QString FRootID;
+    const int FKnowledgeID, FSubject, FParentID, FCreateDT, FUpdateDT, FCloudAccountField;
+    const TIntColumn FInts[IntCount];
+    std::unique_ptr<Platform::TSqlStatement> FRowStatement;
+    int FRowIDParameter = 0, FRootParameter = 0, FAccountParameter = 0;
+};
 
 } // namespace
 
@@ -63,9 +188,9 @@ void TDataMgrKnowledge::MakeDataSet()
 void TDataMgrKnowledge::AppendAccount(bool cloudAccount, const QString& searchText)
 {
     TSQLiteKnowledge knowledge(Center().GetDMSQLiteKnowledge(cloudAccount));
-    Platform::TSqlStatement statement =
-        knowledge.PrepareCacheLoad(AccountRootID(cloudAccount), cloudAccount, searchText);
-    FMemData->LoadFromStatement(statement);
+    Platform::TSqlStatement statement = knowledge.PrepareCacheLoad(searchText);
+    TCacheRowWriter writer(*this, knowledge, cloudAccount);
+    FMemData->LoadFromStatement(statement, std::ref(writer));
 }
 
 void TDataMgrKnowledge::LoadKnowledge()

@@ -132,34 +132,64 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
         FBlock.Reserve(rowSlots.size());
         nodes.reserve(rowSlots.size());
         up.reserve(rowSlots.size() + FRoots.size());
-        for (int slot : rowSlots) {
-            const bool cloudAccount = data->SlotInt64(slot, account) != 0;
-            if (cloudAccount ? !cloud : !local)
-                continue;
-            const QString& key = data->SlotText(slot, id);
-            TNode*& entry = Nodes(cloudAccount).Entry(key);
-            if (entry)
-                continue;
-            TNode* node = FBlock.Make();
-            entry = node;
-            nodes.push_back(node);
-            node->InBlock = true;
-            node->Data.KnowledgeID = key;
-            node->Data.ParentID = data->SlotText(slot, parentID);
-            node->Data.OrderIndex = int(data->SlotInt64(slot, order));
-            node->Data.CloudAccount = cloudAccount;
-            node->Data.Encrypte = data->SlotInt64(slot, encrypte) != 0;
-            node->Data.DocType = int(data->SlotInt64(slot, docType));
-            if (!data->SlotIsNull(slot, created))
-                node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
-            node->Text = data->SlotText(slot, subject);
-            node->ImageIndex = int(data->SlotInt64(slot, image));
-            // The data parent when its node is made already (a key's node
-            // never changes once made), else after the last node.
-            const int parent = BuildParent(nodes, node);
-            if (parent == UnresolvedParent)
-                unresolved.push_back(int(nodes.size()) - 1);
-            up.push_back(parent);
+        // Rows in batches: the hashes of a batch's keys and parents first,
+        // their table entries asked into the cache, then the nodes (the
+        // look-ups go to random places of tables larger than the cache).
+        constexpr size_t Batch = 32;
+        struct THashes {
+            std::uint32_t Key = 0, Parent = 0;
+            bool HasParent = false;
+        };
+        THashes hashes[Batch];
+        for (size_t from = 0; from < rowSlots.size(); from += Batch) {
+            const size_t to = std::min(rowSlots.size(), from + Batch);
+            for (size_t r = from; r < to; ++r) {
+                const int slot = rowSlots[r];
+                const bool cloudAccount = data->SlotInt64(slot, account) != 0;
+                if (cloudAccount ? !cloud : !local)
+                    continue;
+                const TNodeTable& table = Nodes(cloudAccount);
+                THashes& h = hashes[r - from];
+                h.Key = TNodeTable::HashOf(data->SlotText(slot, id));
+                table.Prefetch(h.Key);
+                const QString& parent = data->SlotText(slot, parentID);
+                h.HasParent = IsDataParentID(parent);
+                if (h.HasParent) {
+                    h.Parent = TNodeTable::HashOf(parent);
+                    table.Prefetch(h.Parent);
+                }
+            }
+            for (size_t r = from; r < to; ++r) {
+                const int slot = rowSlots[r];
+                const bool cloudAccount = data->SlotInt64(slot, account) != 0;
+                if (cloudAccount ? !cloud : !local)
+                    continue;
+                const THashes& h = hashes[r - from];
+                const QString& key = data->SlotText(slot, id);
+                TNode*& entry = Nodes(cloudAccount).Entry(key, h.Key);
+                if (entry)
+                    continue;
+                TNode* node = FBlock.Make();
+                entry = node;
+                nodes.push_back(node);
+                node->InBlock = true;
+                node->Data.KnowledgeID = key;
+                node->Data.ParentID = data->SlotText(slot, parentID);
+                node->Data.OrderIndex = int(data->SlotInt64(slot, order));
+                node->Data.CloudAccount = cloudAccount;
+                node->Data.Encrypte = data->SlotInt64(slot, encrypte) != 0;
+                node->Data.DocType = int(data->SlotInt64(slot, docType));
+                if (!data->SlotIsNull(slot, created))
+                    node->Data.CreateDT = QDateTime::fromMSecsSinceEpoch(data->SlotInt64(slot, created), Qt::UTC);
+                node->Text = data->SlotText(slot, subject);
+                node->ImageIndex = int(data->SlotInt64(slot, image));
+                // The data parent when its node is made already (a key's
+                // node never changes once made), else after the last node.
+                const int parent = h.HasParent ? BuildParent(nodes, node, h.Parent) : -1;
+                if (parent == UnresolvedParent)
+                    unresolved.push_back(int(nodes.size()) - 1);
+                up.push_back(parent);
+            }
         }
     }
     const int count = int(nodes.size());
@@ -249,12 +279,21 @@ void TKnowledgeTreeModel::Build(bool cloud, bool local)
     endResetModel();
 }
 
+bool TKnowledgeTreeModel::IsDataParentID(const QString& parentID)
+{
+    return !IsBlankStr(parentID) && !IsAccountRootID(parentID);
+}
+
 int TKnowledgeTreeModel::BuildParent(const std::vector<TNode*>& nodes, const TNode* node) const
 {
     const QString& parentID = node->Data.ParentID;
-    if (IsBlankStr(parentID) || IsAccountRootID(parentID))
-        return -1;
-    const TNode* parent = FindNode(node->Data.CloudAccount, parentID);
+    return IsDataParentID(parentID) ? BuildParent(nodes, node, TNodeTable::HashOf(parentID)) : -1;
+}
+
+int TKnowledgeTreeModel::BuildParent(const std::vector<TNode*>& nodes, const TNode* node,
+                                     std::uint32_t parentHash) const
+{
+    const TNode* parent = Nodes(node->Data.CloudAccount).Find(node->Data.ParentID, parentHash);
     if (!parent)
         return UnresolvedParent;
     // Every document node of the build lies in one block after nodes[0];

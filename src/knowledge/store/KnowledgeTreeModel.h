@@ -170,6 +170,11 @@ private:
     // no node yet.
     static constexpr int UnresolvedParent = -3;
     int BuildParent(const std::vector<TNode*>& nodes, const TNode* node) const;
+    // The same for a node whose ParentID names a data parent (see
+    // IsDataParentID), by the hash of that key.
+    int BuildParent(const std::vector<TNode*>& nodes, const TNode* node, std::uint32_t parentHash) const;
+    // Whether a ParentID can name a document (not blank, no root key).
+    static bool IsDataParentID(const QString& parentID);
     TNode* MakeRoot(bool cloudAccount);
     TNode* Node(const QModelIndex& index) const;
     QModelIndex IndexOfNode(const TNode* node) const;

@@ -23,6 +23,7 @@ public:
     {
         std::vector<TEntry>().swap(FEntries);
         FCount = 0;
+        FMask = 0;
     }
     // Room for count keys without growing.
     void Reserve(std::size_t count)
@@ -48,6 +49,15 @@ public:
             if (entry.Hash == hash && KeyOf()(entry.Node) == key)
                 return entry.Node;
         }
+    }
+    // Asks for the entry where a look-up of the hash starts to be brought
+    // into the cache, for a caller that knows its next keys (a build).
+    void Prefetch(std::uint32_t hash) const
+    {
+        // By the kept mask: GCC drops a prefetch whose address it computes
+        // from the vector's size.
+        if (FMask != 0)
+            __builtin_prefetch(FEntries.data() + (hash & FMask));
     }
     // The entry of the key: its node, or a new entry whose node is null
     // and must be set (non-null, a node with that key) before the table is
@@ -113,6 +123,7 @@ private:
         std::vector<TEntry> old(size);
         old.swap(FEntries);
         const std::size_t mask = size - 1;
+        FMask = mask;
         for (const TEntry& entry : old) {
             if (!entry.Node)
                 continue;
@@ -125,4 +136,5 @@ private:
 
     std::vector<TEntry> FEntries; // a power of two in size, or empty
     std::size_t FCount = 0;
+    std::size_t FMask = 0; // FEntries.size() - 1, or 0 while empty
 };

@@ -198,26 +198,27 @@ void TSQLiteKnowledge::FindKnowledge(const QString& text)
               {{QStringLiteral("Text"), text}});
 }
 
-Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& rootID, bool cloudAccount,
-                                                           const QString& searchText)
+Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& searchText)
 {
-    // A parent of spaces only (TRIM gives '') is the top level. Only a
-    // text below "!" or a blob can be one, so TRIM, which copies the
-    // value, runs for those alone.
     QString sql = QStringLiteral(
-        "SELECT KnowledgeID, Subject, CASE WHEN ParentID IS NULL OR (ParentID < '!' OR ParentID >= x'') AND "
-        "TRIM(ParentID) = '' THEN :RootID ELSE ParentID END AS ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, "
-        "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
-        "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Knowledge WHERE DeleteFlag = 0");
+        "SELECT KnowledgeID, Subject, ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, "
+        "UpdateDT, ClientModify, rowid FROM Knowledge WHERE DeleteFlag = 0");
     const bool search = !searchText.isEmpty();
     if (search)
         sql += ContainsCondition;
     Platform::TSqlStatement statement = Prepare(sql);
-    statement.Bind(QStringLiteral(":RootID"), rootID);
-    statement.Bind(QStringLiteral(":CloudAccount"), Int(cloudAccount ? 1 : 0));
     if (search)
         statement.Bind(QStringLiteral(":Text"), searchText);
     return statement;
+}
+
+Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheRow()
+{
+    return Prepare(QStringLiteral(
+        "SELECT KnowledgeID, Subject, CASE WHEN ParentID IS NULL OR TRIM(ParentID) = '' THEN :RootID ELSE ParentID "
+        "END AS ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, CASE WHEN CreateDT > 0 THEN CreateDT "
+        "END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS UpdateDT, ClientModify, :CloudAccount AS "
+        "CloudAccount FROM Knowledge WHERE rowid = :RowID"));
 }
 
 int TSQLiteKnowledge::GetMaxOrderIndex(const QString& parentID)

@@ -73,12 +73,20 @@ public:
     void FindKnowledge(const QString& text);
 
     // The statement a cache streams its rows from (TMemData::
-    // LoadFromStatement): the short list of the live rows (or those that
-    // match the search text) with the cache's conversions made in SQL: a
-    // top-level parent reads as rootID, stamps not above 0 as NULL, and a
-    // column CloudAccount. Blank searchText: every live row.
-    Platform::TSqlStatement PrepareCacheLoad(const QString& rootID, bool cloudAccount,
-                                             const QString& searchText = QString());
+    // LoadFromStatement with a row writer): the short list of the live rows
+    // (or those that match the search text) as stored, in the columns of
+    // TCacheLoadColumn, and the row id. Blank searchText: every live row.
+    enum TCacheLoadColumn {
+        clKnowledgeID, clSubject, clParentID, clOrderIndex, clImageIndex, clDocType, clEncrypte, clDeleteFlag,
+        clCreateDT, clUpdateDT, clClientModify, clRowID
+    };
+    Platform::TSqlStatement PrepareCacheLoad(const QString& searchText = QString());
+    // One row by its row id (:RowID) in the short list with the cache's
+    // conversions made in SQL, for a dataset to read by column name (TMemData
+    // converts what is stored in an unusual storage class): a top-level
+    // parent (NULL, or spaces only) reads as :RootID, stamps not above 0 as
+    // NULL, and a column CloudAccount (:CloudAccount). The caller binds.
+    Platform::TSqlStatement PrepareCacheRow();
 
     // The query's current row (NULL for a column it did not select).
     TSQLiteKnowledgeRow CurrentRow() const;

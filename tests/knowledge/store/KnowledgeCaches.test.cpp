@@ -1,6 +1,7 @@
 // The knowledge, diary and dream caches and their edit buffers: what a
 // buffer made from a cache writes, which announcements each cache takes,
-// the random start-up picks, and the dream table's own rules.
+// the random start-up picks, the dream table's own rules, and the cache
+// load over stored values of every storage class.
 #include "KnowledgeFixture.h"
 
 #include "knowledge/store/FormMgr.DiaryEdit.h"
@@ -110,6 +111,68 @@ TEST_F(KnowledgeCaches, ABufferFromTheCacheWritesOnlyWhatItsOperationChanged)
 // The three caches take an announced buffer alike: a new one is added, an
 // edited one updates a row held, and one not live is ignored; so is one
 // the cache announced itself, and every one while the cache is not open.
+TEST_F(KnowledgeCaches, TheCacheLoadReadsEveryStoredValueAsItsConvertingStatementDoes)
+{
+    // One awkward value per row in one column, the rest plain, in both
+    // accounts: the cache must hold what the dataset's own load makes of
+    // TSQLiteKnowledge::PrepareCacheRow (top-level parents as the root,
+    // stamps not above 0 as NULL, other storage classes converted).
+    const QStringList values = {"NULL", "0", "-1", "7", "2147483648", "1099511627776", "253402300799",
+                                "253402300800", "0.5", "-0.5", "1.5", "'abc'", "'12'", "'12abc'", "''", "'   '",
+                                "' x'", "'  \t'", "X''", "X'2020'", "X'3132'", "X'00'"};
+    const QStringList columns = {"Subject", "ParentID", "OrderIndex", "ImageIndex", "DocType", "Encrypte",
+                                 "CreateDT", "UpdateDT", "ClientModify"};
+    for (bool cloud : {true, false}) {
+        int n = 0;
+        for (const QString& column : columns) {
+            for (const QString& value : values) {
+                const QString key = QString("R%1").arg(n++);
+                Knowledge(cloud).SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, ParentID, OrderIndex, "
+                                         "ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, "
+                                         "ClientModify) VALUES (:k, 'plain', 'R0', 1, 25, 0, 0, 0, 1700000000, "
+                                         "1700000000, 0)",
+                                         {{"k", key}});
+                Knowledge(cloud).SQLExce(QString("UPDATE Knowledge SET %1 = %2 WHERE KnowledgeID = :k").arg(column, value),
+                                         {{"k", key}});
+            }
+        }
+        Knowledge(cloud).SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, DeleteFlag) VALUES (X'4142', X'4344', 0)");
+        Knowledge(cloud).SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, DeleteFlag) VALUES ('GONE', 'x', 1)");
+    }
+    SharedKnowledge().LoadKnowledge();
+
+    TDataMgrKnowledge reference;
+    reference.LoadKnowledge();
+    TMemData& data = *reference.MemData();
+    data.EmptyTable();
+    for (bool cloud : {true, false}) {
+        TSQLiteKnowledge table(&Knowledge(cloud));
+        Platform::TSqlStatement one = table.PrepareCacheRow();
+        Platform::TSqlStatement live = Knowledge(cloud).Prepare("SELECT rowid FROM Knowledge WHERE DeleteFlag = 0 ORDER BY rowid");
+        while (live.Step()) {
+            one.Reset();
+            one.Bind(":RowID", live.ColumnInt64(0));
+            one.Bind(":RootID", AccountRootID(cloud));
+            one.Bind(":CloudAccount", cloud ? 1 : 0);
+            ASSERT_EQ(data.LoadFromStatement(one), 1);
+        }
+    }
+    const auto dump = [](const TMemData& d) {
+        QStringList rows;
+        for (int row = 0; row < d.RecordCount(); ++row) {
+            QStringList cells;
+            for (int f = 0; f < d.FieldCount(); ++f) {
+                const QVariant v = d.ValueAt(row, f);
+                cells << (!v.isValid() ? QString("<null>") : QString("%1:%2").arg(v.typeName(), v.toString()));
+            }
+            rows << cells.join('|');
+        }
+        return rows;
+    };
+    EXPECT_EQ(data.RecordCount(), 2 * (values.size() * columns.size() + 1));
+    EXPECT_EQ(dump(*SharedKnowledge().MemData()), dump(data));
+}
+
 TEST_F(KnowledgeCaches, AnnouncedBuffersReachTheCachesByTheSameRules)
 {
     struct TTold : IKnowledgeTreeView {

@@ -157,6 +157,28 @@ TEST_F(KnowledgeTree, WhereEachDocumentHangs)
         EXPECT_EQ(Nodes(*Model), c.Paths);
     }
 
+    // Chains longer than the rows the build takes at a time: one stored
+    // parents first, one deepest first, in both accounts.
+    Knowledge(true).SQLExce("DELETE FROM Knowledge");
+    Knowledge(false).SQLExce("DELETE FROM Knowledge");
+    const auto key = [](const char* prefix, int i) { return QString("%1%2").arg(prefix).arg(i, 2, 10, QChar('0')); };
+    for (bool cloud : {true, false}) {
+        for (int i = 0; i < 80; ++i)
+            Seed(key("F", i), i == 0 ? QVariant() : QVariant(key("F", i - 1)), 1, 0, cloud);
+        for (int i = 79; i >= 0; --i)
+            Seed(key("B", i), i == 0 ? QVariant() : QVariant(key("B", i - 1)), 1, 0, cloud);
+    }
+    Load();
+    for (bool cloud : {true, false}) {
+        for (const char* prefix : {"F", "B"}) {
+            EXPECT_EQ(At(key(prefix, 0), cloud).parent(), Model->RootIndex(cloud));
+            for (int i = 1; i < 80; ++i)
+                ASSERT_EQ(At(key(prefix, i), cloud).parent(), At(key(prefix, i - 1), cloud)) << prefix << i << cloud;
+        }
+    }
+    Knowledge(true).SQLExce("DELETE FROM Knowledge");
+    Knowledge(false).SQLExce("DELETE FROM Knowledge");
+
     // An icon index outside the knowledge icons shows the default icon and
     // keeps its value.
     Seed("I", QVariant(), 9, 0, true, "icon", 0, 80);
