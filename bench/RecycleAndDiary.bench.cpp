@@ -12,8 +12,8 @@
 // information).
 // restore_per_row_us: restoring 10,000 listed tasks one by one as the
 // recycle bin's batch does, microseconds per row (for information).
-// diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw (for
-// information).
+// diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw;
+// diary_cache_ms: the cache's load alone (for information).
 #include "BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
@@ -192,7 +192,7 @@ void RecycleAndDiary(benchmark::State& state)
 {
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
-    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow, diaryRaws, diaryTrees;
+    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow, diaryRaws, diaryCaches, diaryTrees;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             std::vector<TRawRecycleRow> rawRecycle;
@@ -218,6 +218,7 @@ void RecycleAndDiary(benchmark::State& state)
             benchmark::DoNotOptimize(model.rowCount(model.RootIndex(true)));
             treeRatios.push_back(treeSeconds / rawDiarySeconds);
             diaryRaws.push_back(rawDiarySeconds);
+            diaryCaches.push_back(cacheSeconds);
             diaryTrees.push_back(treeSeconds);
         }
         // The first 10,000 tasks of the list back, then into the bin again.
@@ -237,6 +238,7 @@ void RecycleAndDiary(benchmark::State& state)
     state.counters["diary_cache_vs_raw"] = BenchSupport::Median(cacheRatios);
     state.counters["restore_per_row_us"] = BenchSupport::Median(restorePerRow);
     state.counters["diary_raw_ms"] = BenchSupport::Median(diaryRaws) * 1000;
+    state.counters["diary_cache_ms"] = BenchSupport::Median(diaryCaches) * 1000;
     state.counters["diary_tree_ms"] = BenchSupport::Median(diaryTrees) * 1000;
 }
 

@@ -583,6 +583,11 @@ int TSqlStatement::ColumnType(int i) const
     return sqlite3_column_type(FStmt, i);
 }
 
+sqlite3_value* TSqlStatement::ColumnRawValue(int i) const
+{
+    return sqlite3_column_value(FStmt, i);
+}
+
 qint64 TSqlStatement::ColumnInt64(int i) const
 {
     return sqlite3_column_int64(FStmt, i);

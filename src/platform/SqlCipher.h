@@ -44,6 +44,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+typedef struct Mem sqlite3_value; // as sqlite3.h declares it
 struct sqlite3_mutex;
 
 namespace Platform {
@@ -185,6 +186,11 @@ public:
     QByteArray ColumnTextBytes(int i) const;
     // Size in bytes of a text or blob value, without copying it.
     int ColumnBytes(int i) const;
+    // The value of column i in the current row, taken with one call: the
+    // sqlite3_value_* functions read it without taking the connection's
+    // mutex again. For a bulk reader under a TSqlConnectionLock; valid
+    // until the next step or reset.
+    sqlite3_value* ColumnRawValue(int i) const;
 
     enum TSqlColumnType { SqlInteger = 1, SqlFloat = 2, SqlText = 3, SqlBlob = 4, SqlNull = 5 };
 

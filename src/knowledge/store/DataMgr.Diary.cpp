@@ -5,9 +5,109 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <optional>
 #include <stdexcept>
 
 using KnowledgeStore::Center;
+
+namespace {
+
+// The last second a stored date can name (9999-12-31 23:59:59), as the
+// dataset's loads read them.
+constexpr qint64 LastStoredSeconds = 253402300799LL;
+
+// Writes each row of TSQLiteDiary::PrepareCacheRows into the cache's
+// dataset as TSQLiteDiary::PrepareCacheLoad would have loaded it, cell for
+// cell: a date not above 0 is no date, CloudAccount that of the database.
+// A row with a value of another storage class than integer or NULL in a
+// number or date column is read through PrepareCacheLoad's own columns
+// instead, by its row id.
+class TDiaryCacheRowWriter {
+public:
+    TDiaryCacheRowWriter(TSQLiteDiary& diary, const TDataMgrDiary& cache, bool cloudAccount)
+        : FDiary(diary), FCloudAccount(cloudAccount), FDiaryID(cache.FDiaryID->Index()),
+          FDiaryDT(cache.FDiaryDT->Index()), FSubject(cache.FSubject->Index()), FEncrypt(cache.FEncrypt->Index()),
+          FDeleteFlag(cache.FDeleteFlag->Index()), FCreateDT(cache.FCreateDT->Index()),
+          FUpdateDT(cache.FUpdateDT->Index()), FClientModify(cache.FClientModify->Index()),
+          FCloudAccountField(cache.FCloudAccount->Index())
+    {
+    }
+
+    void Write(Platform::TSqlStatement& statement, TMemData::TLoadRow& row)
+    {
+        using C = TSQLiteDiary::TCacheRowColumn;
+        // One call per column (each call takes the connection's mutex);
+        // the values are then read without it.
+        sqlite3_value* v[C::crcCount];
+        for (int c = C::crcDiaryID; c < C::crcCount; ++c)
+            v[c] = statement.ColumnRawValue(c);
+        for (int c : {C::crcDiaryDT, C::crcEncrypt, C::crcDeleteFlag, C::crcCreateDT, C::crcUpdateDT,
+                      C::crcClientModify}) {
+            const int type = sqlite3_value_type(v[c]);
+            if (type != SQLITE_INTEGER && type != SQLITE_NULL) {
+                WriteThroughStatement(statement, row);
+                return;
+            }
+        }
+        SetText(row, FDiaryID, v[C::crcDiaryID]);
+        SetDate(row, FDiaryDT, v[C::crcDiaryDT]);
+        SetText(row, FSubject, v[C::crcSubject]);
+        SetBoolean(row, FEncrypt, v[C::crcEncrypt]);
+        if (sqlite3_value_type(v[C::crcDeleteFlag]) == SQLITE_INTEGER) {
+            const qint64 value = sqlite3_value_int64(v[C::crcDeleteFlag]);
+            if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
+                row.SetInt(FDeleteFlag, value);
+        }
+        SetDate(row, FCreateDT, v[C::crcCreateDT]);
+        SetDate(row, FUpdateDT, v[C::crcUpdateDT]);
+        SetBoolean(row, FClientModify, v[C::crcClientModify]);
+        row.SetInt(FCloudAccountField, FCloudAccount ? 1 : 0);
+    }
+
+private:
+    static void SetText(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    {
+        // SQLite's text of the value; NULL stays NULL.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        if (text)
+            row.SetText(field, QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
+    static void SetDate(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    {
+        if (sqlite3_value_type(value) != SQLITE_INTEGER)
+            return;
+        const qint64 seconds = sqlite3_value_int64(value);
+        if (seconds > 0 && seconds <= LastStoredSeconds)
+            row.SetInt(field, seconds * 1000);
+    }
+    static void SetBoolean(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    {
+        if (sqlite3_value_type(value) == SQLITE_INTEGER)
+            row.SetInt(field, sqlite3_value_int64(value) != 0 ? 1 : 0);
+    }
+    void WriteThroughStatement(Platform::TSqlStatement& statement, TMemData::TLoadRow& row)
+    {
+        if (!FFallback)
+            FFallback.emplace(FDiary.PrepareCacheLoadRow());
+        Platform::TSqlStatement& st = *FFallback;
+        st.Reset();
+        st.Bind(QStringLiteral(":CloudAccount"), QVariant(qlonglong(FCloudAccount ? 1 : 0)));
+        st.Bind(QStringLiteral(":RowID"), QVariant(qlonglong(statement.ColumnInt64(TSQLiteDiary::crcRowID))));
+        if (!st.Step())
+            throw std::logic_error("A diary row read by a load is not found again by its row id");
+        row.ReadColumns(st);
+        st.Reset();
+    }
+
+    TSQLiteDiary& FDiary;
+    bool FCloudAccount;
+    int FDiaryID, FDiaryDT, FSubject, FEncrypt, FDeleteFlag, FCreateDT, FUpdateDT, FClientModify, FCloudAccountField;
+    std::optional<Platform::TSqlStatement> FFallback;
+};
+
+} // namespace
 
 TDataMgrDiary::TDataMgrDiary()
 {
@@ -48,8 +148,11 @@ void TDataMgrDiary::Load(bool cloud, bool local)
             if (cloudAccount ? !cloud : !local)
                 continue;
             TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(cloudAccount));
-            Platform::TSqlStatement statement = diary.PrepareCacheLoad(cloudAccount);
-            FMemData->LoadFromStatement(statement);
+            Platform::TSqlStatement statement = diary.PrepareCacheRows();
+            TDiaryCacheRowWriter writer(diary, *this, cloudAccount);
+            FMemData->LoadFromStatement(statement, [&writer](Platform::TSqlStatement& st, TMemData::TLoadRow& row) {
+                writer.Write(st, row);
+            });
         }
     } catch (...) {
         FMemData->EmptyTable();

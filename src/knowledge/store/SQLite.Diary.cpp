@@ -122,14 +122,32 @@ void TSQLiteDiary::LoadRecycleDiary()
     OpenWhere(QStringLiteral(" WHERE DeleteFlag = 1"));
 }
 
+namespace {
+
+const char* const CacheColumns =
+    "SELECT DiaryID, CASE WHEN DiaryDT > 0 THEN DiaryDT END AS DiaryDT, Subject, Encrypt, DeleteFlag, "
+    "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
+    "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Diary";
+
+} // namespace
+
 Platform::TSqlStatement TSQLiteDiary::PrepareCacheLoad(bool cloudAccount)
 {
-    Platform::TSqlStatement statement = Prepare(QStringLiteral(
-        "SELECT DiaryID, CASE WHEN DiaryDT > 0 THEN DiaryDT END AS DiaryDT, Subject, Encrypt, DeleteFlag, "
-        "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
-        "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Diary WHERE DeleteFlag = 0"));
+    Platform::TSqlStatement statement =
+        Prepare(QLatin1String(CacheColumns) + QStringLiteral(" WHERE DeleteFlag = 0"));
     statement.Bind(QStringLiteral(":CloudAccount"), Int(cloudAccount ? 1 : 0));
     return statement;
+}
+
+Platform::TSqlStatement TSQLiteDiary::PrepareCacheLoadRow()
+{
+    return Prepare(QLatin1String(CacheColumns) + QStringLiteral(" WHERE rowid = :RowID"));
+}
+
+Platform::TSqlStatement TSQLiteDiary::PrepareCacheRows()
+{
+    return Prepare(QStringLiteral("SELECT rowid, DiaryID, DiaryDT, Subject, Encrypt, DeleteFlag, CreateDT, UpdateDT, "
+                                  "ClientModify FROM Diary WHERE DeleteFlag = 0"));
 }
 
 void TSQLiteDiary::PostSQLite(TSQLiteDiaryRow& row)

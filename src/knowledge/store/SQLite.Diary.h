@@ -46,6 +46,17 @@ public:
     // The live rows without the body for a cache, dates not above 0 as
     // NULL, with a column CloudAccount.
     Platform::TSqlStatement PrepareCacheLoad(bool cloudAccount);
+    // PrepareCacheLoad's columns of the row whose rowid is bound to
+    // :RowID (and :CloudAccount bound), whatever its DeleteFlag.
+    Platform::TSqlStatement PrepareCacheLoadRow();
+    // The stored columns of the live rows, for a cache that applies
+    // PrepareCacheLoad's rules itself as it reads them, in the order of
+    // TCacheRowColumn.
+    Platform::TSqlStatement PrepareCacheRows();
+    enum TCacheRowColumn {
+        crcRowID, crcDiaryID, crcDiaryDT, crcSubject, crcEncrypt, crcDeleteFlag, crcCreateDT, crcUpdateDT,
+        crcClientModify, crcCount
+    };
 
     TSQLiteDiaryRow CurrentRow() const;
 

@@ -108,6 +108,59 @@ TEST_F(KnowledgeCaches, ABufferFromTheCacheWritesOnlyWhatItsOperationChanged)
     }
 }
 
+// The diary cache reads the stored columns and applies the rules of
+// TSQLiteDiary::PrepareCacheLoad itself (a date not above 0 is no date,
+// CloudAccount that of the database): every cell equals what a plain load
+// of that statement gives, for values of every storage class.
+TEST_F(KnowledgeCaches, TheDiaryCacheHoldsWhatItsStatementSelects)
+{
+    const QStringList dates = {"NULL", "0", "-1", "-86400", "1", "1700000000", "253402300799", "253402300800",
+                               "9223372036854775807", "-9223372036854775808", "1.5", "0.5", "-0.5", "1e300",
+                               "'abc'", "'2020-01-02 03:04:05'", "''", "X'01'"};
+    const QStringList flags = {"NULL", "0", "1", "2", "-1", "3000000000", "'yes'", "'abc'", "0.5", "X'00'"};
+    const QStringList subjects = {"NULL", "''", "'text'", "42", "1.25", "X'4142'"};
+    const QStringList deleteFlags = {"0", "0", "0", "1", "NULL", "'0'", "0.0", "2"};
+    // Every value of the dates in each date column, the others mixed in.
+    const int rows = int(dates.size()) * 3;
+    for (bool cloud : {true, false}) {
+        for (int n = 0; n < rows; ++n) {
+            const auto pick = [n](const QStringList& values, int stride) { return values.at((n * stride) % values.size()); };
+            const QString key = n % 7 == 3 ? QString("K%1-").arg(n) + QString(40, 'x') : QString("K%1").arg(n);
+            Knowledge(cloud).SQLExce(QString("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, "
+                                             "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES ('%1', %2, %3, "
+                                             "'<p>b</p>', %4, %5, %6, %7, %8)")
+                                         .arg(key, pick(dates, 1), pick(subjects, 1), pick(flags, 1),
+                                              pick(deleteFlags, 1), pick(dates, 5), pick(dates, 7), pick(flags, 3)));
+        }
+    }
+    TDataMgrDiary& cache = SharedDiary();
+    cache.LoadDiary();
+    const TMemData& loaded = *cache.MemData();
+
+    TMemData expected;
+    for (const TMemField* field : loaded.Fields())
+        expected.AddField(field->FieldName(), field->DataType(), field->Size());
+    expected.Open();
+    for (bool cloud : {true, false}) {
+        TSQLiteDiary diary(&Knowledge(cloud));
+        Platform::TSqlStatement statement = diary.PrepareCacheLoad(cloud);
+        expected.LoadFromStatement(statement);
+    }
+
+    ASSERT_EQ(loaded.RecordCount(), expected.RecordCount());
+    EXPECT_GT(loaded.RecordCount(), rows);
+    for (int row = 0; row < loaded.RecordCount(); ++row) {
+        const int slot = loaded.SlotAt(row), expectedSlot = expected.SlotAt(row);
+        for (int field = 0; field < loaded.FieldCount(); ++field) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " ("
+                                            << expected.SlotValue(expectedSlot, 0).toString().toStdString()
+                                            << "), field " << loaded.Fields()[size_t(field)]->FieldName().toStdString());
+            EXPECT_EQ(loaded.SlotIsNull(slot, field), expected.SlotIsNull(expectedSlot, field));
+            EXPECT_EQ(loaded.SlotValue(slot, field), expected.SlotValue(expectedSlot, field));
+        }
+    }
+}
+
 // The three caches take an announced buffer alike: a new one is added, an
 // edited one updates a row held, and one not live is ignored; so is one
 // the cache announced itself, and every one while the cache is not open.
