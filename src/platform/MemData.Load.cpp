@@ -174,6 +174,7 @@ void TMemData::TLoadRow::MarkSetBeyond64(int fieldIndex)
 
 void TMemData::TLoadRow::ReadColumns(Platform::TSqlStatement& statement)
 {
+    const Platform::TSqlConnectionLock lock(statement);
     TLoadTarget plan;
     FData.PlanLoad(statement, plan);
     FMask &= FData.LoadCells(statement, plan.Plan, FSlot);
@@ -184,15 +185,18 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
     using Platform::TSqlStatement;
     using K = TLoadColumn;
     // The row's NULL mask is returned, to be written once; fields of a
-    // second group of 64 (rare) through SetNull.
+    // second group of 64 (rare) through SetNull. Each column is read as a
+    // cell: the connection's mutex is taken once per cell, not once per
+    // look at it.
     quint64 mask = ~quint64(0);
     for (const TLoadColumn& p : plan) {
         const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
         TMemColumn& c = *p.Col;
+        const Platform::TSqlCell cell = statement.Cell(p.Column);
         if (p.Kind == K::Text || p.Kind == K::SizedText) {
             // SQLite's text of the value; a null QString only for
             // NULL, so no separate look at the storage class.
-            QString text = statement.ColumnText(p.Column);
+            QString text = cell.Text();
             if (text.isNull())
                 continue;
             if (p.Kind == K::SizedText)
@@ -205,9 +209,8 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
         }
         if (p.Kind == K::Integer || p.Kind == K::Int32 || p.Kind == K::Int16 || p.Kind == K::Boolean) {
             // SQLite's integer of the value. NULL reads as 0 too, so
-            // only a 0 needs the storage class (one call per cell
-            // less, on a connection that locks at every call).
-            qint64 v = statement.ColumnInt64(p.Column);
+            // only a 0 needs the storage class.
+            qint64 v = cell.Int64();
             if (v != 0) {
                 if (p.Kind == K::Boolean)
                     v = 1;
@@ -221,18 +224,18 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
                 continue;
             }
         }
-        const int storage = statement.ColumnType(p.Column);
+        const int storage = cell.Type();
         if (storage == TSqlStatement::SqlNull)
             continue;
         if (p.Kind == K::Blob) {
-            c.Blobs[slot] = statement.ColumnBlob(p.Column);
+            c.Blobs[slot] = cell.Blob();
             mask &= ~bit;
             if (!bit)
                 SetNull(slot, p.Field, false);
             continue;
         }
         if (p.Kind == K::Real && (storage == TSqlStatement::SqlFloat || storage == TSqlStatement::SqlInteger)) {
-            c.Reals[slot] = statement.ColumnDouble(p.Column);
+            c.Reals[slot] = cell.Double();
             mask &= ~bit;
             if (!bit)
                 SetNull(slot, p.Field, false);
@@ -242,7 +245,7 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
             LoadUnusualCell(statement, p, slot, storage);
             continue;
         }
-        qint64 v = statement.ColumnInt64(p.Column);
+        qint64 v = cell.Int64();
         switch (p.Kind) {
         case K::DateTime:
         case K::Date:
