@@ -140,9 +140,30 @@ int TMemData::LoadSlot(TLoadTarget& target)
     return slot;
 }
 
+void TMemData::PrefetchLoadCells(const std::vector<TLoadColumn>& plan, int slot) const
+{
+    if (slot >= FBlockCapacity)
+        return;
+    __builtin_prefetch(&FRecords[slot], 1);
+    for (const TLoadColumn& p : plan) {
+        const TMemColumn& c = *p.Col;
+        switch (c.Storage) {
+        case TMemColumn::Integer: __builtin_prefetch(&c.Ints[slot], 1); break;
+        case TMemColumn::Real: __builtin_prefetch(&c.Reals[slot], 1); break;
+        case TMemColumn::Text: __builtin_prefetch(&c.Texts[slot], 1); break;
+        case TMemColumn::Blob: __builtin_prefetch(&c.Blobs[slot], 1); break;
+        }
+    }
+}
+
 void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
 {
     const int slot = LoadSlot(target);
+    // The next row's cells are fetched while this one is read: a load
+    // fills some thirty column blocks side by side, more streams than the
+    // processor follows by itself, and each row's stepping leaves ample
+    // time.
+    PrefetchLoadCells(target.Plan, slot + 1);
     // LoadUnusualCell may have stored a value through StoreCell, which
     // keeps the mask itself: keep its cleared bits.
     FRecords[slot].NullMask &= LoadCells(statement, target.Plan, slot);
