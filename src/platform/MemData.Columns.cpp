@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -187,6 +189,52 @@ TSortKey KeyOfCell(const TMemColumn& c, int slot, bool caseInsensitive)
     }
     }
     return key;
+}
+
+// Sorts entries with 128-bit keys (K0, K1) by before, which orders by the
+// keys first: an American flag sort (radix sort in place, most significant
+// byte first) down to small buckets, which before sorts. Digit d is byte d
+// of the key from the top.
+template <class TEntry, class Before>
+void RadixSort(TEntry* first, TEntry* last, int digit, const Before& before)
+{
+    constexpr std::ptrdiff_t SmallBucket = 48;
+    while (last - first > SmallBucket && digit < 16) {
+        const auto byteOf = [digit](const TEntry& e) {
+            const quint64 word = digit < 8 ? e.K0 : e.K1;
+            return size_t((word >> (56 - 8 * (digit & 7))) & 0xFF);
+        };
+        std::array<std::ptrdiff_t, 257> head{};
+        for (const TEntry* e = first; e != last; ++e)
+            ++head[byteOf(*e) + 1];
+        if (head[byteOf(*first) + 1] == last - first) {
+            ++digit;   // one byte everywhere: on to the next
+            continue;
+        }
+        for (size_t b = 1; b <= 256; ++b)
+            head[b] += head[b - 1];
+        std::array<std::ptrdiff_t, 256> end;
+        std::copy(head.begin() + 1, head.end(), end.begin());
+        for (size_t b = 0; b < 256; ++b) {
+            while (head[b] < end[b]) {
+                TEntry e = first[head[b]];
+                size_t to = byteOf(e);
+                while (to != b) {
+                    std::swap(e, first[head[to]++]);
+                    to = byteOf(e);
+                }
+                first[head[b]++] = e;
+            }
+        }
+        std::ptrdiff_t begin = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            if (end[b] - begin > 1)
+                RadixSort(first + begin, first + end[b], digit + 1, before);
+            begin = end[b];
+        }
+        return;
+    }
+    std::sort(first, last, before);
 }
 
 // Order of two cells of one column; NULL first.
@@ -550,87 +598,84 @@ void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending,
                          bool stable, std::vector<TMemSortKey>* keys, std::vector<TMemSortKey>* sortedKeys) const
 {
     CheckThread();
+    const size_t n = rows.size();
     const TMemColumn& c = FColumns[size_t(fieldIndex)];
     const bool ci = cs == Qt::CaseInsensitive;
+    // What is sorted: a row's key words (in the order asked for), its slot,
+    // and its position in rows with the rest of its key (length and
+    // whether complete), 24 bytes, so that comparisons read the entries
+    // alone until keys tie and the array is small.
     struct TEntry {
-        TMemSortKey Key;
-        qint64 Tie;
+        quint64 K0;
+        quint64 K1;
         int Slot;
+        quint32 Meta;   // position << 8 | complete << 7 | length
+        TMemSortKey Key(bool ascending) const
+        {
+            return {ascending ? K0 : ~K0, ascending ? K1 : ~K1, int(Meta & 0x7F), (Meta & 0x80) != 0};
+        }
     };
+    static_assert(sizeof(TEntry) == 24);
+    static_assert(MaxSlots <= (1 << 24), "positions must fit in 24 bits");
     std::vector<TEntry> values;
     std::vector<TEntry> nulls;
-    values.reserve(rows.size());
+    values.reserve(n);
     if (keys && keys->size() < size_t(FSlotCount))
         keys->resize(size_t(FSlotCount));
-    for (size_t i = 0; i < rows.size(); ++i) {
+    constexpr size_t Ahead = 8;
+    for (size_t i = 0; i < n; ++i) {
+        // The text of a row a few ahead is fetched meanwhile: texts lie
+        // scattered over the heap.
+        if (c.Storage == TMemColumn::Text && i + Ahead < n)
+            __builtin_prefetch(c.Texts[rows[i + Ahead]].constData());
         const int slot = rows[i];
-        const TEntry e{SortKeyOf(slot, fieldIndex, cs), stable ? qint64(i) : FRecords[slot].Bookmark, slot};
+        const TMemSortKey key = SortKeyOf(slot, fieldIndex, cs);
         if (keys)
-            (*keys)[size_t(slot)] = e.Key;
-        (e.Key.Length < 0 ? nulls : values).push_back(e);
+            (*keys)[size_t(slot)] = key;
+        const quint32 meta = quint32(i) << 8 | (key.Complete ? 0x80u : 0u) | quint32(std::max(key.Length, 0));
+        if (key.Length < 0)
+            nulls.push_back({0, 0, slot, meta});
+        else if (ascending)
+            values.push_back({key.K0, key.K1, slot, meta});
+        else
+            values.push_back({~key.K0, ~key.K1, slot, meta});
     }
-    // Order within equal first key words.
-    auto after = [&](const TEntry& a, const TEntry& b) {
-        int r = CompareSortKeys(a.Key, b.Key);
+    // Rows with equal values keep their order in rows when stable, else go
+    // by bookmark (creation order).
+    const auto tieBefore = [&](const TEntry& a, const TEntry& b) {
+        return stable ? a.Meta < b.Meta : FRecords[a.Slot].Bookmark < FRecords[b.Slot].Bookmark;
+    };
+    const auto before = [&](const TEntry& a, const TEntry& b) {
+        if (a.K0 != b.K0)
+            return a.K0 < b.K0;
+        if (a.K1 != b.K1)
+            return a.K1 < b.K1;
+        int r = CompareSortKeys(a.Key(ascending), b.Key(ascending));
         if (r == 2)
             r = CompareCells(c, a.Slot, b.Slot, ci);
         if (r != 0)
             return ascending ? r < 0 : r > 0;
-        return a.Tie < b.Tie;
+        return tieBefore(a, b);
     };
-    auto first = [ascending](const TEntry& e) { return ascending ? e.Key.K0 : ~e.Key.K0; };
-    if (values.size() < 4096) {
-        std::sort(values.begin(), values.end(), [&](const TEntry& a, const TEntry& b) {
-            return first(a) != first(b) ? first(a) < first(b) : after(a, b);
-        });
-    } else {
-        // Radix sort on the first key word, 16 bits a pass (a pass whose
-        // digit is the same everywhere is skipped), then each run of equal
-        // first words sorted on the rest: far fewer comparisons of cells
-        // scattered over the heap than one comparison sort.
-        std::vector<TEntry> buffer(values.size());
-        std::vector<quint32> counts(65536);
-        for (int shift = 0; shift < 64; shift += 16) {
-            std::fill(counts.begin(), counts.end(), 0);
-            for (const TEntry& e : values)
-                ++counts[(first(e) >> shift) & 0xFFFF];
-            if (counts[(first(values.front()) >> shift) & 0xFFFF] == values.size())
-                continue;
-            quint32 sum = 0;
-            for (quint32& n : counts) {
-                const quint32 here = n;
-                n = sum;
-                sum += here;
-            }
-            for (const TEntry& e : values)
-                buffer[counts[(first(e) >> shift) & 0xFFFF]++] = e;
-            values.swap(buffer);
-        }
-        for (size_t begin = 0; begin < values.size();) {
-            size_t end = begin + 1;
-            while (end < values.size() && values[end].Key.K0 == values[begin].Key.K0)
-                ++end;
-            if (end - begin > 1)
-                std::sort(values.begin() + qsizetype(begin), values.begin() + qsizetype(end), after);
-            begin = end;
-        }
-    }
-    std::sort(nulls.begin(), nulls.end(), [](const TEntry& a, const TEntry& b) { return a.Tie < b.Tie; });
-    if (sortedKeys)
+    RadixSort(values.data(), values.data() + values.size(), 0, before);
+    std::sort(nulls.begin(), nulls.end(), tieBefore);
+    if (sortedKeys) {
         sortedKeys->clear();
+        sortedKeys->reserve(n);
+    }
     size_t i = 0;
-    auto take = [&](const std::vector<TEntry>& entries) {
+    auto take = [&](const std::vector<TEntry>& entries, bool null) {
         for (const TEntry& e : entries) {
             rows[i++] = e.Slot;
             if (sortedKeys)
-                sortedKeys->push_back(e.Key);
+                sortedKeys->push_back(null ? TMemSortKey{0, 0, -1, true} : e.Key(ascending));
         }
     };
     if (ascending)
-        take(nulls);
-    take(values);
+        take(nulls, true);
+    take(values, false);
     if (!ascending)
-        take(nulls);
+        take(nulls, true);
 }
 
 TBookmark TMemData::SlotBookmark(int slot) const

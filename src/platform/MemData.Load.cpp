@@ -140,9 +140,30 @@ int TMemData::LoadSlot(TLoadTarget& target)
     return slot;
 }
 
+void TMemData::PrefetchLoadCells(const std::vector<TLoadColumn>& plan, int slot) const
+{
+    if (slot >= FBlockCapacity)
+        return;
+    __builtin_prefetch(&FRecords[slot], 1);
+    for (const TLoadColumn& p : plan) {
+        const TMemColumn& c = *p.Col;
+        switch (c.Storage) {
+        case TMemColumn::Integer: __builtin_prefetch(&c.Ints[slot], 1); break;
+        case TMemColumn::Real: __builtin_prefetch(&c.Reals[slot], 1); break;
+        case TMemColumn::Text: __builtin_prefetch(&c.Texts[slot], 1); break;
+        case TMemColumn::Blob: __builtin_prefetch(&c.Blobs[slot], 1); break;
+        }
+    }
+}
+
 void TMemData::LoadRow(Platform::TSqlStatement& statement, TLoadTarget& target)
 {
     const int slot = LoadSlot(target);
+    // The next row's cells are fetched while this one is read: a load
+    // fills some thirty column blocks side by side, more streams than the
+    // processor follows by itself, and each row's stepping leaves ample
+    // time.
+    PrefetchLoadCells(target.Plan, slot + 1);
     // LoadUnusualCell may have stored a value through StoreCell, which
     // keeps the mask itself: keep its cleared bits.
     FRecords[slot].NullMask &= LoadCells(statement, target.Plan, slot);
@@ -173,6 +194,7 @@ void TMemData::TLoadRow::MarkSetBeyond64(int fieldIndex)
 
 void TMemData::TLoadRow::ReadColumns(Platform::TSqlStatement& statement)
 {
+    const Platform::TSqlConnectionLock lock(statement);
     TLoadTarget plan;
     FData.PlanLoad(statement, plan);
     FMask &= FData.LoadCells(statement, plan.Plan, FSlot);
@@ -183,15 +205,18 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
     using Platform::TSqlStatement;
     using K = TLoadColumn;
     // The row's NULL mask is returned, to be written once; fields of a
-    // second group of 64 (rare) through SetNull.
+    // second group of 64 (rare) through SetNull. Each column is read as a
+    // cell: the connection's mutex is taken once per cell, not once per
+    // look at it.
     quint64 mask = ~quint64(0);
     for (const TLoadColumn& p : plan) {
         const quint64 bit = p.Field < 64 ? p.Col->NullBit : 0;
         TMemColumn& c = *p.Col;
+        const Platform::TSqlCell cell = statement.Cell(p.Column);
         if (p.Kind == K::Text || p.Kind == K::SizedText) {
             // SQLite's text of the value; a null QString only for
             // NULL, so no separate look at the storage class.
-            QString text = statement.ColumnText(p.Column);
+            QString text = cell.Text();
             if (text.isNull())
                 continue;
             if (p.Kind == K::SizedText)
@@ -204,9 +229,8 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
         }
         if (p.Kind == K::Integer || p.Kind == K::Int32 || p.Kind == K::Int16 || p.Kind == K::Boolean) {
             // SQLite's integer of the value. NULL reads as 0 too, so
-            // only a 0 needs the storage class (one call per cell
-            // less, on a connection that locks at every call).
-            qint64 v = statement.ColumnInt64(p.Column);
+            // only a 0 needs the storage class.
+            qint64 v = cell.Int64();
             if (v != 0) {
                 if (p.Kind == K::Boolean)
                     v = 1;
@@ -220,18 +244,18 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
                 continue;
             }
         }
-        const int storage = statement.ColumnType(p.Column);
+        const int storage = cell.Type();
         if (storage == TSqlStatement::SqlNull)
             continue;
         if (p.Kind == K::Blob) {
-            c.Blobs[slot] = statement.ColumnBlob(p.Column);
+            c.Blobs[slot] = cell.Blob();
             mask &= ~bit;
             if (!bit)
                 SetNull(slot, p.Field, false);
             continue;
         }
         if (p.Kind == K::Real && (storage == TSqlStatement::SqlFloat || storage == TSqlStatement::SqlInteger)) {
-            c.Reals[slot] = statement.ColumnDouble(p.Column);
+            c.Reals[slot] = cell.Double();
             mask &= ~bit;
             if (!bit)
                 SetNull(slot, p.Field, false);
@@ -241,7 +265,7 @@ quint64 TMemData::LoadCells(Platform::TSqlStatement& statement, const std::vecto
             LoadUnusualCell(statement, p, slot, storage);
             continue;
         }
-        qint64 v = statement.ColumnInt64(p.Column);
+        qint64 v = cell.Int64();
         switch (p.Kind) {
         case K::DateTime:
         case K::Date:

@@ -561,6 +561,8 @@ private:
     // NULL; fields past the 63rd are set directly).
     quint64 LoadCells(Platform::TSqlStatement& statement, const std::vector<TLoadColumn>& plan, int slot);
     void LoadUnusualCell(Platform::TSqlStatement& statement, const TLoadColumn& p, int slot, int storage);
+    // Starts fetching the cells of a slot that a load is about to fill.
+    void PrefetchLoadCells(const std::vector<TLoadColumn>& plan, int slot) const;
     // A new row's slot for a load, its bookmark set, counted in target.
     int LoadSlot(TLoadTarget& target);
     void LoadWrittenRow(Platform::TSqlStatement& statement, TLoadTarget& target, const TLoadRowFunc& fill);

@@ -120,20 +120,14 @@ void TMemDataModel::Rebuild()
     std::vector<std::uint8_t> weights;
 
     if (!IsTree()) {
-        std::vector<TRowOrder::THint> hints;
-        if (FSortField >= 0) {
-            // The keys in sorted order give the hints without looking up
-            // each row's key again.
-            std::vector<TMemSortKey> sorted;
-            FData->SortSlots(rows, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys, &sorted);
-            hints.reserve(sorted.size());
-            for (const TMemSortKey& key : sorted)
-                hints.push_back(HintOfKey(key));
-        }
+        // The order takes each row's hint from its key (FKeys): reading
+        // them there costs less than a sorted copy of the keys.
+        if (FSortField >= 0)
+            FData->SortSlots(rows, FSortField, FSortOrder == Qt::AscendingOrder, FSortCase, false, &FKeys);
         weights.resize(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             weights[i] = Accept(rows[i]) ? 1 : 0;
-        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data(), hints.empty() ? nullptr : hints.data());
+        FTopRoot = FOrder.Build(rows.data(), int(rows.size()), weights.data());
         return;
     }
 

@@ -503,6 +503,13 @@ int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights, c
     // Cartesian tree by priority over them, a block's count final when it
     // leaves the stack.
     constexpr int fill = BlockSize * 3 / 4;
+    // Room for every new block at once: grown block by block, the arrays
+    // would be copied (and fresh memory touched) at each doubling.
+    const size_t blocks = FBlocks.size() + size_t((count + fill - 1) / fill);
+    FBlocks.reserve(blocks);
+    FItems.reserve(blocks);
+    if (FHintOf)
+        FHints.reserve(blocks);
     std::vector<int> stack;
     for (int start = 0; start < count; start += fill) {
         const int block = NewBlock();

@@ -583,11 +583,6 @@ int TSqlStatement::ColumnType(int i) const
     return sqlite3_column_type(FStmt, i);
 }
 
-sqlite3_value* TSqlStatement::ColumnRawValue(int i) const
-{
-    return sqlite3_column_value(FStmt, i);
-}
-
 qint64 TSqlStatement::ColumnInt64(int i) const
 {
     return sqlite3_column_int64(FStmt, i);
@@ -619,6 +614,38 @@ QByteArray TSqlStatement::ColumnBlob(int i) const
 int TSqlStatement::ColumnBytes(int i) const
 {
     return sqlite3_column_bytes(FStmt, i);
+}
+
+TSqlCell TSqlStatement::Cell(int i) const
+{
+    return TSqlCell(sqlite3_column_value(FStmt, i));
+}
+
+int TSqlCell::Type() const
+{
+    return sqlite3_value_type(static_cast<sqlite3_value*>(FValue));
+}
+
+qint64 TSqlCell::Int64() const
+{
+    return sqlite3_value_int64(static_cast<sqlite3_value*>(FValue));
+}
+
+double TSqlCell::Double() const
+{
+    return sqlite3_value_double(static_cast<sqlite3_value*>(FValue));
+}
+
+QString TSqlCell::Text() const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(static_cast<sqlite3_value*>(FValue)));
+    return text ? QString::fromUtf8(text, sqlite3_value_bytes(static_cast<sqlite3_value*>(FValue))) : QString();
+}
+
+QByteArray TSqlCell::Blob() const
+{
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(static_cast<sqlite3_value*>(FValue)));
+    return data ? QByteArray(data, sqlite3_value_bytes(static_cast<sqlite3_value*>(FValue))) : QByteArray();
 }
 
 TSqlTransaction::TSqlTransaction(TSqlDatabase& db)

@@ -44,7 +44,6 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
-typedef struct Mem sqlite3_value; // as sqlite3.h declares it
 struct sqlite3_mutex;
 
 namespace Platform {
@@ -62,6 +61,25 @@ private:
 };
 
 class TSqlStatement;
+
+// A value of a statement's current row for bulk readers: read as the
+// statement's Column* accessors read it, but without the connection's mutex
+// (each Column* call takes it; a cell takes it once, when made). Only while
+// a TSqlConnectionLock of the statement is held, and until the next Step or
+// Reset.
+class TSqlCell {
+public:
+    int Type() const;   // a TSqlStatement::TSqlColumnType value
+    qint64 Int64() const;
+    double Double() const;
+    QString Text() const;   // a null QString for NULL
+    QByteArray Blob() const;
+
+private:
+    friend class TSqlStatement;
+    explicit TSqlCell(void* value) : FValue(value) {}
+    void* FValue;   // the sqlite3_value
+};
 
 // The cipher every database of the program uses.
 inline constexpr const char* DefaultCipher = "aes-128-cbc";
@@ -186,11 +204,8 @@ public:
     QByteArray ColumnTextBytes(int i) const;
     // Size in bytes of a text or blob value, without copying it.
     int ColumnBytes(int i) const;
-    // The value of column i in the current row, taken with one call: the
-    // sqlite3_value_* functions read it without taking the connection's
-    // mutex again. For a bulk reader under a TSqlConnectionLock; valid
-    // until the next step or reset.
-    sqlite3_value* ColumnRawValue(int i) const;
+    // Column i of the current row as a cell (see TSqlCell).
+    TSqlCell Cell(int i) const;
 
     enum TSqlColumnType { SqlInteger = 1, SqlFloat = 2, SqlText = 3, SqlBlob = 4, SqlNull = 5 };
 

@@ -7,7 +7,9 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <random>
 #include <thread>
 
 namespace {
@@ -542,6 +544,89 @@ TEST(MemData, SortKeepsBookmarksAndTheCurrentRow)
     EXPECT_EQ(p.Ids(), (QList<int>{3, 2, 1, 0}));
     EXPECT_EQ(p.Data.RowOfBookmark(b3), 0);
     EXPECT_EQ(p.Id->AsInteger(), 3);
+}
+
+// SortSlots against a plain stable sort by CompareSlots: few rows and many
+// (where it sorts key bytes), values whose keys tie (long common prefixes,
+// letter case, letters outside the BMP, NaN, -0, NULL), rows given in a
+// shuffled order, and slots reused so that creation order is not slot
+// order.
+TEST(MemData, SortSlotsAgreesWithComparingCells)
+{
+    TMemData data;
+    data.AddField("Text", ftMemo);
+    data.AddField("Number", ftLargeint);
+    data.AddField("Real", ftFloat);
+    data.AddField("When", ftDateTime);
+    data.AddField("Bytes", ftBlob);
+    data.Open();
+    QRandomGenerator rng(11);
+    const QStringList pieces = {"a", "A", "b", "B", QString::fromUtf8("ä"), QString::fromUtf8("Ä"),
+                                QString::fromUtf8("会议"), QString::fromUtf8("报告"),
+                                QString::fromUcs4(U"\U00010400"), QString::fromUcs4(U"\U00010428"), "zz", ""};
+    const double reals[] = {std::numeric_limits<double>::quiet_NaN(), 0.0, -0.0, 1.5, -1.5, 1e300,
+                            -std::numeric_limits<double>::infinity(), 7};
+    auto append = [&] {
+        data.Append();
+        auto maybe = [&](int field, const QVariant& value) {
+            if (rng.bounded(10) != 0)
+                data.Fields()[size_t(field)]->SetValue(value);
+        };
+        QString text = rng.bounded(2) ? QString::fromUtf8("项目计划") : QString();
+        for (int i = rng.bounded(6); i > 0; --i)
+            text += pieces[rng.bounded(int(pieces.size()))];
+        maybe(0, text);
+        maybe(1, qlonglong(rng.bounded(40)) * (rng.bounded(2) ? 1 : -1000000000000LL));
+        maybe(2, reals[rng.bounded(int(std::size(reals)))]);
+        maybe(3, QDateTime(QDate(1960 + rng.bounded(80), 1, 1), QTime(rng.bounded(3), 0), Qt::UTC));
+        QByteArray bytes(16, 'x');
+        for (int i = rng.bounded(6); i > 0; --i)
+            bytes += char(rng.bounded(3));
+        maybe(4, rng.bounded(2) ? bytes : bytes.right(rng.bounded(4)));
+        data.Post();
+    };
+    for (int i = 0; i < 20000; ++i)
+        append();
+    for (int i = 0; i < 3000; ++i) {
+        data.SetRecNo(1 + rng.bounded(data.RecordCount()));
+        data.Delete();
+    }
+    for (int i = 0; i < 2000; ++i)
+        append();
+    std::vector<int> live;
+    data.CollectSlots(live);
+    std::shuffle(live.begin(), live.end(), std::mt19937(5));
+
+    for (int field = 0; field < data.FieldCount(); ++field) {
+        for (const bool ascending : {true, false}) {
+            for (const bool stable : {true, false}) {
+                for (const Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive}) {
+                    if (field != 0 && cs == Qt::CaseSensitive)
+                        continue;
+                    for (const size_t count : {size_t(40), size_t(3000), live.size()}) {
+                        const std::vector<int> given(live.begin(), live.begin() + qsizetype(count));
+                        std::vector<int> expected = given;
+                        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                            const int r = data.CompareSlots(field, a, b, cs);
+                            if (r != 0)
+                                return ascending ? r < 0 : r > 0;
+                            return !stable && data.SlotBookmark(a).Id < data.SlotBookmark(b).Id;
+                        });
+                        std::vector<int> sorted = given;
+                        std::vector<TMemSortKey> keys;
+                        data.SortSlots(sorted, field, ascending, cs, stable, &keys);
+                        ASSERT_EQ(sorted, expected) << "field " << field << (ascending ? " ascending" : " descending")
+                                                    << (stable ? " stable" : "") << " of " << count;
+                        for (const int slot : given) {
+                            const TMemSortKey key = data.SortKeyOf(slot, field, cs);
+                            ASSERT_EQ(TMemData::CompareSortKeys(keys[size_t(slot)], key), key.Complete ? 0 : 2);
+                            ASSERT_EQ(keys[size_t(slot)].Length, key.Length);
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(MemData, ObserversHearRowChangesOrOneBatchPerBracket)

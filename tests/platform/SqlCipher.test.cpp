@@ -356,6 +356,29 @@ TEST_F(SqlCipher, OneStatementForManyRows)
     EXPECT_EQ(rows, 1001);
 }
 
+// A cell of the current row reads what the Column* accessors read, for
+// every storage class and the conversions between them.
+TEST_F(SqlCipher, CellsReadAsTheColumnAccessors)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (K, V) VALUES (1, NULL), (2, -42), (3, 2.75), (4, '17 apples'),"
+                                 " (5, '会议'), (6, x'00FF10'), (7, ''), (8, 9007199254740993);"));
+    TSqlStatement read(Db, QStringLiteral("SELECT V FROM T ORDER BY K"));
+    const Platform::TSqlConnectionLock lock(read);
+    int rows = 0;
+    while (read.Step()) {
+        ++rows;
+        // Each read on its own cell, as a reader of one column would.
+        EXPECT_EQ(read.Cell(0).Type(), read.ColumnType(0)) << rows;
+        EXPECT_EQ(read.Cell(0).Int64(), read.ColumnInt64(0)) << rows;
+        EXPECT_EQ(read.Cell(0).Double(), read.ColumnDouble(0)) << rows;
+        EXPECT_EQ(read.Cell(0).Blob(), read.ColumnBlob(0)) << rows;
+        const QString text = read.Cell(0).Text();
+        EXPECT_EQ(text, read.ColumnText(0)) << rows;
+        EXPECT_EQ(text.isNull(), rows == 1) << "a null text for NULL only";
+    }
+    EXPECT_EQ(rows, 8);
+}
+
 // The key is derived once per pass phrase and file salt and then handed to
 // SQLCipher in raw form: the file and a copy of it (same salt) open with
 // it, a new file (another salt) gets its own, a wrong pass phrase is still

@@ -5,8 +5,6 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <optional>
 #include <stdexcept>
 
@@ -39,53 +37,56 @@ public:
     {
         using C = TSQLiteDiary::TCacheRowColumn;
         // One call per column (each call takes the connection's mutex);
-        // the values are then read without it.
-        sqlite3_value* v[C::crcCount];
-        for (int c = C::crcDiaryID; c < C::crcCount; ++c)
-            v[c] = statement.ColumnRawValue(c);
-        for (int c : {C::crcDiaryDT, C::crcEncrypt, C::crcDeleteFlag, C::crcCreateDT, C::crcUpdateDT,
-                      C::crcClientModify}) {
-            const int type = sqlite3_value_type(v[c]);
-            if (type != SQLITE_INTEGER && type != SQLITE_NULL) {
+        // the cells are then read without it.
+        const Platform::TSqlCell diaryID = statement.Cell(C::crcDiaryID);
+        const Platform::TSqlCell diaryDT = statement.Cell(C::crcDiaryDT);
+        const Platform::TSqlCell subject = statement.Cell(C::crcSubject);
+        const Platform::TSqlCell encrypt = statement.Cell(C::crcEncrypt);
+        const Platform::TSqlCell deleteFlag = statement.Cell(C::crcDeleteFlag);
+        const Platform::TSqlCell createDT = statement.Cell(C::crcCreateDT);
+        const Platform::TSqlCell updateDT = statement.Cell(C::crcUpdateDT);
+        const Platform::TSqlCell clientModify = statement.Cell(C::crcClientModify);
+        for (const Platform::TSqlCell* cell : {&diaryDT, &encrypt, &deleteFlag, &createDT, &updateDT, &clientModify}) {
+            const int type = cell->Type();
+            if (type != Platform::TSqlStatement::SqlInteger && type != Platform::TSqlStatement::SqlNull) {
                 WriteThroughStatement(statement, row);
                 return;
             }
         }
-        SetText(row, FDiaryID, v[C::crcDiaryID]);
-        SetDate(row, FDiaryDT, v[C::crcDiaryDT]);
-        SetText(row, FSubject, v[C::crcSubject]);
-        SetBoolean(row, FEncrypt, v[C::crcEncrypt]);
-        if (sqlite3_value_type(v[C::crcDeleteFlag]) == SQLITE_INTEGER) {
-            const qint64 value = sqlite3_value_int64(v[C::crcDeleteFlag]);
+        SetText(row, FDiaryID, diaryID);
+        SetDate(row, FDiaryDT, diaryDT);
+        SetText(row, FSubject, subject);
+        SetBoolean(row, FEncrypt, encrypt);
+        if (deleteFlag.Type() == Platform::TSqlStatement::SqlInteger) {
+            const qint64 value = deleteFlag.Int64();
             if (value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max())
                 row.SetInt(FDeleteFlag, value);
         }
-        SetDate(row, FCreateDT, v[C::crcCreateDT]);
-        SetDate(row, FUpdateDT, v[C::crcUpdateDT]);
-        SetBoolean(row, FClientModify, v[C::crcClientModify]);
+        SetDate(row, FCreateDT, createDT);
+        SetDate(row, FUpdateDT, updateDT);
+        SetBoolean(row, FClientModify, clientModify);
         row.SetInt(FCloudAccountField, FCloudAccount ? 1 : 0);
     }
 
 private:
-    static void SetText(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    static void SetText(TMemData::TLoadRow& row, int field, const Platform::TSqlCell& cell)
     {
         // SQLite's text of the value; NULL stays NULL.
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        if (text)
-            row.SetText(field, QString::fromUtf8(text, sqlite3_value_bytes(value)));
+        if (cell.Type() != Platform::TSqlStatement::SqlNull)
+            row.SetText(field, cell.Text());
     }
-    static void SetDate(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    static void SetDate(TMemData::TLoadRow& row, int field, const Platform::TSqlCell& cell)
     {
-        if (sqlite3_value_type(value) != SQLITE_INTEGER)
+        if (cell.Type() != Platform::TSqlStatement::SqlInteger)
             return;
-        const qint64 seconds = sqlite3_value_int64(value);
+        const qint64 seconds = cell.Int64();
         if (seconds > 0 && seconds <= LastStoredSeconds)
             row.SetInt(field, seconds * 1000);
     }
-    static void SetBoolean(TMemData::TLoadRow& row, int field, sqlite3_value* value)
+    static void SetBoolean(TMemData::TLoadRow& row, int field, const Platform::TSqlCell& cell)
     {
-        if (sqlite3_value_type(value) == SQLITE_INTEGER)
-            row.SetInt(field, sqlite3_value_int64(value) != 0 ? 1 : 0);
+        if (cell.Type() == Platform::TSqlStatement::SqlInteger)
+            row.SetInt(field, cell.Int64() != 0 ? 1 : 0);
     }
     void WriteThroughStatement(Platform::TSqlStatement& statement, TMemData::TLoadRow& row)
     {
