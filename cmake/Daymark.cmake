@@ -51,3 +51,49 @@ function(daymark_test name)
       TIMEOUT 600)
   endforeach()
 endfunction()
+
+# Precompiled headers: clang reads its precompiled header lazily and
+# compiles a typical file here in about half the time with it. GCC loads the
+# whole file (about 200 MB for these headers) into every compiler process,
+# which gains a fifth with two jobs and loses with eight, so it is off there
+# by default.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(daymark_pch_default ON)
+else()
+  set(daymark_pch_default OFF)
+endif()
+option(DAYMARK_PCH "Precompile the library headers of every target" ${daymark_pch_default})
+
+function(daymark_collect_targets out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    daymark_collect_targets(more ${sub})
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# daymark_finish_targets()
+# Called once every target exists. With DAYMARK_PCH every library and program
+# gets the precompiled header cmake/PrecompiledHeaders.h (Qt, GoogleTest and
+# standard headers), each target its own copy since their definitions
+# differ; a build without it (the GCC build) shows a missing include of a
+# library header. With DAYMARK_FUZZ every library is instrumented for the
+# fuzzer's coverage.
+function(daymark_finish_targets)
+  daymark_collect_targets(targets ${PROJECT_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    if(DAYMARK_PCH)
+      target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.h>")
+    endif()
+    if(DAYMARK_FUZZ AND type STREQUAL "STATIC_LIBRARY")
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+  endforeach()
+endfunction()

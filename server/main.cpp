@@ -85,7 +85,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n%s", error.toUtf8().constData(), ServerUsage().toUtf8().constData());
         return 2;
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DAYMARK_SANITIZED)
     line.ChildLimits.AddressSpace = 0; // the sanitizer's shadow memory needs more than any sane limit
 #endif
     const QString templateFile = line.TemplateFile.isEmpty() ? QStringLiteral(DAYMARK_SERVER_TEMPLATE) : line.TemplateFile;

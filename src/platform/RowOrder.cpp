@@ -497,7 +497,7 @@ void TRowOrder::SetWeight(int slot, bool weight)
     AddUp(block, delta);
 }
 
-int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights, const THint* hints)
+int TRowOrder::Build(const int* rowSlots, int count, const std::uint8_t* weights, const THint* hints)
 {
     // Blocks three quarters full leave room to insert; the block treap is a
     // Cartesian tree by priority over them, a block's count final when it
@@ -517,7 +517,7 @@ int TRowOrder::Build(const int* slots, int count, const std::uint8_t* weights, c
         int* items = Items(block);
         b.Size = std::min(fill, count - start);
         for (int i = 0; i < b.Size; ++i) {
-            const int slot = slots[start + i];
+            const int slot = rowSlots[start + i];
             if (slot < 0 || slot >= Capacity() || FSlots[size_t(slot)].Block != Nil)
                 throw std::logic_error("TRowOrder: slot out of range or already in a sequence");
             const int w = weights ? (weights[start + i] != 0) : 1;

@@ -91,7 +91,7 @@ public:
     // sequence); weights null means all 1; hints, when hints are on, the
     // slots' hints in the same order (null: asked of the hint function).
     // Returns its root.
-    int Build(const int* slots, int count, const std::uint8_t* weights = nullptr, const THint* hints = nullptr);
+    int Build(const int* rowSlots, int count, const std::uint8_t* weights = nullptr, const THint* hints = nullptr);
     // Gives every slot the weight weightOf(slot) returns, visiting them in
     // storage order (not in sequence order), and recounts the sequence:
     // O(n). Only for a TRowOrder that holds this one sequence.

@@ -26,7 +26,7 @@ using namespace ServerTest;
 
 // The server's resident memory stays below this. The address sanitizer's
 // shadow memory and quarantine take about twice as much again.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DAYMARK_SANITIZED)
 constexpr qint64 ResidentBoundKiB = 600 * 1024;
 // The instrumented server merges and builds a change file several times
 // slower; a busy machine then outlasts the client's read timeout while it

@@ -49,7 +49,7 @@ TEST(UploadReader, TheChildStreamsRowsAndKeepsItsLimits)
     EXPECT_THROW(reader.Read(huge, none, [](int) {}), ETransferFileError);
     EXPECT_EQ(none.Rows, 0);
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(DAYMARK_SANITIZED)
     // A child that needs more memory than it may have ends, the server's
     // side only sees a refusal.
     const QString big = MakeBlobFile(dir.path(), QStringLiteral("big.db"), qint64(48) << 20);

@@ -283,7 +283,7 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
     // Kills at seeded random moments, thirty by default (ten in the
     // sanitizer build, which runs several times slower while the test
     // server lives ten minutes); DAYMARK_SYNC_KILLS sets another number.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(DAYMARK_SANITIZED)
     constexpr int DefaultKills = 10;
 #else
     constexpr int DefaultKills = 30;

@@ -233,7 +233,7 @@ TFamContactTask::TFamContactTask(QWidget* AOwner)
                                          std::pair{"无", 0}}) {
         QAction* action = bsiQuadrant->addAction(U(caption));
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { SetQuadrant(value); });
+        connect(action, &QAction::triggered, this, [this, quadrant = value] { SetQuadrant(quadrant); });
     }
     bsiStatus = pmContent->addMenu(U("状态"));
     bsiStatus->setObjectName(QStringLiteral("bsiStatus"));
@@ -241,7 +241,7 @@ TFamContactTask::TFamContactTask(QWidget* AOwner)
                                          std::pair{"等待别人", 4}, std::pair{"已完成", 5}, std::pair{"取消", 6}}) {
         QAction* action = bsiStatus->addAction(U(caption));
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, value] { SetStatus(value); });
+        connect(action, &QAction::triggered, this, [this, status = value] { SetStatus(status); });
     }
     SetContentMenu(pmContent);
 

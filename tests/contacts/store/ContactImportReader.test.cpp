@@ -315,7 +315,7 @@ TEST_F(ContactImportReader, AFiftyMegabyteFileIsReadInPieces)
             peak = std::max(peak, ResidentKiB());
     }
     EXPECT_EQ(records, lines);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(DAYMARK_SANITIZED)
     // (The address sanitizer keeps freed memory in quarantine, up to 256
     // MiB, so resident memory says nothing about what the reader holds.)
     EXPECT_LT((peak - before) * 1024, size / 4);
