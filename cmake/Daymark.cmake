@@ -35,7 +35,9 @@ function(daymark_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${DAYMARK_WARNINGS})
+  # In the sanitizer build the tests' own code is not optimised: it compiles
+  # in half the time and the code under test is still the libraries'.
+  target_compile_options(${name} PRIVATE ${DAYMARK_WARNINGS} $<$<BOOL:${DAYMARK_SANITIZE}>:-O0>)
   target_link_libraries(${name} PRIVATE daymark_testmain ${ARG_LINKS} GTest::gtest GTest::gmock)
   set(environment "QT_QPA_PLATFORM=offscreen;DAYMARK_SHIPPED_DIR=${DAYMARK_SHIPPED_DIR};DAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
@@ -88,9 +90,18 @@ function(daymark_finish_targets)
     if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    if(DAYMARK_PCH)
+    # A precompiled header costs about as much as three files it serves.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources source_count)
+    if(DAYMARK_PCH AND source_count GREATER 3 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
       target_precompile_headers(${target} PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/PrecompiledHeaders.h>")
+      if(DAYMARK_CCACHE)
+        # ccache can only reuse a result whose precompiled header carries no
+        # time stamp.
+        target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -fno-pch-timestamp>")
+      endif()
     endif()
     if(DAYMARK_FUZZ AND type STREQUAL "STATIC_LIBRARY")
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)

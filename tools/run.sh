@@ -3,5 +3,5 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/deps.sh"
-bash "$root/tools/build.sh"
+bash "$root/tools/build.sh" daymark_programs
 exec "${DAYMARK_BUILD_DIR:-$root/build}/bin/daymark" "$@"

@@ -26,12 +26,12 @@ bool CloudServerProcess::Start()
                      QStringLiteral("--max-seconds"), QStringLiteral("600")};
     args << FExtraArgs;
     FProcess->start(FProgram, args);
-    if (!FProcess->waitForStarted(5000))
+    if (!FProcess->waitForStarted(PatienceMs))
         return false;
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (timer.elapsed() < 5000) {
+    while (timer.elapsed() < PatienceMs) {
         FProcess->waitForReadyRead(100);
         out += FProcess->readAllStandardOutput();
         FLog += FProcess->readAllStandardError();
@@ -73,9 +73,9 @@ int CloudServerProcess::Stop()
     int code = -1;
     if (FProcess->state() != QProcess::NotRunning) {
         ::kill(static_cast<pid_t>(FProcess->processId()), SIGTERM);
-        if (!FProcess->waitForFinished(5000)) {
+        if (!FProcess->waitForFinished(PatienceMs)) {
             FProcess->kill();
-            FProcess->waitForFinished(5000);
+            FProcess->waitForFinished(PatienceMs);
         }
     }
     if (FProcess->exitStatus() == QProcess::NormalExit)
@@ -90,7 +90,7 @@ void CloudServerProcess::Kill()
     FEnv.reset();
     if (FProcess && FProcess->state() != QProcess::NotRunning) {
         FProcess->kill();
-        FProcess->waitForFinished(5000);
+        FProcess->waitForFinished(PatienceMs);
     }
     Log();
 }

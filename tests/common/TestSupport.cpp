@@ -37,13 +37,13 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(PatienceMs)) {
         if (exitCode) *exitCode = -1;
         return {};
     }
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(PatienceMs);
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (errorOutput) *errorOutput = p.readAllStandardError();
     return p.readAllStandardOutput();

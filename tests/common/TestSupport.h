@@ -9,6 +9,12 @@ class QWidget;
 
 namespace TestSupport {
 
+// How long a test waits for something that must come (a process starting,
+// answering or ending, a signal, a model filling): generous, since only a
+// hang meets it and a busy two-core machine under the sanitizers takes many
+// times the usual time. A test never waits for a fixed time to pass.
+constexpr int PatienceMs = 120000;
+
 // Folder of the shipped files made by the build (Data/, Config/).
 QString ShippedDir();
 

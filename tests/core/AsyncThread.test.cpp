@@ -1,5 +1,6 @@
 // The status poll thread: its settings copy, its passes and its end.
 #include "core/AsyncThread.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,7 @@ namespace {
 
 // Passes are stepped with PollNow and awaited through PassDone; the
 // deadline only keeps a broken thread from hanging the test run.
-constexpr int Deadline = 20000;
+constexpr int Deadline = TestSupport::PatienceMs;
 
 class AsyncThreadTest : public ::testing::Test {
 protected:

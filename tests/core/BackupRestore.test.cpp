@@ -517,14 +517,14 @@ TEST_F(BackupRestoreTest, AWriterInAnotherProcessIsInUseAJournalLeftWithoutHeade
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     writer.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD), {Home, QStringLiteral("hold"), task, QStringLiteral("0")});
-    ASSERT_TRUE(writer.waitForStarted(10000));
-    ASSERT_TRUE(writer.waitForReadyRead(20000));
+    ASSERT_TRUE(writer.waitForStarted(TestSupport::PatienceMs));
+    ASSERT_TRUE(writer.waitForReadyRead(TestSupport::PatienceMs));
     ASSERT_EQ(QString::fromUtf8(writer.readLine()).trimmed(), QStringLiteral("holding"));
     TDateMgrBackupRestore operation(Center);
     EXPECT_EQ(operation.RestoreDataBase(false, file), rrDataBaseInUse);
     EXPECT_TRUE(operation.FailureReason().contains(task)) << operation.FailureReason().toStdString();
     writer.closeWriteChannel();
-    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_TRUE(writer.waitForFinished(TestSupport::PatienceMs));
     EXPECT_EQ(TaskCount(false), 7);
 
     // A journal of zeros beside every file, as a write killed early leaves.
@@ -747,7 +747,7 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         child.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
                     backup ? QStringList{Home, QStringLiteral("backup"), target, pause}
                            : QStringList{Home, QStringLiteral("restore"), a, b, pause});
-        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForStarted(TestSupport::PatienceMs));
 
         const QString stopAt = round < steps.size() ? steps[round] : QString();
         int linesLeft = int(random.bounded(2, 26));
@@ -757,7 +757,7 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         waited.start();
         while (child.state() == QProcess::Running) {
             ASSERT_LT(waited.elapsed(), 20000) << "still waiting after " << last.toStdString();
-            if (!child.canReadLine() && !child.waitForReadyRead(20000))
+            if (!child.canReadLine() && !child.waitForReadyRead(TestSupport::PatienceMs))
                 break;
             while (child.canReadLine()) {
                 last = QString::fromUtf8(child.readLine()).trimmed();
@@ -772,9 +772,9 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         }
         ASSERT_TRUE(ready);
         if (stopAt.isEmpty() && random.bounded(2))
-            QThread::usleep(random.bounded(20000));
+            QThread::usleep(random.bounded(TestSupport::PatienceMs));
         child.kill();
-        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(child.waitForFinished(TestSupport::PatienceMs));
         reached << last;
 
         // Every live file opens, is sound and whole by itself...

@@ -545,6 +545,9 @@ TEST_F(FileTools, EmptyFolderToTrash)
     // The desktop trash of a private data folder (it must exist beforehand).
     ASSERT_TRUE(QDir().mkpath(Path("xdg")));
     TestSupport::ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(Path("xdg")));
+    // The home trash serves files on the home's file system only; elsewhere
+    // the desktop uses a trash at the top of that file system.
+    TestSupport::ScopedEnv home("HOME", QFile::encodeName(FDir.path()));
     Write("bin/a.txt", "a");
     Write("bin/sub/b.txt", "b");
     Write("outside/keep.txt", "keep");

@@ -91,7 +91,7 @@ TEST_F(WindowLooks, FileDialogsAreChineseAndCutNoText)
         auto* model = qobject_cast<QFileSystemModel*>(tree->model());
         ASSERT_NE(model, nullptr);
         const QModelIndex root = model->index(dir.path());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == rows; }, 5000)) << c.Picture;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == rows; }, TestSupport::PatienceMs)) << c.Picture;
         EXPECT_EQ(tree->rootIndex(), root) << c.Picture;
         // The sizes and dates come a little after the names.
         QTest::qWait(300);

@@ -178,7 +178,7 @@ public:
         FDaemon.start(QStringLiteral("dbus-daemon"),
                       {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
                        QStringLiteral("--config-file=") + config});
-        if (!FDaemon.waitForStarted(10000) || !FDaemon.waitForReadyRead(10000))
+        if (!FDaemon.waitForStarted(TestSupport::PatienceMs) || !FDaemon.waitForReadyRead(TestSupport::PatienceMs))
             return;
         Address = QString::fromUtf8(FDaemon.readLine()).trimmed();
     }
@@ -187,7 +187,7 @@ public:
         QDBusConnection::disconnectFromBus(QStringLiteral("daymark-test-service"));
         QDBusConnection::disconnectFromBus(QStringLiteral("daymark-test-client"));
         FDaemon.kill();
-        FDaemon.waitForFinished(10000);
+        FDaemon.waitForFinished(TestSupport::PatienceMs);
     }
     QString Address;
 
@@ -312,3 +312,4 @@ TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
 } // namespace
 
 #include "WindowTools.test.moc"
+#include "TestSupport.h"

@@ -4,6 +4,7 @@
 #include "AccessImportSupport.h"
 #include "legacy/AutoCode.h"
 #include "support/JetWriter.h"
+#include "TestSupport.h"
 
 #include <QProcess>
 
@@ -57,15 +58,15 @@ TEST_F(AutoCode, ProgramDatabaseAndAccessFileGiveTheHandWrittenText)
     // The command-line form prints the same bytes.
     QProcess tool;
     tool.start(QStringLiteral(DAYMARK_TABLECODE), {file, QStringLiteral("myTable")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(TestSupport::PatienceMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(tool.readAllStandardOutput()), Expected);
     tool.start(QStringLiteral(DAYMARK_TABLECODE), {QStringLiteral("--home"), FHome.path(), QStringLiteral("local task"), QStringLiteral("MYTABLE")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(TestSupport::PatienceMs));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
     EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput()).endsWith(QStringLiteral("SELECT ID, it's, Name FROM MYTABLE\r\n")));
     tool.start(QStringLiteral(DAYMARK_TABLECODE), {QStringLiteral("--home"), FHome.path(), QStringLiteral("Config"), QStringLiteral("NoSuchTable")});
-    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_TRUE(tool.waitForFinished(TestSupport::PatienceMs));
     EXPECT_EQ(tool.exitCode(), 1);
 }
 

@@ -43,7 +43,7 @@ protected:
     QString StartChild(QProcess& child, const QStringList& extra = {})
     {
         child.start(QStringLiteral(DAYMARK_SINGLE_INSTANCE_CHILD), QStringList{Home, Sockets.path()} + extra);
-        if (!child.waitForStarted(10000))
+        if (!child.waitForStarted(TestSupport::PatienceMs))
             return QStringLiteral("not started");
         return ReadLine(child);
     }
@@ -51,7 +51,7 @@ protected:
     static QString ReadLine(QProcess& child)
     {
         while (!child.canReadLine())
-            if (!child.waitForReadyRead(10000))
+            if (!child.waitForReadyRead(TestSupport::PatienceMs))
                 return QStringLiteral("no answer");
         return QString::fromUtf8(child.readLine()).trimmed();
     }
@@ -121,7 +121,7 @@ TEST_F(SingleInstanceTest, ProgramInstancesInTheirOwnProcesses)
     QStringList lines;
     QProcess* firstChild = nullptr;
     for (auto& child : children) {
-        ASSERT_TRUE(child->waitForStarted(10000));
+        ASSERT_TRUE(child->waitForStarted(TestSupport::PatienceMs));
         lines << ReadLine(*child);
         if (lines.last() == QLatin1String("first"))
             firstChild = child.get();
@@ -139,10 +139,10 @@ TEST_F(SingleInstanceTest, ProgramInstancesInTheirOwnProcesses)
     EXPECT_TRUE(later->Acknowledged());
     EXPECT_EQ(ReadLine(*firstChild), QStringLiteral("close"));
     // waitForFinished answers false for a process that has already ended.
-    EXPECT_TRUE(firstChild->state() == QProcess::NotRunning || firstChild->waitForFinished(10000));
+    EXPECT_TRUE(firstChild->state() == QProcess::NotRunning || firstChild->waitForFinished(TestSupport::PatienceMs));
     EXPECT_EQ(firstChild->exitCode(), 0);
     for (auto& child : children)
-        child->waitForFinished(10000);
+        child->waitForFinished(TestSupport::PatienceMs);
 }
 
 TEST_F(SingleInstanceTest, KilledFirstInstanceDoesNotBlockTheNextStart)
@@ -150,7 +150,7 @@ TEST_F(SingleInstanceTest, KilledFirstInstanceDoesNotBlockTheNextStart)
     QProcess child;
     ASSERT_EQ(StartChild(child), QStringLiteral("first"));
     child.kill();
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.waitForFinished(TestSupport::PatienceMs));
     auto instance = Instance();
     ASSERT_TRUE(QFileInfo::exists(instance->ServerName()));
     EXPECT_EQ(instance->Start(), TSingleInstance::siFirst) << instance->ErrorString().toStdString();

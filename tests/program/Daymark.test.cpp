@@ -22,9 +22,7 @@
 
 namespace {
 
-// Generous: the sanitizer build starts slowly on a busy machine. Only a
-// program that hangs waits this long.
-constexpr int PatienceMs = 120000;
+using TestSupport::PatienceMs;
 
 std::string S(const QString& text)
 {

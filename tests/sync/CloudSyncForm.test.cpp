@@ -100,7 +100,7 @@ TEST_F(CloudSyncForm, AManualRunCompletesClearsTheMarkAndHoldsTheUploadCounts)
         EXPECT_EQ(d->btnStart->text(), "停止同步");
         EXPECT_FALSE(d->chbFullSync->isEnabled());
         EXPECT_FALSE(d->btnChangeUser->isEnabled());
-        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Running() && d->LastResult().Completed; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Running() && d->LastResult().Completed; }, TestSupport::PatienceMs));
         EXPECT_EQ(d->btnStart->text(), "开始云同步");
         EXPECT_TRUE(d->chbFullSync->isEnabled());
         EXPECT_EQ(d->pbProgress->value(), 100);
@@ -128,7 +128,7 @@ TEST_F(CloudSyncForm, TheStartButtonStopsARunAndADialogWithoutACompleteRunAnswer
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(d->btnStart, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Running() && d->Run() == nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !d->Running() && d->Run() == nullptr; }, TestSupport::PatienceMs));
         EXPECT_LE(clock.elapsed(), 1000);
         EXPECT_TRUE(d->LastResult().Stopped);
         EXPECT_TRUE(d->mmInfo->toPlainText().contains("Synchronization stopped"));

@@ -2,6 +2,7 @@
 // out values and error texts; hostile replies that must fail by name,
 // quickly and within the size caps; the data packets after "Download"; the
 // status poll.
+#include "TestSupport.h"
 #include "ScriptedServer.h"
 
 #include "core/AsyncThread.h"
@@ -294,7 +295,7 @@ TEST(ProtocolReplies, StatusPoll)
         thread.SetSettings(settings);
         thread.start();
         thread.PollNow();
-        ASSERT_TRUE(changed.wait(5000));
+        ASSERT_TRUE(changed.wait(TestSupport::PatienceMs));
         thread.Stop();
         thread.wait();
         EXPECT_EQ(changed.count(), 1);

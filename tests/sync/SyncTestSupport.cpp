@@ -183,12 +183,12 @@ int TSyncFolder::Sync(const QStringList& AExtra, QByteArray* AOut, QByteArray* A
     p.setProgram(DriverProgram());
     p.setArguments(QStringList{QStringLiteral("--home"), FPath} + AExtra);
     p.start();
-    if (!p.waitForStarted(10000))
+    if (!p.waitForStarted(TestSupport::PatienceMs))
         return -2;
     if (AKillAfterMs >= 0) {
         if (!p.waitForFinished(AKillAfterMs)) {
             p.kill();
-            p.waitForFinished(10000);
+            p.waitForFinished(TestSupport::PatienceMs);
             if (AOut)
                 *AOut = p.readAllStandardOutput();
             if (AErr)
