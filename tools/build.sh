@@ -5,7 +5,8 @@
 #  - DAYMARK_BUILD_KIND=sanitize: clang with AddressSanitizer and
 #    UndefinedBehaviorSanitizer, optimised a little, with the libFuzzer
 #    targets, into build-asan/ — what the tests and the fuzzers run in.
-# DAYMARK_BUILD_DIR, DAYMARK_BUILD_TYPE and DAYMARK_CMAKE_ARGS change that.
+# DAYMARK_BUILD_DIR, DAYMARK_BUILD_TYPE, DAYMARK_CMAKE_ARGS and DAYMARK_JOBS
+# (parallel jobs, default: the cores) change that.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 case "${DAYMARK_BUILD_KIND:-normal}" in
@@ -26,4 +27,4 @@ cmake -S "$root" -B "$build_dir" -G Ninja "${config[@]}" ${DAYMARK_CMAKE_ARGS:-}
 find "$build_dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
-cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" --parallel "${DAYMARK_JOBS:-$(nproc)}" "${targets[@]}"
