@@ -15,10 +15,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-} // namespace
-
 THTMLDocumentFile THTMLDocumentStorage::NewDocumentFile()
 {
     THTMLDocumentFile document;

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 TDataMgrCenter& RemindCenter()
 {
     TDataMgrCenter* center = DataMgrCenter();
