@@ -1,6 +1,6 @@
 #pragma once
-// FirstOfMonth: the first day of the day's month, where the monthly and
-// yearly recurrence rules count from.
+// FirstOfMonth: the first day of a day's month, where month ranges and the
+// monthly and yearly recurrence rules start.
 #include <QDate>
 
 inline QDate FirstOfMonth(const QDate& day)
