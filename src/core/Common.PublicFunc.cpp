@@ -1,5 +1,6 @@
 #include "core/Common.PublicFunc.h"
 
+#include "core/FirstOfMonth.h"
 #include "core/PinyinInitials.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "platform/Clock.h"
@@ -23,11 +24,6 @@ QDateTime StartOfDay(const QDate& date)
 QDateTime EndOfDay(const QDate& date)
 {
     return QDateTime(date, QTime(23, 59, 59, 999), Qt::UTC);
-}
-
-QDate FirstOfMonth(const QDate& date)
-{
-    return QDate(date.year(), date.month(), 1);
 }
 
 QDate LastOfMonth(const QDate& date)

@@ -78,7 +78,7 @@ QString FromUtf16Le(const QByteArray& bytes)
 }
 
 // The signature check ignores the case of ASCII letters only.
-bool SameTextAscii(const QString& a, const QString& b)
+bool SameSignatureText(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
@@ -496,7 +496,7 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
     QString signature;
     if (!ReadText(in, SignatureBytes, signature))
         return invalid(QStringLiteral("the signature is cut short"));
-    if (!SameTextAscii(signature, Signature()))
+    if (!SameSignatureText(signature, Signature()))
         return invalid(QStringLiteral("not the signature of a backup file"));
     at = in.pos();
     qint64 backupTime = 0;

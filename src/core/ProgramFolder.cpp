@@ -83,7 +83,7 @@ bool IsRealFolder(const QString& path)
     return LStat(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool Exists(const QString& path)
+bool EntryExists(const QString& path)
 {
     struct stat st = {};
     return LStat(path, st);
@@ -330,7 +330,7 @@ bool Build(const QString& folder, const QString& shippedFolder, const TInstallHo
 bool MoveEntriesIn(const QString& temporary, const QString& target, const TInstallHooks& hooks, QString* error)
 {
     for (const QString& entry : Entries(temporary)) {
-        if (entry == BuiltMark || Exists(Join(target, entry)))
+        if (entry == BuiltMark || EntryExists(Join(target, entry)))
             continue;
         if (!RenameNoReplace(Join(temporary, entry), Join(target, entry)))
             return Fail(error, QStringLiteral("Cannot move \"%1\" into \"%2\": %3")
@@ -374,7 +374,7 @@ void RecoverInside(const QString& target, const TInstallHooks& hooks)
         const QString path = Join(target, entry);
         if (!IsTemporaryName(entry, InsidePrefix) || !IsRealFolder(path))
             continue;
-        if (Exists(Join(path, BuiltMark)) && !MoveEntriesIn(path, target, hooks, nullptr))
+        if (EntryExists(Join(path, BuiltMark)) && !MoveEntriesIn(path, target, hooks, nullptr))
             continue;
         QDir(path).removeRecursively();
     }
@@ -507,7 +507,7 @@ bool InstallOrFinish(const QString& target, const QString& shippedFolder, QStrin
     if (state == TFolderState::Installed) {
         // A start killed right after it put the folder in place leaves its
         // lock file; nobody waits on it once the folder is there.
-        if (Exists(lockFile)) {
+        if (EntryExists(lockFile)) {
             TInstallLock stale;
             if (stale.Acquire(lockFile, {}, nullptr, false))
                 stale.Release();

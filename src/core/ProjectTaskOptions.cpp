@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("ProjectTaskOptions");
+const QString ProjectTaskSection = QStringLiteral("ProjectTaskOptions");
 
 TProjectTaskOptions* gProjectTaskOptions = nullptr;
 
@@ -40,44 +40,44 @@ void TProjectTaskOptions::Load()
 {
     FIniFile.Reload();
     const TIniFile& ini = FIniFile;
-    FHideCompleteProject = ini.ReadBool(Section, QStringLiteral("HideCompleteProject"), true);
-    FTrackingAttachPathAsProject = ini.ReadBool(Section, QStringLiteral("TrackingAttachPathAsProject"), false);
-    FNoBeginColor = ini.ReadInteger(Section, QStringLiteral("NoBeginColor"), 8421376);
-    FDoingColor = ini.ReadInteger(Section, QStringLiteral("DoingColor"), 8388736);
-    FPausColor = ini.ReadInteger(Section, QStringLiteral("PausColor"), 8388608);
-    FWaitForColor = ini.ReadInteger(Section, QStringLiteral("WaitColor"), 32768);
-    FCompleteColor = ini.ReadInteger(Section, QStringLiteral("CompleteColor"), 0);
-    FCancelColor = ini.ReadInteger(Section, QStringLiteral("CancelColor"), 10789024);
-    FStrikeOutCompleteTask = ini.ReadBool(Section, QStringLiteral("StrikeOutCompleteTask"), true);
-    FCompletedTaskNotRemind = ini.ReadBool(Section, QStringLiteral("CompletedTaskNotRemind"), true);
-    FOutTimeIntendDTColor = ini.ReadInteger(Section, QStringLiteral("OutTimeIntendDTColor"), 255);
+    FHideCompleteProject = ini.ReadBool(ProjectTaskSection, QStringLiteral("HideCompleteProject"), true);
+    FTrackingAttachPathAsProject = ini.ReadBool(ProjectTaskSection, QStringLiteral("TrackingAttachPathAsProject"), false);
+    FNoBeginColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("NoBeginColor"), 8421376);
+    FDoingColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("DoingColor"), 8388736);
+    FPausColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("PausColor"), 8388608);
+    FWaitForColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("WaitColor"), 32768);
+    FCompleteColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("CompleteColor"), 0);
+    FCancelColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("CancelColor"), 10789024);
+    FStrikeOutCompleteTask = ini.ReadBool(ProjectTaskSection, QStringLiteral("StrikeOutCompleteTask"), true);
+    FCompletedTaskNotRemind = ini.ReadBool(ProjectTaskSection, QStringLiteral("CompletedTaskNotRemind"), true);
+    FOutTimeIntendDTColor = ini.ReadInteger(ProjectTaskSection, QStringLiteral("OutTimeIntendDTColor"), 255);
 
     if (FTables)
         FTemplate = FTables->LoadTaskTemplate();
 
-    FDayViewTimeScale = static_cast<TCalendarTimeScale>(ini.ReadInteger(Section, QStringLiteral("DayViewTimeScale"), cts30));
-    FDayViewTimeRulerMinutes = ini.ReadBool(Section, QStringLiteral("DayViewTimeRulerMinutes"), false);
-    FDayViewWorkTimeOnly = ini.ReadBool(Section, QStringLiteral("DayViewWorkTimeOnly"), false);
-    FDayViewWorkTimeBeginTime = ini.ReadTime(Section, QStringLiteral("DayViewWorkTimeBeginTime"), QTime(9, 0));
-    FDayViewWorkTimeEndTime = ini.ReadTime(Section, QStringLiteral("DayViewWorkTimeEndTime"), QTime(17, 0));
-    FWorkWeekMon = ini.ReadBool(Section, QStringLiteral("WorkWeekMon"), true);
-    FWorkWeekTues = ini.ReadBool(Section, QStringLiteral("WorkWeekTues"), true);
-    FWorkWeekWed = ini.ReadBool(Section, QStringLiteral("WorkWeekWed"), true);
-    FWorkWeekThurs = ini.ReadBool(Section, QStringLiteral("WorkWeekThurs"), true);
-    FWorkWeekFriday = ini.ReadBool(Section, QStringLiteral("WorkWeekFriday"), true);
-    FWorkWeekSat = ini.ReadBool(Section, QStringLiteral("WorkWeekSat"), false);
-    FWorkWeekSun = ini.ReadBool(Section, QStringLiteral("WorkWeekSun"), false);
-    FStartOfWeek = ini.ReadInteger(Section, QStringLiteral("StartOfWeek"), 0);
-    FTimeGridMajorUnit = ini.ReadInteger(Section, QStringLiteral("TimeGridMajorUnit"), 1);
-    FTimeGridMinorUnit = ini.ReadInteger(Section, QStringLiteral("TimeGridMinorUnit"), 1);
-    FTimeGridMinorUnitWidth = ini.ReadInteger(Section, QStringLiteral("TimeGridMinorUnitWidth"), 50);
-    FCalendarShowLunar = ini.ReadBool(Section, QStringLiteral("CalendarShowLunar"), true);
-    FCalendarShowHoliday = ini.ReadBool(Section, QStringLiteral("CalendarShowHoliday"), true);
-    FCalendarShowBirthday = ini.ReadBool(Section, QStringLiteral("CalendarShowBirthday"), true);
-    FTomatoDuration = ini.ReadInteger(Section, QStringLiteral("TomatoDuration"), 25);
-    FTomatoStartFile = ini.ReadString(Section, QStringLiteral("TomatoStartFile"), QString());
-    FTomatoEndFile = ini.ReadString(Section, QStringLiteral("TomatoEndFile"), QString());
-    FTomatoDefaultMusic = ini.ReadBool(Section, QStringLiteral("TomatoDefaultMusic"), true);
+    FDayViewTimeScale = static_cast<TCalendarTimeScale>(ini.ReadInteger(ProjectTaskSection, QStringLiteral("DayViewTimeScale"), cts30));
+    FDayViewTimeRulerMinutes = ini.ReadBool(ProjectTaskSection, QStringLiteral("DayViewTimeRulerMinutes"), false);
+    FDayViewWorkTimeOnly = ini.ReadBool(ProjectTaskSection, QStringLiteral("DayViewWorkTimeOnly"), false);
+    FDayViewWorkTimeBeginTime = ini.ReadTime(ProjectTaskSection, QStringLiteral("DayViewWorkTimeBeginTime"), QTime(9, 0));
+    FDayViewWorkTimeEndTime = ini.ReadTime(ProjectTaskSection, QStringLiteral("DayViewWorkTimeEndTime"), QTime(17, 0));
+    FWorkWeekMon = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekMon"), true);
+    FWorkWeekTues = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekTues"), true);
+    FWorkWeekWed = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekWed"), true);
+    FWorkWeekThurs = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekThurs"), true);
+    FWorkWeekFriday = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekFriday"), true);
+    FWorkWeekSat = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekSat"), false);
+    FWorkWeekSun = ini.ReadBool(ProjectTaskSection, QStringLiteral("WorkWeekSun"), false);
+    FStartOfWeek = ini.ReadInteger(ProjectTaskSection, QStringLiteral("StartOfWeek"), 0);
+    FTimeGridMajorUnit = ini.ReadInteger(ProjectTaskSection, QStringLiteral("TimeGridMajorUnit"), 1);
+    FTimeGridMinorUnit = ini.ReadInteger(ProjectTaskSection, QStringLiteral("TimeGridMinorUnit"), 1);
+    FTimeGridMinorUnitWidth = ini.ReadInteger(ProjectTaskSection, QStringLiteral("TimeGridMinorUnitWidth"), 50);
+    FCalendarShowLunar = ini.ReadBool(ProjectTaskSection, QStringLiteral("CalendarShowLunar"), true);
+    FCalendarShowHoliday = ini.ReadBool(ProjectTaskSection, QStringLiteral("CalendarShowHoliday"), true);
+    FCalendarShowBirthday = ini.ReadBool(ProjectTaskSection, QStringLiteral("CalendarShowBirthday"), true);
+    FTomatoDuration = ini.ReadInteger(ProjectTaskSection, QStringLiteral("TomatoDuration"), 25);
+    FTomatoStartFile = ini.ReadString(ProjectTaskSection, QStringLiteral("TomatoStartFile"), QString());
+    FTomatoEndFile = ini.ReadString(ProjectTaskSection, QStringLiteral("TomatoEndFile"), QString());
+    FTomatoDefaultMusic = ini.ReadBool(ProjectTaskSection, QStringLiteral("TomatoDefaultMusic"), true);
 
     if (FTables) {
         FOptionsContexts = TextLines(FTables->LoadTaskConfig(tctContext));
@@ -101,44 +101,44 @@ void TProjectTaskOptions::Save()
     // alone, and a database error puts the old file back.
     TIniFile& ini = FIniFile;
     const QByteArray before = ini.ToBytes();
-    ini.WriteBool(Section, QStringLiteral("HideCompleteProject"), FHideCompleteProject);
-    ini.WriteBool(Section, QStringLiteral("TrackingAttachPathAsProject"), FTrackingAttachPathAsProject);
-    ini.WriteInteger(Section, QStringLiteral("NoBeginColor"), FNoBeginColor);
-    ini.WriteInteger(Section, QStringLiteral("DoingColor"), FDoingColor);
-    ini.WriteInteger(Section, QStringLiteral("PausColor"), FPausColor);
-    ini.WriteInteger(Section, QStringLiteral("WaitColor"), FWaitForColor);
-    ini.WriteInteger(Section, QStringLiteral("CompleteColor"), FCompleteColor);
-    ini.WriteInteger(Section, QStringLiteral("CancelColor"), FCancelColor);
-    ini.WriteBool(Section, QStringLiteral("StrikeOutCompleteTask"), FStrikeOutCompleteTask);
-    ini.WriteBool(Section, QStringLiteral("CompletedTaskNotRemind"), FCompletedTaskNotRemind);
-    ini.WriteInteger(Section, QStringLiteral("OutTimeIntendDTColor"), FOutTimeIntendDTColor);
-    ini.WriteInteger(Section, QStringLiteral("TemplateStatus"), FTemplate.Status);
-    ini.WriteInteger(Section, QStringLiteral("TemplateComplationRate"), FTemplate.CompletedPercent);
-    ini.WriteString(Section, QStringLiteral("TemplateEnvironment"), FTemplate.Context);
-    ini.WriteString(Section, QStringLiteral("TemplateEnergy"), FTemplate.Energy);
-    ini.WriteString(Section, QStringLiteral("TemplateLabelTag"), FTemplate.Tag);
-    ini.WriteInteger(Section, QStringLiteral("TemplateQuadrant"), FTemplate.Quadrant);
-    ini.WriteInteger(Section, QStringLiteral("DayViewTimeScale"), FDayViewTimeScale);
-    ini.WriteBool(Section, QStringLiteral("DayViewTimeRulerMinutes"), FDayViewTimeRulerMinutes);
-    ini.WriteBool(Section, QStringLiteral("DayViewWorkTimeOnly"), FDayViewWorkTimeOnly);
-    ini.WriteTime(Section, QStringLiteral("DayViewWorkTimeBeginTime"), FDayViewWorkTimeBeginTime);
-    ini.WriteTime(Section, QStringLiteral("DayViewWorkTimeEndTime"), FDayViewWorkTimeEndTime);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekMon"), FWorkWeekMon);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekTues"), FWorkWeekTues);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekWed"), FWorkWeekWed);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekThurs"), FWorkWeekThurs);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekFriday"), FWorkWeekFriday);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekSat"), FWorkWeekSat);
-    ini.WriteBool(Section, QStringLiteral("WorkWeekSun"), FWorkWeekSun);
-    ini.WriteInteger(Section, QStringLiteral("StartOfWeek"), FStartOfWeek);
-    ini.WriteInteger(Section, QStringLiteral("TimeGridMajorUnit"), FTimeGridMajorUnit);
-    ini.WriteInteger(Section, QStringLiteral("TimeGridMinorUnit"), FTimeGridMinorUnit);
-    ini.WriteInteger(Section, QStringLiteral("TimeGridMinorUnitWidth"), FTimeGridMinorUnitWidth);
-    ini.WriteBool(Section, QStringLiteral("CalendarShowLunar"), FCalendarShowLunar);
-    ini.WriteInteger(Section, QStringLiteral("TomatoDuration"), FTomatoDuration);
-    ini.WriteString(Section, QStringLiteral("TomatoStartFile"), FTomatoStartFile);
-    ini.WriteString(Section, QStringLiteral("TomatoEndFile"), FTomatoEndFile);
-    ini.WriteBool(Section, QStringLiteral("TomatoDefaultMusic"), FTomatoDefaultMusic);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("HideCompleteProject"), FHideCompleteProject);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("TrackingAttachPathAsProject"), FTrackingAttachPathAsProject);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("NoBeginColor"), FNoBeginColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("DoingColor"), FDoingColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("PausColor"), FPausColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("WaitColor"), FWaitForColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("CompleteColor"), FCompleteColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("CancelColor"), FCancelColor);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("StrikeOutCompleteTask"), FStrikeOutCompleteTask);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("CompletedTaskNotRemind"), FCompletedTaskNotRemind);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("OutTimeIntendDTColor"), FOutTimeIntendDTColor);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TemplateStatus"), FTemplate.Status);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TemplateComplationRate"), FTemplate.CompletedPercent);
+    ini.WriteString(ProjectTaskSection, QStringLiteral("TemplateEnvironment"), FTemplate.Context);
+    ini.WriteString(ProjectTaskSection, QStringLiteral("TemplateEnergy"), FTemplate.Energy);
+    ini.WriteString(ProjectTaskSection, QStringLiteral("TemplateLabelTag"), FTemplate.Tag);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TemplateQuadrant"), FTemplate.Quadrant);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("DayViewTimeScale"), FDayViewTimeScale);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("DayViewTimeRulerMinutes"), FDayViewTimeRulerMinutes);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("DayViewWorkTimeOnly"), FDayViewWorkTimeOnly);
+    ini.WriteTime(ProjectTaskSection, QStringLiteral("DayViewWorkTimeBeginTime"), FDayViewWorkTimeBeginTime);
+    ini.WriteTime(ProjectTaskSection, QStringLiteral("DayViewWorkTimeEndTime"), FDayViewWorkTimeEndTime);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekMon"), FWorkWeekMon);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekTues"), FWorkWeekTues);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekWed"), FWorkWeekWed);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekThurs"), FWorkWeekThurs);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekFriday"), FWorkWeekFriday);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekSat"), FWorkWeekSat);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("WorkWeekSun"), FWorkWeekSun);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("StartOfWeek"), FStartOfWeek);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TimeGridMajorUnit"), FTimeGridMajorUnit);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TimeGridMinorUnit"), FTimeGridMinorUnit);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TimeGridMinorUnitWidth"), FTimeGridMinorUnitWidth);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("CalendarShowLunar"), FCalendarShowLunar);
+    ini.WriteInteger(ProjectTaskSection, QStringLiteral("TomatoDuration"), FTomatoDuration);
+    ini.WriteString(ProjectTaskSection, QStringLiteral("TomatoStartFile"), FTomatoStartFile);
+    ini.WriteString(ProjectTaskSection, QStringLiteral("TomatoEndFile"), FTomatoEndFile);
+    ini.WriteBool(ProjectTaskSection, QStringLiteral("TomatoDefaultMusic"), FTomatoDefaultMusic);
     try {
         ini.UpdateFile();
     } catch (...) {
@@ -169,14 +169,14 @@ void TProjectTaskOptions::WriteAtOnce()
 void TProjectTaskOptions::SetCalendarShowHoliday(bool value)
 {
     FCalendarShowHoliday = value;
-    FIniFile.WriteBool(Section, QStringLiteral("CalendarShowHoliday"), value);
+    FIniFile.WriteBool(ProjectTaskSection, QStringLiteral("CalendarShowHoliday"), value);
     WriteAtOnce();
 }
 
 void TProjectTaskOptions::SetCalendarShowBirthday(bool value)
 {
     FCalendarShowBirthday = value;
-    FIniFile.WriteBool(Section, QStringLiteral("CalendarShowBirthday"), value);
+    FIniFile.WriteBool(ProjectTaskSection, QStringLiteral("CalendarShowBirthday"), value);
     WriteAtOnce();
 }
 

@@ -21,7 +21,7 @@ struct TFd {
     }
 };
 
-TReadFileResult Fail(TReadFileResult result, const QString& path, const QString& why, QString* error)
+TReadFileResult ReadFailure(TReadFileResult result, const QString& path, const QString& why, QString* error)
 {
     if (error)
         *error = QStringLiteral("Cannot read \"%1\": %2").arg(path, why);
@@ -40,20 +40,20 @@ TReadFileResult ReadRegularFile(const QString& AFileName, qint64 AMaxSize, QByte
     const QByteArray name = QFile::encodeName(AFileName);
     struct stat st {};
     if (AFileName.isEmpty() || ::stat(name.constData(), &st) != 0)
-        return Fail(TReadFileResult::Missing, AFileName, ErrnoText(AFileName.isEmpty() ? ENOENT : errno), AError);
+        return ReadFailure(TReadFileResult::Missing, AFileName, ErrnoText(AFileName.isEmpty() ? ENOENT : errno), AError);
     if (!S_ISREG(st.st_mode))
-        return Fail(TReadFileResult::NotRegular, AFileName, QStringLiteral("not a regular file"), AError);
+        return ReadFailure(TReadFileResult::NotRegular, AFileName, QStringLiteral("not a regular file"), AError);
     if (st.st_size > AMaxSize)
-        return Fail(TReadFileResult::TooLarge, AFileName, QStringLiteral("larger than %1 bytes").arg(AMaxSize), AError);
+        return ReadFailure(TReadFileResult::TooLarge, AFileName, QStringLiteral("larger than %1 bytes").arg(AMaxSize), AError);
     // O_NONBLOCK: should the path have been replaced by a FIFO since the
     // check, the open does not wait for a writer.
     TFd fd{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
     if (fd.Fd < 0)
-        return Fail(TReadFileResult::Failed, AFileName, ErrnoText(errno), AError);
+        return ReadFailure(TReadFileResult::Failed, AFileName, ErrnoText(errno), AError);
     if (::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(TReadFileResult::NotRegular, AFileName, QStringLiteral("not a regular file"), AError);
+        return ReadFailure(TReadFileResult::NotRegular, AFileName, QStringLiteral("not a regular file"), AError);
     if (st.st_size > AMaxSize)
-        return Fail(TReadFileResult::TooLarge, AFileName, QStringLiteral("larger than %1 bytes").arg(AMaxSize), AError);
+        return ReadFailure(TReadFileResult::TooLarge, AFileName, QStringLiteral("larger than %1 bytes").arg(AMaxSize), AError);
     QByteArray bytes;
     bytes.resize(qsizetype(st.st_size));
     qsizetype done = 0;
@@ -62,7 +62,7 @@ TReadFileResult ReadRegularFile(const QString& AFileName, qint64 AMaxSize, QByte
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(TReadFileResult::Failed, AFileName, ErrnoText(errno), AError);
+            return ReadFailure(TReadFileResult::Failed, AFileName, ErrnoText(errno), AError);
         }
         if (n == 0)
             break;

@@ -1,17 +1,13 @@
 #include "core/SQLite.ConfigList.h"
 
 #include "core/ClientDataChange.h"
+#include "core/SQLite.FieldValue.h"
 #include "core/TextTools.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-QVariant FieldValue(const TSQLiteFieldPtr& field)
-{
-    return field ? field->Value() : QVariant();
-}
 
 const QString& ListOrder()
 {

@@ -1,13 +1,9 @@
 #include "core/SQLite.TaskTemplate.h"
 
 #include "core/ClientDataChange.h"
+#include "core/SQLite.FieldValue.h"
 
 namespace {
-
-QVariant FieldValue(const TSQLiteFieldPtr& field)
-{
-    return field ? field->Value() : QVariant();
-}
 
 int Checked(const QVariant& value, bool (*check)(const QVariant&), int fallback)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString Section = QStringLiteral("UnvisibleOptions");
+const QString UnvisibleSection = QStringLiteral("UnvisibleOptions");
 
 constexpr int MinLeftBarWidth = 100;
 
@@ -52,29 +52,29 @@ void TUnvisibleOptions::Load(const QSize& screenSize)
     const TIniFile& ini = FIniFile;
     const bool hasScreen = screenSize.isValid() && !screenSize.isEmpty();
 
-    FNextActionViewType = static_cast<TViewType>(ini.ReadInteger(Section, QStringLiteral("NextActionViewType"), vtContext));
-    FProjectCalendarView = static_cast<TCalendarView>(ini.ReadInteger(Section, QStringLiteral("ProjectCalendarView"), cdvTimeGrid));
-    FCalendarView = static_cast<TCalendarView>(ini.ReadInteger(Section, QStringLiteral("CalendarView"), cdvWorkWeek));
-    FDreamCloudAccount = ini.ReadBool(Section, QStringLiteral("DreamCloudAccount"), true);
-    FDreamID = ini.ReadString(Section, QStringLiteral("DreamID"), QString());
-    FContactView = static_cast<TContactViewType>(ini.ReadInteger(Section, QStringLiteral("ContactView"), cntStar));
+    FNextActionViewType = static_cast<TViewType>(ini.ReadInteger(UnvisibleSection, QStringLiteral("NextActionViewType"), vtContext));
+    FProjectCalendarView = static_cast<TCalendarView>(ini.ReadInteger(UnvisibleSection, QStringLiteral("ProjectCalendarView"), cdvTimeGrid));
+    FCalendarView = static_cast<TCalendarView>(ini.ReadInteger(UnvisibleSection, QStringLiteral("CalendarView"), cdvWorkWeek));
+    FDreamCloudAccount = ini.ReadBool(UnvisibleSection, QStringLiteral("DreamCloudAccount"), true);
+    FDreamID = ini.ReadString(UnvisibleSection, QStringLiteral("DreamID"), QString());
+    FContactView = static_cast<TContactViewType>(ini.ReadInteger(UnvisibleSection, QStringLiteral("ContactView"), cntStar));
 
-    FLeftBarWidth = ini.ReadInteger(Section, QStringLiteral("LeftBarWidth"), 250);
+    FLeftBarWidth = ini.ReadInteger(UnvisibleSection, QStringLiteral("LeftBarWidth"), 250);
     if (FLeftBarWidth < MinLeftBarWidth)
         FLeftBarWidth = MinLeftBarWidth;
     if (hasScreen && FLeftBarWidth > screenSize.width() / 2)
         FLeftBarWidth = screenSize.width() / 2;
 
-    FMainFormState = ini.ReadInteger(Section, QStringLiteral("MainFormState"), 2);
-    FMainFormWidth = ini.ReadInteger(Section, QStringLiteral("MainFormWidth"), 1024);
-    FMainFormHeight = ini.ReadInteger(Section, QStringLiteral("MainFormHeight"), 768);
-    FMainFormTop = ini.ReadInteger(Section, QStringLiteral("MainFormTop"), hasScreen ? Centred(screenSize.height(), FMainFormHeight) : 0);
-    FMainFormLeft = ini.ReadInteger(Section, QStringLiteral("MainFormLeft"), hasScreen ? Centred(screenSize.width(), FMainFormWidth) : 0);
+    FMainFormState = ini.ReadInteger(UnvisibleSection, QStringLiteral("MainFormState"), 2);
+    FMainFormWidth = ini.ReadInteger(UnvisibleSection, QStringLiteral("MainFormWidth"), 1024);
+    FMainFormHeight = ini.ReadInteger(UnvisibleSection, QStringLiteral("MainFormHeight"), 768);
+    FMainFormTop = ini.ReadInteger(UnvisibleSection, QStringLiteral("MainFormTop"), hasScreen ? Centred(screenSize.height(), FMainFormHeight) : 0);
+    FMainFormLeft = ini.ReadInteger(UnvisibleSection, QStringLiteral("MainFormLeft"), hasScreen ? Centred(screenSize.width(), FMainFormWidth) : 0);
 
     ReadNavigationIndexes();
 
-    FProjectWBSPreviewContent = ini.ReadBool(Section, QStringLiteral("ProjectWBSPreviewContent"), false);
-    FNextActionPreviewContent = ini.ReadBool(Section, QStringLiteral("NextActionPreviewContent"), false);
+    FProjectWBSPreviewContent = ini.ReadBool(UnvisibleSection, QStringLiteral("ProjectWBSPreviewContent"), false);
+    FNextActionPreviewContent = ini.ReadBool(UnvisibleSection, QStringLiteral("NextActionPreviewContent"), false);
 }
 
 void TUnvisibleOptions::ReadNavigationIndexes()
@@ -85,13 +85,13 @@ void TUnvisibleOptions::ReadNavigationIndexes()
     // synchronisation item and the inbox sharing place 0.
     bool anyKey = false;
     for (int i = 0; i < nviCount; ++i)
-        anyKey = anyKey || FIniFile.ValueExists(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)));
-    const bool withoutCloudSync = anyKey && !FIniFile.ValueExists(Section, NavigationIndexKey(nviCloudSync));
+        anyKey = anyKey || FIniFile.ValueExists(UnvisibleSection, NavigationIndexKey(static_cast<TNavigationItem>(i)));
+    const bool withoutCloudSync = anyKey && !FIniFile.ValueExists(UnvisibleSection, NavigationIndexKey(nviCloudSync));
 
     int* const index = FNavigationIndex;
     for (int i = 0; i < nviCount; ++i) {
         const int defaultValue = withoutCloudSync && i > nviCloudSync ? i - 1 : i;
-        index[i] = FIniFile.ReadInteger(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)), defaultValue);
+        index[i] = FIniFile.ReadInteger(UnvisibleSection, NavigationIndexKey(static_cast<TNavigationItem>(i)), defaultValue);
     }
     if (withoutCloudSync || (index[nviCloudSync] == 0 && index[nviInbox] == 0)) {
         for (int i = nviInbox; i < nviCount; ++i) {
@@ -118,20 +118,20 @@ void TUnvisibleOptions::ReadNavigationIndexes()
 void TUnvisibleOptions::Save()
 {
     TIniFile& ini = FIniFile;
-    ini.WriteInteger(Section, QStringLiteral("NextActionViewType"), FNextActionViewType);
-    ini.WriteInteger(Section, QStringLiteral("ProjectCalendarView"), FProjectCalendarView);
-    ini.WriteInteger(Section, QStringLiteral("CalendarView"), FCalendarView);
-    ini.WriteBool(Section, QStringLiteral("DreamCloudAccount"), FDreamCloudAccount);
-    ini.WriteString(Section, QStringLiteral("DreamID"), FDreamID);
-    ini.WriteInteger(Section, QStringLiteral("ContactView"), FContactView);
-    ini.WriteInteger(Section, QStringLiteral("LeftBarWidth"), FLeftBarWidth);
-    ini.WriteInteger(Section, QStringLiteral("MainFormState"), FMainFormState);
-    ini.WriteInteger(Section, QStringLiteral("MainFormWidth"), FMainFormWidth);
-    ini.WriteInteger(Section, QStringLiteral("MainFormHeight"), FMainFormHeight);
-    ini.WriteInteger(Section, QStringLiteral("MainFormTop"), FMainFormTop);
-    ini.WriteInteger(Section, QStringLiteral("MainFormLeft"), FMainFormLeft);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("NextActionViewType"), FNextActionViewType);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("ProjectCalendarView"), FProjectCalendarView);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("CalendarView"), FCalendarView);
+    ini.WriteBool(UnvisibleSection, QStringLiteral("DreamCloudAccount"), FDreamCloudAccount);
+    ini.WriteString(UnvisibleSection, QStringLiteral("DreamID"), FDreamID);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("ContactView"), FContactView);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("LeftBarWidth"), FLeftBarWidth);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("MainFormState"), FMainFormState);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("MainFormWidth"), FMainFormWidth);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("MainFormHeight"), FMainFormHeight);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("MainFormTop"), FMainFormTop);
+    ini.WriteInteger(UnvisibleSection, QStringLiteral("MainFormLeft"), FMainFormLeft);
     for (int i = 0; i < nviCount; ++i)
-        ini.WriteInteger(Section, NavigationIndexKey(static_cast<TNavigationItem>(i)), FNavigationIndex[i]);
+        ini.WriteInteger(UnvisibleSection, NavigationIndexKey(static_cast<TNavigationItem>(i)), FNavigationIndex[i]);
     ini.UpdateFile();
 }
 
@@ -147,21 +147,21 @@ void TUnvisibleOptions::WriteAtOnce()
 void TUnvisibleOptions::SaveLeftBarWidth(int value)
 {
     FLeftBarWidth = value;
-    FIniFile.WriteInteger(Section, QStringLiteral("LeftBarWidth"), value);
+    FIniFile.WriteInteger(UnvisibleSection, QStringLiteral("LeftBarWidth"), value);
     WriteAtOnce();
 }
 
 void TUnvisibleOptions::SetProjectWBSPreviewContent(bool value)
 {
     FProjectWBSPreviewContent = value;
-    FIniFile.WriteBool(Section, QStringLiteral("ProjectWBSPreviewContent"), value);
+    FIniFile.WriteBool(UnvisibleSection, QStringLiteral("ProjectWBSPreviewContent"), value);
     WriteAtOnce();
 }
 
 void TUnvisibleOptions::SetNextActionPreviewContent(bool value)
 {
     FNextActionPreviewContent = value;
-    FIniFile.WriteBool(Section, QStringLiteral("NextActionPreviewContent"), value);
+    FIniFile.WriteBool(UnvisibleSection, QStringLiteral("NextActionPreviewContent"), value);
     WriteAtOnce();
 }
 

@@ -1,6 +1,7 @@
 #include "documents/FormMgr.AttachmentEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/PrintableText.h"
 #include "core/SQLite.Base.h"
 #include "core/AppPaths.h"
 #include "core/TextTools.h"
@@ -34,18 +35,6 @@ TDataMgrCenter& Center()
     if (!center)
         throw std::logic_error("Attachment edit buffers need the data centre");
     return *center;
-}
-
-// A name as a log line or a message may show it: control characters would
-// start lines of their own.
-QString Printable(const QString& text)
-{
-    QString shown = text.left(300);
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return shown;
 }
 
 std::runtime_error FileError(const QString& what, const QString& path, int error)

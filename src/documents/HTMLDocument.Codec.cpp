@@ -1,6 +1,7 @@
 #include "documents/HTMLDocument.Codec.h"
 
 #include "core/TextTools.h"
+#include "documents/HTMLDocument.Chars.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,34 +12,6 @@
 #include <optional>
 
 namespace {
-
-bool IsAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool IsSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
-char16_t FoldAscii(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-}
-
-// lower: a lower-case ASCII word.
-bool SameAscii(QStringView text, QStringView lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (FoldAscii(text[i]) != lower[i].unicode())
-            return false;
-    }
-    return true;
-}
 
 bool StartsWithAscii(QStringView text, QStringView lower)
 {

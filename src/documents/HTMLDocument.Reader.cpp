@@ -1,5 +1,6 @@
 #include "documents/HTMLDocument.Reader.h"
 
+#include "documents/HTMLDocument.Chars.h"
 #include "documents/HTMLDocument.Codec.h"
 #include "documents/HTMLDocument.TextDocument.h"
 
@@ -24,16 +25,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Characters
 
-bool IsAsciiLetter(QChar c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-bool IsSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 QString LowerAscii(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);
@@ -42,20 +33,6 @@ QString LowerAscii(QStringView text)
         out[i] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
     }
     return out;
-}
-
-bool SameAscii(QStringView text, QStringView lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t u = text[i].unicode();
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + 32);
-        if (u != lower[i].unicode())
-            return false;
-    }
-    return true;
 }
 
 // A character that may stand in the document's text.

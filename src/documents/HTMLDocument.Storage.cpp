@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.Center.h"
+#include "core/PrintableText.h"
 #include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -13,22 +14,6 @@
 #include <QSaveFile>
 
 #include <stdexcept>
-
-namespace {
-
-// A name as the log may show it: control characters would start lines of
-// their own.
-QString Printable(const QString& text)
-{
-    QString shown = text.left(300);
-    for (QChar& c : shown) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = u'?';
-    }
-    return shown;
-}
-
-} // namespace
 
 THTMLDocumentFile THTMLDocumentStorage::NewDocumentFile()
 {

@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "core/VariantInt.h"
 #include "documents/FormMgr.AttachmentEdit.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -20,11 +21,6 @@ const QStringList& Columns()
     static const QStringList columns{"AttachmentID", "ForeignID",  "ForeignType", "FileName", "FileBlob",
                                      "AttachmentLink", "DeleteFlag", "CreateDT",   "UpdateDT", "ClientModify"};
     return columns;
-}
-
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
 }
 
 void CheckKey(const QVariant& key, const TDMSQLite* db)

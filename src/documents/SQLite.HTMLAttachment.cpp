@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "core/VariantInt.h"
 #include "documents/HTMLDocument.Codec.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -19,20 +20,15 @@
 
 namespace {
 
-const QString ArgumentList = QStringLiteral("HTMLAttachmentArgumentKeys");
+const QString ImageKeyList = QStringLiteral("HTMLAttachmentArgumentKeys");
 
-const char* const Columns[] = {"HTMLAttachmentID", "ForeignID", "ForeignType", "FileName",    "FileBlob",
-                               "DeleteFlag",       "CreateDT",  "UpdateDT",    "ClientModify"};
-
-QVariant Int(qint64 n)
-{
-    return QVariant(static_cast<qlonglong>(n));
-}
+const char* const ImageColumns[] = {"HTMLAttachmentID", "ForeignID", "ForeignType", "FileName",    "FileBlob",
+                                    "DeleteFlag",       "CreateDT",  "UpdateDT",    "ClientModify"};
 
 QString UpdateRowSQL()
 {
     QStringList sets;
-    for (const char* column : Columns)
+    for (const char* column : ImageColumns)
         sets << QStringLiteral("%1 = :%1").arg(QLatin1String(column));
     sets.removeFirst();
     return QStringLiteral("UPDATE HTMLAttachment SET ") + sets.join(QStringLiteral(", ")) +
@@ -43,7 +39,7 @@ QString InsertRowSQL()
 {
     QStringList names;
     QStringList params;
-    for (const char* column : Columns) {
+    for (const char* column : ImageColumns) {
         names << QLatin1String(column);
         params << QLatin1Char(':') + QLatin1String(column);
     }
@@ -51,7 +47,7 @@ QString InsertRowSQL()
            QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-void CheckKey(const QVariant& key, const TDMSQLite* db)
+void CheckImageKey(const QVariant& key, const TDMSQLite* db)
 {
     if (StoredIsNull(key) || IsBlankStr(StoredAsString(key)))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
@@ -138,8 +134,8 @@ QVariantMap TSQLiteHTMLAttachmentRow::Params() const
     const QVariant* values[] = {&HTMLAttachmentID, &ForeignID, &ForeignType, &FileName,    &FileBlob,
                                 &DeleteFlag,       &CreateDT,  &UpdateDT,    &ClientModify};
     QVariantMap params;
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        params.insert(QLatin1String(Columns[i]), *values[i]);
+    for (size_t i = 0; i < std::size(ImageColumns); ++i)
+        params.insert(QLatin1String(ImageColumns[i]), *values[i]);
     return params;
 }
 
@@ -151,7 +147,7 @@ QString TSQLiteHTMLAttachment::FieldList()
 {
     static const QString list = [] {
         QStringList names;
-        for (const char* column : Columns)
+        for (const char* column : ImageColumns)
             names << QLatin1String(column);
         return names.join(QStringLiteral(", "));
     }();
@@ -162,8 +158,8 @@ void TSQLiteHTMLAttachment::BindFields()
 {
     TSQLiteFieldPtr* fields[] = {&FHTMLAttachmentID, &FForeignID, &FForeignType, &FFileName,    &FFileBlob,
                                  &FDeleteFlag,       &FCreateDT,  &FUpdateDT,    &FClientModify};
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        *fields[i] = FQuery->FindField(QLatin1String(Columns[i]));
+    for (size_t i = 0; i < std::size(ImageColumns); ++i)
+        *fields[i] = FQuery->FindField(QLatin1String(ImageColumns[i]));
 }
 
 TSQLiteHTMLAttachmentRow TSQLiteHTMLAttachment::CurrentRow() const
@@ -202,7 +198,7 @@ void TSQLiteHTMLAttachment::LoadHTMLAttachment(const QStringList& htmlAttachment
         LoadEmptyHTMLAttachment();
         return;
     }
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, htmlAttachmentIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, ImageKeyList, htmlAttachmentIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE HTMLAttachmentID IN (") + keys + QLatin1Char(')'));
     });
 }
@@ -337,7 +333,7 @@ void TSQLiteHTMLAttachment::DeleteHTMLAttachment()
 
 void TSQLiteHTMLAttachment::PostSQLite(TSQLiteHTMLAttachmentRow& row)
 {
-    CheckKey(row.HTMLAttachmentID, FDMSQLite);
+    CheckImageKey(row.HTMLAttachmentID, FDMSQLite);
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(1);
     TDMSQLiteTransaction transaction(*FDMSQLite);
@@ -349,7 +345,7 @@ void TSQLiteHTMLAttachment::PostSQLite(TSQLiteHTMLAttachmentRow& row)
 void TSQLiteHTMLAttachment::AssignedValue(const TSQLiteHTMLAttachment& value)
 {
     TSQLiteHTMLAttachmentRow row = value.CurrentRow();
-    CheckKey(row.HTMLAttachmentID, FDMSQLite);
+    CheckImageKey(row.HTMLAttachmentID, FDMSQLite);
     // The bytes stay a blob even when a peer stored them as text.
     if (!StoredIsNull(row.FileBlob) && row.FileBlob.typeId() != QMetaType::QByteArray)
         row.FileBlob = value.FFileBlob->AsBytes();

@@ -2,11 +2,13 @@
 
 #include "core/AppPaths.h"
 #include "core/AutoUpdate.h"
+#include "core/DataMgr.BackupRestore.h"
 #include "core/GeneralOptions.h"
 #include "core/ShortCut.h"
 #include "core/SystemTools.h"
 #include "core/TextTools.h"
 #include "core/UnvisibleOptions.h"
+#include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Menu.h"
@@ -25,6 +27,7 @@
 #include "forms/IconPainter.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
+#include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 
@@ -46,12 +49,6 @@
 #include <exception>
 
 namespace {
-
-// Restore answers of the store.
-constexpr int rrSuccess = 0;
-constexpr int rrBackupFileInvalid = 1;
-constexpr int rrDataBaseInUse = 2;
-constexpr int rrCopyFileFailure = 3;
 
 // The filter of the import's open dialog.
 const char* const ImportFilter = "数据文件(*.mdb,*.zip)|*.mdb;*.zip|账户数据(*.mdb)|*.mdb|备份数据(*.zip)|*.zip";
@@ -107,11 +104,6 @@ TShortCut HotKeyOption(const TGeneralOptions& AOptions, int AIndex)
     }
 }
 
-QString FormatText(const TResStringRec& AText, const QString& AValue)
-{
-    return LoadResString(AText).replace(QStringLiteral("%s"), AValue);
-}
-
 QString AccountName(bool ACloudAccount)
 {
     return LoadResString(ACloudAccount ? LanguageCtr_DataMgr::sdxCloudAccount : LanguageCtr_DataMgr::sdxLocalAccount);
@@ -121,24 +113,6 @@ QIcon ProgramIcon()
 {
     return IconPainter::Glyph(IconPainter::TGlyph::Calendar, 32, QColor(230, 80, 70));
 }
-
-// The hour-glass for the lifetime of the object.
-class TWaitCursor {
-public:
-    TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { Restore(); }
-    void Restore()
-    {
-        if (FOn)
-            QGuiApplication::restoreOverrideCursor();
-        FOn = false;
-    }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-
-private:
-    bool FOn = true;
-};
 
 } // namespace
 

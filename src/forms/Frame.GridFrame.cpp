@@ -16,7 +16,17 @@
 
 namespace {
 
-using namespace Language_DevChinese;
+using Language_DevChinese::cxSGridBestFit;
+using Language_DevChinese::cxSGridBestFitAllColumns;
+using Language_DevChinese::cxSGridClearSorting;
+using Language_DevChinese::cxSGridFieldChooser;
+using Language_DevChinese::cxSGridGroupByBox;
+using Language_DevChinese::cxSGridGroupByThisField;
+using Language_DevChinese::cxSGridRemoveColumn;
+using Language_DevChinese::cxSGridRemoveThisGroupItem;
+using Language_DevChinese::cxSGridSortColumnAsc;
+using Language_DevChinese::cxSGridSortColumnDesc;
+using Language_DevChinese::scxGridGroupByBoxCaption;
 
 // The regrouping of one command happens once, also when it is left early.
 class TGridUpdate {

@@ -11,7 +11,11 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-using namespace Language_DevChinese;
+using Language_DevChinese::cxSGridAlignCenter;
+using Language_DevChinese::cxSGridAlignLeft;
+using Language_DevChinese::cxSGridAlignRight;
+using Language_DevChinese::scxGridCustomizationFormCaption;
+using Language_DevChinese::scxGridCustomizationFormColumnsPageCaption;
 
 // ---------------------------------------------------------------------------
 // TFmGridCustomization

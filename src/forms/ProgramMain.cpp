@@ -9,6 +9,7 @@
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SettingsScope.h"
 #include "core/UnvisibleOptions.h"
+#include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/TextGroups.h"
@@ -36,11 +37,6 @@ namespace {
 
 // The bar of the progress window runs in tenths of a percent.
 constexpr int ProgressSteps = 1000;
-
-QString FormatText(const TResStringRec& AText, const QString& AValue)
-{
-    return LoadResString(AText).replace(QStringLiteral("%s"), AValue);
-}
 
 void WriteStderr(const QString& ALine)
 {

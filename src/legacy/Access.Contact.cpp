@@ -352,3 +352,6 @@ void TAccessConnectList::LoadAccessConnectList()
         c[S("ConnectContactID")] = StripBraces(row.Text(S("LinkmanID")));
     });
 }
+
+// S is this file's own shorthand.
+#undef S

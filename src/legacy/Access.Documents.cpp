@@ -140,3 +140,6 @@ void TAccessAttach::LoadAccessAttach()
         c[S("DeleteFlag")] = 0;
     });
 }
+
+// S is this file's own shorthand.
+#undef S

@@ -1,6 +1,7 @@
 #include "legacy/Access.Remind.h"
 
 #include "core/DataMgr.DataDefine.h"
+#include "core/LatinText.h"
 #include "core/SQLite.Base.h"
 #include "platform/Clock.h"
 
@@ -8,12 +9,6 @@ namespace {
 
 // Column names: literals, no text built per use.
 #define S(AName) QStringLiteral(AName)
-
-// A name held in a table of names.
-QString Latin(const char* AName)
-{
-    return QString::fromLatin1(AName);
-}
 
 const char* const Statements[TAccessRemind::rkCount] = {
     "SELECT RemindID, StartDate, IsCnDate, RemindInterval, RemindCount, Title, Content, IsFrm, IsMusic, MP3FileName, "
@@ -166,3 +161,6 @@ void TAccessRemind::LoadKind(TKind AKind, TAccessTarget& ATarget)
         ATarget.Write(key, Convert(AKind, Row(), ATarget.Now()), fresh);
     }
 }
+
+// S is this file's own shorthand.
+#undef S

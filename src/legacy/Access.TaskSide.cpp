@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/LatinText.h"
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
@@ -87,12 +88,6 @@ const TCodeTable QuadrantTable{{{0, qudImportPressing},
 
 // Column names: literals, no text built per use.
 #define S(AName) QStringLiteral(AName)
-
-// A name held in a table of names.
-QString Latin(const char* AName)
-{
-    return QString::fromLatin1(AName);
-}
 
 // The parent of a task or calendar item: its project, else its parent.
 QVariant TaskParent(TAccessRow& ARow)
@@ -509,3 +504,6 @@ void TAccessNotandum::LoadAccessNotandum()
         c[S("OrderIndex")] = FOrderIndex->Next(QString());
     });
 }
+
+// S is this file's own shorthand.
+#undef S

@@ -127,8 +127,8 @@ int CompareIgnoringCase(const QString& a, const QString& b)
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-int Compare3(qint64 a, qint64 b) { return a < b ? -1 : a > b ? 1 : 0; }
-int Compare3(double a, double b)
+int CompareNumbers(qint64 a, qint64 b) { return a < b ? -1 : a > b ? 1 : 0; }
+int CompareNumbers(double a, double b)
 {
     // NaN after every number and equal to itself, so that sorting has a
     // total order.
@@ -245,8 +245,8 @@ int CompareCells(const TMemColumn& c, int a, int b, bool caseInsensitive)
     if (na || nb)
         return int(nb) - int(na);
     switch (c.Storage) {
-    case TMemColumn::Integer: return Compare3(c.Ints[a], c.Ints[b]);
-    case TMemColumn::Real: return Compare3(c.Reals[a], c.Reals[b]);
+    case TMemColumn::Integer: return CompareNumbers(c.Ints[a], c.Ints[b]);
+    case TMemColumn::Real: return CompareNumbers(c.Reals[a], c.Reals[b]);
     case TMemColumn::Text: {
         if (caseInsensitive)
             return CompareIgnoringCase(c.Texts[a], c.Texts[b]);

@@ -2,13 +2,7 @@
 
 #include "contacts/store/SQLite.ContactTask.h"
 #include "core/SQLite.Base.h"
-
-namespace {
-
-// Every kind: the load decides which rows belong, not the kind.
-constexpr TGTDTypeSet EveryKind = (1u << 11) - 1;
-
-} // namespace
+#include "tasks/store/EveryKind.h"
 
 TDataMgrContactTask::TDataMgrContactTask()
 {

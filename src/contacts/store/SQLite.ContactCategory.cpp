@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString ArgumentList = QStringLiteral("CategoryArgumentKeys");
+const QString CategoryKeyList = QStringLiteral("CategoryArgumentKeys");
 const QString KeyParam = QStringLiteral(":RecurseCategoryID");
 
 // NULL, the empty text and a stored account root key are the top level.
@@ -107,7 +107,7 @@ void TSQLiteContactCategory::LoadContactCategory(const QStringList& contactCateg
 {
     if (contactCategoryIDs.isEmpty())
         return;
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactCategoryIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, CategoryKeyList, contactCategoryIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE ContactCategoryID IN (") + keys + QLatin1Char(')'));
     });
 }

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QString ArgumentList = QStringLiteral("CategoryLinkArgumentKeys");
+const QString CategoryLinkKeyList = QStringLiteral("CategoryLinkArgumentKeys");
 
-QStringList Columns()
+QStringList CategoryLinkColumns()
 {
     return TSQLiteContactCategoryLink::FieldList().split(QStringLiteral(", "));
 }
@@ -59,7 +59,7 @@ void TSQLiteContactCategoryLink::LoadContactCategoryLink(const QStringList& cont
 {
     if (contactCategoryLinkIDs.isEmpty())
         return;
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactCategoryLinkIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, CategoryLinkKeyList, contactCategoryLinkIDs, [this](const QString& keys) {
         Open(QStringLiteral("SELECT ") + FieldList() +
              QStringLiteral(" FROM ContactCategoryLink WHERE ContactCategoryLinkID IN (") + keys + QLatin1Char(')'));
     });
@@ -120,7 +120,7 @@ QStringList TSQLiteContactCategoryLink::Save(const QString& contactID, const QSt
             continue;
         }
         const QString key = NewGUIDKey();
-        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), Columns()),
+        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), CategoryLinkColumns()),
              {{QStringLiteral("ContactCategoryLinkID"), key},
               {QStringLiteral("ContactID"), contactID},
               {QStringLiteral("ContactCategoryID"), id},
@@ -179,7 +179,7 @@ QStringList TSQLiteContactCategoryLink::Write(const QString& contactID, const QS
                             "WHERE ContactCategoryLinkID = :Key"),
              {{QStringLiteral("UpdateDT"), now}, {QStringLiteral("Key"), key}});
     } else {
-        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), Columns()),
+        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), CategoryLinkColumns()),
              {{QStringLiteral("ContactCategoryLinkID"), NewGUIDKey()},
               {QStringLiteral("ContactID"), contactID},
               {QStringLiteral("ContactCategoryID"), contactCategoryID},
@@ -205,8 +205,8 @@ void TSQLiteContactCategoryLink::AssignedValue(const TSQLiteContactCategoryLink&
                              {QStringLiteral("UpdateDT"), GetNowSeconds()},
                              {QStringLiteral("ClientModify"), 0}};
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    if (Exec(UpdateRowStatement(QStringLiteral("ContactCategoryLink"), Columns()), params) == 0)
-        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), Columns()), params);
+    if (Exec(UpdateRowStatement(QStringLiteral("ContactCategoryLink"), CategoryLinkColumns()), params) == 0)
+        Exec(InsertRowStatement(QStringLiteral("ContactCategoryLink"), CategoryLinkColumns()), params);
     transaction.Commit();
 }
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-const char* const Columns[] = {"ContactID", "ImageFileName", "ImageFileBlob", "CreateDT", "UpdateDT", "ClientModify"};
-const QString ArgumentList = QStringLiteral("ContactImageArgumentKeys");
+const char* const ImageColumns[] = {"ContactID", "ImageFileName", "ImageFileBlob", "CreateDT", "UpdateDT", "ClientModify"};
+const QString ImageKeyList = QStringLiteral("ContactImageArgumentKeys");
 
-void CheckKey(const QString& contactID, const TDMSQLite* db)
+void CheckImageKey(const QString& contactID, const TDMSQLite* db)
 {
     if (IsBlankStr(contactID))
         throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A contact photo needs a contact key (database \"%1\")")
@@ -38,7 +38,7 @@ QString TSQLiteContactImage::FieldList()
 {
     static const QString list = [] {
         QStringList names;
-        for (const char* c : Columns)
+        for (const char* c : ImageColumns)
             names << QLatin1String(c);
         return names.join(QStringLiteral(", "));
     }();
@@ -48,8 +48,8 @@ QString TSQLiteContactImage::FieldList()
 void TSQLiteContactImage::BindFields()
 {
     TSQLiteFieldPtr* fields[] = {&FContactID, &FImageFileName, &FImageFileBlob, &FCreateDT, &FUpdateDT, &FClientModify};
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        *fields[i] = FQuery->FindField(QLatin1String(Columns[i]));
+    for (size_t i = 0; i < std::size(ImageColumns); ++i)
+        *fields[i] = FQuery->FindField(QLatin1String(ImageColumns[i]));
 }
 
 QByteArray TSQLiteContactImage::ReadImageFile(const QString& path)
@@ -63,7 +63,7 @@ QByteArray TSQLiteContactImage::ReadImageFile(const QString& path)
 
 void TSQLiteContactImage::SaveContactEdit(const QString& contactID, const QString& imageFileName)
 {
-    CheckKey(contactID, FDMSQLite);
+    CheckImageKey(contactID, FDMSQLite);
     const QByteArray bytes = ReadImageFile(imageFileName);
     const qint64 now = GetNowSeconds();
     const QVariantMap params{{QStringLiteral("ContactID"), contactID},
@@ -94,7 +94,7 @@ bool TSQLiteContactImage::LoadContactImage(const QString& contactID)
 
 void TSQLiteContactImage::LoadContactImage(const QStringList& contactIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, ImageKeyList, contactIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE ContactID IN (") + keys + QLatin1Char(')'));
     });
 }
@@ -138,7 +138,7 @@ void TSQLiteContactImage::WriteRow(const TSQLiteContactImageRow& row)
 
 void TSQLiteContactImage::PostSQLite(TSQLiteContactImageRow& row)
 {
-    CheckKey(StoredAsString(row.ContactID), FDMSQLite);
+    CheckImageKey(StoredAsString(row.ContactID), FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qlonglong(1));
     WriteRow(row);
@@ -152,7 +152,7 @@ void TSQLiteContactImage::AssignedValue(const TSQLiteContactImage& value)
 
 void TSQLiteContactImage::AssignedValue(const TSQLiteContactImage& value, const QString& targetContactID)
 {
-    CheckKey(targetContactID, FDMSQLite);
+    CheckImageKey(targetContactID, FDMSQLite);
     TSQLiteContactImageRow row = value.CurrentRow();
     row.ContactID = targetContactID;
     row.UpdateDT = QVariant(GetNowSeconds());

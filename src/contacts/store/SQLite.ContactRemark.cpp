@@ -10,7 +10,7 @@ namespace {
 
 const char* const Columns[] = {"ContactRemarkID", "ContactID", "RemarkText", "DeleteFlag",
                                "CreateDT",        "UpdateDT",  "ClientModify"};
-const QString ArgumentList = QStringLiteral("ContactRemarkArgumentKeys");
+const QString RemarkKeyList = QStringLiteral("ContactRemarkArgumentKeys");
 
 QStringList ColumnList()
 {
@@ -20,7 +20,7 @@ QStringList ColumnList()
     return names;
 }
 
-void CheckKey(const QVariant& key, const char* what, const TDMSQLite* db)
+void CheckRemarkKey(const QVariant& key, const char* what, const TDMSQLite* db)
 {
     if (StoredIsNull(key) || IsBlankStr(StoredAsString(key)))
         throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A contact remark needs %1 (database \"%2\")")
@@ -87,7 +87,7 @@ bool TSQLiteContactRemark::LoadContactRemark(const QString& contactID)
 
 void TSQLiteContactRemark::LoadContactRemark(const QStringList& contactIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, RemarkKeyList, contactIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE ContactID IN (") + keys + QStringLiteral(") ORDER BY rowid"));
     });
 }
@@ -109,7 +109,7 @@ void TSQLiteContactRemark::LoadSyncContactRemark()
 
 void TSQLiteContactRemark::SaveContactRemark(const QString& contactID, const QString& remarkText)
 {
-    CheckKey(contactID, "a contact key", FDMSQLite);
+    CheckRemarkKey(contactID, "a contact key", FDMSQLite);
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteContactRemark(contactID, remarkText);
     transaction.Commit();
@@ -117,7 +117,7 @@ void TSQLiteContactRemark::SaveContactRemark(const QString& contactID, const QSt
 
 void TSQLiteContactRemark::WriteContactRemark(const QString& contactID, const QString& remarkText)
 {
-    CheckKey(contactID, "a contact key", FDMSQLite);
+    CheckRemarkKey(contactID, "a contact key", FDMSQLite);
     const qint64 now = GetNowSeconds();
     const int changed = Exec(QStringLiteral("UPDATE ContactRemark SET RemarkText = :RemarkText, UpdateDT = :Now, "
                                             "ClientModify = 1 WHERE rowid = ") +
@@ -142,7 +142,7 @@ void TSQLiteContactRemark::WriteContactRemark(const QString& contactID, const QS
 
 void TSQLiteContactRemark::PostSQLite(TSQLiteContactRemarkRow& row)
 {
-    CheckKey(row.ContactRemarkID, "a key", FDMSQLite);
+    CheckRemarkKey(row.ContactRemarkID, "a key", FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qlonglong(1));
     static const QString update = UpdateRowStatement(QStringLiteral("ContactRemark"), ColumnList());
@@ -158,7 +158,7 @@ void TSQLiteContactRemark::PostSQLite(TSQLiteContactRemarkRow& row)
 void TSQLiteContactRemark::AssignedValue(const TSQLiteContactRemark& value)
 {
     TSQLiteContactRemarkRow row = value.CurrentRow();
-    CheckKey(row.ContactRemarkID, "a key", FDMSQLite);
+    CheckRemarkKey(row.ContactRemarkID, "a key", FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qlonglong(0));
     QStringList sets;

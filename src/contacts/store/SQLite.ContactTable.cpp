@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString ArgumentList = QStringLiteral("ContactArgumentKeys");
+const QString ContactKeyList = QStringLiteral("ContactArgumentKeys");
 
 // The statements of one table, every value a numbered parameter in column
 // order (?1 is the key). The save's forms keep a row's CreateDT when the
@@ -192,7 +192,7 @@ void TSQLiteContactTable::OpenWhere(const QString& condition, const QVariantMap&
 
 void TSQLiteContactTable::LoadKeys(const QStringList& contactIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, contactIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, ContactKeyList, contactIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE ContactID IN (") + keys + QLatin1Char(')'));
     });
 }

@@ -1,11 +1,6 @@
 #include "contacts/store/SQLite.ContactTask.h"
 
-namespace {
-
-// Every kind a Task row can be, 0 to 10.
-constexpr TGTDTypeSet EveryKind = (1u << 11) - 1;
-
-} // namespace
+#include "tasks/store/EveryKind.h"
 
 QString TSQLiteContactTask::ContactCondition()
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString ArgumentList = QStringLiteral("TaskContactKeys");
+const QString TaskContactKeyList = QStringLiteral("TaskContactKeys");
 
 } // namespace
 
@@ -46,7 +46,7 @@ void TSQLiteTaskContact::LoadTaskContact(const QString& taskID)
 
 void TSQLiteTaskContact::LoadTaskContact(const QStringList& taskContactIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskContactIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, TaskContactKeyList, taskContactIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE TaskContactID IN (") + keys + QLatin1Char(')'));
     });
 }

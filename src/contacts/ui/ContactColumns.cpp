@@ -3,6 +3,7 @@
 #include "contacts/store/ContactOptions.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct TColumnDef {
     const char* Name;

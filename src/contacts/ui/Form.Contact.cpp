@@ -8,6 +8,7 @@
 #include "contacts/ui/Frame.ContactView.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 #include "tasks/ui/Form.FindForm.h"
@@ -26,11 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 enum TSaveAsKind { sakExcel, sakHtml, sakText };
 

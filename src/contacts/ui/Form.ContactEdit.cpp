@@ -11,6 +11,7 @@
 #include "contacts/ui/Frame.ContactTaskView.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/TextTools.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
@@ -35,11 +36,6 @@
 #include <array>
 
 namespace {
-
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
 
 std::array<TFmContactEdit::TPageFactory, 3>& PageFactories()
 {

@@ -7,6 +7,7 @@
 #include "contacts/ui/Frame.SingleContactView.h"
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
+#include "core/Utf8Text.h"
 #include "platform/MemData.h"
 
 #include <QAction>
@@ -22,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TFmSelectContact::TShowForm& ShowFormHook()
 {

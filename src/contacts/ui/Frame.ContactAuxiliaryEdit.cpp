@@ -1,6 +1,7 @@
 #include "contacts/ui/Frame.ContactAuxiliaryEdit.h"
 
 #include "contacts/store/ContactEditRules.h"
+#include "contacts/store/ContactOptionCaption.h"
 #include "contacts/store/ContactOptions.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
@@ -8,6 +9,7 @@
 #include "contacts/ui/Form.SelectContactCategory.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "core/TextTools.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/Frame.DateTimeFrame.h"
@@ -19,16 +21,6 @@
 #include <QLineEdit>
 
 namespace {
-
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
-
-auto Option(QString TContactOptions::*AMember)
-{
-    return [AMember](const TContactOptions* o) { return o ? o->*AMember : QString(); };
-}
 
 TFamContactAuxiliaryEdit::TChooseCategories& CategoryChooser()
 {

@@ -1,23 +1,10 @@
 #include "contacts/ui/Frame.ContactCompanyEdit.h"
 
+#include "contacts/store/ContactOptionCaption.h"
 #include "contacts/store/ContactOptions.h"
+#include "core/Utf8Text.h"
 
 #include <QGridLayout>
-
-namespace {
-
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
-
-// A caption of the contact options (empty while none are loaded).
-auto Option(QString TContactOptions::*AMember)
-{
-    return [AMember](const TContactOptions* o) { return o ? o->*AMember : QString(); };
-}
-
-} // namespace
 
 TFamContactCompanyEdit::TFamContactCompanyEdit(QWidget* AOwner) : TContactFieldsPage(AOwner)
 {

@@ -6,6 +6,7 @@
 #include "contacts/store/GlobalCityOptions.h"
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
@@ -21,11 +22,6 @@
 #include <QSpinBox>
 
 namespace {
-
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
 
 // Raises the frame's change signal again when it goes out of scope, also
 // when filling raises.

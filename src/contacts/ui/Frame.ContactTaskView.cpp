@@ -6,6 +6,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
 #include "core/UnvisibleOptions.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
@@ -30,11 +31,6 @@
 #include <algorithm>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString MinutesText(const QVariant& value)
 {

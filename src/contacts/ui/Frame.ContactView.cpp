@@ -9,6 +9,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/Form.FormDefine.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 
@@ -19,11 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TContactViewType ValidView(int AValue)
 {

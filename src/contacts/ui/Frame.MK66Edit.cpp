@@ -2,6 +2,7 @@
 
 #include "contacts/store/ContactOptions.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
+#include "core/Utf8Text.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -10,11 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
 
 // A multi-line answer editor whose text reaches the grid as it is typed.
 class TAnswerDelegate : public QStyledItemDelegate {

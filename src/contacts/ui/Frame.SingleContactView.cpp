@@ -5,6 +5,7 @@
 #include "contacts/ui/Frame.ContactView.h"
 #include "core/ListColumnOptions.h"
 #include "core/UnvisibleOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 #include "platform/MemData.h"
@@ -12,15 +13,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QPalette>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 TFamSingleContact::TFamSingleContact(QWidget* AOwner) : TFamGrid(AOwner)
 {

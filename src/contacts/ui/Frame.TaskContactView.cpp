@@ -5,6 +5,7 @@
 #include "contacts/ui/ContactColumns.h"
 #include "contacts/ui/Form.SelectContact.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
@@ -17,15 +18,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 // ------------------------------------------------------------------ grid
 

@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -13,11 +14,6 @@
 namespace {
 
 using KnowledgeStore::Center;
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
-}
 
 } // namespace
 

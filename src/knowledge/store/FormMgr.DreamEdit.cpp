@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.DreamEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/TextTools.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -11,11 +12,6 @@
 namespace {
 
 using KnowledgeStore::Center;
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"
 #include "documents/HTMLDocument.Storage.h"
@@ -15,11 +16,6 @@
 namespace {
 
 using KnowledgeStore::Center;
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/ClientDataChange.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -13,11 +14,6 @@ namespace {
 
 const QStringList Columns = {"DiaryID",    "DiaryDT",  "Subject",  "RemarkText",  "Encrypt",
                              "DeleteFlag", "CreateDT", "UpdateDT", "ClientModify"};
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
-}
 
 void CheckKey(const QVariant& key, const TDMSQLite* db)
 {

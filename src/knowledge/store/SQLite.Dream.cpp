@@ -3,6 +3,7 @@
 #include "core/ClientDataChange.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "core/VariantInt.h"
 #include "documents/SQLite.HTMLAttachment.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -11,13 +12,8 @@
 
 namespace {
 
-const QStringList Columns = {"DreamID",    "Subject",  "Picture",    "PictureFile", "Status",      "ParentID",
-                             "OrderIndex", "DeleteFlag", "CreateDT", "UpdateDT",    "ClientModify"};
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
-}
+const QStringList DreamColumns = {"DreamID",    "Subject",  "Picture",    "PictureFile", "Status",      "ParentID",
+                                  "OrderIndex", "DeleteFlag", "CreateDT", "UpdateDT",    "ClientModify"};
 
 } // namespace
 
@@ -26,8 +22,8 @@ QVariantMap TSQLiteDreamRow::Params() const
     const QVariant* values[] = {&DreamID,    &Subject,    &Picture,  &PictureFile, &Status,      &ParentID,
                                 &OrderIndex, &DeleteFlag, &CreateDT, &UpdateDT,    &ClientModify};
     QVariantMap params;
-    for (qsizetype i = 0; i < Columns.size(); ++i)
-        params.insert(Columns.at(i), *values[i]);
+    for (qsizetype i = 0; i < DreamColumns.size(); ++i)
+        params.insert(DreamColumns.at(i), *values[i]);
     return params;
 }
 
@@ -35,13 +31,13 @@ TSQLiteDream::TSQLiteDream(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite) {}
 
 QString TSQLiteDream::FieldList()
 {
-    static const QString list = Columns.join(QStringLiteral(", "));
+    static const QString list = DreamColumns.join(QStringLiteral(", "));
     return list;
 }
 
 const QStringList& TSQLiteDream::ColumnNames()
 {
-    return Columns;
+    return DreamColumns;
 }
 
 qint64 TSQLiteDream::MaxPictureSize()
@@ -53,8 +49,8 @@ void TSQLiteDream::BindFields()
 {
     TSQLiteFieldPtr* fields[] = {&FDreamID,    &FSubject,    &FPicture,  &FPictureFile, &FStatus,      &FParentID,
                                  &FOrderIndex, &FDeleteFlag, &FCreateDT, &FUpdateDT,    &FClientModify};
-    for (qsizetype i = 0; i < Columns.size(); ++i)
-        *fields[i] = FQuery->FindField(Columns.at(i));
+    for (qsizetype i = 0; i < DreamColumns.size(); ++i)
+        *fields[i] = FQuery->FindField(DreamColumns.at(i));
 }
 
 TSQLiteDreamRow TSQLiteDream::CurrentRow() const
@@ -141,8 +137,8 @@ void TSQLiteDream::WriteRow(const TSQLiteDreamRow& row)
                                                          .arg(FDMSQLite->DataBaseFileName()));
     if (row.Picture.toByteArray().size() > MaxPictureSize())
         throw std::runtime_error("The dream's picture is larger than a picture may be");
-    static const QString update = UpdateRowStatement(QStringLiteral("Dream"), Columns);
-    static const QString insert = InsertRowStatement(QStringLiteral("Dream"), Columns);
+    static const QString update = UpdateRowStatement(QStringLiteral("Dream"), DreamColumns);
+    static const QString insert = InsertRowStatement(QStringLiteral("Dream"), DreamColumns);
     const QVariantMap params = row.Params();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     if (Exec(update, params) == 0)

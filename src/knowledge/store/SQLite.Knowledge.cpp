@@ -4,6 +4,7 @@
 #include "core/FolderProjectData.h"
 #include "core/SQLite.KeyList.h"
 #include "core/TextTools.h"
+#include "core/VariantInt.h"
 #include "knowledge/store/DataMgr.DragKnowledge.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 
@@ -11,19 +12,14 @@
 
 namespace {
 
-const QStringList Columns = {"KnowledgeID", "Subject",  "RemarkText", "ParentID", "OrderIndex", "ImageIndex",
-                             "DocType",     "Encrypte", "DeleteFlag", "CreateDT", "UpdateDT",   "ClientModify"};
+const QStringList KnowledgeColumns = {"KnowledgeID", "Subject",  "RemarkText", "ParentID", "OrderIndex", "ImageIndex",
+                                      "DocType",     "Encrypte", "DeleteFlag", "CreateDT", "UpdateDT",   "ClientModify"};
 
 const QString TopLevel = QStringLiteral("(ParentID IS NULL OR ParentID = '')");
 
 bool IsTopLevelParent(const QString& parentID)
 {
     return IsBlankStr(parentID) || IsAccountRootID(parentID);
-}
-
-QVariant Int(qint64 value)
-{
-    return QVariant(qlonglong(value));
 }
 
 // The recursive parts of the sub-tree and ancestor walks. UNION (not UNION
@@ -69,10 +65,10 @@ QVariantMap TSQLiteKnowledgeRow::Params() const
 {
     const QVariant* values[] = {&KnowledgeID, &Subject,  &RemarkText, &ParentID, &OrderIndex, &ImageIndex,
                                 &DocType,     &Encrypte, &DeleteFlag, &CreateDT, &UpdateDT,   &ClientModify};
-    Q_ASSERT(std::size(values) == size_t(Columns.size()));
+    Q_ASSERT(std::size(values) == size_t(KnowledgeColumns.size()));
     QVariantMap params;
-    for (qsizetype i = 0; i < Columns.size(); ++i)
-        params.insert(Columns.at(i), *values[i]);
+    for (qsizetype i = 0; i < KnowledgeColumns.size(); ++i)
+        params.insert(KnowledgeColumns.at(i), *values[i]);
     return params;
 }
 
@@ -80,19 +76,19 @@ TSQLiteKnowledge::TSQLiteKnowledge(TDMSQLite* dmSQLite) : TSQLiteBase(dmSQLite) 
 
 const QStringList& TSQLiteKnowledge::ColumnNames()
 {
-    return Columns;
+    return KnowledgeColumns;
 }
 
 QString TSQLiteKnowledge::FieldList()
 {
-    static const QString list = Columns.join(QStringLiteral(", "));
+    static const QString list = KnowledgeColumns.join(QStringLiteral(", "));
     return list;
 }
 
 QString TSQLiteKnowledge::ShortFieldList()
 {
     static const QString list = [] {
-        QStringList names = Columns;
+        QStringList names = KnowledgeColumns;
         names.removeAll(QStringLiteral("RemarkText"));
         return names.join(QStringLiteral(", "));
     }();
@@ -103,8 +99,8 @@ void TSQLiteKnowledge::BindFields()
 {
     TSQLiteFieldPtr* fields[] = {&FKnowledgeID, &FSubject,  &FRemarkText, &FParentID, &FOrderIndex, &FImageIndex,
                                  &FDocType,     &FEncrypte, &FDeleteFlag, &FCreateDT, &FUpdateDT,   &FClientModify};
-    for (qsizetype i = 0; i < Columns.size(); ++i)
-        *fields[i] = FQuery->FindField(Columns.at(i));
+    for (qsizetype i = 0; i < KnowledgeColumns.size(); ++i)
+        *fields[i] = FQuery->FindField(KnowledgeColumns.at(i));
 }
 
 TSQLiteKnowledgeRow TSQLiteKnowledge::CurrentRow() const
@@ -267,7 +263,7 @@ void TSQLiteKnowledge::PostSQLite(TSQLiteKnowledgeRow& row)
     row.ClientModify = Int(1);
     if (StoredIsNull(row.ParentID) || IsTopLevelParent(StoredAsString(row.ParentID)))
         row.ParentID = QVariant();
-    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), Columns, row.Params());
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), KnowledgeColumns, row.Params());
     MarkClientDataChange();
 }
 
@@ -511,7 +507,7 @@ void TSQLiteKnowledge::AssignedValue(const TSQLiteKnowledge& value)
     row.CreateDT = integer(row.CreateDT);
     row.UpdateDT = Int(GetNowSeconds());
     row.ClientModify = Int(0);
-    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), Columns, row.Params());
+    KnowledgeStore::WriteDocumentRow(*FDMSQLite, QStringLiteral("Knowledge"), KnowledgeColumns, row.Params());
 }
 
 int TSQLiteKnowledge::UpdateClientModifyFalse()

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/MemFieldDate.h"
 #include "core/SQLite.Base.h"
 #include "tasks/store/FormMgr.TaskCirculateEdit.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
@@ -56,14 +57,6 @@ bool IsTimeOfDay(const char* name)
     return qstrcmp(name, "StartDT") == 0 || qstrcmp(name, "EndDT") == 0;
 }
 
-void SetDate(TMemField* target, const QDateTime& value)
-{
-    if (value.isValid())
-        target->SetAsDateTime(value);
-    else
-        target->Clear();
-}
-
 // Seconds to the list's date: empty for NULL, and for 1970-01-01 00:00:00
 // and before unless it is a time of day.
 void SetStoredDate(TMemField* target, const QVariant& seconds, bool timeOfDay)
@@ -78,7 +71,7 @@ void SetBufferDate(TMemField* target, const QVariant& value, bool timeOfDay)
     SetDate(target, wall.isValid() && (timeOfDay || DateTimeToSeconds(wall) > 0) ? wall : QDateTime());
 }
 
-QVariant Checked(bool valid, const QVariant& value, int fallback)
+QVariant CodeOrFallback(bool valid, const QVariant& value, int fallback)
 {
     return valid ? QVariant(value.toLongLong()) : QVariant(qlonglong(fallback));
 }
@@ -92,20 +85,20 @@ void SetCodedValues(TMemData& data, const std::function<QVariant(const char*)>& 
     const QVariant percent = source("CompletedPercent");
     const QVariant quadrant = source("Quadrant");
     data.FieldByName(QStringLiteral("GTDType"))
-        ->SetValue(Checked(TDataValidCheck::CheckGTDTypeValid(gtdType), gtdType, gtdInboxCirculate));
+        ->SetValue(CodeOrFallback(TDataValidCheck::CheckGTDTypeValid(gtdType), gtdType, gtdInboxCirculate));
     data.FieldByName(QStringLiteral("ProjectType"))
-        ->SetValue(Checked(TDataValidCheck::CheckProjectTypeValid(projectType), projectType,
-                           TDataValidCheck::DefaultProjectTypeValue()));
+        ->SetValue(CodeOrFallback(TDataValidCheck::CheckProjectTypeValid(projectType), projectType,
+                                  TDataValidCheck::DefaultProjectTypeValue()));
     const QVariant checkedStatus =
-        Checked(TDataValidCheck::CheckStatusValid(status), status, TDataValidCheck::DefaultStatusValue());
+        CodeOrFallback(TDataValidCheck::CheckStatusValid(status), status, TDataValidCheck::DefaultStatusValue());
     data.FieldByName(QStringLiteral("Status"))->SetValue(checkedStatus);
     data.FieldByName(QStringLiteral("Completed"))->SetAsBoolean(checkedStatus.toInt() == tstCompleted);
     data.FieldByName(QStringLiteral("CompletedPercent"))
-        ->SetValue(Checked(TDataValidCheck::CheckCompletedPercentValid(percent), percent,
-                           TDataValidCheck::DefaultCompletedPercentValue()));
+        ->SetValue(CodeOrFallback(TDataValidCheck::CheckCompletedPercentValid(percent), percent,
+                                  TDataValidCheck::DefaultCompletedPercentValue()));
     data.FieldByName(QStringLiteral("Quadrant"))
-        ->SetValue(Checked(TDataValidCheck::CheckQuadrantValid(quadrant), quadrant,
-                           TDataValidCheck::DefaultQuadrantValue()));
+        ->SetValue(CodeOrFallback(TDataValidCheck::CheckQuadrantValid(quadrant), quadrant,
+                                  TDataValidCheck::DefaultQuadrantValue()));
 }
 
 bool IsCodedField(const char* name)

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-using Select = TSQLiteNextAction;
+using NextActionSelect = TSQLiteNextAction;
 
 TDataMgrNextAction::TDataMgrNextAction()
 {
@@ -25,35 +25,35 @@ std::unique_ptr<TDataMgrBase> TDataMgrNextAction::Factory(TDataMgrCenter&)
 
 void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context)
 {
-    Load({{cloudAccount, Select::SelectTaskByContext(context)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByContext(context)}});
 }
 
 void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context,
                                            TProjectTaskStatusSet statusSet)
 {
-    Load({{cloudAccount, Select::SelectTaskByContext(context, statusSet)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByContext(context, statusSet)}});
 }
 
 void TDataMgrNextAction::LoadTaskByContext(bool cloudAccount, const QString& context, const QDateTime& beginDT,
                                            const QDateTime& endDT)
 {
-    Load({{cloudAccount, Select::SelectTaskByContext(context, beginDT, endDT)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByContext(context, beginDT, endDT)}});
 }
 
 void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant)
 {
-    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByQuadrant(quadrant)}});
 }
 
 void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant, TProjectTaskStatusSet statusSet)
 {
-    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant, statusSet)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByQuadrant(quadrant, statusSet)}});
 }
 
 void TDataMgrNextAction::LoadTaskByQuadrant(bool cloudAccount, int quadrant, const QDateTime& beginDT,
                                             const QDateTime& endDT)
 {
-    Load({{cloudAccount, Select::SelectTaskByQuadrant(quadrant, beginDT, endDT)}});
+    Load({{cloudAccount, NextActionSelect::SelectTaskByQuadrant(quadrant, beginDT, endDT)}});
 }
 
 // ---------------------------------------------------------------- reactions

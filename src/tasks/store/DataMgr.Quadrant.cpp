@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-using namespace TaskRules;
+using TaskRules::ExtraColumn;
 
 TDataMgrQuadrant::TDataMgrQuadrant(int quadrant, const QDateTime& beginDate, const QDateTime& endDate)
     : FQuadrant(quadrant), FBeginDate(beginDate), FEndDate(endDate)

@@ -1,5 +1,6 @@
 #include "tasks/store/DataMgr.Remind.h"
 
+#include "core/CloudAccountField.h"
 #include "core/TextTools.h"
 #include "tasks/store/SQLite.Task.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-const QString CloudAccountField = QStringLiteral("CloudAccount");
 const QString DescriptionField = QStringLiteral("Description");
 const QString NextRemindDTField = QStringLiteral("NextRemindDT");
 const QString RemindHaveCountField = QStringLiteral("RemindHaveCount");
@@ -29,7 +29,7 @@ bool BoolOf(const TMemData& data, TRemindColumn column)
     return data.FieldByName(QLatin1String(RemindColumnInfo(column).Name))->AsBoolean();
 }
 
-QDateTime DateOf(const TMemData& data, TRemindColumn column)
+QDateTime ColumnDate(const TMemData& data, TRemindColumn column)
 {
     return data.FieldByName(QLatin1String(RemindColumnInfo(column).Name))->AsDateTime();
 }
@@ -83,7 +83,7 @@ TRemindRule TDataMgrRemind::RuleOfCurrentRow(const TMemData& data)
     rule.RemindMinute = IntOf(data, rcRemindMinute);
     rule.RemindCount = IntOf(data, rcRemindCount);
     rule.RemindInterval = IntOf(data, rcRemindInterval);
-    rule.Time_RemindDT = DateOf(data, rcTime_RemindDT);
+    rule.Time_RemindDT = ColumnDate(data, rcTime_RemindDT);
     rule.Day_DayInterval = IntOf(data, rcDay_DayInterval);
     rule.Week_WeekInterval = IntOf(data, rcWeek_WeekInterval);
     for (int day = 0; day < 7; ++day)
@@ -100,8 +100,8 @@ TRemindRule TDataMgrRemind::RuleOfCurrentRow(const TMemData& data)
     rule.Year_MonthDayLunar = BoolOf(data, rcYear_MonthDayLunar);
     rule.Year_WeekNum = IntOf(data, rcYear_WeekNum);
     rule.Year_WeekDay = IntOf(data, rcYear_WeekDay);
-    rule.RemindStartDate = DateOf(data, rcRemindStartDate);
-    rule.RemindEndDate = DateOf(data, rcRemindEndDate);
+    rule.RemindStartDate = ColumnDate(data, rcRemindStartDate);
+    rule.RemindEndDate = ColumnDate(data, rcRemindEndDate);
     return rule;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/GeneralOptions.h"
 #include "core/SQLite.Base.h"
+#include "core/WallClockNow.h"
 #include "platform/Clock.h"
 
 #include <QSet>
@@ -10,14 +11,9 @@
 
 namespace {
 
-QDateTime Now()
-{
-    return WallClock(Platform::Clock().Now());
-}
-
 // A reminder's identity for the once-per-call rule: the account and the key
 // with its ASCII letters folded, as the queue compares them.
-QString FoldedKey(bool cloudAccount, const QString& remindID)
+QString FoldedRemindKey(bool cloudAccount, const QString& remindID)
 {
     QString key = TDataMgrRemind::LookupKey(cloudAccount, remindID);
     for (QChar& ch : key) {
@@ -67,7 +63,7 @@ void TDataMgrRemindEngine::RemoveRuns(bool cloudAccount, const QString& remindID
 const TRemindShown& TDataMgrRemindEngine::Shown(bool cloudAccount, const QString& remindID) const
 {
     static const TRemindShown none;
-    const auto it = FShown.constFind(FoldedKey(cloudAccount, remindID));
+    const auto it = FShown.constFind(FoldedRemindKey(cloudAccount, remindID));
     return it == FShown.constEnd() ? none : *it;
 }
 
@@ -157,7 +153,7 @@ void TDataMgrRemindEngine::HandOut(bool taskReminders, TBooleanDynArray& dynAcco
                 remark = taskRemark;
             }
         }
-        const QString key = FoldedKey(e.CloudAccount, e.RemindID);
+        const QString key = FoldedRemindKey(e.CloudAccount, e.RemindID);
         if (show)
             FShown[key].insert(e.Run.ShowDT);
         if (show && !shown.contains(key)) {
@@ -231,7 +227,7 @@ void TDataMgrRemindEngine::ReplanTaskReminders(const QSet<QString>& taskKeys)
         if (FMemData->FieldByName(QStringLiteral("ForeignType"))->AsInteger() != 1)
             continue;
         const bool cloudAccount = FMemData->FieldByName(QStringLiteral("CloudAccount"))->AsBoolean();
-        if (taskKeys.contains(FoldedKey(cloudAccount, FMemData->FieldByName(QStringLiteral("ForeignID"))->AsString())))
+        if (taskKeys.contains(FoldedRemindKey(cloudAccount, FMemData->FieldByName(QStringLiteral("ForeignID"))->AsString())))
             reminders.emplace_back(cloudAccount, FMemData->FieldByName(QStringLiteral("RemindID"))->AsString());
     }
     for (const auto& [cloudAccount, remindID] : reminders) {
@@ -253,8 +249,8 @@ void TDataMgrRemindEngine::SyncUpdateTaskBase(TDataMgrBase* taskBase)
     QSet<QString> live;
     for (int row = 0; row < data->RecordCount(); ++row) {
         if (StoredAsLargeInt(data->ValueAt(row, deleteFlag->Index())) == 0)
-            live.insert(FoldedKey(data->ValueAt(row, cloudAccount->Index()).toBool(),
-                                  StoredAsString(data->ValueAt(row, taskID->Index()))));
+            live.insert(FoldedRemindKey(data->ValueAt(row, cloudAccount->Index()).toBool(),
+                                        StoredAsString(data->ValueAt(row, taskID->Index()))));
     }
     ReplanTaskReminders(live);
 }

@@ -16,7 +16,20 @@
 #include <optional>
 #include <stdexcept>
 
-using namespace TaskRules;
+using enum TaskRules::TColumn;
+using enum TaskRules::TKind;
+using enum TaskRules::TProjectSubjectColumn;
+using TaskRules::Column;
+using TaskRules::DateValue;
+using TaskRules::RegisterFunctions;
+using TaskRules::SecondsOf;
+using TaskRules::StoredColumnsStatement;
+using TaskRules::TaskDateSet;
+using TaskRules::TColumnDef;
+using TaskRules::TodayDay;
+using TaskRules::TRuleInput;
+using TaskRules::TRuleOutput;
+using TaskRules::TStoredRowWriter;
 
 namespace {
 

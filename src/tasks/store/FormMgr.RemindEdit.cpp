@@ -1,5 +1,6 @@
 #include "tasks/store/FormMgr.RemindEdit.h"
 
+#include "core/CloudAccountField.h"
 #include "core/DataMgr.Center.h"
 #include "platform/Clock.h"
 
@@ -9,9 +10,7 @@
 
 namespace {
 
-const QString CloudAccountField = QStringLiteral("CloudAccount");
-
-TDataMgrCenter& Center()
+TDataMgrCenter& RemindCenter()
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
@@ -167,7 +166,7 @@ void TFormMgrRemindEdit::FillFromStored(const TSQLiteRemindRow& row, bool cloudA
 
 bool TFormMgrRemindEdit::LoadRemindEdit(bool cloudAccount, const QString& remindID)
 {
-    TSQLiteRemind remind(Center().GetDMSQLite(cloudAccount));
+    TSQLiteRemind remind(RemindCenter().GetDMSQLite(cloudAccount));
     if (!remind.LoadRemind(remindID))
         return false;
     remind.Query().First();
@@ -211,7 +210,7 @@ void TFormMgrRemindEdit::PostCache()
 
 void TFormMgrRemindEdit::SaveRemindEdit(const TDataMgrBase* ownerDataMgr)
 {
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = RemindCenter();
     EditCache();
     Field(rcUpdateDT)->SetAsDateTime(WallClock(Platform::Clock().Now()));
     Field(rcClientModify)->SetAsBoolean(true);
@@ -223,7 +222,7 @@ void TFormMgrRemindEdit::SaveRemindEdit(const TDataMgrBase* ownerDataMgr)
 
 void TFormMgrRemindEdit::DeleteRemindEdit(const TDataMgrBase* ownerDataMgr)
 {
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = RemindCenter();
     const bool cloudAccount = CloudAccount();
     const QString remindID = RemindID();
     TSQLiteRemind(center.GetDMSQLite(cloudAccount)).DeleteRemind(remindID);

@@ -2,6 +2,8 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/MemFieldDate.h"
+#include "core/WallClockNow.h"
 #include "platform/Clock.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -14,11 +16,6 @@ namespace {
 const char* const WeekDayNames[] = {"Week_Monday", "Week_Tuesday", "Week_Wednesday", "Week_Thursday",
                                     "Week_Friday", "Week_Saturday", "Week_Sunday"};
 
-QDateTime Now()
-{
-    return WallClock(Platform::Clock().Now());
-}
-
 // A date of the stored kind: after 1970-01-01 00:00:00, else empty.
 QDateTime AboveZero(const QDateTime& value)
 {
@@ -26,15 +23,7 @@ QDateTime AboveZero(const QDateTime& value)
     return wall.isValid() && DateTimeToSeconds(wall) > 0 ? wall : QDateTime();
 }
 
-void SetDate(TMemField* target, const QDateTime& value)
-{
-    if (value.isValid())
-        target->SetAsDateTime(value);
-    else
-        target->Clear();
-}
-
-TDMSQLite& TaskDatabase(bool cloudAccount)
+TDMSQLite& AccountDatabase(bool cloudAccount)
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
@@ -112,7 +101,7 @@ void TFormMgrTaskCirculateEdit::NewTaskCirculateEdit(bool cloudAccount, const QS
 
 bool TFormMgrTaskCirculateEdit::LoadTaskCirculateEdit(bool cloudAccount, const QString& taskID)
 {
-    TSQLiteTaskCirculate table(&TaskDatabase(cloudAccount));
+    TSQLiteTaskCirculate table(&AccountDatabase(cloudAccount));
     if (!table.LoadTaskCirculate(taskID))
         return false;
     const TSQLiteTaskCirculateRow r = table.CurrentRow();
@@ -257,7 +246,7 @@ TTaskCirculateRule TFormMgrTaskCirculateEdit::Rule() const
 
 void TFormMgrTaskCirculateEdit::SaveTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit)
 {
-    SaveTaskCirculateEdit(ownerDataMgr, taskEdit, TaskDatabase(FCloudAccount->AsBoolean()));
+    SaveTaskCirculateEdit(ownerDataMgr, taskEdit, AccountDatabase(FCloudAccount->AsBoolean()));
 }
 
 void TFormMgrTaskCirculateEdit::SaveTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit,
@@ -282,7 +271,7 @@ void TFormMgrTaskCirculateEdit::SaveInboxCirculate(TFormMgrTaskEdit& taskEdit, b
     if (!taskEdit.HasRecord())
         throw std::logic_error("A recurring template is saved with its task edit buffer");
     const bool cloudAccount = taskEdit.FCloudAccount->AsBoolean();
-    TDMSQLite& db = TaskDatabase(cloudAccount);
+    TDMSQLite& db = AccountDatabase(cloudAccount);
     const bool writeTask = withTask || taskEdit.EditFormState() == efsNew;
     const TFormMgrTaskEdit::TSavedState taskState = taskEdit.SaveState();
     try {
@@ -335,7 +324,7 @@ void TFormMgrTaskCirculateEdit::SaveInboxCirculate(TFormMgrTaskEdit& taskEdit, b
 
 void TFormMgrTaskCirculateEdit::DeleteTaskCirculateEdit(const TDataMgrBase* ownerDataMgr)
 {
-    DeleteTaskCirculateEdit(ownerDataMgr, TaskDatabase(FCloudAccount->AsBoolean()));
+    DeleteTaskCirculateEdit(ownerDataMgr, AccountDatabase(FCloudAccount->AsBoolean()));
 }
 
 void TFormMgrTaskCirculateEdit::DeleteTaskCirculateEdit(const TDataMgrBase* ownerDataMgr, TDMSQLite& taskDatabase)

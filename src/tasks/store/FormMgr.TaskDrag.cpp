@@ -9,7 +9,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
+TDataMgrCenter& DragCenter()
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
@@ -26,7 +26,7 @@ void TTaskDragMoveToAddChild::MoveToAddChild(bool cloudAccount, const QString& p
         return;
     FDragTaskList = &dragTaskList;
     TDMSQLite& db = TaskDatabase(cloudAccount);
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = DragCenter();
     const TDragTaskList before = dragTaskList;
     try {
         TDMSQLiteTransaction transaction(db);
@@ -48,7 +48,7 @@ void TTaskDragMoveToInsertBefore::MoveToInsertBefore(bool cloudAccount, const QS
         return;
     FDragTaskList = &dragTaskList;
     TDMSQLite& db = TaskDatabase(cloudAccount);
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = DragCenter();
     const TDragTaskList before = dragTaskList;
     try {
         TDMSQLiteTransaction transaction(db);
@@ -74,7 +74,7 @@ void TTaskDragMoveToInsertBefore::NewToInsertBefore(bool cloudAccount, const QSt
     if (taskEdit.FCloudAccount->AsBoolean() != cloudAccount)
         throw std::invalid_argument("The task to insert belongs to the other account");
     TDMSQLite& db = TaskDatabase(cloudAccount);
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = DragCenter();
     const TFormMgrTaskEdit::TSavedState before = taskEdit.SaveState();
     try {
         TDMSQLiteTransaction transaction(db);

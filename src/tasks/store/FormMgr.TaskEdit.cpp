@@ -10,7 +10,14 @@
 #include <exception>
 #include <stdexcept>
 
-using namespace TaskRules;
+using enum TaskRules::TColumn;
+using enum TaskRules::TKind;
+using TaskRules::Column;
+using TaskRules::DateValue;
+using TaskRules::KeepsTimeOfDay;
+using TaskRules::SecondsOf;
+using TaskRules::TColumnDef;
+using TaskRules::TimeOfDaySecondsOf;
 
 namespace {
 
@@ -59,7 +66,7 @@ QDateTime NowDateTime()
     return SecondsToDateTime(TSQLiteBase::GetNowSeconds());
 }
 
-int CheckedStatus(const QVariant& value)
+int StatusOrDefault(const QVariant& value)
 {
     return TDataValidCheck::CheckStatusValid(value) ? int(value.toLongLong()) : TDataValidCheck::DefaultStatusValue();
 }
@@ -283,7 +290,7 @@ bool TFormMgrTaskEdit::GetTaskEdit(bool cloudAccount, const QString& taskID)
                                     ? int(row[c].toLongLong())
                                     : TDataValidCheck::DefaultProjectTypeValue());
             break;
-        case colStatus: field->SetAsInteger(CheckedStatus(row[c])); break;
+        case colStatus: field->SetAsInteger(StatusOrDefault(row[c])); break;
         case colCompletedPercent:
             field->SetAsInteger(TDataValidCheck::CheckCompletedPercentValid(row[c])
                                     ? int(row[c].toLongLong())
@@ -438,7 +445,7 @@ void TFormMgrTaskEdit::SaveTaskEdit(const TDataMgrBase* ownerDataMgr)
         TDMSQLiteTransaction transaction(db);
         TSQLiteTask task(&db);
         const int prevStatus = WriteRow(task);
-        const int status = CheckedStatus(FStatus->Value());
+        const int status = StatusOrDefault(FStatus->Value());
         const QString key = FTaskID->AsString();
         QStringList changed;
         if (prevStatus != tstCompleted && status == tstCompleted)

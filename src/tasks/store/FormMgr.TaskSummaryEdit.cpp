@@ -9,7 +9,7 @@
 
 namespace {
 
-TDataMgrCenter& Center()
+TDataMgrCenter& SummaryCenter()
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
@@ -21,7 +21,7 @@ TDataMgrCenter& Center()
 
 QString TFormMgrTaskSummaryEdit::LoadTaskSummary(const QString& taskID, bool cloudAccount)
 {
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = SummaryCenter();
     return LoadTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID);
 }
 
@@ -41,7 +41,7 @@ QString TFormMgrTaskSummaryEdit::LoadTaskSummary(TDMSQLite* taskDatabase, TDMSQL
 void TFormMgrTaskSummaryEdit::SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
                                               const QStringList& imageFiles)
 {
-    TDataMgrCenter& center = Center();
+    TDataMgrCenter& center = SummaryCenter();
     SaveTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID,
                     summaryText, imageFiles);
 }

@@ -2,6 +2,7 @@
 
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/FirstOfMonth.h"
 #include "core/LunarFunc.h"
 #include "core/PebbleCore.DateFunc.h"
 #include "core/SQLite.Base.h"
@@ -32,11 +33,6 @@ int AtLeastOne(int n)
 bool OnStep(qint64 distance, int interval)
 {
     return distance >= 0 && distance % AtLeastOne(interval) == 0;
-}
-
-QDate FirstOfMonth(const QDate& day)
-{
-    return QDate(day.year(), day.month(), 1);
 }
 
 bool IsLastDayOfMonth(const QDate& day)

@@ -81,7 +81,7 @@ TPanelFields FieldsOf(const TFormMgrTaskCirculateEdit& edit)
 }
 
 // A stored date the editors show: after 1970-01-01 00:00, else none.
-QDate DateOf(const TMemField* field)
+QDate DayOf(const TMemField* field)
 {
     if (field->IsNull())
         return {};
@@ -89,7 +89,7 @@ QDate DateOf(const TMemField* field)
     return value.isValid() && DateTimeToSeconds(value) > 0 ? value.date() : QDate();
 }
 
-void SetDate(TMemField* field, const QDate& date)
+void SetDay(TMemField* field, const QDate& date)
 {
     if (date.isValid())
         field->SetAsDateTime(QDateTime(date, QTime(0, 0), Qt::UTC));
@@ -152,8 +152,8 @@ void LoadPanels(TRulePanelValues& v, const TPanelFields& f)
     v.YearMonthDayLunar = f.YearMonthDayLunar->AsBoolean();
     v.YearWeekNum = OrdinalEntry(f.YearWeekNum->AsInteger(), TRuleRanges::WeekNumCount);
     v.YearWeekDay = OrdinalEntry(f.YearWeekDay->AsInteger(), TRuleRanges::WeekDayCount);
-    v.StartDate = DateOf(f.StartDate);
-    v.EndDate = DateOf(f.EndDate);
+    v.StartDate = DayOf(f.StartDate);
+    v.EndDate = DayOf(f.EndDate);
 }
 
 void WritePanels(const TRulePanelValues& v, const TPanelFields& f)
@@ -174,8 +174,8 @@ void WritePanels(const TRulePanelValues& v, const TPanelFields& f)
     f.YearMonthDayLunar->SetAsBoolean(v.YearMonthDayLunar);
     f.YearWeekNum->SetAsInteger(Written(v.YearWeekNum));
     f.YearWeekDay->SetAsInteger(Written(v.YearWeekDay));
-    SetDate(f.StartDate, v.StartDate.isValid() ? v.StartDate : Today());
-    SetDate(f.EndDate, v.EndDate);
+    SetDay(f.StartDate, v.StartDate.isValid() ? v.StartDate : Today());
+    SetDay(f.EndDate, v.EndDate);
 }
 
 TRuleCheck Failed(TRuleControl control, const TResStringRec& text)
@@ -264,7 +264,7 @@ void TRemindRuleForm::Load(const TFormMgrRemindEdit& remindEdit)
     v.MusicFile = remindEdit.Field(rcMusicFile)->AsString();
     const int kind = remindEdit.Field(rcRemindType)->AsInteger();
     v.Kind = kind >= rdtTime && kind <= rdtYear ? kind : int(rdtTime);
-    v.RemindDate = DateOf(remindEdit.Field(rcTime_RemindDT));
+    v.RemindDate = DayOf(remindEdit.Field(rcTime_RemindDT));
     v.RemindDateLunar = remindEdit.Field(rcTime_RemindDTLunar)->AsBoolean();
     v.RemindCount =
         std::clamp(remindEdit.Field(rcRemindCount)->AsInteger(), TRuleRanges::CountMin, TRuleRanges::CountMax);
@@ -299,7 +299,7 @@ void TRemindRuleForm::Write(TFormMgrRemindEdit& remindEdit) const
     remindEdit.Field(rcIsMusic)->SetAsBoolean(v.IsMusic);
     remindEdit.Field(rcMusicFile)->SetAsString(v.MusicFile);
     remindEdit.Field(rcRemindType)->SetAsInteger(v.Kind);
-    SetDate(remindEdit.Field(rcTime_RemindDT), v.RemindDate);
+    SetDay(remindEdit.Field(rcTime_RemindDT), v.RemindDate);
     remindEdit.Field(rcTime_RemindDTLunar)->SetAsBoolean(v.RemindDateLunar);
     WritePanels(v, FieldsOf(remindEdit));
     remindEdit.Field(rcRemindCount)->SetAsInteger(v.RemindCount);
@@ -344,7 +344,7 @@ void TTaskCirculateRuleForm::Load(const TFormMgrTaskCirculateEdit& circulateEdit
     v.Kind = kind >= rdtDay && kind <= rdtYear ? kind : int(rdtDay);
     LoadPanels(v, FieldsOf(circulateEdit));
     v.GTDTypeIndex = TTaskCirculateRuleValues::IndexOfGTDType(circulateEdit.FCirculateGTDType->AsInteger());
-    v.LastCirculateDate = DateOf(circulateEdit.FLastCirculateDate);
+    v.LastCirculateDate = DayOf(circulateEdit.FLastCirculateDate);
     if (!v.LastCirculateDate.isValid())
         v.LastCirculateDate = Today();
     Values = v;
@@ -362,6 +362,6 @@ void TTaskCirculateRuleForm::Write(TFormMgrTaskCirculateEdit& circulateEdit) con
     circulateEdit.FCirculateType->SetAsInteger(v.Kind >= rdtDay && v.Kind <= rdtYear ? v.Kind : int(rdtDay));
     WritePanels(v, FieldsOf(circulateEdit));
     circulateEdit.FCirculateGTDType->SetAsInteger(TTaskCirculateRuleValues::GTDTypeOfIndex(v.GTDTypeIndex));
-    SetDate(circulateEdit.FLastCirculateDate, v.LastCirculateDate.isValid() ? v.LastCirculateDate : Today());
+    SetDay(circulateEdit.FLastCirculateDate, v.LastCirculateDate.isValid() ? v.LastCirculateDate : Today());
     circulateEdit.PostCache();
 }

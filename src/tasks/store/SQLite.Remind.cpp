@@ -10,7 +10,7 @@ namespace {
 
 using K = TRemindColumnKind;
 
-const TRemindColumnInfo Columns[] = {
+const TRemindColumnInfo RemindColumns[] = {
     {"RemindID", K::Key},
     {"Subject", K::Text},
     {"Remark", K::Text},
@@ -55,16 +55,16 @@ const TRemindColumnInfo Columns[] = {
     {"ForeignID", K::Key},
     {"ForeignType", K::Integer},
 };
-static_assert(std::size(Columns) == RemindColumnCount);
+static_assert(std::size(RemindColumns) == RemindColumnCount);
 
-const QString ArgumentList = QStringLiteral("RemindArgumentKeys");
+const QString RemindKeyList = QStringLiteral("RemindArgumentKeys");
 
 QString Name(int column)
 {
-    return QLatin1String(Columns[column].Name);
+    return QLatin1String(RemindColumns[column].Name);
 }
 
-QString UpdateRowSQL()
+QString UpdateRemindSQL()
 {
     QStringList sets;
     for (int i = 1; i < RemindColumnCount; ++i)
@@ -73,7 +73,7 @@ QString UpdateRowSQL()
            QStringLiteral(" WHERE RemindID = :RemindID");
 }
 
-QString InsertRowSQL()
+QString InsertRemindSQL()
 {
     QStringList names;
     QStringList params;
@@ -85,7 +85,7 @@ QString InsertRowSQL()
            params.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-void CheckKey(const QVariant& key, const TDMSQLite* db)
+void CheckRemindKey(const QVariant& key, const TDMSQLite* db)
 {
     if (StoredIsNull(key) || IsBlankStr(key.toString()))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
@@ -103,7 +103,7 @@ void Stamp(TSQLiteRemindRow& row, bool clientModify)
 
 const TRemindColumnInfo& RemindColumnInfo(int column)
 {
-    return Columns[column];
+    return RemindColumns[column];
 }
 
 QVariantMap TSQLiteRemindRow::Params() const
@@ -185,7 +185,7 @@ bool TSQLiteRemind::LoadRemind(const QString& remindID)
 
 void TSQLiteRemind::LoadRemind(const QStringList& remindIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, remindIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, RemindKeyList, remindIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE RemindID IN (") + keys + QLatin1Char(')'));
     });
 }
@@ -205,8 +205,8 @@ qint64 TSQLiteRemind::Load(const std::function<void(const TSQLiteRemindRow&)>& p
 
 bool TSQLiteRemind::WriteRow(const TSQLiteRemindRow& row)
 {
-    static const QString update = UpdateRowSQL();
-    static const QString insert = InsertRowSQL();
+    static const QString update = UpdateRemindSQL();
+    static const QString insert = InsertRemindSQL();
     const QVariantMap params = row.Params();
     if (Exec(update, params) > 0)
         return false;
@@ -216,13 +216,13 @@ bool TSQLiteRemind::WriteRow(const TSQLiteRemindRow& row)
 
 void TSQLiteRemind::SaveRemindEdit(TSQLiteRemindRow& row, TEditFormState editFormState)
 {
-    CheckKey(row[rcRemindID], FDMSQLite);
+    CheckRemindKey(row[rcRemindID], FDMSQLite);
     Stamp(row, true);
     TDMSQLiteTransaction transaction(*FDMSQLite);
     if (editFormState == efsEdit) {
         WriteRow(row);
     } else {
-        static const QString insert = InsertRowSQL();
+        static const QString insert = InsertRemindSQL();
         Exec(insert, row.Params());
     }
     transaction.Commit();
@@ -231,7 +231,7 @@ void TSQLiteRemind::SaveRemindEdit(TSQLiteRemindRow& row, TEditFormState editFor
 
 void TSQLiteRemind::PostSQLite(TSQLiteRemindRow& row)
 {
-    CheckKey(row[rcRemindID], FDMSQLite);
+    CheckRemindKey(row[rcRemindID], FDMSQLite);
     Stamp(row, true);
     TDMSQLiteTransaction transaction(*FDMSQLite);
     WriteRow(row);
@@ -242,12 +242,12 @@ void TSQLiteRemind::PostSQLite(TSQLiteRemindRow& row)
 void TSQLiteRemind::AssignedValue(const TSQLiteRemind& value)
 {
     const TSQLiteRemindRow received = value.CurrentRow();
-    CheckKey(received[rcRemindID], FDMSQLite);
+    CheckRemindKey(received[rcRemindID], FDMSQLite);
     TSQLiteRemindRow row;
     for (int i = 0; i < RemindColumnCount; ++i) {
         const QVariant& v = received.Values[static_cast<size_t>(i)];
         QVariant& target = row.Values[static_cast<size_t>(i)];
-        switch (Columns[i].Kind) {
+        switch (RemindColumns[i].Kind) {
         case K::Flag: target = QVariant(StoredAsLargeInt(v)); break;
         case K::Seconds: target = StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant(); break;
         default: target = v; break;

@@ -4,6 +4,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/SQLite.KeyList.h"
+#include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -84,12 +85,6 @@ QVariant CheckedCompletedPercent(const QVariant& v)
 QVariant CheckedQuadrant(const QVariant& v)
 {
     return Checked(TDataValidCheck::CheckQuadrantValid(v), v, TDataValidCheck::DefaultQuadrantValue());
-}
-
-// A received date: kept when above 0, else no date.
-QVariant ReceivedDate(const QVariant& v)
-{
-    return StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant();
 }
 
 QVariantMap RootParams()

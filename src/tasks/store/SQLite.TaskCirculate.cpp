@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.KeyList.h"
+#include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char* const ColumnNames[] = {
+const char* const CirculateColumnNames[] = {
     "TaskID", "CirculateType", "Day_DayInterval", "Week_WeekInterval", "Week_Monday", "Week_Tuesday",
     "Week_Wednesday", "Week_Thursday", "Week_Friday", "Week_Saturday", "Week_Sunday", "Week_CreateMonday",
     "Week_CreateTuesday", "Week_CreateWednesday", "Week_CreateThursday", "Week_CreateFriday", "Week_CreateSaturday",
@@ -18,12 +19,12 @@ const char* const ColumnNames[] = {
     "Month_WeekDay", "Year_MonthCirType", "Year_Month", "Year_Day", "Year_MonthDayLunar", "Year_WeekNum",
     "Year_WeekDay", "CirculateStartDate", "CirculateEndDate", "LastCirculateDate", "CirculateGTDType", "DeleteFlag",
     "CreateDT", "UpdateDT", "ClientModify"};
-constexpr int ColumnTotal = static_cast<int>(std::size(ColumnNames));
-static_assert(ColumnTotal == 38);
+constexpr int CirculateColumnTotal = static_cast<int>(std::size(CirculateColumnNames));
+static_assert(CirculateColumnTotal == 38);
 constexpr int FirstWeekDayColumn = 4;
 constexpr int FirstWeekCreateColumn = 11;
 
-const QString ArgumentList = QStringLiteral("TaskCirculateArgumentKeys");
+const QString CirculateKeyList = QStringLiteral("TaskCirculateArgumentKeys");
 
 // A date of the buffer or of a received row: kept when above 0 (after
 // 1970-01-01 00:00:00), else NULL.
@@ -33,14 +34,9 @@ QVariant DateAboveZero(const QDateTime& value)
     return StoredAsLargeInt(stored) > 0 ? stored : QVariant();
 }
 
-QVariant ReceivedDate(const QVariant& v)
-{
-    return StoredAsLargeInt(v) > 0 ? QVariant(StoredAsLargeInt(v)) : QVariant();
-}
-
 // The row's values in column order (const or not, as the row).
 template <class TRow>
-std::array<decltype(&std::declval<TRow&>().TaskID), ColumnTotal> Cells(TRow& r)
+std::array<decltype(&std::declval<TRow&>().TaskID), CirculateColumnTotal> Cells(TRow& r)
 {
     return {&r.TaskID, &r.CirculateType, &r.Day_DayInterval, &r.Week_WeekInterval, &r.WeekDays[0], &r.WeekDays[1],
             &r.WeekDays[2], &r.WeekDays[3], &r.WeekDays[4], &r.WeekDays[5], &r.WeekDays[6], &r.WeekCreated[0],
@@ -54,14 +50,14 @@ std::array<decltype(&std::declval<TRow&>().TaskID), ColumnTotal> Cells(TRow& r)
 QStringList AllColumns()
 {
     QStringList names;
-    for (const char* name : ColumnNames)
+    for (const char* name : CirculateColumnNames)
         names << QLatin1String(name);
     return names;
 }
 
 // Every column but the key and the weekly marks: what an edit or a
 // download may change.
-QStringList RuleColumns()
+QStringList CirculateRuleColumns()
 {
     QStringList names = AllColumns();
     names.removeFirst();
@@ -73,7 +69,7 @@ QStringList RuleColumns()
 QString InsertSQL()
 {
     QStringList params;
-    for (const char* name : ColumnNames)
+    for (const char* name : CirculateColumnNames)
         params << QLatin1Char(':') + QLatin1String(name);
     return QStringLiteral("INSERT INTO TaskCirculate (") + AllColumns().join(QStringLiteral(", ")) +
            QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -88,7 +84,7 @@ QString UpdateSQL(const QStringList& columns)
            QStringLiteral(" WHERE TaskID = :TaskID");
 }
 
-void CheckKey(const QString& taskID, const TDMSQLite* db)
+void CheckRuleKey(const QString& taskID, const TDMSQLite* db)
 {
     if (IsBlankStr(taskID))
         throw Platform::TSqlError(SQLITE_CONSTRAINT,
@@ -103,7 +99,7 @@ const std::array<QString, 7>& TaskCirculateWeekDayColumns()
     static const std::array<QString, 7> names = [] {
         std::array<QString, 7> n;
         for (int i = 0; i < 7; ++i)
-            n[i] = QLatin1String(ColumnNames[FirstWeekDayColumn + i]);
+            n[i] = QLatin1String(CirculateColumnNames[FirstWeekDayColumn + i]);
         return n;
     }();
     return names;
@@ -114,7 +110,7 @@ const std::array<QString, 7>& TaskCirculateWeekCreateColumns()
     static const std::array<QString, 7> names = [] {
         std::array<QString, 7> n;
         for (int i = 0; i < 7; ++i)
-            n[i] = QLatin1String(ColumnNames[FirstWeekCreateColumn + i]);
+            n[i] = QLatin1String(CirculateColumnNames[FirstWeekCreateColumn + i]);
         return n;
     }();
     return names;
@@ -124,8 +120,8 @@ QVariantMap TSQLiteTaskCirculateRow::Params() const
 {
     const auto cells = Cells(*this);
     QVariantMap params;
-    for (int i = 0; i < ColumnTotal; ++i)
-        params.insert(QLatin1String(ColumnNames[i]), *cells[i]);
+    for (int i = 0; i < CirculateColumnTotal; ++i)
+        params.insert(QLatin1String(CirculateColumnNames[i]), *cells[i]);
     return params;
 }
 
@@ -150,17 +146,17 @@ void TSQLiteTaskCirculate::BindFields()
         &FMonth_WeekDay, &FYear_MonthCirType, &FYear_Month, &FYear_Day, &FYear_MonthDayLunar, &FYear_WeekNum,
         &FYear_WeekDay, &FCirculateStartDate, &FCirculateEndDate, &FLastCirculateDate, &FCirculateGTDType,
         &FDeleteFlag, &FCreateDT, &FUpdateDT, &FClientModify};
-    static_assert(std::size(handles) == ColumnTotal);
-    for (int i = 0; i < ColumnTotal; ++i)
-        *handles[i] = FQuery->FindField(QLatin1String(ColumnNames[i]));
+    static_assert(std::size(handles) == CirculateColumnTotal);
+    for (int i = 0; i < CirculateColumnTotal; ++i)
+        *handles[i] = FQuery->FindField(QLatin1String(CirculateColumnNames[i]));
 }
 
 TSQLiteTaskCirculateRow TSQLiteTaskCirculate::CurrentRow() const
 {
     TSQLiteTaskCirculateRow r;
     const auto cells = Cells(r);
-    for (int i = 0; i < ColumnTotal; ++i) {
-        const TSQLiteFieldPtr f = FQuery->FindField(QLatin1String(ColumnNames[i]));
+    for (int i = 0; i < CirculateColumnTotal; ++i) {
+        const TSQLiteFieldPtr f = FQuery->FindField(QLatin1String(CirculateColumnNames[i]));
         *cells[i] = f ? f->Value() : QVariant();
     }
     return r;
@@ -177,7 +173,7 @@ bool TSQLiteTaskCirculate::LoadTaskCirculate(const QString& taskID)
 
 void TSQLiteTaskCirculate::LoadTaskCirculate(const QStringList& taskIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, CirculateKeyList, taskIDs, [this](const QString& keys) {
         Open(QStringLiteral("SELECT ") + FieldList() + QStringLiteral(" FROM TaskCirculate WHERE TaskID IN (") + keys +
              QLatin1Char(')'));
     });
@@ -215,7 +211,7 @@ bool TSQLiteTaskCirculate::WriteRow(const TSQLiteTaskCirculateRow& row, const QS
 
 void TSQLiteTaskCirculate::SaveTaskCirculateEdit(const TTaskCirculateEditData& e)
 {
-    CheckKey(e.TaskID, FDMSQLite);
+    CheckRuleKey(e.TaskID, FDMSQLite);
     TSQLiteTaskCirculateRow r;
     r.TaskID = e.TaskID;
     r.CirculateType = QVariant(qint64(e.CirculateType));
@@ -247,7 +243,7 @@ void TSQLiteTaskCirculate::SaveTaskCirculateEdit(const TTaskCirculateEditData& e
 
     TDMSQLiteTransaction transaction(*FDMSQLite);
     if (e.EditFormState == efsEdit) {
-        QStringList columns = RuleColumns();
+        QStringList columns = CirculateRuleColumns();
         if (!e.LastCirculateDateChanged)
             columns.removeOne(QStringLiteral("LastCirculateDate"));
         WriteRow(r, columns);
@@ -275,7 +271,7 @@ bool TSQLiteTaskCirculate::SaveTaskCirculate(const QString& taskID, const QDateT
 
 void TSQLiteTaskCirculate::PostSQLite(TSQLiteTaskCirculateRow& row)
 {
-    CheckKey(row.TaskID.toString(), FDMSQLite);
+    CheckRuleKey(row.TaskID.toString(), FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qint64(1));
     QStringList columns = AllColumns();
@@ -289,11 +285,11 @@ void TSQLiteTaskCirculate::PostSQLite(TSQLiteTaskCirculateRow& row)
 void TSQLiteTaskCirculate::AssignedValue(const TSQLiteTaskCirculate& value)
 {
     const TSQLiteTaskCirculateRow s = value.CurrentRow();
-    CheckKey(s.TaskID.toString(), FDMSQLite);
+    CheckRuleKey(s.TaskID.toString(), FDMSQLite);
     TSQLiteTaskCirculateRow r;
     const auto from = Cells(s);
     const auto to = Cells(r);
-    for (int i = 1; i < ColumnTotal; ++i)
+    for (int i = 1; i < CirculateColumnTotal; ++i)
         *to[i] = QVariant(StoredAsLargeInt(*from[i]));
     r.TaskID = s.TaskID.toString();
     for (QVariant& mark : r.WeekCreated)
@@ -305,7 +301,7 @@ void TSQLiteTaskCirculate::AssignedValue(const TSQLiteTaskCirculate& value)
     r.UpdateDT = QVariant(GetNowSeconds());
     r.ClientModify = QVariant(qint64(0));
     TDMSQLiteTransaction transaction(*FDMSQLite);
-    WriteRow(r, RuleColumns());
+    WriteRow(r, CirculateRuleColumns());
     transaction.Commit();
 }
 

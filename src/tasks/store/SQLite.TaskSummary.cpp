@@ -11,9 +11,9 @@ namespace {
 const char* const Columns[] = {"TaskSummaryID", "TaskID", "SummaryText", "DeleteFlag",
                                "CreateDT",      "UpdateDT", "ClientModify"};
 
-const QString ArgumentList = QStringLiteral("TaskSummaryArgumentKeys");
+const QString SummaryKeyList = QStringLiteral("TaskSummaryArgumentKeys");
 
-void CheckKey(const QVariant& key, const char* what, const TDMSQLite* db)
+void CheckSummaryKey(const QVariant& key, const char* what, const TDMSQLite* db)
 {
     if (!key.isValid() || key.isNull() || IsBlankStr(key.toString()))
         throw Platform::TSqlError(SQLITE_CONSTRAINT, QStringLiteral("A task summary needs %1 (database \"%2\")")
@@ -29,7 +29,7 @@ QString Assignments()
     return sets.join(QStringLiteral(", "));
 }
 
-QString InsertRowSQL(const QString& verb)
+QString InsertSummarySQL(const QString& verb)
 {
     QStringList names;
     QStringList params;
@@ -104,7 +104,7 @@ bool TSQLiteTaskSummary::LoadTaskSummary(const QString& taskID)
 
 void TSQLiteTaskSummary::LoadTaskSummary(const QStringList& taskIDs)
 {
-    TSQLiteKeyList::With(*FDMSQLite, ArgumentList, taskIDs, [this](const QString& keys) {
+    TSQLiteKeyList::With(*FDMSQLite, SummaryKeyList, taskIDs, [this](const QString& keys) {
         OpenWhere(QStringLiteral(" WHERE TaskID IN (") + keys + QStringLiteral(") ORDER BY rowid"));
     });
 }
@@ -137,7 +137,7 @@ const QString SaveUpdateSql = QStringLiteral(
 void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert,
                                           const QString& taskID, const QByteArray& summaryText, qint64 now, bool knownNew)
 {
-    CheckKey(taskID, "a task key", FDMSQLite);
+    CheckSummaryKey(taskID, "a task key", FDMSQLite);
     if (!knownNew) {
         // The parameters in the order of the statement: :SummaryText, :Now, :TaskID.
         AUpdate.Reset();
@@ -164,10 +164,10 @@ void TSQLiteTaskSummary::WriteTaskSummary(Platform::TSqlStatement& AUpdate, Plat
 
 void TSQLiteTaskSummary::SaveTaskSummary(const QString& taskID, const QString& summaryText)
 {
-    CheckKey(taskID, "a task key", FDMSQLite);
+    CheckSummaryKey(taskID, "a task key", FDMSQLite);
     TDMSQLiteTransaction transaction(*FDMSQLite);
     Platform::TSqlStatement update = Prepare(SaveUpdateSql);
-    Platform::TSqlStatement insert = Prepare(InsertRowSQL(QStringLiteral("INSERT")));
+    Platform::TSqlStatement insert = Prepare(InsertSummarySQL(QStringLiteral("INSERT")));
     WriteTaskSummary(update, insert, taskID, summaryText.toUtf8(), GetNowSeconds());
     transaction.Commit();
     MarkClientDataChange();
@@ -184,7 +184,7 @@ void TSQLiteTaskSummary::SaveTaskSummaryUtf8InTransaction(const QString& taskID,
 {
     if (!FSaveUpdate) {
         FSaveUpdate = std::make_unique<Platform::TSqlStatement>(Prepare(SaveUpdateSql));
-        FSaveInsert = std::make_unique<Platform::TSqlStatement>(Prepare(InsertRowSQL(QStringLiteral("INSERT"))));
+        FSaveInsert = std::make_unique<Platform::TSqlStatement>(Prepare(InsertSummarySQL(QStringLiteral("INSERT"))));
     }
     WriteTaskSummary(*FSaveUpdate, *FSaveInsert, taskID, summaryText, now, knownNew);
     MarkClientDataChange();
@@ -192,12 +192,12 @@ void TSQLiteTaskSummary::SaveTaskSummaryUtf8InTransaction(const QString& taskID,
 
 void TSQLiteTaskSummary::PostSQLite(TSQLiteTaskSummaryRow& row)
 {
-    CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
+    CheckSummaryKey(row.TaskSummaryID, "a key", FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qint64(1));
     static const QString update =
         QStringLiteral("UPDATE TaskSummary SET ") + Assignments() + QStringLiteral(" WHERE TaskSummaryID = :TaskSummaryID");
-    static const QString insert = InsertRowSQL(QStringLiteral("INSERT"));
+    static const QString insert = InsertSummarySQL(QStringLiteral("INSERT"));
     TDMSQLiteTransaction transaction(*FDMSQLite);
     const QVariantMap params = row.Params();
     if (Exec(update, params) == 0)
@@ -209,7 +209,7 @@ void TSQLiteTaskSummary::PostSQLite(TSQLiteTaskSummaryRow& row)
 void TSQLiteTaskSummary::AssignedValue(const TSQLiteTaskSummary& value)
 {
     TSQLiteTaskSummaryRow row = value.CurrentRow();
-    CheckKey(row.TaskSummaryID, "a key", FDMSQLite);
+    CheckSummaryKey(row.TaskSummaryID, "a key", FDMSQLite);
     row.UpdateDT = QVariant(GetNowSeconds());
     row.ClientModify = QVariant(qint64(0));
     // OR REPLACE: the received key is the summary's key from now on, and a
@@ -217,7 +217,7 @@ void TSQLiteTaskSummary::AssignedValue(const TSQLiteTaskSummary& value)
     static const QString update = QStringLiteral("UPDATE OR REPLACE TaskSummary SET ") + Assignments() +
                                   QStringLiteral(" WHERE rowid = (SELECT rowid FROM TaskSummary WHERE TaskID = "
                                                  ":TaskID ORDER BY rowid LIMIT 1)");
-    static const QString insert = InsertRowSQL(QStringLiteral("INSERT OR REPLACE"));
+    static const QString insert = InsertSummarySQL(QStringLiteral("INSERT OR REPLACE"));
     TDMSQLiteTransaction transaction(*FDMSQLite);
     const QVariantMap params = row.Params();
     if (Exec(update, params) == 0)

@@ -1,5 +1,6 @@
 #include "tasks/store/SchedulerLayout.h"
 
+#include "core/DayColumnView.h"
 #include "core/LunarFunc.h"
 #include "core/PebbleCore.DateFunc.h"
 #include "core/ProjectTaskOptions.h"
@@ -106,11 +107,6 @@ void AssignLanes(std::vector<TLaneItem>& items, bool perCluster)
         clusterEnd = std::max(clusterEnd, item.Finish);
     }
     closeCluster(items.size());
-}
-
-bool IsDayColumnView(TCalendarView view)
-{
-    return view == cdvDay || view == cdvWorkWeek || view == cdvWeek;
 }
 
 QList<QDate> WorkDaysOfWeek(const QDate& date, const TSchedulerOptions& options)

@@ -2,6 +2,7 @@
 
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/FirstOfMonth.h"
 #include "core/LunarFunc.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -28,11 +29,6 @@ QDateTime AtMidnight(const QDate& day)
 QDate DatePart(const QDateTime& value)
 {
     return value.isValid() ? value.date() : QDate();
-}
-
-QDate FirstOfMonth(const QDate& day)
-{
-    return QDate(day.year(), day.month(), 1);
 }
 
 QDate LastOfMonth(const QDate& day)

@@ -1,6 +1,7 @@
 #include "tasks/store/TaskEditForm.h"
 
 #include "core/Common.PublicFunc.h"
+#include "core/MemFieldDate.h"
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
@@ -22,14 +23,6 @@ QDateTime DateOf(const TMemField* AField)
     if (!value.isValid() || value.toSecsSinceEpoch() <= 0)
         return {};
     return value;
-}
-
-void SetDate(TMemField* AField, const QDateTime& AValue)
-{
-    if (AValue.isValid())
-        AField->SetAsDateTime(AValue);
-    else
-        AField->Clear();
 }
 
 bool Completing(int AStatus)

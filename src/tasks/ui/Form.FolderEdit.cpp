@@ -1,6 +1,7 @@
 #include "tasks/ui/Form.FolderEdit.h"
 
 #include "core/SQLite.Base.h"
+#include "core/StampText.h"
 #include "core/TextTools.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -20,18 +21,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-namespace {
-
-QString StampText(const TResStringRec& ACaption, const TMemField* AField)
-{
-    QDateTime when = AField->IsNull() ? QDateTime() : AField->AsDateTime();
-    if (!when.isValid() || when.toSecsSinceEpoch() <= 0)
-        when = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
-    return LoadResString(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-} // namespace
 
 TFmFolderEdit::TFmFolderEdit()
 {

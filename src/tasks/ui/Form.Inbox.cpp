@@ -3,7 +3,9 @@
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/GuardedCommand.h"
+#include "forms/SaveAsKind.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/DreamPanel.h"
@@ -23,17 +25,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-enum TSaveAsKind { sakExcel, sakHtml, sakText };
-
-} // namespace
 
 TInboxWorkspaceHooks& InboxWorkspaceHooks()
 {

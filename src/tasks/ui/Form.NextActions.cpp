@@ -2,8 +2,10 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
+#include "forms/SaveAsKind.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/DreamPanel.h"
@@ -32,14 +34,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-enum TSaveAsKind { sakExcel, sakHtml, sakText, sakPrint, sakPreview };
-
 
 QToolButton* PaneButton(QWidget* AParent, const char* AName, const char* ACaption)
 {

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/DMIcon.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
@@ -15,16 +16,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-
-} // namespace
 
 TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
 {

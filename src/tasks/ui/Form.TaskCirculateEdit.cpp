@@ -1,5 +1,6 @@
 #include "tasks/ui/Form.TaskCirculateEdit.h"
 
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/GuardedCommand.h"
@@ -12,15 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 TFmTaskCirculateEdit::TFmTaskCirculateEdit(QWidget* AHandle) : TFmModal(AHandle)
 {

@@ -2,7 +2,9 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"
+#include "core/StampText.h"
 #include "core/TextTools.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -88,11 +90,6 @@ QString TimeText(const QTime& ATime)
     return ATime.isValid() ? TFamDateTime::FormatTime(ATime.hour(), ATime.minute()) : TFamDateTime::FormatTime(0, 0);
 }
 
-QString U(const char* AText)
-{
-    return QString::fromUtf8(AText);
-}
-
 QDateTime Now()
 {
     return SecondsToDateTime(TSQLiteBase::GetNowSeconds());
@@ -135,14 +132,6 @@ TFmTaskEdit* NewEditor(TTaskEditorKind AKind)
     case TTaskEditorKind::ConnectList: return new TFmTaskEdit(TTaskEditorKind::ConnectList);
     default: return new TFmTaskEdit;
     }
-}
-
-QString StampText(const TResStringRec& ACaption, const TMemField* AField)
-{
-    QDateTime when = AField->IsNull() ? QDateTime() : AField->AsDateTime();
-    if (!when.isValid() || when.toSecsSinceEpoch() <= 0)
-        when = Now();
-    return LoadResString(ACaption) + QStringLiteral(": ") + when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace

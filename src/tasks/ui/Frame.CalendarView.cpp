@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
+#include "core/NoDate.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Base.h"
 #include "forms/Form.EditFormMgrCenter.h"
@@ -28,8 +29,6 @@
 #include <limits>
 
 namespace {
-
-constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
 
 // The fields of the model's table the frame and the scheduler read.
 const char* const CustomFieldNames[] = {

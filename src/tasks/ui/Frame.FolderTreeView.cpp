@@ -7,6 +7,7 @@
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/MemDataModel.h"
 #include "tasks/store/DataMgr.FolderProject.h"
@@ -99,14 +100,6 @@ int ImageOf(const TFolderProjectData& data)
         return piParallelProject;
     }
 }
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
 #include "core/SQLite.Base.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
@@ -24,12 +25,7 @@
 
 namespace {
 
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-QIcon ImageOf(TImageList TDMIcon::*list, int index)
+QIcon IconOf(TImageList TDMIcon::*list, int index)
 {
     const TDMIcon* icons = DMIcon();
     return icons && index >= 0 && index < (icons->*list).Count() ? (icons->*list).Icon(index) : QIcon();
@@ -55,7 +51,7 @@ std::vector<TListColumn> InboxCirculateColumns()
     TListColumn flagging = column("colFlagging", "Flagging", "旗标", 40);
     flagging.ImageOnly = true;
     flagging.Alignment = Qt::AlignCenter;
-    flagging.Image = [](const QVariant& value) { return ImageOf(&TDMIcon::imgFlagging, value.toBool() ? 1 : 0); };
+    flagging.Image = [](const QVariant& value) { return IconOf(&TDMIcon::imgFlagging, value.toBool() ? 1 : 0); };
     columns.push_back(flagging);
     TListColumn status = column("colStatus", "Status", "状态", 80, false, false);
     status.DisplayText = [](const QVariant& value) {
@@ -79,7 +75,7 @@ std::vector<TListColumn> InboxCirculateColumns()
     quadrant.DisplayText = [](const QVariant& value) {
         return TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(value.toInt()));
     };
-    quadrant.Image = [](const QVariant& value) { return ImageOf(&TDMIcon::imgQuadrant, value.toInt() - 1); };
+    quadrant.Image = [](const QVariant& value) { return IconOf(&TDMIcon::imgQuadrant, value.toInt() - 1); };
     columns.push_back(quadrant);
     columns.push_back(column("colTag", "Tag", "标签", 80));
     columns.push_back(column("colRemark", "Remark", "备注", 80));

@@ -2,21 +2,13 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/ui/KnowledgePicker.h"
 #include "tasks/ui/RecordEditors.h"
 
 #include <QAction>
 #include <QMenu>
-
-namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 TFamInbox::TFamInbox(QWidget* AOwner) : TFamTaskTreeList(AOwner, false)
 {

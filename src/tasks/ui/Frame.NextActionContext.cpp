@@ -7,14 +7,9 @@
 #include "forms/DMIcon.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/SQLite.NextAction.h"
+#include "tasks/ui/NextActionTreeRoles.h"
 
 #include <QTreeWidget>
-
-namespace {
-
-enum TRole : int { KindRole = Qt::UserRole + 1, ContextRole, AccountRole };
-
-} // namespace
 
 TFamNextActionContext::TFamNextActionContext(QWidget* AOwner) : TFamNextActionPane(AOwner)
 {

@@ -1,6 +1,7 @@
 #include "tasks/ui/Frame.NextActionPane.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/Utf8Text.h"
 
 #include <QAction>
 #include <QMenu>
@@ -8,11 +9,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString ItemText(const QTreeWidgetItem* AItem)
 {

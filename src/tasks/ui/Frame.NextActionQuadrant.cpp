@@ -8,14 +8,9 @@
 #include "forms/DMIcon.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/SQLite.NextAction.h"
+#include "tasks/ui/NextActionTreeRoles.h"
 
 #include <QTreeWidget>
-
-namespace {
-
-enum TRole : int { KindRole = Qt::UserRole + 1, QuadrantRole, AccountRole };
-
-} // namespace
 
 TFamNextActionQuadrant::TFamNextActionQuadrant(QWidget* AOwner) : TFamNextActionPane(AOwner)
 {

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "forms/DMIcon.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/TaskRowStyle.h"
@@ -13,11 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QStringList NextActionColumnNames = {
     QStringLiteral("colSubject"),         QStringLiteral("colCompleted"),      QStringLiteral("colGTDType"),

@@ -2,6 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "tasks/store/DataMgr.Notandum.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 
@@ -9,11 +10,6 @@
 #include <QMenu>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QStringList NotandumColumnNames = {
     QStringLiteral("colSubject"),     QStringLiteral("colGTDType"),  QStringLiteral("colContext"),

@@ -4,6 +4,7 @@
 #include "core/ListColumnOptions.h"
 #include "core/UnvisibleOptions.h"
 #include "core/TreeStateBinding.h"
+#include "core/Utf8Text.h"
 #include "tasks/store/DataMgr.ProjectWBS.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
@@ -13,11 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TDataMgrProjectWBSTree* WBSStates()
 {

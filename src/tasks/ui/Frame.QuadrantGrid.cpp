@@ -1,6 +1,7 @@
 #include "tasks/ui/Frame.QuadrantGrid.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/Utf8Text.h"
 #include "tasks/store/DataMgr.Quadrant.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/TaskRowStyle.h"
@@ -13,11 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::vector<TListColumn> QuadrantColumns()
 {

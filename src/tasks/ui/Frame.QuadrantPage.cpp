@@ -1,5 +1,6 @@
 #include "tasks/ui/Frame.QuadrantPage.h"
 
+#include "core/Utf8Text.h"
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
 #include "forms/ListFrameCommands.h"
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const char* const QuadrantCaptions[] = {"重要且紧急", "重要不紧急", "紧急不重要", "不紧急不重要"};
 

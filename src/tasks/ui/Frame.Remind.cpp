@@ -1,6 +1,7 @@
 #include "tasks/ui/Frame.Remind.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Frame.AccountTreeView.h"
@@ -14,11 +15,6 @@
 #include <QMenu>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::vector<TListColumn> RemindColumns()
 {

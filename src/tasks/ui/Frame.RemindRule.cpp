@@ -1,6 +1,7 @@
 #include "tasks/ui/Frame.RemindRule.h"
 
 #include "core/MainFormLogic.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "forms/FileDialogs.h"
@@ -25,11 +26,6 @@
 namespace {
 
 using namespace LanguageCtr_Form;
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Keeps the change handlers quiet while the frame sets its own controls.
 class TQuiet {

@@ -3,6 +3,7 @@
 #include "core/Common.PublicFunc.h"
 #include "core/IniFile.h"
 #include "core/ListColumnOptions.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
@@ -19,11 +20,6 @@
 #include <QStyle>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString DurationText(const QVariant& AValue)
 {

@@ -2,6 +2,7 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
+#include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
@@ -28,11 +29,6 @@
 const QString TFamTaskTreeList::RowsMimeType = QStringLiteral("application/x-daymark-task-rows");
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString MinutesText(const QVariant& value)
 {

@@ -1,3 +1,4 @@
+#include "core/Utf8Text.h"
 #include "tasks/ui/GtdFlowPicture.h"
 
 #include <QMouseEvent>
@@ -7,11 +8,6 @@
 #include <cmath>
 
 namespace {
-
-QString U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // left, top, right, bottom
 constexpr int Boxes[TGtdFlowPicture::fbCount][4] = {

@@ -39,7 +39,7 @@ void Fill(TRemindSources& ASources, const TRemindSources& AFrom)
         ASources.RemindExists = AFrom.RemindExists;
 }
 
-void LayOut(TRemindPop& APop)
+void LayOutPop(TRemindPop& APop)
 {
     APop.SetWidth(300);
     APop.SetHeight(120);
@@ -78,10 +78,10 @@ TDMRemind::TDMRemind(TDMRemindDeps ADeps) : FDeps(std::move(ADeps))
 
     rppRemind = new TRemindPop(this);
     rppRemind->setObjectName(QStringLiteral("rppRemind"));
-    LayOut(*rppRemind);
+    LayOutPop(*rppRemind);
     rppHealth = new TRemindPop(this);
     rppHealth->setObjectName(QStringLiteral("rppHealth"));
-    LayOut(*rppHealth);
+    LayOutPop(*rppHealth);
 
     connect(rppRemind, &TRemindPop::Click, this, [this](TFmRemindPop* w) { FLogic->Click(w->ItemId()); });
     connect(rppRemind, &TRemindPop::SnoozeClick, this, [this](TFmRemindPop* w) { FLogic->Snooze(w->ItemId()); });

@@ -1,5 +1,6 @@
 #include "tasks/ui/SchedulerPainter.h"
 
+#include "core/DayColumnView.h"
 #include "core/PebbleCore.DateFunc.h"
 #include "forms/DMIcon.h"
 
@@ -8,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-bool IsDayColumnView(TCalendarView view)
-{
-    return view == cdvDay || view == cdvWorkWeek || view == cdvWeek;
-}
 
 QString ClockText(qint64 seconds)
 {

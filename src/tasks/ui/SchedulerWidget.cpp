@@ -1,5 +1,7 @@
 #include "tasks/ui/SchedulerWidget.h"
 
+#include "core/DayColumnView.h"
+#include "core/NoDate.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -20,19 +22,12 @@
 
 namespace {
 
-constexpr qint64 NoDate = std::numeric_limits<qint64>::min();
-
 qint64 FloorDiv(qint64 a, qint64 b)
 {
     qint64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0)))
         --q;
     return q;
-}
-
-bool IsDayColumnView(TCalendarView view)
-{
-    return view == cdvDay || view == cdvWorkWeek || view == cdvWeek;
 }
 
 
