@@ -68,7 +68,8 @@ std::unique_ptr<TScheduleAccount> MakeAccount()
             "VALUES (?1, ?2, ?3, 2, 1, 0, 0, ?4, ?5, ?6, ?7, 0, 1700000000, 1700000000, 0)"));
         int n = 0;
         const auto insert = [&](const QString& key, int kind, const QString& parent, int order) {
-            const qint64 start = base + (n++ % 5) * 86400 + (n % 16) * 1800;
+            const int i = n++;
+            const qint64 start = base + (i % 5) * 86400 + (i % 16) * 1800;
             st.BindText(1, key);
             st.BindText(2, QStringLiteral("Subject ") + key);
             st.BindInt64(3, kind);

@@ -128,7 +128,7 @@ TEST(AsyncThread, FreeingARunningThreadStopsIt)
     int reported = 0;
     QObject receiver;
     QObject::connect(thread.get(), &TAsyncThread::CloudDataChanged, &receiver, [&] { ++reported; });
-    thread->SetSettings({QStringLiteral("user"), {}, 5, 1, {}});
+    thread->SetSettings({QStringLiteral("user"), {}, 5, 1, {}, {}});
     thread->start();
     thread->PollNow();
     ASSERT_TRUE(polling.tryAcquire(1, Deadline));

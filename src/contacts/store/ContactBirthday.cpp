@@ -17,7 +17,7 @@ TBirthdayDayPlan::TTarget& TBirthdayDayPlan::Target(int leadDays, bool lunar)
 {
     std::optional<TTarget>& slot = FTargets[size_t(leadDays)];
     if (!slot)
-        slot = TTarget{FDay.addDays(leadDays)};
+        slot.emplace().Date = FDay.addDays(leadDays);
     TTarget& target = *slot;
     if (lunar && !target.LunarDone) {
         target.LunarDone = true;

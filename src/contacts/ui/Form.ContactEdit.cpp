@@ -81,7 +81,7 @@ TFmContactEdit::TFmContactEdit()
 
     pgcClient = new QTabWidget(this);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
-    auto sheet = [this](const char* name) {
+    auto sheet = [](const char* name) {
         auto* w = new QWidget;
         w->setObjectName(QLatin1String(name));
         auto* l = new QVBoxLayout(w);

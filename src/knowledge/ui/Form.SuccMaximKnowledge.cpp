@@ -91,7 +91,7 @@ TFmSuccMaximKnowledge::TFmSuccMaximKnowledge(QWidget* AHandle) : TFmModal(AHandl
     connect(btnSuccKnowledge2Button, &QAction::triggered, this, [this] { btnSuccKnowledge2Click(); });
     connect(btnNext, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { FillData(); }); });
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
-    connect(chbShowWithStart, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(chbShowWithStart, &QCheckBox::clicked, this, [](bool checked) {
         if (HasGeneralOptions())
             GeneralOptions().SetShowSuccKnowledgeWithStart(checked);
     });

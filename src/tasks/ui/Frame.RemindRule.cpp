@@ -246,7 +246,7 @@ void TFamRemindRule::BuildPanels()
         pnlRemind->addWidget(p);
         return p;
     };
-    const auto every = [this](QWidget* parent, QSpinBox* spin, const char* unit) {
+    const auto every = [](QWidget* parent, QSpinBox* spin, const char* unit) {
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(U("每"), parent));
         row->addWidget(spin);

@@ -274,7 +274,7 @@ QList<TTaskRowRef> TFamTaskTreeList::SelectedRows() const
     if (!lstGrid->selectionModel() || !lstGrid->selectionModel()->hasSelection())
         return rows;
     QList<QModelIndex> selected = lstGrid->selectionModel()->selectedRows();
-    const auto line = [this](const QModelIndex& index) {
+    const auto line = [](const QModelIndex& index) {
         QList<int> path;
         for (QModelIndex i = index; i.isValid(); i = i.parent())
             path.prepend(i.row());

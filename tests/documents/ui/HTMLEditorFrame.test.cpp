@@ -366,7 +366,7 @@ TEST_F(HTMLEditorFrame, APooledFrameThatFailsToOpenTheNextRecordShowsAndStoresNo
     ASSERT_TRUE(edit.Modified());
 
     THTMLDocumentOwner b = Owner("B");
-    b.Load = [this] {
+    b.Load = [] {
         const THTMLDocumentFile file = THTMLDocumentStorage::NewDocumentFile();
         return file.FileName; // never written
     };

@@ -326,7 +326,7 @@ TEST_F(KnowledgeWorkspace, ChangesSavedElsewhereReachTheTree)
 TEST_F(KnowledgeWorkspace, RandomCommandsOnBothAccountsMatchAFreshLoad)
 {
     QRandomGenerator random(4711);
-    const auto fresh = [this] {
+    const auto fresh = [] {
         TDataMgrKnowledge cache;
         cache.LoadKnowledge();
         TKnowledgeTreeModel model(&cache, nullptr);

@@ -399,7 +399,7 @@ TEST_F(NextActionList, TheCompletionCellIsAProgressBar)
         QImage image(option.rect.size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        frame->gtvTable->itemDelegate(cell)->paint(&painter, option, cell);
+        frame->gtvTable->itemDelegateForIndex(cell)->paint(&painter, option, cell);
         painter.end();
         int near = 0;
         for (int y = 0; y < image.height(); ++y)

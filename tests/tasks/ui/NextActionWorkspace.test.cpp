@@ -208,7 +208,7 @@ TEST_F(NextActionWorkspace, QuadrantGridsMakeRecordsOfTheirQuadrantAndShowQuadra
     TFamQuadrantGrid* grid3 = w->QuadrantPage(TFmNextAction::pgToday)->Grid(3);
     grid3->gtvTable->setFocus();
     w->activateWindow();
-    QTest::qWaitForWindowActive(w.get());
+    (void)QTest::qWaitForWindowActive(w.get()); // the focus is set again below either way
     grid3->gtvTable->setFocus();
     Flush();
     w->brbNewDelegation->trigger();
