@@ -42,6 +42,9 @@ stage() {
 # The tests' scratch folders live in memory where there is a memory file
 # system: every save syncs its file.
 scratch="$(mktemp -d /dev/shm/daymark-test.XXXXXX 2>/dev/null || mktemp -d)"
+# Shared like /tmp: the permission tests run parts of themselves as an
+# unprivileged user, who must reach their files below it.
+chmod 1777 "$scratch"
 trap 'rm -rf "$scratch"; report' EXIT
 export TMPDIR="$scratch"
 
