@@ -16,8 +16,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 stages=()
 started=$SECONDS
+scratch=""
 report() {
   local status=$?
+  [ -z "$scratch" ] || rm -rf "$scratch"
   echo
   echo "== stage times (seconds)"
   for line in "${stages[@]}"; do echo "$line"; done
@@ -45,7 +47,6 @@ scratch="$(mktemp -d /dev/shm/daymark-test.XXXXXX 2>/dev/null || mktemp -d)"
 # Shared like /tmp: the permission tests run parts of themselves as an
 # unprivileged user, who must reach their files below it.
 chmod 1777 "$scratch"
-trap 'rm -rf "$scratch"; report' EXIT
 export TMPDIR="$scratch"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:quarantine_size_mb=32}"
