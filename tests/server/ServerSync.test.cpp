@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         if (Server)
-            EXPECT_EQ(Server->Stop(), 0);
+            EXPECT_EQ(Server->Stop(), 0) << Server->Log().toStdString();
     }
 
     template <typename TSocket>
