@@ -130,9 +130,10 @@ void TFamDiaryTreeView::SetDataMgrDiary(TDataMgrDiary* value)
     // follows the selection change, when the selection names the node.
     connect(tvDiary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
-                SelectionChanged(selected.isEmpty() ? QModelIndex() : selected.first().topLeft().siblingAtColumn(0),
-                                 deselected.isEmpty() ? QModelIndex()
-                                                      : deselected.first().topLeft().siblingAtColumn(0));
+                const auto firstRow = [](const QItemSelection& part) {
+                    return part.isEmpty() ? QModelIndex() : QModelIndex(part.first().topLeft()).siblingAtColumn(0);
+                };
+                SelectionChanged(firstRow(selected), firstRow(deselected));
             });
     // A caption typed in place is stored through the model (as typed).
 }

@@ -75,7 +75,7 @@ QModelIndex KnowledgeNode::Selected(const QAbstractItemView* view)
 
 QModelIndex KnowledgeNode::FirstRow(const QItemSelection& part)
 {
-    return part.isEmpty() ? QModelIndex() : part.first().topLeft().siblingAtColumn(0);
+    return part.isEmpty() ? QModelIndex() : QModelIndex(part.first().topLeft()).siblingAtColumn(0);
 }
 
 bool KnowledgeNode::AllowUserChange(QAbstractItemView* view, const TKnowledgeFolderChanging& changing,
