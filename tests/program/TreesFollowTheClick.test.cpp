@@ -4,6 +4,7 @@
 // knowledge workspace's editor and the contact workspace's filter panes,
 // over the registration main() uses; screenshots for review.
 #include "contacts/store/ContactCategoryData.h"
+#include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactValueCategory.h"
@@ -216,6 +217,9 @@ TEST(TreesFollowTheClick, TheContactPanesFilterOnEachClick)
         category("COLLEAGUES", QStringLiteral("同事"), 2);
         link("L1", "ZHANG", "FRIENDS");
         link("L2", "LI", "COLLEAGUES");
+        // The categories are read at start: as if they had been there then.
+        if (auto* categoriesMgr = program.Center()->DataMgr<TDataMgrContactCategory>(dmContactCategory))
+            categoriesMgr->Load();
 
         ClickLink(main, nviContact);
         auto* workspace = dynamic_cast<TFmContact*>(main.Workspace(nviContact));
