@@ -447,6 +447,8 @@ TEST_F(TContactEditorTest, DetailsTabCategoryButtonIsVisibleAndOpensTheChooser)
     TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
     ASSERT_NE(form, nullptr);
     form->pgcClient->setCurrentWidget(form->tsPerson);
+    // The page built on entering shows once the event loop has run.
+    QCoreApplication::processEvents();
     auto* details = qobject_cast<TFamContactAuxiliaryEdit*>(form->FFamAuxiliaryEdit);
     ASSERT_NE(details, nullptr);
     QToolButton* button = nullptr;

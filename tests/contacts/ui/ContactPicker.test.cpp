@@ -100,6 +100,7 @@ TEST_F(ContactPicker, TheListFollowsEachClickedCategory)
     SeedCategory(QStringLiteral("K2"), QVariant(), 2, QStringLiteral("同事"));
     SeedCategoryLink(QStringLiteral("L1"), QStringLiteral("A"), QStringLiteral("K1"));
     SeedCategoryLink(QStringLiteral("L2"), QStringLiteral("B"), QStringLiteral("K2"));
+    Categories().Load();
     Open(true, {});
     TFamContactCategory& categories = *Form->FFamContactCategory;
     QTreeWidget* tree = categories.tvContactCategory;
