@@ -181,8 +181,9 @@ TEST(TreesFollowTheClick, TheKnowledgeEditorOpensAndSavesTheDocumentClicked)
 
         ClickIndex(tree, child);
         shows(QStringLiteral("C"), QStringLiteral("子文档正文"));
-        if (!TestSupport::ScreensDir().isEmpty())
+        if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(&main, QStringLiteral("knowledge-after-clicks.png")));
+        }
     });
 }
 
@@ -235,8 +236,9 @@ TEST(TreesFollowTheClick, TheContactPanesFilterOnEachClick)
         EXPECT_EQ(ListedContacts(grid), QStringList{QStringLiteral("ZHANG")});
         ClickItem(tree, categories.NodeOf(true, QStringLiteral("COLLEAGUES")));
         EXPECT_EQ(ListedContacts(grid), QStringList{QStringLiteral("LI")});
-        if (!TestSupport::ScreensDir().isEmpty())
+        if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(&main, QStringLiteral("contacts-after-category-click.png")));
+        }
         ClickItem(tree, categories.NodeOf(true, CloudRootID));
         EXPECT_EQ(ListedContacts(grid), everyone);
 
