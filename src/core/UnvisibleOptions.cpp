@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -58,6 +59,7 @@ void TUnvisibleOptions::Load(const QSize& screenSize)
     FDreamCloudAccount = ini.ReadBool(UnvisibleSection, QStringLiteral("DreamCloudAccount"), true);
     FDreamID = ini.ReadString(UnvisibleSection, QStringLiteral("DreamID"), QString());
     FContactView = static_cast<TContactViewType>(ini.ReadInteger(UnvisibleSection, QStringLiteral("ContactView"), cntStar));
+    FContactTaskPaneHeight = std::max(-1, ini.ReadInteger(UnvisibleSection, QStringLiteral("ContactTaskPaneHeight"), -1));
 
     FLeftBarWidth = ini.ReadInteger(UnvisibleSection, QStringLiteral("LeftBarWidth"), 250);
     if (FLeftBarWidth < MinLeftBarWidth)
@@ -149,6 +151,12 @@ void TUnvisibleOptions::SaveLeftBarWidth(int value)
     FLeftBarWidth = value;
     FIniFile.WriteInteger(UnvisibleSection, QStringLiteral("LeftBarWidth"), value);
     WriteAtOnce();
+}
+
+void TUnvisibleOptions::SetContactTaskPaneHeight(int value)
+{
+    FContactTaskPaneHeight = std::max(0, value);
+    FIniFile.WriteInteger(UnvisibleSection, QStringLiteral("ContactTaskPaneHeight"), FContactTaskPaneHeight);
 }
 
 void TUnvisibleOptions::SetProjectWBSPreviewContent(bool value)

@@ -136,6 +136,11 @@ public:
     void SetNavigationIndex(TNavigationItem item, int value) { FNavigationIndex[item] = value; }
     static QString NavigationIndexKey(TNavigationItem item);
 
+    // The height the user left the contact workspace's task pane at (0:
+    // closed); -1 until the user set one. Kept in the file only once set.
+    int ContactTaskPaneHeight() const { return FContactTaskPaneHeight; }
+    void SetContactTaskPaneHeight(int value);
+
     // Written at once.
     bool ProjectWBSPreviewContent() const { return FProjectWBSPreviewContent; }
     void SetProjectWBSPreviewContent(bool value);
@@ -155,6 +160,7 @@ private:
     QString FDreamID;
     TContactViewType FContactView = cntStar;
     int FLeftBarWidth = 250;
+    int FContactTaskPaneHeight = -1;
     int FMainFormState = 2;
     int FMainFormWidth = 1024;
     int FMainFormHeight = 768;

@@ -130,5 +130,11 @@ bool OpenFileAsking(QWidget* AOwner, const QString& AFileName)
         if (!ComfirmBox(AOwner, question, false))
             return false;
     }
-    return FileOpener().OpenFile(AFileName);
+    if (FileOpener().OpenFile(AFileName))
+        return true;
+    // No program for its type (or no launcher at all): say so rather than
+    // nothing, and offer the file in its folder.
+    if (ComfirmBox(AOwner, FormatResString(LanguageCtr_DataMgr::sdxAttachNoProgram, {AFileName}), true))
+        FileOpener().ShowInFolder(AFileName);
+    return false;
 }

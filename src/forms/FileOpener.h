@@ -73,6 +73,8 @@ bool IsRunnable(const QString& AFileName);
 
 // Opens the file through FileOpener(); a runnable one only after a
 // question that names its full path, with No as the default (message-box
-// seam, modal to owner). True when the file was handed to the opener and
-// the opener reported success.
+// seam, modal to owner). When the opener fails (no program is set up for
+// the file's type) the user is told so and asked, Yes by default, whether
+// to see the file in its folder. True when the file was handed to the
+// opener and the opener reported success.
 bool OpenFileAsking(QWidget* AOwner, const QString& AFileName);

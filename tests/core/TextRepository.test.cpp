@@ -83,8 +83,8 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 68},
-        {"LanguageCtr_Form", 547},
+        {"LanguageCtr_DataMgr", 69},
+        {"LanguageCtr_Form", 548},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},
         {"LanguageCtr_Public", 100},

@@ -79,4 +79,26 @@ TEST_F(FileOpenerTest, ARunnableFileIsOpenedOnlyAfterYes)
     EXPECT_FALSE(OpenFileAsking(nullptr, pdf)) << "the desktop's failure is passed on";
 }
 
+// No program for the type: the user hears why and may see the file in its
+// folder instead (Yes, the default), or leave it (No).
+TEST_F(FileOpenerTest, AFileThatNoProgramOpensIsSaidSoAndShownInItsFolderOnYes)
+{
+    const QString pdf = Write("paper.pdf", "%PDF-1.4\n");
+    FOpener.Opener.Result = false;
+    Boxes().PushAnswer(idNo);
+    EXPECT_FALSE(OpenFileAsking(nullptr, pdf));
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_TRUE(Boxes().Asked[0].Text.contains(pdf));
+    EXPECT_EQ(Boxes().Asked[0].DefaultButton, idYes);
+    EXPECT_EQ(FOpener.Opener.Opened, QStringList{pdf});
+    EXPECT_TRUE(FOpener.Opener.Shown.isEmpty());
+    Boxes().PushAnswer(idYes);
+    EXPECT_FALSE(OpenFileAsking(nullptr, pdf));
+    EXPECT_EQ(FOpener.Opener.Shown, QStringList{pdf});
+    // A file that opens asks nothing.
+    FOpener.Opener.Result = true;
+    EXPECT_TRUE(OpenFileAsking(nullptr, pdf));
+    EXPECT_EQ(Boxes().Asked.size(), 2);
+}
+
 } // namespace

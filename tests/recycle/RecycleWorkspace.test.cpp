@@ -141,6 +141,26 @@ TEST_F(RecycleWorkspace, OpensOnTheDefaultAccountGroupedByKind)
     EXPECT_EQ(Shown().size(), 9);
 }
 
+// Mouse clicks on the two account roots in turn: the list follows each.
+TEST_F(RecycleWorkspace, TheListFollowsEachClickedAccount)
+{
+    SeedEveryKind(true);
+    SeedEveryKind(false, 2);
+    Open();
+    QTreeWidget& tree = AccountTree();
+    const auto click = [&tree](QTreeWidgetItem* node) {
+        ASSERT_NE(node, nullptr);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node).center());
+        Flush();
+    };
+    click(Window().FFamAccountTree->LocalAccountNode());
+    EXPECT_EQ(Shown(), Fresh(false));
+    EXPECT_FALSE(Window().FFamAccountTree->GetSelectedCloudAccount());
+    click(Window().FFamAccountTree->CloudAccountNode());
+    EXPECT_EQ(Shown(), Fresh(true));
+    EXPECT_TRUE(Window().FFamAccountTree->GetSelectedCloudAccount());
+}
+
 // Each purge trigger asks once, naming the count; No changes nothing, Yes
 // purges.
 TEST_F(RecycleWorkspace, PurgeAsksFirstForEachTrigger)

@@ -31,15 +31,12 @@ TBirthdayDayPlan::TTarget& TBirthdayDayPlan::Target(int leadDays, bool lunar)
     return target;
 }
 
-bool TBirthdayDayPlan::Due(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays)
+bool TBirthdayDayPlan::FallsOn(const TTarget& target, const QDate& birthday, bool lunar)
 {
-    if (!birthday.isValid() || !FDay.isValid())
-        return false;
     const int month = birthday.month(), day = birthday.day();
-    TTarget& target = Target(BirthdayLeadDays(birthdayRemind, preDays), birthdayLunar);
     if (!target.Date.isValid())
         return false;
-    if (!birthdayLunar) {
+    if (!lunar) {
         if (target.Date.month() != month)
             return false;
         if (target.Date.day() == day)
@@ -57,10 +54,37 @@ bool TBirthdayDayPlan::Due(const QDate& birthday, bool birthdayLunar, bool birth
     return day == 30 && l.Day == 29 && target.MonthDays == 29;
 }
 
+std::optional<int> TBirthdayDayPlan::DaysLeft(const QDate& birthday, bool birthdayLunar, bool birthdayRemind,
+                                              qint64 preDays)
+{
+    if (!birthday.isValid() || !FDay.isValid())
+        return std::nullopt;
+    const int lead = BirthdayLeadDays(birthdayRemind, preDays);
+    for (int left = 0; left <= lead; ++left)
+        if (FallsOn(Target(left, birthdayLunar), birthday, birthdayLunar))
+            return left;
+    return std::nullopt;
+}
+
 bool ContactBirthdayDue(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays,
                         const QDate& day)
 {
     return TBirthdayDayPlan(day).Due(birthday, birthdayLunar, birthdayRemind, preDays);
+}
+
+std::optional<int> BirthdayDaysLeft(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays,
+                                    const QDate& day)
+{
+    return TBirthdayDayPlan(day).DaysLeft(birthday, birthdayLunar, birthdayRemind, preDays);
+}
+
+std::optional<QDate> LunarBirthdaySolarDate(int year, int month, int day)
+{
+    const bool leap = LC::LeapMonth(year).value_or(0) == month;
+    const std::optional<int> days = LC::MonthDays(year, month, leap);
+    if (!days || day < 1 || day > 30)
+        return std::nullopt;
+    return LC::LunarToSolar(year, month, std::min(day, *days), leap);
 }
 
 TBirthdaySigns ContactBirthdaySigns(const QDate& birthday, bool birthdayLunar)
@@ -72,11 +96,7 @@ TBirthdaySigns ContactBirthdaySigns(const QDate& birthday, bool birthdayLunar)
         const std::optional<Platform::TLunarDate> lunar = LC::SolarToLunar(birthday);
         return {LC::ZodiacIndex(lunar ? lunar->Year : year), LC::StarSignIndex(month, day)};
     }
-    std::optional<QDate> solar = LC::LunarToSolar(year, month, day);
-    if (!solar && day == 30)
-        solar = LC::LunarToSolar(year, month, 29);
-    if (solar)
+    if (const std::optional<QDate> solar = LunarBirthdaySolarDate(year, month, day))
         return {LC::ZodiacIndex(year), LC::StarSignIndex(solar->month(), solar->day())};
     return {LC::ZodiacIndex(year), LC::StarSignIndex(month, day)};
 }
-

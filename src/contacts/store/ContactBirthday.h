@@ -3,11 +3,13 @@
 // contact's birthday reminder falls on, the zodiac animal and star sign of
 // a birthday, and how a contact's name is written in texts.
 //
-// Due test (ContactBirthdayDue): a contact is due on a day when its
-// birthday falls on that day plus the lead time. The lead time is the
-// reminder's day count when the reminder is set (read within 0 .. 365), else
-// 0; so a contact with a lead time is due that many days before its
-// birthday, possibly in the year before, and not again on the day itself.
+// Due test (ContactBirthdayDue): a contact is due on every day from its
+// lead time before its birthday through the birthday itself. The lead time
+// is the reminder's day count when the reminder is set (read within
+// 0 .. 365), else 0 (the birthday only). A birthday whose reminder day went
+// by unseen (the program not running, the contact entered inside the lead)
+// is still reminded on the days left; a window reaches into the next year.
+// BirthdayDaysLeft answers how many days remain (0: the birthday is today).
 // - Any valid date is a birthday (those before 1970 included); an invalid
 //   date never is due.
 // - Solar: month and day equal; 29 February falls on 28 February in a year
@@ -37,12 +39,20 @@ int BirthdayLeadDays(bool birthdayRemind, qint64 preDays);
 
 bool ContactBirthdayDue(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays,
                         const QDate& day);
+// Days from day to the birthday when the contact is due on day; none when
+// it is not.
+std::optional<int> BirthdayDaysLeft(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays,
+                                    const QDate& day);
 
 class TBirthdayDayPlan {
 public:
     explicit TBirthdayDayPlan(const QDate& day) : FDay(day) {}
     QDate Day() const { return FDay; }
-    bool Due(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays);
+    bool Due(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays)
+    {
+        return DaysLeft(birthday, birthdayLunar, birthdayRemind, preDays).has_value();
+    }
+    std::optional<int> DaysLeft(const QDate& birthday, bool birthdayLunar, bool birthdayRemind, qint64 preDays);
 
 private:
     // The day a birthday must fall on for one lead time, with its lunar
@@ -55,17 +65,25 @@ private:
         int MonthDays = 0;       // length of Lunar's month
     };
     TTarget& Target(int leadDays, bool lunar);
+    // Whether the birthday falls on the target's day.
+    static bool FallsOn(const TTarget& target, const QDate& birthday, bool lunar);
 
     QDate FDay;
     std::array<std::optional<TTarget>, MaxBirthdayLeadDays + 1> FTargets;
 };
 
+// The solar date of a lunar birthday's month and day in a lunar year, by
+// the due test's rule: the leap month when the year repeats that month,
+// day 30 of a 29-day month on its 29th. None outside the calendar's years
+// or for numbers that name no lunar day.
+std::optional<QDate> LunarBirthdaySolarDate(int year, int month, int day);
+
 // Zodiac animal and star sign of a birthday (indexes of
 // Platform::LunarCalendar::ZodiacName and StarSignName). Solar: the animal of
 // the lunar year the date falls in, the sign of the date. Lunar: the animal
-// of the year number (the lunar year), the sign of the solar date of that
-// lunar day (day 30 of a 29-day month: its 29th). Outside the calendar's
-// years: the plain year number and the stored month and day.
+// of the year number (the lunar year), the sign of the day the reminder
+// reckons that year's birthday from (LunarBirthdaySolarDate). Outside the
+// calendar's years: the plain year number and the stored month and day.
 struct TBirthdaySigns {
     int Zodiac = -1;
     int StarSign = -1;

@@ -1,5 +1,6 @@
 #include "contacts/store/ContactEditRules.h"
 
+#include "contacts/store/ContactBirthday.h"
 #include "core/TextTools.h"
 #include "platform/LunarCalendar.h"
 
@@ -54,8 +55,9 @@ std::optional<TContactEditRules::TBirthdaySigns> TContactEditRules::BirthdaySign
         return std::nullopt;
     TBirthdaySigns signs;
     if (lunar) {
-        // Month and day are the lunar ones; the year is the lunar year.
-        const std::optional<QDate> solar = LunarToSolar(birthday.year(), birthday.month(), birthday.day());
+        // Month and day are the lunar ones; the year is the lunar year. The
+        // sign is that of the day the birthday reminder reckons from.
+        const std::optional<QDate> solar = LunarBirthdaySolarDate(birthday.year(), birthday.month(), birthday.day());
         if (!solar)
             return std::nullopt;
         signs.Zodiac = ZodiacIndex(birthday.year());

@@ -163,7 +163,7 @@ TContactTextSource::TContactTextSource(const QString& AFileName, TImportEncoding
                                       .arg(AFileName)
                                       .arg(MaxImportFileSize / (1024 * 1024)));
     if (FSize == 0)
-        throw EContactImportError(QStringLiteral("File size is 0"));
+        throw EContactImportEmptyFile(LoadResString(LanguageCtr_Form::sdxFormFileSize0));
     FFile = std::make_unique<QFile>(AFileName);
     if (!FFile->open(QIODevice::ReadOnly))
         throw EContactImportError(QStringLiteral("The file %1 cannot be read: %2").arg(AFileName, FFile->errorString()));
@@ -582,6 +582,7 @@ TContactImportFields::TContactImportFields()
 {
     const QStringList columns = TContactDisplay::Columns();
     const QStringList defaults = TSQLiteContactDisplay::DefaultCaptions();
+    const QStringList english = TSQLiteContactDisplay::EnglishCaptions();
     int number = 0;
     for (const TTargetDef& def : TargetDefs) {
         TContactImportTarget target{++number, QString(), def.Field, def.Conversion, {}};
@@ -593,7 +594,7 @@ TContactImportFields::TContactImportFields()
             const QString* option = gContactOptions ? gContactOptions->DisplayCaption(column) : nullptr;
             const QString fallback = defaults.value(columns.indexOf(column));
             target.Caption = option && !option->trimmed().isEmpty() ? *option : fallback;
-            target.Names << target.Caption << fallback;
+            target.Names << target.Caption << fallback << english.value(columns.indexOf(column));
         } else {
             target.Caption = QString::fromUtf8(def.Fixed);
             target.Names << target.Caption;

@@ -5,8 +5,9 @@
 // TContactTextSource: the file's text, decoded a piece at a time; the file
 // is never held whole.
 // - Only a regular file of at most MaxImportFileSize bytes is opened (a
-//   FIFO, a device or a folder is refused at once); an empty file gives
-//   "File size is 0". Errors name the file.
+//   FIFO, a device or a folder is refused at once); an empty file raises
+//   EContactImportEmptyFile with the text "文件内容为空". Other errors name
+//   the file.
 // - Encoding: the one the caller chose, or by the text reader's rule
 //   (TextFileByBOM.h): a byte-order mark; else UTF-8 when every byte of the
 //   file is valid UTF-8; else GB18030. A mark is not part of the text.
@@ -56,6 +57,13 @@ QString ImportEncodingName(TImportEncoding AEncoding);
 class EContactImportError : public std::runtime_error {
 public:
     explicit EContactImportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A file of 0 bytes: nothing to import (the message is the interface text
+// for an empty file).
+class EContactImportEmptyFile : public EContactImportError {
+public:
+    using EContactImportError::EContactImportError;
 };
 
 class TContactTextSource {

@@ -65,6 +65,14 @@ QStringList TSQLiteContactDisplay::DefaultCaptions()
     return captions;
 }
 
+QStringList TSQLiteContactDisplay::EnglishCaptions()
+{
+    QStringList captions;
+    for (const TResStringRec* text : DisplayTexts)
+        captions << ResStringDefault(*text);
+    return captions;
+}
+
 void TSQLiteContactDisplay::LoadContactDisplay(TContactDisplay& value)
 {
     const TContactCaptionRecord record = LoadRow(DefaultCaptions());

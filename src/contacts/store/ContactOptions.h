@@ -76,6 +76,9 @@ public:
 
     // The 24 default captions of the repository, in column order.
     static QStringList DefaultCaptions();
+    // The same captions in English, whatever texts are in use (the
+    // captions that files exported with English headers carry).
+    static QStringList EnglishCaptions();
 };
 
 class TSQLiteContactMK66Caption : public TSQLiteContactCaptionRow {

@@ -6,6 +6,7 @@
 #include "contacts/store/SQLite.ContactMain.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "platform/Clock.h"
 
@@ -87,7 +88,8 @@ void TDataMgrContactBirthdayRemind::LoadContactBirthday()
             const QDate birthdayDate = StoredSecondsDate(seconds);
             const bool isLunar = st.ColumnInt64(lunar) != 0, isRemind = st.ColumnInt64(remind) != 0;
             const qint64 days = st.ColumnInt64(preDays);
-            if (!plan.Due(birthdayDate, isLunar, isRemind, days))
+            const std::optional<int> left = plan.DaysLeft(birthdayDate, isLunar, isRemind, days);
+            if (!left)
                 return;
             const QDateTime date = SecondsToDateTime(seconds);
             TContactBirthdayRow row;
@@ -109,6 +111,7 @@ void TDataMgrContactBirthdayRemind::LoadContactBirthday()
             row.UpdateDT = stamp(st, updateDT);
             row.CloudAccount = cloudAccount;
             row.HavedRemind = FShownToday.contains(GetHashKey(cloudAccount, row.ContactID));
+            row.DaysLeft = *left;
             rows.push_back(std::move(row));
         });
     }
@@ -167,10 +170,12 @@ void TDataMgrContactBirthdayRemind::UpdateFromEdit(const TContactEditData& edit)
         return;
     const QString key = GetHashKey(edit.CloudAccount, edit.ContactID());
     const QDateTime birthday = edit.Date(cfBirthday);
-    const bool due = !AccountHidden(DataMgrCenter(), edit.CloudAccount) &&
-                     ContactBirthdayDue(birthday.date(), edit.Flag(cfBirthdayLunar), edit.Flag(cfBirthdayRemind),
-                                        edit.Value(cfPreDaysBirthdayRemind).toLongLong(), FLoadedDay);
-    if (!due) {
+    const std::optional<int> left =
+        AccountHidden(DataMgrCenter(), edit.CloudAccount)
+            ? std::nullopt
+            : BirthdayDaysLeft(birthday.date(), edit.Flag(cfBirthdayLunar), edit.Flag(cfBirthdayRemind),
+                               edit.Value(cfPreDaysBirthdayRemind).toLongLong(), FLoadedDay);
+    if (!left) {
         if (edit.EditFormState == efsEdit)
             RemoveRow(key);
         return;
@@ -196,6 +201,7 @@ void TDataMgrContactBirthdayRemind::UpdateFromEdit(const TContactEditData& edit)
     row.CreateDT = edit.Date(cfCreateDT);
     row.UpdateDT = edit.Date(cfUpdateDT);
     row.CloudAccount = edit.CloudAccount;
+    row.DaysLeft = *left;
     if (it != FIndex.cend())
         FRows[*it] = std::move(row);
     else
@@ -223,7 +229,10 @@ void TDataMgrContactBirthdayRemind::GetShowBirthdayRemind(QList<bool>& dynAccoun
                          LoadResString(LanguageCtr_Form::sdxFormBirthday) + u' ';
         if (row.BirthdayLunar)
             remark += LoadResString(LanguageCtr_Form::sdxFormLunarCalendar) + u' ';
-        remark += locale.toString(row.Birthday.date(), QLocale::ShortFormat);
+        remark += locale.toString(row.Birthday.date(), QLocale::ShortFormat) + u' ';
+        remark += row.DaysLeft == 0 ? LoadResString(LanguageCtr_Public::sdxToday)
+                                    : FormatResString(LanguageCtr_Form::sdxFormBirthdayDaysLeft,
+                                                      {QString::number(row.DaysLeft)});
         dynAccount.append(row.CloudAccount);
         contactIDs << row.ContactID;
         subjects << LoadResString(LanguageCtr_Form::sdxFormBirthdayRemind);

@@ -1,7 +1,8 @@
 #pragma once
 // TDataMgrContactBirthdayRemind: the contacts of both accounts due for a
-// birthday pop-up today (contacts/store/ContactBirthday.h), each handed out
-// once to the reminder module's silent pop-ups (slot
+// birthday pop-up today (contacts/store/ContactBirthday.h: every day from
+// the lead time before the birthday through the birthday), each handed out
+// once a day to the reminder module's silent pop-ups (slot
 // dmContactBirthdayRemind).
 //
 // - LoadContactBirthday reads the live contacts of each account that is not
@@ -47,6 +48,8 @@ struct TContactBirthdayRow {
     QDateTime CreateDT, UpdateDT;
     bool CloudAccount = false;
     bool HavedRemind = false;
+    // Days from the day of the test to the birthday (0: the birthday).
+    int DaysLeft = 0;
 };
 
 class TDataMgrContactBirthdayRemind : public TDataMgrBase, public IContactSyncReceiver {
@@ -72,7 +75,8 @@ public:
     // Appends one entry per due contact not yet handed out (in row order)
     // and marks it handed out: its account, key, "Birthday Remind" and the
     // remark (display name, "Birthday", for a lunar birthday "Lunar
-    // Calendar", the birthday in the locale's short date format).
+    // Calendar", the birthday in the locale's short date format, and the
+    // days left: "今天" on the birthday, else "还有N天").
     void GetShowBirthdayRemind(QList<bool>& dynAccount, QStringList& contactIDs, QStringList& subjects,
                                QStringList& remarks);
 

@@ -291,7 +291,9 @@ void TFmContact::ShowPane(TPane APane)
                 }
                 pane = tree;
                 tree->GenerateTreeView();
-                connect(tree->tvContactValue, &QTreeWidget::currentItemChanged, this,
+                // The selected node is read: heard once the selection
+                // follows the click, which moves the current node first.
+                connect(tree->tvContactValue, &QTreeWidget::itemSelectionChanged, this,
                         [this, APane] { LoadPane(APane, SelectedNode(APane)); });
             }
         });

@@ -333,6 +333,7 @@ void TFmImportContact::LoadHeader()
     tvPreview->setColumnCount(0);
     lblEncoding->clear();
     QString error;
+    bool empty = false;
     try {
         TContactTextSource source(FLoadedFile, ChosenEncoding());
         lblEncoding->setText(ImportEncodingName(source.Encoding()));
@@ -353,8 +354,19 @@ void TFmImportContact::LoadHeader()
             for (int c = 0; c < record.Fields.size() && c < FHeader.size(); ++c)
                 tvPreview->setItem(row, c, new QTableWidgetItem(record.Fields.at(c)));
         }
+    } catch (const EContactImportEmptyFile&) {
+        empty = true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
+    }
+    // Nothing to import (no byte, or no line naming the columns): the file
+    // is refused, and Next waits for another.
+    if (error.isEmpty() && (empty || FHeader.isEmpty())) {
+        error = LoadResString(sdxFormFileSize0);
+        FHeader.clear();
+        FLoadedFile.clear();
+        btnSelFile->clear();
+        lblEncoding->clear();
     }
     FSourceOrder.clear();
     for (int c = 0; c < FHeader.size(); ++c)
@@ -508,13 +520,10 @@ void TFmImportContact::NextClick()
         if (FHeader.isEmpty() || !ReadWholeFile())
             return;
     } else if (page == 1) {
-        if (std::all_of(FMapping.cbegin(), FMapping.cend(), [](int c) { return c < 0; })) {
-            InfoBox(QStringLiteral("请设置字段的对应关系"));
-            return;
-        }
+        // The name is the duplicate check's key and what a contact is
+        // known by: without it nothing useful would be imported.
         if (FMapping[0] < 0) {
-            InfoBox(QStringLiteral("请把“%1”对应到文件的一列：没有姓名的行不会导入")
-                        .arg(FFields.Targets()[0].Caption));
+            InfoBox(QStringLiteral("请设置字段的对应关系"));
             return;
         }
     } else {

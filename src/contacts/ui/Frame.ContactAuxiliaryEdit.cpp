@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 namespace {
 
@@ -91,7 +92,10 @@ TFamContactAuxiliaryEdit::TFamContactAuxiliaryEdit(QWidget* AOwner) : TContactFi
     btnCategory = new QLineEdit(this);
     btnCategory->setObjectName(QStringLiteral("btnCategory"));
     btnCategory->setReadOnly(true);
-    auto* choose = btnCategory->addAction(QIcon(), QLineEdit::TrailingPosition);
+    // The chooser's button as the editors' other choosers draw it: a line
+    // edit shows an action by its icon only.
+    auto* choose =
+        btnCategory->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     choose->setText(QStringLiteral("..."));
     choose->setObjectName(QStringLiteral("btnCategoryButton"));
     connect(choose, &QAction::triggered, this, &TFamContactAuxiliaryEdit::btnCategoryPropertiesButtonClick);

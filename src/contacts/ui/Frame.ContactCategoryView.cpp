@@ -206,7 +206,10 @@ TFamContactCategory::TFamContactCategory(QWidget* AOwner) : TFamBase(AOwner)
             [this](QTreeWidgetItem* item) { ExpandedChanged(item, true); });
     connect(tvContactCategory, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* item) { ExpandedChanged(item, false); });
-    connect(tvContactCategory, &QTreeWidget::currentItemChanged, this, &TFamContactCategory::CurrentChanged);
+    // A click moves the current node before the selection, and the selected
+    // node is the one both current and selected: the owner hears the change
+    // once the selection follows.
+    connect(tvContactCategory, &QTreeWidget::itemSelectionChanged, this, &TFamContactCategory::CurrentChanged);
 }
 
 TFamContactCategory::~TFamContactCategory()

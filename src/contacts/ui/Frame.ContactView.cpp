@@ -19,6 +19,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TContactViewType ValidView(int AValue)
@@ -39,7 +41,8 @@ TFamContact::TFamContact(QWidget* AOwner) : TFamGrid(AOwner)
     gtvTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     gtvTable->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 
-    // The list above, the task pane below; the pane starts closed.
+    // The list above, the task pane below; the pane gets its height once the
+    // splitter has one.
     auto* frameLayout = static_cast<QVBoxLayout*>(layout());
     frameLayout->removeWidget(grdTable);
     splBottom = new QSplitter(Qt::Vertical, this);
@@ -79,7 +82,13 @@ TFamContact::TFamContact(QWidget* AOwner) : TFamGrid(AOwner)
     });
     connect(gtvTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FocusedRecordChanged(); });
-    connect(splBottom, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
+    connect(splBottom, &QSplitter::splitterMoved, this, [this] {
+        // The user's height is the one the pane opens at from now on.
+        if (HasUnvisibleOptions())
+            UnvisibleOptions().SetContactTaskPaneHeight(splBottom->sizes().value(1));
+        SplitterMoved();
+    });
+    splBottom->installEventFilter(this);
     // The user's show, hide and move become the visibility views return to.
     connect(Columns(), &TListColumnController::VisibilityChanged, this, [this] {
         if (!FApplyingView)
@@ -374,6 +383,15 @@ void TFamContact::LoadTaskPane()
 
 bool TFamContact::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    if (AWatched == splBottom && AEvent->type() == QEvent::Resize && !FPaneSized && splBottom->height() > 0) {
+        // Sizes mean nothing before the splitter has a height of its own.
+        FPaneSized = true;
+        const int total = splBottom->height();
+        const int stored = HasUnvisibleOptions() ? UnvisibleOptions().ContactTaskPaneHeight() : -1;
+        const int pane = stored < 0 ? total / 3 : std::min(stored, total * 4 / 5);
+        splBottom->setSizes({total - pane, pane});
+        SplitterMoved();
+    }
     if (AWatched == gtvTable && AEvent->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && !gtvTable->Editing()) {

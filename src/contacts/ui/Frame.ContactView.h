@@ -20,8 +20,9 @@
 // - Cells edit in place; the shared list saves a posted row at once.
 // - New, Edit and Delete go through TContactOpener: the menu, a double
 //   click on a data row (group rows only open and close) and the Del key.
-// - The task pane starts closed and reads tasks only while open, once per
-//   focused contact.
+// - The task pane opens at the height the user left it at (hidden
+//   options), or at a third of the list's height until the user moved the
+//   splitter; it reads tasks only while open, once per focused contact.
 // Main thread only; needs the data centre.
 #include "contacts/store/ContactCategoryData.h"
 #include "core/UnvisibleOptions.h"
@@ -100,5 +101,7 @@ private:
     TFamContactTask* FFamContactTask = nullptr;
     TContactColumnDelegate* FDelegate = nullptr;
     bool FLoadContactTask = false;
+    // The pane's first height was given (at the splitter's first size).
+    bool FPaneSized = false;
     bool FApplyingView = false;
 };

@@ -424,6 +424,7 @@ const TResStringRec sdxFormCounty{"sdxFormCounty", "County"};
 const TResStringRec sdxFormPostCode{"sdxFormPostCode", "Post Code"};
 const TResStringRec sdxFormPolitics{"sdxFormPolitics", "Political Status"};
 const TResStringRec sdxFormBirthdayRemindDay{"sdxFormBirthdayRemindDay", "Days of birthday reminder in advance"};
+const TResStringRec sdxFormBirthdayDaysLeft{"sdxFormBirthdayDaysLeft", "%s days left"};
 const TResStringRec sdxFormNormal{"sdxFormNormal", "Normal"};
 const TResStringRec sdxFormInternet{"sdxFormInternet", "Internet"};
 const TResStringRec sdxFormPhone{"sdxFormPhone", "Phone"};
@@ -975,6 +976,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPostCode,
     &sdxFormPolitics,
     &sdxFormBirthdayRemindDay,
+    &sdxFormBirthdayDaysLeft,
     &sdxFormNormal,
     &sdxFormInternet,
     &sdxFormPhone,
@@ -1525,6 +1527,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPostCode, "邮编"},
     {&sdxFormPolitics, "政治面貌"},
     {&sdxFormBirthdayRemindDay, "生日提前提醒天数"},
+    {&sdxFormBirthdayDaysLeft, "还有%s天"},
     {&sdxFormNormal, "常规"},
     {&sdxFormInternet, "网络"},
     {&sdxFormPhone, "电话"},

@@ -433,6 +433,7 @@ extern const TResStringRec sdxFormCounty;
 extern const TResStringRec sdxFormPostCode;
 extern const TResStringRec sdxFormPolitics;
 extern const TResStringRec sdxFormBirthdayRemindDay;
+extern const TResStringRec sdxFormBirthdayDaysLeft;
 extern const TResStringRec sdxFormNormal;
 extern const TResStringRec sdxFormInternet;
 extern const TResStringRec sdxFormPhone;

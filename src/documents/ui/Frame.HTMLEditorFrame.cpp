@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -242,6 +243,35 @@ TFamHTMLEditor::TFamHTMLEditor(QWidget* AOwner) : TFamBase(AOwner), FHTMLEditor(
 
     AttachCombos(true);
     SetStateChangeAttached(true);
+    wbHTML->installEventFilter(this);
+}
+
+QAction* TFamHTMLEditor::FormatButtonOfKey(const QKeyEvent* AKey) const
+{
+    if (AKey->matches(QKeySequence::Bold))
+        return brbBold;
+    if (AKey->matches(QKeySequence::Italic))
+        return brbItalic;
+    if (AKey->matches(QKeySequence::Underline))
+        return brbUnderline;
+    return nullptr;
+}
+
+bool TFamHTMLEditor::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == wbHTML && (AEvent->type() == QEvent::ShortcutOverride || AEvent->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        QAction* button = FormatButtonOfKey(key);
+        if (button && button->isEnabled() && !wbHTML->isReadOnly()) {
+            // Claimed at the override, so that no window shortcut takes the
+            // key; pressed when the key arrives.
+            AEvent->accept();
+            if (AEvent->type() == QEvent::KeyPress)
+                button->trigger();
+            return true;
+        }
+    }
+    return TFamBase::eventFilter(AWatched, AEvent);
 }
 
 TFamHTMLEditor::~TFamHTMLEditor()

@@ -25,6 +25,8 @@
 //   name actually written (".html" added unless the name ends with it); the
 //   copy is written atomically with its images in "<name>_files" beside it.
 // - SetEnabled switches the frame and every toolbar item.
+// - Ctrl+B, Ctrl+I and Ctrl+U in the text view act as the bold, italic and
+//   underline buttons (while those are enabled).
 //
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
@@ -38,6 +40,7 @@
 class QAction;
 class QComboBox;
 class QFontComboBox;
+class QKeyEvent;
 class QTextEdit;
 class QTimer;
 class QToolBar;
@@ -89,7 +92,14 @@ public:
     QAction *brbOpen, *brbSave, *brbPrint, *brbPreview;
     QTimer* tmrStateChange;
 
+protected:
+    // Ctrl+B, Ctrl+I and Ctrl+U in the text view press the bold, italic and
+    // underline buttons (ahead of any window shortcut on the same keys).
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
+    // The button a key of the text view presses; null for other keys.
+    QAction* FormatButtonOfKey(const QKeyEvent* AKey) const;
     QAction* AddButton(const QString& ACaption, int AImage, bool ACheckable, std::function<void()> AAction);
     void AttachCombos(bool AAttach);
     // Runs a command; an error is shown, not raised into the event loop.

@@ -126,8 +126,15 @@ void TFamDiaryTreeView::SetDataMgrDiary(TDataMgrDiary* value)
     tvDiary->setModel(model);
     delete FModel;
     FModel = model;
-    connect(tvDiary->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex& previous) { CurrentChanged(current, previous); });
+    // A click moves the current index before the selection: the tree
+    // follows the selection change, when the selection names the node.
+    connect(tvDiary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                const auto firstRow = [](const QItemSelection& part) {
+                    return part.isEmpty() ? QModelIndex() : QModelIndex(part.first().topLeft()).siblingAtColumn(0);
+                };
+                SelectionChanged(firstRow(selected), firstRow(deselected));
+            });
     // A caption typed in place is stored through the model (as typed).
 }
 
@@ -182,9 +189,11 @@ void TFamDiaryTreeView::SelectNode(const QModelIndex& index)
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TFamDiaryTreeView::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TFamDiaryTreeView::SelectionChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (FEventsSuspended > 0 || FReverting)
+    // Nothing selected (a Ctrl+click took the selection away): the open
+    // entry stays.
+    if (FEventsSuspended > 0 || FReverting || !current.isValid())
         return;
     if (FFolderChanging && previous.isValid() && current != previous) {
         bool allow = true;

@@ -93,7 +93,7 @@ signals:
     void SelectedNodeChanged();
 
 private:
-    void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void SelectionChanged(const QModelIndex& current, const QModelIndex& previous);
     struct TSuspendEvents;
     void ExpandRoots();
 

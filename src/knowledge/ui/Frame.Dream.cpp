@@ -39,6 +39,43 @@ QImage DecodeDreamPicture(const QByteArray& bytes)
     return reader.read();
 }
 
+// Hears the shared cache; the panel acts later, from the event loop (the
+// cache refuses changes while it notifies, and the panel moves its cursor).
+class TFamDream::TCacheWatch : public IMemDataObserver {
+public:
+    TCacheWatch(TFamDream* panel, TMemData* data) : FPanel(panel), FData(data) { FData->AddObserver(this); }
+    ~TCacheWatch() override
+    {
+        if (FData)
+            FData->RemoveObserver(this);
+    }
+    TCacheWatch(const TCacheWatch&) = delete;
+    TCacheWatch& operator=(const TCacheWatch&) = delete;
+
+    void RowInserted(int) override
+    {
+        if (FPanel->FDreamID.isEmpty())
+            FPanel->FollowCacheLater();
+    }
+    void RowRemoved(int) override {}
+    void RowChanged(int) override {}
+    void Reordered() override {}
+    void BatchChanged(const TMemDataBatch&) override
+    {
+        if (FPanel->FDreamID.isEmpty())
+            FPanel->FollowCacheLater();
+    }
+    void ReloadStarting() override {}
+    void ReloadFinished(bool) override { FPanel->FollowCacheLater(); }
+    void BeginReset() override {}
+    void EndReset() override { FPanel->FollowCacheLater(); }
+    void MemDataDestroyed(TMemData*) override { FData = nullptr; }
+
+private:
+    TFamDream* FPanel;
+    TMemData* FData;
+};
+
 TFamDream::TFamDream(QWidget* AOwner) : TDreamPanel(AOwner)
 {
     auto* layout = new QVBoxLayout(this);
@@ -88,6 +125,39 @@ TFamDream::TFamDream(QWidget* AOwner) : TDreamPanel(AOwner)
     connect(brbNewDream, &QAction::triggered, this, [this] { RunGuarded(this, [this] { brbNewDreamClick(); }); });
     connect(btnPrev, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { btnPrevClick(); }); });
     connect(btnNext, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { btnNextClick(); }); });
+    if (TDataMgrDream* cache = SharedDream())
+        FCacheWatch = std::make_unique<TCacheWatch>(this, cache->MemData());
+}
+
+TFamDream::~TFamDream() = default;
+
+void TFamDream::FollowCacheLater()
+{
+    if (FFollowPending)
+        return;
+    FFollowPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FFollowPending = false;
+            RunGuarded(this, [this] { FollowCache(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TFamDream::FollowCache()
+{
+    TDataMgrDream* cache = SharedDream();
+    if (!cache || !cache->Loaded())
+        return;
+    if (!FDreamID.isEmpty() && cache->LocateDream(FCloudAccount, FDreamID))
+        ShowCurrent();
+    else if (cache->MemData()->IsEmpty())
+        ClearDream();
+    else {
+        cache->MemData()->First();
+        ShowCurrent();
+    }
 }
 
 TDataMgrDream* TFamDream::SharedDream()

@@ -17,12 +17,19 @@
 //   picture while the cache is empty opens the list window.
 // - When the dream shown leaves the cache (deleted elsewhere), "previous"
 //   and "next" do nothing until another dream is shown.
+// - The panel watches the shared cache: when the cache reads its rows again
+//   (after a synchronisation that brought rows, or a restore) the dream
+//   shown is shown afresh (the first, or nothing, when it is gone), and a
+//   panel showing nothing shows the first dream that arrives. It acts
+//   after the cache's notice, from the event loop.
 //
 // Main thread only; needs the data centre.
 #include "platform/MemData.h"
 #include "tasks/ui/DreamPanel.h"
 
 #include <QImage>
+
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -40,6 +47,7 @@ class TFamDream : public TDreamPanel {
     Q_OBJECT
 public:
     explicit TFamDream(QWidget* AOwner = nullptr);
+    ~TFamDream() override;
 
     void LoadInitDream() override;
     void LoadInitDream(bool ACloudAccount, const QString& ADreamID);
@@ -70,7 +78,11 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    class TCacheWatch;
     static TDataMgrDream* SharedDream();
+    // Shows again what the cache now holds of the dream shown (see above).
+    void FollowCache();
+    void FollowCacheLater();
     void Step(bool forward);
     void ShowCurrent();
     void ClearDream();
@@ -81,4 +93,6 @@ private:
     bool FCloudAccount = true;
     QString FDreamID;
     QImage FPicture;
+    std::unique_ptr<TCacheWatch> FCacheWatch;
+    bool FFollowPending = false;
 };

@@ -28,8 +28,10 @@ TFamKnowledgeFind::TFamKnowledgeFind(QWidget* AOwner)
     // No tree states: the results open their roots only.
     FModel = new TKnowledgeTreeModel(FDataMgrKnowledge.get(), nullptr, this);
     tvKnowledge->setModel(FModel);
-    connect(tvKnowledge->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFamKnowledgeFind::CurrentChanged);
+    connect(tvKnowledge->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                SelectionChanged(KnowledgeNode::FirstRow(selected), KnowledgeNode::FirstRow(deselected));
+            });
 }
 
 TFamKnowledgeFind::~TFamKnowledgeFind()
@@ -78,9 +80,9 @@ QString TFamKnowledgeFind::GetSelectKnowledgeSubject() const
     return KnowledgeNode::Subject(SelectedIndex());
 }
 
-void TFamKnowledgeFind::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TFamKnowledgeFind::SelectionChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (FFilling || FReverting ||
+    if (FFilling || FReverting || !current.isValid() ||
         !KnowledgeNode::AllowUserChange(tvKnowledge, FFolderChanging, current, previous, FReverting))
         return;
     emit SelectedNodeChanged();

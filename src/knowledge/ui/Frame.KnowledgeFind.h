@@ -56,7 +56,7 @@ signals:
     void SelectedNodeChanged();
 
 private:
-    void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void SelectionChanged(const QModelIndex& current, const QModelIndex& previous);
 
     std::unique_ptr<TDataMgrKnowledge> FDataMgrKnowledge;
     TKnowledgeTreeModel* FModel;

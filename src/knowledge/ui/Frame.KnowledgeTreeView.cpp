@@ -73,6 +73,11 @@ QModelIndex KnowledgeNode::Selected(const QAbstractItemView* view)
     return rows.isEmpty() ? QModelIndex() : rows.first();
 }
 
+QModelIndex KnowledgeNode::FirstRow(const QItemSelection& part)
+{
+    return part.isEmpty() ? QModelIndex() : QModelIndex(part.first().topLeft()).siblingAtColumn(0);
+}
+
 bool KnowledgeNode::AllowUserChange(QAbstractItemView* view, const TKnowledgeFolderChanging& changing,
                                     const QModelIndex& current, const QModelIndex& previous, bool& reverting)
 {
@@ -316,8 +321,10 @@ void TFamKnowledgeTreeView::Bind()
     auto* states = center ? center->DataMgr<TDataMgrKnowledgeTree>(dmKnowledgeTree) : nullptr;
     FModel = new TKnowledgeTreeModel(FDataMgrKnowledge, states, this);
     tvKnowledge->setModel(FModel);
-    connect(tvKnowledge->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFamKnowledgeTreeView::CurrentChanged);
+    connect(tvKnowledge->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                SelectionChanged(KnowledgeNode::FirstRow(selected), KnowledgeNode::FirstRow(deselected));
+            });
     if (states) {
         FBinding = new TTreeStateBinding(
             FModel, states,
@@ -428,9 +435,11 @@ void TFamKnowledgeTreeView::SelectIndex(const QModelIndex& index, bool quiet)
     tvKnowledge->scrollTo(index);
 }
 
-void TFamKnowledgeTreeView::CurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+void TFamKnowledgeTreeView::SelectionChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    if (FEventsSuspended || FReverting)
+    // Nothing selected (a Ctrl+click took the selection away): the open
+    // document stays.
+    if (FEventsSuspended || FReverting || !current.isValid())
         return;
     if (!FChangeAllowed &&
         !KnowledgeNode::AllowUserChange(tvKnowledge, FFolderChanging, current, previous, FReverting))

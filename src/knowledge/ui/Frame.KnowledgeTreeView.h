@@ -27,6 +27,7 @@
 // Main thread only; needs the data centre.
 #include "forms/Frame.BaseFrame.h"
 
+#include <QItemSelection>
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -54,6 +55,10 @@ QString KnowledgeID(const QModelIndex& index, bool& ACloudAccount);
 QString Subject(const QModelIndex& index);
 // The view's selected row; invalid when none.
 QModelIndex Selected(const QAbstractItemView* view);
+// The first row of a selection change's part; invalid when empty. A click
+// moves the current index before the selection, so the trees follow the
+// selection change, when the selection already names the node clicked.
+QModelIndex FirstRow(const QItemSelection& part);
 // Asks the owner's changing handler about a move of the selection the user
 // made; a refused move is put back (with reverting set meanwhile) and
 // answers false.
@@ -201,7 +206,7 @@ private:
     void StartEditNew(const QModelIndex& index);
     void SaveCaption(const QModelIndex& index, const QString& text);
     void SetAllExpanded(const QModelIndex& parent, bool expanded);
-    void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);
+    void SelectionChanged(const QModelIndex& current, const QModelIndex& previous);
     void Guarded(const std::function<void()>& command);
 
     TDataMgrKnowledge* FDataMgrKnowledge = nullptr;

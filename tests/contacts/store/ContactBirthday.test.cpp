@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace LC = Platform::LunarCalendar;
@@ -20,47 +21,130 @@ QDate D(const char* text)
     return QDate::fromString(QLatin1String(text), Qt::ISODate);
 }
 
+// One birthday tested on one day: the days left, -1 when not due.
 struct TDueCase {
     const char* Birthday; // empty: no birthday
     bool Lunar;
     bool Remind;
     qint64 PreDays;
-    std::vector<const char*> DueOn, NotDueOn;
+    const char* Day;
+    int Left;
 };
 
 } // namespace
 
-TEST(ContactBirthdayDue, Table)
+// Due from the lead time before the birthday through the birthday: the
+// window's edges (the day before it opens, its first day, inside, the
+// birthday, the day after), without a reminder, across the year's end, on
+// 29 February and for lunar birthdays.
+TEST(ContactBirthdayDue, DaysLeftAtTheWindowsEdges)
 {
     const TDueCase cases[] = {
-        {"1965-03-10", false, false, 0, {"2026-03-10"}, {"2026-03-09", "2026-03-11"}},
-        {"1980-03-10", false, true, 3, {"2026-03-07"}, {"2026-03-10", "2026-03-13"}},
-        {"1980-03-10", false, true, 0, {"2026-03-10"}, {}},
-        {"1980-03-10", false, false, 3, {"2026-03-10"}, {"2026-03-07"}},
-        {"1980-03-10", false, true, -5, {"2026-03-10"}, {}},
-        {"1980-03-10", false, true, 400, {"2025-03-10", "2023-03-11"}, {"2023-03-10"}},
-        {"1990-01-02", false, true, 3, {"2026-12-30"}, {"2027-01-02"}},
-        {"1988-02-29", false, false, 0, {"2026-02-28", "2028-02-29"}, {"2028-02-28", "2026-03-01"}},
-        {"1970-01-01", false, false, 0, {"2026-01-01"}, {}},
-        {"1901-06-01", false, false, 0, {"2026-06-01"}, {}},
-        {"", false, false, 0, {}, {"2026-01-01", "1970-01-01"}},
-        {"1980-08-15", true, false, 0, {"2025-10-06", "2026-09-25"}, {"2026-08-15"}},
-        {"1990-12-20", true, false, 0, {"2026-02-07", "2027-01-27"}, {"2026-12-20"}},
-        {"1990-11-20", true, false, 0, {"2026-01-08", "2026-12-28"}, {}},
-        {"1990-12-20", true, true, 10, {"2026-01-28"}, {"2026-02-07"}},
-        {"2000-12-30", true, false, 0, {"2026-02-16"}, {"2026-12-30", "2026-02-17"}},
-        {"1975-06-10", true, false, 0, {"2025-08-03"}, {"2025-07-04"}},
-        {"1980-08-15", true, false, 0, {}, {"2101-01-01", "2100-12-31", "1899-12-31"}},
+        {"1965-03-10", false, false, 0, "2026-03-10", 0},
+        {"1965-03-10", false, false, 0, "2026-03-09", -1},
+        {"1965-03-10", false, false, 0, "2026-03-11", -1},
+        {"1980-03-10", false, true, 3, "2026-03-06", -1},
+        {"1980-03-10", false, true, 3, "2026-03-07", 3},
+        {"1980-03-10", false, true, 3, "2026-03-08", 2},
+        {"1980-03-10", false, true, 3, "2026-03-10", 0},
+        {"1980-03-10", false, true, 3, "2026-03-11", -1},
+        {"1980-03-10", false, true, 0, "2026-03-10", 0},
+        {"1980-03-10", false, true, 0, "2026-03-09", -1},
+        // The day count without the reminder, or below 0, is no lead.
+        {"1980-03-10", false, false, 3, "2026-03-07", -1},
+        {"1980-03-10", false, false, 3, "2026-03-10", 0},
+        {"1980-03-10", false, true, -5, "2026-03-10", 0},
+        {"1980-03-10", false, true, -5, "2026-03-09", -1},
+        // Read as a year at most: every day is inside.
+        {"1980-03-10", false, true, 400, "2025-03-11", 364},
+        {"1980-03-10", false, true, 400, "2023-03-11", 365},
+        {"1980-03-10", false, true, 400, "2025-03-10", 0},
+        // The year's end.
+        {"1990-01-02", false, true, 3, "2026-12-29", -1},
+        {"1990-01-02", false, true, 3, "2026-12-30", 3},
+        {"1990-01-02", false, true, 3, "2026-12-31", 2},
+        {"1990-01-02", false, true, 3, "2027-01-02", 0},
+        {"1990-01-02", false, true, 3, "2027-01-03", -1},
+        {"1990-12-31", false, true, 1, "2026-12-31", 0},
+        {"1990-12-31", false, true, 1, "2027-01-01", -1},
+        // 29 February: on the 28th in a year without it.
+        {"1988-02-29", false, false, 0, "2026-02-28", 0},
+        {"1988-02-29", false, false, 0, "2026-03-01", -1},
+        {"1988-02-29", false, false, 0, "2028-02-28", -1},
+        {"1988-02-29", false, false, 0, "2028-02-29", 0},
+        {"1988-02-29", false, true, 2, "2026-02-26", 2},
+        {"1988-02-29", false, true, 2, "2026-02-25", -1},
+        {"1988-02-29", false, true, 2, "2028-02-27", 2},
+        {"1988-02-29", false, true, 2, "2028-02-28", 1},
+        {"1970-01-01", false, false, 0, "2026-01-01", 0},
+        {"1901-06-01", false, false, 0, "2026-06-01", 0},
+        {"", false, false, 0, "2026-01-01", -1},
+        {"", false, true, 10, "1970-01-01", -1},
+        // Lunar: the 15th of the eighth month.
+        {"1980-08-15", true, false, 0, "2025-10-06", 0},
+        {"1980-08-15", true, false, 0, "2026-09-25", 0},
+        {"1980-08-15", true, false, 0, "2026-08-15", -1},
+        {"1980-08-15", true, true, 3, "2026-09-21", -1},
+        {"1980-08-15", true, true, 3, "2026-09-22", 3},
+        {"1980-08-15", true, true, 3, "2026-09-25", 0},
+        {"1980-08-15", true, true, 3, "2026-09-26", -1},
+        {"1990-12-20", true, false, 0, "2026-02-07", 0},
+        {"1990-12-20", true, false, 0, "2027-01-27", 0},
+        {"1990-12-20", true, false, 0, "2026-12-20", -1},
+        {"1990-11-20", true, false, 0, "2026-01-08", 0},
+        {"1990-11-20", true, false, 0, "2026-12-28", 0},
+        // A lunar window across the solar year's end.
+        {"1990-12-20", true, true, 10, "2026-01-27", -1},
+        {"1990-12-20", true, true, 10, "2026-01-28", 10},
+        {"1990-12-20", true, true, 10, "2026-02-07", 0},
+        {"1990-12-20", true, true, 10, "2026-02-08", -1},
+        {"2000-12-30", true, false, 0, "2026-02-16", 0},
+        {"2000-12-30", true, false, 0, "2026-12-30", -1},
+        {"2000-12-30", true, false, 0, "2026-02-17", -1},
+        {"1975-06-10", true, false, 0, "2025-08-03", 0},
+        {"1975-06-10", true, false, 0, "2025-07-04", -1},
+        {"1980-08-15", true, false, 0, "2101-01-01", -1},
+        {"1980-08-15", true, false, 0, "2100-12-31", -1},
+        {"1980-08-15", true, false, 0, "1899-12-31", -1},
     };
     for (const TDueCase& c : cases) {
         const QDate birthday = *c.Birthday ? D(c.Birthday) : QDate();
-        for (const char* day : c.DueOn)
-            EXPECT_TRUE(ContactBirthdayDue(birthday, c.Lunar, c.Remind, c.PreDays, D(day)))
-                << c.Birthday << " lunar " << c.Lunar << " N " << c.PreDays << " on " << day;
-        for (const char* day : c.NotDueOn)
-            EXPECT_FALSE(ContactBirthdayDue(birthday, c.Lunar, c.Remind, c.PreDays, D(day)))
-                << c.Birthday << " lunar " << c.Lunar << " N " << c.PreDays << " on " << day;
+        const std::optional<int> left = BirthdayDaysLeft(birthday, c.Lunar, c.Remind, c.PreDays, D(c.Day));
+        EXPECT_EQ(left.value_or(-1), c.Left)
+            << c.Birthday << " lunar " << c.Lunar << " remind " << c.Remind << " N " << c.PreDays << " on " << c.Day;
+        EXPECT_EQ(ContactBirthdayDue(birthday, c.Lunar, c.Remind, c.PreDays, D(c.Day)), c.Left >= 0) << c.Day;
     }
+}
+
+// A lunar birthday in a year that repeats its month: due on the leap
+// month's day, and its star sign is that day's, as the reminder reckons it.
+TEST(ContactBirthdayDue, ALeapMonthCountsForTheReminderAndTheStarSign)
+{
+    // 1952 repeats the fifth month: lunar 1952-05-28 falls in July in the
+    // leap month (Cancer) and in June in the plain one (Gemini).
+    ASSERT_EQ(LC::LeapMonth(1952), 5);
+    const QDate leapDay = *LC::LunarToSolar(1952, 5, 28, true);
+    const QDate plainDay = *LC::LunarToSolar(1952, 5, 28, false);
+    ASSERT_EQ(leapDay.month(), 7);
+    ASSERT_EQ(plainDay.month(), 6);
+    EXPECT_EQ(BirthdayDaysLeft(D("1952-05-28"), true, false, 0, leapDay), 0);
+    EXPECT_FALSE(ContactBirthdayDue(D("1952-05-28"), true, false, 0, plainDay));
+    EXPECT_EQ(LunarBirthdaySolarDate(1952, 5, 28), leapDay);
+    EXPECT_EQ(LC::StarSignName(ContactBirthdaySigns(D("1952-05-28"), true).StarSign), QStringLiteral("巨蟹座"));
+    // Day 30 of a 29-day month: its 29th for both.
+    int shortMonths = 0;
+    for (int year = 1950; year < 2050; ++year)
+        for (int month = 1; month <= 12; ++month) {
+            const bool leap = LC::LeapMonth(year).value_or(0) == month;
+            if (month == 2 || LC::MonthDays(year, month, leap) != 29)
+                continue;
+            ++shortMonths;
+            const QDate last = *LC::LunarToSolar(year, month, 29, leap);
+            ASSERT_EQ(LunarBirthdaySolarDate(year, month, 30), last) << year << "-" << month;
+            ASSERT_EQ(BirthdayDaysLeft(QDate(1940, month, 30), true, false, 0, last), std::optional<int>(0))
+                << year << "-" << month;
+        }
+    EXPECT_GT(shortMonths, 100);
 }
 
 // Each birthday's days from a walk over every day of 2023-2028: a solar
@@ -112,21 +196,24 @@ TEST(ContactBirthdayDue, AgreesWithAScanOfTheCalendar)
             }
         }
         const int lead = remind ? preDays : 0;
-        int due = 0;
+        int birthdays = 0;
         for (QDate day(2024, 1, 1); day <= QDate(2027, 12, 31); day = day.addDays(1)) {
-            const bool expected = occurrences.contains(day.addDays(lead));
-            due += expected;
-            ASSERT_EQ(ContactBirthdayDue(birthday, lunar, remind, preDays, day), expected)
+            std::optional<int> expected;
+            for (int left = 0; left <= lead && !expected; ++left)
+                if (occurrences.contains(day.addDays(left)))
+                    expected = left;
+            birthdays += expected == 0;
+            ASSERT_EQ(BirthdayDaysLeft(birthday, lunar, remind, preDays, day), expected)
                 << birthday.toString(Qt::ISODate).toStdString() << " lunar " << lunar << " remind " << remind
                 << " N " << preDays << " on " << day.toString(Qt::ISODate).toStdString();
         }
         // Once a year, give or take the lunar years that fall twice or not
         // at all in a solar span; a lunar 31st never comes.
         if (lunar && d == 31) {
-            EXPECT_EQ(due, 0);
+            EXPECT_EQ(birthdays, 0);
         } else {
-            EXPECT_GE(due, 3);
-            EXPECT_LE(due, 5);
+            EXPECT_GE(birthdays, 3);
+            EXPECT_LE(birthdays, 5);
         }
     }
 }

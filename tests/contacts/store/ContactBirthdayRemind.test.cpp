@@ -92,6 +92,9 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
     SeedBirthday(QStringLiteral("OLD"), QDate(1965, 12, 11)); // before 1970: negative seconds
     SeedBirthday(QStringLiteral("LEAD"), QDate(1980, 12, 14), true,
                  {{"BirthdayRemind", 1}, {"PreDaysBirthdayRemind", 3}});
+    // Inside its lead: the day three before went by before it was entered.
+    SeedBirthday(QStringLiteral("INSIDE"), QDate(1984, 12, 13), true,
+                 {{"BirthdayRemind", 1}, {"PreDaysBirthdayRemind", 3}});
     SeedBirthday(QStringLiteral("LUNAR"), QDate(1980, lunarToday->Month, lunarToday->Day), true,
                  {{"BirthdayLunar", 1}});
     SeedBirthday(QStringLiteral("LATER"), QDate(1980, 12, 12));
@@ -103,16 +106,21 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
     // Nothing before the load.
     EXPECT_TRUE(Show().isEmpty());
     Model().LoadContactBirthday();
-    EXPECT_EQ(Held(), (QStringList{"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL"}));
+    EXPECT_EQ(Held(), (QStringList{"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL"}));
     ASSERT_NE(Model().LocateContact(true, QStringLiteral("OLD")), nullptr);
     EXPECT_EQ(Model().LocateContact(true, QStringLiteral("OLD"))->Birthday.date(), QDate(1965, 12, 11));
     EXPECT_EQ(Model().LocateContact(false, QStringLiteral("OLD")), nullptr);
 
     const QLocale locale;
-    EXPECT_EQ(Show(), (QStringList{"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL"}));
-    EXPECT_EQ(Remarks[0], "OLD Birthday " + locale.toString(QDate(1965, 12, 11), QLocale::ShortFormat));
-    EXPECT_EQ(Remarks[2], "LUNAR Birthday Lunar Calendar " +
-                              locale.toString(QDate(1980, lunarToday->Month, lunarToday->Day), QLocale::ShortFormat));
+    EXPECT_EQ(Show(), (QStringList{"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL"}));
+    EXPECT_EQ(Remarks[0], "OLD Birthday " + locale.toString(QDate(1965, 12, 11), QLocale::ShortFormat) + " Today");
+    EXPECT_EQ(Remarks[1], "LEAD Birthday " + locale.toString(QDate(1980, 12, 14), QLocale::ShortFormat) +
+                              " 3 days left");
+    EXPECT_EQ(Remarks[2], "INSIDE Birthday " + locale.toString(QDate(1984, 12, 13), QLocale::ShortFormat) +
+                              " 2 days left");
+    EXPECT_EQ(Remarks[3], "LUNAR Birthday Lunar Calendar " +
+                              locale.toString(QDate(1980, lunarToday->Month, lunarToday->Day), QLocale::ShortFormat) +
+                              " Today");
 
     struct TStep {
         const char* Name;
@@ -121,11 +129,11 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
         QStringList HeldAfter;
     };
     const std::vector<TStep> steps = {
-        {"a second call", [] {}, {}, {"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL"}},
+        {"a second call", [] {}, {}, {"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL"}},
         {"a due contact saved again",
          [&] { Edit(true, "OLD", [](TFormMgrContactEdit& e) { e.Field(cfMobilePhone)->SetAsString("9"); }); },
          {},
-         {"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL"}},
+         {"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL"}},
         {"a birthday edited to today",
          [&] {
              Edit(true, "LATER", [](TFormMgrContactEdit& e) {
@@ -133,13 +141,13 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
              });
          },
          {"1-LATER"},
-         {"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL", "1-LATER"}},
+         {"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL", "1-LATER"}},
         {"a birthday edited away",
          [&] {
              Edit(true, "LUNAR", [](TFormMgrContactEdit& e) { e.Field(cfBirthdayLunar)->SetAsBoolean(false); });
          },
          {},
-         {"1-OLD", "1-LEAD", "0-LOCAL", "1-LATER"}},
+         {"1-OLD", "1-LEAD", "1-INSIDE", "0-LOCAL", "1-LATER"}},
         {"a delete",
          [&] {
              TFormMgrContactEdit edit;
@@ -147,18 +155,19 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
              edit.DeleteContactEdit(nullptr);
          },
          {},
-         {"1-OLD", "0-LOCAL", "1-LATER"}},
+         {"1-OLD", "1-INSIDE", "0-LOCAL", "1-LATER"}},
         {"a restore", [] { TFormMgrContactEdit().RestoreContactEdit(true, QStringLiteral("BIN")); }, {"1-BIN"},
-         {"1-OLD", "0-LOCAL", "1-LATER", "1-BIN"}},
+         {"1-OLD", "1-INSIDE", "0-LOCAL", "1-LATER", "1-BIN"}},
         {"a removal", [] { TFormMgrContactEdit().PhysicsDeleteContactEdit(true, QStringLiteral("NONE")); }, {},
-         {"1-OLD", "0-LOCAL", "1-LATER", "1-BIN"}},
-        {"a reload on the same day", [&] { Model().Reload(); }, {}, {"1-OLD", "1-LATER", "1-BIN", "0-LOCAL"}},
+         {"1-OLD", "1-INSIDE", "0-LOCAL", "1-LATER", "1-BIN"}},
+        {"a reload on the same day", [&] { Model().Reload(); }, {}, {"1-OLD", "1-INSIDE", "1-LATER", "1-BIN", "0-LOCAL"}},
         {"a minute before midnight", [&] { Clock.Set(QDateTime(Now.date(), QTime(23, 59, 59), Qt::UTC)); }, {},
-         {"1-OLD", "1-LATER", "1-BIN", "0-LOCAL"}},
+         {"1-OLD", "1-INSIDE", "1-LATER", "1-BIN", "0-LOCAL"}},
         {"past midnight", [&] { Clock.Set(QDateTime(Now.date().addDays(1), QTime(0, 0, 1), Qt::UTC)); },
-         {"1-NEXT"},
-         {"1-NEXT"}},
-        {"a reload on the new day", [&] { Model().Reload(); }, {}, {"1-NEXT"}},
+         // Once more the next day, one day nearer.
+         {"1-INSIDE", "1-NEXT"},
+         {"1-INSIDE", "1-NEXT"}},
+        {"a reload on the new day", [&] { Model().Reload(); }, {}, {"1-INSIDE", "1-NEXT"}},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.Name);
@@ -213,13 +222,14 @@ TEST_F(ContactBirthdayRemind, FollowsRandomOperationsAsAFreshLoadFindsThem)
     const auto snapshot = [](const TDataMgrContactBirthdayRemind& model) {
         QStringList rows;
         for (const TContactBirthdayRow& r : model.Rows())
-            rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                         .arg(TDataMgrContactBirthdayRemind::GetHashKey(r.CloudAccount, r.ContactID))
                         .arg(r.Birthday.date().toString(Qt::ISODate))
                         .arg(r.BirthdayLunar)
                         .arg(r.BirthdayRemind)
                         .arg(r.PreDaysBirthdayRemind)
-                        .arg(r.FullName);
+                        .arg(r.FullName)
+                        .arg(r.DaysLeft);
         rows.sort();
         return rows;
     };

@@ -179,7 +179,7 @@ TEST_F(ContactImportReader, RefusesBeforeReading)
         const char* Expected;
     };
     const TCase cases[] = {
-        {empty, "File size is 0"},
+        {empty, "The file is empty"},
         {sparse, "larger than 256 MB"},
         {fifo, "is not a file"},
         {FDir.path(), "is not a file"},

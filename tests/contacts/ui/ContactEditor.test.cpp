@@ -16,11 +16,13 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/FileDialogs.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/Form.ModalForm.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +42,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
+#include <QToolButton>
 #include <QtEndian>
 
 namespace {
@@ -418,6 +422,58 @@ TEST_F(TContactEditorTest, DetailsTabShowsTheZodiacOfTheLunarYear)
     form->brbSaveAndClose->trigger();
     EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("Sex")), QStringLiteral("7"));
     EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("ShengXiao")), details->cbbShengXiao->itemText(5));
+}
+
+// Lunar 1952-05-28 in a year that repeats the fifth month: the reminder
+// reckons from the leap month's day (in July), and so does the star sign.
+TEST_F(TContactEditorTest, DetailsTabShowsTheStarSignOfTheDayTheReminderReckonsFrom)
+{
+    SeedContact(QStringLiteral("C1"),
+                {{QStringLiteral("Birthday"), DateTimeToSeconds(QDateTime(QDate(1952, 5, 28), QTime(0, 0)))},
+                 {QStringLiteral("BirthdayLunar"), 1}});
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsPerson);
+    auto* details = qobject_cast<TFamContactAuxiliaryEdit*>(form->FFamAuxiliaryEdit);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->cbbConstellation->currentIndex(), 3); // Cancer
+}
+
+// The category chooser's button shows a picture and a click on it opens
+// the chooser.
+TEST_F(TContactEditorTest, DetailsTabCategoryButtonIsVisibleAndOpensTheChooser)
+{
+    SeedContact(QStringLiteral("C1"));
+    TFmContactEdit* form = OpenStored(QStringLiteral("C1"));
+    ASSERT_NE(form, nullptr);
+    form->pgcClient->setCurrentWidget(form->tsPerson);
+    // The page built on entering shows once the event loop has run.
+    QCoreApplication::processEvents();
+    auto* details = qobject_cast<TFamContactAuxiliaryEdit*>(form->FFamAuxiliaryEdit);
+    ASSERT_NE(details, nullptr);
+    QToolButton* button = nullptr;
+    for (QToolButton* b : details->btnCategory->findChildren<QToolButton*>())
+        if (b->defaultAction() && b->defaultAction()->objectName() == QStringLiteral("btnCategoryButton"))
+            button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_FALSE(button->icon().pixmap(16, 16).isNull());
+    bool opened = false;
+    // Answered from inside the chooser's modal loop.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &opened] {
+        if (auto* chooser = qobject_cast<TFmModal*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            opened = true;
+            chooser->SetModalResult(mrCancel);
+        }
+    });
+    poll.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    poll.stop();
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(TContactEditorTest, BlankFullNameSavesNothingAndFocusesTheName)

@@ -6,6 +6,7 @@
 #include "contacts/ui/Form.SelectContact.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.SingleContactView.h"
+#include "core/FolderProjectData.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,34 @@ TEST_F(ContactPicker, StartsWithTheLiveContactsOfItsAccountAndReturnsThemInOrder
     QTest::mouseClick(Form->btnDeleteContact, Qt::LeftButton);
     EXPECT_EQ(Listed(*Form->FFamSelContact), (QStringList{"1-A", "1-C"}));
     EXPECT_EQ(Snapshot(), before);
+}
+
+// Mouse clicks on two categories in turn, then the account root: the
+// picker's list follows each click.
+TEST_F(ContactPicker, TheListFollowsEachClickedCategory)
+{
+    SeedFive();
+    SeedCategory(QStringLiteral("K1"), QVariant(), 1, QStringLiteral("朋友"));
+    SeedCategory(QStringLiteral("K2"), QVariant(), 2, QStringLiteral("同事"));
+    SeedCategoryLink(QStringLiteral("L1"), QStringLiteral("A"), QStringLiteral("K1"));
+    SeedCategoryLink(QStringLiteral("L2"), QStringLiteral("B"), QStringLiteral("K2"));
+    Categories().Load();
+    Open(true, {});
+    TFamContactCategory& categories = *Form->FFamContactCategory;
+    QTreeWidget* tree = categories.tvContactCategory;
+    tree->expandAll();
+    const auto click = [tree](QTreeWidgetItem* node) {
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QCoreApplication::processEvents();
+    };
+    click(categories.NodeOf(true, QStringLiteral("K1")));
+    EXPECT_EQ(Listed(*Form->FFamContact), QStringList{"1-A"});
+    click(categories.NodeOf(true, QStringLiteral("K2")));
+    EXPECT_EQ(Listed(*Form->FFamContact), QStringList{"1-B"});
+    click(categories.NodeOf(true, CloudRootID));
+    EXPECT_EQ(Listed(*Form->FFamContact), (QStringList{"1-A", "1-B", "1-C"}));
 }
 
 TEST_F(ContactPicker, ShowFormReturnsTheChosenKeysOnOkAndLeavesThemOnCancel)

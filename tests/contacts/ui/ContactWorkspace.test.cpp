@@ -7,10 +7,12 @@
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactValueCategory.h"
+#include "TestSupport.h"
 
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +52,41 @@ protected:
     QStringList Listed() const { return TContactWorkspaceTest::Listed(*Form->FamContact()); }
     std::unique_ptr<TFmContact> Form;
 };
+
+// The task pane opens at a third of the list's height; a height the user
+// drags it to is kept in the hidden options and is the one it opens at
+// next time, closed included.
+TEST_F(ContactWorkspace, TheTaskPaneOpensAtAUsefulHeightOrTheOneTheUserLeftItAt)
+{
+    Open();
+    QSplitter* splitter = Form->FamContact()->splBottom;
+    QTRY_VERIFY_WITH_TIMEOUT(splitter->sizes().value(1) > 0, TestSupport::PatienceMs);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    EXPECT_NEAR(splitter->sizes().value(1), total / 3, 8);
+    EXPECT_TRUE(Form->FamContact()->TaskPaneOpen());
+    EXPECT_EQ(Unvisible->ContactTaskPaneHeight(), -1) << "nothing stored before the user moves it";
+
+    // The user drags the handle 60 pixels down.
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(0, 60));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 60));
+    const int dragged = splitter->sizes().value(1);
+    EXPECT_LT(dragged, total / 3);
+    EXPECT_EQ(Unvisible->ContactTaskPaneHeight(), dragged);
+
+    Open();
+    splitter = Form->FamContact()->splBottom;
+    QTRY_COMPARE_WITH_TIMEOUT(splitter->sizes().value(1), dragged, TestSupport::PatienceMs);
+
+    Unvisible->SetContactTaskPaneHeight(0);
+    Open();
+    splitter = Form->FamContact()->splBottom;
+    QTRY_VERIFY_WITH_TIMEOUT(splitter->sizes().value(0) > 0, TestSupport::PatienceMs);
+    EXPECT_EQ(splitter->sizes().value(1), 0);
+    EXPECT_FALSE(Form->FamContact()->TaskPaneOpen());
+}
 
 TEST_F(ContactWorkspace, FirstOpeningListsTheDefaultAccountOrTheRememberedCategory)
 {

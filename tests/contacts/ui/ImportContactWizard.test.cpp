@@ -299,6 +299,58 @@ TEST_F(ImportContactWizard, AFileTheReaderRefusesStaysOnTheFirstPage)
     EXPECT_TRUE(boxes.Boxes.Texts().last().contains(QStringLiteral("line 2"))) << boxes.Boxes.Texts().last().toStdString();
 }
 
+// An empty file is refused in Chinese, the box emptied and Next disabled
+// until another file is chosen; the option-caption fields map by their
+// English captions too; without 姓名 mapped, Next shows the message and
+// stays.
+TEST_F(ImportContactWizard, AnEmptyFileIsRefusedEnglishCaptionsMapAndTheNameIsRequired)
+{
+    const QString empty = Home.filePath(QStringLiteral("empty.csv"));
+    {
+        QFile file(empty);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Dialogs.PushAnswer({empty});
+    Dialogs.PushAnswer({Write("Person Email,Company Phone,Standby Phone,Home Phone2,Business Phone2,Other Email,"
+                              "Company Fax,Name\r\na@b.c,1,2,3,4,o@b.c,5,Ann\r\n")});
+    TScopedMessageBoxes boxes;
+    WhenOpen([&](TFmImportContact& f) {
+        QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+        EXPECT_EQ(boxes.Boxes.Texts(), QStringList{QStringLiteral("文件内容为空")});
+        EXPECT_TRUE(f.btnSelFile->text().isEmpty());
+        EXPECT_FALSE(f.btnNext->isEnabled());
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        EXPECT_EQ(f.PageIndex(), 0);
+
+        QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+        ASSERT_TRUE(f.btnNext->isEnabled());
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        ASSERT_EQ(f.PageIndex(), 1);
+        QTest::mouseClick(f.btnAutoParentship, Qt::LeftButton);
+        const auto column = [&](int number) { return f.Mapping()[size_t(number - 1)]; };
+        EXPECT_EQ(column(62), 0); // PersonEmail
+        EXPECT_EQ(column(54), 1); // CompanyPhone
+        EXPECT_EQ(column(61), 2); // MainPhone
+        EXPECT_EQ(column(56), 3); // HomePhone2
+        EXPECT_EQ(column(52), 4); // BusinessPhone2
+        EXPECT_EQ(column(64), 5); // OtherEmail
+        EXPECT_EQ(column(53), 6); // CompanyFax
+        EXPECT_EQ(column(1), 7);
+        // 姓名 given back to the columns: Next refuses with the message.
+        f.DropTargetOnColumns(0, -1);
+        const qsizetype asked = boxes.Boxes.Asked.size();
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        EXPECT_EQ(f.PageIndex(), 1);
+        ASSERT_EQ(boxes.Boxes.Asked.size(), asked + 1);
+        EXPECT_EQ(boxes.Boxes.Texts().last(), QStringLiteral("请设置字段的对应关系"));
+        f.DropColumnOnTarget(f.lvSrc->topLevelItemCount() - 1, 0);
+        QTest::mouseClick(f.btnNext, Qt::LeftButton);
+        EXPECT_EQ(f.PageIndex(), 2);
+        QTest::mouseClick(f.btnClose, Qt::LeftButton);
+    });
+    EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
+}
+
 TEST_F(ImportContactWizard, Screens)
 {
     if (TestSupport::ScreensDir().isEmpty())

@@ -491,6 +491,51 @@ TEST_F(AttachmentFrames, OpenAsksBeforeRunningAFileAndReportsMissingAndHeldFiles
     EXPECT_EQ(Changes, 0) << "opening changes nothing";
 }
 
+// No program for the file's type: a box says so and offers the folder; Yes
+// shows the file there.
+TEST_F(AttachmentFrames, AFileNoProgramOpensIsSaidSoAndShownInItsFolder)
+{
+    const QString d = Dir() + "open/";
+    WriteBytes(d + "paper.pdf", "%PDF-1.4\n");
+    Load();
+    Folders().LocateFolder(d);
+    Opener.Result = false;
+    const QPoint point = List().lvFiles->visualRect(List().Model()->index(List().FindRow("paper.pdf"), 0)).center();
+    QTest::mouseClick(List().lvFiles->viewport(), Qt::LeftButton, {}, point);
+    Boxes.PushAnswer(idYes);
+    QTest::mouseDClick(List().lvFiles->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(Opener.Opened, QStringList{d + "paper.pdf"});
+    ASSERT_EQ(Boxes.Asked.size(), 1);
+    EXPECT_EQ(Boxes.Asked[0].Text, QStringLiteral("没有设置打开[%1]这类文件的程序。要在文件夹中显示这个文件吗？")
+                                       .arg(d + "paper.pdf"));
+    EXPECT_EQ(Boxes.Asked[0].DefaultButton, idYes);
+    EXPECT_EQ(Opener.Shown, QStringList{d + "paper.pdf"});
+}
+
+// Clicks on two folder nodes in turn: the list follows each click.
+TEST_F(AttachmentFrames, TheListFollowsEachClickedFolder)
+{
+    WriteBytes(Dir() + "one/first.txt", "1");
+    WriteBytes(Dir() + "two/second.txt", "2");
+    Load();
+    // Both nodes made (the tree loads a level when it opens).
+    Folders().LocateFolder(Dir() + "one/");
+    Folders().LocateFolder(Dir() + "two/");
+    QTreeWidget* tree = Folders().tvFolder;
+    const auto click = [tree](QTreeWidgetItem* node) {
+        ASSERT_NE(node, nullptr);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    };
+    click(Folders().FindNode(Dir() + "one/"));
+    EXPECT_GE(List().FindRow("first.txt"), 0);
+    EXPECT_LT(List().FindRow("second.txt"), 0);
+    click(Folders().FindNode(Dir() + "two/"));
+    EXPECT_GE(List().FindRow("second.txt"), 0);
+    EXPECT_LT(List().FindRow("first.txt"), 0);
+    EXPECT_EQ(Folders().GetSelectedData()->Path, Dir() + "two/");
+}
+
 TEST_F(AttachmentFrames, ASecondOpenOfAStoredAttachmentReusesItsFile)
 {
     Seed("S", "T", 2, "report.txt", QByteArray("stored"));

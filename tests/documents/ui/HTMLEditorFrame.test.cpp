@@ -187,6 +187,50 @@ TEST_F(HTMLEditorFrame, TypingIntoTheViewIsStoredOnce)
     EXPECT_EQ(Saves, 1);
 }
 
+// Ctrl+B, Ctrl+I and Ctrl+U act as the B, I and U buttons, ahead of a
+// window shortcut on the same key.
+TEST_F(HTMLEditorFrame, CtrlBIAndUFormatTheSelectionAsTheButtonsDo)
+{
+    THTMLDocumentEdit edit(*Frame->HTMLEditor(), false);
+    Texts["T"] = InTemplate(QStringLiteral("<div>普通文字</div>"));
+    edit.Open(Owner("T"), QStringLiteral("T"));
+    int windowShortcut = 0;
+    QAction moveUp(Frame);
+    moveUp.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    moveUp.setShortcutContext(Qt::WindowShortcut);
+    Frame->addAction(&moveUp);
+    QObject::connect(&moveUp, &QAction::triggered, [&windowShortcut] { ++windowShortcut; });
+    Frame->activateWindow();
+    Frame->wbHTML->setFocus();
+    const auto selectText = [this] {
+        QTextCursor cursor = Frame->wbHTML->document()->find(QStringLiteral("普通文字"));
+        ASSERT_FALSE(cursor.isNull());
+        Frame->wbHTML->setTextCursor(cursor);
+    };
+    selectText();
+    QTest::keyClick(Frame->wbHTML, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(Frame->wbHTML, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(Frame->wbHTML, Qt::Key_U, Qt::ControlModifier);
+    selectText();
+    const QTextCharFormat format = Frame->wbHTML->textCursor().charFormat();
+    EXPECT_EQ(format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(format.fontItalic());
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_TRUE(Frame->brbBold->isChecked());
+    EXPECT_EQ(windowShortcut, 0);
+    // Again: off, as the buttons toggle.
+    QTest::keyClick(Frame->wbHTML, Qt::Key_B, Qt::ControlModifier);
+    selectText();
+    EXPECT_NE(Frame->wbHTML->textCursor().charFormat().fontWeight(), QFont::Bold);
+
+    // A disabled editor formats nothing.
+    Frame->SetEnabled(false);
+    selectText();
+    QTest::keyClick(Frame->wbHTML, Qt::Key_B, Qt::ControlModifier);
+    selectText();
+    EXPECT_NE(Frame->wbHTML->textCursor().charFormat().fontWeight(), QFont::Bold);
+}
+
 TEST_F(HTMLEditorFrame, ADisabledFrameDisablesEveryItem)
 {
     Frame->SetEnabled(false);

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeView>
 
 namespace {
 
@@ -210,6 +211,46 @@ TEST_F(DiaryWorkspace, SaveStoresAndCancelReopensTheStoredDocument)
     EXPECT_EQ(Workspace->DiaryID(), "E2");
     EXPECT_FALSE(D("E1", "RemarkText").contains("草稿"));
     EXPECT_EQ(Boxes().Asked.size(), 2);
+}
+
+// Mouse clicks on the entries' rectangles, which move the current node
+// before the selection: each click opens the entry clicked; a refused
+// switch keeps the entry shown selected; a kept change is stored under the
+// entry it was typed in.
+TEST_F(DiaryWorkspace, EachClickOpensTheEntryClickedAndChangesStayWithTheirEntry)
+{
+    SeedDiary("E1", At(2024, 3, 1), true, QString(), QStringLiteral("<p>第一篇</p>"));
+    SeedDiary("E2", At(2024, 3, 2), true, QString(), QStringLiteral("<p>第二篇</p>"));
+    Open();
+    QTreeView* tree = Tree().tvDiary;
+    const QModelIndex e1 = Model().IndexOf(true, "E1");
+    const QModelIndex e2 = Model().IndexOf(true, "E2");
+    tree->expand(e1.parent().parent());
+    tree->expand(e1.parent());
+    const auto click = [tree](const QModelIndex& index) {
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        FormsTest::Flush();
+    };
+    click(e1);
+    EXPECT_EQ(Workspace->DiaryID(), "E1");
+    EXPECT_TRUE(Editor().toPlainText().contains(QStringLiteral("第一篇")));
+    click(e2);
+    EXPECT_EQ(Workspace->DiaryID(), "E2");
+    EXPECT_TRUE(Editor().toPlainText().contains(QStringLiteral("第二篇")));
+
+    Type("补记");
+    Boxes().PushAnswer(idCancel);
+    click(e1);
+    EXPECT_EQ(Workspace->DiaryID(), "E2");
+    EXPECT_EQ(Tree().SelectedIndex(), e2);
+    EXPECT_EQ(tree->currentIndex(), e2);
+    Boxes().PushAnswer(idYes);
+    click(e1);
+    EXPECT_EQ(Workspace->DiaryID(), "E1");
+    EXPECT_TRUE(Editor().toPlainText().contains(QStringLiteral("第一篇")));
+    EXPECT_TRUE(D("E2", "RemarkText").contains(QStringLiteral("补记")));
+    EXPECT_FALSE(D("E1", "RemarkText").contains(QStringLiteral("补记")));
 }
 
 TEST_F(DiaryWorkspace, AttachmentChangesAloneAskBeforeSwitching)

@@ -16,6 +16,7 @@
 #include "knowledge/ui/Frame.Dream.h"
 #include "knowledge/ui/KnowledgeWindowsRegistration.h"
 #include "tasks/ui/DreamPanel.h"
+#include "TestSupport.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtEndian>
@@ -195,6 +197,31 @@ TEST_F(DreamWindows, OneDreamStepsToItself)
     EXPECT_EQ(Panel->ShownDreamID(), "ONLY");
     Panel->btnPrev->click();
     EXPECT_EQ(Panel->ShownDreamID(), "ONLY");
+}
+
+// A synchronisation merges dreams without announcing them and the cache
+// then reads its rows again: an empty panel shows the first that came, a
+// panel showing a dream shows it as it is now.
+TEST_F(DreamWindows, ThePanelFollowsTheCacheReadAgainAfterASynchronisation)
+{
+    OpenPanel();
+    EXPECT_TRUE(Panel->ShownDreamID().isEmpty());
+    SeedDream(QStringLiteral("SYNCED"), 100, true, 0, PngBytes(Qt::darkGreen));
+    SharedDream().LoadDream(); // as the reload after a run that merged rows does
+    QTRY_COMPARE_WITH_TIMEOUT(Panel->ShownDreamID(), QStringLiteral("SYNCED"), TestSupport::PatienceMs);
+    EXPECT_EQ(Panel->lblDream->text(), "梦想 SYNCED");
+    EXPECT_FALSE(Panel->ShownPicture().isNull());
+
+    Task(true).SQLExce("UPDATE Dream SET Subject = '改过的梦想' WHERE DreamID = 'SYNCED'", {});
+    SeedDream(QStringLiteral("LATER"), 200);
+    SharedDream().LoadDream();
+    QTRY_COMPARE_WITH_TIMEOUT(Panel->lblDream->text(), QStringLiteral("改过的梦想"), TestSupport::PatienceMs);
+    EXPECT_EQ(Panel->ShownDreamID(), "SYNCED");
+
+    Task(true).SQLExce("DELETE FROM Dream", {});
+    SharedDream().LoadDream();
+    QTRY_VERIFY_WITH_TIMEOUT(Panel->ShownDreamID().isEmpty(), TestSupport::PatienceMs);
+    EXPECT_TRUE(Panel->lblDream->text().isEmpty());
 }
 
 TEST_F(DreamWindows, ThePanelIsHiddenWithTheOption)

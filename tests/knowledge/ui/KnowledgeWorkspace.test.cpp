@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -259,6 +260,35 @@ TEST_F(KnowledgeWorkspace, ABodyMatchOfANestedDocumentHangsUnderItsRoot)
     EXPECT_FALSE(ResultsInFront());
     EXPECT_TRUE(Tree().isVisible());
     EXPECT_EQ(Workspace->KnowledgeID(), "M");
+}
+
+// Mouse clicks on two result nodes in turn, in both trees: the editor
+// opens the node clicked each time.
+TEST_F(KnowledgeWorkspace, EachClickedNodeOpensInTheTreeAndInTheResults)
+{
+    const auto click = [](QTreeView* tree, const QModelIndex& index) {
+        ASSERT_TRUE(index.isValid());
+        tree->scrollTo(index);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        FormsTest::Flush();
+    };
+    Tree().tvKnowledge->expandAll();
+    click(Tree().tvKnowledge, At("W1"));
+    EXPECT_EQ(Workspace->KnowledgeID(), "W1");
+    click(Tree().tvKnowledge, At("W21"));
+    EXPECT_EQ(Workspace->KnowledgeID(), "W21");
+    EXPECT_TRUE(Editor().toPlainText().contains("W21"));
+
+    Search(QStringLiteral("番茄"));
+    ASSERT_TRUE(ResultsInFront());
+    TFamKnowledgeFind& find = *Workspace->FFamKnowledgeFind;
+    find.tvKnowledge->expandAll();
+    click(find.tvKnowledge, find.Model()->IndexOf(true, "W2"));
+    EXPECT_EQ(Workspace->KnowledgeID(), "W2");
+    EXPECT_TRUE(Editor().toPlainText().contains("W2"));
+    click(find.tvKnowledge, find.Model()->IndexOf(true, "W21"));
+    EXPECT_EQ(Workspace->KnowledgeID(), "W21");
+    EXPECT_TRUE(Editor().toPlainText().contains("W21"));
 }
 
 TEST_F(KnowledgeWorkspace, EqualKeysOfBothAccountsStayUnderTheirOwnRoots)

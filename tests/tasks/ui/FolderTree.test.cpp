@@ -14,6 +14,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
+#include <QTreeView>
 
 using namespace FolderTreeFixture;
 
@@ -96,6 +98,33 @@ TEST_F(FolderTree, ShowsTheRowsInOrderUnderTheRootsAndLeavesOutHiddenAccounts)
     one.GenerateTreeView(true);
     EXPECT_EQ(Text(Shown(one)), "<cloud>+(C B A PC(Q) X Y)") << "its root expanded";
     EXPECT_FALSE(States().GetExpanded(true, CloudRootID)) << "that expansion is not the user's";
+}
+
+// Mouse clicks on two nodes in turn: the owner, told of each change,
+// reads the node clicked.
+TEST_F(FolderTree, TheOwnerReadsEachClickedNode)
+{
+    SeedSmall();
+    auto frame = ShownTree();
+    QStringList heard;
+    QObject::connect(frame.get(), &TFamFolderTreeView::SelectedNodeChanged, frame.get(),
+                     [&heard, &frame] { heard << frame->GetSelectedTaskID(); });
+    QTreeView* tree = frame->tvFolder;
+    tree->expandAll();
+    for (const char* key : {"F", "G", "P"}) {
+        QModelIndex node = frame->NodeOf(true, QString::fromLatin1(key));
+        ASSERT_TRUE(node.isValid()) << key;
+        // The caption's column: the others are hidden.
+        for (int column = 0; column < tree->model()->columnCount(node.parent()); ++column)
+            if (!tree->isColumnHidden(column)) {
+                node = node.siblingAtColumn(column);
+                break;
+            }
+        tree->scrollTo(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+    }
+    EXPECT_EQ(heard, (QStringList{"F", "G", "P"}));
+    EXPECT_EQ(frame->GetSelectedTaskID(), "P");
 }
 
 TEST_F(FolderTree, ExpandedNodesAreRestoredRecordedAndKeptAcrossChanges)
