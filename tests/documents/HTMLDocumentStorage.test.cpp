@@ -9,6 +9,7 @@
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <sqlcipher/sqlite3.h>
@@ -245,26 +246,35 @@ TEST_F(HTMLDocumentStorage, SavesKilledAtRandomMomentsLeaveEachTextWithItsOwnIma
                            : 12;
     QRandomGenerator random(69);
     int version = 0;
+    const auto save = [&](int v) {
+        WriteBytes(picture, bytesOf(v));
+        const QString html = QStringLiteral("<div>version %1 <img src=\"pic.png\"></div>").arg(v);
+        THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {picture}, html,
+                                           [&](const QString& text) {
+                                               Platform::TSqlTransaction tx(owner);
+                                               Platform::TSqlStatement st(owner, "UPDATE Doc SET Html = ?");
+                                               st.Bind(1, text);
+                                               st.Execute();
+                                               tx.Commit();
+                                           });
+    };
+    // The kills fall within the first few saves of the child, however fast
+    // this machine saves.
+    QElapsedTimer timed;
+    timed.start();
+    for (int i = 0; i < 3; ++i)
+        save(++version);
+    const qint64 saveUs = std::max<qint64>(timed.nsecsElapsed() / 3000, 100);
     std::map<QString, int> left;
     for (int round = 0; round < rounds; ++round) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int v = version + 1;; ++v) {
-                WriteBytes(picture, bytesOf(v));
-                const QString html = QStringLiteral("<div>version %1 <img src=\"pic.png\"></div>").arg(v);
-                THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {picture}, html,
-                                                   [&](const QString& text) {
-                                                       Platform::TSqlTransaction tx(owner);
-                                                       Platform::TSqlStatement st(owner, "UPDATE Doc SET Html = ?");
-                                                       st.Bind(1, text);
-                                                       st.Execute();
-                                                       tx.Commit();
-                                                   });
-            }
+            for (int v = version + 1;; ++v)
+                save(v);
         }
-        ::usleep(useconds_t(2000 + random.bounded(40000)));
+        ::usleep(useconds_t(random.bounded(quint32(4 * saveUs))));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
