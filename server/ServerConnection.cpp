@@ -1,11 +1,11 @@
 #include "server/ServerConnection.h"
 
-#include "core/GuidText.h"
 #include "sync/ProtocolDefine.h"
 
 #include <QRegularExpression>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -22,6 +22,17 @@ const QString CmdCompleted = QStringLiteral("Completed");
 const QString CmdUpload = QStringLiteral("Upload");
 const QString CmdData = QStringLiteral("Data");
 const QString CmdEof = QStringLiteral("Eof");
+
+// A reply repeats the request's command only when it is one of these.
+bool IsProtocolCommand(const QString& command)
+{
+    for (const QString* known : {&CmdActive, &CmdLogin, &CmdCheckUserName, &CmdRegister, &CmdDataStatus,
+                                 &CmdEditPassword, &CmdSession, &CmdProgress, &CmdDownload, &CmdCompleted,
+                                 &CmdUpload, &CmdData, &CmdEof})
+        if (command == *known)
+            return true;
+    return false;
+}
 
 bool IsDigest(const QString& text)
 {
@@ -99,6 +110,9 @@ TServerConnection::TServerConnection(TServerCore& ACore, const QString& AAddress
 
 TServerConnection::~TServerConnection()
 {
+    // A hash still queued for this connection would be work for nobody.
+    if (FHash)
+        FHash->Cancelled = true;
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -109,10 +123,26 @@ qint64 TServerConnection::HeldBytes() const
     return FInput.capacity() + FOutput.capacity() + FDelayedReply.capacity() + FWork.capacity() + FPiece.capacity();
 }
 
+bool TServerConnection::Busy() const
+{
+    return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash;
+}
+
 bool TServerConnection::WantsInput() const
 {
-    return !FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FProgressHeldUntil && !FDownloadFile
-           && FInput.size() - FInputAt < 65536;
+    return !FClosing && !Busy() && FInput.size() - FInputAt < 65536;
+}
+
+void TServerConnection::CloseForAccount()
+{
+    FCore.Log(FAddress, FUserName, QStringLiteral("closed: the account is disabled or deleted"), -1);
+    // Nothing more of the account goes out.
+    FOutput.clear();
+    FDelayedReply.clear();
+    FDownloadFile.reset();
+    FWaitingDownload = false;
+    FProgressHeldUntil = 0;
+    Close();
 }
 
 void TServerConnection::Receive(const char* AData, qint64 ACount)
@@ -126,7 +156,7 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
 void TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
-    while (!FClosing && FDelayedReply.isEmpty() && !FWaitingDownload && !FProgressHeldUntil && !FDownloadFile) {
+    while (!FClosing && !Busy()) {
         const qint64 available = FInput.size() - FInputAt;
         if (available <= 0)
             break;
@@ -149,6 +179,7 @@ void TServerConnection::Process()
             const std::uint32_t n = PeekLE32(FInput.constData() + FInputAt);
             if (n < ProtocolLimits::MinPacket || n > std::min(FCore.Options().MaxRequest, ProtocolLimits::MaxRequestPacket)) {
                 FCommand.clear();
+                FCommandGiven = false;
                 Fail(ProtocolError::PacketLengthError);
                 Close();
                 break;
@@ -162,6 +193,7 @@ void TServerConnection::Process()
             complete = FReader.Next(packet);
         } catch (const EProtocolError& e) {
             FCommand.clear();
+            FCommandGiven = false;
             FPacketBegun = false;
             FPacketBegunAt = 0;
             Fail(e.Code());
@@ -190,6 +222,7 @@ void TServerConnection::Process()
 void TServerConnection::HandlePacket(const TPacket& APacket)
 {
     FCommand.clear();
+    FCommandGiven = false;
     TIncomingDataParser parser;
     parser.DecodeCommandText(APacket.CommandText);
     if (FirstLine(APacket.CommandText) != QLatin1String("Request")) {
@@ -201,7 +234,8 @@ void TServerConnection::HandlePacket(const TPacket& APacket)
         Fail(ProtocolError::PacketFormatError);
         return;
     }
-    FCommand = command;
+    FCommandGiven = true;
+    FCommand = IsProtocolCommand(command) ? command : QString();
     Dispatch(command, parser, APacket);
 }
 
@@ -283,20 +317,106 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     if (!IsUserName(name) || !IsDigest(digest) || !ReadFlag(AParser, QStringLiteral("ZipCompress"), zip))
         return Fail(ProtocolError::ParameterError);
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
-    const auto account = FCore.Store().FindAccount(name);
-    const QString logName = FUserName;
+    FHashPrevName = FUserName;
     FUserName = name;
-    // Names are unique without regard to case, but a login names its
-    // account exactly as registered.
-    if (!account || account->UserName != name || account->Disabled || !FCore.CheckPassword(*account, digest)) {
+    if (delay > 0) {
+        // Throttled: a failure after the wait, without a hash computed, so
+        // a guesser costs the server nothing however fast it asks.
         FCore.LoginFailed(FAddress, name);
         Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
-        FUserName = logName;
+        FUserName = FHashPrevName;
         return;
     }
+    const auto account = FCore.Store().FindAccount(name);
+    // Names are unique without regard to case, but a login names its
+    // account exactly as registered.
+    if (!account || account->UserName != name || account->Disabled) {
+        FinishLogin(false);
+        return;
+    }
+    FHashAccount = *account;
+    FHashName = name;
+    FHashDigest = digest;
+    FHashZip = zip;
+    if (FCore.KnownPassword(*account, digest)) {
+        FinishLogin(true);
+        return;
+    }
+    FHashFor = THashFor::Login;
+    FHash = FCore.StartHash(account->PasswordHash, digest, QString());
+    if (FHash->Done)
+        FinishHash();
+}
+
+void TServerConnection::FinishHash()
+{
+    const std::shared_ptr<TServerHashJob> job = std::move(FHash);
+    FHash.reset();
+    try {
+        switch (FHashFor) {
+        case THashFor::Login:
+            if (job->Matches)
+                FCore.RememberPassword(FHashAccount, FHashDigest);
+            FinishLogin(job->Matches);
+            break;
+        case THashFor::Register: {
+            IServerStore& store = FCore.Store();
+            // Others may have registered meanwhile.
+            if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
+                FCore.AccountNotCreated(FAddress);
+                Reply(ProtocolError::UserHaveExists);
+            } else {
+                try {
+                    store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
+                    Reply(0);
+                } catch (const TServerStoreError&) {
+                    FCore.AccountNotCreated(FAddress);
+                    Reply(ProtocolError::UserHaveExists);
+                }
+            }
+            if (FAccountID.isEmpty())
+                FUserName = FHashPrevName;
+            break;
+        }
+        case THashFor::EditPassword: {
+            const auto current = FCore.Store().AccountByID(FAccountID);
+            if (!job->Matches || !current) {
+                FCore.LoginFailed(FAddress, FUserName);
+                Reply(ProtocolError::UserNotExistsOrPasswordError);
+            } else if (current->PasswordHash != FHashAccount.PasswordHash) {
+                // Changed meanwhile: the old password checked is no longer it.
+                Reply(ProtocolError::UserNotExistsOrPasswordError);
+            } else {
+                FCore.Store().SetPasswordHash(FAccountID, job->NewHash);
+                Reply(0);
+            }
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        Reply(ProtocolError::UnknowError);
+    }
+}
+
+void TServerConnection::FinishLogin(bool AMatches)
+{
+    // The account as it is now: it may have been disabled, deleted or given
+    // another password while its password was being checked.
+    std::optional<TServerAccount> account;
+    if (AMatches)
+        account = FCore.Store().AccountByID(FHashAccount.AccountID);
+    if (!account || account->Disabled || account->PasswordHash != FHashAccount.PasswordHash) {
+        FCore.LoginFailed(FAddress, FUserName);
+        Reply(ProtocolError::UserNotExistsOrPasswordError);
+        FUserName = FHashPrevName;
+        return;
+    }
+    const QString logName = FHashPrevName;
+    const bool zip = FHashZip;
     if (FAccountID != account->AccountID) {
         if (!FCore.AdmitLogin(account->AccountID)) {
-            Reply(ProtocolError::UnknowError, {}, delay);
+            Reply(ProtocolError::UnknowError);
             FUserName = logName;
             return;
         }
@@ -313,7 +433,7 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FQuota = account->Quota;
     FZipCompress = zip;
     FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
-    Reply(0, {{QStringLiteral("UserID"), FAccountID}}, delay);
+    Reply(0, {{QStringLiteral("UserID"), FAccountID}});
 }
 
 void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister)
@@ -324,27 +444,37 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsUserName(name) || (ARegister && !IsDigest(digest)))
         return Fail(ProtocolError::ParameterError);
-    const qint64 delay = FCore.RegisterDelayMs(FAddress);
     const QString logName = FUserName;
     if (FAccountID.isEmpty())
         FUserName = name;
     const auto restore = [&] { FUserName = FAccountID.isEmpty() ? logName : FUserName; };
     IServerStore& store = FCore.Store();
-    if (store.FindAccount(name)) {
-        Reply(ProtocolError::UserHaveExists, {}, delay);
-    } else if (!ARegister) {
-        Reply(0, {}, delay);
-    } else if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
-        Reply(ProtocolError::UserHaveExists, {}, delay);
-    } else {
-        try {
-            store.CreateAccount(name, FCore.HashDigest(digest), FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
-            Reply(0, {}, delay);
-        } catch (const TServerStoreError&) {
-            Reply(ProtocolError::UserHaveExists, {}, delay);
-        }
+    if (!ARegister) {
+        const qint64 delay = FCore.CheckUserNameDelayMs(FAddress);
+        Reply(store.FindAccount(name) ? ProtocolError::UserHaveExists : 0, {}, delay);
+        restore();
+        return;
     }
-    restore();
+    // The throttle first: a refused "Register" tells nothing of the name
+    // either.
+    if (!FCore.AdmitRegistration(FAddress)) {
+        Reply(ProtocolError::UnknowError);
+        restore();
+        return;
+    }
+    if (store.FindAccount(name) || !FCore.Options().RegistrationOpen ||
+        store.AccountCount() >= FCore.Options().MaxAccounts) {
+        FCore.AccountNotCreated(FAddress);
+        Reply(ProtocolError::UserHaveExists);
+        restore();
+        return;
+    }
+    FHashPrevName = logName;
+    FHashName = name;
+    FHashFor = THashFor::Register;
+    FHash = FCore.StartHash(QString(), QString(), digest);
+    if (FHash->Done)
+        FinishHash();
 }
 
 std::unique_ptr<IAccountData>& TServerConnection::Account()
@@ -377,12 +507,18 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::ParameterError);
     const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
     const auto account = FCore.Store().AccountByID(FAccountID);
-    if (!account || !FCore.CheckPassword(*account, oldDigest)) {
+    if (delay > 0 || !account) {
         FCore.LoginFailed(FAddress, FUserName);
         return Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
     }
-    FCore.Store().SetPasswordHash(FAccountID, FCore.HashDigest(newDigest));
-    Reply(0, {}, delay);
+    FHashAccount = *account;
+    FHashDigest = oldDigest;
+    FHashFor = THashFor::EditPassword;
+    // A digest verified lately needs no check, only the new hash.
+    FHash = FCore.StartHash(FCore.KnownPassword(*account, oldDigest) ? QString() : account->PasswordHash, oldDigest,
+                            newDigest);
+    if (FHash->Done)
+        FinishHash();
 }
 
 void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
@@ -395,9 +531,11 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
     if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full))
         return Fail(ProtocolError::ParameterError);
     FDeviceTag = tag;
-    FJob = FCore.StartBuild(FAccountID, tag, full);
+    // A client cut off mid-download quotes the session it had, and resumes
+    // the very file it began.
+    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FDownloadSessionID);
     FDownloadSession = true;
-    Reply(0, {{QStringLiteral("SessionID"), NewGuidStr()}});
+    Reply(0, {{QStringLiteral("SessionID"), FDownloadSessionID}});
 }
 
 void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
@@ -512,6 +650,7 @@ void TServerConnection::DoCompleted()
     if (progress < 100)
         return Fail(ProtocolError::CommandNoCompleted);
     Account()->SetFetched(FDeviceTag, FJob->Revision, FCore.Clock().WallSecs());
+    FCore.CloseDownloadSession(FAccountID, FDownloadSessionID);
     Reply(0);
 }
 
@@ -585,7 +724,7 @@ void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& A
 {
     TOutgoingDataAssembler assembler;
     assembler.AddResponse();
-    if (!FCommand.isEmpty())
+    if (FCommandGiven)
         assembler.AddCommand(FCommand);
     if (ACode == 0)
         assembler.AddSuccess();
@@ -621,12 +760,15 @@ void TServerConnection::Poll()
         FOutput.append(FDelayedReply);
         FDelayedReply.clear();
     }
+    if (FHash && FHash->Done)
+        FinishHash();
     if (FWaitingDownload && (FJob->Progress.load() >= 100 || FJob->Progress.load() < 0))
         StartDownload();
     if (FProgressHeldUntil)
         AnswerHeldProgress(now);
-    const bool busy = !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile;
+    const bool busy = Busy();
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)
+        || (FAccountID.isEmpty() && now - FConnectedAt >= options.LoginTimeoutMs)
         || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
         || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)
         || now - FConnectedAt >= options.ConnectionLifetimeMs) {

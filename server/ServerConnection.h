@@ -12,11 +12,20 @@
 // is answered with 2 and the connection closed, since nothing after it can
 // be framed.
 //
-// Backpressure: while a reply waits (a throttled login, a "Download" whose
-// change file is not ready) or a download streams, no further request is
-// read, and WantsInput() is false so the transport stops reading. A
+// Backpressure: while a reply waits (a throttled login, a password being
+// hashed, a "Download" whose change file is not ready) or a download
+// streams, no further request is read, and WantsInput() is false so the
+// transport stops reading. A
 // download is read from disk piece by piece as the output drains, so a
 // connection holds about 1 MiB at most whatever the file's size.
+//
+// A reply repeats the request's "Command" only when it is a command of the
+// protocol; any other text is answered with an empty one (a reply never
+// carries what a peer wrote).
+//
+// A connection that has not logged in within the core's LoginTimeoutMs is
+// closed, whatever it sends; CloseForAccount closes one whose account was
+// disabled or deleted.
 #include "server/ServerCore.h"
 
 #include "sync/ProtocolBasic.h"
@@ -48,6 +57,11 @@ public:
     const QString& Address() const { return FAddress; }
     // Bytes this connection holds (input, output, packet buffers).
     qint64 HeldBytes() const;
+    // The account logged in on this connection; empty before a login.
+    const QString& AccountID() const { return FAccountID; }
+    qint64 ConnectedAt() const { return FConnectedAt; }
+    // Closes the connection at once (its account is disabled or gone).
+    void CloseForAccount();
 
 private:
     enum class TState { Role, Requests };
@@ -57,7 +71,10 @@ private:
     bool RoleAllows(const QString& ACommand) const;
 
     void DoLogin(const TIncomingDataParser& AParser);
+    void FinishLogin(bool AMatches);
     void DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister);
+    void FinishHash();
+    bool Busy() const;
     void DoDataStatus(const TIncomingDataParser& AParser);
     void DoEditPassword(const TIncomingDataParser& AParser);
     void DoDownloadSession(const TIncomingDataParser& AParser);
@@ -90,10 +107,22 @@ private:
     bool FClosing = false;
     qint64 FConnectedAt = 0, FLastPacketAt = 0, FPacketBegunAt = 0;
 
-    // The command being answered and the reply held back until a time.
+    // The command being answered (a protocol command, or empty), whether
+    // the request named one, and the reply held back until a time.
     QString FCommand;
+    bool FCommandGiven = false;
     QByteArray FDelayedReply;
     qint64 FReplyAt = 0;
+
+    // A password being hashed for the command being answered: the
+    // command's values wait here for the job's end.
+    enum class THashFor { Login, Register, EditPassword };
+    std::shared_ptr<TServerHashJob> FHash;
+    THashFor FHashFor = THashFor::Login;
+    QString FHashPrevName;
+    TServerAccount FHashAccount;
+    QString FHashName, FHashDigest;
+    bool FHashZip = true;
 
     // Login.
     bool FZipCompress = true;
@@ -103,6 +132,7 @@ private:
 
     // Download side.
     QString FDeviceTag;
+    QString FDownloadSessionID;
     std::shared_ptr<TServerJob> FJob;
     bool FDownloadSession = false;
     bool FWaitingDownload = false;

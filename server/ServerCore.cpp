@@ -13,6 +13,7 @@
 namespace {
 
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
+constexpr qint64 HourMs = qint64(3600) * 1000;
 
 QString ThrottleName(const QString& address, const QString& userName)
 {
@@ -82,9 +83,10 @@ TServerJob::~TServerJob()
 
 TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
                          IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock,
-                         const TServerOptions& AOptions, const QString& AWorkDir)
+                         const TServerOptions& AOptions, const QString& AWorkDir, IJobRunner* AHashRunner)
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
-      FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir)
+      FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner), FClock(AClock), FOptions(AOptions),
+      FWorkDir(AWorkDir)
 {
     QDir().mkpath(FWorkDir);
     QFile::setPermissions(FWorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -113,9 +115,20 @@ void TServerCore::Log(const QString& AAddress, const QString& AUserName, const Q
         FLogSink(line);
 }
 
+int TServerCore::PerAddressLimit() const
+{
+    // One address never holds every connection.
+    return std::max(1, std::min(FOptions.MaxPerAddress, FOptions.MaxConnections - 1));
+}
+
+bool TServerCore::AddressFull(const QString& AAddress) const
+{
+    return FPerAddress.value(AAddress) >= PerAddressLimit();
+}
+
 bool TServerCore::AdmitConnection(const QString& AAddress)
 {
-    if (FConnections >= FOptions.MaxConnections || FPerAddress.value(AAddress) >= FOptions.MaxPerAddress)
+    if (FConnections >= FOptions.MaxConnections || AddressFull(AAddress))
         return false;
     ++FConnections;
     ++FPerAddress[AAddress];
@@ -183,9 +196,9 @@ void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
     FLoginFailuresByAddress[AAddress].push_back(now);
 }
 
-qint64 TServerCore::RegisterDelayMs(const QString& AAddress)
+qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
 {
-    std::deque<qint64>& events = FRegisterByAddress[AAddress];
+    std::deque<qint64>& events = FCheckNameByAddress[AAddress];
     Prune(events, DayMs);
     const qint64 now = FClock.NowMs();
     events.push_back(now);
@@ -194,6 +207,32 @@ qint64 TServerCore::RegisterDelayMs(const QString& AAddress)
     const qsizetype excess = std::max(inWindow - FOptions.RegisterPerWindow,
                                       static_cast<qsizetype>(events.size()) - FOptions.RegisterPerDay);
     return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
+}
+
+bool TServerCore::AdmitRegistration(const QString& AAddress)
+{
+    // Decided before the reply and before the account: a client that does
+    // not wait for its answers gets no more accounts than one that does.
+    std::deque<qint64>& attempts = FRegisterByAddress[AAddress];
+    std::deque<qint64>& made = FAccountsByAddress[AAddress];
+    Prune(attempts, DayMs);
+    Prune(made, HourMs);
+    const qint64 now = FClock.NowMs();
+    attempts.push_back(now);
+    const auto inWindow = static_cast<qsizetype>(
+        std::count_if(attempts.begin(), attempts.end(), [&](qint64 t) { return t > now - FOptions.LoginWindowMs; }));
+    if (inWindow > FOptions.RegisterPerWindow || static_cast<qsizetype>(attempts.size()) > FOptions.RegisterPerDay ||
+        static_cast<qsizetype>(made.size()) >= FOptions.AccountsPerAddressHour)
+        return false;
+    made.push_back(now);
+    return true;
+}
+
+void TServerCore::AccountNotCreated(const QString& AAddress)
+{
+    const auto it = FAccountsByAddress.find(AAddress);
+    if (it != FAccountsByAddress.end() && !it->empty())
+        it->pop_back();
 }
 
 QString TServerCore::HashDigest(const QString& ADigest) const
@@ -209,22 +248,63 @@ QByteArray TServerCore::VerifiedKey(const TServerAccount& AAccount, const QStrin
     return QMessageAuthenticationCode::hash(message, FVerifiedSecret, QCryptographicHash::Sha256);
 }
 
+bool TServerCore::KnownPassword(const TServerAccount& AAccount, const QString& ADigest)
+{
+    if (!PasswordHash::IsHashed(AAccount.PasswordHash))
+        return false;
+    const auto known = FVerified.find(VerifiedKey(AAccount, ADigest));
+    if (known == FVerified.end())
+        return false;
+    if (*known > FClock.NowMs())
+        return true;
+    FVerified.erase(known);
+    return false;
+}
+
+void TServerCore::RememberPassword(const TServerAccount& AAccount, const QString& ADigest)
+{
+    FVerified.insert(VerifiedKey(AAccount, ADigest), FClock.NowMs() + FOptions.VerifiedMemoryMs);
+}
+
 bool TServerCore::CheckPassword(const TServerAccount& AAccount, const QString& ADigest)
 {
     if (!PasswordHash::IsHashed(AAccount.PasswordHash))
         return false;
-    const QByteArray key = VerifiedKey(AAccount, ADigest);
-    const qint64 now = FClock.NowMs();
-    const auto known = FVerified.find(key);
-    if (known != FVerified.end()) {
-        if (*known > now)
-            return true;
-        FVerified.erase(known);
-    }
+    if (KnownPassword(AAccount, ADigest))
+        return true;
+    ++FHashesComputed;
     if (!PasswordHash::Verify(ADigest, AAccount.PasswordHash))
         return false;
-    FVerified.insert(key, now + FOptions.VerifiedMemoryMs);
+    RememberPassword(AAccount, ADigest);
     return true;
+}
+
+std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AStoredHash, const QString& ACheckDigest,
+                                                       const QString& ANewDigest)
+{
+    auto job = std::make_shared<TServerHashJob>();
+    const int iterations = FOptions.HashIterations;
+    // The job holds its own copies: the connection that asked may be gone
+    // by the time it runs.
+    FHashRunner.Start([this, job, AStoredHash, ACheckDigest, ANewDigest, iterations] {
+        if (job->Cancelled) {
+            job->Done = true;
+            return;
+        }
+        bool matches = true;
+        if (!AStoredHash.isEmpty()) {
+            ++FHashesComputed;
+            matches = PasswordHash::IsHashed(AStoredHash) && PasswordHash::Verify(ACheckDigest, AStoredHash);
+        }
+        job->Matches = matches;
+        if (matches && !ANewDigest.isEmpty()) {
+            ++FHashesComputed;
+            job->NewHash = PasswordHash::Hash(ANewDigest, iterations);
+        }
+        job->Done = true;
+        JobEnded();
+    });
+    return job;
 }
 
 QString TServerCore::OpenUploadSession(const QString& AAccountID, const QString& ADeviceTag, const QString& AQuoted)
@@ -281,6 +361,12 @@ void TServerCore::Tick()
             ++it;
         }
     }
+    for (auto it = FDownloadSessions.begin(); it != FDownloadSessions.end();) {
+        if (it->second.LastUsedMs <= now - FOptions.DownloadSessionMs)
+            it = FDownloadSessions.erase(it);
+        else
+            ++it;
+    }
     // Parts left by an earlier run of the server.
     FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
     for (auto* table : {&FLoginFailuresByName, &FLoginFailuresByAddress})
@@ -288,9 +374,14 @@ void TServerCore::Tick()
             Prune(*it, FOptions.LoginWindowMs);
             it = it->empty() ? table->erase(it) : std::next(it);
         }
-    for (auto it = FRegisterByAddress.begin(); it != FRegisterByAddress.end();) {
-        Prune(*it, DayMs);
-        it = it->empty() ? FRegisterByAddress.erase(it) : std::next(it);
+    for (auto* table : {&FRegisterByAddress, &FCheckNameByAddress})
+        for (auto it = table->begin(); it != table->end();) {
+            Prune(*it, DayMs);
+            it = it->empty() ? table->erase(it) : std::next(it);
+        }
+    for (auto it = FAccountsByAddress.begin(); it != FAccountsByAddress.end();) {
+        Prune(*it, HourMs);
+        it = it->empty() ? FAccountsByAddress.erase(it) : std::next(it);
     }
     for (auto it = FVerified.begin(); it != FVerified.end();)
         it = *it <= now ? FVerified.erase(it) : std::next(it);
@@ -302,6 +393,44 @@ std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, c
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
     FRunner.Start([this, job, AAccountID, ADeviceTag, AFull] { RunBuild(*job, AAccountID, ADeviceTag, AFull); });
     return job;
+}
+
+std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
+                                                             const QString& AQuoted, bool AFull, QString& ASessionID)
+{
+    const qint64 now = FClock.NowMs();
+    const auto quoted = FDownloadSessions.find(AQuoted);
+    if (quoted != FDownloadSessions.end() && quoted->second.AccountID == AAccountID &&
+        quoted->second.DeviceTag == ADeviceTag && quoted->second.Full == AFull && quoted->second.Job->Progress >= 0) {
+        quoted->second.LastUsedMs = now;
+        ASessionID = AQuoted;
+        return quoted->second.Job;
+    }
+    // A device keeps its two newest files: one being fetched, one spare.
+    for (;;) {
+        auto oldest = FDownloadSessions.end();
+        int count = 0;
+        for (auto it = FDownloadSessions.begin(); it != FDownloadSessions.end(); ++it)
+            if (it->second.AccountID == AAccountID && it->second.DeviceTag == ADeviceTag) {
+                ++count;
+                if (oldest == FDownloadSessions.end() || it->second.LastUsedMs < oldest->second.LastUsedMs)
+                    oldest = it;
+            }
+        if (count < 2)
+            break;
+        FDownloadSessions.erase(oldest);
+    }
+    ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull);
+    FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
+    return job;
+}
+
+void TServerCore::CloseDownloadSession(const QString& AAccountID, const QString& ASessionID)
+{
+    const auto it = FDownloadSessions.find(ASessionID);
+    if (it != FDownloadSessions.end() && it->second.AccountID == AAccountID)
+        FDownloadSessions.erase(it);
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,

@@ -3,17 +3,30 @@
 //
 // - Options: the limits, with the defaults the program runs with (tests
 //   lower them).
-// - Admission: connections in all and per source address, logins per
-//   account.
-// - Throttles: failed logins per (address, name) and per address, and
-//   registrations per address, answered late (2, 4, 8 ... up to 30 s); the
-//   answer itself is always the true one.
+// - Admission: connections in all and per source address (always fewer
+//   than in all), logins per account. When the server is full, the oldest
+//   connection that has not logged in makes room for a new one, so
+//   connections that never log in cannot lock clients out; and a
+//   connection that has not logged in within LoginTimeoutMs is closed
+//   whatever it sends (the host and the connection do both).
+// - Throttles, decided before any password is hashed: failed logins per
+//   (address, name) and per address are answered late (2, 4, 8 ... up to
+//   30 s) and as failures without a hash being computed; a "Register" over
+//   the registrations of its address (per window, per day, and accounts
+//   made per hour) creates nothing and is refused at once; "CheckUserName"
+//   has throttles of its own and is answered late.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
+//   Hashes are computed on the hash runner (a small pool of its own:
+//   logins and registrations wait their turn there while the network
+//   thread answers every other command at once); StartHash answers a job
+//   that the connection polls.
 // - Upload sessions (which server session id belongs to which account and
-//   device), and the merge and build jobs, run by an IJobRunner (at most one
-//   per core; the rest queue).
+//   device), download sessions (the change file built for a device, kept so
+//   that a download cut off resumes the very same file on a new
+//   connection), and the merge and build jobs, run by an IJobRunner (at
+//   most one per core; the rest queue).
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
@@ -52,6 +65,10 @@ struct TServerOptions {
     qint64 LoginWindowMs = 600000;
     int RegisterPerWindow = 10;
     int RegisterPerDay = 50;
+    // Accounts one address may create per hour.
+    int AccountsPerAddressHour = 5;
+    // A connection that has not logged in by then is closed.
+    qint64 LoginTimeoutMs = 60000;
     qint64 MaxWaitMs = 30000;
     bool RegistrationOpen = true;
     int MaxAccounts = 10000;
@@ -61,6 +78,9 @@ struct TServerOptions {
     // A "Progress" asked while a job runs is answered when the job ends,
     // or after this long with the value then reached; 0 answers at once.
     qint64 ProgressHoldMs = 1000;
+    // A change file built for a device is kept this long after its last
+    // use, for the device to fetch the rest of it on a new connection.
+    qint64 DownloadSessionMs = 600000;
 };
 
 class IServerClock {
@@ -88,6 +108,17 @@ public:
     void Start(std::function<void()> AJob) override { AJob(); }
 };
 
+// A password hash on the hash runner: a check of a digest against a stored
+// hash, a new hash of a digest, or both (a new hash only after a match).
+// The fields are read once Done is true. Cancelled (the connection that
+// asked is gone) makes a job that has not started compute nothing.
+struct TServerHashJob {
+    std::atomic<bool> Done{false};
+    std::atomic<bool> Cancelled{false};
+    bool Matches = false;
+    QString NewHash;
+};
+
 // A merge or a build: 0..99 while it runs, 100 done, -1 failed.
 struct TServerJob {
     std::atomic<int> Progress{0};
@@ -98,9 +129,11 @@ struct TServerJob {
 
 class TServerCore {
 public:
+    // AHashRunner: where password hashes are computed; without one, at once
+    // on the calling thread (tests).
     TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
                 IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock, const TServerOptions& AOptions,
-                const QString& AWorkDir);
+                const QString& AWorkDir, IJobRunner* AHashRunner = nullptr);
     ~TServerCore();
 
     IServerStore& Store() { return FStore; }
@@ -119,18 +152,38 @@ public:
 
     bool AdmitConnection(const QString& AAddress);
     void ReleaseConnection(const QString& AAddress);
+    // True when the address holds all the connections it may.
+    bool AddressFull(const QString& AAddress) const;
+    // The connections one address may hold: below the total.
+    int PerAddressLimit() const;
     int ConnectionCount() const { return FConnections; }
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
 
-    // How long the reply to a "Login" must wait; LoginFailed counts one.
+    // How long the failure reply to a throttled "Login" waits; 0: not
+    // throttled. LoginFailed counts one.
     qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
     void LoginFailed(const QString& AAddress, const QString& AUserName);
-    // Counts one "Register" or "CheckUserName" and answers its wait.
-    qint64 RegisterDelayMs(const QString& AAddress);
+    // Counts one "CheckUserName" and answers its wait.
+    qint64 CheckUserNameDelayMs(const QString& AAddress);
+    // Counts one "Register" and answers whether it may create an account;
+    // an allowed one counts as an account made until AccountNotCreated.
+    bool AdmitRegistration(const QString& AAddress);
+    void AccountNotCreated(const QString& AAddress);
 
+    // Synchronous forms (administration, tests).
     QString HashDigest(const QString& ADigest) const;
     bool CheckPassword(const TServerAccount& AAccount, const QString& ADigest);
+    // A digest verified in the last minutes (no hash computed).
+    bool KnownPassword(const TServerAccount& AAccount, const QString& ADigest);
+    void RememberPassword(const TServerAccount& AAccount, const QString& ADigest);
+    // On the hash runner: checks ACheckDigest against AStoredHash when one
+    // is given, then, when ANewDigest is given (and a check matched), hashes
+    // it. The job's end reaches the transport like a merge's.
+    std::shared_ptr<TServerHashJob> StartHash(const QString& AStoredHash, const QString& ACheckDigest,
+                                              const QString& ANewDigest);
+    // Password hashes computed so far (a throttled attempt computes none).
+    int HashesComputed() const { return FHashesComputed.load(); }
 
     // Upload sessions: a new one for the account and device (dropping the
     // oldest beyond the limit), or the quoted one when it belongs to both.
@@ -139,6 +192,13 @@ public:
     void CloseUploadSession(const QString& AAccountID, const QString& ASessionID);
 
     std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+    // The build of the quoted download session when it belongs to the
+    // account and device, asked the same way and has not failed; otherwise a
+    // new build under a new session (the device's oldest beyond two
+    // dropped). ASessionID receives the session's id.
+    std::shared_ptr<TServerJob> OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
+                                                    const QString& AQuoted, bool AFull, QString& ASessionID);
+    void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
 
@@ -163,6 +223,9 @@ private:
     QByteArray FTransferKey;
     IUploadReader& FReader;
     IJobRunner& FRunner;
+    TInlineJobRunner FInlineHashRunner;
+    IJobRunner& FHashRunner;
+    std::atomic<int> FHashesComputed{0};
     IServerClock& FClock;
     TServerOptions FOptions;
     QString FWorkDir;
@@ -176,9 +239,18 @@ private:
     QHash<QString, std::deque<qint64>> FLoginFailuresByName;    // address + "\n" + folded name
     QHash<QString, std::deque<qint64>> FLoginFailuresByAddress;
     QHash<QString, std::deque<qint64>> FRegisterByAddress;
+    QHash<QString, std::deque<qint64>> FCheckNameByAddress;
+    QHash<QString, std::deque<qint64>> FAccountsByAddress;
     QByteArray FVerifiedSecret;
     QHash<QByteArray, qint64> FVerified;                        // keyed hash -> expiry
     std::map<QString, TUploadSession> FUploadSessions;
+    struct TDownloadSession {
+        QString AccountID, DeviceTag;
+        bool Full = false;
+        std::shared_ptr<TServerJob> Job;
+        qint64 LastUsedMs = 0;
+    };
+    std::map<QString, TDownloadSession> FDownloadSessions;
     // Merges of one account run one after the other.
     QMutex FMergeLocksGuard;
     std::map<QString, std::shared_ptr<QMutex>> FMergeLocks;

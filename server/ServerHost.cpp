@@ -1,6 +1,7 @@
 #include "server/ServerHost.h"
 
 #include <QTcpServer>
+#include <QHash>
 #include <QTcpSocket>
 
 namespace {
@@ -54,7 +55,9 @@ void TServerHost::Accept()
 {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        if (!FCore.AdmitConnection(address)) {
+        // Connections that never log in must not keep a client out.
+        if (!FCore.AdmitConnection(address) && !(!FCore.AddressFull(address) && EvictOldestStranger() &&
+                                                 FCore.AdmitConnection(address))) {
             FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
             socket->abort();
             socket->deleteLater();
@@ -113,8 +116,61 @@ void TServerHost::Drop(QTcpSocket* ASocket)
 void TServerHost::PollAll()
 {
     PollConnections();
-    if (++FTicks % 600 == 0)
+    ++FTicks;
+    if (FTicks % 5 == 0)
+        CloseRemovedAccounts();
+    if (FTicks % 600 == 0)
         FCore.Tick();
+}
+
+bool TServerHost::EvictOldestStranger()
+{
+    QTcpSocket* oldest = nullptr;
+    qint64 since = 0;
+    for (const auto& [socket, peer] : FConnections) {
+        if (!peer.Handler->AccountID().isEmpty())
+            continue;
+        if (!oldest || peer.Handler->ConnectedAt() < since) {
+            oldest = socket;
+            since = peer.Handler->ConnectedAt();
+        }
+    }
+    if (!oldest)
+        return false;
+    FCore.Log(FConnections[oldest].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);
+    Drop(oldest);
+    return true;
+}
+
+void TServerHost::CloseRemovedAccounts()
+{
+    QHash<QString, bool> live;
+    std::vector<QTcpSocket*> closing;
+    try {
+        for (const auto& [socket, peer] : FConnections) {
+            const QString& account = peer.Handler->AccountID();
+            if (account.isEmpty())
+                continue;
+            auto known = live.find(account);
+            if (known == live.end()) {
+                const auto stored = FCore.Store().AccountByID(account);
+                known = live.insert(account, stored && !stored->Disabled);
+            }
+            if (!*known)
+                closing.push_back(socket);
+        }
+    } catch (const std::exception& e) {
+        // The directory is busy or gone for a moment: asked again soon.
+        FCore.Log(QStringLiteral("-"), {}, QStringLiteral("account check failed: %1").arg(QString::fromUtf8(e.what()).left(200)), -1);
+        return;
+    }
+    for (QTcpSocket* socket : closing) {
+        const auto it = FConnections.find(socket);
+        if (it == FConnections.end())
+            continue;
+        it->second.Handler->CloseForAccount();
+        Pump(socket);
+    }
 }
 
 void TServerHost::PollConnections()

@@ -1,10 +1,14 @@
 #pragma once
 // TServerHost: the cloud server on TCP. Accepts connections (refusing
-// those over the connection limits at once), moves bytes between each
-// socket and its TServerConnection, polls every connection ten times a
-// second for time-outs and late replies (and at once when a job ends, for
-// the polls held for it), and closes a connection once its handler asks
-// and its output is written.
+// those over the connection limits at once; when the server is full, the
+// oldest connection that has not logged in is closed to make room), moves
+// bytes between each socket and its TServerConnection, polls every
+// connection ten times a second for time-outs and late replies (and at
+// once when a job ends, for the polls held for it and the passwords
+// hashed), and closes a connection once its handler asks and its output is
+// written. Twice a second it asks the store about the accounts logged in
+// and closes the connections of one that was disabled or deleted
+// meanwhile (by "daymark-server user disable|delete" in another process).
 //
 // Stop() stops accepting and closes every connection; running jobs are the
 // job runner's to wait for.
@@ -40,6 +44,10 @@ private:
     void Drop(QTcpSocket* ASocket);
     void PollAll();
     void PollConnections();
+    // Closes the oldest connection that has not logged in; false when
+    // every connection has.
+    bool EvictOldestStranger();
+    void CloseRemovedAccounts();
 
     TServerCore& FCore;
     QTcpServer* FServer = nullptr;

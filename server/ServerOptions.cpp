@@ -33,8 +33,12 @@ QString ServerUsage()
         "  --max-accounts N          (10000)\n"
         "  --quota BYTES             quota of new accounts (1 GiB)\n"
         "  --max-request BYTES       largest request packet (1 MiB)\n"
-        "  --max-connections N       (256)   --max-per-address N (16)   --max-per-account N (8)\n"
+        "  --max-connections N       (256)   --max-per-address N (16, fewer than --max-connections)\n"
+        "  --max-per-account N       (8)\n"
+        "  --accounts-per-address N  accounts one address may register per hour (5)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
+        "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
+        "  --hash-threads N          threads that hash passwords (2)\n"
         "  --progress-hold MS        hold a status poll during a job up to this (1000)\n"
         "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
         "  --max-seconds N           end after N seconds (for tests)\n");
@@ -104,6 +108,9 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-connections", 1, 100000, [&](qint64 x) { o.MaxConnections = static_cast<int>(x); }},
                 {"--max-per-address", 1, 100000, [&](qint64 x) { o.MaxPerAddress = static_cast<int>(x); }},
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
+                {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
+                {"--login-timeout", 1, 86400, [&](qint64 x) { o.LoginTimeoutMs = x * 1000; }},
+                {"--hash-threads", 1, 64, [&](qint64 x) { ALine.HashThreads = static_cast<int>(x); }},
                 {"--idle-timeout", 1, 86400, [&](qint64 x) { o.IdleTimeoutMs = x * 1000; }},
                 {"--progress-hold", 0, 60000, [&](qint64 x) { o.ProgressHoldMs = x; }},
                 {"--hash-iterations", 1, 10000000, [&](qint64 x) { o.HashIterations = static_cast<int>(x); }},
@@ -125,5 +132,8 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
     }
     if (ALine.ReadUpload.isEmpty() && ALine.DataDir.isEmpty())
         return fail(QStringLiteral("--data DIR is required"));
+    // One address must never be able to hold every connection.
+    if (ALine.Options.MaxPerAddress >= ALine.Options.MaxConnections)
+        return fail(QStringLiteral("--max-per-address must be below --max-connections"));
     return true;
 }

@@ -33,9 +33,11 @@ void OnSignal(int)
 
 class TThreadPoolRunner : public IJobRunner {
 public:
-    TThreadPoolRunner() { FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount())); }
+    explicit TThreadPoolRunner(int AThreads = QThread::idealThreadCount()) { FPool.setMaxThreadCount(std::max(1, AThreads)); }
     void Start(std::function<void()> AJob) override { FPool.start(std::move(AJob)); }
     bool WaitForDone(int AMs) { return FPool.waitForDone(AMs); }
+    // Drops the jobs that have not started.
+    void Clear() { FPool.clear(); }
 private:
     QThreadPool FPool;
 };
@@ -108,8 +110,11 @@ int main(int argc, char** argv)
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
         TThreadPoolRunner runner;
+        // Password hashes on a few threads of their own: a burst of logins
+        // neither blocks the network thread nor waits behind merges.
+        TThreadPoolRunner hashRunner(line.HashThreads);
         TSystemServerClock clock;
-        TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir);
+        TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner);
         core.SetLogSink(LogLine);
         core.Tick();
 
@@ -148,6 +153,10 @@ int main(int argc, char** argv)
             });
         app.exec();
         host.Stop();
+        // The connections are closed: the hashes still queued for them are
+        // of no use. One that runs takes a moment; the core must outlive it.
+        hashRunner.Clear();
+        hashRunner.WaitForDone(-1);
         if (!runner.WaitForDone(30000))
             LogLine(QStringLiteral("Jobs still running after 30 s; leaving them to the transactions' rollback"));
         else

@@ -206,9 +206,17 @@ public:
                                             const std::array<QIODevice*, 3>& targets, QString* reason,
                                             const TProgress& progress = {});
 
+    // Replaces the three database files in liveFolder (closed by the
+    // caller) by those of the same names in newFolder, through the commit
+    // marker described above (an import of old data uses it too): whenever
+    // the process dies, FinishInterruptedRestore makes the account all old
+    // or all new. The new files are moved, not copied, when both folders
+    // are on one file system. rrSuccess or rrCopyFileFailure with
+    // FailureReason(), the old files then in place.
+    TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& newFolder);
+
 private:
     void Step(const QString& step) const;
-    TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& restoredFolder);
 
     IAccountDatabases& FCenter;
     TProgress FProgress;

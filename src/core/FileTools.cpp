@@ -92,7 +92,8 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
         if (existing.isDir() && !existing.isSymLink())
             return false;
     }
-    QDir().mkpath(existing.absolutePath());
+    if (!MakePrivatePath(existing.absolutePath()))
+        return false;
     // The copy is made beside the target and renamed over it, so a copy
     // that fails (an unreadable source, a full disk) leaves the file it was
     // to replace as it was.
@@ -112,7 +113,9 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
         if (part.write(buffer.constData(), got) != got)
             return false;
     }
-    if (!part.flush() || !part.setPermissions(in.permissions()))
+    // The copies are the user's own data in a user-only program folder:
+    // never readable by others, whatever mode the source had.
+    if (!part.flush() || !part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     return ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
 }
@@ -122,7 +125,7 @@ bool CopyTree(const QString& source, const QString& target, bool ask, const TCon
     const QFileInfo info(source);
     if (!info.isDir() || info.isSymLink())
         return CopyOneFile(source, target, ask, confirm);
-    if (!QDir().mkpath(target))
+    if (!MakePrivatePath(target))
         return false;
     bool ok = true;
     const QFileInfoList entries = QDir(source).entryInfoList(
@@ -229,7 +232,7 @@ bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask
     }
     if (sources.isEmpty())
         return ok;
-    if (!QDir().mkpath(prefix))
+    if (!MakePrivatePath(prefix))
         return false;
     for (qsizetype i = 0; i < sources.size(); ++i)
         ok = CopyTree(sources.at(i), targets.at(i), ask, confirm) && ok;

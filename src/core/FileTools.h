@@ -55,6 +55,10 @@ void CreateEmptyFile(const QString& fileName);
 // copy routines when they are asked to confirm.
 using TConfirmOverwrite = std::function<bool(const QString& target)>;
 
+// The copy routines below make every copied file user-only (0600) and every
+// folder they make user-only (0700), whatever the source's mode: copies land
+// in the user-only program folder, and a mode carried over from elsewhere
+// (0644 from an old data folder) would let other users read them.
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only
 // when confirm answers yes (no confirm: existing files are kept). True when

@@ -332,7 +332,8 @@ struct TImageRef {
 };
 
 // One node of the tree: small, so that a large document's tree stays cheap;
-// styles and images live beside the nodes.
+// styles, images and the runs of text live beside the nodes. The text
+// stays below MaxTextBytes characters, so 32 bits hold every place in it.
 struct TNode {
     TKind Kind = TKind::Inline;
     int8_t Align = -1; // TAlign
@@ -345,17 +346,55 @@ struct TNode {
     int8_t Width = -1; // percent
     int16_t ColSpan = 1;
     int16_t RowSpan = 1;
-    int Name = -1;  // the interned tag name; -1 for text
-    int Style = -1; // index of its character style, -1 for none
-    int Image = -1; // index of its image
-    int Parent = -1;
-    int First = -1;
-    int Last = -1;
-    int Next = -1;
-    // Text: a range of the source (references still in it).
-    qsizetype TextStart = 0;
-    qsizetype TextLength = 0;
+    int32_t Name = -1;  // the interned tag name; -1 for text
+    int32_t Style = -1; // index of its character style, -1 for none
+    int32_t Image = -1; // index of its image
+    int32_t First = -1;
+    int32_t Last = -1;
+    int32_t Next = -1;
+    // Text: its runs of the source (references still in them), the
+    // segments TextStart .. TextStart + TextLength - 1 of the tree.
+    int32_t TextStart = 0;
+    int32_t TextLength = 0;
 };
+
+// A run of text in the source.
+struct TSegment {
+    int32_t Start = 0;
+    int32_t Length = 0;
+};
+
+// Distinct character styles, pictures and unknown tag names a document may
+// have; beyond them a new one counts as none (its text stays), so that a
+// text of millions of different ones costs no more than a text of a few.
+constexpr int MaxStyles = 4096;
+constexpr int MaxImages = 4096;
+constexpr int MaxTagNames = 1024;
+// Formats the document builder makes (a style inside another).
+constexpr int MaxFormats = 8192;
+
+// The identity of a character style, for sharing equal ones.
+QString StyleKey(const TCharStyle& style)
+{
+    QString key;
+    key.reserve(24 + style.Href.size());
+    for (int8_t v : {style.Bold, style.Italic, style.Underline, style.Strike, style.Size, style.SizeStep})
+        key += QChar(char16_t(v + 0x100));
+    key += style.Anchor ? u'a' : u'-';
+    for (const QColor* c : {&style.Color, &style.Background}) {
+        const QRgb rgb = c->isValid() ? c->rgb() : 0;
+        key += c->isValid() ? u'c' : u'-';
+        key += QChar(char16_t(rgb >> 16));
+        key += QChar(char16_t(rgb & 0xFFFF));
+    }
+    for (const QString& family : style.Families) {
+        key += QChar(u'\x1');
+        key += family;
+    }
+    key += QChar(u'\x2');
+    key += style.Href;
+    return key;
+}
 
 enum TAlign : int8_t { alLeft, alCenter, alRight, alJustify };
 
@@ -381,7 +420,7 @@ public:
     TTreeBuilder(QStringView html, const THTMLDocumentReader::TImageResolver& resolver)
         : FHtml(html), FResolver(resolver)
     {
-        FNodes.reserve(size_t(std::min<qsizetype>(html.size() / 8 + 4, 1 << 22)));
+        FNodes.reserve(size_t(std::min<qsizetype>(html.size() / 16 + 4, 1 << 20)));
         FNodes.push_back(TNode{});
         FNodes[0].Kind = TKind::Root;
         FOpen.push_back(0);
@@ -394,6 +433,7 @@ public:
     void Run();
 
     std::vector<TNode> FNodes;
+    std::vector<TSegment> FSegments;
     std::vector<TCharStyle> FStyles;
     std::vector<TImageRef> FImages;
     QString FTitle;
@@ -419,11 +459,52 @@ private:
         const auto found = FNameIds.constFind(name);
         if (found != FNameIds.cend())
             return *found;
+        // Past the limit the names unknown so far share one id: an end tag
+        // of one of them closes the nearest of them.
+        if (FNameIds.size() >= MaxTagNames)
+            return MaxTagNames;
         const int id = int(FNameIds.size());
         FNameIds.insert(name, id);
         return id;
     }
-    int KnownNameId(const QString& name) const { return FNameIds.value(name, -1); }
+    // The index of an equal style, or of a new one; -1 past the limit.
+    int StyleIndex(TCharStyle&& style)
+    {
+        const QString key = StyleKey(style);
+        const auto found = FStyleIds.constFind(key);
+        if (found != FStyleIds.cend())
+            return *found;
+        if (int(FStyles.size()) >= MaxStyles)
+            return -1;
+        const int index = int(FStyles.size());
+        FStyles.push_back(std::move(style));
+        FStyleIds.insert(key, index);
+        return index;
+    }
+    int ImageIndex(TImageRef&& image)
+    {
+        const QString key = image.Name + QChar(u'\x1') + QString::number(image.Width) + QChar(u'x') +
+                            QString::number(image.Height);
+        const auto found = FImageIds.constFind(key);
+        if (found != FImageIds.cend())
+            return *found;
+        if (int(FImages.size()) >= MaxImages) {
+            // Past the limit a new picture shows the placeholder.
+            if (FPlaceholder < 0) {
+                FPlaceholder = int(FImages.size());
+                FImages.push_back(TImageRef{});
+            }
+            return FPlaceholder;
+        }
+        const int index = int(FImages.size());
+        FImages.push_back(std::move(image));
+        FImageIds.insert(key, index);
+        return index;
+    }
+    int KnownNameId(const QString& name) const
+    {
+        return FNameIds.value(name, FNameIds.size() >= MaxTagNames ? MaxTagNames : -1);
+    }
     void CloseTo(qsizetype index) { FOpen.resize(size_t(index)); }
     // The open element of that name, searched from the top down to the
     // first of the boundary kinds; -1 when there is none.
@@ -437,6 +518,9 @@ private:
     QString FSkipName;
     int FSkipDepth = 0;
     QHash<QString, int> FNameIds;
+    QHash<QString, int> FStyleIds;
+    QHash<QString, int> FImageIds;
+    int FPlaceholder = -1;
     int FP = -1;
     int FDt = -1;
     int FDd = -1;
@@ -449,7 +533,6 @@ private:
 int TTreeBuilder::AddNode(TNode node)
 {
     const int parent = FOpen.back();
-    node.Parent = parent;
     const int index = int(FNodes.size());
     FNodes.push_back(std::move(node));
     TNode& p = FNodes[size_t(parent)];
@@ -465,18 +548,28 @@ void TTreeBuilder::AddText(qsizetype start, qsizetype length)
 {
     if (length <= 0 || FSkipDepth > 0)
         return;
+    // Text right after text of the same element (what stood between added
+    // no node: a comment, an element closed and opened again) is one text:
+    // a run more of the last text node, or its last run grown.
     TNode& parent = FNodes[size_t(FOpen.back())];
     if (parent.Last >= 0) {
         TNode& last = FNodes[size_t(parent.Last)];
-        if (last.Kind == TKind::Text && last.TextStart + last.TextLength == start) {
-            last.TextLength += length;
+        if (last.Kind == TKind::Text && size_t(last.TextStart + last.TextLength) == FSegments.size()) {
+            TSegment& tail = FSegments.back();
+            if (tail.Start + tail.Length == start)
+                tail.Length += int32_t(length);
+            else {
+                FSegments.push_back({int32_t(start), int32_t(length)});
+                ++last.TextLength;
+            }
             return;
         }
     }
     TNode node;
     node.Kind = TKind::Text;
-    node.TextStart = start;
-    node.TextLength = length;
+    node.TextStart = int32_t(FSegments.size());
+    node.TextLength = 1;
+    FSegments.push_back({int32_t(start), int32_t(length)});
     AddNode(std::move(node));
 }
 
@@ -742,6 +835,12 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
         break;
     }
 
+    // Past the depth limit an element adds nothing but its text, which goes
+    // to the deepest element still open: nothing of it is kept, not even
+    // its style (a text of unclosed tags would otherwise keep one each).
+    if (info.Skip != TSkip::Void && qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth)
+        return;
+
     TNode node;
     node.Kind = info.Kind;
     node.Name = NameId(name);
@@ -765,14 +864,10 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
     if (info.Kind == TKind::Quote)
         node.Indent = 1;
     ReadAttributes(node, name, style, image, attributes);
-    if (!style.Empty()) {
-        node.Style = int(FStyles.size());
-        FStyles.push_back(std::move(style));
-    }
-    if (node.Kind == TKind::Image) {
-        node.Image = int(FImages.size());
-        FImages.push_back(std::move(image));
-    }
+    if (!style.Empty())
+        node.Style = StyleIndex(std::move(style));
+    if (node.Kind == TKind::Image)
+        node.Image = ImageIndex(std::move(image));
 
     if (info.Skip == TSkip::Void) {
         if (info.Kind == TKind::Image || info.Kind == TKind::Break || info.Kind == TKind::Rule)
@@ -794,10 +889,21 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
         node.Kind = TKind::Block;
     }
 
-    // Past the depth limit an element adds nothing but its text, which
-    // goes to the deepest element still open.
     if (qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth)
         return;
+    // An inline element right after its closed twin (<b>x</b><b>y</b>)
+    // continues it: the same rendering, without a node and a text each.
+    if (node.Kind == TKind::Inline && node.Image < 0) {
+        const TNode& parent = FNodes[size_t(FOpen.back())];
+        if (parent.Last >= 0) {
+            const TNode& last = FNodes[size_t(parent.Last)];
+            if (last.Kind == TKind::Inline && last.Name == node.Name && last.Style == node.Style &&
+                last.Align == node.Align && last.Indent == node.Indent && last.Image < 0) {
+                FOpen.push_back(parent.Last);
+                return;
+            }
+        }
+    }
     FOpen.push_back(AddNode(std::move(node)));
 }
 
@@ -988,8 +1094,8 @@ struct TContext {
 class TDocumentBuilder {
 public:
     TDocumentBuilder(const TTreeBuilder& tree, QStringView html, QTextCursor& cursor, bool fresh)
-        : FNodes(tree.FNodes), FStyles(tree.FStyles), FImages(tree.FImages), FHtml(html), FCursor(cursor),
-          FFresh(fresh)
+        : FNodes(tree.FNodes), FSegments(tree.FSegments), FStyles(tree.FStyles), FImages(tree.FImages), FHtml(html),
+          FCursor(cursor), FFresh(fresh)
     {
     }
 
@@ -999,6 +1105,7 @@ public:
         context.Char = Keep(base);
         Children(0, context);
     }
+    qsizetype FormatCount() const { return qsizetype(FFormats.size()); }
 
 private:
     void Children(int index, const TContext& context)
@@ -1040,16 +1147,25 @@ private:
     {
         if (!format->hasProperty(QTextFormat::IsAnchor) && !format->hasProperty(QTextFormat::AnchorHref))
             return format;
+        const auto known = FWithoutLink.constFind(format);
+        if (known != FWithoutLink.cend())
+            return *known;
         QTextCharFormat plain = *format;
         plain.clearProperty(QTextFormat::AnchorHref);
         plain.clearProperty(QTextFormat::IsAnchor);
-        return Keep(std::move(plain));
+        const QTextCharFormat* kept = Keep(std::move(plain));
+        FWithoutLink.insert(format, kept);
+        return kept;
     }
 
     const std::vector<TNode>& FNodes;
+    const std::vector<TSegment>& FSegments;
     const std::vector<TCharStyle>& FStyles;
     const std::vector<TImageRef>& FImages;
     std::deque<QTextCharFormat> FFormats;
+    // The format of a style inside a format, made once.
+    QHash<QPair<const QTextCharFormat*, int>, const QTextCharFormat*> FApplied;
+    QHash<const QTextCharFormat*, const QTextCharFormat*> FWithoutLink;
     QStringView FHtml;
     QTextCursor& FCursor;
     bool FFresh;            // the cursor's block is empty and belongs to nothing yet
@@ -1064,6 +1180,12 @@ private:
 const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, int index)
 {
     if (index < 0)
+        return parent;
+    const auto known = FApplied.constFind(qMakePair(parent, index));
+    if (known != FApplied.cend())
+        return *known;
+    // Past the limit a style inside a new combination shows as its parent.
+    if (FApplied.size() >= MaxFormats)
         return parent;
     const TCharStyle& style = FStyles[size_t(index)];
     QTextCharFormat f = *parent;
@@ -1089,7 +1211,9 @@ const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, in
         f.setAnchor(true);
         f.setAnchorHref(style.Href);
     }
-    return Keep(std::move(f));
+    const QTextCharFormat* kept = Keep(std::move(f));
+    FApplied.insert(qMakePair(parent, index), kept);
+    return kept;
 }
 
 Qt::Alignment Alignment(int8_t align)
@@ -1162,11 +1286,13 @@ void TDocumentBuilder::FlushPending(const TContext& context)
 
 void TDocumentBuilder::Text(const TNode& node, const TContext& context)
 {
-    const QStringView raw = FHtml.mid(node.TextStart, node.TextLength);
+    qsizetype total = 0;
+    for (int32_t s = 0; s < node.TextLength; ++s)
+        total += FSegments[size_t(node.TextStart + s)].Length;
     QString run;
     // Room for the whole text at once: a run of megabytes grown by
     // doubling is copied again at every step.
-    run.reserve(raw.size() + 1);
+    run.reserve(total + 1);
     // Starts content at the current place: the block, line breaks and a
     // collapsed space that wait for it.
     auto begin = [&] {
@@ -1195,60 +1321,65 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
         }
         FLineStart = c == 0x2028;
     };
-    const qsizetype n = raw.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = raw[i];
-        if (IsSpace(c)) {
-            if (context.Pre) {
-                if (c != u'\r')
-                    one(c == u'\n' ? char32_t(0x2028) : c == u'\t' ? char32_t(u'\t') : char32_t(u' '));
-            } else if (!FPendingSpace) {
-                FPendingSpace = true;
-                FPendingSpaceFormat = context.Char;
-            }
-            ++i;
-            continue;
-        }
-        if (c == u'&') {
-            char32_t code = 0;
-            if (const qsizetype used = DecodeReference(raw, i, code)) {
-                one(code);
-                i += used;
+    // Each run of the source on its own: a reference never spans two.
+    for (int32_t s = 0; s < node.TextLength; ++s) {
+        const TSegment& segment = FSegments[size_t(node.TextStart + s)];
+        const QStringView raw = FHtml.mid(segment.Start, segment.Length);
+        const qsizetype n = raw.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const QChar c = raw[i];
+            if (IsSpace(c)) {
+                if (context.Pre) {
+                    if (c != u'\r')
+                        one(c == u'\n' ? char32_t(0x2028) : c == u'\t' ? char32_t(u'\t') : char32_t(u' '));
+                } else if (!FPendingSpace) {
+                    FPendingSpace = true;
+                    FPendingSpaceFormat = context.Char;
+                }
+                ++i;
                 continue;
             }
-            one(u'&');
-            ++i;
-            continue;
-        }
-        // A span of ordinary characters goes in whole.
-        qsizetype j = i;
-        while (j < n) {
-            const char16_t u = raw[j].unicode();
-            if (u < 0x20 || u == u'&' || u == u' ' || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
-                u >= 0xFFFC)
-                break;
-            if (QChar::isHighSurrogate(u)) {
-                if (j + 1 < n && raw[j + 1].isLowSurrogate()) {
-                    j += 2;
+            if (c == u'&') {
+                char32_t code = 0;
+                if (const qsizetype used = DecodeReference(raw, i, code)) {
+                    one(code);
+                    i += used;
                     continue;
                 }
-                break;
+                one(u'&');
+                ++i;
+                continue;
             }
-            if (QChar::isLowSurrogate(u))
-                break;
-            ++j;
+            // A span of ordinary characters goes in whole.
+            qsizetype j = i;
+            while (j < n) {
+                const char16_t u = raw[j].unicode();
+                if (u < 0x20 || u == u'&' || u == u' ' || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029 ||
+                    u >= 0xFFFC)
+                    break;
+                if (QChar::isHighSurrogate(u)) {
+                    if (j + 1 < n && raw[j + 1].isLowSurrogate()) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (QChar::isLowSurrogate(u))
+                    break;
+                ++j;
+            }
+            if (j > i) {
+                begin();
+                run += raw.mid(i, j - i);
+                FLineStart = false;
+                i = j;
+                continue;
+            }
+            // One odd character: a control, a lone surrogate, a separator.
+            one(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
+            ++i;
         }
-        if (j > i) {
-            begin();
-            run += raw.mid(i, j - i);
-            FLineStart = false;
-            i = j;
-            continue;
-        }
-        // One odd character: a control, a lone surrogate, a separator.
-        one(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
-        ++i;
     }
     Append(run, *context.Char);
 }
@@ -1481,7 +1612,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
 }
 
 void Build(const QString& html, QTextCursor& cursor, bool fresh, const THTMLDocumentReader::TImageResolver& resolver,
-           QString* title, THTMLDocumentTemplate* markup)
+           QString* title, THTMLDocumentTemplate* markup, THTMLReadStats* stats = nullptr)
 {
     TTreeBuilder tree(html, resolver);
     tree.Run();
@@ -1491,6 +1622,13 @@ void Build(const QString& html, QTextCursor& cursor, bool fresh, const THTMLDocu
         *markup = tree.FMarkup;
     TDocumentBuilder builder(tree, html, cursor, fresh);
     builder.Build(QTextCharFormat());
+    if (stats) {
+        stats->Nodes = qsizetype(tree.FNodes.size());
+        stats->Segments = qsizetype(tree.FSegments.size());
+        stats->Styles = qsizetype(tree.FStyles.size());
+        stats->Images = qsizetype(tree.FImages.size());
+        stats->Formats = builder.FormatCount();
+    }
 }
 
 } // namespace
@@ -1564,7 +1702,8 @@ QString THTMLDocumentReader::ReadFileText(const QString& fileName)
     return DecodeText(file.read(MaxTextBytes + 1));
 }
 
-QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, const TImageResolver& resolver)
+QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, const TImageResolver& resolver,
+                                  THTMLReadStats* stats)
 {
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
@@ -1584,7 +1723,7 @@ QString THTMLDocumentReader::Read(const QString& html, QTextDocument& document, 
     QTextCursor bracket(&document);
     bracket.beginEditBlock();
     try {
-        Build(html, cursor, true, resolver, &title, nullptr);
+        Build(html, cursor, true, resolver, &title, nullptr, stats);
     } catch (...) {
         bracket.endEditBlock();
         document.setPageSize(pageSize);

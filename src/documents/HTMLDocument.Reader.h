@@ -25,11 +25,16 @@
 //
 // Hostile input: a text of more than MaxTextBytes bytes is refused with
 // THTMLDocumentError; elements nested deeper than MaxDepth are flattened
-// into their ancestor at that depth (their text stays); tables beyond
-// MaxTableRows x MaxTableColumns (or MaxTableCells) are read as plain
-// blocks. Time and memory grow linearly with the text. A byte-order mark
-// is dropped, invalid UTF-8 becomes U+FFFD, NUL and other control
-// characters are dropped.
+// into their ancestor at that depth (their text stays, nothing else of
+// them is kept); tables beyond MaxTableRows x MaxTableColumns (or
+// MaxTableCells) are read as plain blocks. Equal styles and pictures are
+// kept once, an element right after its closed twin continues it, text
+// after text is one run; beyond a few thousand distinct styles, pictures,
+// tag names or combined formats a new one counts as none (its text stays,
+// a picture shows the placeholder). Time and memory grow linearly with
+// the text, with a small constant (bench/documents/HostileHtml). A
+// byte-order mark is dropped, invalid UTF-8 becomes U+FFFD, NUL and other
+// control characters are dropped.
 //
 // Pure functions of their arguments apart from the resolver; main thread
 // (the documents belong to the widgets that show them).
@@ -63,6 +68,15 @@ struct THTMLDocumentTemplate {
     bool operator==(const THTMLDocumentTemplate&) const = default;
 };
 
+// What a read kept of a text, for tests and benchmarks.
+struct THTMLReadStats {
+    qsizetype Nodes = 0;     // elements and texts of the tree
+    qsizetype Segments = 0;  // runs of text
+    qsizetype Styles = 0;    // distinct character styles
+    qsizetype Images = 0;    // distinct pictures
+    qsizetype Formats = 0;   // character formats made for the document
+};
+
 class THTMLDocumentReader {
 public:
     static constexpr qsizetype MaxTextBytes = 16 * 1024 * 1024;
@@ -91,8 +105,10 @@ public:
     static QString ReadFileText(const QString& fileName);
 
     // Replaces the document's content (undo history cleared, the title in
-    // QTextDocument::DocumentTitle). Answers the text's own title.
-    static QString Read(const QString& html, QTextDocument& document, const TImageResolver& resolver = {});
+    // QTextDocument::DocumentTitle). Answers the text's own title; stats,
+    // when given, receives what the read kept.
+    static QString Read(const QString& html, QTextDocument& document, const TImageResolver& resolver = {},
+                        THTMLReadStats* stats = nullptr);
     // Inserts the body of the text at the cursor (a paste).
     static void Insert(const QString& html, QTextCursor& cursor, const TImageResolver& resolver = {});
 

@@ -25,19 +25,24 @@
 //
 // Saving spans two databases that share no transaction: the owner's
 // (task, knowledge) and the attachment database. SaveDocument orders the
-// writes so that no stored text ever refers to an image that is missing or
-// marked removed, whatever fails or wherever the program is killed:
+// writes so that a stored text always shows the very images it was saved
+// with, never one that is missing, marked removed or holds other bytes,
+// whatever fails or wherever the program is killed:
+//   0. an image whose name a live row of the document has, with other
+//      bytes (the picture was changed under its name), is given a new name
+//      (a copy beside it, "<name>-<n>.<ext>") and the text refers to that;
 //   1. the images the document uses are stored and live (one transaction
-//      of the attachment database);
+//      of the attachment database), each row's bytes never replaced while
+//      it is live;
 //   2. the owner stores the text (its own transaction);
 //   3. every other image row of the document is marked removed (one
 //      transaction of the attachment database).
-// Cut short after 1, the old text still finds all its images and the new
-// rows wait, live and unused, for the next save; cut short after 2, the
-// rows the text no longer uses stay live until the next save marks them.
-// Reconciling first and storing the text last would, when the text failed,
-// leave the old text referring to images marked removed, which the cloud
-// account's synchronisation then deletes.
+// Cut short after 1, the old text still finds all its images with their
+// bytes and the new rows wait, live and unused, for the next save; cut
+// short after 2, the rows the text no longer uses stay live until the next
+// save marks them. Reconciling first and storing the text last would, when
+// the text failed, leave the old text referring to images marked removed,
+// which the cloud account's synchronisation then deletes.
 //
 // Main thread only (the attachment module belongs to it).
 #include "core/DataMgr.DMSQLite.h"
@@ -76,13 +81,19 @@ public:
     // the note above); returns the number of files written.
     static int WriteImages(TDMSQLite* attachment, const QString& foreignID, const THTMLDocumentFile& document);
 
-    // Stores a document in the order described above: storeText is the
-    // owner's write of the text. imageFiles: full paths of the images the
-    // text uses (by their file names). A blank foreignID raises before
-    // anything is written. Errors propagate from the step that failed; the
-    // earlier steps stay done.
-    static void SaveDocument(TDMSQLite* attachment, const QString& foreignID, int foreignType,
-                             const QStringList& imageFiles, const std::function<void()>& storeText);
+    // Stores a document in the order described above. html: the stored
+    // form; imageFiles: full paths of the images it uses (by their file
+    // names); storeText: the owner's write of the text it is given (html,
+    // or html referring to the new names of step 0). Answers the text as
+    // stored. A blank foreignID raises before anything is written. Errors
+    // propagate from the step that failed; the earlier steps stay done.
+    static QString SaveDocument(TDMSQLite* attachment, const QString& foreignID, int foreignType,
+                                const QStringList& imageFiles, const QString& html,
+                                const std::function<void(const QString& html)>& storeText);
+    // The name a changed image is stored under: "<base>-<n>.<ext>" with the
+    // smallest n from 2 that none of the taken names has (without regard to
+    // ASCII case), within the length a file name may have.
+    static QString NewImageName(const QString& name, const QStringList& taken);
 
     // Writes the bytes as the file through a file beside it that is renamed
     // into place; raises std::runtime_error naming the file.

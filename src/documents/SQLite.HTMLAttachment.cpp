@@ -127,6 +127,42 @@ void ForgetImage(const TDMSQLite* db, const QString& key)
     KnownImages().remove(KnownKey(db, key));
 }
 
+// Whether the row holds these bytes: what this reconciliation wrote, what
+// the session knows it to hold, else its stored bytes (read by rowid with
+// stored, a statement "SELECT FileBlob ... WHERE rowid = ?1").
+bool RowHoldsBytes(const TDMSQLite* db, Platform::TSqlStatement& stored, const TNamedRow& row, const QByteArray& bytes)
+{
+    if (row.Written)
+        return *row.Written == bytes;
+    if (!row.StoredAsBlob || row.Length != bytes.size())
+        return false;
+    const QHash<QString, TKnownImage>& known = KnownImages();
+    if (const auto it = known.constFind(KnownKey(db, row.Key)); it != known.cend() && it->Length == row.Length)
+        return it->Digest == DigestOf(bytes);
+    stored.BindInt64(1, row.RowID);
+    const bool equal = stored.Step() && stored.ColumnBlob(0) == bytes;
+    stored.Reset();
+    if (equal)
+        RememberImage(db, row.Key, bytes); // the row holds it whatever happens next
+    return equal;
+}
+
+const QString NamedRowsSQL = QStringLiteral(
+    "SELECT rowid, HTMLAttachmentID, FileName, IFNULL(DeleteFlag, 0) = 0, typeof(FileBlob) = 'blob', "
+    "length(FileBlob) FROM HTMLAttachment WHERE ForeignID = :ForeignID ORDER BY rowid");
+
+TNamedRow ReadNamedRow(const Platform::TSqlStatement& st)
+{
+    TNamedRow row;
+    row.RowID = st.ColumnInt64(0);
+    row.Key = st.ColumnText(1);
+    row.FileName = st.ColumnText(2);
+    row.Live = st.ColumnInt64(3) != 0;
+    row.StoredAsBlob = st.ColumnInt64(4) != 0;
+    row.Length = st.ColumnInt64(5);
+    return row;
+}
+
 } // namespace
 
 QVariantMap TSQLiteHTMLAttachmentRow::Params() const
@@ -401,37 +437,13 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
         FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
     std::vector<TNamedRow> rows;
-    Stream(QStringLiteral("SELECT rowid, HTMLAttachmentID, FileName, IFNULL(DeleteFlag, 0) = 0, "
-                          "typeof(FileBlob) = 'blob', length(FileBlob) FROM HTMLAttachment "
-                          "WHERE ForeignID = :ForeignID ORDER BY rowid"),
-           {{QStringLiteral("ForeignID"), foreignID}}, [&rows](Platform::TSqlStatement& st) {
-               TNamedRow row;
-               row.RowID = st.ColumnInt64(0);
-               row.Key = st.ColumnText(1);
-               row.FileName = st.ColumnText(2);
-               row.Live = st.ColumnInt64(3) != 0;
-               row.StoredAsBlob = st.ColumnInt64(4) != 0;
-               row.Length = st.ColumnInt64(5);
-               rows.push_back(std::move(row));
-           });
+    Stream(NamedRowsSQL, {{QStringLiteral("ForeignID"), foreignID}},
+           [&rows](Platform::TSqlStatement& st) { rows.push_back(ReadNamedRow(st)); });
 
     Platform::TSqlStatement stored =
         Prepare(QStringLiteral("SELECT FileBlob FROM HTMLAttachment WHERE rowid = ?1"));
     const auto sameBytes = [&](const TNamedRow& row, const QByteArray& bytes) {
-        if (row.Written)
-            return *row.Written == bytes;
-        if (!row.StoredAsBlob || row.Length != bytes.size())
-            return false;
-        const QHash<QString, TKnownImage>& known = KnownImages();
-        if (const auto it = known.constFind(KnownKey(FDMSQLite, row.Key)); it != known.cend() &&
-                                                                          it->Length == row.Length)
-            return it->Digest == DigestOf(bytes);
-        stored.BindInt64(1, row.RowID);
-        const bool equal = stored.Step() && stored.ColumnBlob(0) == bytes;
-        stored.Reset();
-        if (equal)
-            RememberImage(FDMSQLite, row.Key, bytes); // the row holds it whatever happens next
-        return equal;
+        return RowHoldsBytes(FDMSQLite, stored, row, bytes);
     };
     // A row used again is live again: left at 2 it would be purged with the
     // removed ones while the document still shows it.
@@ -493,6 +505,54 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
     RememberWrittenImages();
     if (written > 0)
         MarkClientDataChange();
+}
+
+std::vector<TSQLiteHTMLAttachment::TChangedImage>
+TSQLiteHTMLAttachment::ChangedLiveImages(const QString& foreignID, const QStringList& imageFiles, QStringList* rowNames)
+{
+    std::vector<TNamedRow> rows;
+    Stream(NamedRowsSQL, {{QStringLiteral("ForeignID"), foreignID}},
+           [&rows](Platform::TSqlStatement& st) { rows.push_back(ReadNamedRow(st)); });
+    if (rowNames)
+        for (const TNamedRow& row : rows)
+            *rowNames << row.FileName;
+    Platform::TSqlStatement stored =
+        Prepare(QStringLiteral("SELECT FileBlob FROM HTMLAttachment WHERE rowid = ?1"));
+    QStringList names;
+    for (const QString& path : imageFiles)
+        names << ImageNameOf(path);
+    std::vector<TChangedImage> changed;
+    QStringList done;
+    for (const QString& path : imageFiles) {
+        if (done.contains(path))
+            continue;
+        done << path;
+        const QString name = ImageNameOf(path);
+        const auto row = std::find_if(rows.begin(), rows.end(), [&name](const TNamedRow& r) {
+            return r.Live && THTMLDocumentCodec::SameImageName(r.FileName, name);
+        });
+        if (row == rows.end())
+            continue;
+        const QByteArray bytes = ReadImageFile(path);
+        if (RowHoldsBytes(FDMSQLite, stored, *row, bytes))
+            continue;
+        TChangedImage image{path, {}};
+        for (const TNamedRow& other : rows) {
+            if (!other.Live || &other == &*row || !THTMLDocumentCodec::IsSafeImageName(other.FileName) ||
+                std::any_of(names.cbegin(), names.cend(), [&other](const QString& n) {
+                    return THTMLDocumentCodec::SameImageName(n, other.FileName);
+                }))
+                continue;
+            if (RowHoldsBytes(FDMSQLite, stored, other, bytes)) {
+                image.SameBytesName = other.FileName;
+                break;
+            }
+        }
+        changed.push_back(image);
+        // Two files of the list never take one row's name.
+        names << image.SameBytesName;
+    }
+    return changed;
 }
 
 int TSQLiteHTMLAttachment::RemoveAllHTMLAttachment(const QString& foreignID, qint64 now)

@@ -147,6 +147,21 @@ public:
     // removed yet), in one statement prepared once per object, stamped with
     // the caller's now: for saving many documents in a row.
     int RemoveAllHTMLAttachment(const QString& foreignID, qint64 now);
+    // The files whose name (without regard to ASCII case) a live row of the
+    // document has while the row holds other bytes: stored in place, such a
+    // file would show under a text stored before it (THTMLDocumentStorage
+    // gives them new names). For each, SameBytesName names another live row
+    // of the document that holds exactly the file's bytes (left by a save
+    // cut short), when there is one and no file of the list has its name.
+    // rowNames, when given, receives the names of every row of the
+    // document, whatever its DeleteFlag. Every file is read; a row's bytes
+    // as StoreHTMLAttachmentFiles reads them.
+    struct TChangedImage {
+        QString File;
+        QString SameBytesName;
+    };
+    std::vector<TChangedImage> ChangedLiveImages(const QString& foreignID, const QStringList& imageFiles,
+                                                 QStringList* rowNames = nullptr);
 
     // The whole file, refused (std::runtime_error naming the file) when it
     // cannot be opened or read, is not a regular file, or is larger than

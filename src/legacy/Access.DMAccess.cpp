@@ -8,6 +8,7 @@
 #include "legacy/Access.Documents.h"
 #include "legacy/Access.Remind.h"
 #include "legacy/LegacyArchive.h"
+#include "legacy/LegacyImportCommit.h"
 #include "legacy/LegacySource.h"
 #include "platform/Clock.h"
 
@@ -130,34 +131,43 @@ void TDMAccess::ImportTables()
     // An attachment too large to import stops the run before it writes.
     if (FAttachStage)
         TAccessAttach::CheckAttachmentSizes(*FAttachStage);
+    TDataMgrCenter* center = DataMgrCenter();
+    // The run writes copies of the account's databases and a folder of the
+    // attachment files, which replace and join the live ones in one commit
+    // (LegacyImportCommit.h): a run that fails or is killed leaves the
+    // account as it was.
+    TLegacyImportCommit commit(account, center, FCloudAccount);
+    commit.Begin();
+    const TAccessAccount staged = commit.StagedAccount();
     {
-        // One transaction per database; the order of the commits is the
-        // order of the steps' databases.
-        std::optional<TDMSQLiteTransaction> task(std::in_place, *account.Task);
-        std::optional<TDMSQLiteTransaction> knowledge(std::in_place, *account.Knowledge);
-        std::optional<TDMSQLiteTransaction> attachment(std::in_place, *account.Attachment);
+        std::optional<TDMSQLiteTransaction> task(std::in_place, *staged.Task);
+        std::optional<TDMSQLiteTransaction> knowledge(std::in_place, *staged.Knowledge);
+        std::optional<TDMSQLiteTransaction> attachment(std::in_place, *staged.Attachment);
         for (const TAccessImportStep& step : steps) {
             if (step.Position == TotalMax - 1)
                 break;
             SetTotalPosition(step.Position);
             if (step.Run && GateOpen(step.Gate))
-                step.Run(*this, account);
+                step.Run(*this, staged);
         }
         task->Commit();
         knowledge->Commit();
         attachment->Commit();
     }
+    FStagedFiles = commit.StagedFiles();
     for (const TAccessImportStep& step : steps) {
         if (step.Position < TotalMax - 1)
             continue;
         SetTotalPosition(step.Position);
         if (step.Run && GateOpen(step.Gate))
-            step.Run(*this, account);
+            step.Run(*this, staged);
     }
+    FStagedFiles.clear();
+    commit.Commit();
     // The views follow the import: every one reloads from the databases.
     // The data is in; a view that fails to reload is written to the log and
     // shows the rows after the next start.
-    if (TDataMgrCenter* center = DataMgrCenter(); center && center->GetDMSQLite(FCloudAccount) == account.Task) {
+    if (center && center->GetDMSQLite(FCloudAccount) == account.Task) {
         try {
             center->ReloadAfterRestore();
         } catch (const std::exception& e) {
@@ -174,28 +184,33 @@ void TDMAccess::CopyAttachmentFiles()
     const QFileInfo sourceInfo(source);
     if (source.isEmpty() || !sourceInfo.isDir() || sourceInfo.isSymLink())
         return;
-    QString destination = Account().Attachment->AttachmentFilePath();
-    while (destination.endsWith(QLatin1Char('/')) && destination.size() > 1)
-        destination.chop(1);
+    // During a run the copies go to the staging folder and are moved into
+    // the attachment folder with the commit; the user is asked about the
+    // files they will replace there.
+    const QString live = WithTrailingSeparator(Account().Attachment->AttachmentFilePath());
+    const QString destination = FStagedFiles.isEmpty() ? live : FStagedFiles;
     auto log = [](const QString& AWhat, const QString& APath) {
         TDataMgrCenter::WriteLog(QStringLiteral("Old attachment %1 not copied: %2").arg(AWhat, APath));
     };
+    // relative: the file's path below the attachment folder.
+    const auto copy = [&](const QString& file, const QString& relative) {
+        const QString target = destination + relative;
+        const QFileInfo existing(live + relative);
+        if ((existing.exists() || existing.isSymLink()) && !(FConfirmOverwrite && FConfirmOverwrite(live + relative)))
+            return;
+        if (!CopyFilesToFolder(QFileInfo(target).absolutePath(), {file}, false))
+            log(QStringLiteral("file"), file);
+    };
     QStringList listed;
     ListFiles(listed, source, QStringLiteral("*.*"), false);
-    QStringList files;
     for (const QString& file : listed) {
         const QFileInfo info(file);
         if (info.isSymLink() || !info.isFile() || !SafeName(info.fileName()))
             log(QStringLiteral("file"), file);
         else
-            files << file;
+            copy(file, info.fileName());
     }
-    if (!files.isEmpty()) {
-        for (const QString& file : files) {
-            if (!CopyFilesToFolder(destination, {file}, true, FConfirmOverwrite))
-                log(QStringLiteral("file"), file);
-        }
-    }
+    // Each folder with its tree; links are never followed.
     QStringList folders;
     ListSubFolders(folders, source);
     for (const QString& folder : folders) {
@@ -204,8 +219,18 @@ void TDMAccess::CopyAttachmentFiles()
             log(QStringLiteral("folder"), folder);
             continue;
         }
-        if (!CopyFileOrFolder(folder, destination, true, FConfirmOverwrite))
-            log(QStringLiteral("folder"), folder);
+        const QString base = WithTrailingSeparator(info.absoluteFilePath());
+        QStringList tree;
+        ListFiles(tree, base, QStringLiteral("*.*"), true, [&](const QString& path, const QFileInfo& entry) {
+            if (entry.isSymLink())
+                log(QStringLiteral("link"), path);
+        });
+        for (const QString& file : tree) {
+            const QFileInfo entry(file);
+            if (entry.isSymLink() || !entry.isFile())
+                continue;
+            copy(file, info.fileName() + QLatin1Char('/') + file.mid(base.size()));
+        }
     }
 }
 

@@ -17,14 +17,13 @@
 //
 // The import (positions 5 to 19) follows the step table ImportSteps():
 // each step sets and reports its position, then runs when its gate is on.
-// All writes of positions 5 to 18 go into one transaction per database of
-// the target account (task, knowledge, attachment), committed together
-// after the last of them, so a run that fails, or a process killed during
-// it, leaves the account as it was. Only a failure between two of the
-// final commits leaves part of a run, which a second run completes by key.
-// The old attachment folder is copied after the commits (position 19),
-// then every view of the program is reloaded. One run at a time: a second
-// LoadAccess while one goes on raises.
+// The steps write copies of the account's three databases, and the old
+// attachment folder (position 19) is copied into a staging folder; one
+// commit then puts both in place (LegacyImportCommit.h), so a run that
+// fails, or a process killed at any moment, leaves the account as it was
+// or imported whole, at the latest after the next start. Every view of the
+// program is reloaded afterwards. One run at a time: a second LoadAccess
+// while one goes on raises.
 #include "core/FileTools.h"
 #include "legacy/Access.TaskSide.h"
 #include "legacy/LegacyStage.h"
@@ -105,7 +104,10 @@ public:
     // The steps of positions 5 to 19, in order.
     static const std::vector<TAccessImportStep>& ImportSteps();
     bool GateOpen(TAccessGate AGate) const;
-    // Copies the old attachment folder into the account's (position 19).
+    // Copies the old attachment folder into the account's (position 19);
+    // during a run, into the run's staging folder. A file that would
+    // replace one in the account's folder is copied only when the confirm
+    // hook says so; links are never followed.
     void CopyAttachmentFiles();
     // True while a run of this process goes on.
     static bool Running();
@@ -142,6 +144,7 @@ private:
     QDateTime FRunStart;
     QStringList FScratchFolders;
     QString FStageFolder;
+    QString FStagedFiles;
     QString FTaskFile;
     QString FKnowledgeFile;
     QString FAttachFile;

@@ -20,7 +20,10 @@
 //   uploaded rows, each by its rowid, never the rest of the table.
 // - Writes run in transactions of at most ChunkRows rows per database, so
 //   a stop or a kill loses one chunk, which a later run repeats: every
-//   step is idempotent.
+//   step is idempotent. Inside a caller's transaction a chunk is a
+//   savepoint: the run merges each database in one transaction of its own
+//   (CloudSync.Run.h), so that rows that belong together (a contact and its
+//   details) are never stored apart.
 // - Stop: the context's CheckStop is asked before each row; it raises to
 //   leave, rolling back the open chunk.
 // - Values keep their storage class (text as its bytes, blobs as bytes).

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -234,7 +235,9 @@ private:
 
     // ---- phases
     void DownloadPhase();
-    bool DownloadFile(TClientSyncDownloadSocket& socket, const QString& file);
+    // resume: the bytes already in the file are the start of this
+    // session's file; otherwise it starts empty.
+    bool DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume);
     void MergeDownloadData(const QString& file);
     void UploadPhase();
     QString GenerateUploadData(bool full);
@@ -342,11 +345,15 @@ void TCloudSyncRun::TWork::DownloadPhase()
 {
     auto socket = Connect<TClientSyncDownloadSocket>();
     SetProgress(10);
+    // The server's session id: quoted on a new connection, it hands over
+    // the same change file again, so that the bytes held are kept.
     QString serverSession;
-    const auto session = [&](TClientSyncDownloadSocket& s) {
-        Checked(s, s.DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, FFullDownload));
+    const auto session = [&](TClientSyncDownloadSocket& s, const QString& quoted) {
+        QString answered;
+        Checked(s, s.DoCmdSession(quoted.isEmpty() ? NewGuidStr() : quoted, FDeviceTag, answered, FFullDownload));
+        return answered;
     };
-    session(*socket);
+    serverSession = session(*socket, {});
     SetProgress(20);
     Log(QStringLiteral("Access server changes"));
     Poll(*socket);
@@ -356,15 +363,20 @@ void TCloudSyncRun::TWork::DownloadPhase()
     bool done = false;
     for (int attempt = 1; attempt <= Attempts && !done; ++attempt) {
         try {
+            bool resume = false;
             if (attempt > 1) {
                 // A fresh connection: the failed one may still deliver
-                // packets of the broken transfer.
+                // packets of the broken transfer. The bytes held are kept
+                // only when the server names the same session again: any
+                // other file would not continue them.
                 socket.reset();
                 socket = Connect<TClientSyncDownloadSocket>();
-                session(*socket);
+                const QString answered = session(*socket, serverSession);
+                resume = !serverSession.isEmpty() && answered == serverSession;
+                serverSession = answered;
                 Poll(*socket);
             }
-            done = DownloadFile(*socket, file);
+            done = DownloadFile(*socket, file, resume);
             if (!done)
                 error = socket->ErrorString();
         } catch (const TPhaseFailed& failed) {
@@ -380,24 +392,31 @@ void TCloudSyncRun::TWork::DownloadPhase()
     SetProgress(50);
 }
 
-bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file)
+bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume)
 {
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(resume ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(QStringLiteral("Cannot write \"%1\"").arg(file).toStdString());
     StartStep(0);
+    const qint64 held = out.size();
     std::int64_t size = 0;
-    if (!socket.DoCmdDownload(0, size)) {
+    if (!socket.DoCmdDownload(held, size)) {
         CheckStop();
+        // Refused with what is held (a shorter file, say): the next attempt
+        // starts from the beginning.
+        out.resize(0);
         return false;
     }
     const qint64 free = QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable();
-    if (size < 0 || size > S.DownloadCap || (free >= 0 && size > free - SpareBytes)) {
+    if (size < held || size > S.DownloadCap || (free >= 0 && size - held > free - SpareBytes)) {
         socket.SetErrorString(QStringLiteral("The server's change file of %1 bytes cannot be taken").arg(size));
+        out.resize(0);
         return false;
     }
-    qint64 got = 0;
-    emit R.BytesChanged(0, size);
+    qint64 got = held;
+    emit R.BytesChanged(got, size);
+    if (size > 0)
+        SetSubProgress(int(got * 100 / size));
     while (got < size) {
         CheckStop();
         const char* data = nullptr;
@@ -435,10 +454,12 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
                         });
         if (verdict != QStringLiteral("ok")) {
             socket.SetErrorString(QStringLiteral("The server's change file is damaged: %1").arg(verdict));
+            QFile::resize(file, 0);
             return false;
         }
     } catch (const Platform::TSqlError& e) {
         socket.SetErrorString(QStringLiteral("The server's change file does not open: %1").arg(e.Message()));
+        QFile::resize(file, 0);
         return false;
     }
     SetSubProgress(100);
@@ -451,13 +472,26 @@ void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
     StartStep(0);
     TDMSQLite download;
     download.Connect(file, false);
+    // One transaction per local database for the whole merge, taken at the
+    // database's first table and committed together at the end: a contact
+    // and its detail rows (and every other row the server sent together)
+    // are there all or not at all, whenever the run is stopped or killed.
+    // The engines' chunks are savepoints inside it.
+    std::array<std::optional<TDMSQLiteTransaction>, 4> transactions;
+    const auto merging = [&](TCloudSyncDatabase db) -> TDMSQLite& {
+        TDMSQLite& module = Local(db);
+        std::optional<TDMSQLiteTransaction>& transaction = transactions[static_cast<size_t>(db)];
+        if (!transaction)
+            transaction.emplace(module);
+        return module;
+    };
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     for (size_t i = 0; i < tables.size(); ++i) {
         const TCloudSyncTable& t = tables[i];
         const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
         SetSubProgress(t.MergeStep);
         TCloudSyncContext context = Context(t.Table, t.MergeStep, next);
-        const TCloudSyncMergeCount count = TCloudSyncEngine(t, context).SaveDownloadData(download, Local(t.Database));
+        const TCloudSyncMergeCount count = TCloudSyncEngine(t, context).SaveDownloadData(download, merging(t.Database));
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
         if (t.Group != sgNone) {
@@ -467,6 +501,11 @@ void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
                 LogGroup(t.Group);
         }
     }
+    CheckStop();
+    for (std::optional<TDMSQLiteTransaction>& transaction : transactions)
+        if (transaction)
+            transaction->Commit();
+    Observe("merge-committed", 1);
     SetSubProgress(100);
     if (FResult.Conflicts > 0)
         Log(QStringLiteral("    %1 local changes kept over the server's").arg(FResult.Conflicts));

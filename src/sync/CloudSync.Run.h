@@ -5,19 +5,25 @@
 // rows removed for good.
 //
 // - Threads: Start runs the synchronisation on a worker thread of its own,
-//   with its own connections to the four databases (SQLite's locking and
-//   the run's bounded transactions put a user's edit before or after a
-//   chunk, never inside one) and its own sockets. Progress, byte counts and
+//   with its own connections to the four databases (SQLite's locking puts a
+//   user's edit before or after a transaction of the run, never inside one)
+//   and its own sockets. Progress, byte counts and
 //   log lines are signals, delivered queued to receivers on other threads;
 //   Finished is the last. Run does the same in the calling thread (the
 //   test driver).
+// - The merge of the downloaded rows commits once per local database, all
+//   of them at its end: a stop, a failure or a kill leaves each database as
+//   it was before the run or with the whole download (the server sends it
+//   again until a run reports "Completed"). The flag reset and the purge
+//   go in bounded transactions, each step repeatable.
 // - Stop (any thread) takes effect within a second wherever the run is, a
-//   stalled read included; the open chunk is rolled back and the run ends
-//   as a failed run ends, with "Synchronization stopped" in the log.
-// - Retries go over a fresh connection each: a download starts over from
-//   position 0 after a new session; an upload resumes at the position the
-//   server gives for its session, or starts a new upload when that position
-//   is off the file.
+//   stalled read included; the open transaction is rolled back and the run
+//   ends as a failed run ends, with "Synchronization stopped" in the log.
+// - Retries go over a fresh connection each. A download quotes the
+//   server's session id and resumes from the bytes it holds when the server
+//   names that session again (the same change file), else starts over from
+//   position 0; an upload resumes at the position the server gives for its
+//   session, or starts a new upload when that position is off the file.
 // - The change file is taken only when exactly as long as the server said
 //   and it opens with the key and passes a quick check.
 // - The flag reset and the purge read only the rows the run handled: the
@@ -95,7 +101,8 @@ public:
     TCloudSyncResult Result() const;
 
     // Test seam: called on the run's thread at named points ("merge-row",
-    // "upload-piece", "server-done", "reset-row", "purge") with a count.
+    // "merge-committed", "upload-piece", "server-done", "reset-row",
+    // "purge") with a count.
     void SetObserver(std::function<void(const char* point, qint64 n)> AObserver) { FObserver = std::move(AObserver); }
 
     // The conflict files kept at most.

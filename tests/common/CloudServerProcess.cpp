@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <csignal>
 
@@ -22,6 +23,7 @@ bool CloudServerProcess::Start()
 {
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
+    FProcess->setStandardErrorFile(FDataDir + QStringLiteral(".log"), QIODevice::Append);
     QStringList args{QStringLiteral("--data"), FDataDir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--max-seconds"), QStringLiteral("600")};
     args << FExtraArgs;
@@ -34,7 +36,6 @@ bool CloudServerProcess::Start()
     while (timer.elapsed() < PatienceMs) {
         FProcess->waitForReadyRead(100);
         out += FProcess->readAllStandardOutput();
-        FLog += FProcess->readAllStandardError();
         const qsizetype at = out.indexOf("LISTENING ");
         const qsizetype end = out.indexOf('\n', at);
         if (at >= 0 && end > at) {
@@ -60,9 +61,8 @@ qint64 CloudServerProcess::Pid() const
 
 QByteArray CloudServerProcess::Log()
 {
-    if (FProcess)
-        FLog += FProcess->readAllStandardError();
-    return FLog;
+    QFile file(FDataDir + QStringLiteral(".log"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int CloudServerProcess::Stop()

@@ -4,7 +4,10 @@
 // its data from a folder the caller names (kept across a restart) and ends
 // itself after --max-seconds, so a crashed test leaves nothing running.
 // While it runs, DAYMARK_CLOUD_SERVER points the program's cloud
-// connections at it.
+// connections at it. Its standard error (a line per reply) goes to a file
+// beside the data folder: a pipe that nobody reads while the test waits
+// for something else would fill and stop the server in the middle of a
+// test.
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -35,7 +38,7 @@ public:
     int Port() const { return FPort; }
     QString Host() const { return QStringLiteral("127.0.0.1"); }
     qint64 Pid() const;
-    // Everything the server wrote to standard error so far.
+    // Everything the server wrote to standard error so far (all its runs).
     QByteArray Log();
 
 private:
@@ -43,7 +46,6 @@ private:
     QStringList FExtraArgs;
     std::unique_ptr<QProcess> FProcess;
     std::unique_ptr<ScopedEnv> FEnv;
-    QByteArray FLog;
     int FPort = 0;
 };
 

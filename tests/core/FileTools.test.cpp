@@ -363,6 +363,44 @@ TEST_F(FileTools, AFailedCopyKeepsTheFileItWasToReplace)
     EXPECT_EQ(QDir(Path("dest")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// Copies land in the user-only program folder: every copied file is 0600
+// and every folder made for one 0700, whatever the source's mode and the
+// umask; a folder that exists keeps its mode.
+TEST_F(FileTools, CopiesAreUserOnlyWhateverTheSource)
+{
+    const auto mode = [this](const QString& relative) {
+        struct stat st = {};
+        return ::lstat(QFile::encodeName(Path(relative)).constData(), &st) == 0 ? st.st_mode & 07777 : 01u << 20;
+    };
+    Write("src/open.txt", "open");
+    Write("src/run.sh", "#!/bin/sh");
+    Write("src/inner/deep.txt", "deep");
+    ::chmod(QFile::encodeName(Path("src/open.txt")).constData(), 0644);
+    ::chmod(QFile::encodeName(Path("src/run.sh")).constData(), 0755);
+    ::chmod(QFile::encodeName(Path("src/inner/deep.txt")).constData(), 0666);
+    ::chmod(QFile::encodeName(Path("src/inner")).constData(), 0755);
+    QDir().mkpath(Path("kept"));
+    ::chmod(QFile::encodeName(Path("kept")).constData(), 0755);
+    const mode_t umask = ::umask(0);
+    const auto restore = qScopeGuard([umask] { ::umask(umask); });
+
+    EXPECT_TRUE(CopyFilesToFolder(Path("made/files"), {Path("src/open.txt"), Path("src/run.sh")}, false));
+    EXPECT_TRUE(CopyFileOrFolder(Path("src"), Path("tree/copy"), false));
+    EXPECT_TRUE(CopyFilesToFolder(Path("kept"), {Path("src/open.txt")}, false));
+    const struct {
+        const char* Entry;
+        unsigned Mode;
+    } cases[] = {
+        {"made", 0700},           {"made/files", 0700},         {"made/files/open.txt", 0600},
+        {"made/files/run.sh", 0600}, {"tree", 0700},            {"tree/copy", 0700},
+        {"tree/copy/inner", 0700}, {"tree/copy/inner/deep.txt", 0600}, {"tree/copy/open.txt", 0600},
+        {"kept", 0755},           {"kept/open.txt", 0600},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mode(QString::fromLatin1(c.Entry)), c.Mode) << c.Entry;
+    EXPECT_EQ(Read("tree/copy/inner/deep.txt"), "deep");
+}
+
 // A copy that would land on its source or inside the source's own tree,
 // reached by any path, is refused and touches nothing: copying a file into
 // the folder that holds it used to delete it, and a folder copied into

@@ -51,10 +51,11 @@ protected:
             return THTMLDocumentStorage::LoadDocument(&Attachments, key, text, THTMLDocumentStorage::IsBlankText(text));
         };
         owner.Save = [this, key](const THTMLStoredDocument& document) {
-            THTMLDocumentStorage::SaveDocument(&Attachments, key, 1, document.ImageFiles, [&] {
-                Texts[key] = document.Html;
-                ++Saves;
-            });
+            THTMLDocumentStorage::SaveDocument(&Attachments, key, 1, document.ImageFiles, document.Html,
+                                               [&](const QString& html) {
+                                                   Texts[key] = html;
+                                                   ++Saves;
+                                               });
             LastSaved = document;
         };
         return owner;

@@ -12,6 +12,8 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <functional>
+
 using namespace EditorFixture;
 
 namespace {
@@ -130,6 +132,59 @@ TEST(HTMLDocumentReader, StoringWhatWasReadIsAFixedPointAfterOnePass)
         const QString once = WrittenBody(text);
         EXPECT_EQ(WrittenBody(once), once);
     }
+}
+
+// Hostile shapes of a megabyte each: what the read keeps grows with what
+// the text shows, not with its tags. Equal styles are kept once, an
+// element after its closed twin continues it, nesting stops at the depth
+// limit, and distinct styles, pictures and tag names stop at theirs; the
+// text itself is all there.
+TEST(HTMLDocumentReader, HostileShapesKeepATreeOfWhatTheTextShows)
+{
+    constexpr int Pieces = 1 << 16;
+    // An element and its text per level, and a format each.
+    constexpr qsizetype Deep = 2 * THTMLDocumentReader::MaxDepth + 4;
+    const auto repeat = [](const std::function<QString(int)>& piece) {
+        QString text;
+        for (int i = 0; i < Pieces; ++i)
+            text += piece(i);
+        return text;
+    };
+    const struct {
+        const char* Name;
+        QString Html;
+        qsizetype MaxNodes, MaxStyles, MaxImages, MaxFormats;
+        qsizetype Letters; // "x" in the document's text
+    } cases[] = {
+        {"unclosed bold", repeat([](int) { return QStringLiteral("<b>x"); }), Deep, 1, 0, Deep, Pieces},
+        {"bold after bold", repeat([](int) { return QStringLiteral("<b>x</b>"); }), 4, 1, 0, 8, Pieces},
+        {"bold and italic in turn", repeat([](int i) { return i % 2 ? QStringLiteral("<i>x</i>") : QStringLiteral("<b>x</b>"); }),
+         2 * Pieces + 4, 2, 0, 8, Pieces},
+        {"unclosed spans of many styles",
+         repeat([](int i) { return QStringLiteral("<span style=\"color:#%1\">x").arg(i % 4096, 3, 16, QLatin1Char('0')); }),
+         Deep, 64, 0, Deep, Pieces},
+        {"distinct colours",
+         repeat([](int i) { return QStringLiteral("<font color=\"#%1\">x</font>").arg(i, 6, 16, QLatin1Char('0')); }),
+         Pieces + 4, 4096, 0, 4200, Pieces},
+        {"unclosed unknown tags", repeat([](int i) { return QStringLiteral("<t%1>x").arg(i); }), Deep, 0, 0, 8, Pieces},
+        {"distinct pictures", repeat([](int i) { return QStringLiteral("<img src=\"i%1.png\">").arg(i); }), Pieces + 4,
+         0, 4097, 8, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument document;
+        THTMLReadStats stats;
+        THTMLDocumentReader::Read(c.Html, document, {}, &stats);
+        EXPECT_LE(stats.Nodes, c.MaxNodes);
+        EXPECT_LE(stats.Styles, c.MaxStyles);
+        EXPECT_LE(stats.Images, c.MaxImages);
+        EXPECT_LE(stats.Formats, c.MaxFormats);
+        EXPECT_EQ(document.toPlainText().count(QLatin1Char('x')), c.Letters);
+    }
+    // Continued runs keep their rendering.
+    QTextDocument bold;
+    THTMLDocumentReader::Read(QStringLiteral("<b>x</b><b>y</b>z"), bold);
+    EXPECT_EQ(THTMLDocumentWriter::WriteBody(bold), QStringLiteral("<div><b>xy</b>z</div>"));
 }
 
 TEST(HTMLDocumentReader, FontFamiliesReadBackAsWritten)

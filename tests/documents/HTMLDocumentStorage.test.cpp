@@ -9,7 +9,16 @@
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
 #include <sqlcipher/sqlite3.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace DocumentsFixture;
 
@@ -163,9 +172,11 @@ TEST_F(HTMLDocumentStorage, PlainTextBecomesMarkupThatShowsItAsTyped)
             << c.Text;
 }
 
-// The save's three steps against the two databases: the text's store
-// fails, or the last step does. Either way every image the stored text
-// names keeps a live row.
+// The save's steps against the two databases when one of them fails: the
+// text's store, or the last step. Either way the stored text shows every
+// image it names with the bytes it was saved with. An image changed under
+// its name is stored under a new one; the row of the old name keeps its
+// bytes for the text stored before.
 TEST_F(HTMLDocumentStorage, ASaveCutShortLeavesTheStoredTextWithItsImages)
 {
     SeedImage("K1", "T", "keep.png", "keep-old");
@@ -174,32 +185,155 @@ TEST_F(HTMLDocumentStorage, ASaveCutShortLeavesTheStoredTextWithItsImages)
     const QString added = Home() + "edit/added.png";
     WriteBytes(keep, "keep-new");
     WriteBytes(added, "added");
+    const QString html = QStringLiteral("<div><img src=\"keep.png\"> <IMG SRC='KEEP.PNG'><img src=\"added.png\"></div>");
 
-    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added},
-                                                    [] { throw std::runtime_error("the text could not be stored"); }),
+    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added}, html,
+                                                    [](const QString&) { throw std::runtime_error("no text stored"); }),
                  std::runtime_error);
-    EXPECT_EQ(Images("T"), (QStringList{"keep.png flag=0 type=1 stamped keep-new",
-                                        "dropped.png flag=0 type=1 old dropped", "added.png flag=0 type=1 stamped added"}))
-        << "the old text still finds dropped.png";
+    EXPECT_EQ(Images("T"), (QStringList{"keep.png flag=0 type=1 old keep-old", "dropped.png flag=0 type=1 old dropped",
+                                        "keep-2.png flag=0 type=1 stamped keep-new",
+                                        "added.png flag=0 type=1 stamped added"}))
+        << "the old text still finds keep.png as it was, and dropped.png";
+    EXPECT_EQ(ReadBytes(Home() + "edit/keep-2.png"), "keep-new");
 
     Attachments.SQLiteConnection().ExecScript(
         "CREATE TEMP TRIGGER FailRemove BEFORE UPDATE OF DeleteFlag ON main.HTMLAttachment WHEN NEW.DeleteFlag = 2 "
         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
-    bool stored = false;
-    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added},
-                                                    [&] { stored = true; }),
+    QString stored;
+    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added}, html,
+                                                    [&](const QString& text) { stored = text; }),
                  Platform::TSqlError);
-    EXPECT_TRUE(stored);
-    EXPECT_EQ(Images("T")[1], "dropped.png flag=0 type=1 old dropped") << "an unused row waits for the next save";
+    EXPECT_EQ(stored, "<div><img src=\"keep-2.png\"> <IMG SRC=\"keep-2.png\"><img src=\"added.png\"></div>")
+        << "the row the first save left holds these bytes: its name is taken again";
+    EXPECT_EQ(Images("T").size(), 4);
+    EXPECT_EQ(Images("T")[0], "keep.png flag=0 type=1 old keep-old") << "an unused row waits for the next save";
 
     Attachments.SQLiteConnection().ExecScript("DROP TRIGGER FailRemove;");
-    THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added}, [] {});
-    EXPECT_EQ(Images("T")[1], "dropped.png flag=2 type=1 stamped dropped");
+    EXPECT_EQ(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added}, html,
+                                                 [&](const QString& text) { stored = text; }),
+              stored);
+    EXPECT_EQ(Images("T"), (QStringList{"keep.png flag=2 type=1 stamped keep-old", "dropped.png flag=2 type=1 stamped dropped",
+                                        "keep-2.png flag=0 type=1 stamped keep-new",
+                                        "added.png flag=0 type=1 stamped added"}));
+    // Stored once more from the editor, which still shows keep.png: the
+    // removed row of that name is live again, and nothing is renamed.
+    EXPECT_EQ(THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {keep, added}, html,
+                                                 [](const QString&) {}),
+              html);
+    EXPECT_EQ(Images("T")[0], "keep.png flag=0 type=1 stamped keep-new");
+    EXPECT_EQ(Images("T")[2], "keep-2.png flag=2 type=1 stamped keep-new");
 
     // A document without its owner's key writes nothing.
-    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, " ", hftTaskSummary, {keep}, [] {}),
+    EXPECT_THROW(THTMLDocumentStorage::SaveDocument(&Attachments, " ", hftTaskSummary, {keep}, html, [](const QString&) {}),
                  std::invalid_argument);
     EXPECT_TRUE(Images(" ").isEmpty());
+}
+
+// Saves of a document whose one picture changes at every save under the
+// same name, in a child killed at random moments: the text left stored
+// always shows the bytes it was saved with (never the next save's), and
+// every image it names is live. What each kill left goes to the output.
+// DAYMARK_KILL_ROUNDS sets the number of kills.
+TEST_F(HTMLDocumentStorage, SavesKilledAtRandomMomentsLeaveEachTextWithItsOwnImages)
+{
+    Platform::TSqlDatabase owner;
+    owner.Open(Home() + "Owner.db", TDMSQLite::DatabaseKey(), true);
+    owner.ExecScript("CREATE TABLE Doc (DocID TEXT PRIMARY KEY, Html TEXT); INSERT INTO Doc VALUES ('T', '');");
+    const QString picture = Home() + "edit/pic.png";
+    const auto bytesOf = [](int version) { return QByteArray("picture of version ") + QByteArray::number(version); };
+    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
+                           : 12;
+    QRandomGenerator random(69);
+    int version = 0;
+    const auto save = [&](int v) {
+        WriteBytes(picture, bytesOf(v));
+        const QString html = QStringLiteral("<div>version %1 <img src=\"pic.png\"></div>").arg(v);
+        THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {picture}, html,
+                                           [&](const QString& text) {
+                                               Platform::TSqlTransaction tx(owner);
+                                               Platform::TSqlStatement st(owner, "UPDATE Doc SET Html = ?");
+                                               st.Bind(1, text);
+                                               st.Execute();
+                                               tx.Commit();
+                                           });
+    };
+    // The kills fall within the first few saves of the child, however fast
+    // this machine saves.
+    QElapsedTimer timed;
+    timed.start();
+    for (int i = 0; i < 3; ++i)
+        save(++version);
+    const qint64 saveUs = std::max<qint64>(timed.nsecsElapsed() / 3000, 100);
+    std::map<QString, int> left;
+    for (int round = 0; round < rounds; ++round) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int v = version + 1;; ++v)
+                save(v);
+        }
+        ::usleep(useconds_t(random.bounded(quint32(4 * saveUs))));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        Platform::TSqlStatement st(owner, "SELECT Html FROM Doc");
+        ASSERT_TRUE(st.Step());
+        const QString text = st.ColumnText(0);
+        st.Reset();
+        if (text.isEmpty()) {
+            ++left["nothing stored yet"];
+            continue;
+        }
+        version = text.section(u' ', 1, 1).section(u' ', 0, 0).toInt();
+        QMap<QString, QString> live; // name, lower case -> bytes
+        int unused = 0;
+        const QStringList names = THTMLDocumentCodec::ImageNames(text);
+        Attachments.SQLStream("SELECT FileName, FileBlob FROM HTMLAttachment WHERE ForeignID = 'T' AND DeleteFlag = 0",
+                              {}, [&](Platform::TSqlStatement& row) {
+                                  live.insert(row.ColumnText(0).toLower(), QString::fromLatin1(row.ColumnBlob(1)));
+                                  if (!names.contains(row.ColumnText(0), Qt::CaseInsensitive))
+                                      ++unused;
+                              });
+        ASSERT_EQ(names.size(), 1) << text.toStdString();
+        const QString shown = live.value(names[0].toLower(), QStringLiteral("<missing>"));
+        EXPECT_EQ(shown, QString::fromLatin1(bytesOf(version)))
+            << "round " << round << ": version " << version << " shows " << shown.toStdString();
+        const QString state = unused > 0 ? QStringLiteral("cut between its steps, an unused picture waiting")
+                                         : QStringLiteral("a whole save");
+        ++left[state];
+        std::printf("[ kill %3d ] version %d, its picture \"%s\" %s; %s\n", round, version, qPrintable(names[0]),
+                    shown == QString::fromLatin1(bytesOf(version)) ? "as saved" : "WRONG", qPrintable(state));
+    }
+    for (const auto& [state, count] : left)
+        std::printf("[ kills    ] %d: %s\n", count, qPrintable(state));
+}
+
+// A changed image's new name: the smallest free number, any letter case
+// counting as taken, a long name cut to make room (never inside a
+// character), a name without an extension numbered at its end.
+TEST_F(HTMLDocumentStorage, AChangedImageGetsTheFirstFreeNumberedName)
+{
+    const QString longBase(120, QChar(0x4E2D)); // 3 bytes each in UTF-8
+    const struct {
+        QString Name;
+        QStringList Taken;
+        QString Expected;
+    } cases[] = {
+        {"a.png", {"a.png"}, "a-2.png"},
+        {"a.png", {"a.png", "A-2.PNG", "a-3.png"}, "a-4.png"},
+        {"photo", {"photo"}, "photo-2"},
+        {"a.b.jpg", {}, "a.b-2.jpg"},
+        {QString(251, QLatin1Char('n')) + ".png", {}, QString(249, QLatin1Char('n')) + "-2.png"},
+        {longBase.left(84) + ".png", {}, longBase.left(83) + "-2.png"},
+    };
+    for (const auto& c : cases) {
+        const QString name = THTMLDocumentStorage::NewImageName(c.Name, c.Taken);
+        EXPECT_EQ(name, c.Expected) << c.Name.toStdString();
+        EXPECT_TRUE(THTMLDocumentCodec::IsSafeImageName(name)) << name.toStdString();
+    }
 }
 
 } // namespace

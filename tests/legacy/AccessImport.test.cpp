@@ -392,10 +392,10 @@ TEST_F(AccessImport, FailureAtRemindersChangesNothing)
     old.Add(QStringLiteral("Project"), {{"ProjectID", "{P}"}, {"LevelIndex", "00000001"}});
     old.Add(QStringLiteral("Task"), {{"TaskID", "{T}"}});
     old.Add(QStringLiteral("TimeRemind"), {{"RemindID", "{R}"}});
-    Task().SQLExce(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Remind BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    RefuseOnStaged(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Remind BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const qint64 before = Count(QStringLiteral("Task"));
     EXPECT_ANY_THROW(Import(old));
-    Task().SQLExce(QStringLiteral("DROP TRIGGER refuse"));
+    RefuseOnStaged({});
     EXPECT_EQ(Count(QStringLiteral("Task")), before);
     EXPECT_EQ(Count(QStringLiteral("TaskSummary")), 0);
     EXPECT_FALSE(TDMAccess::Running());
@@ -428,8 +428,7 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
         const int status = RunKilledAt({&Task()}, killAt, [&] { Import(old); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
         // Restart: the account opened again.
-        FCenter->DisconnectAccount(false);
-        FCenter->ReopenAccount(false);
+        ASSERT_NO_FATAL_FAILURE(Restart());
         const qint64 imported = Count(QStringLiteral("Task")) - tasksBefore;
         const qint64 reminders = Count(QStringLiteral("Remind"), QStringLiteral("RemindID LIKE 'R%'"));
         const qint64 summaries = Count(QStringLiteral("TaskSummary"));

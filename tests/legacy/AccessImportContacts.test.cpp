@@ -248,7 +248,7 @@ TEST_F(AccessImportContacts, FailureInTheSixthTableLeavesTheAccountUnchanged)
     old.Add(QStringLiteral("LinkmanType"), {{"TypeID", "{C}"}});
     old.Add(QStringLiteral("Linkman"), {{"LinkmanID", "{L}"}, {"TypeID", "{C}"}});
     old.Add(QStringLiteral("Attach"), {{"AttachID", "{A}"}});
-    Task().SQLExce(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON ContactAuxiliary BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    RefuseOnStaged(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON ContactAuxiliary BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QStringList before = Dump();
     auto files = [this] {
         QList<QByteArray> sums;
@@ -259,7 +259,7 @@ TEST_F(AccessImportContacts, FailureInTheSixthTableLeavesTheAccountUnchanged)
     const QList<QByteArray> bytes = files();
     EXPECT_ANY_THROW(Import(old));
     EXPECT_EQ(files(), bytes);
-    Task().SQLExce(QStringLiteral("DROP TRIGGER refuse"));
+    RefuseOnStaged({});
     EXPECT_EQ(Dump(), before);
 }
 
@@ -298,8 +298,7 @@ TEST_F(AccessImportContacts, KilledImportIsCompletedByASecondRun)
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
         const int status = RunKilledAt({&Task(), &Knowledge(), &Attachment()}, killAt, [&] { Import(old, false); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
-        FCenter->DisconnectAccount(false);
-        FCenter->ReopenAccount(false);
+        ASSERT_NO_FATAL_FAILURE(Restart());
         Import(old, false);
         check();
         // Back to an empty account for the next round.

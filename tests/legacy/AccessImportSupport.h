@@ -4,6 +4,7 @@
 // into the local account of a connected data centre.
 #include "LegacySupport.h"
 #include "core/AppPaths.h"
+#include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"
@@ -13,6 +14,7 @@
 #include "legacy/Access.DMAccess.h"
 #include "legacy/Access.Remind.h"
 #include "legacy/Access.TaskSide.h"
+#include "legacy/LegacyImportCommit.h"
 #include "legacy/LegacyMemDb.h"
 #include "legacy/LegacySchema.h"
 #include "platform/Clock.h"
@@ -129,6 +131,7 @@ protected:
     }
     void TearDown() override
     {
+        TLegacyImportCommit::SetStagedHook({});
         SetDataMgrCenter(nullptr);
         FCenter.reset();
         SetGeneralOptions(nullptr);
@@ -140,6 +143,27 @@ protected:
     virtual void Configure(TDataMgrCenterHooks&) {}
 
     TDMSQLite& Task() { return *FCenter->GetDMSQLite(false); }
+
+    // Runs the statement on the staged task database of every later run
+    // (a temporary trigger that makes a run fail there); empty: none.
+    static void RefuseOnStaged(const QString& ASql)
+    {
+        if (ASql.isEmpty())
+            TLegacyImportCommit::SetStagedHook({});
+        else
+            TLegacyImportCommit::SetStagedHook([ASql](const TAccessAccount& AStaged) { AStaged.Task->SQLExce(ASql); });
+    }
+
+    // What a start of the program does with the local account after a kill:
+    // the databases' commit marker finished before they open, the import's
+    // attachment files moved after.
+    void Restart()
+    {
+        FCenter->DisconnectAccount(false);
+        ASSERT_TRUE(TDateMgrBackupRestore::FinishInterruptedRestore(FHome.filePath(QStringLiteral("Data/Local"))));
+        FCenter->ReopenAccount(false);
+        TLegacyImportCommit::Finish(Task(), *FCenter->GetDMSQLiteAttachment(false));
+    }
 
     std::unique_ptr<TLegacyStage> Stage(ILegacyDb& ASource, const QString& AName)
     {
@@ -250,7 +274,8 @@ inline QStringList TableRows(const std::vector<TDMSQLite*>& ADbs, const QStringL
 }
 
 // Runs AWork in a child process that kills itself at the AKillAt-th
-// statement run on any of the databases; answers the child's wait status.
+// statement run on any of the databases, or on the copies an import writes
+// (see TLegacyImportCommit); answers the child's wait status.
 inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const std::function<void()>& AWork)
 {
     std::fflush(nullptr);
@@ -259,7 +284,7 @@ inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const s
         static int count = 0;
         static int at = 0;
         at = AKillAt;
-        for (TDMSQLite* db : ADbs)
+        const auto trace = [](TDMSQLite* db) {
             sqlite3_trace_v2(
                 db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
                 [](unsigned, void*, void*, void*) {
@@ -268,6 +293,13 @@ inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const s
                     return 0;
                 },
                 nullptr);
+        };
+        for (TDMSQLite* db : ADbs)
+            trace(db);
+        TLegacyImportCommit::SetStagedHook([trace](const TAccessAccount& AStaged) {
+            for (TDMSQLite* db : {AStaged.Task, AStaged.Knowledge, AStaged.Attachment})
+                trace(db);
+        });
         int code = 0;
         try {
             AWork();

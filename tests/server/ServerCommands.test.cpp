@@ -307,38 +307,107 @@ TEST(ServerLimits, LoginsPerAccount)
 }
 
 // The reply of a throttled login arrives only after its wait; the wait
-// doubles up to 30 s, and the answer is the true one.
+// doubles up to 30 s. A throttled attempt is refused without a hash being
+// computed, whatever its password: a guesser costs the server nothing.
 TEST(ServerThrottle, FailedLoginsAreAnsweredLate)
 {
     TInProcessServer server;
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
-    TTestConnection conn(server, 2);
+    // A connection that does not log in lasts a minute: each attempt on a
+    // connection of its own, all from one address.
+    auto conn = std::make_unique<TTestConnection>(server, 2);
     const QStringList wrong{QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
                             QStringLiteral("Password=00000000000000000000000000000000"), QStringLiteral("ZipCompress=1")};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(conn.Command(wrong).Code, 7) << "failure " << i << " is answered at once";
+        EXPECT_EQ(conn->Command(wrong).Code, 7) << "failure " << i << " is answered at once";
     const qint64 waits[] = {2000, 4000, 8000, 16000, 30000, 30000};
     for (const qint64 wait : waits) {
-        EXPECT_TRUE(conn.Request(wrong).isEmpty());
-        EXPECT_FALSE(conn.Connection().WantsInput());
+        conn = std::make_unique<TTestConnection>(server, 2);
+        EXPECT_TRUE(conn->Request(wrong).isEmpty());
+        EXPECT_FALSE(conn->Connection().WantsInput());
         server.Clock.Ms += wait - 1;
-        EXPECT_TRUE(conn.Replies().isEmpty()) << wait;
+        EXPECT_TRUE(conn->Replies().isEmpty()) << wait;
         server.Clock.Ms += 1;
-        const QList<TReply> replies = conn.Replies();
+        const QList<TReply> replies = conn->Replies();
         ASSERT_EQ(replies.size(), 1) << wait;
         EXPECT_EQ(replies[0].Code, 7);
     }
-    // The right password, still throttled, is answered truly.
-    EXPECT_TRUE(conn.Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
-                              QStringLiteral("Password=") + Digest(QStringLiteral("secret")), QStringLiteral("ZipCompress=1")})
+    EXPECT_EQ(server.Core->HashesComputed(), 5) << "only the attempts that were not throttled";
+    // The right password, still throttled, is refused after the wait.
+    conn = std::make_unique<TTestConnection>(server, 2);
+    EXPECT_TRUE(conn->Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                               QStringLiteral("Password=") + Digest(QStringLiteral("secret")), QStringLiteral("ZipCompress=1")})
                     .isEmpty());
     server.Clock.Ms += 30000;
-    const QList<TReply> replies = conn.Replies();
+    const QList<TReply> replies = conn->Replies();
     ASSERT_EQ(replies.size(), 1);
-    EXPECT_EQ(replies[0].Code, 0);
+    EXPECT_EQ(replies[0].Code, 7);
+    EXPECT_EQ(server.Core->HashesComputed(), 5);
     // Ten minutes later the failures are forgotten.
     server.Clock.Ms += 600000;
-    EXPECT_EQ(conn.Command(wrong).Code, 7);
+    conn = std::make_unique<TTestConnection>(server, 2);
+    EXPECT_EQ(conn->Command(wrong).Code, 7);
+    EXPECT_TRUE(conn->Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Core->HashesComputed(), 7);
+}
+
+// Passwords are hashed on the hash runner: while a login waits there the
+// connection reads nothing more, and every other connection is answered at
+// once; the login is answered when its hash is done.
+TEST(ServerPasswords, LoginsWaitForTheirHashWhileOthersAreAnswered)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    server.HashRunner.Defer = true;
+    TTestConnection guesser(server, 2, QStringLiteral("10.0.0.1")), right(server, 2, QStringLiteral("10.0.0.2")),
+        other(server, 2, QStringLiteral("10.0.0.3"));
+    const auto login = [](const QString& password) {
+        return QStringList{QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                           QStringLiteral("Password=") + Digest(password), QStringLiteral("ZipCompress=1")};
+    };
+    EXPECT_TRUE(guesser.Request(login(QStringLiteral("guess"))).isEmpty());
+    EXPECT_TRUE(guesser.Request({QStringLiteral("Command=Active")}).isEmpty()) << "nothing read behind the login";
+    EXPECT_FALSE(guesser.Connection().WantsInput());
+    EXPECT_TRUE(right.Request(login(QStringLiteral("secret"))).isEmpty());
+    EXPECT_EQ(server.HashRunner.Waiting(), 2);
+    EXPECT_EQ(other.Command({QStringLiteral("Command=Active")}).Code, 0);
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 2);
+    const QList<TReply> refused = guesser.Replies();
+    ASSERT_EQ(refused.size(), 2);
+    EXPECT_EQ(refused[0].Code, 7);
+    EXPECT_EQ(refused[1].Code, 0) << "the request behind it is read afterwards";
+    const QList<TReply> welcome = right.Replies();
+    ASSERT_EQ(welcome.size(), 1);
+    EXPECT_EQ(welcome[0].Code, 0);
+    EXPECT_FALSE(welcome[0].Value(QStringLiteral("UserID")).isEmpty());
+    // A digest verified lately logs in without a hash.
+    const int hashes = server.Core->HashesComputed();
+    TTestConnection again(server, 2, QStringLiteral("10.0.0.4"));
+    EXPECT_EQ(again.Command(login(QStringLiteral("secret"))).Code, 0);
+    EXPECT_EQ(server.Core->HashesComputed(), hashes);
+    EXPECT_EQ(server.HashRunner.Waiting(), 0);
+
+    // An account disabled while its password is checked does not log in.
+    server.AddAccount(QStringLiteral("bob"), QStringLiteral("pw"));
+    TTestConnection late(server, 2, QStringLiteral("10.0.0.5"));
+    EXPECT_TRUE(late.Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=bob"),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("pw")), QStringLiteral("ZipCompress=1")})
+                    .isEmpty());
+    server.Store->SetDisabled(server.Store->FindAccount(QStringLiteral("bob"))->AccountID, true);
+    server.HashRunner.RunDeferred();
+    const QList<TReply> disabled = late.Replies();
+    ASSERT_EQ(disabled.size(), 1);
+    EXPECT_EQ(disabled[0].Code, 7);
+
+    // A connection gone before its hash ran costs no hash: a guesser that
+    // hangs up and dials again does not pile work up.
+    const int before = server.Core->HashesComputed();
+    {
+        TTestConnection gone(server, 2, QStringLiteral("10.0.0.6"));
+        EXPECT_TRUE(gone.Request(login(QStringLiteral("another guess"))).isEmpty());
+    }
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    EXPECT_EQ(server.Core->HashesComputed(), before);
 }
 
 TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
@@ -366,23 +435,123 @@ TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
 TEST(ServerThrottle, RegistrationsPerAddress)
 {
     TInProcessServer server;
-    TTestConnection conn(server, 1);
+    // A connection of its own per window: one that does not log in lasts
+    // a minute.
+    auto conn = std::make_unique<TTestConnection>(server, 1);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(conn.Command({QStringLiteral("UserName=n%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
-    EXPECT_TRUE(conn.Request({QStringLiteral("UserName=x"), QStringLiteral("Command=CheckUserName")}).isEmpty());
+        EXPECT_EQ(conn->Command({QStringLiteral("UserName=n%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+    EXPECT_TRUE(conn->Request({QStringLiteral("UserName=x"), QStringLiteral("Command=CheckUserName")}).isEmpty());
     server.Clock.Ms += 2000;
-    EXPECT_EQ(conn.Replies().size(), 1);
+    EXPECT_EQ(conn->Replies().size(), 1);
     server.Clock.Ms += 600000;
+    conn = std::make_unique<TTestConnection>(server, 1);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(conn.Command({QStringLiteral("UserName=m%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+        EXPECT_EQ(conn->Command({QStringLiteral("UserName=m%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
     // 50 a day: the day's count is now 21; 29 more within windows, then a wait.
     for (int round = 0; round < 3; ++round) {
         server.Clock.Ms += 600000;
+        conn = std::make_unique<TTestConnection>(server, 1);
         for (int i = 0; i < (round < 2 ? 10 : 9); ++i)
-            EXPECT_EQ(conn.Command({QStringLiteral("UserName=k%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
+            EXPECT_EQ(conn->Command({QStringLiteral("UserName=k%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code, 0);
     }
     server.Clock.Ms += 600000;
-    EXPECT_TRUE(conn.Request({QStringLiteral("UserName=y"), QStringLiteral("Command=CheckUserName")}).isEmpty());
+    conn = std::make_unique<TTestConnection>(server, 1);
+    EXPECT_TRUE(conn->Request({QStringLiteral("UserName=y"), QStringLiteral("Command=CheckUserName")}).isEmpty());
+}
+
+// Registrations are counted when they are asked for, not when they are
+// answered: sixteen at once from one address create the hour's five
+// accounts, the rest are refused at once and create nothing. Name checks
+// are no registrations.
+TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
+{
+    TInProcessServer server;
+    server.HashRunner.Defer = true;
+    {
+        TTestConnection checker(server, 1, QStringLiteral("10.0.0.7"));
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(checker.Command({QStringLiteral("UserName=c%1").arg(i), QStringLiteral("Command=CheckUserName")}).Code,
+                      0);
+    }
+    // Each asks before any is answered (the hashes wait on their runner).
+    std::vector<std::unique_ptr<TTestConnection>> connections;
+    int refused = 0;
+    for (int i = 0; i < 16; ++i) {
+        auto conn = std::make_unique<TTestConnection>(server, 1, QStringLiteral("10.0.0.7"));
+        const QList<TReply> replies = conn->Request({QStringLiteral("UserName=r%1").arg(i),
+                                                     QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                                                     QStringLiteral("Command=Register")});
+        if (replies.isEmpty()) {
+            connections.push_back(std::move(conn));
+        } else {
+            EXPECT_EQ(replies[0].Code, ProtocolError::UnknowError) << i;
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 11);
+    ASSERT_EQ(connections.size(), 5u);
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 5);
+    for (int i = 0; i < 5; ++i) {
+        const QList<TReply> replies = connections[size_t(i)]->Replies();
+        ASSERT_EQ(replies.size(), 1);
+        EXPECT_EQ(replies[0].Code, 0);
+    }
+    EXPECT_EQ(server.Store->AccountCount(), 5);
+    // Another address may, and an hour later this one may again; a name
+    // taken counts as no account made.
+    TTestConnection elsewhere(server, 1, QStringLiteral("10.0.0.8"));
+    server.HashRunner.Defer = false;
+    EXPECT_EQ(elsewhere.Command({QStringLiteral("UserName=r0"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                                 QStringLiteral("Command=Register")}).Code,
+              ProtocolError::UserHaveExists);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(elsewhere.Command({QStringLiteral("UserName=e%1").arg(i), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                                     QStringLiteral("Command=Register")}).Code,
+                  0);
+    server.Clock.Ms += 3600000;
+    TTestConnection later(server, 1, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(later.Command({QStringLiteral("UserName=n"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                             QStringLiteral("Command=Register")}).Code,
+              0);
+    EXPECT_EQ(server.Store->AccountCount(), 11);
+}
+
+// A reply repeats the request's command only when the protocol knows it;
+// anything else comes back as an empty command, never as the peer wrote it.
+TEST(ServerReplies, OnlyACommandOfTheProtocolIsRepeated)
+{
+    const struct {
+        const char* Name;
+        QString Command;
+        QString Repeated;
+        int Code;
+    } cases[] = {
+        {"known", QStringLiteral("Active"), QStringLiteral("Active"), 0},
+        {"known, refused", QStringLiteral("Upload"), QStringLiteral("Upload"), ProtocolError::NotExistsCommand},
+        {"other case", QStringLiteral("active"), QString(), ProtocolError::NotExistsCommand},
+        {"NUL", QString(QChar(0)), QString(), ProtocolError::NotExistsCommand},
+        {"long", QString(200000, QLatin1Char('c')), QString(), ProtocolError::NotExistsCommand},
+        {"control characters", QStringLiteral("Active\a\x1b[2J"), QString(), ProtocolError::NotExistsCommand},
+    };
+    for (const auto& c : cases) {
+        TInProcessServer server;
+        TTestConnection conn(server, 2);
+        conn.SendBytes(RequestPacket({QStringLiteral("Command=") + c.Command}));
+        const QByteArray raw = conn.Connection().TakeOutput();
+        EXPECT_LT(raw.size(), 200) << c.Name;
+        TPacketReader reader(TPacketKind::Reply);
+        reader.Append(raw.constData(), static_cast<size_t>(raw.size()));
+        TPacket packet;
+        ASSERT_TRUE(reader.Next(packet)) << c.Name;
+        TIncomingDataParser parser;
+        parser.DecodeCommandText(packet.CommandText);
+        QString repeated = QStringLiteral("<none>");
+        EXPECT_TRUE(parser.GetValue(QStringLiteral("Command"), repeated)) << c.Name;
+        EXPECT_EQ(repeated, c.Repeated) << c.Name;
+        std::uint32_t code = 99;
+        parser.GetValue(QStringLiteral("Code"), code);
+        EXPECT_EQ(int(code), c.Code) << c.Name;
+    }
 }
 
 TEST(ServerThrottle, ClosedRegistrationAndAccountCap)
@@ -408,6 +577,7 @@ TEST(ServerThrottle, ClosedRegistrationAndAccountCap)
 
 struct TTimeoutCase {
     const char* Name;
+    bool LoggedIn;         // role 2 and a login first
     QByteArray Bytes;      // after connecting
     qint64 SilentMs;       // then nothing for this long
     bool Closed;
@@ -417,25 +587,45 @@ TEST(ServerTimeouts, SlowPeersAreDropped)
 {
     const QByteArray active = RequestPacket({QStringLiteral("Command=Active")});
     const TTimeoutCase cases[] = {
-        {"no role byte for 29 s", {}, 29999, false},
-        {"no role byte for 30 s", {}, 30000, true},
-        {"half a packet for 59 s", QByteArray(1, 2) + active.left(5), 59999, false},
-        {"half a packet for 60 s", QByteArray(1, 2) + active.left(5), 60000, true},
-        {"quiet for 10 min", QByteArray(1, 2) + active, 600000, true},
-        {"quiet for 9 min", QByteArray(1, 2) + active, 540000, false},
+        {"no role byte for 29 s", false, {}, 29999, false},
+        {"no role byte for 30 s", false, {}, 30000, true},
+        {"half a packet for 59 s", true, active.left(5), 59999, false},
+        {"half a packet for 60 s", true, active.left(5), 60000, true},
+        {"quiet for 10 min", true, active, 600000, true},
+        {"quiet for 9 min", true, active, 540000, false},
+        {"not logged in for 59 s", false, QByteArray(1, 2) + active, 59999, false},
+        {"not logged in for 60 s", false, QByteArray(1, 2) + active, 60000, true},
+        {"registering for 60 s", false, QByteArray(1, 1) + active, 60000, true},
     };
     for (const TTimeoutCase& c : cases) {
         TInProcessServer server;
-        TTestConnection conn(server, -1);
+        server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+        TTestConnection conn(server, c.LoggedIn ? 2 : -1);
+        if (c.LoggedIn)
+            ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret"))) << c.Name;
         conn.SendBytes(c.Bytes);
         conn.Replies();
         server.Clock.Ms += c.SilentMs;
         conn.Connection().Poll();
         EXPECT_EQ(conn.Closing(), c.Closed) << c.Name;
     }
+    // Asking all the time keeps no connection that never logs in.
+    {
+        TInProcessServer server;
+        TTestConnection conn(server, 2);
+        for (int i = 0; i < 59; ++i) {
+            EXPECT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0) << i;
+            server.Clock.Ms += 1000;
+        }
+        server.Clock.Ms += 1000;
+        conn.Connection().Poll();
+        EXPECT_TRUE(conn.Closing());
+    }
     // One byte a second still ends at the packet's 60 s.
     TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     TTestConnection conn(server, 2);
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
     const QByteArray slow = RequestPacket({QStringLiteral("Command=Active"), QStringLiteral("Pad=") + QString(100, QLatin1Char('p'))});
     for (int i = 0; i < 59; ++i) {
         conn.SendBytes(slow.mid(i, 1));

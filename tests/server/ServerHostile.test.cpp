@@ -15,10 +15,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace ServerTest;
@@ -38,55 +34,6 @@ constexpr int DefaultMergeRows = 100000;
 #endif
 
 namespace {
-
-// A blocking TCP connection from a chosen loopback address.
-class TRawSocket {
-public:
-    TRawSocket(const char* from, int port)
-    {
-        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        ::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-        sockaddr_in remote{};
-        remote.sin_family = AF_INET;
-        remote.sin_port = htons(static_cast<uint16_t>(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
-        FConnected = ::connect(FFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
-    }
-    ~TRawSocket() { ::close(FFd); }
-    TRawSocket(const TRawSocket&) = delete;
-    TRawSocket& operator=(const TRawSocket&) = delete;
-
-    bool Send(const QByteArray& bytes)
-    {
-        return ::send(FFd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
-    }
-    // True when the server closed the connection within ms.
-    bool ClosedWithin(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        char buffer[4096];
-        while (timer.elapsed() < ms) {
-            pollfd p{FFd, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    return true;
-                Received.append(buffer, static_cast<int>(n));
-            }
-        }
-        return false;
-    }
-    bool Connected() const { return FConnected; }
-    QByteArray Received;
-
-private:
-    int FFd = -1;
-    bool FConnected = false;
-};
 
 qint64 ResidentKiB(qint64 pid)
 {

@@ -6,9 +6,18 @@
 #include "core/PasswordHash.h"
 #include "sync/ClientSocket.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace ServerTest {
 
@@ -77,7 +86,7 @@ TInProcessServer::TInProcessServer(const TServerOptions& AOptions)
     Store = std::make_unique<TSqliteServerStore>(Dir.path() + QStringLiteral("/data"), TransferKey());
     Reader = std::make_unique<TDirectUploadReader>(Schema(), TransferKey());
     Core = std::make_unique<TServerCore>(*Store, Schema(), TransferKey(), *Reader, Runner, Clock, AOptions,
-                                         Dir.path() + QStringLiteral("/data/builds"));
+                                         Dir.path() + QStringLiteral("/data/builds"), &HashRunner);
     Core->SetLogSink([this](const QString& line) { LogLines << line; });
 }
 
@@ -198,6 +207,78 @@ QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL)
         bytes[4 + i] = static_cast<char>((AL >> (8 * i)) & 0xFF);
     }
     return bytes;
+}
+
+TRawSocket::TRawSocket(const char* AFrom, int APort)
+{
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, AFrom, &local.sin_addr);
+    ::bind(FFd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(static_cast<uint16_t>(APort));
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    FConnected = ::connect(FFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+}
+
+TRawSocket::~TRawSocket()
+{
+    ::close(FFd);
+}
+
+bool TRawSocket::Send(const QByteArray& ABytes)
+{
+    return ::send(FFd, ABytes.constData(), static_cast<size_t>(ABytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
+}
+
+bool TRawSocket::ClosedWithin(int AMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[4096];
+    while (timer.elapsed() < AMs) {
+        pollfd p{FFd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return true;
+            Received.append(buffer, static_cast<int>(n));
+        }
+    }
+    return false;
+}
+
+int TRawSocket::ReadReply(int AMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    char buffer[4096];
+    for (;;) {
+        TPacketReader reader(TPacketKind::Reply);
+        const size_t taken = reader.Append(Received.constData(), static_cast<size_t>(Received.size()));
+        TPacket packet;
+        if (reader.Next(packet)) {
+            Received.remove(0, static_cast<qsizetype>(taken));
+            TIncomingDataParser parser;
+            parser.DecodeCommandText(packet.CommandText);
+            std::uint32_t code = 0;
+            return parser.GetValue(QStringLiteral("Code"), code) ? static_cast<int>(code) : -2;
+        }
+        // What has come is read even when no time is left.
+        const qint64 left = AMs - timer.elapsed();
+        pollfd p{FFd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(std::clamp<qint64>(left, 0, 50))) > 0) {
+            const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return -1;
+            Received.append(buffer, static_cast<int>(n));
+            continue;
+        }
+        if (left <= 0)
+            return -1;
+    }
 }
 
 int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,

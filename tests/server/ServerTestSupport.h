@@ -83,6 +83,8 @@ public:
     std::unique_ptr<TSqliteServerStore> Store;
     std::unique_ptr<TDirectUploadReader> Reader;
     TTestJobRunner Runner;
+    // Password hashes: at once, or kept while Defer is set.
+    TTestJobRunner HashRunner;
     std::unique_ptr<TServerCore> Core;
     QStringList LogLines;
 
@@ -112,6 +114,30 @@ private:
 
 // The 8-byte header of a packet: N and L.
 QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL);
+
+// A blocking TCP connection to the loopback server from a chosen loopback
+// address (127.0.0.x): the server tells clients apart by address.
+class TRawSocket {
+public:
+    TRawSocket(const char* AFrom, int APort);
+    ~TRawSocket();
+    TRawSocket(const TRawSocket&) = delete;
+    TRawSocket& operator=(const TRawSocket&) = delete;
+
+    bool Connected() const { return FConnected; }
+    bool Send(const QByteArray& ABytes);
+    // True when the server closed the connection within AMs; what came
+    // meanwhile is added to Received.
+    bool ClosedWithin(int AMs);
+    // Reads until a whole reply packet is in Received (its Code, -1 when
+    // the connection ended first or AMs passed) and takes it from there.
+    int ReadReply(int AMs);
+    QByteArray Received;
+
+private:
+    int FFd = -1;
+    bool FConnected = false;
+};
 
 // Runs of the program's client classes against a server.
 struct TInstallation {

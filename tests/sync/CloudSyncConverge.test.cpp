@@ -12,6 +12,10 @@
 #include "sync/ClientSocket.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <map>
 
 using namespace SyncTest;
 
@@ -151,8 +155,8 @@ TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
             StampWrite(*db, t, row);
         }
     }
-    SyncOk(a);
-    SyncOk(b);
+    ASSERT_NO_FATAL_FAILURE(SyncOk(a));
+    ASSERT_NO_FATAL_FAILURE(SyncOk(b));
 
     // The table of edits, on every table.
     for (const TCloudSyncTable& t : CloudSyncTables()) {
@@ -186,7 +190,7 @@ TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
         }
     }
     for (TSyncFolder* f : {&a, &b, &a, &b})
-        SyncOk(*f);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(*f));
     ExpectEqual(a, b);
 
     static const QStringList purged = {"Task", "ContactMain", "Diary", "Knowledge", "Attachment", "HTMLAttachment"};
@@ -224,7 +228,7 @@ TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
     // A further run on each transfers no row; the server holds nothing new.
     for (TSyncFolder* f : {&a, &b}) {
         QByteArray out;
-        SyncOk(*f, &out);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(*f, &out));
         EXPECT_TRUE(out.contains("merged 0\n")) << out.toStdString();
         const QByteArray upload = out.mid(out.indexOf("Generate Upload Data"));
         EXPECT_EQ(upload.count("synchronization count 0"), 8) << upload.toStdString();
@@ -273,11 +277,11 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
     for (const QString& point : points) {
         SCOPED_TRACE(point.toStdString());
         stampBatch(b, 1000, QStringLiteral("B%1").arg(round));
-        SyncOk(b);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(b));
         stampBatch(a, 3000, QStringLiteral("A%1").arg(round++));
         QByteArray out, err;
         EXPECT_EQ(a.Sync({"--kill-at", point}, &out, &err), -1) << out.toStdString() << err.toStdString();
-        SyncOk(a);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(a));
     }
 
     // Kills at seeded random moments, thirty by default (ten in the
@@ -297,10 +301,10 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         stampBatch(k % 2 ? a : b, 100, QStringLiteral("L%1").arg(k));
         const int delay = 100 + int(random() % 1500);
         f.Sync({}, nullptr, nullptr, delay);
-        SyncOk(f);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(f));
     }
     for (TSyncFolder* f : {&a, &b, &a, &b})
-        SyncOk(*f);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(*f));
     ExpectEqual(a, b);
 
     for (TSyncFolder* f : {&a, &b}) {
@@ -319,6 +323,132 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
                 ++lost;
         EXPECT_EQ(lost, 0);
         EXPECT_EQ(CountRows(*db, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
+    }
+}
+
+// Contacts travel with their detail rows. Each round A changes every one
+// of its contacts in all ten contact tables and synchronises; then B's run
+// is killed: once at a row in the middle of the merge, then at random
+// moments. After each kill B holds every contact the same way in all ten
+// tables: all as before the round or all as A wrote them (never a contact
+// without its rows, never a phone of another round than its contact). At
+// the end a normal run converges. What each kill left goes to the output.
+TEST_F(CloudSyncConverge, KilledRunsLeaveEveryContactWithItsDetails)
+{
+#if defined(DAYMARK_SANITIZED)
+    constexpr int Contacts = 100;
+    constexpr int DefaultKills = 1;
+#else
+    constexpr int Contacts = 1000;
+    constexpr int DefaultKills = 10;
+#endif
+    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS")
+                                                                       : DefaultKills;
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    std::vector<const TCloudSyncTable*> tables;
+    for (const TCloudSyncTable& t : CloudSyncTables())
+        if (t.Group == sgContact)
+            tables.push_back(&t);
+    ASSERT_EQ(tables.size(), 10u);
+    std::mt19937 random(5103);
+    const auto key = [](int i) { return QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')); };
+    // Round r: every row's edit column holds "r<r> <contact>".
+    const auto write = [&](int round) {
+        auto db = Open(a, TCloudSyncDatabase::CloudTask);
+        Platform::TSqlTransaction tx(*db);
+        for (const TCloudSyncTable* t : tables) {
+            const TEditColumn column = EditColumn(*db, *t);
+            for (int i = 0; i < Contacts; ++i) {
+                TRowValues row = round == 0 ? ConformingRow(*db, *t, key(i), random) : TRowValues{};
+                row[t->RowKeyColumn] = key(i);
+                row[t->KeyColumn] = key(i);
+                row[column.Name] = QStringLiteral("r%1 %2").arg(round).arg(key(i));
+                StampWrite(*db, *t, row);
+            }
+        }
+        tx.Commit();
+    };
+    // Each contact's round in each table ("-": no row), as a set.
+    const auto states = [&](TSyncFolder& f) {
+        QMap<QString, int> seen;
+        auto db = Open(f, TCloudSyncDatabase::CloudTask);
+        for (const TCloudSyncTable* t : tables) {
+            const TEditColumn column = EditColumn(*db, *t);
+            QMap<QString, QString> values;
+            Platform::TSqlStatement st(*db, QStringLiteral("SELECT %1, %2 FROM %3").arg(t->KeyColumn, column.Name, t->Table));
+            while (st.Step())
+                values.insert(st.ColumnText(0), st.ColumnText(1).section(u' ', 0, 0));
+            for (int i = 0; i < Contacts; ++i)
+                ++seen[values.value(key(i), QStringLiteral("-"))];
+        }
+        return seen;
+    };
+    const auto describe = [](const QMap<QString, int>& seen) {
+        QStringList parts;
+        for (auto it = seen.begin(); it != seen.end(); ++it)
+            parts << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        return parts.join(QStringLiteral(", "));
+    };
+    const auto lastLog = [](const QByteArray& out) {
+        const QList<QByteArray> lines = out.split('\n');
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->startsWith("log "))
+                return QString::fromUtf8(it->mid(4)).trimmed();
+        return QStringLiteral("(nothing logged)");
+    };
+
+    write(0);
+    ASSERT_NO_FATAL_FAILURE(SyncOk(a));
+    QElapsedTimer timed;
+    timed.start();
+    ASSERT_NO_FATAL_FAILURE(SyncOk(b));
+    const int runMs = int(std::max<qint64>(timed.elapsed(), 200));
+    ASSERT_EQ(describe(states(b)), QStringLiteral("r0 x%1").arg(Contacts * 10));
+
+    std::map<QString, int> left;
+    for (int k = 0; k <= kills; ++k) {
+        const int round = k + 1;
+        write(round);
+        ASSERT_NO_FATAL_FAILURE(SyncOk(a));
+        QByteArray out, err;
+        QString how;
+        if (k == 0) {
+            // Half-way through the second contact table's rows.
+            how = QStringLiteral("at merge-row:%1").arg(Contacts + Contacts / 2);
+            EXPECT_EQ(b.Sync({"--kill-at", QStringLiteral("merge-row:%1").arg(Contacts + Contacts / 2)}, &out, &err), -1)
+                << err.toStdString();
+        } else {
+            const int delay = int(random() % unsigned(runMs + runMs / 4));
+            how = QStringLiteral("after %1 ms").arg(delay);
+            b.Sync({}, &out, nullptr, delay);
+        }
+        const QMap<QString, int> seen = states(b);
+        const bool whole = seen.size() == 1;
+        const QString state = !whole ? QStringLiteral("MIXED") : seen.firstKey() == QStringLiteral("r%1").arg(round)
+                                                                    ? QStringLiteral("after")
+                                                                    : QStringLiteral("before");
+        ++left[state];
+        std::printf("[ kill %3d ] %s, last logged \"%s\": %s (%s)\n", k, qPrintable(how), qPrintable(lastLog(out)),
+                    qPrintable(state), qPrintable(describe(seen)));
+        std::fflush(stdout);
+        EXPECT_TRUE(whole) << how.toStdString() << ": " << describe(seen).toStdString();
+        const auto db = Open(b, TCloudSyncDatabase::CloudTask);
+        Platform::TSqlStatement check(*db, "PRAGMA integrity_check");
+        ASSERT_TRUE(check.Step());
+        EXPECT_EQ(check.ColumnText(0), "ok");
+    }
+    std::printf("[ kills    ] %d: %d left the contacts as before, %d as after, %d mixed\n", kills + 1, left["before"],
+                left["after"], left["MIXED"]);
+    ASSERT_NO_FATAL_FAILURE(SyncOk(b));
+    EXPECT_EQ(describe(states(b)), QStringLiteral("r%1 x%2").arg(kills + 1).arg(Contacts * 10));
+    for (const TCloudSyncTable* t : tables) {
+        SCOPED_TRACE(t->Table.toStdString());
+        const auto x = Snapshot(*Open(a, t->Database), t->Table, t->RowKeyColumn);
+        const auto y = Snapshot(*Open(b, t->Database), t->Table, t->RowKeyColumn);
+        EXPECT_EQ(QStringList(x.keys()), QStringList(y.keys()));
+        for (auto it = x.begin(); it != x.end(); ++it)
+            EXPECT_EQ(it.value().join(" | "), y.value(it.key()).join(" | ")) << it.key().toStdString();
     }
 }
 

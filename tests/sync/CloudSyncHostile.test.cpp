@@ -2,7 +2,7 @@
 // size that cannot be taken, data beyond the announced size, a damaged
 // change file, a failing or stalled poll, and an upload position off the
 // file. Each fails the run without a merge, leaves no transfer file and
-// the local rows marked.
+// the local rows marked. A download cut off resumes from what it holds.
 #include "ScriptedServer.h"
 #include "SyncTestSupport.h"
 #include "TestSupport.h"
@@ -210,4 +210,35 @@ TEST_F(CloudSyncHostile, AnUploadPositionOffTheFileStartsANewUploadSession)
     EXPECT_NE(sessions[1], uploadSession);
     EXPECT_NE(sessions[1], sessions[0]);
     EXPECT_EQ(sessions[2], uploadSession);
+}
+
+// The connection drops after the first piece of the change file: the next
+// attempt quotes the server's session and, named the same session again,
+// asks from the bytes it holds and takes the rest only; the file is whole
+// and merged (the server is told "Completed").
+TEST_F(CloudSyncHostile, ADownloadCutOffResumesFromTheBytesItHolds)
+{
+    const QByteArray file = EmptyChangeFile();
+    ASSERT_GT(file.size(), 2 * 32768);
+    const QString size = QStringLiteral("FileSize=%1").arg(file.size());
+    TScriptedServer server;
+    ScriptUpToDownload(server);
+    server.Push({TAct::SendAndClose, Reply({"Code=0", size}) + DataPacket(file.left(32768))});
+    ScriptUpToDownload(server);
+    server.Reply(Reply({"Code=0", size}) + Pieces(file.mid(32768)));
+    server.Reply(Reply({"Code=0"})); // Completed
+    RunAgainst(server);
+
+    QStringList downloads, sessions;
+    for (const TScriptedServer::TConnection& c : server.Connections())
+        for (const QByteArray& p : c.Packets) {
+            if (p.contains("Command=Download"))
+                downloads << QString::fromLatin1(p.mid(p.indexOf("Position=")).split('\r').first());
+            if (p.contains("Command=Session") && c.Role != 3)
+                sessions << QString::fromLatin1(p.mid(p.indexOf("SessionID=") + 10, 38));
+        }
+    EXPECT_EQ(downloads, (QStringList{"Position=0", "Position=32768"}));
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[1], Session) << "the second connection quotes the server's session";
+    EXPECT_TRUE(server.Commands().join(u'\n').contains(QStringLiteral("Command=Completed")));
 }

@@ -195,8 +195,15 @@ int TSyncFolder::Sync(const QStringList& AExtra, QByteArray* AOut, QByteArray* A
                 *AErr = p.readAllStandardError();
             return -1;
         }
-    } else {
-        p.waitForFinished(300000);
+    } else if (!p.waitForFinished(300000)) {
+        // Still running: not a finished run (its exit code would read 0).
+        p.kill();
+        p.waitForFinished(TestSupport::PatienceMs);
+        if (AOut)
+            *AOut = p.readAllStandardOutput();
+        if (AErr)
+            *AErr = "the driver did not end within 300 s\n" + p.readAllStandardError();
+        return -3;
     }
     if (AOut)
         *AOut = p.readAllStandardOutput();

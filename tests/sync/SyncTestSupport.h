@@ -61,7 +61,8 @@ public:
     // Stores the account in the general options.
     void SetAccount(const QString& AUser, const QString& ADigest);
     QString DatabaseFile(TCloudSyncDatabase ADatabase) const;
-    // Runs the driver; answers its exit code (-1: killed or crashed).
+    // Runs the driver; answers its exit code (-1: killed or crashed, -3:
+    // still running after 300 s, then killed).
     int Sync(const QStringList& AExtra = {}, QByteArray* AOut = nullptr, QByteArray* AErr = nullptr,
              int AKillAfterMs = -1);
 

@@ -67,7 +67,8 @@ void TFormMgrContactRemarkEdit::SaveContactRemark(TDMSQLite* taskDatabase, TDMSQ
                                                   const QString& contactID, const QStringList& imageFiles,
                                                   const QString& remarkText)
 {
-    THTMLDocumentStorage::SaveDocument(attachmentDatabase, contactID, htfContact, imageFiles, [&] {
-        TSQLiteContactRemark(taskDatabase).SaveContactRemark(contactID, remarkText);
-    });
+    THTMLDocumentStorage::SaveDocument(attachmentDatabase, contactID, htfContact, imageFiles, remarkText,
+                                       [&](const QString& text) {
+                                           TSQLiteContactRemark(taskDatabase).SaveContactRemark(contactID, text);
+                                       });
 }

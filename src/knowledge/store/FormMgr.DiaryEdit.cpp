@@ -203,5 +203,5 @@ void TFormMgrDiaryEdit::SaveDiaryEdit(bool cloudAccount, const QString& diaryID,
         throw Platform::TSqlError(SQLITE_NOTFOUND,
                                   QStringLiteral("The diary entry %1 no longer exists").arg(diaryID));
     THTMLDocumentStorage::SaveDocument(Center().GetDMSQLiteAttachment(cloudAccount), diaryID, htfDiary, imageFiles,
-                                       [&] { diary.SaveDiaryEdit(diaryID, remarkText); });
+                                       remarkText, [&](const QString& text) { diary.SaveDiaryEdit(diaryID, text); });
 }

@@ -264,5 +264,6 @@ void TFormMgrKnowledgeEdit::SaveKnowledgeEdit(bool cloudAccount, const QString& 
         throw Platform::TSqlError(SQLITE_NOTFOUND,
                                   QStringLiteral("The knowledge document %1 no longer exists").arg(knowledgeID));
     THTMLDocumentStorage::SaveDocument(&AttachmentDatabase(cloudAccount), knowledgeID, htfKnowledge, imageFiles,
-                                       [&] { knowledge.SaveKnowledgeEdit(knowledgeID, remarkText); });
+                                       remarkText,
+                                       [&](const QString& text) { knowledge.SaveKnowledgeEdit(knowledgeID, text); });
 }

@@ -50,7 +50,8 @@ void TFormMgrTaskSummaryEdit::SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite
                                               const QString& taskID, const QString& summaryText,
                                               const QStringList& imageFiles)
 {
-    THTMLDocumentStorage::SaveDocument(attachmentDatabase, taskID, hftTaskSummary, imageFiles, [&] {
-        TSQLiteTaskSummary(taskDatabase).SaveTaskSummary(taskID, summaryText);
-    });
+    THTMLDocumentStorage::SaveDocument(attachmentDatabase, taskID, hftTaskSummary, imageFiles, summaryText,
+                                       [&](const QString& text) {
+                                           TSQLiteTaskSummary(taskDatabase).SaveTaskSummary(taskID, text);
+                                       });
 }

@@ -1,0 +1,260 @@
+// The real server against clients that guess passwords, register in
+// bursts, never log in, or belong to an account the operator disables:
+// each from its own loopback addresses (127.0.0.x), at most 64 connections
+// at a time.
+#include "ServerTestSupport.h"
+
+#include "CloudServerProcess.h"
+#include "TestSupport.h"
+#include "sync/ClientSocket.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace ServerTest;
+
+namespace {
+
+QByteArray LoginPacket(const QString& AName, const QString& APassword)
+{
+    return RequestPacket({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
+                          QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
+}
+
+const QByteArray ActivePacket = RequestPacket({QStringLiteral("Command=Active")});
+
+class ServerGuessers : public ::testing::Test {
+protected:
+    void Start(const QStringList& AExtra)
+    {
+        FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra);
+        ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
+    }
+    QString DataDir() const { return FDir.path() + QStringLiteral("/server"); }
+    void Register(const QString& AName, const QString& APassword)
+    {
+        TClientUserRegisterSocket reg;
+        reg.Connect(FServer->Host(), FServer->Port());
+        ASSERT_TRUE(reg.DoCmdRegister(AName, Digest(APassword))) << reg.ErrorString().toStdString();
+    }
+    // A connection from AFrom that has sent its role byte.
+    std::unique_ptr<TRawSocket> Connect(const char* AFrom, int ARole = 2)
+    {
+        auto socket = std::make_unique<TRawSocket>(AFrom, FServer->Port());
+        EXPECT_TRUE(socket->Connected()) << AFrom;
+        socket->Send(QByteArray(1, char(ARole)));
+        return socket;
+    }
+    // Runs "daymark-server --data DIR ARGS" beside the running server.
+    QByteArray Admin(const QStringList& AArgs)
+    {
+        int code = -1;
+        QByteArray err;
+        const QByteArray out = TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
+                                                       QStringList{QStringLiteral("--data"), DataDir()} + AArgs, {},
+                                                       &code, &err);
+        EXPECT_EQ(code, 0) << err.toStdString();
+        return out;
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TestSupport::CloudServerProcess> FServer;
+};
+
+// Wrong logins from two addresses against eight accounts, all sent at once,
+// while a bystander on a third address asks "Active" as soon as the server
+// answers the first of them. Passwords are hashed at a sixth of the
+// real cost (20,000 iterations, so that the sanitized build stays within
+// its time) on the server's hash threads: the bystander is answered while
+// logins still wait for their hashes. The latencies go to the output. Each
+// round comes from addresses of its own, so that no failure of an earlier
+// round throttles it.
+TEST_F(ServerGuessers, WrongLoginsDoNotHoldUpAnotherClient)
+{
+    Start({QStringLiteral("--accounts-per-address"), QStringLiteral("100"), QStringLiteral("--hash-iterations"),
+           QStringLiteral("20000")});
+    for (int i = 0; i < 8; ++i)
+        Register(QStringLiteral("victim%1").arg(i), QStringLiteral("right"));
+    const struct {
+        int Logins;
+        const char* From[2];
+        const char* Bystander;
+    } rounds[] = {{32, {"127.0.0.2", "127.0.0.3"}, "127.0.0.4"}, {64, {"127.0.0.5", "127.0.0.6"}, "127.0.0.7"}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.Logins);
+        // 16 connections, 8 per address, each with its share of the logins.
+        std::vector<std::unique_ptr<TRawSocket>> guessers;
+        for (int c = 0; c < 16; ++c)
+            guessers.push_back(Connect(round.From[c % 2]));
+        auto bystander = Connect(round.Bystander);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < round.Logins; ++i)
+            guessers[size_t(i % 16)]->Send(
+                LoginPacket(QStringLiteral("victim%1").arg(i % 8), QStringLiteral("wrong %1").arg(i)));
+        // The server is at work once one of them is answered.
+        int answered = 0;
+        while (answered == 0 && clock.elapsed() < TestSupport::PatienceMs)
+            for (auto& g : guessers)
+                while (g->ReadReply(5) >= 0)
+                    ++answered;
+        ASSERT_GT(answered, 0) << FServer->Log().right(2000).toStdString();
+        QElapsedTimer active;
+        active.start();
+        bystander->Send(ActivePacket);
+        EXPECT_EQ(bystander->ReadReply(TestSupport::PatienceMs), 0);
+        const qint64 latency = active.elapsed();
+        for (auto& g : guessers)
+            while (g->ReadReply(0) >= 0)
+                ++answered;
+        std::printf("[ figures  ] %d wrong logins: Active answered in %lld ms; %d logins answered by then, "
+                    "%lld ms after they were sent\n",
+                    round.Logins, static_cast<long long>(latency), answered, static_cast<long long>(clock.elapsed()));
+        std::fflush(stdout);
+        if (round.Logins == 64)
+            continue; // beyond 20 failures an address is throttled: answers come late, on purpose
+        EXPECT_LT(answered, round.Logins) << "the bystander waited for every hash";
+        // Every login is answered in the end, each a failure.
+        while (answered < round.Logins && clock.elapsed() < TestSupport::PatienceMs)
+            for (auto& g : guessers)
+                for (int code; (code = g->ReadReply(5)) >= 0; ++answered)
+                    EXPECT_EQ(code, 7);
+        EXPECT_EQ(answered, round.Logins);
+    }
+}
+
+// Sixteen "Register" at once from one address, none waiting for its answer:
+// the hour's five accounts are made, the other eleven are refused at once
+// and make nothing. Name checks before them were no registrations.
+TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    std::vector<std::unique_ptr<TRawSocket>> sockets;
+    for (int i = 0; i < 16; ++i)
+        sockets.push_back(Connect("127.0.0.2", 1));
+    for (int i = 0; i < 10; ++i) {
+        sockets[0]->Send(RequestPacket({QStringLiteral("UserName=free%1").arg(i), QStringLiteral("Command=CheckUserName")}));
+        ASSERT_EQ(sockets[0]->ReadReply(TestSupport::PatienceMs), 0);
+    }
+    for (int i = 0; i < 16; ++i)
+        sockets[size_t(i)]->Send(RequestPacket({QStringLiteral("UserName=burst%1").arg(i),
+                                                QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                                                QStringLiteral("Command=Register")}));
+    std::map<int, int> codes;
+    for (auto& s : sockets)
+        ++codes[s->ReadReply(TestSupport::PatienceMs)];
+    EXPECT_EQ(codes[0], 5);
+    EXPECT_EQ(codes[4], 11);
+    EXPECT_EQ(codes.size(), 2u);
+    const QByteArray list = Admin({QStringLiteral("user"), QStringLiteral("list")});
+    EXPECT_EQ(list.count('\n'), 5) << list.toStdString();
+    // Another address may register.
+    Register(QStringLiteral("elsewhere"), QStringLiteral("x"));
+}
+
+// Connections that never log in: with the server full, a new client still
+// gets in (the oldest stranger makes room), and every stranger is closed
+// at the login deadline however often it asks "Active", while the client
+// that logged in stays.
+TEST_F(ServerGuessers, ConnectionsThatNeverLogInCannotHoldTheServer)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
+           QStringLiteral("32"), QStringLiteral("--max-per-address"), QStringLiteral("8"),
+           QStringLiteral("--login-timeout"), QStringLiteral("3")});
+    Register(QStringLiteral("honest"), QStringLiteral("pw"));
+    std::vector<std::unique_ptr<TRawSocket>> strangers;
+    for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+        for (int i = 0; i < 8; ++i) {
+            strangers.push_back(Connect(from));
+            strangers.back()->Send(ActivePacket);
+            ASSERT_EQ(strangers.back()->ReadReply(TestSupport::PatienceMs), 0);
+        }
+    // The server is full of strangers; an honest client comes.
+    auto honest = Connect("127.0.0.6");
+    honest->Send(LoginPacket(QStringLiteral("honest"), QStringLiteral("pw")));
+    EXPECT_EQ(honest->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
+    EXPECT_TRUE(strangers.front()->ClosedWithin(TestSupport::PatienceMs)) << "the oldest stranger made room";
+    // The rest keep asking, and are closed all the same.
+    QElapsedTimer clock;
+    clock.start();
+    int open = int(strangers.size()) - 1;
+    std::vector<bool> closed(strangers.size(), false);
+    closed[0] = true;
+    while (open > 0 && clock.elapsed() < TestSupport::PatienceMs) {
+        for (size_t i = 1; i < strangers.size(); ++i) {
+            if (closed[i])
+                continue;
+            strangers[i]->Send(ActivePacket);
+            if (strangers[i]->ClosedWithin(10)) {
+                closed[i] = true;
+                --open;
+            }
+        }
+    }
+    EXPECT_EQ(open, 0);
+    honest->Send(ActivePacket);
+    EXPECT_EQ(honest->ReadReply(TestSupport::PatienceMs), 0) << "the client that logged in stays";
+}
+
+// "user disable" and "user delete" in another process close the account's
+// connections (within about half a second: the server looks twice a
+// second); another account's connection stays.
+TEST_F(ServerGuessers, ADisabledOrDeletedAccountLosesItsConnections)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("alice"), QStringLiteral("a"));
+    Register(QStringLiteral("bob"), QStringLiteral("b"));
+    std::vector<std::unique_ptr<TRawSocket>> alice;
+    for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
+        alice.push_back(Connect(from));
+        alice.back()->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("a")));
+        ASSERT_EQ(alice.back()->ReadReply(TestSupport::PatienceMs), 0);
+    }
+    auto bob = Connect("127.0.0.4");
+    bob->Send(LoginPacket(QStringLiteral("bob"), QStringLiteral("b")));
+    ASSERT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0);
+
+    for (const char* verb : {"disable", "delete"}) {
+        std::vector<std::unique_ptr<TRawSocket>>& victims = alice;
+        const QString name = QLatin1String(verb) == QLatin1String("disable") ? QStringLiteral("alice") : QStringLiteral("bob");
+        if (name == QStringLiteral("bob")) {
+            victims.clear();
+            victims.push_back(std::move(bob));
+        }
+        Admin({QStringLiteral("user"), QLatin1String(verb), name});
+        QElapsedTimer clock;
+        clock.start();
+        for (auto& v : victims)
+            EXPECT_TRUE(v->ClosedWithin(TestSupport::PatienceMs)) << verb;
+        std::printf("[ figures  ] user %s: the connections closed %lld ms after the command ended\n", verb,
+                    static_cast<long long>(clock.elapsed()));
+        if (name == QStringLiteral("alice")) {
+            bob->Send(ActivePacket);
+            EXPECT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0) << "another account's connection stays";
+            auto again = Connect("127.0.0.5");
+            again->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("a")));
+            EXPECT_EQ(again->ReadReply(TestSupport::PatienceMs), 7);
+        }
+    }
+}
+
+// One address never holds every connection: a command line that would let
+// it is refused.
+TEST(ServerOptionsLimits, PerAddressBelowTheTotal)
+{
+    int code = -1;
+    QByteArray err;
+    QTemporaryDir dir;
+    TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
+                            {QStringLiteral("--data"), dir.path(), QStringLiteral("--max-connections"), QStringLiteral("16"),
+                             QStringLiteral("--max-per-address"), QStringLiteral("16")},
+                            {}, &code, &err);
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(err.contains("--max-per-address must be below --max-connections")) << err.toStdString();
+}
+
+} // namespace
