@@ -7,6 +7,7 @@
 #include "forms/HotKeys.h"
 #include "forms/WindowDrag.h"
 #include "FormsTestSupport.h"
+#include "TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -108,11 +108,12 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
     EXPECT_EQ(Model().LocateContact(true, QStringLiteral("OLD"))->Birthday.date(), QDate(1965, 12, 11));
     EXPECT_EQ(Model().LocateContact(false, QStringLiteral("OLD")), nullptr);
 
-    const QLocale locale;
+    // The dates as every list writes them whatever the locale (American
+    // English here); a lunar birthday by its lunar month and day (today is
+    // the 3rd day of the 11th lunar month).
     EXPECT_EQ(Show(), (QStringList{"1-OLD", "1-LEAD", "1-LUNAR", "0-LOCAL"}));
-    EXPECT_EQ(Remarks[0], "OLD Birthday " + locale.toString(QDate(1965, 12, 11), QLocale::ShortFormat));
-    EXPECT_EQ(Remarks[2], "LUNAR Birthday Lunar Calendar " +
-                              locale.toString(QDate(1980, lunarToday->Month, lunarToday->Day), QLocale::ShortFormat));
+    EXPECT_EQ(Remarks[0], QStringLiteral("OLD Birthday 1965-12-11"));
+    EXPECT_EQ(Remarks[2], QStringLiteral("LUNAR Birthday Lunar Calendar 十一月初三"));
 
     struct TStep {
         const char* Name;
