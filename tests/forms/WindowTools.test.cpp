@@ -313,4 +313,3 @@ TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
 } // namespace
 
 #include "WindowTools.test.moc"
-#include "TestSupport.h"
