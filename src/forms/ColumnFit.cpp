@@ -43,7 +43,7 @@ std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderV
 }
 
 TColumnAutoFit::TColumnAutoFit(QAbstractItemView* view, QObject* parent)
-    : QObject(parent ? parent : view), FView(view), FHeader(HorizontalHeaderOf(view))
+    : QObject(parent ? parent : view), FViewGuard(view), FHeader(HorizontalHeaderOf(view))
 {
     Q_ASSERT(FHeader);
     FViewObject = view;
@@ -61,12 +61,23 @@ TColumnAutoFit::TColumnAutoFit(QAbstractItemView* view, QObject* parent)
     // Rows that come into an empty list are measured, once they are all in
     // (a list is often filled row by row, or its rows before their cells).
     connect(FHeader, &QHeaderView::sectionCountChanged, this, &TColumnAutoFit::RowsChanged);
+    // Rows an expanded branch shows are content the columns fit as well.
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        connect(tree, &QTreeView::expanded, this, &TColumnAutoFit::FitLater);
     if (QAbstractItemModel* model = view->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &TColumnAutoFit::RowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnAutoFit::RowsChanged);
         connect(model, &QAbstractItemModel::rowsInserted, this, &TColumnAutoFit::RowsChanged);
         connect(model, &QAbstractItemModel::rowsRemoved, this, &TColumnAutoFit::RowsChanged);
     }
+}
+
+QAbstractItemView* TColumnAutoFit::View() const
+{
+    // A view's own model is destroyed inside the view's destructor and
+    // reports its rows going: by then the object is no view any more, which
+    // qobject_cast sees (a static cast would not).
+    return qobject_cast<QAbstractItemView*>(FViewGuard.data());
 }
 
 void TColumnAutoFit::Stop()
@@ -81,14 +92,15 @@ int TColumnAutoFit::Fill() const
 
 void TColumnAutoFit::Fit()
 {
-    if (!FActive || !FShown || FView.isNull() || FFitting || FHeader->count() == 0)
+    QAbstractItemView* view = View();
+    if (!FActive || !FShown || !view || FFitting || FHeader->count() == 0)
         return;
     FFitting = true;
     const int fill = Fill();
-    std::map<int, int> widths = FitColumnWidths(*FView, *FHeader, fill);
+    std::map<int, int> widths = FitColumnWidths(*view, *FHeader, fill);
     FFillNeed = 0;
     if (const auto it = widths.find(fill); it != widths.end())
-        FFillNeed = std::max({FHeader->sectionSizeHint(fill), std::min(FView->sizeHintForColumn(fill), MaxFitWidth),
+        FFillNeed = std::max({FHeader->sectionSizeHint(fill), std::min(view->sizeHintForColumn(fill), MaxFitWidth),
                               FHeader->minimumSectionSize()});
     FHadRows = HasRows();
     if (Resize) {
@@ -102,14 +114,21 @@ void TColumnAutoFit::Fit()
 
 bool TColumnAutoFit::HasRows() const
 {
-    return !FView.isNull() && FView->model() && FView->model()->rowCount(FView->rootIndex()) > 0;
+    const QAbstractItemView* view = View();
+    return view && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
 }
 
 void TColumnAutoFit::RowsChanged()
 {
     const bool had = FHadRows;
     FHadRows = HasRows();
-    if (!FActive || !FShown || had || !FHadRows || FFitPending)
+    if (!had && FHadRows)
+        FitLater();
+}
+
+void TColumnAutoFit::FitLater()
+{
+    if (!FActive || !FShown || FFitPending)
         return;
     FFitPending = true;
     QMetaObject::invokeMethod(
@@ -123,7 +142,8 @@ void TColumnAutoFit::RowsChanged()
 
 void TColumnAutoFit::FollowViewport()
 {
-    if (!FActive || !FShown || FFitting || FView.isNull())
+    QAbstractItemView* view = View();
+    if (!FActive || !FShown || FFitting || !view)
         return;
     const int fill = Fill();
     if (fill < 0 || FHeader->isSectionHidden(fill))
@@ -133,7 +153,7 @@ void TColumnAutoFit::FollowViewport()
         if (section != fill && !FHeader->isSectionHidden(section))
             used += FHeader->sectionSize(section);
     }
-    const int width = std::max(FFillNeed, FView->viewport()->width() - used);
+    const int width = std::max(FFillNeed, view->viewport()->width() - used);
     if (width == FHeader->sectionSize(fill))
         return;
     FFitting = true;

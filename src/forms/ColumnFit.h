@@ -10,7 +10,8 @@
 //   when that is more than its own need.
 // - TColumnAutoFit fits a view's columns when the view is first shown, and
 //   again whenever rows come into the empty list (after the event that
-//   brought them, so that a list filled row by row is measured whole);
+//   brought them, so that a list filled row by row is measured whole) or
+//   a branch of a tree is expanded;
 //   while it is active, the fill section follows the viewport's width. It stops for
 //   good when the user sizes a column with the mouse or the owner calls
 //   Stop (a stored layout holds); the user's widths are never overwritten.
@@ -55,11 +56,16 @@ protected:
 
 private:
     void RowsChanged();
+    // Fits after the event being handled.
+    void FitLater();
     bool HasRows() const;
     void FollowViewport();
     int Fill() const;
 
-    QPointer<QAbstractItemView> FView;
+    // The view while it is whole; null once gone or half destroyed.
+    QAbstractItemView* View() const;
+
+    QPointer<QObject> FViewGuard;
     QHeaderView* FHeader;
     QObject* FViewObject;       // compared only: the view may be half destroyed
     QObject* FViewport;         // compared only

@@ -14,6 +14,9 @@
 #include "LooksCheck.h"
 
 #include <QTabWidget>
+#include <QTreeView>
+
+#include <functional>
 
 using namespace TaskListsFixture;
 
@@ -74,7 +77,18 @@ TEST_F(OptionsScreens, ProjectWorkspaceOnBothPages)
     workspace.LoadInitData();
     workspace.ActivatePage();
     workspace.show();
-    workspace.FFamProjectWBS->lstGrid->expandAll();
+    // Every branch opened one by one, as a person opens them.
+    QTreeView* grid = workspace.FFamProjectWBS->lstGrid;
+    const std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int row = 0; row < grid->model()->rowCount(parent); ++row) {
+            const QModelIndex index = grid->model()->index(row, 0, parent);
+            if (grid->model()->hasChildren(index)) {
+                grid->setExpanded(index, true);
+                open(index);
+            }
+        }
+    };
+    open(grid->rootIndex());
     Select(*workspace.FFamProjectWBS, {"T1"});
     TestSupport::CheckLooks(&workspace, QStringLiteral("project-workspace.png"));
     workspace.pgcClient->setCurrentWidget(workspace.tsCalendar);
