@@ -30,8 +30,12 @@ endfunction()
 # SHARDS n runs the program as n CTest tests, each a GoogleTest shard of its
 # tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that a long program
 # spreads over the machine's cores and each part keeps within the time-out.
+# LOOKS: the program's tests of what its windows look like (named
+# *Screens* or *Looks*) run apart, once under LANG=C and once under a
+# Chinese locale (<name>.looks.C, <name>.looks.zh), since what they check
+# must not depend on the user's locale; the other runs leave them out.
 function(daymark_test name)
-  cmake_parse_arguments(ARG "" "SHARDS" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "LOOKS" "SHARDS" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -40,6 +44,21 @@ function(daymark_test name)
   target_compile_options(${name} PRIVATE ${DAYMARK_WARNINGS} $<$<BOOL:${DAYMARK_SANITIZE}>:-O0>)
   target_link_libraries(${name} PRIVATE daymark_testmain ${ARG_LINKS} GTest::gtest GTest::gmock)
   set(environment "QT_QPA_PLATFORM=offscreen;DAYMARK_SHIPPED_DIR=${DAYMARK_SHIPPED_DIR};DAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(looks "*Screens*:*Looks*")
+  if(ARG_LOOKS)
+    foreach(locale C zh)
+      if(locale STREQUAL "C")
+        set(lang "C")
+      else()
+        set(lang "zh_CN.UTF-8")
+      endif()
+      add_test(NAME ${name}.looks.${locale} COMMAND ${name})
+      set_tests_properties(${name}.looks.${locale} PROPERTIES
+        ENVIRONMENT "${environment};GTEST_FILTER=${looks};LANG=${lang};LC_ALL=;LC_MESSAGES=;LC_TIME=;LANGUAGE="
+        TIMEOUT 600)
+    endforeach()
+    set(environment "${environment};GTEST_FILTER=-${looks}")
+  endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)

@@ -3,10 +3,10 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/DisplayFormat.h"
 #include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/GuidText.h"
-#include "core/PebbleCore.DateFunc.h"
 #include "core/ProgramFolder.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.TaskConfig.h"
@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -75,9 +74,7 @@ const TResStringRec* SeedText(TContactPickList list)
 
 QString LogDateTimeText(const QDateTime& now)
 {
-    const QLocale locale;
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(now.time(), LongTimeFormat(locale));
+    return DisplayFormat::DateTimeSecondsText(now);
 }
 
 // Whether the daemon may delete the entry: it must lie inside the template

@@ -1,5 +1,7 @@
 #include "core/ListPresenter.h"
 
+#include "core/DisplayFormat.h"
+#include "core/texts/Language.DevChinese.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "platform/GroupingModel.h"
@@ -7,7 +9,6 @@
 
 #include <QDateTime>
 #include <QFont>
-#include <QLocale>
 
 TListPresenter::TListPresenter(QObject* parent) : QIdentityProxyModel(parent)
 {
@@ -86,17 +87,23 @@ QString TListPresenter::ValueText(const QVariant& value)
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        if (!dt.isValid())
-            return {};
-        const QLocale locale;
-        const QString date = locale.toString(dt.date(), QLocale::ShortFormat);
-        return dt.time() == QTime(0, 0) ? date : date + QLatin1Char(' ') + locale.toString(dt.time(), QLocale::ShortFormat);
-    }
+    case QMetaType::QDateTime: return DisplayFormat::DateOrDateTimeText(value.toDateTime());
+    case QMetaType::QDate: return DisplayFormat::DateText(value.toDate());
+    case QMetaType::Bool: return DisplayFormat::FlagText(value.toBool());
     case QMetaType::Double: return QString::number(value.toDouble(), 'g', 15);
     default: return value.toString();
     }
+}
+
+bool TListPresenter::IsFlag(const TListColumn* column, const QVariant& value)
+{
+    // A Boolean, or the number behind a flag picture that has no text of
+    // its own (stored flags are 0 and 1).
+    if (column && column->DisplayText)
+        return false;
+    if (value.typeId() == QMetaType::Bool)
+        return true;
+    return column && column->ImageOnly && (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int);
 }
 
 QString TListPresenter::CellText(int section, const QVariant& value) const
@@ -123,8 +130,14 @@ int TListPresenter::SlotOfIndex(const QModelIndex& index) const
 QString TListPresenter::GroupCaption(const QModelIndex& sourceIndex) const
 {
     const int section = sourceIndex.data(TGroupingModel::GroupColumnRole).toInt();
-    const QString value = CellText(section, sourceIndex.data(TGroupingModel::GroupValueRole));
+    const QVariant groupValue = sourceIndex.data(TGroupingModel::GroupValueRole);
     const TListColumn* column = ColumnAt(section);
+    // A group of unset flags needs a word: the empty text of a cell would
+    // leave the caption blank.
+    const QString value = IsFlag(column, groupValue)
+                              ? LoadResString(groupValue.toBool() ? Language_DevChinese::secxYes
+                                                                  : Language_DevChinese::secxNo)
+                              : CellText(section, groupValue);
     const QString caption = column ? column->Caption : QString();
     const QString count = FRecordCountStr + QStringLiteral(": ")
                           + QString::number(sourceIndex.data(TGroupingModel::GroupCountRole).toInt());
@@ -194,8 +207,9 @@ QVariant TListPresenter::data(const QModelIndex& index, int role) const
         return font;
     }
     case ExportRole: {
-        if (column && column->CheckBox)
-            return source.data(Qt::EditRole).toBool() ? QStringLiteral("\u221A") : QString();
+        const QVariant value = source.data(Qt::EditRole);
+        if (column && (column->CheckBox || IsFlag(column, value)))
+            return DisplayFormat::FlagText(value.toBool());
         return CellText(index.column(), source.data(Qt::EditRole));
     }
     case PreviewRole: {

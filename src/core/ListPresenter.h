@@ -63,8 +63,8 @@ public:
         // without groups).
         LevelRole,
         // The text of a cell in exports and print: the display text, a
-        // picture-only cell's text ("重要且紧急"), a check box as "√" or
-        // nothing.
+        // picture-only cell's text ("重要且紧急"), a check box or flag as
+        // "√" or nothing.
         ExportRole,
     };
 
@@ -92,9 +92,14 @@ public:
     // The word before the count of a group row ("Record Count").
     void SetRecordCountText(const QString& text) { FRecordCountStr = text; }
 
-    // The default text of a stored value: numbers as written, date-times in
-    // the locale's short date and time (no time at exactly midnight).
+    // The default text of a stored value: numbers as written, date-times as
+    // DisplayFormat writes them (no time at exactly midnight), a Boolean as
+    // a check mark or nothing.
     static QString ValueText(const QVariant& value);
+    // Whether a column's value is a flag (a Boolean, or the number behind a
+    // picture-only column without a text of its own): printed and exported
+    // as a check mark, grouped as 是/否.
+    static bool IsFlag(const TListColumn* column, const QVariant& value);
     // Text of a stored value in a section, as a cell shows it.
     QString CellText(int section, const QVariant& value) const;
     bool IsGroupRow(const QModelIndex& index) const;

@@ -1,6 +1,6 @@
 #include "documents/HTML.HtmlEdit.h"
 
-#include "core/PebbleCore.DateFunc.h"
+#include "core/DisplayFormat.h"
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/HTMLDocument.Writer.h"
 #include "platform/Clock.h"
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -312,9 +311,7 @@ void TEditorCommands::InsertDateTime()
 {
     ++FIssued;
     const QDateTime now = Platform::Clock().Now();
-    const QLocale locale;
-    const QString text = locale.toString(now.date(), QLocale::ShortFormat) + u' ' +
-                         locale.toString(now.time(), LongTimeFormat(locale));
+    const QString text = DisplayFormat::DateTimeSecondsText(now);
     QTextCursor cursor = FEditor.TextCursor();
     cursor.insertText(text);
     FEditor.SetTextCursor(cursor);

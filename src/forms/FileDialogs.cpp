@@ -1,5 +1,6 @@
 #include "forms/FileDialogs.h"
 
+#include "core/DisplayFormat.h"
 #include "core/FileTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QListView>
+#include <QLocale>
 #include <QTreeView>
 
 namespace {
@@ -39,6 +42,33 @@ TFileDialogRequest Request(TFileDialogRequest::TKind kind, QWidget* owner, const
     r.Filter = filter;
     return r;
 }
+
+// Qt's file model writes sizes and dates in the system's locale (English
+// under LANG=C); the dialog shows them as the rest of the program does.
+class TFileDialogTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case SizeColumn:
+            return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+        case DateColumn:
+            return DisplayFormat::DateTimeText(files->lastModified(source));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    static constexpr int SizeColumn = 1;
+    static constexpr int DateColumn = 3;
+};
 
 class TFitColumnsOnShow : public QObject {
 public:
@@ -94,6 +124,7 @@ std::unique_ptr<QFileDialog> NewFileDialog(const TFileDialogRequest& r)
     if (r.Kind == TFileDialogRequest::SaveFile && !r.FileName.isEmpty())
         start = r.Directory.isEmpty() ? r.FileName : r.Directory + QLatin1Char('/') + r.FileName;
     auto dialog = std::make_unique<QFileDialog>(r.Owner, r.Caption, start, r.Filter);
+    dialog->setProxyModel(new TFileDialogTexts(dialog.get()));
     switch (r.Kind) {
     case TFileDialogRequest::OpenFile:
         dialog->setFileMode(QFileDialog::ExistingFile);

@@ -97,6 +97,7 @@ TListTable MakeListTable(const QTreeView& view)
             continue;
         table.Sections.push_back(section);
         table.Headers << model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+        table.HeaderIcons << model->headerData(section, Qt::Horizontal, Qt::DecorationRole).value<QIcon>();
         table.Widths.push_back(header->sectionSize(section));
     }
     Collect(*model, view.rootIndex(), 0, table.Sections, table);

@@ -16,6 +16,8 @@
 //   file when the file cannot be written.
 // - Text files are UTF-8: one line per row, cells separated by tabs (tabs
 //   and line breaks inside a cell become blanks), the header line first.
+#include <QIcon>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -32,6 +34,7 @@ struct TListTable {
         std::vector<QVariant> Numbers;   // per cell: the number, or invalid
     };
     QStringList Headers;
+    QList<QIcon> HeaderIcons;     // per header: its picture (shown in print when it has no caption)
     std::vector<int> Sections;    // model columns of the headers
     std::vector<int> Widths;      // pixels
     std::vector<TRow> Rows;

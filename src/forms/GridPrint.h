@@ -6,9 +6,13 @@
 //
 // TListPrinter shrinks the columns to the page width when they are wider
 // (never enlarges them), repeats the column headers at the top of every
-// page, shades the headers and group rows grey, indents group rows and
-// tree levels, and numbers the pages in the footer. Every row of the table
-// is painted exactly once; OnRowPainted hears each.
+// page (a column without a caption shows its header picture), shades the
+// headers and group rows grey, indents group rows and tree levels, and
+// numbers the pages in the footer. Texts are printed whole: a text wider
+// than its column wraps (at word boundaries where it can, anywhere
+// else) and its row grows; only a row taller than a page is cut at the
+// page's foot. Every row of the table is painted exactly once;
+// OnRowPainted hears each, OnCellPainted every text painted.
 #include "forms/GridExport.h"
 
 #include <QFont>
@@ -33,6 +37,11 @@ public:
 
     // Row index in the table and its 1-based page, as each row is painted.
     std::function<void(int row, int page)> OnRowPainted;
+    // Each text as painted (row -1: a header; a group row's caption has
+    // column 0): the cell and the rectangle its lines take, in the table's
+    // coordinates.
+    std::function<void(int row, int column, const QString& text, const QRectF& cell, const QRectF& lines)>
+        OnCellPainted;
 
 private:
     TListTable FTable;

@@ -3,6 +3,7 @@
 #include "core/IniFile.h"
 #include "core/ListColumnOptions.h"
 #include "core/TextTools.h"
+#include "forms/ColumnFit.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -29,6 +30,30 @@ TListColumnController::TListColumnController(QTreeView* view, TListPresenter* pr
     // sections anew (it heard the reset first: the view was given its model
     // before this object exists).
     connect(presenter, &QAbstractItemModel::modelReset, this, &TListColumnController::Apply);
+    FAutoFit = new TColumnAutoFit(view, this);
+    FAutoFit->FillSection = [this] { return FillSection(); };
+    FAutoFit->Resize = [this](const std::map<int, int>& widths) {
+        for (const auto& [section, width] : widths) {
+            const int column = ColumnOfSection(section);
+            if (column >= 0)
+                FWidth[size_t(column)] = ClampWidth(width);
+        }
+        Apply();
+    };
+}
+
+bool TListColumnController::AutoFit() const
+{
+    return FAutoFit->Active();
+}
+
+int TListColumnController::FillSection() const
+{
+    for (const int column : FOrder) {
+        if (FVisible[size_t(column)] && Column(column).FieldName.compare(QLatin1String("Subject"), Qt::CaseInsensitive) == 0)
+            return SectionOf(column);
+    }
+    return -1;
 }
 
 QHeaderView* TListColumnController::Header() const
@@ -113,8 +138,10 @@ bool TListColumnController::SetVisible(int column, bool visible, bool byUser)
     if (!visible && !CanHide(column))
         return false;
     FVisible[size_t(column)] = visible;
-    if (byUser)
+    if (byUser) {
         FChanged = true;
+        FAutoFit->Stop();
+    }
     Apply();
     emit VisibilityChanged();
     return true;
@@ -166,6 +193,7 @@ void TListColumnController::BestFit(int column)
     FView->resizeColumnToContents(section);
     FWidth[size_t(column)] = ClampWidth(Header()->sectionSize(section));
     FChanged = true;
+    FAutoFit->Stop();
     emit ColumnResized();
 }
 
@@ -176,6 +204,13 @@ void TListColumnController::LoadLayout(const TListColumnOptions& options)
         const int column = IndexOf(record.Name);
         if (column < 0)
             continue;
+        // The user's widths hold from now on; a column the layout does not
+        // name has its designed width, not a fitted one.
+        if (FAutoFit->Active()) {
+            FAutoFit->Stop();
+            for (int c = 0; c < Count(); ++c)
+                FWidth[size_t(c)] = ClampWidth(Column(c).Width);
+        }
         FVisible[size_t(column)] = record.Visible;
         FWidth[size_t(column)] = ClampWidth(record.Width);
         FOrder.erase(std::find(FOrder.begin(), FOrder.end(), column));
@@ -304,5 +339,6 @@ void TListColumnController::OnSectionResized(int section, int, int newSize)
         return;
     FWidth[size_t(column)] = ClampWidth(newSize);
     FChanged = true;
+    FAutoFit->Stop();
     emit ColumnResized();
 }

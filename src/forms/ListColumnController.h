@@ -29,6 +29,11 @@
 //   width, and the alignment when it differs from the design; a layout
 //   file that cannot be written is reported as a warning and the list
 //   goes on (the layout is then lost at the end of the run).
+// - Until a layout with a record of this list is loaded or the user sizes
+//   a column, the shown columns are fitted to their header and content
+//   when the list is first shown (ColumnFit.h), the subject column (the one
+//   showing the field "Subject") taking the width left; a fit is not the
+//   user's change and is not stored.
 #include "core/ListPresenter.h"
 
 #include <QObject>
@@ -38,6 +43,7 @@
 
 class QHeaderView;
 class QTreeView;
+class TColumnAutoFit;
 class TListColumnOptions;
 
 class TListColumnController : public QObject {
@@ -78,6 +84,12 @@ public:
     // False when the file could not be written.
     bool StoreLayout(TListColumnOptions& options) const;
 
+    // Whether the columns are still fitted to their content (no layout
+    // loaded, nothing sized by the user).
+    bool AutoFit() const;
+    // The section that takes the width left when fitting; -1 for none.
+    int FillSection() const;
+
     bool Changed() const { return FChanged; }
     void ClearChanged() { FChanged = false; }
 
@@ -102,6 +114,7 @@ private:
     QPointer<QTreeView> FView;
     QObject* FHeaderViewport = nullptr;   // compared only, never called
     TListPresenter* FPresenter;
+    TColumnAutoFit* FAutoFit;
     std::vector<bool> FVisible;
     std::vector<int> FWidth;
     std::vector<Qt::Alignment> FAlign;

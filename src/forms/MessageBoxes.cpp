@@ -2,12 +2,22 @@
 
 #include "core/texts/LanguageCtr_Public.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include <algorithm>
 
 namespace {
 
 IMessageBoxes* InstalledBoxes = nullptr;
+
+// What a window manager's title bar takes besides the caption: the
+// window's icon and its close, minimise and maximise buttons.
+constexpr int TitleBarAllowance = 160;
 
 QMessageBox::StandardButton StandardButton(int code)
 {
@@ -84,6 +94,15 @@ std::unique_ptr<QMessageBox> TQtMessageBoxes::Build(const TMessageBoxRequest& re
         box->setDefaultButton(b);
     if (QAbstractButton* b = box->button(StandardButton(request.EscapeButton)))
         box->setEscapeButton(b);
+    // A box is as narrow as its text allows; with a short text the title
+    // bar would cut the caption to "…". A spacer across the box's grid
+    // keeps it wide enough for the caption (QMessageBox sizes itself from
+    // its layout's minimum width when shown).
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int width = QFontMetrics(QApplication::font()).horizontalAdvance(request.Caption) + TitleBarAllowance;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      std::max(1, grid->columnCount()));
+    }
     return box;
 }
 

@@ -1,6 +1,7 @@
 #include "legacy/Access.CheckDataBaseStruct.h"
 
 #include "legacy/LegacySchema.h"
+#include "legacy/LegacySource.h"
 
 #include <QDate>
 
@@ -88,7 +89,8 @@ double TAccessCheckDataBaseStruct::ToOleDays(const QDateTime& ADateTime)
 void TAccessCheckDataBaseStruct::CheckDataBaseStruct()
 {
     if (FTask.StoredTableName(QStringLiteral("UserInfo")).isEmpty())
-        throw TLegacyError(QStringLiteral("Table \"UserInfo\" does not exist in \"GTD.mdb\""));
+        // No user table: not a data file of the older version.
+        throw TLegacySource::DamagedError(QStringLiteral("GTD.mdb"));
     FUpgraded = HasColumn(FTask, FTask.StoredTableName(QStringLiteral("UserInfo")), QStringLiteral("OrderIndex"));
     Platform::TSqlTransaction task(FTask.Db());
     Platform::TSqlTransaction knowledge(FKnowledge.Db());

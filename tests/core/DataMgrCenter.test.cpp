@@ -353,12 +353,13 @@ TEST_F(LogTest, EachLineIsTheLocalTimeTwoBlanksAndTheMessage)
     TDataMgrCenter::WriteLog(QStringLiteral("Task Tree, Sync Update Task 12ms"));
     Clock.Set(QDateTime(QDate(2024, 12, 31), QTime(9, 0, 0), Qt::UTC));
     TDataMgrCenter::WriteLog(QStringLiteral("任务树"));
-    EXPECT_EQ(S(Log()), "3/4/24 3:04:05 PM  Task Tree, Sync Update Task 12ms\r\n"
-                        "12/31/24 9:00:00 AM  任务树\r\n");
+    // One format whatever the locale (here American English).
+    EXPECT_EQ(S(Log()), "2024-03-04 15:04:05  Task Tree, Sync Update Task 12ms\r\n"
+                        "2024-12-31 09:00:00  任务树\r\n");
 
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     TDataMgrCenter::WriteLog(QStringLiteral("x"));
-    EXPECT_TRUE(Log().endsWith(QStringLiteral("2024/12/31 09:00:00  x\r\n"))) << S(Log());
+    EXPECT_TRUE(Log().endsWith(QStringLiteral("2024-12-31 09:00:00  x\r\n"))) << S(Log());
 }
 
 TEST_F(LogTest, ALogThatCannotBeWrittenIsSkipped)

@@ -1,5 +1,6 @@
 // The interface texts: the repository, the text groups and the switch to
 // Chinese at start.
+#include "core/ShellTools.h"
 #include "core/texts/Language.DevChinese.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -10,6 +11,7 @@
 #include "core/texts/TextRepository.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,19 @@ TEST_F(TextsTest, EveryTextReadsChineseAfterStart)
             identifiers.insert(QString::fromLatin1(text->Identifier));
         }
     }
+}
+
+// The start makes the interface's locale Chinese whatever the system's:
+// month and weekday names, and the file type names of the attachment lists.
+TEST_F(TextsTest, TheInterfaceLocaleIsChineseWhateverTheSystemsAfterStart)
+{
+    QLocale::setDefault(QLocale::c());   // as a start under LANG=C finds it
+    SetChineseTexts();
+    const QLocale locale;
+    EXPECT_EQ(locale.name(), QStringLiteral("zh_CN"));
+    EXPECT_EQ(locale.monthName(12), QStringLiteral("十二月"));
+    EXPECT_EQ(locale.dayName(1), QStringLiteral("星期一"));
+    EXPECT_EQ(GetShellTypeName(QStringLiteral(".txt")), QStringLiteral("纯文本文档"));
 }
 
 TEST_F(TextsTest, QuotedTextsAreVerbatim)

@@ -3,7 +3,6 @@
 // and the documents a hostile installation could send.
 #include "EditorFixture.h"
 
-#include "core/PebbleCore.DateFunc.h"
 #include "documents/HTMLDocument.Codec.h"
 
 #include <QSignalSpy>
@@ -145,9 +144,7 @@ TEST_F(HTMLEditor, CommandsStoreTheirMarkupAndTheStatesReportIt)
 {
     Platform::TFixedClock clock(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
     Platform::SetClock(&clock);
-    const QLocale locale;
-    const QString now = locale.toString(QDate(2025, 3, 4), QLocale::ShortFormat) + u' ' +
-                        locale.toString(QTime(5, 6, 7), LongTimeFormat(locale));
+    const QString now = QStringLiteral("2025-03-04 05:06:07");
     const struct {
         const char* Name;
         std::function<void(TEditorCommands&)> Command;

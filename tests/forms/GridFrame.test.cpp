@@ -7,6 +7,9 @@
 #include "FormsTestSupport.h"
 #include "ListFrameFixture.h"
 #include "XlsxReader.h"
+#include "forms/ColumnFit.h"
+#include "LooksCheck.h"
+#include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QContextMenuEvent>
@@ -22,6 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QStyle>
+
+#include <numeric>
 
 using namespace ListFrameFixture;
 
@@ -277,6 +283,91 @@ TEST_F(GridFrameTest, BestFitSizesColumnsToTheirContentAndCountsAsTheUsersResize
     EXPECT_EQ(Grid->Columns()->Width(Grid->ColumnIndex("colSubject")), subject);
     EXPECT_LT(Grid->Columns()->Width(Grid->ColumnIndex("colCompleted")), 80);
     EXPECT_GT(Grid->Columns()->Width(Grid->ColumnIndex("colStartDT")), 0);
+}
+
+// Widths of the shown sections, in view order.
+QList<int> ShownWidths(const QHeaderView& header)
+{
+    QList<int> widths;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int section = header.logicalIndex(visual);
+        if (!header.isSectionHidden(section))
+            widths << header.sectionSize(section);
+    }
+    return widths;
+}
+
+TEST_F(GridFrameTest, ColumnsFitHeaderAndContentAtFirstShowUntilTheUsersLayoutHolds)
+{
+    Tasks.Add("7", "Long remark", "home", 1, false, {}, QString(3000, QLatin1Char('r')));
+    TFamGrid fresh;
+    fresh.resize(1000, 400);
+    fresh.SetColumns(Columns());
+    fresh.SetMemData(&Tasks.Data);
+    fresh.show();
+    // Nothing cut: headers, dates and contexts whole (the long remark is
+    // bounded, not shown whole).
+    EXPECT_EQ(TestSupport::LooksProblems(&fresh), QStringList());
+    QHeaderView* header = fresh.gtvTable->header();
+    const auto width = [&](const char* column) {
+        return header->sectionSize(fresh.Columns()->SectionOf(fresh.ColumnIndex(QString::fromLatin1(column))));
+    };
+    EXPECT_GE(width("colQuadrant"), header->sectionSizeHint(fresh.Columns()->SectionOf(fresh.ColumnIndex("colQuadrant"))));
+    EXPECT_GE(width("colStartDT"), fresh.gtvTable->fontMetrics().horizontalAdvance(QStringLiteral("2024-03-01 09:30")));
+    EXPECT_EQ(width("colRemark"), MaxFitWidth);
+    // The subject takes what is left of the list's width, and follows it.
+    const auto used = [&] {
+        const QList<int> widths = ShownWidths(*header);
+        return std::accumulate(widths.begin(), widths.end(), 0);
+    };
+    EXPECT_EQ(used(), fresh.gtvTable->viewport()->width());
+    fresh.resize(1300, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(used(), fresh.gtvTable->viewport()->width());
+    // A fit is not the user's layout: nothing to store.
+    EXPECT_FALSE(fresh.ColumnPositionChange());
+
+    // The user widens the context column: from now on the widths are hers.
+    const int context = fresh.Columns()->SectionOf(fresh.ColumnIndex("colContext"));
+    const QPoint edge(header->sectionViewportPosition(context) + header->sectionSize(context) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(5, 0));
+    QTest::mouseMove(header->viewport(), edge + QPoint(30, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(30, 0));
+    EXPECT_TRUE(fresh.ColumnPositionChange());
+    const QList<int> hers = ShownWidths(*header);
+    fresh.resize(1100, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(ShownWidths(*header), hers);
+
+    // A stored layout is kept as it was stored.
+    TNextActionColumnOptions written(Dir.path());
+    written.Add("colSubject", true, 0, 70);
+    written.Add("colContext", true, 1, 150);
+    written.Save();
+    TNextActionColumnOptions layout(Dir.path());
+    layout.Load();
+    TFamGrid stored;
+    stored.resize(1000, 400);
+    stored.SetColumns(Columns());
+    stored.SetMemData(&Tasks.Data);
+    stored.LoadColumnLayout(layout);
+    stored.show();
+    QApplication::processEvents();
+    EXPECT_EQ(stored.Columns()->Width(stored.ColumnIndex("colSubject")), 70);
+    EXPECT_EQ(stored.Columns()->Width(stored.ColumnIndex("colContext")), 150);
+    EXPECT_EQ(stored.Columns()->Width(stored.ColumnIndex("colStartDT")), 120);
+
+    // A list shown empty fits again when its first rows come.
+    TTasks later;
+    TFamGrid empty;
+    empty.resize(1000, 400);
+    empty.SetColumns(Columns());
+    empty.SetMemData(&later.Data);
+    empty.show();
+    later.Add("1", "Call Bob", "a context longer than eighty pixels", 1, false, BobStart);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TestSupport::LooksProblems(&empty).isEmpty(); }, TestSupport::PatienceMs))
+        << TestSupport::LooksProblems(&empty).join('\n').toStdString();
 }
 
 TEST_F(GridFrameTest, ColumnLayoutsRoundTripThroughTheLayoutFile)
@@ -704,6 +795,58 @@ TEST_F(GridFrameTest, PrintingPaintsEveryRowOnA4LandscapePages)
     Grid->Preview();
     EXPECT_EQ(previewPages, painter.PageCount());
     EXPECT_TRUE(maximized);
+}
+
+// What is printed is what the list shows: a flag as a check mark (never
+// true/false), every column with its header (a picture where it has no
+// caption), and every text whole, wrapped in its column.
+TEST_F(GridFrameTest, PrintedTextsAreWholeFlagsAreCheckMarksAndEveryColumnHasItsHeader)
+{
+    std::vector<TListColumn> columns = Columns();
+    columns[1].HeaderImage = QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton);
+    TListColumn flag;
+    flag.Name = QStringLiteral("colFlag");
+    flag.FieldName = QStringLiteral("CloudAccount");
+    flag.Caption = Utf8("旗标");
+    flag.ImageOnly = true;
+    flag.Image = [](const QVariant& v) { return v.toBool() ? QApplication::style()->standardIcon(QStyle::SP_DialogYesButton) : QIcon(); };
+    columns.insert(columns.begin() + 2, flag);
+    Grid->SetColumns(columns);
+    const QString longSubject = Utf8("和客户讨论下一季度的合作方案，") .repeated(12);
+    Tasks.Edit("2", "Subject", longSubject);
+    Tasks.Edit("4", "CloudAccount", false);
+    Grid->Columns()->SetWidth(Grid->ColumnIndex("colSubject"), 80);
+
+    const TListTable table = MakeListTable(*Grid->gtvTable);
+    const int flagAt = int(table.Headers.indexOf(Utf8("旗标")));
+    ASSERT_GE(flagAt, 0);
+    QStringList flags;
+    for (const TListTable::TRow& row : table.Rows)
+        flags << row.Cells.value(flagAt);
+    EXPECT_EQ(flags, (QStringList{"√", "√", "√", "", "√", "√"}));
+    ASSERT_EQ(table.HeaderIcons.size(), table.Headers.size());
+    for (qsizetype c = 0; c < table.Headers.size(); ++c)
+        EXPECT_TRUE(!table.Headers[c].isEmpty() || !table.HeaderIcons[c].isNull()) << c;
+
+    QPrinter printer(QPrinter::HighResolution);
+    SetupListPage(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Dir.filePath("wrapped.pdf"));
+    TListPrinter painter(table, Grid->font());
+    int texts = 0;
+    QRectF longCell;
+    painter.OnCellPainted = [&](int row, int column, const QString& text, const QRectF& cell, const QRectF& lines) {
+        ++texts;
+        const QString expected = row < 0 ? table.Headers.value(column) : table.Rows[size_t(row)].Cells.value(column);
+        EXPECT_EQ(text, expected) << row << ' ' << column;
+        EXPECT_LE(lines.height(), cell.height() + 0.5) << text.toStdString();
+        if (text == longSubject)
+            longCell = cell;
+    };
+    ASSERT_TRUE(painter.Print(printer));
+    EXPECT_GT(texts, 0);
+    // The long subject took many lines: its row grew.
+    EXPECT_GT(longCell.height(), 5 * QFontMetricsF(Grid->font()).height());
 }
 
 TEST_F(GridFrameTest, TheIndicatorColumnMarksTheCurrentRow)

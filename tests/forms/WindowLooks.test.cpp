@@ -2,16 +2,19 @@
 // visible focus at every tab stop. Each test also saves its window's picture
 // when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
 // DAYMARK_SCREENS_DIR=DIR QT_QPA_PLATFORM=xcb xvfb-run build/tests/test_forms --gtest_filter='WindowLooks*').
-// File types and dates follow the user's locale: with LANG=zh_CN.UTF-8 they
-// are checked for Chinese too.
+// The interface is Chinese whatever the user's locale: file types and dates
+// of the file dialogs too (the test runs under LANG=C and a Chinese locale).
 #include "FormsTestSupport.h"
+#include "LooksCheck.h"
 #include "TestSupport.h"
 #include "core/texts/Language.DevChinese.h"
 #include "forms/FileDialogs.h"
+#include "forms/MessageBoxes.h"
 #include "forms/Form.About.h"
 #include "forms/NavigationBar.h"
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QPointer>
 #include <QDir>
 #include <QFile>
@@ -20,7 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -41,6 +44,7 @@ protected:
     void SetUp() override
     {
         TFormsTest::SetUp();
+        Language_DevChinese::InstallChineseLocale();
         ASSERT_TRUE(Language_DevChinese::InstallQtChineseTranslation());
     }
 };
@@ -88,13 +92,27 @@ TEST_F(WindowLooks, FileDialogsAreChineseAndCutNoText)
         auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(tree, nullptr);
         const int rows = c.Kind == TFileDialogRequest::SelectFolder ? 1 : 2;
-        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-        ASSERT_NE(model, nullptr);
-        const QModelIndex root = model->index(dir.path());
+        // What the view shows (the file model through the dialog's texts).
+        auto* files = qobject_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel());
+        ASSERT_NE(files, nullptr);
+        QAbstractItemModel* model = tree->model();
+        const QModelIndex root = dialog->proxyModel()->mapFromSource(files->index(dir.path()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == rows; }, TestSupport::PatienceMs)) << c.Picture;
         EXPECT_EQ(tree->rootIndex(), root) << c.Picture;
-        // The sizes and dates come a little after the names.
-        QTest::qWait(300);
+        // The sizes and dates come after the names.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int row = 0; row < model->rowCount(root); ++row)
+                    if (model->index(row, 3, root).data().toString().isEmpty())
+                        return false;
+                return true;
+            },
+            TestSupport::PatienceMs));
+        // Dates as every list of the program writes them.
+        static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d$"));
+        for (int row = 0; row < model->rowCount(root); ++row)
+            EXPECT_TRUE(date.match(model->index(row, 3, root).data().toString()).hasMatch())
+                << c.Picture << ' ' << model->index(row, 3, root).data().toString().toStdString();
         // Every column as wide as its widest text (the names after their
         // pictures); no English left in the headers, types and dates.
         const QFontMetrics metrics(tree->font());
@@ -108,10 +126,8 @@ TEST_F(WindowLooks, FileDialogsAreChineseAndCutNoText)
                 const int picture = column == 0 ? tree->iconSize().width() + 4 : 0;
                 EXPECT_GE(tree->header()->sectionSize(column), metrics.horizontalAdvance(text) + picture + 4)
                     << c.Picture << ' ' << text.toStdString();
-                // Sizes, file types and dates follow the user's locale;
-                // the folder's type is Qt's own text.
-                const bool own = column == 2 && model->isDir(model->index(row, 0, root));
-                if (own || (column > 0 && QLocale::system().language() == QLocale::Chinese)) {
+                // Sizes, file types and dates are Chinese.
+                if (column > 0) {
                     EXPECT_FALSE(HasEnglishWord(text)) << c.Picture << ' ' << text.toStdString();
                 }
             }
@@ -174,6 +190,31 @@ TEST_F(WindowLooks, AboutBoxHasNoEmptyBandAndOneTabStopPerLink)
     SaveScreenshot(about, QStringLiteral("About.png"));
     about->close();
     Flush();
+}
+
+// A box with a short text is still wide enough for its caption beside the
+// title bar's buttons (a window manager would otherwise cut it to "…").
+TEST_F(WindowLooks, MessageBoxesAreWideEnoughForTheirCaption)
+{
+    const struct {
+        const char* Caption;
+        const char* Text;
+        const char* Picture;
+    } cases[] = {
+        {"错误", "原密码错误", "MessageBoxShort.png"},
+        {"修改云同步帐户的登录密码", "错误", "MessageBoxLongCaption.png"},
+    };
+    for (const auto& c : cases) {
+        TMessageBoxRequest request;
+        request.Caption = QString::fromUtf8(c.Caption);
+        request.Text = QString::fromUtf8(c.Text);
+        request.Icon = TMsgIcon::Error;
+        std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
+        TestSupport::CheckLooks(box.get(), QLatin1String(c.Picture));
+        // The caption and about 150 pixels of title-bar buttons and icon.
+        EXPECT_GE(box->width(), QFontMetrics(QApplication::font()).horizontalAdvance(request.Caption) + 150) << c.Caption;
+        box->close();
+    }
 }
 
 TEST_F(WindowLooks, NavigationBarKeepsCaptionsWholeWithoutScrollBar)

@@ -1,4 +1,5 @@
 #include "LegacySupport.h"
+#include "core/texts/TextGroups.h"
 #include "legacy/Access.CheckDataBaseStruct.h"
 #include "legacy/LegacyMemDb.h"
 #include "legacy/LegacySchema.h"
@@ -180,7 +181,14 @@ TEST_F(UpgradeTest, NoUserInfoIsAnErrorAndChangesNothing)
     TLegacyMemDb knowledge = EarlierKnowledge();
     Stage(gtd, knowledge);
     const TLegacyColumns before = FTask->Columns(QStringLiteral("Task"));
-    EXPECT_THROW(Upgrade(), TLegacyError);
+    // The user reads in Chinese that the file is not an old data file.
+    SetChineseTexts();
+    try {
+        Upgrade();
+        ADD_FAILURE() << "no error";
+    } catch (const TLegacyError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("文件“GTD.mdb”已损坏，或者不是旧版本的数据文件"));
+    }
     EXPECT_EQ(FTask->Columns(QStringLiteral("Task")), before);
 }
 

@@ -20,6 +20,8 @@
 #include "recycle/ui/Frame.RecycleView.h"
 #include "recycle/ui/RecycleWindowsRegistration.h"
 
+#include "LooksCheck.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -321,8 +323,6 @@ TEST_F(RecycleWorkspace, AFailureInMidBatchKeepsTheRowsBeforeAndEndsCleanly)
 
 TEST_F(RecycleWorkspace, Screenshot)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     const char* subjects[] = {"整理季度报告",       "梦想：环游世界", "每周例会提醒",       "供应商",
                               "张伟",               "番茄工作法笔记", "日记2026-12-01", "合同扫描件.pdf"};
     for (int k = cdtTask; k <= cdtAttachment; ++k) {
@@ -332,7 +332,7 @@ TEST_F(RecycleWorkspace, Screenshot)
         Seed(TRecycleDataType(k), true, Key(k, 2), 1, QString::fromUtf8(subjects[k]) + QStringLiteral(" (2)"), stamps);
     }
     Open();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), QStringLiteral("recycle-bin.png")));
+    TestSupport::CheckLooks(Workspace.get(), QStringLiteral("recycle-bin.png"));
 }
 
 } // namespace

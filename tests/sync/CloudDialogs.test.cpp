@@ -1,7 +1,7 @@
 // The cloud account dialogs, offscreen, against the scripted server: what
 // they send, what they store in the general options, and the message of
-// every failure. Pictures of the three dialogs when DAYMARK_SCREENS_DIR is
-// set (under Xvfb).
+// every failure. How the three dialogs look (LooksCheck.h), with their
+// pictures when DAYMARK_SCREENS_DIR is set (tools/screens.sh).
 #include "FormsTestSupport.h"
 #include "ScriptedServer.h"
 
@@ -14,6 +14,8 @@
 #include "sync/ui/Form.EditPassword.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -319,20 +321,11 @@ TEST_F(CloudDialogs, RegisterChangePasswordAndCancel)
     }
 }
 
-TEST_F(CloudDialogs, Pictures)
+TEST_F(CloudDialogs, Screens)
 {
-    const QString folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-    ASSERT_TRUE(QDir().mkpath(folder));
     StoreAccount("张三", TClientBaseSocket::MD5String("x"));
     const auto shoot = [&](QWidget* w, const char* file) {
-        w->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        QTest::qWait(200);
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, w->x(), w->y(), w->frameGeometry().width(),
-                                                                          w->frameGeometry().height());
-        EXPECT_TRUE(shot.save(folder + "/" + file));
+        TestSupport::CheckLooks(w, QLatin1String(file));
         w->close();
     };
     TFmCloudSyncLogin login;

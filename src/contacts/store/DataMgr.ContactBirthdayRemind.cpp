@@ -4,13 +4,13 @@
 #include "contacts/store/ContactEditData.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
 #include "contacts/store/SQLite.ContactMain.h"
+#include "core/DisplayFormat.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "platform/Clock.h"
 
-#include <QLocale>
 
 #include <stdexcept>
 
@@ -221,15 +221,19 @@ void TDataMgrContactBirthdayRemind::GetShowBirthdayRemind(QList<bool>& dynAccoun
         return;
     if (Today() != FLoadedDay)
         LoadContactBirthday();
-    const QLocale locale;
     for (TContactBirthdayRow& row : FRows) {
         if (row.HavedRemind)
             continue;
         QString remark = ContactDisplayName(row.FullName, row.DisplayName, row.FirstName, row.LastName) + u' ' +
                          LoadResString(LanguageCtr_Form::sdxFormBirthday) + u' ';
+        // A lunar birthday keeps its lunar month and day as the stored date's
+        // month and day: a solar month's name would misread it.
         if (row.BirthdayLunar)
-            remark += LoadResString(LanguageCtr_Form::sdxFormLunarCalendar) + u' ';
-        remark += locale.toString(row.Birthday.date(), QLocale::ShortFormat) + u' ';
+            remark += LoadResString(LanguageCtr_Form::sdxFormLunarCalendar) + u' '
+                      + DisplayFormat::LunarMonthDayText(row.Birthday.date().month(), row.Birthday.date().day());
+        else
+            remark += DisplayFormat::DateText(row.Birthday.date());
+        remark += u' ';
         remark += row.DaysLeft == 0 ? LoadResString(LanguageCtr_Public::sdxToday)
                                     : FormatResString(LanguageCtr_Form::sdxFormBirthdayDaysLeft,
                                                       {QString::number(row.DaysLeft)});

@@ -6,6 +6,7 @@
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
+#include "forms/ColumnFit.h"
 #include "forms/FileDialogs.h"
 #include "forms/MessageBoxes.h"
 #include "forms/WindowDrag.h"
@@ -133,6 +134,7 @@ TFmImportContact::TFmImportContact(QWidget* AHandle) : TFmModal(AHandle), FMappi
     tvPreview = new QTableWidget(page1);
     tvPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvPreview->verticalHeader()->hide();
+    new TColumnAutoFit(tvPreview);
     auto* layout1 = new QVBoxLayout(page1);
     layout1->addLayout(fileRow);
     layout1->addWidget(options);

@@ -4,6 +4,7 @@
 #include "contacts/ui/ContactOpener.h"
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
+#include "core/DisplayFormat.h"
 #include "core/ListColumnOptions.h"
 #include "core/UnvisibleOptions.h"
 #include "core/Utf8Text.h"
@@ -20,7 +21,6 @@
 
 #include <QAction>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -46,9 +46,7 @@ QString DateTimeText(const QVariant& value)
     const QDateTime dt = value.toDateTime();
     if (!dt.isValid())
         return {};
-    const QLocale locale;
-    return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(dt.time(), QLocale::ShortFormat);
+    return DisplayFormat::DateTimeText(dt);
 }
 
 QIcon IconOf(const TImageList TDMIcon::*list, int index)
@@ -87,7 +85,6 @@ std::vector<TListColumn> ContactTaskColumns()
     TListColumn flag = column("colFlagging", "Flagging", "旗标", 40);
     flag.ImageOnly = true;
     flag.Image = [](const QVariant& v) { return IconOf(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
-    flag.DisplayText = [](const QVariant& v) { return v.toInt() ? U("是") : QString(); };
     columns.push_back(flag);
     TListColumn status = column("colStatus", "Status", "状态", 80);
     status.DisplayText = [](const QVariant& v) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace Language_DevChinese {
@@ -391,8 +392,14 @@ bool InstallQtChineseTranslation()
     return true;
 }
 
+void InstallChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 void SetChineseTexts()
 {
+    InstallChineseLocale();
     InstallQtChineseTranslation();
     EnterChineseTexts(ChineseTexts);
 }

@@ -136,9 +136,15 @@ std::span<const TResStringRec* const> Texts();
 // English).
 bool InstallQtChineseTranslation();
 
-// Installs Qt's Chinese translation, then enters the Chinese text of every
-// component text in a fixed order (a few texts are entered twice; the second
-// value holds).
+// Makes Chinese (China) the default locale of the run, whatever the
+// system's: Qt's calendar pop-ups, date boxes, file dialogs and file type
+// names (QMimeType::comment) follow it. The program's own date texts do not
+// depend on it (core/DisplayFormat.h).
+void InstallChineseLocale();
+
+// Installs the Chinese locale and Qt's Chinese translation, then enters the
+// Chinese text of every component text in a fixed order (a few texts are
+// entered twice; the second value holds).
 void SetChineseTexts();
 
 } // namespace Language_DevChinese

@@ -11,6 +11,7 @@
 #include "documents/FormMgr.AttachmentEdit.h"
 #include "documents/ui/Form.SelectAttachmentLinkType.h"
 #include "documents/ui/Frame.AttachmentFolderFrame.h"
+#include "forms/ColumnFit.h"
 #include "forms/DMIcon.h"
 #include "forms/FileDialogs.h"
 #include "forms/FileOpener.h"
@@ -269,9 +270,7 @@ TFamAttachmentFile::TFamAttachmentFile(QWidget* AOwner) : TFamBase(AOwner)
     lvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     lvFiles->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     lvFiles->setIconSize(QSize(StateIconWidth + 16, 16));
-    lvFiles->header()->resizeSection(0, 300);
-    lvFiles->header()->resizeSection(1, 100);
-    lvFiles->header()->resizeSection(2, 100);
+    (new TColumnAutoFit(lvFiles))->FillSection = [] { return 0; };
     lvFiles->setContextMenuPolicy(Qt::CustomContextMenu);
 
     lvIcons = new QListView(pnlViews);

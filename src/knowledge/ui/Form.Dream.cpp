@@ -1,9 +1,11 @@
 #include "knowledge/ui/Form.Dream.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/DisplayFormat.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
+#include "forms/ColumnFit.h"
 #include "forms/GuardedCommand.h"
 #include "knowledge/store/DataMgr.Dream.h"
 #include "knowledge/store/FormMgr.DreamEdit.h"
@@ -14,7 +16,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -26,13 +27,7 @@ constexpr int DreamIDRole = Qt::UserRole + 1;
 
 QString CreateText(const QDateTime& value)
 {
-    if (!value.isValid())
-        return QString();
-    const QLocale locale;
-    QString text = locale.toString(value.date(), QLocale::ShortFormat);
-    if (value.time() != QTime(0, 0))
-        text += QLatin1Char(' ') + locale.toString(value.time(), QLocale::ShortFormat);
-    return text;
+    return DisplayFormat::DateOrDateTimeText(value);
 }
 
 } // namespace
@@ -63,8 +58,7 @@ TFmDream::TFmDream(QWidget* AHandle) : TFmModal(AHandle), FDataMgrDream(std::mak
     lvDreamList->setSelectionMode(QAbstractItemView::SingleSelection);
     lvDreamList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDreamList->setHeaderLabels({QStringLiteral("主题"), QStringLiteral("创建日期"), QStringLiteral("状态")});
-    lvDreamList->header()->resizeSection(0, 260);
-    lvDreamList->header()->resizeSection(1, 140);
+    (new TColumnAutoFit(lvDreamList))->FillSection = [] { return 0; };
     lvDreamList->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(lvDreamList, 1);
 

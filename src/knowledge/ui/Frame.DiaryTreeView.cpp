@@ -1,6 +1,7 @@
 #include "knowledge/ui/Frame.DiaryTreeView.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/DisplayFormat.h"
 #include "core/texts/LanguageCtr_Menu.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -216,7 +216,7 @@ void TFamDiaryTreeView::brbNewDiaryClick()
     const bool cloudAccount = GetSelectedCloudAccount();
     const QDate today = Platform::Clock().Now().date();
     const QString subject =
-        LoadResString(LanguageCtr_Menu::sdxDiary) + QLocale().toString(today, QLocale::ShortFormat);
+        LoadResString(LanguageCtr_Menu::sdxDiary) + DisplayFormat::DateText(today);
     const QModelIndex made = FModel->NewDiary(cloudAccount, QDateTime(today, QTime(0, 0)), subject);
     if (!made.isValid())
         return;

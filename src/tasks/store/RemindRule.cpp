@@ -2,14 +2,13 @@
 
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/DisplayFormat.h"
 #include "core/FirstOfMonth.h"
 #include "core/LunarFunc.h"
-#include "core/PebbleCore.DateFunc.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -222,10 +221,9 @@ QString TRemindRuleFunc::Description(const TRemindRule& rule)
     case rdtTime: {
         QString text = LoadResString(LanguageCtr_Public::sdxTimeRemind) + space;
         if (rule.Time_RemindDT.isValid()) {
-            const QLocale locale;
-            text += locale.toString(rule.Time_RemindDT.date(), QLocale::ShortFormat);
-            if (rule.Time_RemindDT.time() != QTime(0, 0))
-                text += space + locale.toString(rule.Time_RemindDT.time(), LongTimeFormat(locale));
+            text += rule.Time_RemindDT.time() == QTime(0, 0)
+                        ? DisplayFormat::DateText(rule.Time_RemindDT.date())
+                        : DisplayFormat::DateTimeSecondsText(rule.Time_RemindDT);
         }
         return text;
     }

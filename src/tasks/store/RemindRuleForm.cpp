@@ -1,6 +1,6 @@
 #include "tasks/store/RemindRuleForm.h"
 
-#include "core/ListPresenter.h"
+#include "core/DisplayFormat.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -224,7 +224,7 @@ TRuleCheck ValidatePanels(TRulePanelValues& v)
 QString StampText(const TResStringRec& caption, const QDateTime& stamp)
 {
     const QDateTime shown = stamp.isValid() && DateTimeToSeconds(stamp) > 0 ? stamp : WallClock(Platform::Clock().Now());
-    return LoadResString(caption) + QStringLiteral(": ") + TListPresenter::ValueText(shown);
+    return LoadResString(caption) + QStringLiteral(": ") + DisplayFormat::DateTimeText(shown);
 }
 
 } // namespace

@@ -113,6 +113,7 @@ TListTable TFamQuadrantPage::QuadrantTable() const
         TListTable part = MakeListTable(*Grid(q)->gtvTable);
         if (q == 1) {
             table.Headers = part.Headers;
+            table.HeaderIcons = part.HeaderIcons;
             table.Sections = part.Sections;
             table.Widths = part.Widths;
         }

@@ -70,7 +70,6 @@ std::vector<TListColumn> TaskColumns(bool workBreakdown)
     flag.ImageOnly = true;
     flag.Alignment = Qt::AlignCenter;
     flag.Image = [icon](const QVariant& v) { return icon(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
-    flag.DisplayText = [](const QVariant& v) { return v.toInt() ? U("是") : QString(); };
     columns.push_back(flag);
     TListColumn estimated = column("tlcEstimatedTime", "EstimatedTime", "时长", 70);
     estimated.DisplayText = MinutesText;

@@ -111,16 +111,14 @@ TEST_F(ContactBirthdayRemind, FollowsTheDayThroughSavesDeletesReloadsAndMidnight
     EXPECT_EQ(Model().LocateContact(true, QStringLiteral("OLD"))->Birthday.date(), QDate(1965, 12, 11));
     EXPECT_EQ(Model().LocateContact(false, QStringLiteral("OLD")), nullptr);
 
-    const QLocale locale;
+    // The dates as every list writes them whatever the locale (American
+    // English here); a lunar birthday by its lunar month and day (today is
+    // the 3rd day of the 11th lunar month); then the days left.
     EXPECT_EQ(Show(), (QStringList{"1-OLD", "1-LEAD", "1-INSIDE", "1-LUNAR", "0-LOCAL"}));
-    EXPECT_EQ(Remarks[0], "OLD Birthday " + locale.toString(QDate(1965, 12, 11), QLocale::ShortFormat) + " Today");
-    EXPECT_EQ(Remarks[1], "LEAD Birthday " + locale.toString(QDate(1980, 12, 14), QLocale::ShortFormat) +
-                              " 3 days left");
-    EXPECT_EQ(Remarks[2], "INSIDE Birthday " + locale.toString(QDate(1984, 12, 13), QLocale::ShortFormat) +
-                              " 2 days left");
-    EXPECT_EQ(Remarks[3], "LUNAR Birthday Lunar Calendar " +
-                              locale.toString(QDate(1980, lunarToday->Month, lunarToday->Day), QLocale::ShortFormat) +
-                              " Today");
+    EXPECT_EQ(Remarks[0], QStringLiteral("OLD Birthday 1965-12-11 Today"));
+    EXPECT_EQ(Remarks[1], QStringLiteral("LEAD Birthday 1980-12-14 3 days left"));
+    EXPECT_EQ(Remarks[2], QStringLiteral("INSIDE Birthday 1984-12-13 2 days left"));
+    EXPECT_EQ(Remarks[3], QStringLiteral("LUNAR Birthday Lunar Calendar 十一月初三 Today"));
 
     struct TStep {
         const char* Name;

@@ -170,7 +170,7 @@ TEST_F(ConnectListEditor, ThePanesCommandsOpenItWithItsCaption)
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("联系记录: ") + subject.left(200) + QStringLiteral("..."));
     EXPECT_EQ(editor->mmSubject->toPlainText(), subject);
     // The stamps in the interface's language.
-    EXPECT_EQ(editor->stbCreate->text(), QStringLiteral("创建时间: 1970-01-01 00:16:40"));
+    EXPECT_EQ(editor->stbCreate->text(), QStringLiteral("创建时间: 1970-01-01 00:16"));
     EXPECT_TRUE(editor->stbUpdate->text().startsWith(QStringLiteral("最后修改时间: ")));
     EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
 }

@@ -1,7 +1,7 @@
-// Pictures of the contact editor, for review: each of the seven tabs of a
-// stored contact with the option captions, the six tabs of a new contact,
-// and the close question. Runs only when DAYMARK_SCREENS_DIR names a
-// folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+// The contact editor on each of the seven tabs of a stored contact with
+// the option captions, the six tabs of a new contact, and the close
+// question: how they look (LooksCheck.h); pictures when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "ContactWorkspaceFixture.h"
 
 #include "contacts/store/ContactOptions.h"
@@ -14,6 +14,8 @@
 #include "forms/Form.EditFormMgrCenter.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -34,8 +36,6 @@ protected:
     }
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         // Chinese before the account connects, as the program starts: the
         // caption rows made for the empty configuration database take the
         // Chinese default captions.
@@ -63,8 +63,6 @@ protected:
     }
     void TearDown() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            return;
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
             Boxes.Boxes.PushAnswer(QMessageBox::No);
             editor->close();
@@ -106,7 +104,7 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
     const char* names[] = {"normal", "company", "details", "remark", "profile", "tasks", "attachments"};
     for (int i = 0; i < form->pgcClient->count(); ++i) {
         form->pgcClient->setCurrentIndex(i);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(form, QStringLiteral("contact-edit-%1.png").arg(QLatin1String(names[i]))));
+        TestSupport::CheckLooks(form, QStringLiteral("contact-edit-%1.png").arg(QLatin1String(names[i])));
     }
     // The captions the pictures show: the renamed ones, the Chinese
     // defaults of the others.
@@ -125,7 +123,7 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
     request.DefaultButton = idYes;
     request.EscapeButton = idCancel;
     std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(box.get(), QStringLiteral("contact-edit-close-question.png")));
+    TestSupport::CheckLooks(box.get(), QStringLiteral("contact-edit-close-question.png"));
     box->hide();
     Boxes.Boxes.PushAnswer(QMessageBox::No);
     form->close();
@@ -133,7 +131,7 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
     ContactOpener().NewContact(true, QString());
     form = Shown();
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(form, QStringLiteral("contact-edit-new.png")));
+    TestSupport::CheckLooks(form, QStringLiteral("contact-edit-new.png"));
 }
 
 } // namespace

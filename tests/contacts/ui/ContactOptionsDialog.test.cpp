@@ -1,6 +1,6 @@
 // The contact options dialog over a connected data centre: what Cancel and
 // OK store, when OK is enabled, the rows offered, a failing save, and
-// pictures of the five pages (DAYMARK_SCREENS_DIR under Xvfb).
+// how its five pages look (LooksCheck.h; pictures: tools/screens.sh).
 #include "ContactModelFixture.h"
 
 #include "contacts/store/ContactOptions.h"
@@ -15,6 +15,8 @@
 #include "forms/ProgramMain.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -289,14 +291,12 @@ TEST_F(ContactOptionsDialog, OpenedByTheMainWindowAndTheCategoryTree)
 
 TEST_F(ContactOptionsDialog, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     SetChineseTexts();
     TFmContactOptions form;
     const char* names[] = {"contact-options-tags.png", "contact-options-circles.png", "contact-options-task-contacts.png",
                            "contact-options-fields.png", "contact-options-mk66.png"};
     for (int page = 0; page < 5; ++page) {
         form.pgcClient->setCurrentIndex(page);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QLatin1String(names[page])));
+        TestSupport::CheckLooks(&form, QLatin1String(names[page]));
     }
 }

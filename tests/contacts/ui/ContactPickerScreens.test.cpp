@@ -1,7 +1,7 @@
 // Pictures of the contact picker during a search with chosen contacts, of
 // the contacts tab inside a task editor and of the contact-record editor on
-// each of its four pages, for review. Runs only when DAYMARK_SCREENS_DIR
-// names a folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+// each of its four pages: how they look (LooksCheck.h); pictures when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "ContactWorkspaceFixture.h"
 
 #include "contacts/ui/Form.ConnectListEdit.h"
@@ -15,6 +15,8 @@
 #include "tasks/ui/TaskContactPage.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -30,8 +32,6 @@ class ContactPickerScreens : public TContactWorkspaceTest {
 protected:
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TContactWorkspaceTest::SetUp();
         SetChineseTexts();
         Icons = std::make_unique<TDMIcon>(DialogOptions);
@@ -75,8 +75,6 @@ protected:
     }
     void TearDown() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            return;
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
             if (!editor->isVisible())
                 continue;
@@ -106,13 +104,13 @@ TEST_F(ContactPickerScreens, PickerTabAndContactRecordEditor)
         picker.show();
         picker.btnFind->setText(QStringLiteral("张"));
         QTest::keyClick(picker.btnFind, Qt::Key_Return);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&picker, QStringLiteral("contact-picker-search.png")));
+        TestSupport::CheckLooks(&picker, QStringLiteral("contact-picker-search.png"));
     }
 
     TFmTaskEdit* task = TFmTaskEdit::ShowForm(TTaskEditorKind::Task, Buffer(QStringLiteral("T")));
     ASSERT_TRUE(task);
     task->pgcClient->setCurrentWidget(task->tsContacts);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(task, QStringLiteral("task-edit-contacts.png")));
+    TestSupport::CheckLooks(task, QStringLiteral("task-edit-contacts.png"));
     Boxes.Boxes.PushAnswer(QMessageBox::No);
     task->close();
 
@@ -121,8 +119,7 @@ TEST_F(ContactPickerScreens, PickerTabAndContactRecordEditor)
     const char* pages[] = {"properties", "summary", "contacts", "attachments"};
     for (int i = 0; i < record->pgcClient->count(); ++i) {
         record->pgcClient->setCurrentIndex(i);
-        EXPECT_TRUE(
-            TestSupport::SaveScreenshot(record, QStringLiteral("connect-record-%1.png").arg(QLatin1String(pages[i]))));
+        TestSupport::CheckLooks(record, QStringLiteral("connect-record-%1.png").arg(QLatin1String(pages[i])));
     }
 }
 

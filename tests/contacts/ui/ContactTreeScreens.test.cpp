@@ -1,6 +1,6 @@
-// Pictures of the contact filter panes and the category choosers, for
-// review. Runs only when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
-// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+// The contact filter panes and the category choosers: how they look
+// (LooksCheck.h); pictures when DAYMARK_SCREENS_DIR names a folder
+// (tools/screens.sh).
 #include "ContactModelFixture.h"
 
 #include "contacts/store/DataMgr.ContactCategory.h"
@@ -13,6 +13,8 @@
 #include "forms/MessageBoxes.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,8 +34,6 @@ protected:
     }
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TContactModelTest::SetUp();
         SetChineseTexts();
         const auto category = [this](bool cloud, const char* key, const QVariant& parent, int order,
@@ -69,7 +69,7 @@ protected:
     void Save(QWidget* widget, const char* file)
     {
         widget->resize(320, 480);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(widget, QLatin1String(file)));
+        TestSupport::CheckLooks(widget, QLatin1String(file));
     }
     std::unique_ptr<TDataMgrContactCategory> Categories;
 };
@@ -105,12 +105,12 @@ TEST_F(ContactTreeScreens, PanesAndChoosers)
     multiple.btnFind->setText(QStringLiteral("kh"));
     multiple.Find();
     EXPECT_TRUE(boxes.Boxes.Asked.isEmpty()) << boxes.Boxes.Texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&multiple, QStringLiteral("contact-category-chooser.png")));
+    TestSupport::CheckLooks(&multiple, QStringLiteral("contact-category-chooser.png"));
     multiple.hide();
 
     TFmSelectSingleContactCategory single;
     single.Prepare(true, QStringLiteral("A1"));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&single, QStringLiteral("contact-category-single-chooser.png")));
+    TestSupport::CheckLooks(&single, QStringLiteral("contact-category-single-chooser.png"));
     single.hide();
 }
 

@@ -1,7 +1,7 @@
-// Pictures of the contacts workspace, for review: each filter pane in
-// front, the list grouped by star and by company, the task pane open with
-// coloured rows, and the views menu. Runs only when DAYMARK_SCREENS_DIR
-// names a folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+// The contacts workspace with each filter pane in front, the list grouped
+// by star and by company, the task pane open with coloured rows, and the
+// views menu: how they look (LooksCheck.h); pictures when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "ContactWorkspaceFixture.h"
 
 #include "contacts/ui/Form.Contact.h"
@@ -12,6 +12,8 @@
 #include "forms/DialogOptions.h"
 
 #include "TestSupport.h"
+
+#include "LooksCheck.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -27,8 +29,6 @@ class ContactWorkspaceScreens : public TContactWorkspaceTest {
 protected:
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TContactWorkspaceTest::SetUp();
         SetChineseTexts();
         SeedCategory(QStringLiteral("C1"), QVariant(), 1, QStringLiteral("客户"));
@@ -97,15 +97,15 @@ TEST_F(ContactWorkspaceScreens, PanesViewsAndTaskPane)
 {
     General->SetSelectedContactCategoryID(QStringLiteral("C1"));
     Open();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Form.get(), QStringLiteral("contact-star-view.png")));
+    TestSupport::CheckLooks(Form.get(), QStringLiteral("contact-star-view.png"));
     const char* names[] = {"category", "tag", "company", "jobtitle", "star", "address", "connectlist"};
     for (int p = 0; p < TFmContact::cpCount; ++p) {
         Form->btnPanes[size_t(p)]->click();
-        EXPECT_TRUE(TestSupport::SaveScreenshot(Form.get(), QStringLiteral("contact-pane-%1.png").arg(QLatin1String(names[p]))));
+        TestSupport::CheckLooks(Form.get(), QStringLiteral("contact-pane-%1.png").arg(QLatin1String(names[p])));
     }
     Form->btnPanes[TFmContact::cpCategory]->click();
     Form->brbViewCompany->trigger();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Form.get(), QStringLiteral("contact-company-view.png")));
+    TestSupport::CheckLooks(Form.get(), QStringLiteral("contact-company-view.png"));
     Form->brbViewStar->trigger();
     Form->FamContact()->SetTaskPaneOpen(true);
     // 张三, the contact with tasks.
@@ -114,10 +114,10 @@ TEST_F(ContactWorkspaceScreens, PanesViewsAndTaskPane)
     const QModelIndex lastGroup = model->index(model->rowCount() - 1, 0);
     grid->gtvTable->setCurrentIndex(model->index(0, 0, lastGroup));
     grid->gtvTable->horizontalScrollBar()->setValue(0);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Form.get(), QStringLiteral("contact-task-pane.png")));
+    TestSupport::CheckLooks(Form.get(), QStringLiteral("contact-task-pane.png"));
     QMenu* views = Form->bsiView->menu();
     views->popup(Form->bsiView->mapToGlobal(QPoint(0, Form->bsiView->height())));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(views, QStringLiteral("contact-views-menu.png")));
+    TestSupport::CheckLooks(views, QStringLiteral("contact-views-menu.png"));
     views->hide();
 }
 

@@ -16,6 +16,8 @@
 
 #include "TestSupport.h"
 
+#include "LooksCheck.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -353,27 +356,23 @@ TEST_F(ImportContactWizard, AnEmptyFileIsRefusedEnglishCaptionsMapAndTheNameIsRe
 
 TEST_F(ImportContactWizard, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     Dialogs.PushAnswer({Write(GbkFile(20))});
     TFmImportContact form;
     form.show();
     QTest::mouseClick(form.btnSelFileButton, Qt::LeftButton);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page1.png")));
+    TestSupport::CheckLooks(&form, QStringLiteral("import-contact-page1.png"));
     TScopedMessageBoxes boxes;
     QTest::mouseClick(form.btnNext, Qt::LeftButton);
     QTest::mouseClick(form.btnAutoParentship, Qt::LeftButton);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page2.png")));
+    TestSupport::CheckLooks(&form, QStringLiteral("import-contact-page2.png"));
     QTest::mouseClick(form.btnNext, Qt::LeftButton);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page3.png")));
+    TestSupport::CheckLooks(&form, QStringLiteral("import-contact-page3.png"));
 }
 
 // Page 3 while a run goes: a category chosen, the progress bar and its
 // label, Close reading "停止".
-TEST_F(ImportContactWizard, ScreenDuringARun)
+TEST_F(ImportContactWizard, ScreensDuringARun)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     SeedCategories();
     Dialogs.PushAnswer({Write(GbkFile(40000))});
     TScopedMessageBoxes boxes;
@@ -388,10 +387,14 @@ TEST_F(ImportContactWizard, ScreenDuringARun)
     ASSERT_EQ(form.PageIndex(), 2);
     form.cbbUser->setCurrentIndex(0);
     ChooseCategory(form, true, QStringLiteral("CC"), QStringLiteral("LC"));
+    // Looked at once the bar has moved, then stopped.
     bool shot = false;
-    QTimer::singleShot(300, &form, [&] {
+    QObject::connect(form.pbImport, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (shot || value <= form.pbImport->minimum())
+            return;
+        shot = true;
         EXPECT_TRUE(form.Running());
-        shot = TestSupport::SaveScreenshot(&form, QStringLiteral("import-contact-page3-running.png"));
+        TestSupport::CheckLooks(&form, QStringLiteral("import-contact-page3-running.png"));
         QTest::mouseClick(form.btnClose, Qt::LeftButton);
     });
     form.btnStart->click();

@@ -17,6 +17,8 @@
 #include "forms/FileOpener.h"
 #include "forms/Form.InputString.h"
 
+#include "LooksCheck.h"
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -886,8 +888,6 @@ TEST_F(AttachmentFrames, RandomCommandsShowWhatAFreshLoadShows)
 
 TEST_F(AttachmentFrames, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     WriteBytes(Dir() + "项目/发布计划/方案.docx", "d");
     WriteBytes(Dir() + "项目/发布计划/说明.txt", "t");
     WriteBytes(Dir() + "项目/发布计划/预算.xlsx", "x");
@@ -901,14 +901,14 @@ TEST_F(AttachmentFrames, Screens)
     Page->resize(960, 560);
     Folders().LocateFolder(Dir() + "项目/发布计划/");
     Select("说明.txt");
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Page, QStringLiteral("attachment-page-folder.png")));
+    TestSupport::CheckLooks(Page, QStringLiteral("attachment-page-folder.png"));
     Folders().LocateAllAttach();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Page, QStringLiteral("attachment-page-all.png")));
+    TestSupport::CheckLooks(Page, QStringLiteral("attachment-page-all.png"));
     Page->brbLarageIconClick();
     Folders().LocateFolder(Dir() + "项目/发布计划/");
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Page, QStringLiteral("attachment-page-icons.png")));
+    TestSupport::CheckLooks(Page, QStringLiteral("attachment-page-icons.png"));
     TFmSelectAttachmentLinkType dialog;
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&dialog, QStringLiteral("attachment-link-kind-dialog.png")));
+    TestSupport::CheckLooks(&dialog, QStringLiteral("attachment-link-kind-dialog.png"));
 }
 
 } // namespace

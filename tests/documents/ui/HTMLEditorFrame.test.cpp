@@ -9,6 +9,8 @@
 #include "forms/DialogOptions.h"
 #include "forms/FileDialogs.h"
 
+#include "LooksCheck.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QPainter>
@@ -423,12 +425,10 @@ TEST_F(HTMLEditorFrame, APooledFrameThatFailsToOpenTheNextRecordShowsAndStoresNo
     EXPECT_EQ(Saves, 0);
 }
 
-// Pictures for review (DAYMARK_SCREENS_DIR, under Xvfb): the frame with a
-// Chinese document, a table and a picture; the table dialog.
+// How the frame looks with a Chinese document, a table and a picture, and
+// the table dialog (LooksCheck.h; pictures: tools/screens.sh).
 TEST_F(HTMLEditorFrame, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     delete Frame;
     TMemoryDialogOptions options;
     TDMIcon icons(options);
@@ -460,10 +460,10 @@ TEST_F(HTMLEditorFrame, Screens)
     SeedImage("C", "S", "chart.png", bytes);
     edit.Open(Owner("S"), QStringLiteral("项目周报"));
     CaretIn(QStringLiteral("需求评审"));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Frame, QStringLiteral("html-editor-frame.png")));
+    TestSupport::CheckLooks(Frame, QStringLiteral("html-editor-frame.png"));
 
     OnModal<TFmHTMLTableProperty>([](TFmHTMLTableProperty* d) {
-        EXPECT_TRUE(TestSupport::SaveScreenshot(d, QStringLiteral("html-table-dialog.png")));
+        TestSupport::CheckLooks(d, QStringLiteral("html-table-dialog.png"));
         d->SetModalResult(mrCancel);
     });
     int rows = 8, columns = 6;

@@ -16,6 +16,8 @@
 #include "knowledge/ui/Frame.DiaryTreeView.h"
 #include "knowledge/ui/KnowledgeWindowsRegistration.h"
 
+#include "LooksCheck.h"
+
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -33,7 +35,6 @@ protected:
     void SetUp() override
     {
         KnowledgeFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         SetChineseTexts();
         General = std::make_unique<TGeneralOptions>(Home.path());
         SetGeneralOptions(General.get());
@@ -50,7 +51,6 @@ protected:
         SetFileDialogs(nullptr);
         SetUnvisibleOptions(nullptr);
         SetGeneralOptions(nullptr);
-        QLocale::setDefault(QLocale::c());
         KnowledgeFixture::TearDown();
     }
     void SeedDiary(const QString& key, const QDateTime& date, bool cloud = true, const QString& subject = QString(),
@@ -141,7 +141,8 @@ TEST_F(DiaryWorkspace, ANewEntryIsStoredUnderItsAccountYearAndMonthAndRenamedInP
     const QModelIndex made = Tree().SelectedIndex();
     ASSERT_TRUE(Model().IsEntry(made));
     const QString key = made.data(TDiaryTreeModel::DiaryIDRole).toString();
-    const QString subject = "日记" + QLocale().toString(Now.date(), QLocale::ShortFormat);
+    // The date as every list writes it, whatever the locale.
+    const QString subject = "日记" + Now.date().toString(QStringLiteral("yyyy-MM-dd"));
     EXPECT_EQ(made.data().toString(), subject);
     EXPECT_EQ(D(key, "Subject", false), subject);
     EXPECT_EQ(D(key, "DiaryDT", false), QString::number(DateTimeToSeconds(QDateTime(Now.date(), QTime(0, 0)))));
@@ -305,8 +306,6 @@ TEST_F(DiaryWorkspace, RefreshKeepsTheSelectedEntry)
 
 TEST_F(DiaryWorkspace, Screenshot)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     SeedDiary("A1", At(2023, 12, 24), true, "平安夜");
     SeedDiary("A2", At(2024, 1, 1), true, "新年计划", "<h2>新年计划</h2><p>每天读书一小时，每周跑步三次。</p>");
     SeedDiary("A3", At(2024, 1, 15), true, "读书笔记");
@@ -314,7 +313,7 @@ TEST_F(DiaryWorkspace, Screenshot)
     Open();
     Tree().brbFullExpandClick();
     Select("A2");
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "diary-workspace.png"));
+    TestSupport::CheckLooks(Workspace.get(), "diary-workspace.png");
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "tasks/ui/DreamPanel.h"
 #include "TestSupport.h"
 
+#include "LooksCheck.h"
+
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
@@ -93,7 +95,6 @@ protected:
     void SetUp() override
     {
         KnowledgeFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
         SetChineseTexts();
         General = std::make_unique<TGeneralOptions>(Home.path());
         SetGeneralOptions(General.get());
@@ -111,7 +112,6 @@ protected:
         SetFileDialogs(nullptr);
         SetUnvisibleOptions(nullptr);
         SetGeneralOptions(nullptr);
-        QLocale::setDefault(QLocale::c());
         KnowledgeFixture::TearDown();
     }
     void SeedDream(const QString& key, qint64 created, bool cloud = true, int status = 0,
@@ -379,23 +379,21 @@ TEST_F(DreamWindows, PicturesAreTakenByNameAndRefusedWhenTheyCannotBeShown)
 
 TEST_F(DreamWindows, Screenshots)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     SeedDream("D1", NowSeconds() - 3 * 86400, true, 1, PngBytes(QColor(40, 120, 200), QSize(400, 300)), "sea.png");
     SeedDream("D2", NowSeconds() - 40 * 86400 - 5400, true, 5);
     SeedDream("D3", NowSeconds() - 90 * 86400, false, 0);
     Unvisible->SetDreamID("D1");
     OpenPanel();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Panel.get(), "dream-panel.png"));
+    TestSupport::CheckLooks(Panel.get(), "dream-panel.png");
     TFmDream window(nullptr);
     window.InitAccount();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&window, "dream-list.png"));
+    TestSupport::CheckLooks(&window, "dream-list.png");
     window.close();
     TFormMgrDreamEdit edit;
     ASSERT_TRUE(edit.GetDreamEdit(true, "D1"));
     TFmDreamEdit dialog(&edit, nullptr);
     dialog.InitDreamEdit();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&dialog, "dream-dialog.png"));
+    TestSupport::CheckLooks(&dialog, "dream-dialog.png");
     dialog.close();
     FormsTest::Flush();
 }

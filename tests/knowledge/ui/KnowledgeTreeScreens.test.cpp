@@ -1,9 +1,11 @@
-// Pictures of the knowledge tree, its pop-up menu and the icon picker, for
-// review. Runs only when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
-// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+// The knowledge tree and the icon picker: how they look (LooksCheck.h);
+// pictures, also of the tree's pop-up menu, when DAYMARK_SCREENS_DIR names
+// a folder (tools/screens.sh).
 #include "KnowledgeTreeViewFixture.h"
 
 #include "forms/Form.SelectIndex.h"
+
+#include "LooksCheck.h"
 
 #include <QDir>
 #include <QMenu>
@@ -19,11 +21,7 @@ class KnowledgeTreeScreens : public KnowledgeTreeViewTest {
 protected:
     void SetUp() override
     {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         KnowledgeTreeViewTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(Folder));
         SeedSampleTree();
         Load();
         Frame->brbFullExpandClick();
@@ -31,30 +29,30 @@ protected:
     }
     void Save(QWidget* widget, const char* file)
     {
-        QTest::qWait(150);
-        EXPECT_TRUE(widget->grab().save(QDir(Folder).filePath(QLatin1String(file))));
+        TestSupport::CheckLooks(widget, QLatin1String(file));
     }
-    QString Folder;
 };
 
 TEST_F(KnowledgeTreeScreens, TreeMenuAndIconPicker)
 {
     Save(Frame.get(), "knowledge-tree.png");
 
-    Frame->pmKnowledgePopup();
-    Frame->pmKnowledge->popup(Frame->mapToGlobal(QPoint(120, 60)));
-    QTest::qWait(150);
-    Frame->bsiRecommend->popup(Frame->pmKnowledge->mapToGlobal(
-        Frame->pmKnowledge->actionGeometry(Frame->bsiRecommend->menuAction()).topRight()));
-    QTest::qWait(150);
-    // The frame and the open menus on one picture.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = Frame->geometry().united(Frame->pmKnowledge->geometry()).united(
-        Frame->bsiRecommend->geometry());
-    EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                    .save(QDir(Folder).filePath("knowledge-tree-menu.png")));
-    Frame->bsiRecommend->close();
-    Frame->pmKnowledge->close();
+    // The frame and the open menus on one picture, for a person to look at.
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        Frame->pmKnowledgePopup();
+        Frame->pmKnowledge->popup(Frame->mapToGlobal(QPoint(120, 60)));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Frame->pmKnowledge));
+        Frame->bsiRecommend->popup(Frame->pmKnowledge->mapToGlobal(
+            Frame->pmKnowledge->actionGeometry(Frame->bsiRecommend->menuAction()).topRight()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Frame->bsiRecommend));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = Frame->geometry().united(Frame->pmKnowledge->geometry()).united(
+            Frame->bsiRecommend->geometry());
+        EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(QDir(TestSupport::ScreensDir()).filePath("knowledge-tree-menu.png")));
+        Frame->bsiRecommend->close();
+        Frame->pmKnowledge->close();
+    }
 
     FormsTest::OnModal<TFmSelectIndex>([this](TFmSelectIndex* d) {
         Save(d, "knowledge-icon-picker.png");

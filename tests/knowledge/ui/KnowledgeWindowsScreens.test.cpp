@@ -1,13 +1,15 @@
 // Pictures of the knowledge workspace (a Chinese tree and a document with
 // an image), the search results in front of the tree, the knowledge picker
-// and the start-up tips, for review. Runs only when DAYMARK_SCREENS_DIR
-// names a folder (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+// and the start-up tips: how they look (LooksCheck.h); pictures when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "KnowledgeWorkspaceFixture.h"
 
 #include "documents/HTML.HtmlEdit.h"
 #include "knowledge/ui/Form.SelectKnowledge.h"
 #include "knowledge/ui/Form.SuccMaximKnowledge.h"
 #include "tasks/ui/Form.FindForm.h"
+
+#include "LooksCheck.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -22,8 +24,6 @@ class KnowledgeWindowsScreens : public KnowledgeWorkspaceTest {
 protected:
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         KnowledgeWorkspaceTest::SetUp();
         SeedStore();
         Knowledge().SQLExce("UPDATE Knowledge SET RemarkText = '<h2>番茄工作法</h2><p>每个番茄二十五分钟，"
@@ -48,15 +48,15 @@ TEST_F(KnowledgeWindowsScreens, WorkspaceSearchPickerAndTips)
     Editor().moveCursor(QTextCursor::End);
     Workspace->FFamHtmlEditor->HTMLEditor()->EditorCommands().InsertImage(file);
     Workspace->brbSaveClick();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "knowledge-workspace.png"));
+    TestSupport::CheckLooks(Workspace.get(), "knowledge-workspace.png");
 
     Workspace->brbSearchClick();
     Workspace->FindForm()->btnFind->setText(QStringLiteral("番茄"));
     Workspace->FindForm()->ExecuteFind();
     FormsTest::Flush();
     Workspace->FindForm()->move(Workspace->mapToGlobal(QPoint(300, 120)));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), "knowledge-search.png"));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace->FindForm(), "knowledge-search-box.png"));
+    TestSupport::CheckLooks(Workspace.get(), "knowledge-search.png");
+    TestSupport::CheckLooks(Workspace->FindForm(), "knowledge-search-box.png");
     Workspace->FindForm()->close();
     FormsTest::Flush();
 
@@ -64,11 +64,11 @@ TEST_F(KnowledgeWindowsScreens, WorkspaceSearchPickerAndTips)
     picker.Prepare(true, "W21");
     picker.FFamKnowledge->brbFullExpandClick();
     picker.btnFind->setText("FQ");
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&picker, "knowledge-picker.png"));
+    TestSupport::CheckLooks(&picker, "knowledge-picker.png");
     picker.close();
 
     QPointer<TFmSuccMaximKnowledge> tips = TFmSuccMaximKnowledge::ShowForm(nullptr);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(tips, "knowledge-tips.png"));
+    TestSupport::CheckLooks(tips, "knowledge-tips.png");
     tips->close();
     FormsTest::Flush();
 }

@@ -17,6 +17,8 @@
 
 #include "TestSupport.h"
 
+#include "LooksCheck.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -127,13 +129,11 @@ TEST_F(AutoCodeWindow, GeneratesForTheChosenDatabaseAndKeepsTheMemoOnFailure)
 
 TEST_F(AutoCodeWindow, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR not set";
     TFmAutoCode form;
     form.edtTableName->setText(QStringLiteral("ContactCategory"));
     form.cbbDataBase->setCurrentIndex(3);
     form.btnGenerateCodeClick();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&form, QStringLiteral("legacy-autocode.png")));
+    TestSupport::CheckLooks(&form, QStringLiteral("legacy-autocode.png"));
 }
 
 TEST_F(AutoCodeWindow, TheMainWindowsHiddenItemOpensTheDialog)

@@ -9,6 +9,8 @@
 
 #include "TestSupport.h"
 
+#include "LooksCheck.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -131,13 +133,11 @@ TEST_F(ImportWindows, ProgressWindowAndFailureMessage)
 
 TEST_F(ImportWindows, Screens)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR not set";
     TFmImport692DataOptions options;
     options.LoadAccounts();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&options, QStringLiteral("legacy-import-options.png")));
+    TestSupport::CheckLooks(&options, QStringLiteral("legacy-import-options.png"));
     TFmImport692Data progress;
     progress.SetTotalProgress(45);
     progress.SetSubProgress(66);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&progress, QStringLiteral("legacy-import-progress.png")));
+    TestSupport::CheckLooks(&progress, QStringLiteral("legacy-import-progress.png"));
 }

@@ -4,7 +4,6 @@
 #include "core/texts/TextGroups.h"
 #include "tasks/store/RemindRule.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -380,7 +379,6 @@ TEST(RemindRule, RuleTexts)
         });
     };
     const QDateTime onceAt = T(2025, 3, 10, 14, 30, 5);
-    const QLocale locale;
     const struct {
         const char* Name;
         TRemindRule Rule;
@@ -448,19 +446,16 @@ TEST(RemindRule, RuleTexts)
          }), QStringLiteral("每年提醒农历12月最后一天 0:0")},
         {"yearly kind 3", Rule(rdtYear, [](TRemindRule& r) { r.Year_MonthCirType = 3; }), QStringLiteral("每年提醒")},
         {"once at midnight: no time", Rule(rdtTime, [](TRemindRule& r) { r.Time_RemindDT = T(2025, 3, 10); }),
-         QStringLiteral("定时提醒 ") + locale.toString(D(2025, 3, 10), QLocale::ShortFormat)},
+         QStringLiteral("定时提醒 2025-03-10")},
         {"kind 7", Rule(7), QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(TRemindRuleFunc::Description(c.Rule)), S(c.Text)) << c.Name;
 
-    // A once-only reminder with a time: the short date, then the long time
-    // without a time zone.
-    const QString once = TRemindRuleFunc::Description(Rule(rdtTime, [&](TRemindRule& r) { r.Time_RemindDT = onceAt; }));
-    const QString head = QStringLiteral("定时提醒 ") + locale.toString(onceAt.date(), QLocale::ShortFormat) + ' ';
-    EXPECT_TRUE(once.startsWith(head)) << S(once);
-    EXPECT_TRUE(once.mid(head.size()).contains(QStringLiteral("30:05"))) << S(once);
-    EXPECT_FALSE(once.contains(QStringLiteral("UTC"))) << S(once);
+    // A once-only reminder with a time: the date, then the time with its
+    // seconds, without a time zone, whatever the locale.
+    EXPECT_EQ(S(TRemindRuleFunc::Description(Rule(rdtTime, [&](TRemindRule& r) { r.Time_RemindDT = onceAt; }))),
+              S(QStringLiteral("定时提醒 2025-03-10 14:30:05")));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The rule controls without widgets: what a stored reminder or recurrence
 // rule shows, which check fails first for each kind and mode, and what OK
 // writes back into the buffer.
-#include "core/ListPresenter.h"
 #include "core/SQLite.Base.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -191,9 +190,8 @@ TEST_F(RuleForm, TheStatusBarShowsTheStampsOrNow)
     });
     TRemindRuleForm form;
     form.Load(*edit);
-    EXPECT_EQ(form.CreateText(), QStringLiteral("创建时间: ") +
-                                     TListPresenter::ValueText(QDateTime(QDate(2024, 5, 6), QTime(7, 8), Qt::UTC)));
-    EXPECT_EQ(form.UpdateText(), QStringLiteral("最后修改时间: ") + TListPresenter::ValueText(Now));
+    EXPECT_EQ(form.CreateText(), QStringLiteral("创建时间: 2024-05-06 07:08"));
+    EXPECT_EQ(form.UpdateText(), QStringLiteral("最后修改时间: ") + Now.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 // ---------------------------------------------------------------- validation

@@ -1,13 +1,15 @@
-// Pictures of the calendar workspace in its five views, with lunar texts,
-// Chinese captions, overlapping events and every status colour, for
-// review. Runs only when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
-// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+// The calendar workspace in its five views, with lunar texts, Chinese
+// captions, overlapping events and every status colour: how it looks
+// (LooksCheck.h); pictures when DAYMARK_SCREENS_DIR names a folder
+// (tools/screens.sh).
 #include "CalendarFixture.h"
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
 
 #include "tasks/ui/SchedulerDateNavigator.h"
+
+#include "LooksCheck.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -20,27 +22,19 @@ class CalendarScreens : public TCalendarTest {
 protected:
     void SetUp() override
     {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TCalendarTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(Folder));
         Icons = std::make_unique<TDMIcon>(Options);
     }
     void TearDown() override
     {
-        if (Folder.isEmpty())
-            return;
         Icons.reset();
         TCalendarTest::TearDown();
     }
     void Save(QWidget* widget, const QString& file)
     {
-        QTest::qWait(150);
-        EXPECT_TRUE(widget->window()->grab().save(QDir(Folder).filePath(file)));
+        TestSupport::CheckLooks(widget->window(), file);
     }
 
-    QString Folder;
     TMemoryDialogOptions Options;
     std::unique_ptr<TDMIcon> Icons;
 };

@@ -1,7 +1,6 @@
-// Pictures of the folder tree, the project picker during a search, the
-// search box and the time-range dialog, for review. Runs only when
-// DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
-// otherwise skipped. Not part of the checks.
+// How the folder tree, the project picker during a search, the search box
+// and the time-range dialog look (LooksCheck.h); their pictures are saved
+// when DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "FolderTreeFixture.h"
 
 #include "forms/DMIcon.h"
@@ -10,8 +9,9 @@
 #include "tasks/ui/Form.SelectProject.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 
+#include "LooksCheck.h"
+
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
 
 using namespace FolderTreeFixture;
@@ -22,11 +22,7 @@ class FolderTreeScreens : public TFolderTreeTest {
 protected:
     void SetUp() override
     {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TFolderTreeTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(Folder));
         Icons = std::make_unique<TDMIcon>(Options);
 
         const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int status,
@@ -59,19 +55,15 @@ protected:
     }
     void TearDown() override
     {
-        if (Folder.isEmpty())
-            return;
         Icons.reset();
         TFolderTreeTest::TearDown();
     }
 
     void Save(QWidget* widget, const char* file)
     {
-        QTest::qWait(150);
-        EXPECT_TRUE(widget->window()->grab().save(QDir(Folder).filePath(QLatin1String(file))));
+        TestSupport::CheckLooks(widget->window(), QLatin1String(file));
     }
 
-    QString Folder;
     TMemoryDialogOptions Options;
     std::unique_ptr<TDMIcon> Icons;
 };

@@ -1,8 +1,8 @@
 // Pictures of the recurring-template windows with Chinese texts, for
 // review: the template editor's properties page, the recurrence dialog on
-// each of its four panels, and the template list in a plain window. Runs
-// only when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
-// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+// each of its four panels, and the template list in a plain window: how
+// they look (LooksCheck.h); pictures when DAYMARK_SCREENS_DIR names a
+// folder (tools/screens.sh).
 #include "InboxCirculateFixture.h"
 
 #include "forms/DMIcon.h"
@@ -10,6 +10,8 @@
 #include "tasks/ui/Form.TaskCirculateEdit.h"
 #include "tasks/ui/Frame.InboxCirculate.h"
 #include "tasks/ui/Frame.RemindRule.h"
+
+#include "LooksCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,30 +27,20 @@ class InboxCirculateScreens : public TInboxCirculateWindows {
 protected:
     void SetUp() override
     {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-        ASSERT_TRUE(QDir().mkpath(Folder));
         TInboxCirculateWindows::SetUp();
         DialogOptions = std::make_unique<TGeneralDialogOptions>(Options);
         Icons = std::make_unique<TDMIcon>(*DialogOptions);
     }
     void TearDown() override
     {
-        if (Folder.isEmpty())
-            return;
         Icons.reset();
         TInboxCirculateWindows::TearDown();
     }
     void Shot(QWidget* window, const QString& file)
     {
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(150);
-        EXPECT_TRUE(window->grab().save(QDir(Folder).filePath(file)));
+        TestSupport::CheckLooks(window, file);
     }
 
-    QString Folder;
     std::unique_ptr<TGeneralDialogOptions> DialogOptions;
     std::unique_ptr<TDMIcon> Icons;
 };

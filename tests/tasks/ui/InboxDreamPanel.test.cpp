@@ -14,6 +14,8 @@
 #include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 
+#include "LooksCheck.h"
+
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -110,8 +112,6 @@ TEST_F(InboxDreamPanel, HideDreamImageHidesThePanel)
 
 TEST_F(InboxDreamPanel, Screenshot)
 {
-    if (TestSupport::ScreensDir().isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     QImage image(320, 240, QImage::Format_RGB32);
     image.fill(QColor(70, 140, 210));
     QPainter painter(&image);
@@ -128,7 +128,7 @@ TEST_F(InboxDreamPanel, Screenshot)
     SeedKind("F", gtdFolder);
     SeedItem("I", "F");
     auto workspace = ShownWorkspace();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(workspace.get(), QStringLiteral("inbox-dream-panel.png")));
+    TestSupport::CheckLooks(workspace.get(), QStringLiteral("inbox-dream-panel.png"));
 }
 
 } // namespace

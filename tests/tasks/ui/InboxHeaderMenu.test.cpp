@@ -100,6 +100,7 @@ protected:
 TEST_F(InboxHeaderMenu, ColumnChoicesAndAlignmentSurviveARestart)
 {
     QString shownBefore;
+    int remarkWidth = 0;
     {
         auto workspace = ShownWorkspace();
         TFamInbox& list = *workspace->FFamInbox;
@@ -120,6 +121,7 @@ TEST_F(InboxHeaderMenu, ColumnChoicesAndAlignmentSurviveARestart)
         EXPECT_TRUE(list.ColumnPositionChange());
         // The field chooser offers it; a double click shows it again, and
         // the remark column goes instead.
+        remarkWidth = list.Columns()->Width(ColumnOf(list, "tlcRemark"));
         HeaderCommand(list, "tlcRemark", list.btnDeleteColumn);
         HeaderCommand(list, "tlcSubject", list.btnSelectColumn);
         TFmGridCustomization* chooser = list.CustomizationForm();
@@ -156,7 +158,7 @@ TEST_F(InboxHeaderMenu, ColumnChoicesAndAlignmentSurviveARestart)
     EXPECT_FALSE(list.ColumnPositionChange());
     // The hidden remark column comes back with its width.
     list.Columns()->SetVisible(ColumnOf(list, "tlcRemark"), true);
-    EXPECT_EQ(list.Columns()->Width(ColumnOf(list, "tlcRemark")), 150);
+    EXPECT_EQ(list.Columns()->Width(ColumnOf(list, "tlcRemark")), remarkWidth);
 }
 
 TEST_F(InboxHeaderMenu, TheLastShownColumnCannotBeRemoved)

@@ -1,18 +1,24 @@
 // Pictures of the next-action list grouped by context (with an overdue and
 // a completed row), of the context and quadrant panes and of the notes
-// workspace, for review. Runs only when DAYMARK_SCREENS_DIR names a folder
-// (under Xvfb: QT_QPA_PLATFORM=xcb); otherwise skipped.
+// workspace: how they look (LooksCheck.h); their pictures are saved when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "NextActionFixture.h"
+
+#include "FormsTestSupport.h"
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
+#include "forms/GridExport.h"
 #include "tasks/store/DataMgr.Day.h"
 #include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.Notandum.h"
 #include "tasks/ui/Frame.NextActionContext.h"
 #include "tasks/ui/Frame.NextActionQuadrant.h"
 
+#include "LooksCheck.h"
+
 #include <QHBoxLayout>
+#include <QPrintPreviewDialog>
 #include <QAction>
 #include <QTreeWidget>
 
@@ -31,8 +37,6 @@ protected:
     }
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TNextActionTest::SetUp();
         Icons = std::make_unique<TDMIcon>(Options);
         const auto seed = [this](const char* key, int kind, const char* parent, const char* subject,
@@ -74,8 +78,6 @@ protected:
     }
     void TearDown() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            return;
         Icons.reset();
         TNextActionTest::TearDown();
     }
@@ -92,7 +94,7 @@ TEST_F(NextActionScreens, TheListThePanesAndTheNotesWorkspace)
         frame->resize(1300, 420);
         frame->SetDataViewType(dvtAll);
         frame->tvFolderChange(NodeOf(true, {}));
-        EXPECT_TRUE(TestSupport::SaveScreenshot(frame.get(), QStringLiteral("next-action-list.png")));
+        TestSupport::CheckLooks(frame.get(), QStringLiteral("next-action-list.png"));
     }
     Flush();
     {
@@ -105,7 +107,7 @@ TEST_F(NextActionScreens, TheListThePanesAndTheNotesWorkspace)
         contexts->GenerateTreeView(dvtActive, {}, {});
         quadrants->GenerateTreeView(dvtActive, {}, {});
         panes.resize(520, 360);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&panes, QStringLiteral("next-action-panes.png")));
+        TestSupport::CheckLooks(&panes, QStringLiteral("next-action-panes.png"));
     }
     Flush();
     {
@@ -113,7 +115,7 @@ TEST_F(NextActionScreens, TheListThePanesAndTheNotesWorkspace)
         workspace.resize(1200, 600);
         workspace.LoadInitData();
         workspace.show();
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("notes-workspace.png")));
+        TestSupport::CheckLooks(&workspace, QStringLiteral("notes-workspace.png"));
     }
 }
 
@@ -125,7 +127,7 @@ TEST_F(NextActionScreens, TheWorkspaceOnItsFourPagesAndWithTheContextPane)
     workspace.LoadInitData();
     workspace.ActivatePage();
     workspace.show();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("next-actions-list-page.png")));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("next-actions-list-page.png"));
     const struct {
         TFmNextAction::TPage Page;
         const char* Name;
@@ -136,13 +138,40 @@ TEST_F(NextActionScreens, TheWorkspaceOnItsFourPagesAndWithTheContextPane)
         workspace.SetPage(p.Page);
         if (p.Page == TFmNextAction::pgTimeRound)
             workspace.FDataViewButtons[2]->trigger(); // 所有
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QLatin1String(p.Name)));
+        TestSupport::CheckLooks(&workspace, QLatin1String(p.Name));
     }
     workspace.SetPage(TFmNextAction::pgNextAction);
     workspace.ShowContextPane();
     QTreeWidget* tree = workspace.FFamNextActionContext->tvContext;
     tree->setCurrentItem(tree->topLevelItem(0)->child(2));
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("next-actions-context-pane.png")));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("next-actions-context-pane.png"));
+}
+
+// The print preview of the list: what it prints is what the list shows,
+// flags as check marks, every column with its header (LooksCheck.h for the
+// preview window; the page itself in its picture).
+TEST_F(NextActionScreens, ThePrintPreviewOfTheList)
+{
+    UnvisibleOptions().SetNextActionViewType(vtContext);
+    auto frame = ShownList();
+    frame->resize(1300, 420);
+    frame->SetDataViewType(dvtAll);
+    frame->tvFolderChange(NodeOf(true, {}));
+    const TListTable table = MakeListTable(*frame->gtvTable);
+    ASSERT_FALSE(table.Rows.empty());
+    for (qsizetype c = 0; c < table.Headers.size(); ++c)
+        EXPECT_TRUE(!table.Headers[c].isEmpty() || !table.HeaderIcons.value(c).isNull()) << c;
+    for (const TListTable::TRow& row : table.Rows)
+        for (const QString& cell : row.Cells)
+            EXPECT_FALSE(TestSupport::HasEnglishDateOrFlag(cell)) << cell.toStdString();
+    bool previewed = false;
+    FormsTest::OnModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+        previewed = true;
+        TestSupport::CheckLooks(dialog, QStringLiteral("next-action-print-preview.png"));
+        dialog->reject();
+    });
+    frame->Preview();
+    EXPECT_TRUE(previewed);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Pictures of the project workspace on both pages and of every page of the
-// task options and general options dialogs, for review. Runs only when
-// DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
-// otherwise skipped. Not part of the checks.
+// task options and general options dialogs: how they look (LooksCheck.h);
+// pictures when DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "TaskListsFixture.h"
 
 #include "core/ProjectTaskOptions.h"
@@ -12,7 +11,12 @@
 #include "tasks/ui/Form.ProjectTaskOptions.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 
+#include "LooksCheck.h"
+
 #include <QTabWidget>
+#include <QTreeView>
+
+#include <functional>
 
 using namespace TaskListsFixture;
 
@@ -22,8 +26,6 @@ class OptionsScreens : public TTaskListsTest {
 protected:
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TTaskListsTest::SetUp();
         Icons = std::make_unique<TDMIcon>(Options);
         const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int order,
@@ -51,8 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            return;
         Icons.reset();
         TTaskListsTest::TearDown();
     }
@@ -60,7 +60,7 @@ protected:
     {
         for (int i = 0; i < pages->count(); ++i) {
             pages->setCurrentIndex(i);
-            EXPECT_TRUE(TestSupport::SaveScreenshot(form, prefix + QStringLiteral("-%1.png").arg(i + 1)));
+            TestSupport::CheckLooks(form, prefix + QStringLiteral("-%1.png").arg(i + 1));
         }
     }
 
@@ -77,13 +77,24 @@ TEST_F(OptionsScreens, ProjectWorkspaceOnBothPages)
     workspace.LoadInitData();
     workspace.ActivatePage();
     workspace.show();
-    workspace.FFamProjectWBS->lstGrid->expandAll();
+    // Every branch opened one by one, as a person opens them.
+    QTreeView* grid = workspace.FFamProjectWBS->lstGrid;
+    const std::function<void(const QModelIndex&)> open = [&](const QModelIndex& parent) {
+        for (int row = 0; row < grid->model()->rowCount(parent); ++row) {
+            const QModelIndex index = grid->model()->index(row, 0, parent);
+            if (grid->model()->hasChildren(index)) {
+                grid->setExpanded(index, true);
+                open(index);
+            }
+        }
+    };
+    open(grid->rootIndex());
     Select(*workspace.FFamProjectWBS, {"T1"});
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("project-workspace.png")));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("project-workspace.png"));
     workspace.pgcClient->setCurrentWidget(workspace.tsCalendar);
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("project-workspace-schedule.png")));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("project-workspace-schedule.png"));
     workspace.brbCalendarViewWeek->trigger();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("project-workspace-schedule-week.png")));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("project-workspace-schedule-week.png"));
 }
 
 TEST_F(OptionsScreens, EveryPageOfBothOptionsDialogs)

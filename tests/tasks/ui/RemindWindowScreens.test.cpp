@@ -1,8 +1,8 @@
 // Pictures of the reminder windows with Chinese texts, for review: the
 // linked reminder dialog on each of its five panels, the reminder editor,
-// and the reminder workspace with stand-alone and task reminders. Runs only
-// when DAYMARK_SCREENS_DIR names a folder (under Xvfb:
-// QT_QPA_PLATFORM=xcb); otherwise skipped. Not part of the checks.
+// and the reminder workspace with stand-alone and task reminders: how they
+// look (LooksCheck.h); pictures when DAYMARK_SCREENS_DIR names a folder
+// (tools/screens.sh).
 #include "RemindWindowsFixture.h"
 
 #include "forms/DMIcon.h"
@@ -14,6 +14,8 @@
 #include "tasks/ui/Form.RemindEditLink.h"
 #include "tasks/ui/Frame.Remind.h"
 #include "tasks/ui/Frame.RemindRule.h"
+
+#include "LooksCheck.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,30 +33,20 @@ class RemindWindowScreens : public TRemindWindows {
 protected:
     void SetUp() override
     {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-        ASSERT_TRUE(QDir().mkpath(Folder));
         TRemindWindows::SetUp();
         DialogOptions = std::make_unique<TGeneralDialogOptions>(Options);
         Icons = std::make_unique<TDMIcon>(*DialogOptions);
     }
     void TearDown() override
     {
-        if (Folder.isEmpty())
-            return;
         Icons.reset();
         TRemindWindows::TearDown();
     }
     void Shot(QWidget* window, const char* file)
     {
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(150);
-        EXPECT_TRUE(window->grab().save(QDir(Folder).filePath(QLatin1String(file))));
+        TestSupport::CheckLooks(window, QLatin1String(file));
     }
 
-    QString Folder;
     std::unique_ptr<TGeneralDialogOptions> DialogOptions;
     std::unique_ptr<TDMIcon> Icons;
 };

@@ -1,12 +1,13 @@
-// Pictures of every pop-up kind with Chinese texts, for review. Runs only
-// when DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
-// otherwise skipped. Not part of the checks.
+// Every pop-up kind with Chinese texts: how it looks (LooksCheck.h); the
+// pictures, and one of the stack of pop-ups on the screen, when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 #include "core/texts/TextGroups.h"
 #include "tasks/store/Remind.Health.h"
 #include "tasks/ui/Form.RemindPop.h"
 #include "tasks/ui/Remind.Module.h"
 #include "tasks/ui/RemindPopup.h"
 
+#include "LooksCheck.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -16,19 +17,16 @@
 
 namespace {
 
-QPixmap Shot(TFmRemindPop* AWindow)
+void Shot(TFmRemindPop* AWindow, const QString& APicture)
 {
     AWindow->FinishSlide();
-    return TestSupport::GrabWindow(AWindow);
+    TestSupport::CheckLooks(AWindow, APicture);
 }
 
 } // namespace
 
 TEST(RemindScreens, EveryPopUpKind)
 {
-    const QString folder = TestSupport::ScreensDir();
-    if (folder.isEmpty())
-        GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
     SetChineseTexts();
 
     TDMRemindDeps deps;
@@ -84,16 +82,21 @@ TEST(RemindScreens, EveryPopUpKind)
     for (const auto& kind : kinds) {
         kind.Show();
         TFmRemindPop* window = kind.Pop->Windows().last();
-        EXPECT_TRUE(Shot(window).save(QDir(folder).filePath(QLatin1String(kind.File))));
+        Shot(window, QLatin1String(kind.File));
         window->close();
         QCoreApplication::processEvents();
     }
 
     // The stack: one of each reminder kind at once, the first at the bottom.
+    const QString folder = TestSupport::ScreensDir();
+    if (folder.isEmpty())
+        return;
     for (int i = 0; i < 4; ++i)
         kinds[i].Show();
     module.PreviewRemind(QStringLiteral("提醒预览"), QStringLiteral("这是提醒窗口的样子。"), QString());
-    for (TFmRemindPop* w : module.rppRemind->Windows())
-        Shot(w);
+    for (TFmRemindPop* w : module.rppRemind->Windows()) {
+        w->FinishSlide();
+        TestSupport::GrabWindow(w);
+    }
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath(QStringLiteral("screen-stack.png"))));
 }

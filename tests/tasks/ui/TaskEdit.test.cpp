@@ -16,6 +16,8 @@
 #include "tasks/ui/TaskContactPage.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
 
+#include "LooksCheck.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTextEdit>
@@ -633,30 +635,14 @@ TEST_F(TaskEditors, RandomEditsOnBothAccountsMatchAFreshLoad)
 
 namespace {
 
-// Pictures of the record editors for review (DAYMARK_SCREENS_DIR under
-// Xvfb); skipped otherwise.
+// How the record editors look (LooksCheck.h); pictures when
+// DAYMARK_SCREENS_DIR names a folder (tools/screens.sh).
 class TaskEditorScreens : public TaskEditors {
 protected:
-    void SetUp() override
-    {
-        Folder = qEnvironmentVariable("DAYMARK_SCREENS_DIR");
-        if (Folder.isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        TaskEditors::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!Folder.isEmpty())
-            TaskEditors::TearDown();
-    }
     void Shot(QWidget* window, const QString& file)
     {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(150);
-        EXPECT_TRUE(window->grab().save(QDir(Folder).filePath(file)));
+        TestSupport::CheckLooks(window, file);
     }
-    QString Folder;
 };
 
 TEST_F(TaskEditorScreens, EveryEditor)

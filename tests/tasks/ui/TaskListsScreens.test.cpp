@@ -1,13 +1,15 @@
-// Pictures of the inbox workspace on both pages and of the work-breakdown
-// list with its remark preview line, and the list's header menu with its
-// alignment submenu and the field chooser, for review. Runs only when
-// DAYMARK_SCREENS_DIR names a folder (under Xvfb: QT_QPA_PLATFORM=xcb);
-// otherwise skipped. Not part of the checks.
+// How the inbox workspace looks on both pages, the work-breakdown list with
+// its remark preview line, and the inbox after the user hid and aligned a
+// column, with the field chooser (LooksCheck.h). Pictures, also of the
+// header menu with its alignment submenu, when DAYMARK_SCREENS_DIR names a
+// folder (tools/screens.sh).
 #include "TaskListsFixture.h"
 
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
 #include "tasks/ui/Form.Inbox.h"
+
+#include "LooksCheck.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -23,8 +25,6 @@ class TaskListsScreens : public TTaskListsTest {
 protected:
     void SetUp() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            GTEST_SKIP() << "DAYMARK_SCREENS_DIR is not set";
         TTaskListsTest::SetUp();
         Icons = std::make_unique<TDMIcon>(Options);
         const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int order,
@@ -53,8 +53,6 @@ protected:
     }
     void TearDown() override
     {
-        if (TestSupport::ScreensDir().isEmpty())
-            return;
         Icons.reset();
         TTaskListsTest::TearDown();
     }
@@ -73,9 +71,9 @@ TEST_F(TaskListsScreens, InboxWorkspaceOnBothPagesAndTheWorkBreakdown)
         workspace.show();
         workspace.FFamInbox->lstGrid->expandAll();
         Select(*workspace.FFamInbox, {"I2"});
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("inbox-workspace.png")));
+        TestSupport::CheckLooks(&workspace, QStringLiteral("inbox-workspace.png"));
         workspace.pgcClient->setCurrentWidget(workspace.tsInboxCirculate);
-        EXPECT_TRUE(TestSupport::SaveScreenshot(&workspace, QStringLiteral("inbox-workspace-templates.png")));
+        TestSupport::CheckLooks(&workspace, QStringLiteral("inbox-workspace-templates.png"));
     }
     Flush();
     TFamProjectWBS wbs;
@@ -87,7 +85,7 @@ TEST_F(TaskListsScreens, InboxWorkspaceOnBothPagesAndTheWorkBreakdown)
     wbs.btnPreviewContentClick();
     Select(wbs, {"T1"});
     wbs.show();
-    EXPECT_TRUE(TestSupport::SaveScreenshot(&wbs, QStringLiteral("work-breakdown-preview.png")));
+    TestSupport::CheckLooks(&wbs, QStringLiteral("work-breakdown-preview.png"));
 }
 
 TEST_F(TaskListsScreens, InboxHeaderMenuWithAlignmentAndFieldChooser)
@@ -102,24 +100,27 @@ TEST_F(TaskListsScreens, InboxHeaderMenuWithAlignmentAndFieldChooser)
     list.lstGrid->expandAll();
     list.Columns()->SetVisible(list.Columns()->IndexOf(QStringLiteral("tlcContext")), false, true);
     list.Columns()->SetAlignment(list.Columns()->IndexOf(QStringLiteral("tlcSubject")), Qt::AlignHCenter, true);
-    QTest::qWait(100);
     QHeaderView* header = list.lstGrid->header();
     const int section = list.Columns()->SectionOf(list.Columns()->IndexOf(QStringLiteral("tlcSubject")));
     const QPoint pos(header->sectionViewportPosition(section) + 40, header->height() / 2);
     list.PopupHeaderMenu(section, header->viewport()->mapToGlobal(pos));
     list.btnSelectColumn->trigger();
     list.CustomizationForm()->move(workspace.mapToGlobal(QPoint(700, 200)));
+    TestSupport::CheckLooks(&workspace, QStringLiteral("inbox-column-hidden.png"));
+    TestSupport::CheckLooks(list.CustomizationForm(), QStringLiteral("inbox-field-chooser.png"));
     list.PopupHeaderMenu(section, header->viewport()->mapToGlobal(pos));
-    QTest::qWait(150);
     QMenu* horz = list.ColumnMenu()->mnuHorzAlign;
     horz->popup(list.bpmHeader->mapToGlobal(
         list.bpmHeader->actionGeometry(horz->menuAction()).topRight()));
-    QTest::qWait(200);
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = workspace.frameGeometry().united(list.bpmHeader->geometry()).united(horz->geometry())
-                           .united(list.CustomizationForm()->frameGeometry());
-    EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                    .save(QDir(TestSupport::ScreensDir()).filePath(QStringLiteral("inbox-header-menu.png"))));
+    // The menus over the window, as one picture for a person to look at.
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(horz));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect area = workspace.frameGeometry().united(list.bpmHeader->geometry()).united(horz->geometry())
+                               .united(list.CustomizationForm()->frameGeometry());
+        EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                        .save(QDir(TestSupport::ScreensDir()).filePath(QStringLiteral("inbox-header-menu.png"))));
+    }
     horz->close();
     list.bpmHeader->close();
 }

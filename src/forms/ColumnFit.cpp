@@ -1,0 +1,183 @@
+#include "forms/ColumnFit.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+QHeaderView* HorizontalHeaderOf(QAbstractItemView* view)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        return tree->header();
+    if (auto* table = qobject_cast<QTableView*>(view))
+        return table->horizontalHeader();
+    return nullptr;
+}
+
+} // namespace
+
+std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection)
+{
+    std::map<int, int> widths;
+    int used = 0;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int section = header.logicalIndex(visual);
+        if (section < 0 || header.isSectionHidden(section))
+            continue;
+        // The header's hint holds its text, picture, margins and sort arrow.
+        const int head = header.sectionSizeHint(section);
+        const int content = std::min(view.sizeHintForColumn(section), MaxFitWidth);
+        const int width = std::max({head, content, header.minimumSectionSize()});
+        widths[section] = width;
+        if (section != fillSection)
+            used += width;
+    }
+    if (const auto fill = widths.find(fillSection); fill != widths.end())
+        fill->second = std::max(fill->second, view.viewport()->width() - used);
+    return widths;
+}
+
+TColumnAutoFit::TColumnAutoFit(QAbstractItemView* view, QObject* parent)
+    : QObject(parent ? parent : view), FViewGuard(view), FHeader(HorizontalHeaderOf(view))
+{
+    Q_ASSERT(FHeader);
+    FViewObject = view;
+    FViewport = view->viewport();
+    FHeaderViewport = FHeader->viewport();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    FHeader->viewport()->installEventFilter(this);
+    // A section sized with the mouse (or by a double click on its edge) is
+    // the user's layout.
+    connect(FHeader, &QHeaderView::sectionResized, this, [this] {
+        if (FMouseDown && !FFitting)
+            Stop();
+    });
+    // Rows that come into an empty list are measured, once they are all in
+    // (a list is often filled row by row, or its rows before their cells).
+    connect(FHeader, &QHeaderView::sectionCountChanged, this, &TColumnAutoFit::RowsChanged);
+    // Rows an expanded branch shows are content the columns fit as well.
+    if (auto* tree = qobject_cast<QTreeView*>(view))
+        connect(tree, &QTreeView::expanded, this, &TColumnAutoFit::FitLater);
+    if (QAbstractItemModel* model = view->model()) {
+        connect(model, &QAbstractItemModel::modelReset, this, &TColumnAutoFit::RowsChanged);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnAutoFit::RowsChanged);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TColumnAutoFit::RowsChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TColumnAutoFit::RowsChanged);
+    }
+}
+
+QAbstractItemView* TColumnAutoFit::View() const
+{
+    // A view's own model is destroyed inside the view's destructor and
+    // reports its rows going: by then the object is no view any more, which
+    // qobject_cast sees (a static cast would not).
+    return qobject_cast<QAbstractItemView*>(FViewGuard.data());
+}
+
+void TColumnAutoFit::Stop()
+{
+    FActive = false;
+}
+
+int TColumnAutoFit::Fill() const
+{
+    return FillSection ? FillSection() : -1;
+}
+
+void TColumnAutoFit::Fit()
+{
+    QAbstractItemView* view = View();
+    if (!FActive || !FShown || !view || FFitting || FHeader->count() == 0)
+        return;
+    FFitting = true;
+    const int fill = Fill();
+    std::map<int, int> widths = FitColumnWidths(*view, *FHeader, fill);
+    FFillNeed = 0;
+    if (const auto it = widths.find(fill); it != widths.end())
+        FFillNeed = std::max({FHeader->sectionSizeHint(fill), std::min(view->sizeHintForColumn(fill), MaxFitWidth),
+                              FHeader->minimumSectionSize()});
+    FHadRows = HasRows();
+    if (Resize) {
+        Resize(widths);
+    } else {
+        for (const auto& [section, width] : widths)
+            FHeader->resizeSection(section, width);
+    }
+    FFitting = false;
+}
+
+bool TColumnAutoFit::HasRows() const
+{
+    const QAbstractItemView* view = View();
+    return view && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+}
+
+void TColumnAutoFit::RowsChanged()
+{
+    const bool had = FHadRows;
+    FHadRows = HasRows();
+    if (!had && FHadRows)
+        FitLater();
+}
+
+void TColumnAutoFit::FitLater()
+{
+    if (!FActive || !FShown || FFitPending)
+        return;
+    FFitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FFitPending = false;
+            Fit();
+        },
+        Qt::QueuedConnection);
+}
+
+void TColumnAutoFit::FollowViewport()
+{
+    QAbstractItemView* view = View();
+    if (!FActive || !FShown || FFitting || !view)
+        return;
+    const int fill = Fill();
+    if (fill < 0 || FHeader->isSectionHidden(fill))
+        return;
+    int used = 0;
+    for (int section = 0; section < FHeader->count(); ++section) {
+        if (section != fill && !FHeader->isSectionHidden(section))
+            used += FHeader->sectionSize(section);
+    }
+    const int width = std::max(FFillNeed, view->viewport()->width() - used);
+    if (width == FHeader->sectionSize(fill))
+        return;
+    FFitting = true;
+    if (Resize)
+        Resize({{fill, width}});
+    else
+        FHeader->resizeSection(fill, width);
+    FFitting = false;
+}
+
+bool TColumnAutoFit::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the pointers are compared: the view may be half destroyed here.
+    if (watched == FHeaderViewport) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            FMouseDown = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            FMouseDown = false;
+    } else if (watched == FViewport) {
+        if (event->type() == QEvent::Resize)
+            FollowViewport();
+    } else if (watched == FViewObject && event->type() == QEvent::Show && !FShown) {
+        FShown = true;
+        Fit();
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Column widths fitted to what the columns show, for every list of the
+// program: the list frames (through TListColumnController) and the plain
+// item views (attachments, dreams, the import preview...).
+//
+// - FitColumnWidths: each shown section as wide as its header (never cut)
+//   and its content (the view's size hint over at most the first thousand
+//   laid-out rows, as Qt measures a best fit), the content bounded by
+//   MaxFitWidth; the fill section then takes what the viewport has left
+//   when that is more than its own need.
+// - TColumnAutoFit fits a view's columns when the view is first shown, and
+//   again whenever rows come into the empty list (after the event that
+//   brought them, so that a list filled row by row is measured whole) or
+//   a branch of a tree is expanded;
+//   while it is active, the fill section follows the viewport's width. It stops for
+//   good when the user sizes a column with the mouse or the owner calls
+//   Stop (a stored layout holds); the user's widths are never overwritten.
+// Main thread only.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+class QAbstractItemView;
+class QHeaderView;
+
+// Content wider than this is cut in its column (the header never is).
+constexpr int MaxFitWidth = 400;
+
+// Section -> width for the shown sections of the view's header.
+// fillSection < 0: no section takes the rest.
+std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection);
+
+class TColumnAutoFit : public QObject {
+    Q_OBJECT
+public:
+    // Works on the view's horizontal header (QTreeView::header,
+    // QTableView::horizontalHeader); parented to the view unless given
+    // another parent (it does nothing once the view is gone).
+    explicit TColumnAutoFit(QAbstractItemView* view, QObject* parent = nullptr);
+
+    // The section that takes the remaining width; -1 for none. Asked at
+    // every fit, so it follows a reordering of the columns.
+    std::function<int()> FillSection;
+    // Sets the fitted widths; empty: resizes the header's sections.
+    std::function<void(const std::map<int, int>& widths)> Resize;
+
+    void Stop();
+    bool Active() const { return FActive; }
+    // Fits now (when active and the view is shown).
+    void Fit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void RowsChanged();
+    // Fits after the event being handled.
+    void FitLater();
+    bool HasRows() const;
+    void FollowViewport();
+    int Fill() const;
+
+    // The view while it is whole; null once gone or half destroyed.
+    QAbstractItemView* View() const;
+
+    QPointer<QObject> FViewGuard;
+    QHeaderView* FHeader;
+    QObject* FViewObject;       // compared only: the view may be half destroyed
+    QObject* FViewport;         // compared only
+    QObject* FHeaderViewport;   // compared only
+    bool FActive = true;
+    bool FShown = false;
+    bool FHadRows = false;
+    bool FFitPending = false;
+    bool FFitting = false;
+    bool FMouseDown = false;
+    int FFillNeed = 0;
+};
