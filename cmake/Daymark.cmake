@@ -31,9 +31,9 @@ endfunction()
 # tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX), so that a long program
 # spreads over the machine's cores and each part keeps within the time-out.
 # LOOKS: the program's tests of what its windows look like (named
-# *Screens* or *Looks*) run apart, once under LANG=C and once under a
-# Chinese locale (<name>.looks.C, <name>.looks.zh), since what they check
-# must not depend on the user's locale; the other runs leave them out.
+# *Screens* or *Looks*) run apart under LANG=C (<name>.looks): the system
+# locale furthest from the interface's, where an English date or a cut
+# header would show; the other runs leave them out.
 function(daymark_test name)
   cmake_parse_arguments(ARG "LOOKS" "SHARDS" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -46,17 +46,10 @@ function(daymark_test name)
   set(environment "QT_QPA_PLATFORM=offscreen;DAYMARK_SHIPPED_DIR=${DAYMARK_SHIPPED_DIR};DAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set(looks "*Screens*:*Looks*")
   if(ARG_LOOKS)
-    foreach(locale C zh)
-      if(locale STREQUAL "C")
-        set(lang "C")
-      else()
-        set(lang "zh_CN.UTF-8")
-      endif()
-      add_test(NAME ${name}.looks.${locale} COMMAND ${name})
-      set_tests_properties(${name}.looks.${locale} PROPERTIES
-        ENVIRONMENT "${environment};GTEST_FILTER=${looks};LANG=${lang};LC_ALL=;LC_MESSAGES=;LC_TIME=;LANGUAGE="
-        TIMEOUT 600)
-    endforeach()
+    add_test(NAME ${name}.looks COMMAND ${name})
+    set_tests_properties(${name}.looks PROPERTIES
+      ENVIRONMENT "${environment};GTEST_FILTER=${looks};LANG=C;LC_ALL=;LC_MESSAGES=;LC_TIME=;LANGUAGE="
+      TIMEOUT 600)
     set(environment "${environment};GTEST_FILTER=-${looks}")
   endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
