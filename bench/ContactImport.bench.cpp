@@ -1,9 +1,10 @@
 // The contact import of 100,000 CSV rows (UTF-8, 30 mapped columns, 5 % of
 // fields quoted with commas and line breaks, 10 % of names already among
 // 10,000 contacts of the account) through the import core, against a bulk
-// insert of the same 100,000 contacts into the eight contact tables with
-// prepared statements in one transaction, each into a fresh copy of the
-// shipped task database, in the same run.
+// insert of the same 100,000 contacts into the eight contact tables through
+// plain SQLite (prepared statements of the C API, one transaction), each
+// contact under a key of the program's one key maker as the import makes
+// them, into the same database in the same run.
 // - vs_bulk: import / bulk insert (goal at most 2)
 // - reader_mib_per_s: the reader alone over the same file
 #include "contacts/store/ContactDefine.h"
@@ -22,6 +23,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -69,10 +73,10 @@ QString WriteCsv(const QString& folder)
     return name;
 }
 
-// The eight rows of one contact through prepared statements.
+// The eight rows of one contact through statements of the C API.
 class TBulk {
 public:
-    explicit TBulk(TDMSQLite& db)
+    explicit TBulk(TDMSQLite& db) : FDb(db.SQLiteConnection().Handle())
     {
         for (int t = 0; t < ctCount; ++t) {
             const auto table = static_cast<TContactTable>(t);
@@ -82,35 +86,59 @@ public:
                 params << QStringLiteral("?");
             }
             FColumns.push_back(ContactTableColumns(table));
-            FStatements.push_back(db.Prepare(QStringLiteral("INSERT INTO ") + ContactTableName(table) + QStringLiteral(" (") +
-                                              names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                              params.join(QStringLiteral(", ")) + QLatin1Char(')')));
+            const QByteArray sql = (QStringLiteral("INSERT INTO ") + ContactTableName(table) + QStringLiteral(" (") +
+                                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                    params.join(QStringLiteral(", ")) + QLatin1Char(')'))
+                                       .toUtf8();
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(FDb));
+            FStatements.push_back(st);
         }
+        Exec("BEGIN IMMEDIATE");
+    }
+    ~TBulk()
+    {
+        for (sqlite3_stmt* st : FStatements)
+            sqlite3_finalize(st);
+        if (!sqlite3_get_autocommit(FDb))
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     void Insert(const QString& key, const QString& name)
     {
+        const QByteArray keyText = key.toUtf8();
+        const QByteArray nameText = name.toUtf8();
+        static const QByteArray value = QStringLiteral("值").toUtf8();
         for (size_t t = 0; t < FStatements.size(); ++t) {
-            Platform::TSqlStatement& st = FStatements[t];
+            sqlite3_stmt* st = FStatements[t];
             int index = 1;
             for (const TContactColumn& c : FColumns[t]) {
                 if (c.Kind == cckKey)
-                    st.Bind(index, key);
+                    sqlite3_bind_text(st, index, keyText.constData(), int(keyText.size()), SQLITE_STATIC);
                 else if (c.Name == QLatin1String("FullName"))
-                    st.Bind(index, name);
+                    sqlite3_bind_text(st, index, nameText.constData(), int(nameText.size()), SQLITE_STATIC);
                 else if (c.Kind == cckText)
-                    st.Bind(index, QStringLiteral("值"));
+                    sqlite3_bind_text(st, index, value.constData(), int(value.size()), SQLITE_STATIC);
                 else
-                    st.Bind(index, qlonglong(c.Name == QLatin1String("Star") ? 3 : 0));
+                    sqlite3_bind_int64(st, index, c.Name == QLatin1String("Star") ? 3 : 0);
                 ++index;
             }
-            st.Execute();
-            st.Reset();
+            if (sqlite3_step(st) != SQLITE_DONE)
+                throw std::runtime_error(sqlite3_errmsg(FDb));
+            sqlite3_reset(st);
         }
     }
+    void Commit() { Exec("COMMIT"); }
 
 private:
+    void Exec(const char* sql)
+    {
+        if (sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(FDb));
+    }
+    sqlite3* FDb;
     std::vector<std::vector<TContactColumn>> FColumns;
-    std::vector<Platform::TSqlStatement> FStatements;
+    std::vector<sqlite3_stmt*> FStatements;
 };
 
 void BM_ContactImport(benchmark::State& state)
@@ -133,22 +161,20 @@ void BM_ContactImport(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         {
-            TDMSQLiteTransaction transaction(db);
             TBulk bulk(db);
             for (int i = 0; i < Rows; ++i)
-                bulk.Insert(QStringLiteral("B%1").arg(i, 8, 10, QLatin1Char('0')), Name(Existing + i));
-            transaction.Commit();
+                bulk.Insert(TSQLiteBase::NewGUIDKey(), Name(Existing + i));
+            bulk.Commit();
         }
         const double bulkNs = double(timer.nsecsElapsed());
         for (int t = 0; t < ctCount; ++t)
             db.SQLExce(QStringLiteral("DELETE FROM ") + ContactTableName(static_cast<TContactTable>(t)));
         // The existing contacts, then the import.
         {
-            TDMSQLiteTransaction transaction(db);
             TBulk bulk(db);
             for (int i = 0; i < Existing; ++i)
-                bulk.Insert(QStringLiteral("E%1").arg(i, 8, 10, QLatin1Char('0')), Name(i));
-            transaction.Commit();
+                bulk.Insert(TSQLiteBase::NewGUIDKey(), Name(i));
+            bulk.Commit();
         }
         timer.restart();
         TContactTextSource source(csv, TImportEncoding::Utf8);

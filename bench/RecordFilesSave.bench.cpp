@@ -23,6 +23,7 @@
 // reading its files.
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
+#include "core/DataMgr.Upgrade.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.Base.h"
 #include "core/AppPaths.h"
@@ -84,6 +85,8 @@ struct TAccount {
         SetDataMgrCenter(&Center);
         Db = Center.LocalAttachment();
         Db->Connect(Home.filePath(QStringLiteral("Data/Local/Attachment.db")), false);
+        // As the data centre opens an account's databases.
+        UpgradeAttachmentDatabase(*Db);
     }
     ~TAccount()
     {

@@ -5,7 +5,10 @@
 // the profiles and the remark documents in the account's task database, in
 // one transaction; against libmdb in this process reading Linkman and MK66
 // alone, in the same run on the same file.
-// - vs_libmdb = import_ms / libmdb_ms (goal: at most 3);
+// - vs_floor = import_ms / floor_ms (goal: at most 1.5), where the floor is
+//   the rows the import wrote inserted again through plain SQLite into a
+//   fresh account of the same schema and settings (LegacyBenchAccount.h);
+// - vs_libmdb = import_ms / libmdb_ms, for information;
 // - contacts_per_s of the import; libmdb_ms, import_ms (means).
 // DAYMARK_BENCH_LEGACY_CONTACTS changes the contact count.
 #include "core/AppPaths.h"
@@ -20,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "LegacyBenchAccount.h"
 #include "LibmdbLoop.h"
 
 #include <QCoreApplication>
@@ -104,18 +108,12 @@ void BM_LegacyImportContacts(benchmark::State& state)
     TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
     double libmdbMs = 0;
     double importMs = 0;
+    double floorMs = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString folder = Folder().filePath(QStringLiteral("account%1/").arg(runs));
-        QDir().mkpath(folder);
-        for (const char* name : {"Task.db", "Attachment.db", "Knowledge.db"})
-            QFile::copy(QStringLiteral(DAYMARK_SHIPPED_DIR "/Data/Local/") + QLatin1String(name), folder + QLatin1String(name));
-        TDMSQLite task, attachment, knowledge;
-        task.Connect(folder + QStringLiteral("Task.db"), false);
-        UpgradeTaskDatabase(task);
-        attachment.Connect(folder + QStringLiteral("Attachment.db"), false);
-        knowledge.Connect(folder + QStringLiteral("Knowledge.db"), false);
+        TBenchAccount bench(Folder().filePath(QStringLiteral("account%1/").arg(runs)));
+        TDMSQLite &task = bench.Task, &attachment = bench.Attachment, &knowledge = bench.Knowledge;
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         if (LibmdbLoop(file, {QStringLiteral("Linkman"), QStringLiteral("MK66")}) != 2L * ContactCount())
@@ -135,11 +133,14 @@ void BM_LegacyImportContacts(benchmark::State& state)
         const auto t2 = std::chrono::steady_clock::now();
         libmdbMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         importMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        floorMs += 1000 * LegacyBench::InsertFloorSeconds(bench, Folder().filePath(QStringLiteral("floor%1/").arg(runs)));
         ++runs;
     }
     state.counters["libmdb_ms"] = libmdbMs / runs;
     state.counters["import_ms"] = importMs / runs;
     state.counters["vs_libmdb"] = importMs / libmdbMs;
+    state.counters["floor_ms"] = floorMs / runs;
+    state.counters["vs_floor"] = importMs / floorMs;
     state.counters["contacts_per_s"] = ContactCount() * runs / (importMs / 1000.0);
 }
 BENCHMARK(BM_LegacyImportContacts)->Name("LegacyImportContacts")->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -3,17 +3,19 @@
 // account's task database, in one transaction), against libmdb in this
 // process reading the table alone, measured in the same run on the same
 // file; once with the tasks spread under 50 projects, once all under one.
-// - vs_libmdb = import_ms / libmdb_ms (goal: at most 3);
+// - vs_floor = import_ms / floor_ms (goal: at most 1.5), where the floor is
+//   the rows the import wrote inserted again through plain SQLite into a
+//   fresh account of the same schema and settings (LegacyBenchAccount.h);
+// - vs_libmdb = import_ms / libmdb_ms, for information;
 // - one_parent_growth = time per row under one project / time per row
 //   under 50 (goal: at most 1.2; reported by the one-project case, which
 //   runs second);
 // - rows_per_s of the import; libmdb_ms, import_ms (means), and the parts
 //   of the import: stage_ms (reader and stage), rows_ms (conversion and
 //   writes), commit_ms (the commits).
-// DAYMARK_BENCH_LEGACY_ROWS changes the row count. DAYMARK_BENCH_LEGACY_INDEXES
-// adds indexes on TaskSummary (TaskID) and HTMLAttachment (ForeignID) to
-// the account first: the shipped databases have none, and the summary save
-// looks both up per row, which makes the import quadratic without them.
+// The account is opened as the program opens it (upgraded, with its
+// indexes).
+// DAYMARK_BENCH_LEGACY_ROWS changes the row count.
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
@@ -26,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "LegacyBenchAccount.h"
 #include "LibmdbLoop.h"
 
 #include <QCoreApplication>
@@ -85,28 +88,6 @@ QString TaskFile(int AProjects)
     return path;
 }
 
-// A fresh account: copies of the shipped task and attachment databases.
-struct TAccount {
-    explicit TAccount(const QString& AFolder)
-    {
-        QDir().mkpath(AFolder);
-        for (const char* file : {"Task.db", "Attachment.db", "Knowledge.db"}) {
-            QFile::remove(AFolder + QLatin1String(file));
-            QFile::copy(QStringLiteral(DAYMARK_SHIPPED_DIR "/Data/Local/") + QLatin1String(file),
-                        AFolder + QLatin1String(file));
-        }
-        Task.Connect(AFolder + QStringLiteral("Task.db"), false);
-        UpgradeTaskDatabase(Task);
-        Attachment.Connect(AFolder + QStringLiteral("Attachment.db"), false);
-        Knowledge.Connect(AFolder + QStringLiteral("Knowledge.db"), false);
-        if (qEnvironmentVariableIsSet("DAYMARK_BENCH_LEGACY_INDEXES")) {
-            Task.SQLExce(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Bench_TaskSummary ON TaskSummary (TaskID)"));
-            Attachment.SQLExce(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_Bench_HTMLAttachment ON HTMLAttachment (ForeignID)"));
-        }
-    }
-    TDMSQLite Task, Attachment, Knowledge;
-};
-
 double PerRow50 = 0;
 
 void Run(benchmark::State& state, int AProjects)
@@ -118,10 +99,11 @@ void Run(benchmark::State& state, int AProjects)
     double stageMs = 0;
     double rowsMs = 0;
     double commitMs = 0;
+    double floorMs = 0;
     int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TAccount account(Folder().filePath(QStringLiteral("account%1-%2/").arg(AProjects).arg(runs)));
+        TBenchAccount account(Folder().filePath(QStringLiteral("account%1-%2/").arg(AProjects).arg(runs)));
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         if (LibmdbLoop(file, {QStringLiteral("Task")}) != RowCount())
@@ -147,12 +129,16 @@ void Run(benchmark::State& state, int AProjects)
         const auto t2 = std::chrono::steady_clock::now();
         libmdbMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         importMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        floorMs += 1000 * LegacyBench::InsertFloorSeconds(
+                              account, Folder().filePath(QStringLiteral("floor%1-%2/").arg(AProjects).arg(runs)));
         ++runs;
     }
     const double perRow = importMs / runs / RowCount();
     state.counters["libmdb_ms"] = libmdbMs / runs;
     state.counters["import_ms"] = importMs / runs;
     state.counters["vs_libmdb"] = importMs / libmdbMs;
+    state.counters["floor_ms"] = floorMs / runs;
+    state.counters["vs_floor"] = importMs / floorMs;
     state.counters["rows_per_s"] = RowCount() * runs / (importMs / 1000.0);
     state.counters["stage_ms"] = stageMs / runs;
     state.counters["rows_ms"] = rowsMs / runs;

@@ -211,17 +211,26 @@ QString IntegrityProblem(Platform::TSqlDatabase& db, qint64 fileBytes)
 }
 
 // The pages of a database file must be whole; an empty file is an empty
-// database. Gives what is wrong, empty when nothing is. Runs on any thread
-// (the connection is its own).
-QString DatabaseProblem(const QString& path)
+// database. A sound file then takes its schema upgrade, so that it is as
+// the next start would make it the moment it is in place. Gives what is
+// wrong, empty when nothing is. Runs on any thread (the connection is its
+// own).
+QString DatabaseProblem(const QString& path, bool cloudAccount, void (*upgrade)(TDMSQLite&))
 {
     const qint64 bytes = QFileInfo(path).size();
     if (bytes == 0)
         return {};
     try {
-        Platform::TSqlDatabase db;
-        db.Open(path, TDMSQLite::DatabaseKey());
-        return IntegrityProblem(db, bytes);
+        TDMSQLite db;
+        db.Connect(path, cloudAccount);
+        const QString problem = IntegrityProblem(db.SQLiteConnection(), bytes);
+        if (!problem.isEmpty() || !upgrade)
+            return problem;
+        // The copy reaches the disk when it is staged; until then a
+        // journal on disk would only cost time.
+        db.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+        upgrade(db);
+        return {};
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -782,15 +791,18 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     Step(QStringLiteral("extracted"));
 
     // Nothing live is touched before every restored database proved sound.
-    // The knowledge and attachment databases are checked beside the task
-    // database, each on a connection of its own thread; the task database's
-    // one connection then takes the schema upgrade and the device tag, so
-    // that the account is complete the moment its files are in place.
+    // The knowledge and attachment databases are checked and upgraded
+    // beside the task database, each on a connection of its own thread; the
+    // task database's one connection then takes the schema upgrade and the
+    // device tag, so that the account is complete the moment its files are
+    // in place.
     std::array<QString, 3> problems;
     {
         std::array<std::future<QString>, 2> others;
+        void (*const upgrades[2])(TDMSQLite&) = {&UpgradeKnowledgeDatabase, &UpgradeAttachmentDatabase};
         for (size_t i = 1; i < DatabaseNames().size(); ++i)
-            others[i - 1] = std::async(std::launch::async, DatabaseProblem, extracted + DatabaseNames()[i]);
+            others[i - 1] = std::async(std::launch::async, DatabaseProblem, extracted + DatabaseNames()[i], cloudAccount,
+                                       upgrades[i - 1]);
         TDMSQLite task;
         try {
             task.Connect(extracted + DatabaseNames()[0], cloudAccount);

@@ -32,10 +32,10 @@
 // Restoring never leaves an account broken. The databases are extracted
 // into a temporary folder; each must open with the database key and pass
 // PRAGMA integrity_check (the three checks run side by side, each with a
-// cache as large as its file), and the task database must take the schema
-// upgrade (it is upgraded there, on the connection of its check, and given
-// the device tag in place before the restore), before any live file is
-// touched. An empty knowledge or attachment section restores the shipped
+// cache as large as its file) and take its schema upgrade there, on the
+// connection of its check (the task database is also given the device tag
+// in place before the restore), before any live file is touched. An empty
+// knowledge or attachment section restores the shipped
 // empty database of that kind, not an empty file, which the next start's
 // self-check would refuse. Then the account's three databases (only they)
 // are closed and their live files are replaced through a commit marker

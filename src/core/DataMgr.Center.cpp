@@ -327,10 +327,10 @@ void TDataMgrCenter::Connect()
 {
     const QString data = GetAppDir() + QStringLiteral("Data/");
     ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabase);
-    ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false);
+    ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false, &UpgradeKnowledgeDatabase);
     ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false, &UpgradeAttachmentDatabase);
     ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabase);
-    ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true);
+    ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true, &UpgradeKnowledgeDatabase);
     ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true, &UpgradeAttachmentDatabase);
     ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase);
 

@@ -11,7 +11,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -67,6 +69,49 @@ QString TreeStateTable(const QString& name)
 {
     return QStringLiteral("CREATE TABLE %1(KeyID NVARCHAR(100) NOT NULL, Expanded INT NULL, "
                           "CONSTRAINT sqlite_autoindex_%1 PRIMARY KEY (KeyID))").arg(name);
+}
+
+// Indexes that hold every column a cache load reads, so that the load
+// never reads the table's rows. A row's body (a document's HTML, a
+// dream's picture) lies between its key and the columns after it: reading
+// any column behind it makes SQLite walk (and decrypt) every overflow page
+// of the body, which grows a load of short columns with the bodies' size.
+// The leading columns are the load's condition and then its order (the
+// tree's order of siblings, the diary's dates, the newest dream first),
+// so that rows come as the views sort them. Plain indexes: every SQLite
+// opens them, and other installations keep them up to date with their
+// writes.
+struct TCoveringIndex {
+    const char* Table;
+    const char* Name;
+    const char* Columns;
+};
+
+const TCoveringIndex KnowledgeCacheIndex = {
+    "Knowledge", "IX_Knowledge_Cache",
+    "DeleteFlag, ParentID, OrderIndex, KnowledgeID, Subject, ImageIndex, DocType, Encrypte, CreateDT, UpdateDT, "
+    "ClientModify"};
+const TCoveringIndex DiaryCacheIndex = {
+    "Diary", "IX_Diary_Cache", "DeleteFlag, DiaryDT, DiaryID, Subject, Encrypt, CreateDT, UpdateDT, ClientModify"};
+const TCoveringIndex DreamCacheIndex = {
+    "Dream", "IX_Dream_Cache",
+    "DeleteFlag, CreateDT, DreamID, Subject, PictureFile, Status, ParentID, OrderIndex, UpdateDT, ClientModify"};
+
+// Creates each index whose table exists with every column of the index; a
+// table of an older shape keeps working without it.
+void CreateCoveringIndexes(TDMSQLite& db, const QStringList& tables, std::initializer_list<TCoveringIndex> indexes)
+{
+    TSQLiteQuery probe;
+    for (const TCoveringIndex& index : indexes) {
+        if (!HasTable(tables, QLatin1String(index.Table)))
+            continue;
+        Probe(db, probe, QLatin1String(index.Table));
+        const QStringList columns = QString::fromLatin1(index.Columns).split(QStringLiteral(", "));
+        if (!std::all_of(columns.cbegin(), columns.cend(), [&](const QString& c) { return HasColumn(probe, c); }))
+            continue;
+        db.SQLExce(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                       .arg(QLatin1String(index.Name), QLatin1String(index.Table), QLatin1String(index.Columns)));
+    }
 }
 
 void UpgradeConfigSteps(TDMSQLite& db)
@@ -215,6 +260,15 @@ void UpgradeTaskSteps(TDMSQLite& db)
     for (const auto& index : indexes)
         if (HasTable(tables, QLatin1String(index.Table)))
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.Index));
+
+    // 15. The dream board's list without walking the pictures.
+    CreateCoveringIndexes(db, tables, {DreamCacheIndex});
+}
+
+// The knowledge database: the knowledge tree's and the diary's caches.
+void UpgradeKnowledgeSteps(TDMSQLite& db)
+{
+    CreateCoveringIndexes(db, db.TableNames(), {KnowledgeCacheIndex, DiaryCacheIndex});
 }
 
 // The attachment database: its rows are looked up by their owner (every
@@ -240,6 +294,11 @@ void UpgradeAttachmentSteps(TDMSQLite& db)
 void UpgradeAttachmentDatabase(TDMSQLite& db)
 {
     RunUpgrade(db, [&db] { UpgradeAttachmentSteps(db); });
+}
+
+void UpgradeKnowledgeDatabase(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { UpgradeKnowledgeSteps(db); });
 }
 
 void UpgradeConfigDatabase(TDMSQLite& db)

@@ -9,5 +9,8 @@ class TDMSQLite;
 
 void UpgradeTaskDatabase(TDMSQLite& dmSQLite);
 void UpgradeConfigDatabase(TDMSQLite& dmSQLite);
+// Adds the indexes the knowledge and diary caches load from, so that their
+// loads never read the documents' bodies.
+void UpgradeKnowledgeDatabase(TDMSQLite& dmSQLite);
 // Adds the owner look-up indexes of an account's attachment database.
 void UpgradeAttachmentDatabase(TDMSQLite& dmSQLite);

@@ -359,6 +359,29 @@ TEST_F(BackupRestoreTest, RoundTripIntoAnotherHomeKeepsItsDeviceTag)
         EXPECT_EQ(Integrity(AccountFile(other, false, i)), QStringLiteral("ok"));
 }
 
+// A backup of an older installation lacks the indexes this one adds on
+// start. The restored databases are upgraded before they replace the live
+// ones, so that the reopened account has them without a restart.
+TEST_F(BackupRestoreTest, RestoredDatabasesAreUpgradedBeforeTheyReplaceTheLiveOnes)
+{
+    const QStringList added = {QStringLiteral("IX_Knowledge_Cache"), QStringLiteral("IX_Diary_Cache"),
+                               QStringLiteral("IX_HTMLAttachment_ForeignID"), QStringLiteral("IX_Attachment_ForeignID")};
+    for (const QString& index : added.mid(0, 2))
+        Center.GetDMSQLiteKnowledge(true)->SQLExce(QStringLiteral("DROP INDEX ") + index);
+    for (const QString& index : added.mid(2))
+        Center.GetDMSQLiteAttachment(true)->SQLExce(QStringLiteral("DROP INDEX ") + index);
+    const QString file = Backup(true, QStringLiteral("older.bak"));
+
+    TDateMgrBackupRestore operation(Center);
+    ASSERT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();
+    QStringList indexes;
+    for (TDMSQLite* db : {Center.GetDMSQLiteKnowledge(false), Center.GetDMSQLiteAttachment(false)})
+        db->SQLStream(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"), {},
+                      [&](Platform::TSqlStatement& st) { indexes << st.ColumnText(0); });
+    for (const QString& index : added)
+        EXPECT_TRUE(indexes.contains(index)) << index.toStdString();
+}
+
 TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
 {
     MarkAccount(Center, false, QStringLiteral("L"), 20);

@@ -408,7 +408,7 @@ TEST(ShippedUpgrade, SecondRunChangesNothing)
     SetAppDir(home.path());
     TFakeAdapters adapters;
     for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db", "Config/Config.db", "Data/Local/Attachment.db",
-                             "Data/Cloud/Attachment.db"}) {
+                             "Data/Cloud/Attachment.db", "Data/Local/Knowledge.db", "Data/Cloud/Knowledge.db"}) {
         SCOPED_TRACE(file);
         const QString copy = home.filePath(QLatin1String(file));
         TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + QLatin1String(file), copy);
@@ -416,8 +416,12 @@ TEST(ShippedUpgrade, SecondRunChangesNothing)
         db.Connect(copy, false);
         const bool config = QLatin1String(file).endsWith(QLatin1String("Config.db"));
         const bool attachment = QLatin1String(file).endsWith(QLatin1String("Attachment.db"));
+        const bool knowledge = QLatin1String(file).endsWith(QLatin1String("Knowledge.db"));
         const auto upgrade = [&] {
-            config ? UpgradeConfigDatabase(db) : attachment ? UpgradeAttachmentDatabase(db) : UpgradeTaskDatabase(db);
+            config       ? UpgradeConfigDatabase(db)
+            : attachment ? UpgradeAttachmentDatabase(db)
+            : knowledge  ? UpgradeKnowledgeDatabase(db)
+                         : UpgradeTaskDatabase(db);
         };
         const QString shipped = Snapshot(db);
         upgrade();
@@ -429,10 +433,43 @@ TEST(ShippedUpgrade, SecondRunChangesNothing)
         if (attachment) {
             EXPECT_TRUE(once.contains(QStringLiteral("IX_HTMLAttachment_ForeignID|")));
             EXPECT_TRUE(once.contains(QStringLiteral("IX_Attachment_ForeignID|")));
+        } else if (knowledge) {
+            // The caches' loads come from indexes alone.
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Knowledge_Cache|")));
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Diary_Cache|")));
         } else if (!config) {
             EXPECT_TRUE(once.contains(QStringLiteral("IX_TaskSummary_TaskID|")));
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Dream_Cache|")));
             EXPECT_EQ(GlobalRow(db).Rows, 1);
             EXPECT_TRUE(Columns(db, QStringLiteral("Task")).contains(QStringLiteral("ConnectContactID")));
         }
     }
+}
+
+// A table of an older shape that lacks a column of a cache index is
+// upgraded without that index (its load fails as it did, the start does
+// not); the others get theirs, once.
+TEST(KnowledgeUpgrade, CacheIndexesSkipOlderShapes)
+{
+    QTemporaryDir home;
+    SetAppDir(home.path());
+    const QString path = home.filePath(QStringLiteral("Data/Cloud/Knowledge.db"));
+    CreateDatabase(path, QStringLiteral(
+        "CREATE TABLE Knowledge (KnowledgeID NVARCHAR(36) NOT NULL, Subject NTEXT, RemarkText NTEXT, "
+        "ParentID NVARCHAR(36), OrderIndex INT, ImageIndex INT, DocType INT, Encrypte INT, DeleteFlag INT, "
+        "CreateDT BIGINT, UpdateDT BIGINT, ClientModify INT, CONSTRAINT sqlite_autoindex_Knowledge PRIMARY KEY "
+        "(KnowledgeID));"
+        "CREATE TABLE Diary (DiaryID NVARCHAR(36) NOT NULL, DiaryDT BIGINT, Subject NTEXT, RemarkText NTEXT, "
+        "DeleteFlag INT, CreateDT BIGINT, UpdateDT BIGINT, ClientModify INT, CONSTRAINT sqlite_autoindex_Diary "
+        "PRIMARY KEY (DiaryID));"));
+    TDMSQLite db;
+    db.Connect(path, true);
+    UpgradeKnowledgeDatabase(db);
+    const QString once = Snapshot(db);
+    EXPECT_TRUE(once.contains(QStringLiteral("IX_Knowledge_Cache|")));
+    EXPECT_FALSE(once.contains(QStringLiteral("IX_Diary_Cache"))) << "the diary table lacks Encrypt";
+    UpgradeKnowledgeDatabase(db);
+    EXPECT_EQ(Snapshot(db), once);
+
+    db.Disconnect();
 }

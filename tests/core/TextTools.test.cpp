@@ -6,7 +6,14 @@
 #include "core/TextScrambler.h"
 #include "core/TextTools.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -215,6 +222,74 @@ TEST(GuidText, Formats)
     EXPECT_FALSE(IsGuidStr("{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D"));
     EXPECT_FALSE(IsGuidStr("{ZC51D4A5-2D22-4028-9BC8-5958EF0CA27D}"));
     EXPECT_FALSE(IsGuidStr(""));
+}
+
+// The milliseconds a GUID's first twelve digits name.
+qint64 GuidMilliseconds(const QString& guid)
+{
+    return (guid.mid(1, 8) + guid.mid(10, 4)).toLongLong(nullptr, 16);
+}
+
+qint64 NowMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// New GUIDs lead with the time they were made and grow with every one made
+// after them, also in a burst far faster than the clock's milliseconds and
+// from several threads at once; the rest is random, in the form of a
+// version-7 GUID.
+TEST(GuidText, NewGuidsIncreaseWithTimeAndStayUniqueUnderABurst)
+{
+    const qint64 before = NowMilliseconds();
+    const QString first = NewGuidStr();
+    const qint64 after = NowMilliseconds();
+    EXPECT_GE(GuidMilliseconds(first), before) << S(first);
+    EXPECT_LE(GuidMilliseconds(first), after + 1) << S(first);
+    EXPECT_EQ(first[15], '7') << S(first);
+    EXPECT_TRUE(QStringLiteral("89AB").contains(first[20])) << S(first);
+
+    // One thread's burst: each GUID greater than the one before.
+    constexpr int Burst = 200000;
+    QString previous = first;
+    int notGreater = 0;
+    for (int i = 0; i < Burst; ++i) {
+        const QString next = NewGuidStr();
+        if (!(next > previous))
+            ++notGreater;
+        previous = next;
+    }
+    EXPECT_EQ(notGreater, 0);
+    // The counter within a millisecond moves the time on only as far as
+    // the burst needs: at most one millisecond per 2,048 GUIDs.
+    EXPECT_LE(GuidMilliseconds(previous), NowMilliseconds() + Burst / 2048 + 1);
+    EXPECT_GE(GuidMilliseconds(previous), GuidMilliseconds(first));
+
+    // Four threads at once: every GUID unique, each thread's increasing.
+    constexpr int PerThread = 50000;
+    std::vector<std::vector<QString>> made(4);
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+        threads.emplace_back([&list] {
+            list.reserve(PerThread);
+            for (int i = 0; i < PerThread; ++i)
+                list.push_back(NewGuidStr());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QSet<QString> all;
+    for (const auto& list : made) {
+        EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+        for (const QString& guid : list)
+            all.insert(guid);
+    }
+    EXPECT_EQ(all.size(), 4 * PerThread);
+    // The random part differs from GUID to GUID.
+    QSet<QString> tails;
+    for (const QString& guid : made[0])
+        tails.insert(guid.right(13));
+    EXPECT_EQ(tails.size(), PerThread);
 }
 
 } // namespace

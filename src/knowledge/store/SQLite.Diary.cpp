@@ -125,12 +125,15 @@ const char* const CacheColumns =
     "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
     "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Diary";
 
+// The live rows by their stored dates (the tree's order; the key breaks
+// ties), read from the cache index alone.
+const char* const CacheOrder = " WHERE DeleteFlag = 0 ORDER BY Diary.DiaryDT, Diary.DiaryID";
+
 } // namespace
 
 Platform::TSqlStatement TSQLiteDiary::PrepareCacheLoad(bool cloudAccount)
 {
-    Platform::TSqlStatement statement =
-        Prepare(QLatin1String(CacheColumns) + QStringLiteral(" WHERE DeleteFlag = 0"));
+    Platform::TSqlStatement statement = Prepare(QLatin1String(CacheColumns) + QLatin1String(CacheOrder));
     statement.Bind(QStringLiteral(":CloudAccount"), Int(cloudAccount ? 1 : 0));
     return statement;
 }
@@ -143,7 +146,7 @@ Platform::TSqlStatement TSQLiteDiary::PrepareCacheLoadRow()
 Platform::TSqlStatement TSQLiteDiary::PrepareCacheRows()
 {
     return Prepare(QStringLiteral("SELECT rowid, DiaryID, DiaryDT, Subject, Encrypt, DeleteFlag, CreateDT, UpdateDT, "
-                                  "ClientModify FROM Diary WHERE DeleteFlag = 0"));
+                                  "ClientModify FROM Diary") + QLatin1String(CacheOrder));
 }
 
 void TSQLiteDiary::PostSQLite(TSQLiteDiaryRow& row)

@@ -44,7 +44,8 @@ public:
     void LoadRecycleDiary();                 // DeleteFlag 1
 
     // The live rows without the body for a cache, dates not above 0 as
-    // NULL, with a column CloudAccount.
+    // NULL, with a column CloudAccount; both cache statements give the rows
+    // by their stored DiaryDT, then DiaryID, from the cache index alone.
     Platform::TSqlStatement PrepareCacheLoad(bool cloudAccount);
     // PrepareCacheLoad's columns of the row whose rowid is bound to
     // :RowID (and :CloudAccount bound), whatever its DeleteFlag.

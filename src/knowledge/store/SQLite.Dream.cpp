@@ -125,7 +125,7 @@ Platform::TSqlStatement TSQLiteDream::PrepareCacheLoad(bool cloudAccount)
         "SELECT DreamID, Subject, PictureFile, Status, ParentID, OrderIndex, DeleteFlag, "
         "CASE WHEN CreateDT > 0 THEN CreateDT END AS CreateDT, CASE WHEN UpdateDT > 0 THEN UpdateDT END AS "
         "UpdateDT, ClientModify, :CloudAccount AS CloudAccount FROM Dream WHERE DeleteFlag = 0 "
-        "ORDER BY CreateDT DESC"));
+        "ORDER BY CreateDT DESC, Dream.DreamID"));
     statement.Bind(QStringLiteral(":CloudAccount"), Int(cloudAccount ? 1 : 0));
     return statement;
 }

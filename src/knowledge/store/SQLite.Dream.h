@@ -46,8 +46,9 @@ public:
     void LoadSyncDream();
     void LoadRecycleDream();
 
-    // The live dreams without their pictures for a cache, newest first,
-    // stamps not above 0 as NULL, with a column CloudAccount.
+    // The live dreams without their pictures for a cache, newest first
+    // (ties by key), stamps not above 0 as NULL, with a column CloudAccount;
+    // read from the cache index alone.
     Platform::TSqlStatement PrepareCacheLoad(bool cloudAccount);
 
     TSQLiteDreamRow CurrentRow() const;

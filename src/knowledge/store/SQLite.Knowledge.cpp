@@ -200,8 +200,12 @@ Platform::TSqlStatement TSQLiteKnowledge::PrepareCacheLoad(const QString& search
         "SELECT KnowledgeID, Subject, ParentID, OrderIndex, ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, "
         "UpdateDT, ClientModify, rowid FROM Knowledge WHERE DeleteFlag = 0");
     const bool search = !searchText.isEmpty();
+    // The whole load comes from the cache index in the order of its
+    // columns, siblings together in their order, without reading a body.
     if (search)
         sql += ContainsCondition;
+    else
+        sql += QStringLiteral(" ORDER BY ParentID, OrderIndex, KnowledgeID");
     Platform::TSqlStatement statement = Prepare(sql);
     if (search)
         statement.Bind(QStringLiteral(":Text"), searchText);

@@ -75,7 +75,9 @@ public:
     // The statement a cache streams its rows from (TMemData::
     // LoadFromStatement with a row writer): the short list of the live rows
     // (or those that match the search text) as stored, in the columns of
-    // TCacheLoadColumn, and the row id. Blank searchText: every live row.
+    // TCacheLoadColumn, and the row id. Blank searchText: every live row,
+    // ordered by ParentID, OrderIndex and KnowledgeID (the tree's order of
+    // siblings), read from the cache index alone.
     enum TCacheLoadColumn {
         clKnowledgeID, clSubject, clParentID, clOrderIndex, clImageIndex, clDocType, clEncrypte, clDeleteFlag,
         clCreateDT, clUpdateDT, clClientModify, clRowID

@@ -17,6 +17,8 @@
 
 #include <random>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 
 using namespace KnowledgeTest;
@@ -201,7 +203,8 @@ TEST_F(KnowledgeCaches, TheCacheLoadReadsEveryStoredValueAsItsConvertingStatemen
     for (bool cloud : {true, false}) {
         TSQLiteKnowledge table(&Knowledge(cloud));
         Platform::TSqlStatement one = table.PrepareCacheRow();
-        Platform::TSqlStatement live = Knowledge(cloud).Prepare("SELECT rowid FROM Knowledge WHERE DeleteFlag = 0 ORDER BY rowid");
+        Platform::TSqlStatement live = Knowledge(cloud).Prepare(
+            "SELECT rowid FROM Knowledge WHERE DeleteFlag = 0 ORDER BY ParentID, OrderIndex, KnowledgeID");
         while (live.Step()) {
             one.Reset();
             one.Bind(":RowID", live.ColumnInt64(0));
@@ -466,6 +469,146 @@ TEST_F(KnowledgeCaches, DiarySynchronisationSet)
     EXPECT_EQ(Value("Diary", "N", "DiaryID"), "<none>");
     EXPECT_EQ(Dump(Attachment(), "HTMLAttachment").size() + Dump(Attachment(), "Attachment").size(), 2);
     EXPECT_EQ(Value("Diary", "E", "DiaryID"), "E");
+}
+
+// Every cell of a dataset, typed, row by row in its order.
+QStringList DumpRows(const TMemData& data)
+{
+    QStringList rows;
+    for (int row = 0; row < data.RecordCount(); ++row) {
+        QStringList cells;
+        for (int f = 0; f < data.FieldCount(); ++f) {
+            const QVariant v = data.ValueAt(row, f);
+            cells << (!v.isValid() ? QString("<null>") : QString("%1:%2").arg(v.typeName(), v.toString()));
+        }
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+// The caches read their rows from indexes made for them. What they load
+// must be what they loaded from the tables alone: the same rows with the
+// same cells in the same order, for stored values of every storage class
+// in every column the loads read or order by.
+TEST_F(KnowledgeCaches, CacheLoadsFromTheirIndexesEqualTheLoadsFromTheTables)
+{
+    const QStringList values = {"NULL", "0", "-1", "7", "2147483648", "253402300800", "0.5", "-0.5", "1.5",
+                                "'abc'", "'12'", "''", "'   '", "X''", "X'3132'"};
+    for (bool cloud : {true, false}) {
+        TDMSQLite& knowledge = Knowledge(cloud);
+        TDMSQLite& task = Task(cloud);
+        TDMSQLiteTransaction knowledgeWrites(knowledge);
+        TDMSQLiteTransaction taskWrites(task);
+        int n = 0;
+        const auto each = [&](const QStringList& columns, const std::function<void(const QString&, const QString&,
+                                                                                   const QString&)>& insert) {
+            for (const QString& column : columns)
+                for (const QString& value : values)
+                    insert(QString("R%1").arg(n++, 3, 10, QChar('0')), column, value);
+        };
+        // Two rows per parent and position, so that the later order columns decide too.
+        each({"Subject", "ParentID", "OrderIndex", "ImageIndex", "DocType", "Encrypte", "DeleteFlag", "CreateDT",
+              "UpdateDT", "ClientModify"},
+             [&](const QString& key, const QString& column, const QString& value) {
+                 knowledge.SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, "
+                                   "ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                                   "VALUES (:k, 'plain', '<p>body</p>', :p, :o, 25, 0, 0, 0, 1700000000, "
+                                   "1700000000, 0)",
+                                   {{"k", key}, {"p", QString("P%1").arg(n % 3)}, {"o", n % 2}});
+                 knowledge.SQLExce(QString("UPDATE Knowledge SET %1 = %2 WHERE KnowledgeID = :k").arg(column, value),
+                                   {{"k", key}});
+             });
+        each({"DiaryDT", "Subject", "Encrypt", "DeleteFlag", "CreateDT", "UpdateDT", "ClientModify"},
+             [&](const QString& key, const QString& column, const QString& value) {
+                 knowledge.SQLExce("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, "
+                                   "CreateDT, UpdateDT, ClientModify) VALUES (:k, :d, 'plain', '<p>body</p>', 0, 0, "
+                                   "1700000000, 1700000000, 0)",
+                                   {{"k", key}, {"d", 1700000000 + n % 2}});
+                 knowledge.SQLExce(QString("UPDATE Diary SET %1 = %2 WHERE DiaryID = :k").arg(column, value),
+                                   {{"k", key}});
+             });
+        each({"Subject", "PictureFile", "Status", "ParentID", "OrderIndex", "DeleteFlag", "CreateDT", "UpdateDT",
+              "ClientModify"},
+             [&](const QString& key, const QString& column, const QString& value) {
+                 task.SQLExce("INSERT INTO Dream (DreamID, Subject, Picture, PictureFile, Status, ParentID, OrderIndex, "
+                              "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, 'plain', X'0102', 'a.png', "
+                              "1, '', 0, 0, :c, 1700000000, 0)",
+                              {{"k", key}, {"c", 1700000000 + n % 2}});
+                 task.SQLExce(QString("UPDATE Dream SET %1 = %2 WHERE DreamID = :k").arg(column, value), {{"k", key}});
+             });
+        knowledgeWrites.Commit();
+        taskWrites.Commit();
+    }
+    const auto loads = [this] {
+        TDataMgrKnowledge knowledge;
+        knowledge.LoadKnowledge();
+        TDataMgrDiary diary;
+        diary.LoadDiary();
+        TDataMgrDream dream;
+        dream.LoadDream();
+        return std::vector<QStringList>{DumpRows(*knowledge.MemData()), DumpRows(*diary.MemData()),
+                                        DumpRows(*dream.MemData())};
+    };
+    const std::vector<QStringList> fromIndexes = loads();
+    for (bool cloud : {true, false}) {
+        Knowledge(cloud).SQLExce("DROP INDEX IX_Knowledge_Cache");
+        Knowledge(cloud).SQLExce("DROP INDEX IX_Diary_Cache");
+        Task(cloud).SQLExce("DROP INDEX IX_Dream_Cache");
+    }
+    const std::vector<QStringList> fromTables = loads();
+    ASSERT_EQ(fromIndexes.size(), fromTables.size());
+    for (size_t i = 0; i < fromIndexes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GT(fromIndexes[i].size(), values.size() * 5);
+        EXPECT_EQ(fromIndexes[i], fromTables[i]);
+    }
+}
+
+// A cache load reads the short columns of every live row and never a
+// body: with bodies far larger than the pages of the whole load, loading
+// the three caches from a cold page cache reads fewer pages than one body
+// has.
+TEST_F(KnowledgeCaches, CacheLoadsReadNoBody)
+{
+    const QString body = "<p>" + QString(200 * 1024, 'x') + "</p>";
+    const QByteArray picture(200 * 1024, 'p');
+    constexpr int Rows = 20;
+    for (int i = 0; i < Rows; ++i) {
+        const QString key = QString("K%1").arg(i);
+        Knowledge().SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, "
+                            "DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :k, :b, "
+                            "NULL, :o, 25, 0, 0, 0, 1700000000, 1700000000, 0)",
+                            {{"k", key}, {"b", body}, {"o", i}});
+        Knowledge().SQLExce("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, CreateDT, "
+                            "UpdateDT, ClientModify) VALUES (:k, 1700000000, :k, :b, 0, 0, 1700000000, 1700000000, 0)",
+                            {{"k", key}, {"b", body}});
+        Task().SQLExce("INSERT INTO Dream (DreamID, Subject, Picture, PictureFile, Status, ParentID, OrderIndex, "
+                       "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :k, :p, 'a.png', 1, '', 0, 0, "
+                       "1700000000, 1700000000, 0)",
+                       {{"k", key}, {"p", picture}});
+    }
+    int pageSize = 0;
+    Knowledge().SQLStream("PRAGMA page_size", {}, [&](Platform::TSqlStatement& st) { pageSize = int(st.ColumnInt64(0)); });
+    ASSERT_GT(pageSize, 0);
+    const int bodyPages = body.size() / pageSize;
+    const auto pagesRead = [](TDMSQLite& db, const std::function<void()>& load) {
+        sqlite3* handle = db.SQLiteConnection().Handle();
+        sqlite3_db_release_memory(handle);
+        int current = 0, highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+        load();
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+        return current;
+    };
+    TDataMgrKnowledge knowledge;
+    EXPECT_LT(pagesRead(Knowledge(), [&] { knowledge.LoadKnowledge(); }), bodyPages);
+    EXPECT_EQ(knowledge.MemData()->RecordCount(), Rows);
+    TDataMgrDiary diary;
+    EXPECT_LT(pagesRead(Knowledge(), [&] { diary.LoadDiary(); }), bodyPages);
+    EXPECT_EQ(diary.MemData()->RecordCount(), Rows);
+    TDataMgrDream dream;
+    EXPECT_LT(pagesRead(Task(), [&] { dream.LoadDream(); }), bodyPages);
+    EXPECT_EQ(dream.MemData()->RecordCount(), Rows);
 }
 
 } // namespace
