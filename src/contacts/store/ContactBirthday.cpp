@@ -16,8 +16,10 @@ int BirthdayLeadDays(bool birthdayRemind, qint64 preDays)
 TBirthdayDayPlan::TTarget& TBirthdayDayPlan::Target(int leadDays, bool lunar)
 {
     std::optional<TTarget>& slot = FTargets[size_t(leadDays)];
-    if (!slot)
-        slot.emplace().Date = FDay.addDays(leadDays);
+    if (!slot) {
+        slot = TTarget{};
+        slot->Date = FDay.addDays(leadDays);
+    }
     TTarget& target = *slot;
     if (lunar && !target.LunarDone) {
         target.LunarDone = true;
