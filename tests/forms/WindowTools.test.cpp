@@ -7,6 +7,7 @@
 #include "forms/HotKeys.h"
 #include "forms/WindowDrag.h"
 #include "FormsTestSupport.h"
+#include "TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -312,4 +313,3 @@ TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
 } // namespace
 
 #include "WindowTools.test.moc"
-#include "TestSupport.h"

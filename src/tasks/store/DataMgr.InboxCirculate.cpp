@@ -88,17 +88,17 @@ void SetCodedValues(TMemData& data, const std::function<QVariant(const char*)>& 
         ->SetValue(CodeOrFallback(TDataValidCheck::CheckGTDTypeValid(gtdType), gtdType, gtdInboxCirculate));
     data.FieldByName(QStringLiteral("ProjectType"))
         ->SetValue(CodeOrFallback(TDataValidCheck::CheckProjectTypeValid(projectType), projectType,
-                           TDataValidCheck::DefaultProjectTypeValue()));
+                                  TDataValidCheck::DefaultProjectTypeValue()));
     const QVariant checkedStatus =
         CodeOrFallback(TDataValidCheck::CheckStatusValid(status), status, TDataValidCheck::DefaultStatusValue());
     data.FieldByName(QStringLiteral("Status"))->SetValue(checkedStatus);
     data.FieldByName(QStringLiteral("Completed"))->SetAsBoolean(checkedStatus.toInt() == tstCompleted);
     data.FieldByName(QStringLiteral("CompletedPercent"))
         ->SetValue(CodeOrFallback(TDataValidCheck::CheckCompletedPercentValid(percent), percent,
-                           TDataValidCheck::DefaultCompletedPercentValue()));
+                                  TDataValidCheck::DefaultCompletedPercentValue()));
     data.FieldByName(QStringLiteral("Quadrant"))
         ->SetValue(CodeOrFallback(TDataValidCheck::CheckQuadrantValid(quadrant), quadrant,
-                           TDataValidCheck::DefaultQuadrantValue()));
+                                  TDataValidCheck::DefaultQuadrantValue()));
 }
 
 bool IsCodedField(const char* name)

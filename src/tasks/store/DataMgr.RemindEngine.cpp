@@ -258,7 +258,7 @@ void TDataMgrRemindEngine::SyncUpdateTaskBase(TDataMgrBase* taskBase)
     for (int row = 0; row < data->RecordCount(); ++row) {
         if (StoredAsLargeInt(data->ValueAt(row, deleteFlag->Index())) == 0)
             live.insert(FoldedRemindKey(data->ValueAt(row, cloudAccount->Index()).toBool(),
-                                  StoredAsString(data->ValueAt(row, taskID->Index()))));
+                                        StoredAsString(data->ValueAt(row, taskID->Index()))));
     }
     ReplanTaskReminders(live);
 }
