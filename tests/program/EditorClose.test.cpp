@@ -27,7 +27,7 @@ enum class TClose { Escape, CloseButton, WindowX };
 void CloseEditor(QWidget* AEditor, QAction* ACloseButton, TClose AHow)
 {
     switch (AHow) {
-    case TClose::Escape: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
+    case TClose::Escape: QTest::keyClick(FocusedIn(AEditor), Qt::Key_Escape); break;
     case TClose::CloseButton: Click(ACloseButton); break;
     case TClose::WindowX: AEditor->close(); break;
     }
@@ -44,7 +44,7 @@ protected:
             return nullptr;
         editor->pgcClient->setCurrentWidget(editor->tsProperty);
         QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
-        QTest::keyClicks(editor->mmSubject, ASubject);
+        TypeText(editor->mmSubject, ASubject);
         return editor;
     }
 };
@@ -75,7 +75,7 @@ TEST_F(EditorClose, EveryTaskEditorKindClosesAsTheAnswerSays)
     RunProgram([&](TFmDaymarkMain&) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.Name);
-            const QString subject = QStringLiteral("周报 ") + QLatin1String(c.Name);
+            const QString subject = QStringLiteral("周报 ") + QString::fromUtf8(c.Name);
             const QStringList before = Tasks();
 
             // 取消: the window stays, with what was typed.
@@ -101,7 +101,7 @@ TEST_F(EditorClose, EveryTaskEditorKindClosesAsTheAnswerSays)
             const int asked = int(Boxes.Boxes.Asked.size());
             Boxes.Boxes.PushAnswer(idYes);
             CloseEditor(editor, editor->brbClose, TClose::CloseButton);
-            EXPECT_EQ(int(Boxes.Boxes.Asked.size()), asked + 1) << Boxes.Boxes.Texts().join(QLatin1Char('/'));
+            EXPECT_EQ(int(Boxes.Boxes.Asked.size()), asked + 1) << Boxes.Boxes.Texts().join(QLatin1Char('/')).toStdString();
             EXPECT_FALSE(editor->isVisible());
             EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("GTDType")),
                       QString::number(c.Kind));
@@ -121,7 +121,7 @@ TEST_F(EditorClose, TheContactEditorClosesAsTheAnswerSaysAndRefusesABlankName)
         ASSERT_NE(editor, nullptr);
         QLineEdit* name = editor->FFamNormalEdit->cbbFullName->lineEdit();
         QTest::mouseClick(name, Qt::LeftButton);
-        QTest::keyClicks(name, QStringLiteral("王小明"));
+        TypeText(name, QStringLiteral("王小明"));
 
         Boxes.Boxes.PushAnswer(idCancel);
         CloseEditor(editor, editor->brbClose, TClose::Escape);
@@ -135,7 +135,7 @@ TEST_F(EditorClose, TheContactEditorClosesAsTheAnswerSaysAndRefusesABlankName)
         editor = openContact();
         ASSERT_NE(editor, nullptr);
         QTest::mouseClick(editor->FFamNormalEdit->edtMobilePhone, Qt::LeftButton);
-        QTest::keyClicks(editor->FFamNormalEdit->edtMobilePhone, QStringLiteral("13800000000"));
+        TypeText(editor->FFamNormalEdit->edtMobilePhone, QStringLiteral("13800000000"));
         Boxes.Boxes.PushAnswer(idYes);
         CloseEditor(editor, editor->brbClose, TClose::CloseButton);
         EXPECT_EQ(Boxes.Boxes.Texts().mid(Boxes.Boxes.Texts().size() - 2),
@@ -146,7 +146,7 @@ TEST_F(EditorClose, TheContactEditorClosesAsTheAnswerSaysAndRefusesABlankName)
         // With the name: 是 stores and closes.
         name = editor->FFamNormalEdit->cbbFullName->lineEdit();
         QTest::mouseClick(name, Qt::LeftButton);
-        QTest::keyClicks(name, QStringLiteral("王小明"));
+        TypeText(name, QStringLiteral("王小明"));
         Boxes.Boxes.PushAnswer(idYes);
         CloseEditor(editor, editor->brbClose, TClose::Escape);
         EXPECT_FALSE(editor->isVisible());
@@ -161,7 +161,7 @@ TEST_F(EditorClose, ExitWithAnEditedEditorOpenEndsTheProgramOnNo)
         TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
         ASSERT_NE(editor, nullptr);
         QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
-        QTest::keyClicks(editor->mmSubject, QStringLiteral("未保存"));
+        TypeText(editor->mmSubject, QStringLiteral("未保存"));
         Boxes.Boxes.PushAnswer(idNo);
         Click(AMain.brbExit);
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{AskSave});

@@ -32,6 +32,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -80,6 +81,10 @@ T* WaitForWindow()
         found = windows.size() == 1 ? windows.first() : nullptr;
         return found != nullptr;
     });
+    // The window a person now works in (the offscreen platform does not
+    // activate a shown window itself).
+    if (found)
+        QApplication::setActiveWindow(found);
     return found;
 }
 
@@ -97,14 +102,60 @@ inline void Click(QAction* AAction)
     AAction->trigger();
 }
 
+// Types a text as a person does: ASCII through its keys, other characters
+// (Chinese) as the input method hands them over, a key event with the text.
+inline void TypeText(QWidget* AWidget, const QString& AText)
+{
+    for (const QChar c : AText) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(AWidget, char(c.unicode()));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(AWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(AWidget, &release);
+    }
+}
+
+// Where a key pressed in a window goes: its focused widget (the window
+// need not be the active one, which the offscreen platform leaves open).
+inline QWidget* FocusedIn(QWidget* AWidget)
+{
+    QWidget* focus = AWidget->window()->focusWidget();
+    return focus ? focus : AWidget;
+}
+
+// The editor a view opened in a cell (its caption typed in place); null
+// while none is open.
+inline QWidget* CellEditorOf(QAbstractItemView* AView)
+{
+    for (QWidget* w : AView->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    return nullptr;
+}
+
 // A click on an item's rectangle in a view (the current index moves first,
 // then the selection, as with a real mouse).
 inline void ClickIndex(QAbstractItemView* AView, const QModelIndex& AIndex,
                        Qt::MouseButton AButton = Qt::LeftButton)
 {
     ASSERT_TRUE(AIndex.isValid());
-    AView->scrollTo(AIndex);
-    QTest::mouseClick(AView->viewport(), AButton, {}, AView->visualRect(AIndex).center());
+    // The view lays out expanded and new rows on a later turn (and a window
+    // closed just now hands the activation on): the rectangle is read once
+    // that is done. A click in a window makes it the active one.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(AView->window());
+    QCoreApplication::processEvents();
+    // A row's key column may be hidden: the click goes to a shown cell.
+    QModelIndex target = AIndex;
+    for (int column = 0; AView->visualRect(target).isEmpty() && column < AIndex.model()->columnCount(AIndex.parent());
+         ++column)
+        target = AIndex.siblingAtColumn(column);
+    AView->scrollTo(target);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(AView->viewport(), AButton, {}, AView->visualRect(target).center());
 }
 
 // The root of an account in the first shown tree of the window that has
@@ -138,7 +189,7 @@ inline void ClickNode(TFamFolderTreeView* ATree, bool ACloudAccount, const QStri
 }
 
 class TProgramTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         RegisterSubsystems();
@@ -172,6 +223,7 @@ protected:
         Seams.Exec = [this, &AScript](TFmDaymarkMain& AMain) {
             QTimer::singleShot(0, &AMain, [this, &AScript, &AMain] {
                 Main = &AMain;
+                QApplication::setActiveWindow(&AMain);
                 AScript(AMain);
                 EndProgram(AMain);
             });
@@ -207,6 +259,7 @@ protected:
     template <class T>
     T* Open(TNavigationItem AItem)
     {
+        QApplication::setActiveWindow(Main);
         const QRect rect = Main->nvbTools->LinkRect(AItem);
         EXPECT_TRUE(rect.isValid());
         QTest::mouseClick(Main->nvbTools->lstLinks->viewport(), Qt::LeftButton, {}, rect.center());
@@ -222,12 +275,14 @@ protected:
     {
         ClickNode(ATree, AUnderCloud, AUnderID.isEmpty() ? AccountRootID(AUnderCloud) : AUnderID);
         Click(ACommand);
-        QWidget* editor = QApplication::focusWidget();
+        QWidget* editor = CellEditorOf(ATree->tvFolder);
         EXPECT_TRUE(ATree->Editing());
         if (!editor || !ATree->Editing())
             return {};
-        QTest::keyClicks(editor, ACaption);
+        TypeText(editor, ACaption);
         QTest::keyClick(editor, Qt::Key_Return);
+        // The view stores an edit ended by Enter from the event loop.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return KeyOf(ACaption, AUnderCloud);
     }

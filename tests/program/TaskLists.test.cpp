@@ -55,7 +55,7 @@ protected:
     {
         QWidget* editor = AList->CellEditor();
         ASSERT_NE(editor, nullptr);
-        QTest::keyClicks(editor, AText);
+        TypeText(editor, AText);
         QTest::keyClick(editor, AKey);
         // The delegate stores and closes the edit on the next turn.
         EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
@@ -95,8 +95,12 @@ TEST_F(TaskLists, EnterInTheWorkBreakdownPutsNewRowsWhereTheListShowsThem)
         const QString project =
             NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("装修"));
         ASSERT_FALSE(project.isEmpty());
+        // (Away and back: the project made in place stays the tree's
+        // current node, and its list follows the next change of node.)
+        ClickNode(projects->FFamFolderTreeView, true, AccountRootID(true));
         ClickNode(projects->FFamFolderTreeView, true, project);
         TFamProjectWBS* list = projects->FFamProjectWBS;
+        ASSERT_TRUE(WaitFor([list, &project] { return list->LoadedNode() && list->LoadedNode()->TaskID == project; }));
         // The project heads its own list: Enter on it makes its child.
         const QModelIndex own = list->IndexOfTask(true, project);
         ASSERT_TRUE(own.isValid());
@@ -168,7 +172,7 @@ TEST_F(TaskLists, HotKeysPutTheNewRecordWhereEachWorkspaceSays)
             if (!editor)
                 return {QStringLiteral("<no editor>"), true};
             const std::pair<QString, bool> where{editor->TaskEdit()->FParentID->AsString(),
-                                                 editor->TaskEdit()->CloudAccount()};
+                                                 editor->TaskEdit()->FCloudAccount->AsBoolean()};
             editor->close();
             WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); });
             return where;
