@@ -236,7 +236,12 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { TypedRowEditClosed(); });
 }
 
-TFamTaskTreeList::~TFamTaskTreeList() = default;
+TFamTaskTreeList::~TFamTaskTreeList()
+{
+    // An editor closed while the children go must not call back into the
+    // half-destroyed list.
+    FDelegate->disconnect(this);
+}
 
 int TFamTaskTreeList::Field(const QString& AName) const
 {
