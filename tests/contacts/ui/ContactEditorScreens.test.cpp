@@ -14,6 +14,7 @@
 #include "forms/Form.EditFormMgrCenter.h"
 
 #include "TestSupport.h"
+#include "forms/MessageBoxes.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -66,7 +67,7 @@ protected:
         if (TestSupport::ScreensDir().isEmpty())
             return;
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
-            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            Boxes.Boxes.PushAnswer(idNo);
             editor->close();
         }
         FreeEditFormMgrCenter();
@@ -127,7 +128,7 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
     std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
     EXPECT_TRUE(TestSupport::SaveScreenshot(box.get(), QStringLiteral("contact-edit-close-question.png")));
     box->hide();
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     form->close();
 
     ContactOpener().NewContact(true, QString());
