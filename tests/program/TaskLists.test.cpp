@@ -17,6 +17,8 @@
 #include "tasks/ui/Frame.InboxView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 
+#include <QLineEdit>
+
 namespace {
 
 using namespace ProgramFixture;
