@@ -894,7 +894,7 @@ void TFmDaymarkMain::Restore()
     if (fileName.isEmpty())
         return;
     bool cloud = true;
-    if (!TFmSelectAccount::ShowForm(cloud, this))
+    if (!TFmSelectAccount::ShowForm(cloud, this, TFmSelectAccount::TPurpose::Restore))
         return;
     TBusyGuard guard(TBusyKind::Restore);
     if (!guard) {

@@ -47,9 +47,11 @@ bool TFmSelectAccount::SelectedCloudAccount() const
     return cbAccount->currentData().toBool();
 }
 
-bool TFmSelectAccount::ShowForm(bool& ACloudAccount, QWidget* AHandle)
+bool TFmSelectAccount::ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose)
 {
     TFmSelectAccount form(AHandle);
+    if (APurpose == TPurpose::Restore)
+        form.setWindowTitle(QStringLiteral("选择还原账户"));
     if (form.ShowModal() != mrOk)
         return false;
     ACloudAccount = form.SelectedCloudAccount();

@@ -1,6 +1,7 @@
 #pragma once
-// TFmSelectAccount: chooses one of the two accounts (for a backup). The
-// list always offers the cloud account first, then the local account.
+// TFmSelectAccount: chooses one of the two accounts (for a backup, or as
+// the target of a restore: the caption says which). The list always offers
+// the cloud account first, then the local account.
 #include "forms/Form.ModalForm.h"
 
 class QComboBox;
@@ -11,8 +12,11 @@ class TFmSelectAccount : public TFmModal {
 public:
     explicit TFmSelectAccount(QWidget* AHandle);
 
+    // What the account is chosen for.
+    enum class TPurpose { Backup, Restore };
+
     // True with the account chosen (true: cloud) on OK.
-    static bool ShowForm(bool& ACloudAccount, QWidget* AHandle);
+    static bool ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose = TPurpose::Backup);
 
     // The account flag of the selected entry.
     bool SelectedCloudAccount() const;

@@ -1,5 +1,8 @@
 #include "forms/Frame.DateTimeFrame.h"
 
+#include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "forms/MessageBoxes.h"
 #include "platform/Clock.h"
 
 #include <QAbstractItemView>
@@ -7,7 +10,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
@@ -78,9 +85,97 @@ void TDateEdit::mousePressEvent(QMouseEvent* event)
     QDateEdit::mousePressEvent(event);
 }
 
+TDateEdit::TTyped TDateEdit::ParseTyped(const QString& text, QDate& date, QTime& time)
+{
+    date = QDate();
+    time = QTime();
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return TTyped::Empty;
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})\\s*([-/.])\\s*(\\d{1,2})\\s*\\2\\s*(\\d{1,2})"
+                       "(?:\\s+(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?)?$"));
+    const QRegularExpressionMatch match = pattern.match(trimmed);
+    if (!match.hasMatch())
+        return TTyped::Invalid;
+    date = QDate(match.captured(1).toInt(), match.captured(3).toInt(), match.captured(4).toInt());
+    if (!date.isValid())
+        return TTyped::Invalid;
+    if (match.hasCaptured(5)) {
+        time = QTime(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt());
+        if (!time.isValid()) {
+            date = QDate();
+            return TTyped::Invalid;
+        }
+    }
+    return TTyped::Date;
+}
+
+namespace {
+
+bool TypedDateKey(const QKeyEvent* event)
+{
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        return false;
+    const QString text = event->text();
+    if (text.size() != 1)
+        return false;
+    const QChar c = text.at(0);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("-/.: ").contains(c);
+}
+
+} // namespace
+
 void TDateEdit::keyPressEvent(QKeyEvent* event)
 {
     PreparedCalendar();
+    if (FTyping) {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+            CancelTyping();
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!CommitTyping(false)) {
+                event->accept();
+                return;
+            }
+            break; // on to the editor's own Enter
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // Plain text editing, not the date's parts.
+            QCoreApplication::sendEvent(lineEdit(), event);
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!CommitTyping(false)) {
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            if (TypedDateKey(event))
+                lineEdit()->insert(event->text());
+            event->accept();
+            return;
+        }
+    } else if (TypedDateKey(event) && event->text().at(0).isDigit() && !isReadOnly()) {
+        // Over an empty box, the whole text or a mere cursor: a date typed
+        // afresh. With one part selected the digit edits that part.
+        const QString selected = lineEdit()->selectedText();
+        if (IsEmpty() || selected.isEmpty() || selected == lineEdit()->text()) {
+            StartTyping(event->text());
+            event->accept();
+            return;
+        }
+    }
     // Delete or Backspace over the whole text empties the editor.
     if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && !IsEmpty()
         && lineEdit()->selectedText() == lineEdit()->text()) {
@@ -89,6 +184,110 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDateEdit::keyPressEvent(event);
+}
+
+void TDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    // Reached by the keyboard: the whole date is selected, ready to be typed
+    // over (the arrow keys still pick out its parts).
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason)
+        lineEdit()->selectAll();
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    if (FTyping)
+        CommitTyping(true);
+    QDateEdit::focusOutEvent(event);
+}
+
+bool TDateEdit::focusNextPrevChild(bool next)
+{
+    // Tab leaves the box (a typed date ends first), as in every other
+    // field of a form; the arrow keys walk the date's parts.
+    if (FTyping && !CommitTyping(false))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+QValidator::State TDateEdit::validate(QString& input, int& pos) const
+{
+    // A date being typed is judged when the typing ends.
+    if (FTyping)
+        return QValidator::Intermediate;
+    return QDateEdit::validate(input, pos);
+}
+
+void TDateEdit::fixup(QString& input) const
+{
+    if (!FTyping)
+        QDateEdit::fixup(input);
+}
+
+void TDateEdit::StartTyping(const QString& text)
+{
+    FBeforeTyping = date();
+    FTyping = true;
+    {
+        // The empty value lets the box hold any text; nobody hears of it.
+        const QSignalBlocker blocker(this);
+        setDate(minimumDate());
+    }
+    lineEdit()->setText(text);
+    lineEdit()->setCursorPosition(int(text.size()));
+}
+
+void TDateEdit::RestoreValue()
+{
+    const QSignalBlocker blocker(this);
+    // Set through another day, so that the text is written again even when
+    // the value was the empty one all along.
+    setDate(FBeforeTyping == maximumDate() ? FBeforeTyping.addDays(-1) : FBeforeTyping.addDays(1));
+    setDate(FBeforeTyping);
+}
+
+void TDateEdit::CancelTyping()
+{
+    if (!FTyping)
+        return;
+    FTyping = false;
+    RestoreValue();
+}
+
+bool TDateEdit::CommitTyping(bool ALater)
+{
+    if (!FTyping)
+        return true;
+    const QString text = lineEdit()->text();
+    FTyping = false;
+    QDate typed;
+    QTime time;
+    TTyped kind = ParseTyped(text, typed, time);
+    if (kind == TTyped::Date && (typed <= minimumDate() || typed > maximumDate()))
+        kind = TTyped::Invalid;
+    RestoreValue();
+    switch (kind) {
+    case TTyped::Empty:
+        Clear();
+        return true;
+    case TTyped::Date:
+        setDate(typed);
+        if (time.isValid())
+            emit TimeTyped(time);
+        return true;
+    case TTyped::Invalid:
+        break;
+    }
+    const QString message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
+    if (!ALater) {
+        InfoBox(window(), message);
+        return false;
+    }
+    // Leaving the box: not in the middle of the focus change.
+    QPointer<QWidget> owner = window();
+    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    return false;
 }
 
 bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
@@ -167,6 +366,17 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
     connect(cbbTime->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (!FUpdating)
             emit OnChanage(cbbTime);
+    });
+    // "2026-12-15 9:30" typed into the date box sets both.
+    connect(deDate, &TDateEdit::TimeTyped, this, [this](const QTime& time) {
+        if (FUpdating)
+            return;
+        {
+            TUpdating updating(FUpdating);
+            cbbTime->setEditText(FormatTime(time.hour(), time.minute()));
+            cbbTime->lineEdit()->setModified(false);
+        }
+        emit OnChanage(cbbTime);
     });
     connect(cbbTime, &QComboBox::activated, this, [this](int index) {
         if (FUpdating)

@@ -13,7 +13,9 @@
 //   date or the time do (with that editor as sender), and so does the now
 //   button (with the button), after it wrote the current time.
 // - Reading: the date editor's day at the hour and minute parsed from the
-//   time text (seconds 0); no date when the date editor is empty.
+//   time text (seconds 0); no date when the date editor is empty. A date
+//   typed into the date editor with a time of day ("2026-12-15 9:30") sets
+//   the time text too (TDateEdit below).
 // - Time texts: the hour in plain digits, ":", the minute in two ("9:05").
 //   Parsing takes the part before the first ":" as the hour and the part
 //   after it as the minute (without ":" the whole text is both), cuts each
@@ -34,9 +36,20 @@
 
 class QToolButton;
 
-// A date editor that can be empty (it then shows no text).
 class QCalendarWidget;
 
+// A date editor that can be empty (it then shows no text).
+//
+// Typing: a digit typed into an empty box, over the whole text, or with no
+// part of the date selected starts a date typed as a whole, as one would
+// write it: year, month and day with "-", "/" or "." between them, a time of
+// day after a space if wished ("2026-12-15", "2026/12/15 9:30"). Enter,
+// Tab or leaving the box ends the typing: a whole date sets the box (its
+// time goes out through TimeTyped), an emptied text empties it, and
+// anything else - a date that does not exist, half a date - is refused
+// with a message and the box keeps its old value. Esc drops the typing.
+// With one part of the date selected (arrow keys) the digits edit that
+// part as before, and Up/Down step it.
 class TDateEdit : public QDateEdit {
     Q_OBJECT
 public:
@@ -44,17 +57,44 @@ public:
     bool IsEmpty() const { return date() == minimumDate(); }
     void Clear() { setDate(minimumDate()); }
 
+    // What a typed text holds.
+    enum class TTyped { Empty, Date, Invalid };
+    // Reads a typed date (and the time of day after it, when there is one;
+    // else an invalid time).
+    static TTyped ParseTyped(const QString& text, QDate& date, QTime& time);
+    // Whether a date is being typed as a whole right now.
+    bool Typing() const { return FTyping; }
+
+signals:
+    // A typed date came with a time of day.
+    void TimeTyped(const QTime& time);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
 
 private:
     // The calendar pop-up is made when the editor is first clicked or typed
     // in, not with the editor: while none exists, setting a date does not
     // redraw a month of a calendar nobody opened.
     QCalendarWidget* PreparedCalendar();
+    void StartTyping(const QString& text);
+    // Ends the typing; false when the text was refused (the message shown
+    // at once, or on the next turn when ALater).
+    bool CommitTyping(bool ALater);
+    void CancelTyping();
+    // Back to the value before the typing, without a change signal.
+    void RestoreValue();
+
     QCalendarWidget* FCalendar = nullptr;
+    bool FTyping = false;
+    QDate FBeforeTyping;
 };
 
 // The time combo of the 48 half hours: only digits and ":" can be typed;

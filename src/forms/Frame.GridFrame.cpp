@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -320,6 +321,28 @@ void TFamGrid::FocusFirstRow()
             return;
         }
     }
+}
+
+bool TFamGrid::FocusSlot(int slot)
+{
+    if (slot < 0)
+        return false;
+    QModelIndex row = FPresenter->mapFromSource(FGrouping->IndexOfSlot(slot));
+    if (!row.isValid())
+        return false;
+    for (QModelIndex group = row.parent(); group.isValid(); group = group.parent())
+        gtvTable->expand(group);
+    const QHeaderView* header = gtvTable->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int section = header->logicalIndex(visual);
+        if (!header->isSectionHidden(section)) {
+            row = row.siblingAtColumn(section);
+            break;
+        }
+    }
+    gtvTable->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    gtvTable->scrollTo(row);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,9 @@ public:
     bool FocusedIsGroup() const;
     // The first data row (inside its groups), in the first shown column.
     void FocusFirstRow();
+    // Focuses and selects the data row of a dataset slot, opening the
+    // groups around it; false when the view does not show it.
+    bool FocusSlot(int slot);
 
     // --- Column layouts -----------------------------------------------------
     void LoadColumnLayout(const TListColumnOptions& options);

@@ -30,6 +30,11 @@
 
 void RegisterSubsystems()
 {
+    // The registries keep what is added: a second call would add it twice.
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
     RegisterTaskStore();
     RegisterContactStore();
     RegisterKnowledgeStore();

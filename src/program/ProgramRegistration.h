@@ -3,5 +3,5 @@
 // the loading steps and the main window (workspaces, editors, modules,
 // hooks). The program calls it once before its main block runs; the tests
 // of the whole program call it to start the same program in their process.
-// Main thread, once per process.
+// Main thread; calls after the first change nothing.
 void RegisterSubsystems();

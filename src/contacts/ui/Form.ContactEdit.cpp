@@ -20,13 +20,13 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
 #include "tasks/ui/ToolBarActions.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -514,12 +514,12 @@ bool TFmContactEdit::CloseQuery()
     if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
         return true;
     switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
-    case QMessageBox::Yes:
+    case idYes:
         if (!SaveAll())
             return false;
         ClearModify();
         return true;
-    case QMessageBox::No: return true;
+    case idNo: return true;
     default: return false;
     }
 }

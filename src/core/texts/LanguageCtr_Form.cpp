@@ -550,6 +550,7 @@ const TResStringRec sdxFormDocumentNotOpened{"sdxFormDocumentNotOpened", "The do
 const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Please Input Full Name"};
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
+const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
 
 namespace {
 
@@ -1102,6 +1103,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPleaseInputFullName,
     &sdxFormPhotoNotPicture,
     &sdxFormCustomerProfile,
+    &sdxFormInvalidDate,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1653,6 +1655,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPleaseInputFullName, "请输入姓名"},
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},
+    {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
 };
 
 } // namespace

@@ -122,6 +122,13 @@ void TFmDiary::Refresh()
     RunGuarded(this, [this] { FFamDiaryTree->brbRefreshClick(); });
 }
 
+bool TFmDiary::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    AParentID.clear();
+    ACloudAccount = FFamDiaryTree->GetSelectedCloudAccount();
+    return true;
+}
+
 bool TFmDiary::CloseFindForm()
 {
     return true;

@@ -43,6 +43,7 @@ public:
     void LoadInitData() override;
     void LeftShow() override;
     void Refresh() override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
     bool CloseFindForm() override;
 
     void brbNewDiaryClick();

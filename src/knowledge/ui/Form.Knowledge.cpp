@@ -183,6 +183,15 @@ void TFmKnowledge::Refresh()
     RunGuarded(this, [this] { FFamKnowledgeTreeView->brbRefreshClick(); });
 }
 
+bool TFmKnowledge::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    if (!FFamKnowledgeTreeView->SelectedIndex().isValid())
+        return false;
+    AParentID.clear();
+    ACloudAccount = FFamKnowledgeTreeView->GetSelectCloudAccount();
+    return true;
+}
+
 void TFmKnowledge::ShowRecord(bool ACloudAccount, const QString& AKey)
 {
     SelectKnowledge(ACloudAccount, AKey);

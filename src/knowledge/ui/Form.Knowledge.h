@@ -62,6 +62,7 @@ public:
     void LeftShow() override;
     bool CloseFindForm() override;
     void Refresh() override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
     void ShowRecord(bool ACloudAccount, const QString& AKey) override;
 
     // Selects the document in the tree, which opens it.

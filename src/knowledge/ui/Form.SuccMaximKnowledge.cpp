@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 TFmSuccMaximKnowledge::TShowKnowledge& ShowKnowledgeSeam()
@@ -104,6 +106,24 @@ TFmSuccMaximKnowledge* TFmSuccMaximKnowledge::ShowForm(QWidget* AHandle)
     form->show();
     form->raise();
     return form;
+}
+
+TFmSuccMaximKnowledge* TFmSuccMaximKnowledge::ShowAtStart(QWidget* AHandle)
+{
+    auto form = std::make_unique<TFmSuccMaximKnowledge>(AHandle);
+    RunGuarded(form.get(), [&form] { form->FillData(); });
+    if (!form->HasContent())
+        return nullptr;
+    TFmSuccMaximKnowledge* shown = form.release();
+    shown->show();
+    shown->raise();
+    return shown;
+}
+
+bool TFmSuccMaximKnowledge::HasContent() const
+{
+    return !FSuccKnowledge1.KnowledgeID.isEmpty() || !FSuccKnowledge2.KnowledgeID.isEmpty() ||
+           !FMaximKnowledge.KnowledgeID.isEmpty();
 }
 
 void TFmSuccMaximKnowledge::FillData()

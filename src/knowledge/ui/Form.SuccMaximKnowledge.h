@@ -7,7 +7,8 @@
 // - The draws come from the shared knowledge cache (both accounts, cloud
 //   first, whatever the lock mark). With no maxim or success document the
 //   boxes stay empty; an empty line's button still switches to the
-//   knowledge workspace, selecting nothing.
+//   knowledge workspace, selecting nothing. At start, such a draw opens no
+//   window at all.
 // - "启动时显示" starts with the general option ShowSuccKnowledgeWithStart
 //   and writes it at every click.
 // - The document buttons call the main window's ShowKnowledge (a seam
@@ -32,6 +33,12 @@ public:
 
     // Makes, fills and shows the window; returns at once.
     static TFmSuccMaximKnowledge* ShowForm(QWidget* AHandle);
+    // The start-up showing: as ShowForm, but a draw that found neither a
+    // maxim nor a success document (a fresh installation) opens nothing
+    // and answers null.
+    static TFmSuccMaximKnowledge* ShowAtStart(QWidget* AHandle);
+    // Whether the last draw found a maxim or a success document.
+    bool HasContent() const;
 
     // Draws a new maxim and two success documents.
     void FillData();

@@ -28,6 +28,6 @@ void RegisterKnowledgeWindows()
         return true;
     };
     ProgramHooks().MainFormHooks.push_back([](TMainFormHooks& hooks, TDataMgrCenter&) {
-        hooks.ShowFirstShowWindow = [] { TFmSuccMaximKnowledge::ShowForm(nullptr); };
+        hooks.ShowFirstShowWindow = [] { TFmSuccMaximKnowledge::ShowAtStart(nullptr); };
     });
 }

@@ -83,6 +83,13 @@ void TFmRecycle::LoadCurrentData()
         tree->setCurrentItem(first);
 }
 
+bool TFmRecycle::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    AParentID.clear();
+    ACloudAccount = FFamAccountTree->GetSelectedCloudAccount();
+    return true;
+}
+
 void TFmRecycle::splLeftMoved()
 {
     SaveLeftBarWidth(pnlLeft);

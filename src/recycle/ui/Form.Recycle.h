@@ -28,6 +28,7 @@ public:
     void LoadInitData() override;
     void LeftShow() override;
     void LoadCurrentData() override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     TFamAccountTree* FFamAccountTree;
     TFamRecycleView* FFamRecycleView;

@@ -136,7 +136,7 @@ void TDataMgrRemind::WriteThrough()
 // ---------------------------------------------------------------- loading
 
 bool TDataMgrRemind::ReadTask(bool cloudAccount, const QString& taskID, QString& subject, QString& remark,
-                              int& deleteFlag)
+                              int& deleteFlag, int* status)
 {
     TDataMgrCenter* center = DataMgrCenter();
     if (!center || IsBlankStr(taskID))
@@ -148,6 +148,8 @@ bool TDataMgrRemind::ReadTask(bool cloudAccount, const QString& taskID, QString&
     subject = task.FSubject->AsString();
     remark = task.FRemark->AsString();
     deleteFlag = task.FDeleteFlag->AsInteger();
+    if (status)
+        *status = task.FStatus->AsInteger();
     return true;
 }
 

@@ -88,10 +88,11 @@ protected:
     // The list's part of SyncDeleteRemind; true when a row went.
     bool ApplyDelete(bool cloudAccount, const QString& remindID);
 
-    // The task's Subject, Remark and DeleteFlag from the account's database;
-    // false when no row (or more than one) has the key.
+    // The task's Subject, Remark and DeleteFlag (and Status, when asked)
+    // from the account's database; false when no row (or more than one)
+    // has the key.
     static bool ReadTask(bool cloudAccount, const QString& taskID, QString& subject, QString& remark,
-                         int& deleteFlag);
+                         int& deleteFlag, int* status = nullptr);
 
     // Keeps the write-through handler quiet for its lifetime and brackets
     // the table's updates.

@@ -1,6 +1,7 @@
 #include "tasks/store/DataMgr.RemindEngine.h"
 
 #include "core/GeneralOptions.h"
+#include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Base.h"
 #include "core/WallClockNow.h"
 #include "platform/Clock.h"
@@ -41,6 +42,12 @@ TDataMgrFactory TDataMgrRemindEngine::Factory()
 bool TDataMgrRemindEngine::TimeOutRemindNotPopup()
 {
     return HasGeneralOptions() && GeneralOptions().TimeOutRemindNotPopup();
+}
+
+bool TDataMgrRemindEngine::CompletedTaskNotRemind()
+{
+    // On by default, as the options start.
+    return !HasProjectTaskOptions() || ProjectTaskOptions().CompletedTaskNotRemind();
 }
 
 int TDataMgrRemindEngine::FindRun(bool cloudAccount, const QString& remindID, const QDate& day) const
@@ -147,8 +154,9 @@ void TDataMgrRemindEngine::HandOut(bool taskReminders, TBooleanDynArray& dynAcco
             QString taskSubject;
             QString taskRemark;
             int deleteFlag = 0;
-            if (ReadTask(e.CloudAccount, foreignID, taskSubject, taskRemark, deleteFlag)) {
-                show = deleteFlag == 0;
+            int status = tstNone;
+            if (ReadTask(e.CloudAccount, foreignID, taskSubject, taskRemark, deleteFlag, &status)) {
+                show = deleteFlag == 0 && !(status == tstCompleted && CompletedTaskNotRemind());
                 subject = taskSubject;
                 remark = taskRemark;
             }

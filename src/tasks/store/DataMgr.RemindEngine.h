@@ -27,11 +27,12 @@
 //   saving a reminder unchanged after its showing, restoring it, or
 //   restoring its task shows nothing again; a reminder moved to a new time
 //   shows at the new one.
-// - A task reminder whose task is in the recycle bin (or removed) uses up
-//   its showings without being shown. Restoring the task (any announced
-//   save of it as live) plans its reminders again as an edit does, so a
-//   showing that passed meanwhile is shown once, late. Its pop-up shows the
-//   task's current subject and remark.
+// - A task reminder whose task is in the recycle bin (or removed), or is
+//   completed while the task option CompletedTaskNotRemind is on, uses up
+//   its showings without being shown. Restoring or reopening the task (any
+//   announced save of it as live) plans its reminders again as an edit
+//   does, so a showing that passed meanwhile is shown once, late. Its
+//   pop-up shows the task's current subject and remark.
 //
 // Announcements: a saved reminder is re-planned for today (or taken off the
 // queue when it no longer falls on today); a deleted one, or one saved into
@@ -106,6 +107,9 @@ protected:
 
 private:
     static bool TimeOutRemindNotPopup();
+    // The task option CompletedTaskNotRemind (on while no options are
+    // installed, its default).
+    static bool CompletedTaskNotRemind();
     // The run of that day, or -1.
     int FindRun(bool cloudAccount, const QString& remindID, const QDate& day) const;
     void RemoveRuns(bool cloudAccount, const QString& remindID);

@@ -66,6 +66,12 @@ QString TDataMgrTaskTree::NewToInsertBefore(bool cloudAccount, const QString& de
     return edit.FTaskID->AsString();
 }
 
+void TDataMgrTaskTree::DiscardTypedRow(bool cloudAccount, const QString& taskID)
+{
+    FlushDeferred();
+    TFormMgrTaskEdit::DiscardTaskEdit(cloudAccount, taskID);
+}
+
 void TDataMgrTaskTree::MoveToAddChild(bool cloudAccount, const QString& parentID, TDragTaskList& dragTaskList)
 {
     FlushDeferred();

@@ -48,6 +48,9 @@ public:
     void MoveToAddChild(bool cloudAccount, const QString& parentID, TDragTaskList& dragTaskList);
     void MoveToInsertBefore(bool cloudAccount, const QString& destTaskID, const QString& destParentID,
                             int destOrderIndex, TDragTaskList& dragTaskList);
+    // A row made by one of the new operations and left without a subject:
+    // removed for good (never in the recycle bin), every model told.
+    void DiscardTypedRow(bool cloudAccount, const QString& taskID);
 
     // ---- change fan-out
     void SyncUpdateTask(TDataMgrBase* taskEdit) override;

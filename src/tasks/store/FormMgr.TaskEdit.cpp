@@ -535,6 +535,17 @@ void TFormMgrTaskEdit::PhysicsDeleteTaskEdit(bool cloudAccount, const QString& t
     TSQLiteTask(&TaskDatabase(cloudAccount)).PhysicsDeleteTask(taskID);
 }
 
+void TFormMgrTaskEdit::DiscardTaskEdit(bool cloudAccount, const QString& taskID)
+{
+    TSQLiteTask task(&TaskDatabase(cloudAccount));
+    TDataMgrCenter& center = Center();
+    QStringList removed = task.PhysicsDeleteTask(taskID);
+    // The row first, as a deletion lists it.
+    removed.removeIf([&taskID](const QString& key) { return SameKeyText(key, taskID); });
+    removed.prepend(taskID);
+    center.NotifySyncDeleteTask(nullptr, cloudAccount, taskID, removed);
+}
+
 // ---------------------------------------------------------------- order
 
 void TFormMgrTaskEdit::ExchageOrderIndex(TFormMgrTaskEdit& taskEdit1, TFormMgrTaskEdit& taskEdit2,

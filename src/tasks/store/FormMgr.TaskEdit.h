@@ -119,6 +119,9 @@ public:
     // Removes the row and its sub-tree (DeleteFlag 2); the rows are already
     // out of every view, so nothing is announced.
     static void PhysicsDeleteTaskEdit(bool cloudAccount, const QString& taskID);
+    // Removes a live row and its sub-tree for good (DeleteFlag 2, never in
+    // the recycle bin) and announces it as a deletion to every model.
+    static void DiscardTaskEdit(bool cloudAccount, const QString& taskID);
 
     // ---- order
     // Swaps the stored order indexes of the two rows (in the first

@@ -160,6 +160,11 @@ void TFmCalendar::Refresh()
     brbRefreshClick();
 }
 
+bool TFmCalendar::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    return TFamFolderTreeView::ActiveTreeNewItemParent(AParentID, ACloudAccount);
+}
+
 void TFmCalendar::tvFolderChange()
 {
     const std::optional<TFolderProjectData> node = FFamFolderTreeView->GetSelectedNodeData();

@@ -39,6 +39,7 @@ public:
     void ActivatePage() override;
     void LeftShow() override;
     void Refresh() override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     // The view button of a view; null outside 1 to 5.
     QAction* ViewButton(TCalendarView AView) const;

@@ -198,6 +198,11 @@ bool TFmInbox::RunNewItemCommand(TGTDType AKind)
     return true;
 }
 
+bool TFmInbox::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    return TFamFolderTreeView::ActiveTreeNewItemParent(AParentID, ACloudAccount);
+}
+
 bool TFmInbox::InboxPageShown() const
 {
     return pgcClient->currentWidget() == tsInbox;

@@ -75,6 +75,7 @@ public:
     void LeftShow() override;
     void Refresh() override;
     bool RunNewItemCommand(TGTDType AKind) override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     void brbNewInboxClick();
     void brbNewInboxCirculateClick();

@@ -269,15 +269,9 @@ void TFmNextAction::Refresh()
     brbRefreshClick();
 }
 
-bool TFmNextAction::RunNewItemCommand(TGTDType AKind)
+bool TFmNextAction::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
 {
-    if (AKind == gtdTask)
-        brbNewTaskClick();
-    else if (AKind == gtdDelegation)
-        brbNewDelegationClick();
-    else
-        return false;
-    return true;
+    return TFamFolderTreeView::ActiveTreeNewItemParent(AParentID, ACloudAccount);
 }
 
 // ---------------------------------------------------------------- pages

@@ -71,7 +71,7 @@ public:
     void LeftShow() override;
     bool CloseFindForm() override;
     void Refresh() override;
-    bool RunNewItemCommand(TGTDType AKind) override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     // The tree selection handler.
     void tvFolderChange();

@@ -136,12 +136,11 @@ void TFmNotandum::Refresh()
     brbRefreshClick();
 }
 
-bool TFmNotandum::RunNewItemCommand(TGTDType AKind)
+bool TFmNotandum::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
 {
-    if (AKind != gtdNotandum)
-        return false;
-    FFamNotandumView->brbNewNotandumClick();
-    return true;
+    // The tree shown last among the inbox, project, next-action and
+    // calendar workspaces, not this workspace's own (never registered).
+    return TFamFolderTreeView::ActiveTreeNewItemParent(AParentID, ACloudAccount);
 }
 
 void TFmNotandum::tvFolderChange()

@@ -35,7 +35,7 @@ public:
     void LoadInitData() override;
     void LeftShow() override;
     void Refresh() override;
-    bool RunNewItemCommand(TGTDType AKind) override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     // The tree selection handler.
     void tvFolderChange();

@@ -273,6 +273,11 @@ bool TFmProjectWBS::RunNewItemCommand(TGTDType AKind)
     }
 }
 
+bool TFmProjectWBS::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    return TFamFolderTreeView::ActiveTreeNewItemParent(AParentID, ACloudAccount);
+}
+
 bool TFmProjectWBS::ListPageShown() const
 {
     return pgcClient->currentWidget() == tsWBS;

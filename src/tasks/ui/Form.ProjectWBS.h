@@ -60,6 +60,7 @@ public:
     void Refresh() override;
     bool CloseFindForm() override;
     bool RunNewItemCommand(TGTDType AKind) override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     void brbNewProjectClick();
     void brbNewMeetingClick();

@@ -73,6 +73,13 @@ void TFmRemind::Refresh()
     brbRefreshClick();
 }
 
+bool TFmRemind::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    AParentID.clear();
+    ACloudAccount = FFamAccountTree->GetSelectedCloudAccount();
+    return true;
+}
+
 void TFmRemind::splLeftMoved()
 {
     SaveLeftBarWidth(pnlLeft);

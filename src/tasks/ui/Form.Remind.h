@@ -30,6 +30,7 @@ public:
     void LoadInitData() override;
     void LeftShow() override;
     void Refresh() override;
+    bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
 
     // The new-reminder command.
     void brbNewRemindClick();

@@ -12,9 +12,11 @@
 #include "documents/HTMLDocument.Edit.h"
 #include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/GuardedCommand.h"
+#include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskSummaryEdit.h"
@@ -51,7 +53,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QMessageBox>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <iterator>
@@ -254,8 +255,11 @@ void TFmTaskEdit::BuildProperties()
     grid->addWidget(mmSubject, row++, 1, 1, 3);
 
     ibbQuadrant = combo("ibbQuadrant", false);
+    // The pictures the lists show for the four quadrants; none for "none".
+    const TDMIcon* icons = DMIcon();
     for (int q = 0; q <= 4; ++q)
-        ibbQuadrant->addItem(TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
+        ibbQuadrant->addItem(q >= 1 && icons ? icons->imgQuadrant.Icon(q - 1) : QIcon(),
+                             TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(q)));
     btnFlagged = new QToolButton(tsProperty);
     btnFlagged->setObjectName(QStringLiteral("btnFlagged"));
     btnFlagged->setVisible(false);
@@ -1163,12 +1167,12 @@ bool TFmTaskEdit::CloseQuery()
     if (!Modified())
         return true;
     switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
-    case QMessageBox::Yes:
+    case idYes:
         if (!SaveAll())
             return false;
         ClearAllModify();
         return true;
-    case QMessageBox::No: return true;
+    case idNo: return true;
     default: return false;
     }
 }

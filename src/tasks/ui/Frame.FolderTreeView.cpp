@@ -402,6 +402,17 @@ TFamFolderTreeView* TFamFolderTreeView::ActiveFolderTreeView()
     return model ? dynamic_cast<TFamFolderTreeView*>(model->ActiveFolderTreeView()) : nullptr;
 }
 
+bool TFamFolderTreeView::ActiveTreeNewItemParent(QString& AParentID, bool& ACloudAccount)
+{
+    const TFamFolderTreeView* tree = ActiveFolderTreeView();
+    const std::optional<TFolderProjectData> node = tree ? tree->GetSelectedNodeData() : std::nullopt;
+    if (!node)
+        return false;
+    AParentID = tree->GetSelectedTaskID();
+    ACloudAccount = node->CloudAccount;
+    return true;
+}
+
 void TFamFolderTreeView::RegisterActive()
 {
     if (!FDataMgrFolderProject)

@@ -165,6 +165,11 @@ public:
     // The frame registered last with the data centre's folder/project
     // model; null when none is (or the model is no frame).
     static TFamFolderTreeView* ActiveFolderTreeView();
+    // Where a hot key's new record goes while a task workspace is shown:
+    // under the folder, project or meeting selected in the active tree
+    // (empty for a root), in that node's account; false (the default
+    // account decides) without an active tree or a selected node.
+    static bool ActiveTreeNewItemParent(QString& AParentID, bool& ACloudAccount);
 
     // ---- the selected node
     std::optional<TFolderProjectData> GetSelectedNodeData() const;

@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -57,6 +58,21 @@ TFamTaskGrid::TFamTaskGrid(QWidget* AOwner) : TFamGrid(AOwner)
             SetRowsStatus({*row}, AStatus);
     });
     gtvTable->setItemDelegate(FCellDelegate);
+    // A record made here arrives when its editor saves it; the grouping
+    // places it after the insertion, so the look waits for the next turn.
+    const auto arrived = [this] { QTimer::singleShot(0, this, [this] { FocusAwaitedRow(); }); };
+    connect(Presenter(), &QAbstractItemModel::rowsInserted, this, arrived);
+    connect(Presenter(), &QAbstractItemModel::layoutChanged, this, arrived);
+    connect(Presenter(), &QAbstractItemModel::modelReset, this, arrived);
+}
+
+void TFamTaskGrid::FocusAwaitedRow()
+{
+    TDataMgrTaskBase* model = TaskModel();
+    if (!FAwaitedRow || !model || MemData() != model->MemData())
+        return;
+    if (FocusSlot(model->SlotOfTask(FAwaitedRow->CloudAccount, FAwaitedRow->TaskID)))
+        FAwaitedRow.reset();
 }
 
 // ---------------------------------------------------------------- columns
@@ -379,6 +395,7 @@ void TFamTaskGrid::NewRecord(TGTDType AKind, bool ACloudAccount, const QString& 
         auto edit = std::make_unique<TFormMgrTaskEdit>();
         edit->NewTaskEdit(ACloudAccount, AKind, pjtParallel, parentID,
                           TFormMgrTaskEdit::GetMaxOrderIndex(ACloudAccount, parentID));
+        FAwaitedRow = TTaskRowRef{ACloudAccount, edit->FTaskID->AsString()};
         RecordEditors().OpenTaskEdit(std::move(edit));
     });
 }

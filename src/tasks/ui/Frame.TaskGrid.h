@@ -25,7 +25,9 @@
 //   below it) open in an editor stops the command, which then deletes
 //   nothing; otherwise the rows go to the recycle bin without a question.
 // - New record: a buffer of the kind under a parent in an editor; nothing is
-//   stored until the editor saves.
+//   stored until the editor saves. When the saved row arrives it is
+//   focused and selected, its groups opened, so it never lands unseen in
+//   a collapsed group.
 // - Status: through the list guard (SetRowsStatus); the status cell edits
 //   through the list of the six statuses and goes the same way, the
 //   completion cell is a progress bar (TTaskCellDelegate).
@@ -120,4 +122,7 @@ private:
     int FGroupHidden = -1;
     bool FOwnVisibility = false;
     bool FVisibilityChanged = false;
+    // The record of the last new-record command, until its row shows.
+    std::optional<TTaskRowRef> FAwaitedRow;
+    void FocusAwaitedRow();
 };

@@ -2,6 +2,7 @@
 
 #include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
+#include "core/TextTools.h"
 #include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/DMIcon.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 const QString TFamTaskTreeList::RowsMimeType = QStringLiteral("application/x-daymark-task-rows");
 
@@ -229,9 +231,16 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     });
 
     connect(lstGrid, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
+    // After the view's own handling: the edit is stored (or dropped) by now.
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { TypedRowEditClosed(); });
 }
 
-TFamTaskTreeList::~TFamTaskTreeList() = default;
+TFamTaskTreeList::~TFamTaskTreeList()
+{
+    // An editor closed while the children go must not call back into the
+    // half-destroyed list.
+    FDelegate->disconnect(this);
+}
 
 int TFamTaskTreeList::Field(const QString& AName) const
 {
@@ -416,10 +425,18 @@ void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
 {
     if (!FDataMgr || !MemData())
         return;
-    // A cell still open is stored first, as Enter in it would.
-    EndEdit();
+    // Enter while a cell is edited ends the edit, and only that.
+    if (EndEdit())
+        return;
     AModifiers &= ~Qt::KeypadModifier;
     const std::optional<TTaskRowRef> focused = FocusedRow();
+    // The row of the node the list was loaded for (the work breakdown's
+    // project): a sibling of it would land outside the list, so its new
+    // rows are its children.
+    if (focused && FFolderProjectData && focused->CloudAccount == FFolderProjectData->CloudAccount &&
+        SameKeyText(focused->TaskID, FFolderProjectData->TaskID) &&
+        (AModifiers == Qt::NoModifier || AModifiers == Qt::ShiftModifier))
+        AModifiers = Qt::ControlModifier;
     bool cloudAccount = false;
     QString newKey;
     if (!focused) {
@@ -449,6 +466,21 @@ void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
     if (newKey.isEmpty() || !FocusTask(cloudAccount, newKey))
         return;
     lstGrid->edit(lstGrid->currentIndex());
+    if (CellEditor())
+        FTypedRow = TTaskRowRef{cloudAccount, newKey};
+}
+
+void TFamTaskTreeList::TypedRowEditClosed()
+{
+    const std::optional<TTaskRowRef> row = std::exchange(FTypedRow, std::nullopt);
+    if (!row || !FDataMgr)
+        return;
+    const int slot = FDataMgr->SlotOfTask(row->CloudAccount, row->TaskID);
+    if (slot == TMemData::NoSlot || !IsBlankStr(MemData()->SlotText(slot, Field(QStringLiteral("Subject")))))
+        return;
+    // Left without a subject (Esc, or Enter on nothing): the row was made
+    // only to be typed into, so it goes without a trace.
+    Guarded([&] { FDataMgr->DiscardTypedRow(row->CloudAccount, row->TaskID); });
 }
 
 void TFamTaskTreeList::DeleteSelected()
@@ -594,7 +626,11 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
         auto* key = static_cast<QKeyEvent*>(AEvent);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            EnterKey(modifiers);
+            // From the cell editor: its delegate stores and closes it.
+            const QWidget* editor = CellEditor();
+            const QWidget* focus = QApplication::focusWidget();
+            if (!(editor && focus && (focus == editor || editor->isAncestorOf(focus))))
+                EnterKey(modifiers);
             return true;
         }
         if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {

@@ -12,12 +12,17 @@
 //   through (its before-post step). The status, quadrant and flag cells
 //   edit through a choice list; a cell the row refuses (CellEditable)
 //   opens no editor.
-// - Keys on the list (not while a cell is edited): Enter makes a new row
-//   after the focused one, Shift+Enter before it, Ctrl+Enter a last child of
-//   it; without a focused row a new last child of the node the list was
+// - Keys on the list: Enter while a cell is edited stores the edit and does
+//   nothing more. Otherwise Enter makes a new row after the focused one,
+//   Shift+Enter before it, Ctrl+Enter a last child of it; on the row of
+//   the node the list was loaded for (a project heading its own work
+//   breakdown) all three make a last child, so the row shows in the list;
+//   without a focused row a new last child of the node the list was
 //   loaded for (EmptyListParent). The row is stored at once with an empty
-//   subject, and its subject cell opens. Delete deletes the selected
-//   rows; Ctrl+A selects all.
+//   subject, and its subject cell opens; when that edit ends with the
+//   subject still blank (Esc, or Enter on nothing) the row is discarded
+//   (removed for good, never in the recycle bin). Delete deletes the
+//   selected rows; Ctrl+A selects all.
 // - Drags of the selected rows: a drop in the upper quarter of a row puts
 //   them before it, elsewhere on a row makes them its last children. A drop
 //   that would put a row under itself or its own sub-tree, or into the
@@ -140,4 +145,8 @@ private:
     TTaskDropIndicator* FDropIndicator;
     QPoint FPressPos;
     QPersistentModelIndex FPressIndex;
+    // The row Enter made whose subject cell is open.
+    std::optional<TTaskRowRef> FTypedRow;
+    // A row Enter made whose edit ended without a subject is discarded.
+    void TypedRowEditClosed();
 };

@@ -18,6 +18,12 @@ QString ClockText(qint64 seconds)
 
 } // namespace
 
+QColor TSchedulerPainter::DimmedColor(const QColor& ABase)
+{
+    // A dark base has less room below it: it steps further.
+    return ABase.lightness() >= 128 ? ABase.darker(105) : ABase.darker(135);
+}
+
 TSchedulerPainter::TSchedulerPainter(const QPalette& APalette, const TTaskRowStyle& ARowStyle, const TInput& AInput)
     : FPalette(APalette), FRowStyle(ARowStyle), FInput(AInput)
 {
@@ -115,8 +121,8 @@ void TSchedulerPainter::PaintDayColumns(QPainter& p, const TSchedulerLayoutResul
     const TSchedulerMetrics& m = layout.Metrics;
     const double fixedTop = m.HeaderHeight + layout.BarBandHeight;
     const QColor line = pal.color(QPalette::Mid).lighter(130);
-    const QColor offTime(244, 244, 238);
     const QColor workTime = printing ? QColor(Qt::white) : pal.color(QPalette::Base);
+    const QColor offTime = DimmedColor(workTime);
     const QFont base = p.font();
     const qint64 slotSeconds = static_cast<qint64>(layout.MinutesPerSlot) * 60;
     const QDate today = FInput.Today;
@@ -239,7 +245,8 @@ void TSchedulerPainter::PaintMonth(QPainter& p, const TSchedulerLayoutResult& la
         p.drawText(day.HeaderRect, Qt::AlignCenter, LongDayName(day.Date));
     }
     for (const TSchedulerMonthCell& cell : layout.Cells) {
-        QColor fill = cell.InMonth ? (printing ? QColor(Qt::white) : pal.color(QPalette::Base)) : QColor(240, 240, 236);
+        const QColor inMonth = printing ? QColor(Qt::white) : pal.color(QPalette::Base);
+        QColor fill = cell.InMonth ? inMonth : DimmedColor(inMonth);
         p.fillRect(cell.Rect, fill);
         const qint64 day = SchedulerDateToSeconds(cell.Date);
         if (!printing && HasSelection() && FInput.SelStart < day + SchedulerSecondsPerDay && FInput.SelFinish > day) {
@@ -280,7 +287,8 @@ void TSchedulerPainter::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult&
     for (const TSchedulerGridColumn& c : layout.MinorColumns) {
         const QDate date = SchedulerSecondsToDate(c.Start);
         if (!FInput.Options.IsWorkDay(date) && layout.MinorColumns.size() > 0 && c.Finish - c.Start <= SchedulerSecondsPerDay)
-            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom), QColor(244, 244, 238));
+            p.fillRect(QRectF(c.X, m.GridHeaderHeight, c.Width, bottom),
+                       DimmedColor(printing ? QColor(Qt::white) : pal.color(QPalette::Base)));
         if (!printing && HasSelection() && FInput.SelStart < c.Finish && FInput.SelFinish > c.Start) {
             QColor highlight = pal.color(QPalette::Highlight);
             highlight.setAlpha(70);

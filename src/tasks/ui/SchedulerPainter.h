@@ -2,7 +2,7 @@
 // TSchedulerPainter: draws a laid-out calendar view (TSchedulerLayout) with
 // QPainter, for the scheduler widget's screen and for its printed page.
 //
-// - Day columns: work and free time shaded, the time ruler, day headers
+// - Day columns: free time a shade darker than work time, the time ruler, day headers
 //   (the lunar day on a second line when a header is narrow), multi-day
 //   bars above the columns, timed events in their lanes. Month: weekday
 //   row, day cells with the lunar day, lines of events and "+N" for the
@@ -53,6 +53,10 @@ public:
 
     // "9:00-10:30", or with the dates for an event of a day or longer.
     static QString TimeText(const TSchedulerEvent& AEvent);
+    // The shade of free time, days outside the month and free days of the
+    // time grid: a little darker than the base they sit beside, on light
+    // and dark skins alike.
+    static QColor DimmedColor(const QColor& ABase);
 
 private:
     bool HasSelection() const { return FInput.SelFinish > FInput.SelStart; }

@@ -48,6 +48,11 @@ void RegisterRecordEditors()
     RecordEditors().Register(TRecordEditor::Folder, [](std::unique_ptr<TFormMgrTaskEdit> edit) {
         TFmFolderEdit::ShowForm(std::move(edit));
     });
+    // "打开" of every folder tree: a folder, project or meeting in the editor
+    // of its kind.
+    FolderTreeHooks().OpenRecord = [](std::unique_ptr<TFormMgrTaskEdit> edit) {
+        RecordEditors().OpenTaskEdit(std::move(edit), GTDTypesFolderProject);
+    };
 }
 
 void OpenNewItemEditor(TGTDType AKind, const QString& AParentID, bool ACloudAccount)

@@ -14,13 +14,13 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Frame.DateTimeFrame.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/SQLite.Remind.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -67,7 +67,7 @@ protected:
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
             if (!editor->isVisible())
                 continue;
-            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            Boxes.Boxes.PushAnswer(idNo);
             editor->close();
         }
         FreeEditFormMgrCenter();
@@ -158,7 +158,7 @@ TEST_F(ConnectListEditor, ThePanesCommandsOpenItWithItsCaption)
     EXPECT_EQ(editor->Kind(), TTaskEditorKind::ConnectList);
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("联系记录"));
     EXPECT_FALSE(editor->brbDelegate->isVisible());
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     editor->close();
     // A subject with markup and 100,000 characters is shown as text.
     const QString subject = QStringLiteral("<b>") + QString(100000, QLatin1Char('s'));
@@ -275,7 +275,7 @@ TEST_F(ConnectListEditor, ASummaryTypedAMomentBeforeEscIsAskedAboutAndStored)
         int Answer;
         bool Stored;
     };
-    for (const TCase& c : {TCase{QMessageBox::No, false}, TCase{QMessageBox::Yes, true}}) {
+    for (const TCase& c : {TCase{idNo, false}, TCase{idYes, true}}) {
         TFmConnectListEdit* editor = EditFromPane(QStringLiteral("R1"));
         ASSERT_TRUE(editor);
         editor->pgcClient->setCurrentWidget(editor->tsSummary);
@@ -317,7 +317,7 @@ TEST_F(ConnectListEditor, AWordStillBeingComposedIsAskedAboutAndStored)
         if (summary)
             ASSERT_FALSE(editor->brbSaveAndClose->isEnabled()) << "the document does not hold it yet";
         Boxes.Boxes.Asked.clear();
-        Boxes.Boxes.PushAnswer(QMessageBox::Yes);
+        Boxes.Boxes.PushAnswer(idYes);
         QTest::keyClick(editor, Qt::Key_Escape);
         EXPECT_EQ(Boxes.Boxes.Asked.size(), 1);
         EXPECT_FALSE(editor->isVisible());

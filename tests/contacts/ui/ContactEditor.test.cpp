@@ -20,6 +20,7 @@
 #include "forms/Frame.DateTimeFrame.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
+#include "forms/MessageBoxes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +32,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QBuffer>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -71,7 +71,7 @@ protected:
     void TearDown() override
     {
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
-            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            Boxes.Boxes.PushAnswer(idNo);
             editor->close();
         }
         FreeEditFormMgrCenter();
@@ -622,20 +622,20 @@ TEST_P(TContactEditorClose, CloseQuestion)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TContactEditorClose,
-    ::testing::Values(TCloseCase{"none", QMessageBox::Yes, false, false, false},
-                      TCloseCase{"contact", QMessageBox::Yes, false, false, true},
-                      TCloseCase{"contact", QMessageBox::No, false, false, false},
-                      TCloseCase{"contact", QMessageBox::Cancel, false, true, false},
-                      TCloseCase{"contact", QMessageBox::Yes, true, true, false},
-                      TCloseCase{"contact", QMessageBox::No, true, false, false},
-                      TCloseCase{"remark", QMessageBox::Yes, false, false, true},
-                      TCloseCase{"remark", QMessageBox::No, false, false, false},
-                      TCloseCase{"remark", QMessageBox::Cancel, false, true, false},
-                      TCloseCase{"remark", QMessageBox::Yes, true, true, false},
-                      TCloseCase{"attachments", QMessageBox::Yes, false, false, true},
-                      TCloseCase{"attachments", QMessageBox::No, false, false, false},
-                      TCloseCase{"attachments", QMessageBox::Cancel, false, true, false},
-                      TCloseCase{"attachments", QMessageBox::Yes, true, true, false}));
+    ::testing::Values(TCloseCase{"none", idYes, false, false, false},
+                      TCloseCase{"contact", idYes, false, false, true},
+                      TCloseCase{"contact", idNo, false, false, false},
+                      TCloseCase{"contact", idCancel, false, true, false},
+                      TCloseCase{"contact", idYes, true, true, false},
+                      TCloseCase{"contact", idNo, true, false, false},
+                      TCloseCase{"remark", idYes, false, false, true},
+                      TCloseCase{"remark", idNo, false, false, false},
+                      TCloseCase{"remark", idCancel, false, true, false},
+                      TCloseCase{"remark", idYes, true, true, false},
+                      TCloseCase{"attachments", idYes, false, false, true},
+                      TCloseCase{"attachments", idNo, false, false, false},
+                      TCloseCase{"attachments", idCancel, false, true, false},
+                      TCloseCase{"attachments", idYes, true, true, false}));
 
 TEST_F(TContactEditorTest, PooledWindowShowsNothingOfThePreviousContact)
 {
@@ -652,7 +652,7 @@ TEST_F(TContactEditorTest, PooledWindowShowsNothingOfThePreviousContact)
     QTest::keyClicks(remark, QStringLiteral("remark of A"));
     form->pgcClient->setCurrentWidget(form->tsContactTask);
     form->pgcClient->setCurrentWidget(form->tsAttachment);
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     form->close();
     EXPECT_TRUE(form->GetEditGuid().isEmpty());
 
@@ -820,10 +820,10 @@ TEST_F(TContactEditorTest, CtrlEnterSavesAndEscapeAsksBeforeClosing)
     form = OpenStored(QStringLiteral("C1"));
     ASSERT_NE(form, nullptr);
     Type(form->FFamNormalEdit->edtNickName, QStringLiteral("dropped"));
-    Boxes.Boxes.PushAnswer(QMessageBox::Cancel);
+    Boxes.Boxes.PushAnswer(idCancel);
     QTest::keyClick(form, Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     QTest::keyClick(form, Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(StoredContact(QStringLiteral("C1"), QStringLiteral("NickName")), QStringLiteral("saved by key"));

@@ -14,6 +14,7 @@
 #include "forms/Form.EditFormMgrCenter.h"
 
 #include "TestSupport.h"
+#include "forms/MessageBoxes.h"
 
 #include "LooksCheck.h"
 
@@ -64,7 +65,7 @@ protected:
     void TearDown() override
     {
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
-            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            Boxes.Boxes.PushAnswer(idNo);
             editor->close();
         }
         FreeEditFormMgrCenter();
@@ -125,7 +126,7 @@ TEST_F(ContactEditorScreens, TabsOfAStoredAndANewContactAndTheCloseQuestion)
     std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
     TestSupport::CheckLooks(box.get(), QStringLiteral("contact-edit-close-question.png"));
     box->hide();
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     form->close();
 
     ContactOpener().NewContact(true, QString());

@@ -8,9 +8,9 @@
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.SingleContactView.h"
 #include "contacts/ui/Frame.TaskContactView.h"
+#include "forms/MessageBoxes.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -223,7 +223,7 @@ TEST_F(ContactListsProperty, ThePickersListsEqualAFreshLoad)
             const QStringList keys = SelectSome(*Picker->FFamContact);
             if (keys.size() != 1)
                 break;
-            Boxes.Boxes.PushAnswer(QMessageBox::Yes);
+            Boxes.Boxes.PushAnswer(idYes);
             Picker->FFamContact->brbDeleteContactClick();
             chosen.removeAll(keys.first());
             break;

@@ -12,6 +12,7 @@
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/ui/TaskContactPage.h"
 
 #include "TestSupport.h"
@@ -19,7 +20,6 @@
 #include "LooksCheck.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -78,7 +78,7 @@ protected:
         for (TFmExAppIcon* editor : TFmExAppIcon::EditForms()) {
             if (!editor->isVisible())
                 continue;
-            Boxes.Boxes.PushAnswer(QMessageBox::No);
+            Boxes.Boxes.PushAnswer(idNo);
             editor->close();
         }
         SetTaskContactPageFactory({});
@@ -111,7 +111,7 @@ TEST_F(ContactPickerScreens, PickerTabAndContactRecordEditor)
     ASSERT_TRUE(task);
     task->pgcClient->setCurrentWidget(task->tsContacts);
     TestSupport::CheckLooks(task, QStringLiteral("task-edit-contacts.png"));
-    Boxes.Boxes.PushAnswer(QMessageBox::No);
+    Boxes.Boxes.PushAnswer(idNo);
     task->close();
 
     TFmTaskEdit* record = TFmConnectListEdit::ShowForm(Buffer(QStringLiteral("R")));

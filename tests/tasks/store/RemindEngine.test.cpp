@@ -693,6 +693,26 @@ TEST_F(RemindEngine, ATaskReminderFollowsItsTask)
     EXPECT_EQ(calls[1].Subjects, QStringList{"after"});
 }
 
+TEST_F(RemindEngine, ACompletedTaskGivesNoReminderUntilReopened)
+{
+    SeedTask(Db(false), Task(QStringLiteral("T1"), QStringLiteral("rent")));
+    TSeedRemind r = Daily(9, 0, 3, 10);
+    r.ForeignType = 1;
+    r.ForeignID = QStringLiteral("T1");
+    SeedRemind(Db(false), r);
+    Clock.Set(At(2025, 3, 10, 8));
+    Engine().ExecuteRemind();
+
+    // Completed (the task option is on while none are installed): its
+    // showings pass unseen; reopened, the rest show.
+    Db(false).SQLExce(QStringLiteral("UPDATE Task SET Status = 5 WHERE TaskID = 'T1'"));
+    Clock.Set(At(2025, 3, 10, 9));
+    EXPECT_TRUE(KeysNow().isEmpty());
+    Db(false).SQLExce(QStringLiteral("UPDATE Task SET Status = 2 WHERE TaskID = 'T1'"));
+    Clock.Set(At(2025, 3, 10, 9, 10));
+    EXPECT_EQ(KeysNow(), QStringList{"T1"});
+}
+
 TEST_F(RemindEngine, AnnouncedChangesArePlannedAgainForToday)
 {
     TSeedRemind weekly = Daily(10, 0);

@@ -6,6 +6,7 @@
 #include "InboxCirculateFixture.h"
 
 #include "forms/Frame.DateTimeFrame.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Frame.InboxCirculate.h"
@@ -242,10 +243,10 @@ TEST_F(InboxCirculateEdit, ClosingWithChangesAsksAndNoLeavesTheTemplate)
     TFmTaskEdit* editor = Edit(false, QStringLiteral("A"));
     Type(editor->mmSubject, QStringLiteral("not kept"));
     Boxes().Asked.clear();
-    Boxes().PushAnswer(QMessageBox::Cancel);
+    Boxes().PushAnswer(idCancel);
     editor->close();
     EXPECT_TRUE(editor->isVisible());
-    Boxes().PushAnswer(QMessageBox::No);
+    Boxes().PushAnswer(idNo);
     editor->close();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(Boxes().Texts(), (QStringList{U("是否保存修改"), U("是否保存修改")}));

@@ -8,6 +8,7 @@
 #include "RemindWindowsFixture.h"
 
 #include "core/SQLite.Base.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
@@ -16,7 +17,6 @@
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
 
-#include <QMessageBox>
 
 namespace InboxCirculateFixture {
 
@@ -64,7 +64,7 @@ protected:
         TFmTaskEdit::SetCirculateDialog({});
         TDataMgrInboxCirculate::SetTaskEditFactory({});
         for (int i = 0; i < 20; ++i)
-            Boxes().PushAnswer(QMessageBox::No);
+            Boxes().PushAnswer(idNo);
         TRemindWindows::TearDown();
         for (int k = 0; k < EditFormKindCount; ++k)
             if (k != efkRemind)

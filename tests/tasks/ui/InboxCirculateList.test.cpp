@@ -7,6 +7,7 @@
 
 #include "core/ListColumnOptions.h"
 #include "core/IniFile.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/SQLite.InboxCirculate.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxCirculate.h"
@@ -205,7 +206,7 @@ TEST_F(InboxCirculateListFrame, ADeleteThatFailsOnOneRowDeletesNoneOfThem)
     Db(false).SQLExce(QStringLiteral("CREATE TEMP TRIGGER fail_b BEFORE UPDATE ON Task WHEN OLD.TaskID = 'B' "
                                      "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
     SelectAll();
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     Frame->brbDelete->trigger();
     EXPECT_EQ(Boxes().Asked.size(), 1) << "the error is shown";
     EXPECT_EQ(Count(false, QStringLiteral("Task"), QStringLiteral("DeleteFlag <> 0")), 0);

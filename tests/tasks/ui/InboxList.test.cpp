@@ -64,6 +64,7 @@ TEST_F(InboxList, EnterShiftEnterAndCtrlEnterStoreAnItemAndOpenItsSubject)
         ASSERT_NE(editor, nullptr);
         QTest::keyClicks(editor, QStringLiteral("buy milk"));
         QTest::keyClick(editor, Qt::Key_Return);
+        Flush(); // the view commits an edit ended by Enter from the event loop
         EXPECT_EQ(Stored(fresh, "Subject"), "buy milk");
         frame.reset();
         Flush();

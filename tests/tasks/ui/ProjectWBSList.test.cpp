@@ -98,6 +98,7 @@ TEST_F(ProjectWBSList, AFolderRowEditsOnlyItsSubjectAndStatus)
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Work"));
     QTest::keyClick(editor, Qt::Key_Return);
+    Flush(); // the view commits an edit ended by Enter from the event loop
     EXPECT_EQ(Stored("F", "Subject"), "Work");
 }
 

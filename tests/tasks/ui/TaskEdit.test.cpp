@@ -8,6 +8,7 @@
 
 #include "documents/ui/Frame.AttachmentFrame.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/MessageBoxes.h"
 #include "tasks/store/FormMgr.TaskSummaryEdit.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "tasks/store/TaskEditForm.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTabWidget>
@@ -68,7 +68,7 @@ protected:
         TFmTaskEdit::SetProjectPicker({});
         // Windows left with changes are closed without saving.
         for (int i = 0; i < 20; ++i)
-            Boxes().PushAnswer(QMessageBox::No);
+            Boxes().PushAnswer(idNo);
         TRemindWindows::TearDown();
         for (int k = 0; k < EditFormKindCount; ++k)
             if (k != efkRemind)
@@ -155,8 +155,8 @@ TEST_F(TaskEditors, EscWithChangesAsksYesNoCancel)
         bool open;
         const char* stored;
     };
-    const Row rows[] = {{QMessageBox::Cancel, true, "T1"}, {QMessageBox::No, false, "T1"},
-                        {QMessageBox::Yes, false, "changed"}, {0, true, "T1"}};
+    const Row rows[] = {{idCancel, true, "T1"}, {idNo, false, "T1"},
+                        {idYes, false, "changed"}, {0, true, "T1"}};
     for (const Row& row : rows) {
         TFmTaskEdit* editor = Open(true, QStringLiteral("T1"));
         ASSERT_TRUE(editor);
@@ -169,7 +169,7 @@ TEST_F(TaskEditors, EscWithChangesAsksYesNoCancel)
         EXPECT_EQ(editor->isVisible(), row.open) << row.answer;
         EXPECT_EQ(Task(QStringLiteral("T1"), "Subject"), QLatin1String(row.stored)) << row.answer;
         if (editor->isVisible()) {
-            Boxes().PushAnswer(QMessageBox::No);
+            Boxes().PushAnswer(idNo);
             editor->close();
             Flush();
         }
@@ -179,8 +179,8 @@ TEST_F(TaskEditors, EscWithChangesAsksYesNoCancel)
     TFmTaskEdit* editor = Open(true, QStringLiteral("T1"));
     Type(editor->mmSubject, QStringLiteral("   "));
     Boxes().Asked.clear();
-    Boxes().PushAnswer(QMessageBox::Yes);
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idYes);
+    Boxes().PushAnswer(idOK);
     editor->close();
     Flush();
     EXPECT_TRUE(editor->isVisible());
@@ -202,7 +202,7 @@ TEST_F(TaskEditors, AFailedStepKeepsTheRestToRetryAndANewRowIsInsertedOnce)
     FailOn(QStringLiteral("Task"), QStringLiteral("INSERT"));
     editor->brbCirculateRemindClick();
     ASSERT_TRUE(RemindShown);
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     EXPECT_FALSE(editor->brbSaveAndCloseClick());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_TRUE(editor->ModifyTask());
@@ -212,7 +212,7 @@ TEST_F(TaskEditors, AFailedStepKeepsTheRestToRetryAndANewRowIsInsertedOnce)
 
     // The reminder fails: the row is stored, the reminder flag stays.
     FailOn(QStringLiteral("Remind"), QStringLiteral("INSERT"));
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     EXPECT_FALSE(editor->brbSaveAndCloseClick());
     EXPECT_FALSE(editor->ModifyTask());
     EXPECT_TRUE(editor->ModifyRemind());
@@ -268,7 +268,7 @@ TEST_F(TaskEditors, ThePickerGetsTheRecordAndTheAccountRootMakesItTopLevel)
     editor = Open(true, QStringLiteral("T1"));
     PickSubject = PickKey = QStringLiteral("C");
     editor->btnProjectPropertiesButtonClick();
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     EXPECT_FALSE(editor->brbSaveAndCloseClick());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(Task(QStringLiteral("T1"), "ParentID"), parent);
@@ -312,7 +312,7 @@ TEST_F(TaskEditors, APooledWindowEmptiesItsPagesAndAFailedLoadDisablesThePage)
     TFmTaskEdit* again = Open(true, QStringLiteral("B"));
     EXPECT_EQ(again, editor); // pooled
     EXPECT_FALSE(again->SummaryLoaded());
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     again->pgcClient->setCurrentWidget(again->tsSummary);
     EXPECT_FALSE(again->SummaryLoaded());
     EXPECT_FALSE(again->FFamHTMLEditor->isEnabled());
@@ -395,7 +395,7 @@ TEST_F(TaskEditors, APooledWindowWhosePageLoadsFailShowsNothingOfTheRecordBefore
     TFmTaskEdit* again = Open(true, QStringLiteral("B"));
     ASSERT_EQ(again, editor); // pooled
     for (int i = 0; i < 2; ++i)
-        Boxes().PushAnswer(QMessageBox::Ok);
+        Boxes().PushAnswer(idOK);
     again->pgcClient->setCurrentWidget(again->tsSummary);
     again->pgcClient->setCurrentWidget(again->tsAttachment);
     EXPECT_EQ(Boxes().Asked.size(), 2) << "each failed page says so";
@@ -474,7 +474,7 @@ TEST_F(TaskEditors, TheContactLinksAreSavedOnlyWhenChangedAndAFailedSaveIsRetrie
 
     // The links fail: the row is stored, the contacts flag stays for a retry.
     page->FailSave = true;
-    Boxes().PushAnswer(QMessageBox::Ok);
+    Boxes().PushAnswer(idOK);
     EXPECT_FALSE(editor->brbSaveAndCloseClick());
     EXPECT_EQ(page->Saves, 1);
     EXPECT_EQ(Task(QStringLiteral("T1"), "ContactName"), U("张三, 李四"));

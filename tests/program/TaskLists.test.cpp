@@ -1,0 +1,219 @@
+// The task lists and folder trees as a person meets them: Enter in the
+// inbox and work-breakdown lists, "打开" in the folder trees, and where the
+// hot keys put a new record in each workspace.
+#include "ProgramFixture.h"
+
+#include "knowledge/ui/Form.Diary.h"
+#include "knowledge/ui/Form.Knowledge.h"
+#include "recycle/ui/Form.Recycle.h"
+#include "tasks/ui/Form.Calendar.h"
+#include "tasks/ui/Form.FolderEdit.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.Notandum.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Form.Remind.h"
+#include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+
+#include <QLineEdit>
+
+namespace {
+
+using namespace ProgramFixture;
+
+// Collects Qt's warnings while it lives.
+class TWarnings {
+public:
+    TWarnings() { FPrevious = qInstallMessageHandler(&TWarnings::Handle); }
+    ~TWarnings() { qInstallMessageHandler(FPrevious); }
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Handle(QtMsgType AType, const QMessageLogContext&, const QString& AText)
+    {
+        if (AType != QtDebugMsg && AType != QtInfoMsg)
+            Lines() << AText;
+    }
+    QtMessageHandler FPrevious;
+};
+
+class TaskLists : public TProgramTest {
+protected:
+    // Subjects of the rows a person can still reach (live or in the
+    // recycle bin).
+    static QStringList Reachable()
+    {
+        return Column(QStringLiteral("SELECT COALESCE(Subject, '') || '|' || DeleteFlag FROM Task WHERE DeleteFlag <> 2 "
+                                     "ORDER BY Subject"));
+    }
+    // Types into the cell editor the list opened, then presses the key.
+    static void TypeIntoCell(TFamTaskTreeList* AList, const QString& AText, Qt::Key AKey)
+    {
+        QWidget* editor = AList->CellEditor();
+        ASSERT_NE(editor, nullptr);
+        TypeText(editor, AText);
+        QTest::keyClick(editor, AKey);
+        // The delegate stores and closes the edit on the next turn.
+        EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(TaskLists, EnterInTheInboxListMakesOneItemAndARowLeftEmptyIsNotStored)
+{
+    TWarnings warnings;
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        TypeIntoCell(list, QStringLiteral("买牛奶"), Qt::Key_Return);
+        EXPECT_EQ(list->CellEditor(), nullptr);
+        EXPECT_EQ(Reachable(), QStringList{QStringLiteral("买牛奶|0")});
+        EXPECT_EQ(list->RowCount(), 1);
+
+        // A new row left with Esc, and one left by Enter on nothing: gone.
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        TypeIntoCell(list, QString(), Qt::Key_Escape);
+        QTest::keyClick(list->lstGrid, Qt::Key_Return, Qt::ShiftModifier);
+        TypeIntoCell(list, QString(), Qt::Key_Return);
+        EXPECT_EQ(Reachable(), QStringList{QStringLiteral("买牛奶|0")});
+        EXPECT_EQ(list->RowCount(), 1);
+        EXPECT_TRUE(list->IndexOfTask(true, KeyOf(QStringLiteral("买牛奶"))).isValid());
+    });
+    EXPECT_EQ(TWarnings::Lines().filter(QStringLiteral("does not belong to this view")), QStringList());
+}
+
+TEST_F(TaskLists, EnterInTheWorkBreakdownPutsNewRowsWhereTheListShowsThem)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        const QString project =
+            NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("装修"));
+        ASSERT_FALSE(project.isEmpty());
+        // (Away and back: the project made in place stays the tree's
+        // current node, and its list follows the next change of node.)
+        ClickNode(projects->FFamFolderTreeView, true, AccountRootID(true));
+        ClickNode(projects->FFamFolderTreeView, true, project);
+        TFamProjectWBS* list = projects->FFamProjectWBS;
+        ASSERT_TRUE(WaitFor([list, &project] { return list->LoadedNode() && list->LoadedNode()->TaskID == project; }));
+        // The project heads its own list: Enter on it makes its child.
+        const QModelIndex own = list->IndexOfTask(true, project);
+        ASSERT_TRUE(own.isValid());
+        ClickIndex(list->lstGrid, own);
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        TypeIntoCell(list, QStringLiteral("买材料"), Qt::Key_Return);
+        const QString child = KeyOf(QStringLiteral("买材料"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), child, QStringLiteral("ParentID")), project);
+        EXPECT_TRUE(list->IndexOfTask(true, child).isValid());
+
+        // Ctrl+Enter on the child: one grandchild, no empty row besides.
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, child));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return, Qt::ControlModifier);
+        TypeIntoCell(list, QStringLiteral("比价"), Qt::Key_Return);
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("比价")), QStringLiteral("ParentID")), child);
+        EXPECT_EQ(Reachable(), (QStringList{QStringLiteral("买材料|0"), QStringLiteral("比价|0"),
+                                            QStringLiteral("装修|0")}));
+        EXPECT_EQ(list->RowCount(), 3);
+    });
+}
+
+TEST_F(TaskLists, OpenInAFolderTreeShowsTheNodesEditorByItsKind)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        TFamFolderTreeView* tree = inbox->FFamFolderTreeView;
+        const QString folder = NewNode(tree, true, {}, inbox->brbNewFolder, QStringLiteral("资料"));
+        const QString project = NewNode(tree, true, {}, inbox->brbNewProject, QStringLiteral("装修"));
+        const QString meeting = NewNode(tree, true, {}, inbox->brbNewMeeting, QStringLiteral("周会"));
+
+        ClickNode(tree, true, folder);
+        QTest::keyClick(tree->tvFolder, Qt::Key_O, Qt::ControlModifier);
+        auto* folderEditor = WaitForWindow<TFmFolderEdit>();
+        ASSERT_NE(folderEditor, nullptr);
+        EXPECT_EQ(folderEditor->TaskEdit()->FTaskID->AsString(), folder);
+        EXPECT_EQ(folderEditor->edtSubject->text(), QStringLiteral("资料"));
+        folderEditor->close();
+
+        const struct {
+            QString Key;
+            TTaskEditorKind Kind;
+        } records[] = {{project, TTaskEditorKind::Project}, {meeting, TTaskEditorKind::Meeting}};
+        for (const auto& r : records) {
+            ClickNode(tree, true, r.Key);
+            QTest::keyClick(tree->tvFolder, Qt::Key_O, Qt::ControlModifier);
+            auto* editor = WaitForWindow<TFmTaskEdit>();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->Kind(), r.Kind);
+            EXPECT_EQ(editor->TaskEdit()->FTaskID->AsString(), r.Key);
+            editor->close();
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        }
+    });
+}
+
+TEST_F(TaskLists, HotKeysPutTheNewRecordWhereEachWorkspaceSays)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        const QString local =
+            NewNode(inbox->FFamFolderTreeView, false, {}, inbox->brbNewFolder, QStringLiteral("本地资料"));
+        ASSERT_FALSE(local.isEmpty());
+        // The parent and account of the task the task hot key (Ctrl+T), or
+        // in the projects the inbox hot key (their own command takes the
+        // others), opens.
+        const auto newRecord = [this](int AHotKey) -> std::pair<QString, bool> {
+            PressHotKey(AHotKey);
+            auto* editor = WaitForWindow<TFmTaskEdit>();
+            if (!editor)
+                return {QStringLiteral("<no editor>"), true};
+            const std::pair<QString, bool> where{editor->TaskEdit()->FParentID->AsString(),
+                                                 editor->TaskEdit()->FCloudAccount->AsBoolean()};
+            editor->close();
+            WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); });
+            return where;
+        };
+        const std::pair<QString, bool> underLocal{local, false};
+        const std::pair<QString, bool> localAccount{QString(), false};
+
+        // The task workspaces: the node selected in their folder tree.
+        ClickNode(inbox->FFamFolderTreeView, false, local);
+        EXPECT_EQ(newRecord(4), underLocal) << "inbox";
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ClickNode(projects->FFamFolderTreeView, false, local);
+        EXPECT_EQ(newRecord(1), underLocal) << "projects";
+        auto* next = Open<TFmNextAction>(nviNextAction);
+        ClickNode(next->FFamFolderTreeView, false, local);
+        EXPECT_EQ(newRecord(4), underLocal) << "next actions";
+        auto* calendar = Open<TFmCalendar>(nviCalendar);
+        ClickNode(calendar->FFamFolderTreeView, false, local);
+        EXPECT_EQ(newRecord(4), underLocal) << "calendar";
+        // The notes' own tree is never the active one: the calendar's is.
+        auto* notes = Open<TFmNotandum>(nviNotandum);
+        ClickNode(notes->FFamFolderTreeView, true, AccountRootID(true));
+        EXPECT_EQ(newRecord(4), underLocal) << "notes";
+
+        // The others: the account selected in their tree, at the top level.
+        const std::pair<TNavigationItem, const char*> others[] = {
+            {nviContact, "contacts"}, {nviKnowledge, "knowledge"}, {nviDiary, "diary"},
+            {nviRemind, "reminders"}, {nviRecycle, "recycle bin"}};
+        for (const auto& [item, name] : others) {
+            SCOPED_TRACE(name);
+            TFmWorkspace* workspace = Open<TFmWorkspace>(item);
+            ASSERT_NE(workspace, nullptr);
+            QAbstractItemView* view = nullptr;
+            const QModelIndex root = AccountRoot(workspace, false, &view);
+            ASSERT_TRUE(root.isValid());
+            ClickIndex(view, root);
+            EXPECT_EQ(newRecord(4), localAccount);
+        }
+    });
+}
+
+} // namespace
