@@ -69,9 +69,9 @@ TEST_F(BirthdayPopUpScreens, SolarAndLunarBirthdaysReadAsDatesOfTheirCalendar)
         EXPECT_EQ(window->lblTitle->text(), QStringLiteral("生日提醒"));
         texts << window->lblTxt->text();
     }
-    EXPECT_TRUE(texts.contains(QStringLiteral("张三 生日 1985-12-11"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("张三 生日 1985-12-11 今天"))) << texts.join('|').toStdString();
     // 2026-12-11 is the 3rd day of the 11th lunar month.
-    EXPECT_TRUE(texts.contains(QStringLiteral("李四 生日 农历 十一月初三"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("李四 生日 农历 十一月初三 今天"))) << texts.join('|').toStdString();
     for (qsizetype i = 0; i < windows.size(); ++i)
         TestSupport::CheckLooks(windows[i], QStringLiteral("popup-birthday-%1.png").arg(i + 1));
 }

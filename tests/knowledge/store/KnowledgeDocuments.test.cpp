@@ -95,8 +95,14 @@ TEST_F(KnowledgeDocuments, ImagesAreMatchedByNameAndTheBodyOfAGoneDocumentIsNotS
         out.write("new");
     }
     TFormMgrKnowledgeEdit::SaveKnowledgeEdit(true, "K", "<p><img src=\"X.PNG\"></p>", {file});
-    EXPECT_EQ(Images("K"), QStringList({"I1:X.PNG:0", "I2:unused.png:2"}));
-    EXPECT_EQ(K("K", "RemarkText"), "<p><img src=\"X.PNG\"></p>");
+    // x.png is X.PNG by name, but its bytes changed: the picture is stored
+    // under a new name (a new row), so that no stored text shows bytes it
+    // was not saved with; the old row goes.
+    const QStringList images = Images("K");
+    ASSERT_EQ(images.size(), 3) << images.join(u' ').toStdString();
+    EXPECT_TRUE(images[0].endsWith(":X-2.PNG:0")) << images[0].toStdString();
+    EXPECT_EQ(images.mid(1), QStringList({"I1:x.png:2", "I2:unused.png:2"}));
+    EXPECT_EQ(K("K", "RemarkText"), "<p><img src=\"X-2.PNG\"></p>");
     EXPECT_EQ(K("K", "ClientModify"), "1");
 
     // Purged and cleaned meanwhile: nothing is written in either database.

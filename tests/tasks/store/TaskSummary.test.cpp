@@ -282,18 +282,23 @@ TEST_F(TaskSummary, ASummaryWithTwoImagesRoundTripsThroughItsFolder)
     WriteBytes(path, stored.Html.toUtf8());
     Save("T", stored.Html, stored.ImageFiles);
     EXPECT_TRUE(Flag());
-    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=0 a-changed", QStringLiteral("图 b.png flag=2 b-bytes"),
-                                        "C.png flag=0 c-bytes"}));
+    // a.png changed its bytes under its name: it is stored as a-2.png (and
+    // the document says so), the old row goes with b.
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=2 a-bytes", QStringLiteral("图 b.png flag=2 b-bytes"),
+                                        "a-2.png flag=0 a-changed", "C.png flag=0 c-bytes"}));
     EXPECT_EQ(Images("X"), QStringList{"a.png flag=0 another task's image"});
 
     // Loaded again: the document and every image it uses are as edited; the
-    // removed image is written too, and nothing refers to it.
+    // removed images are written too (the old a.png with its old bytes), and
+    // nothing refers to them.
     const QString again = Load("T");
     QStringList expected = FolderContents(folder);
     expected.replaceInStrings(QFileInfo(path).fileName(), QFileInfo(again).fileName());
+    expected.replaceInStrings(QStringLiteral("a.png=a-changed"), QStringLiteral("a.png=a-bytes"));
+    expected.replaceInStrings(QStringLiteral("<img src=\"a.png\">"), QStringLiteral("<img src=\"a-2.png\">"));
     expected.sort();
     EXPECT_EQ(FolderContents(QFileInfo(again).absolutePath()), expected);
-    EXPECT_EQ(THTMLDocumentCodec::ImageNames(QString::fromUtf8(ReadBytes(again))), (QStringList{"a.png", "C.png"}));
+    EXPECT_EQ(THTMLDocumentCodec::ImageNames(QString::fromUtf8(ReadBytes(again))), (QStringList{"a-2.png", "C.png"}));
 }
 
 TEST_F(TaskSummary, AnImageInsertedAgainStaysStored)
