@@ -245,7 +245,7 @@ TEST_F(ContactEdit, AChosenPhotoIsStoredWhenItIsAnotherFile)
         {"nothing chosen", [](const QString&) { return QString(); }, "me.jpg:OLD"},
         {"the extracted file chosen again", [](const QString& e) { return e; }, "me.jpg:OLD"},
         {"the extracted path in other letter case, another file",
-         [this](const QString& e) {
+         [](const QString& e) {
              const QString upper = QFileInfo(e).path() + QStringLiteral("/ME.JPG");
              QFile f(upper);
              EXPECT_TRUE(f.open(QIODevice::WriteOnly));

@@ -301,7 +301,7 @@ TEST_F(ContactImportReader, AFiftyMegabyteFileIsReadInPieces)
             lines += 1000;
         }
     }
-    const qint64 size = QFileInfo(name).size();
+    [[maybe_unused]] const qint64 size = QFileInfo(name).size(); // measured in optimised builds only
     const qint64 before = ResidentKiB();
     qint64 peak = before;
     TContactTextSource source(name);

@@ -539,7 +539,7 @@ TEST_F(KnowledgeCaches, CacheLoadsFromTheirIndexesEqualTheLoadsFromTheTables)
         knowledgeWrites.Commit();
         taskWrites.Commit();
     }
-    const auto loads = [this] {
+    const auto loads = [] {
         TDataMgrKnowledge knowledge;
         knowledge.LoadKnowledge();
         TDataMgrDiary diary;
