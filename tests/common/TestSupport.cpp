@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -13,6 +15,18 @@
 #include <ctime>
 
 namespace TestSupport {
+
+int ExecUntilTheProgramEnds()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the program did not end";
+        QCoreApplication::exit(99);
+    });
+    watchdog.start(PatienceMs);
+    return QCoreApplication::exec();
+}
 
 QString ShippedDir()
 {

@@ -15,6 +15,11 @@ namespace TestSupport {
 // times the usual time. A test never waits for a fixed time to pass.
 constexpr int PatienceMs = 120000;
 
+// Runs the application's event loop until the program under test ends it;
+// a program that has not ended within PatienceMs fails the test and is
+// ended with exit code 99.
+int ExecUntilTheProgramEnds();
+
 // Folder of the shipped files made by the build (Data/, Config/).
 QString ShippedDir();
 

@@ -227,14 +227,7 @@ public:
                 AScript(AMain);
                 EndProgram(AMain);
             });
-            QTimer watchdog;
-            watchdog.setSingleShot(true);
-            QObject::connect(&watchdog, &QTimer::timeout, [] {
-                ADD_FAILURE() << "the program did not end";
-                QCoreApplication::exit(99);
-            });
-            watchdog.start(TestSupport::PatienceMs);
-            return QApplication::exec();
+            return TestSupport::ExecUntilTheProgramEnds();
         };
         TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), Home()}, Seams);
         EXPECT_EQ(program.Run(), 0);

@@ -62,14 +62,7 @@ void RunTreesProgram(const std::function<void(TFmDaymarkMain&, TProgramMain&)>& 
             script(main, *running);
             main.CloseMainForm();
         });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the program did not end";
-            QCoreApplication::exit(99);
-        });
-        watchdog.start(TestSupport::PatienceMs);
-        return QApplication::exec();
+        return TestSupport::ExecUntilTheProgramEnds();
     };
     TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), root.filePath(QStringLiteral("home"))},
                          seams);
