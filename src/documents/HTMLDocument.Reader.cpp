@@ -752,9 +752,12 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
         const qsizetype contentEnd = end < 0 ? FHtml.size() : end;
         if (name == u"title" && !FHaveTitle && FSkipDepth == 0) {
             FHaveTitle = true;
+            // The cap counts decoded characters, so that a title written
+            // back with its escapes reads as the same title again.
+            constexpr qsizetype kTitleChars = 4096;
             QString title;
-            const QStringView raw = FHtml.mid(contentStart, contentEnd - contentStart).left(4096);
-            for (qsizetype i = 0; i < raw.size(); ++i) {
+            const QStringView raw = FHtml.mid(contentStart, contentEnd - contentStart);
+            for (qsizetype i = 0; i < raw.size() && title.size() < kTitleChars; ++i) {
                 char32_t c = raw[i].unicode();
                 if (raw[i] == u'&') {
                     if (const qsizetype used = DecodeReference(raw, i, c)) {
@@ -765,6 +768,10 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
                 }
                 title += raw[i];
             }
+            if (title.size() > kTitleChars)
+                title.truncate(kTitleChars);
+            if (!title.isEmpty() && title.back().isHighSurrogate())
+                title.chop(1);
             FTitle = title.simplified();
         }
         if (end < 0) {

@@ -106,6 +106,39 @@ TEST(HTMLDocumentReader, TheStoredFormKeepsTheTemplatesMarkupAndTheEscapedTitle)
               (QList<QPair<QString, QString>>{{"contenteditable", "true"}, {"spellcheck", "false"}}));
 }
 
+TEST(HTMLDocumentReader, ALongTitleReadsBackAsStoredWhateverItsEscapes)
+{
+    // What a title holds, and the title read once: the cap counts characters,
+    // never the escapes they are written with.
+    const QString angles(3000, QLatin1Char('<'));
+    const QString wide = QString(4095, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600x");
+    const struct {
+        const char* Name;
+        QString Raw;
+        QString Title;
+    } cases[] = {
+        {"each character escaped", angles.toHtmlEscaped(), angles},
+        {"longer than the cap", QString(5000, QLatin1Char('b')), QString(4096, QLatin1Char('b'))},
+        {"a pair across the cap", wide, QString(4095, QLatin1Char('a'))},
+        {"a reference across the cap", QString(4095, QLatin1Char('c')) + QStringLiteral("&amp;&amp;"),
+         QString(4095, QLatin1Char('c')) + QLatin1Char('&')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument document;
+        const QString title =
+            THTMLDocumentReader::Read(QStringLiteral("<title>") + c.Raw + QStringLiteral("</title><div>x</div>"), document);
+        EXPECT_EQ(title, c.Title);
+        THTMLWriteOptions options;
+        options.Title = title;
+        const QString stored = THTMLDocumentWriter::Write(document, options);
+        QTextDocument again;
+        EXPECT_EQ(THTMLDocumentReader::Read(stored, again), title);
+        options.Title = title;
+        EXPECT_EQ(THTMLDocumentWriter::Write(again, options), stored);
+    }
+}
+
 TEST(HTMLDocumentReader, StoringWhatWasReadIsAFixedPointAfterOnePass)
 {
     QStringList texts;
