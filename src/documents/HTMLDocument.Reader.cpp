@@ -372,6 +372,10 @@ constexpr int MaxImages = 4096;
 constexpr int MaxTagNames = 1024;
 // Formats the document builder makes (a style inside another).
 constexpr int MaxFormats = 8192;
+constexpr qsizetype MaxNodes = THTMLDocumentReader::MaxNodes;
+constexpr int MaxBlocks = THTMLDocumentReader::MaxBlocks;
+constexpr int MaxRuns = THTMLDocumentReader::MaxRuns;
+constexpr int MaxBreaks = THTMLDocumentReader::MaxBreaks;
 
 // The identity of a character style, for sharing equal ones.
 QString StyleKey(const TCharStyle& style)
@@ -420,7 +424,10 @@ public:
     TTreeBuilder(QStringView html, const THTMLDocumentReader::TImageResolver& resolver)
         : FHtml(html), FResolver(resolver)
     {
-        FNodes.reserve(size_t(std::min<qsizetype>(html.size() / 16 + 4, 1 << 20)));
+        // Every node but the first stands for at least two characters, so
+        // the tree never grows by copying (a copy would double the peak
+        // memory); pages not reached cost nothing.
+        FNodes.reserve(size_t(std::min<qsizetype>(html.size() / 2 + 64, MaxNodes + 64)));
         FNodes.push_back(TNode{});
         FNodes[0].Kind = TKind::Root;
         FOpen.push_back(0);
@@ -961,7 +968,7 @@ void TTreeBuilder::Run()
     const QStringView html = FHtml;
     const qsizetype n = html.size();
     qsizetype i = 0;
-    while (i < n) {
+    while (i < n && qsizetype(FNodes.size()) < MaxNodes) {
         const qsizetype lt = html.indexOf(u'<', i);
         if (lt < 0) {
             AddText(i, n - i);
@@ -1087,6 +1094,7 @@ struct TListState {
     QTextList* List = nullptr;
     bool Ordered = false;
     int Level = 0;
+    int Items = 0;
 };
 
 struct TContext {
@@ -1111,6 +1119,7 @@ public:
         TContext context;
         context.Char = Keep(base);
         Children(0, context);
+        FlushText();
     }
     qsizetype FormatCount() const { return qsizetype(FFormats.size()); }
 
@@ -1134,10 +1143,36 @@ private:
     }
     void Materialize(const TContext& context);
     void FlushPending(const TContext& context);
-    void Append(const QString& text, const QTextCharFormat& format)
+    // Text waits until the format changes or the cursor moves: one
+    // insertion per run, not per element (a document's insertion costs
+    // far more than a string's). Past MaxRuns a new format counts as the
+    // one before.
+    void Append(QStringView text, const QTextCharFormat& format)
     {
-        if (!text.isEmpty())
-            FCursor.insertText(text, format);
+        if (text.isEmpty())
+            return;
+        if (&format != FRunFormat && !(FRunFormat && format == *FRunFormat) &&
+            !(FRunFormat && FRuns >= MaxRuns)) {
+            FlushText();
+            ++FRuns;
+            FRunFormat = &format;
+        }
+        FRun += text;
+    }
+    void FlushText()
+    {
+        if (FRun.isEmpty())
+            return;
+        FCursor.insertText(FRun, *FRunFormat);
+        FRun.resize(0);
+    }
+    // A line break of the text itself, a space past MaxBreaks.
+    char32_t LineBreak()
+    {
+        if (FBreaks >= MaxBreaks)
+            return u' ';
+        ++FBreaks;
+        return 0x2028;
     }
 
     // A format that outlives the element it was made for: a pending space
@@ -1182,6 +1217,15 @@ private:
     const QTextCharFormat* FPendingSpaceFormat = nullptr;
     int FPendingBreaks = 0;
     const QTextCharFormat* FPendingBreakFormat = nullptr;
+    // Text not yet in the document, and its format (an arena pointer;
+    // after an image none, so that the text after it is a run of its own).
+    QString FRun;
+    const QTextCharFormat* FRunFormat = nullptr;
+    int FRuns = 0;
+    int FBreaks = 0;
+    // Blocks begun (and lines begun in their place past MaxBlocks), tables
+    // made: whether an element showed anything.
+    qint64 FLines = 0;
 };
 
 const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, int index)
@@ -1237,10 +1281,35 @@ void TDocumentBuilder::Materialize(const TContext& context)
 {
     if (!FNeedBlock && !FFresh)
         return;
+    // Each item a list gains makes it renumber all it has, so past
+    // MaxListItems an item is a block at the list's indent.
+    bool item = context.ItemUsed && !*context.ItemUsed;
+    if (item && context.List->Items >= THTMLDocumentReader::MaxListItems) {
+        *context.ItemUsed = true;
+        item = false;
+    }
+    if (!FFresh && FCursor.document()->blockCount() >= MaxBlocks) {
+        // A block more than a real document has: a line of the last one.
+        if (item)
+            *context.ItemUsed = true;
+        FNeedBlock = false;
+        FPendingBreaks = 0;
+        ++FLines;
+        if (FBreaks >= MaxBreaks) {
+            FPendingSpace = true;
+            FPendingSpaceFormat = WithoutLink(context.Char);
+            return;
+        }
+        ++FBreaks;
+        Append(u"\u2028", *WithoutLink(context.Char));
+        FPendingSpace = false;
+        FLineStart = true;
+        return;
+    }
+    FlushText();
     QTextBlockFormat block;
     if (context.Align >= 0)
         block.setAlignment(Alignment(context.Align));
-    const bool item = context.ItemUsed && !*context.ItemUsed;
     int indent = context.Indent;
     if (!item && context.List)
         indent += context.List->Level;
@@ -1254,6 +1323,7 @@ void TDocumentBuilder::Materialize(const TContext& context)
         FCursor.mergeBlockCharFormat(blockChar);
     } else {
         FCursor.insertBlock(block, blockChar);
+        ++FLines;
     }
     FFresh = false;
     FNeedBlock = false;
@@ -1263,6 +1333,7 @@ void TDocumentBuilder::Materialize(const TContext& context)
     if (item) {
         *context.ItemUsed = true;
         TListState& list = *context.List;
+        ++list.Items;
         if (list.List) {
             list.List->add(FCursor.block());
         } else {
@@ -1284,8 +1355,16 @@ void TDocumentBuilder::FlushPending(const TContext& context)
     if (FPendingBreaks > 0) {
         // A space before a line break shows nothing. The break keeps the
         // format of the markup it stood in.
-        Append(QString(FPendingBreaks, QChar(0x2028)), *FPendingBreakFormat);
+        // Past MaxBreaks they are a space.
+        const int kept = std::min(FPendingBreaks, MaxBreaks - FBreaks);
         FPendingBreaks = 0;
+        if (kept <= 0) {
+            FPendingSpace = true;
+            FPendingSpaceFormat = FPendingBreakFormat;
+            return;
+        }
+        FBreaks += kept;
+        Append(QString(kept, QChar(0x2028)), *FPendingBreakFormat);
         FPendingSpace = false;
         FLineStart = true;
     }
@@ -1319,6 +1398,8 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
     auto one = [&](char32_t c) {
         if (!IsKeptChar(c))
             return;
+        if (c == 0x2028)
+            c = LineBreak();
         begin();
         if (QChar::requiresSurrogates(c)) {
             run += QChar(QChar::highSurrogate(c));
@@ -1408,11 +1489,17 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
         FLineStart = true;
         return;
     case TKind::Image: {
+        // Past MaxRuns a picture is dropped.
+        if (FRuns >= MaxRuns)
+            return;
         Materialize(parent);
         FlushPending(parent);
         if (FPendingSpace && !FLineStart)
             Append(QStringLiteral(" "), *FPendingSpaceFormat);
         FPendingSpace = false;
+        FlushText();
+        ++FRuns;
+        FRunFormat = nullptr;
         QTextImageFormat image;
         const TImageRef& picture = FImages[size_t(node.Image)];
         image.merge(*parent.Char);
@@ -1474,11 +1561,11 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
     }
     Boundary();
     const bool wasFresh = FFresh;
-    const int before = FCursor.blockNumber();
+    const qint64 before = FLines;
     Children(index, context);
     // An element of its own that showed nothing still is a line (an
     // empty <div></div> or <li></li>); lists and table parts are not.
-    const bool shown = FCursor.blockNumber() != before || (wasFresh && !FFresh);
+    const bool shown = FLines != before || (wasFresh && !FFresh);
     if (!shown && (node.Kind == TKind::Block || node.Kind == TKind::Quote || node.Kind == TKind::Pre ||
                    node.Kind == TKind::Item))
         Materialize(context);
@@ -1547,6 +1634,9 @@ void TDocumentBuilder::Table(int index, const TContext& context)
         fits = false;
     if (fits && qint64(rows.size()) * columns > THTMLDocumentReader::MaxTableCells)
         fits = false;
+    // Its cells and the block after it are blocks of the document.
+    if (fits && FCursor.document()->blockCount() + qint64(rows.size()) * columns + 1 > MaxBlocks)
+        fits = false;
 
     if (!fits) {
         // Too big to be a table (or none): its cells are read as blocks.
@@ -1589,7 +1679,9 @@ void TDocumentBuilder::Table(int index, const TContext& context)
     }
     if (anyWidth)
         format.setColumnWidthConstraints(widths);
+    FlushText();
     QTextTable* text = FCursor.insertTable(int(rows.size()), columns, format);
+    ++FLines;
     for (const TCellPlace& place : cells) {
         if (place.RowSpan > 1 || place.ColumnSpan > 1)
             text->mergeCells(place.Row, place.Column, place.RowSpan, place.ColumnSpan);
@@ -1597,6 +1689,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
     TContext inner;
     inner.Char = WithoutLink(context.Char);
     for (const TCellPlace& place : cells) {
+        FlushText();
         FCursor = text->cellAt(place.Row, place.Column).firstCursorPosition();
         FFresh = true;
         FNeedBlock = false;
@@ -1610,6 +1703,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
         Children(place.Node, cellContext);
     }
     // On to the block that always follows a table.
+    FlushText();
     FCursor.setPosition(text->lastPosition() + 1);
     FFresh = true;
     FNeedBlock = false;

@@ -31,8 +31,16 @@
 // kept once, an element right after its closed twin continues it, text
 // after text is one run; beyond a few thousand distinct styles, pictures,
 // tag names or combined formats a new one counts as none (its text stays,
-// a picture shows the placeholder). Time and memory grow linearly with
-// the text, with a small constant (bench/documents/HostileHtml). A
+// a picture shows the placeholder). What no real document has is capped
+// far above what one has: past MaxNodes elements and texts the rest of
+// the text is dropped; past MaxBlocks blocks (list items and table cells
+// among them) a block is a line of the last one, past MaxListItems items
+// of a list an item a block at its indent; past MaxRuns runs of one
+// format text keeps the format before it and pictures are dropped; past
+// MaxBreaks line breaks a break is a space. Reading what the writer
+// stored from a capped document gives the same stored text. Time and
+// memory grow linearly with the text, with a small constant
+// (bench/documents/HostileHtml). A
 // byte-order mark is dropped, invalid UTF-8 becomes U+FFFD, NUL and other
 // control characters are dropped.
 //
@@ -85,6 +93,16 @@ public:
     static constexpr int MaxTableColumns = 100;
     static constexpr int MaxTableCells = 20000;
     static constexpr int MaxIndent = 20;
+    // What no real document holds: elements and texts of the tree, blocks,
+    // runs of one format (pictures among them), line breaks, items of a
+    // list. The stored
+    // form of a document within the last three makes far fewer tree nodes
+    // than MaxNodes, so reading it again never meets a cap.
+    static constexpr qsizetype MaxNodes = 2'000'000;
+    static constexpr int MaxBlocks = 100'000;
+    static constexpr int MaxRuns = 100'000;
+    static constexpr int MaxBreaks = 200'000;
+    static constexpr int MaxListItems = 500;
 
     // The name in the document's folder that a decoded src stands for;
     // empty: show the placeholder.

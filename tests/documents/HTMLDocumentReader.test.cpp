@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 
 #include <functional>
@@ -218,6 +219,67 @@ TEST(HTMLDocumentReader, HostileShapesKeepATreeOfWhatTheTextShows)
     QTextDocument bold;
     THTMLDocumentReader::Read(QStringLiteral("<b>x</b><b>y</b>z"), bold);
     EXPECT_EQ(THTMLDocumentWriter::WriteBody(bold), QStringLiteral("<div><b>xy</b>z</div>"));
+}
+
+// Past what a real document holds the reader stops making blocks, list
+// items, runs and line breaks: a block becomes a line of the last one, an
+// item a block at the list's indent, a format the one before, a break a
+// space; the text stays. What the writer stores from such a document reads
+// back as the same stored text.
+TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextAndReadBackAsStored)
+{
+    const auto repeat = [](int count, const std::function<QString(int)>& piece) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += piece(i);
+        return text;
+    };
+    const auto lineBreaks = [](const QTextDocument& document) {
+        return document.toRawText().count(QChar(0x2028));
+    };
+    const auto runs = [](const QTextDocument& document) {
+        qsizetype count = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                ++count;
+        return count;
+    };
+    constexpr int Blocks = THTMLDocumentReader::MaxBlocks;
+    constexpr int Runs = THTMLDocumentReader::MaxRuns;
+    constexpr int Breaks = THTMLDocumentReader::MaxBreaks;
+    const struct {
+        const char* Name;
+        QString Html;
+        qsizetype Letters;
+        std::function<bool(const QTextDocument&)> Capped;
+    } cases[] = {
+        {"paragraphs", repeat(Blocks + 500, [](int) { return QStringLiteral("<p>x"); }), Blocks + 500,
+         [&](const QTextDocument& d) { return d.blockCount() == Blocks && lineBreaks(d) == 500; }},
+        {"list items",
+         QStringLiteral("<ul>") +
+             repeat(THTMLDocumentReader::MaxListItems + 10, [](int) { return QStringLiteral("<li>x"); }),
+         THTMLDocumentReader::MaxListItems + 10,
+         [&](const QTextDocument& d) {
+             const QTextList* list = d.begin().textList();
+             return list && list->count() == THTMLDocumentReader::MaxListItems && !d.lastBlock().textList() &&
+                    d.lastBlock().blockFormat().indent() == 1;
+         }},
+        {"formats in turn",
+         repeat(Runs + 500, [](int i) { return i % 2 ? QStringLiteral("<i>x</i>") : QStringLiteral("<b>x</b>"); }),
+         Runs + 500, [&](const QTextDocument& d) { return runs(d) == Runs; }},
+        {"line breaks", repeat(Breaks + 500, [](int) { return QStringLiteral("x<br>"); }), Breaks + 500,
+         [&](const QTextDocument& d) { return lineBreaks(d) == Breaks; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument document;
+        THTMLDocumentReader::Read(c.Html, document);
+        EXPECT_TRUE(c.Capped(document)) << document.blockCount() << " blocks, " << runs(document) << " runs, "
+                                        << lineBreaks(document) << " breaks";
+        EXPECT_EQ(document.toPlainText().count(QLatin1Char('x')), c.Letters);
+        const QString once = THTMLDocumentWriter::WriteBody(document);
+        EXPECT_EQ(WrittenBody(once), once);
+    }
 }
 
 TEST(HTMLDocumentReader, FontFamiliesReadBackAsWritten)
