@@ -1226,6 +1226,7 @@ private:
     // Blocks begun (and lines begun in their place past MaxBlocks), tables
     // made: whether an element showed anything.
     qint64 FLines = 0;
+    int FTables = 0;
 };
 
 const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, int index)
@@ -1634,8 +1635,10 @@ void TDocumentBuilder::Table(int index, const TContext& context)
         fits = false;
     if (fits && qint64(rows.size()) * columns > THTMLDocumentReader::MaxTableCells)
         fits = false;
-    // Its cells and the block after it are blocks of the document.
-    if (fits && FCursor.document()->blockCount() + qint64(rows.size()) * columns + 1 > MaxBlocks)
+    // Its cells and the block after it are blocks of the document; each
+    // table is an object of its own.
+    if (fits && (FTables >= THTMLDocumentReader::MaxTables ||
+                 FCursor.document()->blockCount() + qint64(rows.size()) * columns + 1 > MaxBlocks))
         fits = false;
 
     if (!fits) {
@@ -1682,6 +1685,7 @@ void TDocumentBuilder::Table(int index, const TContext& context)
     FlushText();
     QTextTable* text = FCursor.insertTable(int(rows.size()), columns, format);
     ++FLines;
+    ++FTables;
     for (const TCellPlace& place : cells) {
         if (place.RowSpan > 1 || place.ColumnSpan > 1)
             text->mergeCells(place.Row, place.Column, place.RowSpan, place.ColumnSpan);

@@ -27,7 +27,8 @@
 // THTMLDocumentError; elements nested deeper than MaxDepth are flattened
 // into their ancestor at that depth (their text stays, nothing else of
 // them is kept); tables beyond MaxTableRows x MaxTableColumns (or
-// MaxTableCells) are read as plain blocks. Equal styles and pictures are
+// MaxTableCells), and all past the first MaxTables, are read as plain
+// blocks. Equal styles and pictures are
 // kept once, an element right after its closed twin continues it, text
 // after text is one run; beyond a few thousand distinct styles, pictures,
 // tag names or combined formats a new one counts as none (its text stays,
@@ -95,7 +96,7 @@ public:
     static constexpr int MaxIndent = 20;
     // What no real document holds: elements and texts of the tree, blocks,
     // runs of one format (pictures among them), line breaks, items of a
-    // list. The stored
+    // list, tables. The stored
     // form of a document within the last three makes far fewer tree nodes
     // than MaxNodes, so reading it again never meets a cap.
     static constexpr qsizetype MaxNodes = 2'000'000;
@@ -103,6 +104,7 @@ public:
     static constexpr int MaxRuns = 100'000;
     static constexpr int MaxBreaks = 200'000;
     static constexpr int MaxListItems = 500;
+    static constexpr int MaxTables = 2000;
 
     // The name in the document's folder that a decoded src stands for;
     // empty: show the placeholder.

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 
@@ -222,9 +223,9 @@ TEST(HTMLDocumentReader, HostileShapesKeepATreeOfWhatTheTextShows)
 }
 
 // Past what a real document holds the reader stops making blocks, list
-// items, runs and line breaks: a block becomes a line of the last one, an
-// item a block at the list's indent, a format the one before, a break a
-// space; the text stays. What the writer stores from such a document reads
+// items, tables, runs and line breaks: a block becomes a line of the last
+// one, an item a block at the list's indent, a table its cells' blocks, a
+// format the one before, a break a space; the text stays. What the writer stores from such a document reads
 // back as the same stored text.
 TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextAndReadBackAsStored)
 {
@@ -263,6 +264,13 @@ TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextAndReadBackAsStored)
              const QTextList* list = d.begin().textList();
              return list && list->count() == THTMLDocumentReader::MaxListItems && !d.lastBlock().textList() &&
                     d.lastBlock().blockFormat().indent() == 1;
+         }},
+        {"tables",
+         repeat(THTMLDocumentReader::MaxTables + 10,
+                [](int) { return QStringLiteral("<table><tr><td>x</td></tr></table>"); }),
+         THTMLDocumentReader::MaxTables + 10,
+         [&](const QTextDocument& d) {
+             return d.rootFrame()->childFrames().size() == THTMLDocumentReader::MaxTables;
          }},
         {"formats in turn",
          repeat(Runs + 500, [](int i) { return i % 2 ? QStringLiteral("<i>x</i>") : QStringLiteral("<b>x</b>"); }),
