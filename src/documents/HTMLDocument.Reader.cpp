@@ -353,9 +353,12 @@ struct TNode {
     int32_t Last = -1;
     int32_t Next = -1;
     // Text: its runs of the source (references still in them), the
-    // segments TextStart .. TextStart + TextLength - 1 of the tree.
-    int32_t TextStart = 0;
-    int32_t TextLength = 0;
+    // segments TextStart() .. TextStart() + TextLength() - 1 of the tree,
+    // kept where an element keeps its children (a text has none).
+    int32_t& TextStart() { return First; }
+    int32_t TextStart() const { return First; }
+    int32_t& TextLength() { return Last; }
+    int32_t TextLength() const { return Last; }
 };
 
 // A run of text in the source.
@@ -424,6 +427,7 @@ public:
     TTreeBuilder(QStringView html, const THTMLDocumentReader::TImageResolver& resolver)
         : FHtml(html), FResolver(resolver)
     {
+        FSegments.reserve(size_t(std::min<qsizetype>(html.size() / 2 + 64, MaxNodes + 64)));
         // Every node but the first stands for at least two characters, so
         // the tree never grows by copying (a copy would double the peak
         // memory); pages not reached cost nothing.
@@ -561,21 +565,21 @@ void TTreeBuilder::AddText(qsizetype start, qsizetype length)
     TNode& parent = FNodes[size_t(FOpen.back())];
     if (parent.Last >= 0) {
         TNode& last = FNodes[size_t(parent.Last)];
-        if (last.Kind == TKind::Text && size_t(last.TextStart + last.TextLength) == FSegments.size()) {
+        if (last.Kind == TKind::Text && size_t(last.TextStart() + last.TextLength()) == FSegments.size()) {
             TSegment& tail = FSegments.back();
             if (tail.Start + tail.Length == start)
                 tail.Length += int32_t(length);
             else {
                 FSegments.push_back({int32_t(start), int32_t(length)});
-                ++last.TextLength;
+                ++last.TextLength();
             }
             return;
         }
     }
     TNode node;
     node.Kind = TKind::Text;
-    node.TextStart = int32_t(FSegments.size());
-    node.TextLength = 1;
+    node.TextStart() = int32_t(FSegments.size());
+    node.TextLength() = 1;
     FSegments.push_back({int32_t(start), int32_t(length)});
     AddNode(std::move(node));
 }
@@ -1374,8 +1378,8 @@ void TDocumentBuilder::FlushPending(const TContext& context)
 void TDocumentBuilder::Text(const TNode& node, const TContext& context)
 {
     qsizetype total = 0;
-    for (int32_t s = 0; s < node.TextLength; ++s)
-        total += FSegments[size_t(node.TextStart + s)].Length;
+    for (int32_t s = 0; s < node.TextLength(); ++s)
+        total += FSegments[size_t(node.TextStart() + s)].Length;
     QString run;
     // Room for the whole text at once: a run of megabytes grown by
     // doubling is copied again at every step.
@@ -1411,8 +1415,8 @@ void TDocumentBuilder::Text(const TNode& node, const TContext& context)
         FLineStart = c == 0x2028;
     };
     // Each run of the source on its own: a reference never spans two.
-    for (int32_t s = 0; s < node.TextLength; ++s) {
-        const TSegment& segment = FSegments[size_t(node.TextStart + s)];
+    for (int32_t s = 0; s < node.TextLength(); ++s) {
+        const TSegment& segment = FSegments[size_t(node.TextStart() + s)];
         const QStringView raw = FHtml.mid(segment.Start, segment.Length);
         const qsizetype n = raw.size();
         qsizetype i = 0;
