@@ -109,7 +109,8 @@ public:
     // StartDT, ScheduleDT, EndDT, CloudAccount and TaskID, each optional).
     static TTaskRowState StateOf(const TMemData& data, int slot);
     // The same columns found once: a reader of every row (the calendar's
-    // events) looks each name up once, not once per row.
+    // events) looks each name up once, not once per row. Found in the
+    // dataset they read, and only while its fields stay as they are.
     struct TFields {
         int GTDType = -1;
         int Status = -1;
