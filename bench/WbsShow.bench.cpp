@@ -9,6 +9,8 @@
 // rows, over the load alone of a model that no view watches, in the same
 // round (the goal is at most 1.5).
 // show_ms, load_ms: the raw times.
+// first_show_ms: the first of the shows, which binds the list to the
+// model and sorts it (in the medians once at most).
 #include "BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
@@ -141,11 +143,13 @@ void WbsShow(benchmark::State& state)
             }
         }
     }
+    const double firstShow = show.empty() ? 0 : show.front();
     const double showMedian = BenchSupport::Median(show);
     const double loadMedian = BenchSupport::Median(load);
     state.counters["vs_load"] = showMedian / loadMedian;
     state.counters["show_ms"] = showMedian * 1000;
     state.counters["load_ms"] = loadMedian * 1000;
+    state.counters["first_show_ms"] = firstShow * 1000;
     TFamProjectWBS& frame = *account->Frame;
     if (!frame.IndexOfTask(true, QStringLiteral("F000P0T00")).isValid())
         state.SkipWithError("the list does not show the rows");

@@ -504,12 +504,19 @@ int TRowOrder::Build(const int* rowSlots, int count, const std::uint8_t* weights
     // leaves the stack.
     constexpr int fill = BlockSize * 3 / 4;
     // Room for every new block at once: grown block by block, the arrays
-    // would be copied (and fresh memory touched) at each doubling.
+    // would be copied (and fresh memory touched) at each doubling. A tree
+    // builds one sequence per parent, each call asking for a little more:
+    // room grows at least twofold, or every parent would copy the arrays
+    // of all the sequences before it.
     const size_t blocks = FBlocks.size() + size_t((count + fill - 1) / fill);
-    FBlocks.reserve(blocks);
-    FItems.reserve(blocks);
+    const auto makeRoom = [blocks](auto& array) {
+        if (blocks > array.capacity())
+            array.reserve(std::max(blocks, array.capacity() * 2));
+    };
+    makeRoom(FBlocks);
+    makeRoom(FItems);
     if (FHintOf)
-        FHints.reserve(blocks);
+        makeRoom(FHints);
     std::vector<int> stack;
     for (int start = 0; start < count; start += fill) {
         const int block = NewBlock();

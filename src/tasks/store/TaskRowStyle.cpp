@@ -163,23 +163,42 @@ TRowStyle TTaskRowStyle::Style(const TTaskRowState& row) const
                  center ? center->CloudAccountDefault() : true);
 }
 
+TTaskRowStyle::TFields TTaskRowStyle::TFields::Of(const TMemData& data)
+{
+    const auto index = [&data](const char* name) {
+        const TMemField* field = data.FindField(QLatin1String(name));
+        return field ? field->Index() : -1;
+    };
+    TFields fields;
+    fields.GTDType = index("GTDType");
+    fields.Status = index("Status");
+    fields.StartDT = index("StartDT");
+    fields.ScheduleDT = index("ScheduleDT");
+    fields.EndDT = index("EndDT");
+    fields.CloudAccount = index("CloudAccount");
+    fields.TaskID = index("TaskID");
+    return fields;
+}
+
 TTaskRowState TTaskRowStyle::StateOf(const TMemData& data, int slot)
+{
+    return StateOf(data, slot, TFields::Of(data));
+}
+
+TTaskRowState TTaskRowStyle::StateOf(const TMemData& data, int slot, const TFields& fields)
 {
     TTaskRowState row;
     if (slot == TMemData::NoSlot)
         return row;
-    const auto value = [&](const char* name) {
-        const TMemField* field = data.FindField(QLatin1String(name));
-        return field ? data.SlotValue(slot, field->Index()) : QVariant();
-    };
+    const auto value = [&](int field) { return field >= 0 ? data.SlotValue(slot, field) : QVariant(); };
     const auto integer = [](const QVariant& v) { return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt; };
-    row.GTDType = integer(value("GTDType"));
-    row.Status = integer(value("Status"));
-    row.StartDT = value("StartDT").toDateTime();
-    row.ScheduleDT = value("ScheduleDT").toDateTime();
-    row.EndDT = value("EndDT").toDateTime();
-    row.CloudAccount = value("CloudAccount").toBool();
-    row.AccountRoot = row.GTDType.value_or(gtdNone) == gtdNone && IsAccountRootID(value("TaskID").toString());
+    row.GTDType = integer(value(fields.GTDType));
+    row.Status = integer(value(fields.Status));
+    row.StartDT = value(fields.StartDT).toDateTime();
+    row.ScheduleDT = value(fields.ScheduleDT).toDateTime();
+    row.EndDT = value(fields.EndDT).toDateTime();
+    row.CloudAccount = value(fields.CloudAccount).toBool();
+    row.AccountRoot = row.GTDType.value_or(gtdNone) == gtdNone && IsAccountRootID(value(fields.TaskID).toString());
     return row;
 }
 

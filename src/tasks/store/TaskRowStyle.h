@@ -108,6 +108,20 @@ public:
     // The state of a row of a task dataset (the columns GTDType, Status,
     // StartDT, ScheduleDT, EndDT, CloudAccount and TaskID, each optional).
     static TTaskRowState StateOf(const TMemData& data, int slot);
+    // The same columns found once: a reader of every row (the calendar's
+    // events) looks each name up once, not once per row. Found in the
+    // dataset they read, and only while its fields stay as they are.
+    struct TFields {
+        int GTDType = -1;
+        int Status = -1;
+        int StartDT = -1;
+        int ScheduleDT = -1;
+        int EndDT = -1;
+        int CloudAccount = -1;
+        int TaskID = -1;
+        static TFields Of(const TMemData& data);
+    };
+    static TTaskRowState StateOf(const TMemData& data, int slot, const TFields& fields);
     // For the list frames (TListPresenter::SetRowStyle).
     TRowStyleFunc RowStyleFunc() const;
 

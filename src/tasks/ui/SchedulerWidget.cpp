@@ -115,6 +115,7 @@ void TSchedulerWidget::ReadEvents()
             return none;
         return static_cast<int>(d.SlotInt64(slot, field));
     };
+    const TTaskRowStyle::TFields stateFields = TTaskRowStyle::TFields::Of(d);
     std::vector<int> rowSlots;
     d.CollectSlots(rowSlots);
     events.reserve(rowSlots.size());
@@ -136,7 +137,7 @@ void TSchedulerWidget::ReadEvents()
         e.Flagging = integer(slot, flagging, 0) != 0;
         events.push_back(std::move(e));
         FBookmarks.push_back(d.SlotBookmark(slot));
-        FStates.push_back(TTaskRowStyle::StateOf(d, slot));
+        FStates.push_back(TTaskRowStyle::StateOf(d, slot, stateFields));
     }
     FEvents.Assign(std::move(events));
 }

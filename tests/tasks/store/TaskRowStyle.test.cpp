@@ -1,6 +1,7 @@
 // How task rows are drawn: status colours, the three overdue rules against
 // a fixed clock, strike-out, bold and grey by each view's rules, and the
 // default account's root.
+#include "core/FolderProjectData.h"
 #include "core/ProjectTaskOptions.h"
 #include "platform/Clock.h"
 #include "tasks/store/TaskRowStyle.h"
@@ -188,6 +189,68 @@ TEST(TaskRowStyle, ARowOfADatasetAndTheProgramClock)
     TTaskRowStyle(TTaskRowStyleRules::NextActionList()).RowStyleFunc()(data, data.FirstSlot(), style);
     EXPECT_EQ(style.Color, TTaskRowStyle::ColorOf(TTaskRowColors::Installed().OutTime));
     Platform::SetClock(nullptr);
+}
+
+// A reader of every row finds the columns once; each row reads as it does
+// column by name, missing columns (no start or scheduled date here) and an
+// account root without a kind included.
+TEST(TaskRowStyle, ColumnsFoundOnceReadEachRowAsByName)
+{
+    TMemData data;
+    data.AddField(QStringLiteral("TaskID"), ftString, 40);
+    data.AddField(QStringLiteral("GTDType"), ftInteger);
+    data.AddField(QStringLiteral("Status"), ftInteger);
+    data.AddField(QStringLiteral("EndDT"), ftDateTime);
+    data.AddField(QStringLiteral("CloudAccount"), ftBoolean);
+    data.Open();
+    const QDateTime end(QDate(2025, 1, 1), QTime(23, 59, 59), Qt::UTC);
+    const auto add = [&data](const QString& key, std::optional<int> kind, std::optional<int> status,
+                             const QDateTime& endDT, bool cloud) {
+        data.Append();
+        data.FieldByName(QStringLiteral("TaskID"))->SetAsString(key);
+        if (kind)
+            data.FieldByName(QStringLiteral("GTDType"))->SetAsInteger(*kind);
+        if (status)
+            data.FieldByName(QStringLiteral("Status"))->SetAsInteger(*status);
+        if (endDT.isValid())
+            data.FieldByName(QStringLiteral("EndDT"))->SetAsDateTime(endDT);
+        data.FieldByName(QStringLiteral("CloudAccount"))->SetAsBoolean(cloud);
+        data.Post();
+    };
+    add(CloudRootID, std::nullopt, std::nullopt, {}, true);
+    add(QStringLiteral("T"), gtdTask, tstDoing, end, false);
+    add(QStringLiteral("P"), gtdProject, std::nullopt, {}, true);
+
+    const TTaskRowStyle::TFields fields = TTaskRowStyle::TFields::Of(data);
+    EXPECT_EQ(fields.StartDT, -1);
+    EXPECT_EQ(fields.ScheduleDT, -1);
+    std::vector<TTaskRowState> states;
+    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
+        const TTaskRowState once = TTaskRowStyle::StateOf(data, slot, fields);
+        const TTaskRowState byName = TTaskRowStyle::StateOf(data, slot);
+        EXPECT_EQ(once.GTDType, byName.GTDType);
+        EXPECT_EQ(once.Status, byName.Status);
+        EXPECT_EQ(once.StartDT, byName.StartDT);
+        EXPECT_EQ(once.ScheduleDT, byName.ScheduleDT);
+        EXPECT_EQ(once.EndDT, byName.EndDT);
+        EXPECT_EQ(once.AccountRoot, byName.AccountRoot);
+        EXPECT_EQ(once.CloudAccount, byName.CloudAccount);
+        states.push_back(once);
+    }
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_TRUE(states[0].AccountRoot);
+    EXPECT_TRUE(states[0].CloudAccount);
+    EXPECT_FALSE(states[0].GTDType);
+    EXPECT_EQ(states[1].GTDType, gtdTask);
+    EXPECT_EQ(states[1].Status, tstDoing);
+    EXPECT_EQ(states[1].EndDT, end);
+    EXPECT_FALSE(states[1].StartDT.isValid());
+    EXPECT_FALSE(states[1].AccountRoot);
+    EXPECT_FALSE(states[1].CloudAccount);
+    EXPECT_EQ(states[2].GTDType, gtdProject);
+    EXPECT_FALSE(states[2].Status);
+    EXPECT_FALSE(states[2].EndDT.isValid());
+    EXPECT_FALSE(states[2].AccountRoot);
 }
 
 } // namespace
