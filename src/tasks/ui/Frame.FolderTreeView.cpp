@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -304,6 +305,15 @@ TFamFolderTreeView::TFamFolderTreeView(QWidget* AOwner)
     tvFolder->setExpandsOnDoubleClick(true);
     FDelegate = new TFolderTreeDelegate(this);
     tvFolder->setItemDelegate(FDelegate);
+    // After the view's own handling (connected by setItemDelegate).
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        const std::optional<std::pair<bool, QString>> made = std::exchange(FQuietNewKey, std::nullopt);
+        if (!made || FEventsSuspended)
+            return;
+        const std::optional<TFolderProjectData> data = NodeData(CurrentNode());
+        if (data && data->CloudAccount == made->first && data->TaskID == made->second)
+            emit SelectedNodeChanged();
+    });
     // The selection stays visible when the tree loses the focus.
     QPalette palette = tvFolder->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
@@ -919,6 +929,8 @@ void TFamFolderTreeView::StartEditNew(bool ACloudAccount, const QString& ATaskID
     FSelectedKey = std::pair{ACloudAccount, ATaskID};
     tvFolder->setFocus();
     tvFolder->edit(index.siblingAtColumn(FModel->ColumnOfField(FieldSubject)));
+    if (AQuiet && tvFolder->Editing())
+        FQuietNewKey = std::pair{ACloudAccount, ATaskID};
 }
 
 void TFamFolderTreeView::EnterKey(Qt::KeyboardModifiers AModifiers)
