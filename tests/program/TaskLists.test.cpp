@@ -124,6 +124,29 @@ TEST_F(TaskLists, EnterInTheWorkBreakdownPutsNewRowsWhereTheListShowsThem)
     });
 }
 
+// A project made with the toolbar's 新建项目 is the tree's current node once
+// its caption is typed: the work-breakdown list shows it without a click
+// elsewhere first.
+TEST_F(TaskLists, AProjectMadeInTheFolderTreeShowsItsOwnListAtOnce)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        TFamProjectWBS* list = projects->FFamProjectWBS;
+        const QString first =
+            NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("装修"));
+        ASSERT_FALSE(first.isEmpty());
+        EXPECT_TRUE(WaitFor([list, &first] { return list->LoadedNode() && list->LoadedNode()->TaskID == first; }));
+        EXPECT_TRUE(list->IndexOfTask(true, first).isValid());
+        // The next one, made from the account again.
+        const QString second =
+            NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("搬家"));
+        ASSERT_FALSE(second.isEmpty());
+        EXPECT_TRUE(WaitFor([list, &second] { return list->LoadedNode() && list->LoadedNode()->TaskID == second; }));
+        EXPECT_TRUE(list->IndexOfTask(true, second).isValid());
+        EXPECT_FALSE(list->IndexOfTask(true, first).isValid());
+    });
+}
+
 TEST_F(TaskLists, OpenInAFolderTreeShowsTheNodesEditorByItsKind)
 {
     RunProgram([&](TFmDaymarkMain&) {

@@ -643,9 +643,10 @@ void LayoutTimeGrid(TSchedulerLayoutResult& r, const TSchedulerEvents& events, c
         t = next;
     }
 
-    // Bars in rows: each takes the first row free at its start; a
-    // zero-length event is a few pixels wide.
-    const qint64 minimal = static_cast<qint64>(std::ceil(6 * secondsPerPixel));
+    // Bars in rows: each takes the first row free at its start; a short
+    // event is widened to room for the start of its caption (and its row
+    // is chosen with that width, so no bar covers another).
+    const qint64 minimal = static_cast<qint64>(std::ceil(std::max(6.0, m.GridBarMinWidth) * secondsPerPixel));
     std::vector<TLaneItem> items;
     for (int index : events.Overlapping(from, to)) {
         const TSchedulerEvent& e = events.At(index);

@@ -134,6 +134,9 @@ struct TSchedulerMetrics {
     double CellDateHeight = 18; // the date line of a month cell
     double GridHeaderHeight = 40; // major and minor captions of the time grid
     double GridRowHeight = 22;
+    // The narrowest bar of the time grid: an hour on a grid of days would
+    // be a sliver without its caption.
+    double GridBarMinWidth = 64;
 };
 
 // What the scheduler shows: the view, its anchor, the selected days (the

@@ -216,7 +216,7 @@ TTaskCirculatePlan TTaskCirculateRule::PlanMonth(const QDate& today) const
     bool moved = false;
     // Months whose candidate (or, without one, whose last day) lies before
     // the start date are passed in the rule's rhythm, on a pass where the
-    // first of them is due.
+    // first of them is due; passing them alone writes nothing.
     if (start.isValid() && Due(candidate(c), c, today, end)) {
         for (;;) {
             const TCandidate cand = candidate(c);
@@ -226,7 +226,6 @@ TTaskCirculatePlan TTaskCirculateRule::PlanMonth(const QDate& today) const
             if (!next.isValid())
                 break;
             c = next;
-            moved = true;
         }
     }
     while (c <= today) {
@@ -276,7 +275,6 @@ TTaskCirculatePlan TTaskCirculateRule::PlanYear(const QDate& today) const
             if (y >= lastYear)
                 break;
             c = QDate(++y, Year_Month, 1);
-            moved = true;
         }
     }
     while (c <= today) {

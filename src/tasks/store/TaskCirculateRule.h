@@ -29,10 +29,14 @@
 // Edges
 // - A candidate after the end date, or after today, ends the plan where it
 //   is. Candidates before the start date are passed over in the rule's own
-//   rhythm (no item, LastCirculateDate moved past them), the rule then
-//   makes its items from its start date on; they are passed on a pass where
-//   the first of them is due (not after today, not after the end date), so
-//   a pass with nothing due writes nothing.
+//   rhythm (no item), the rule then makes its items from its start date on;
+//   they are passed on a pass where the first of them is due (not after
+//   today, not after the end date), so a pass with nothing due writes
+//   nothing. Daily and weekly rules move LastCirculateDate past them.
+//   Monthly and yearly rules leave it where it stands until a month (year)
+//   from the start date on is considered: a rule made after this month's
+//   day keeps the last date the user gave it, and every pass passes over
+//   the same months again until then.
 // - A month without the candidate (day 31 of April, day 30 of February)
 //   makes no item but is passed; day numbers below 1 and months outside
 //   1..12 have no candidate at all.

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -304,6 +305,23 @@ TFamFolderTreeView::TFamFolderTreeView(QWidget* AOwner)
     tvFolder->setExpandsOnDoubleClick(true);
     FDelegate = new TFolderTreeDelegate(this);
     tvFolder->setItemDelegate(FDelegate);
+    // On a later turn: an editor also closes when its window is being
+    // torn down, and the workspace is past hearing of it then.
+    connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        const std::optional<std::pair<bool, QString>> made = std::exchange(FQuietNewKey, std::nullopt);
+        if (!made)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, made] {
+                if (FEventsSuspended || !tvFolder)
+                    return;
+                const std::optional<TFolderProjectData> data = NodeData(CurrentNode());
+                if (data && data->CloudAccount == made->first && data->TaskID == made->second)
+                    emit SelectedNodeChanged();
+            },
+            Qt::QueuedConnection);
+    });
     // The selection stays visible when the tree loses the focus.
     QPalette palette = tvFolder->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
@@ -384,6 +402,9 @@ TFamFolderTreeView::~TFamFolderTreeView()
     // editor commits it, and the frame is past taking it (the edit is
     // dropped).
     FDelegate->Detach();
+    // Nor is the workspace told of a node made just now.
+    disconnect(FDelegate, &QAbstractItemDelegate::closeEditor, this, nullptr);
+    FQuietNewKey.reset();
     delete tvFolder;
     tvFolder = nullptr;
 }
@@ -919,6 +940,8 @@ void TFamFolderTreeView::StartEditNew(bool ACloudAccount, const QString& ATaskID
     FSelectedKey = std::pair{ACloudAccount, ATaskID};
     tvFolder->setFocus();
     tvFolder->edit(index.siblingAtColumn(FModel->ColumnOfField(FieldSubject)));
+    if (AQuiet && tvFolder->Editing())
+        FQuietNewKey = std::pair{ACloudAccount, ATaskID};
 }
 
 void TFamFolderTreeView::EnterKey(Qt::KeyboardModifiers AModifiers)

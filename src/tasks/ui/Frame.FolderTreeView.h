@@ -319,6 +319,9 @@ private:
     // removal took the selection from is reselected when it comes back in
     // the same change.
     std::optional<std::pair<bool, QString>> FSelectedKey;
+    // A node a toolbar command made and selected quietly while its caption
+    // is typed; the owner hears of it once the caption editor closes.
+    std::optional<std::pair<bool, QString>> FQuietNewKey;
     TFolderDragOver FOnFolderDragOver;
     TFolderDragDrop FOnFolderDragDrop;
 };

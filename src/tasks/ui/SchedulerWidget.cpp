@@ -181,6 +181,9 @@ void TSchedulerWidget::SetView(const TSchedulerView& AView)
     if (typeChanged)
         verticalScrollBar()->setValue(0);
     Relayout();
+    // Only a scroll repaints on its own, and a switch between two views
+    // that both stand at the top (week to day) scrolls nowhere.
+    viewport()->update();
     if (IsDayColumnView(FView.View))
         EnsureVisible(FSelStart);
     emit SelectionChanged();
@@ -212,6 +215,7 @@ TSchedulerMetrics TSchedulerWidget::MetricsFor(const QFontMetricsF& fm) const
     m.CellDateHeight = line + 4;
     m.GridHeaderHeight = 2 * (line + 8);
     m.GridRowHeight = line + 8;
+    m.GridBarMinWidth = std::ceil(fm.horizontalAdvance(QStringLiteral("四个字符"))) + 12;
     return m;
 }
 

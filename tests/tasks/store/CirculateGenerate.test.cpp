@@ -198,8 +198,10 @@ TEST_F(CirculateGenerate, EdgeCases)
 }
 
 // Rule dates from elsewhere (0 and below are no date), and the skip of the
-// candidates before a start date, written only on a pass where the first
-// of them is due. Each step checks whether the pass wrote the rule.
+// candidates before a start date: daily and weekly rules write it on a pass
+// where the first of them is due, monthly and yearly ones only with the
+// first candidate from the start on. Each step checks whether the pass
+// wrote the rule.
 TEST_F(CirculateGenerate, RuleDatesNotAbove0AndSkipsBeforeTheStart)
 {
     const auto day = [](int y, int m, int d) { return Sec(QDate(y, m, d)); };
@@ -253,11 +255,15 @@ TEST_F(CirculateGenerate, RuleDatesNotAbove0AndSkipsBeforeTheStart)
         {"monthly, this month's day not reached, start months later",
          {{"CirculateType", 4}, {"Month_Day", 20}, {"LastCirculateDate", day(2025, 3, 1)},
           {"CirculateStartDate", day(2025, 6, 1)}},
-         {{Wednesday, {}, "2025-03-01", false}, {QDate(2025, 3, 20), {}, "2025-06-01", true}}},
+         {{Wednesday, {}, "2025-03-01", false},
+          {QDate(2025, 3, 20), {}, "2025-03-01", false},
+          {QDate(2025, 6, 20), {"2025-06-20..2025-06-20"}, "2025-07-01", true}}},
         {"yearly, this year's day ahead, start next year",
          {{"CirculateType", 5}, {"Year_Month", 12}, {"Year_Day", 31}, {"LastCirculateDate", day(2025, 1, 1)},
           {"CirculateStartDate", day(2026, 6, 1)}},
-         {{Wednesday, {}, "2025-01-01", false}, {QDate(2025, 12, 31), {}, "2026-12-01", true}}},
+         {{Wednesday, {}, "2025-01-01", false},
+          {QDate(2025, 12, 31), {}, "2025-01-01", false},
+          {QDate(2026, 12, 31), {"2026-12-31..2026-12-31"}, "2027-12-01", true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -305,6 +305,40 @@ TEST(SchedulerLayout, TimeGridBarsStackWhereTheyOverlap)
     EXPECT_GT(r.GridBars[2].Rect.width(), 0);
 }
 
+// On a grid of days an hour is two pixels: such an event is drawn as wide as
+// the room for its caption, and events that would then cover each other
+// take rows of their own.
+TEST(SchedulerLayout, TimeGridShortEventsGetRoomForTheirCaption)
+{
+    const TSchedulerEvents events(std::vector<TSchedulerEvent>{
+        Ev("nine", S(2026, 12, 14, 9), S(2026, 12, 14, 10)), Ev("eleven", S(2026, 12, 14, 11), S(2026, 12, 14, 12)),
+        Ev("week", S(2026, 12, 16), S(2026, 12, 23)), Ev("later", S(2026, 12, 25, 9), S(2026, 12, 25, 10))});
+    TSchedulerOptions o; // days as minor unit, 50 pixels each
+    o.TimeGridMajorUnit = 2;
+    o.TimeGridMinorUnit = 1;
+    o.TimeGridMinorUnitWidth = 50;
+    TSchedulerMetrics metrics;
+    metrics.GridBarMinWidth = 80;
+    const TSchedulerLayoutResult r =
+        TSchedulerLayout::Layout(events, View(cdvTimeGrid, QDate(2026, 12, 14)), o, QSizeF(2000, 300), metrics);
+    ASSERT_EQ(r.GridBars.size(), 4u);
+    std::map<QString, const TSchedulerEventBox*> bars;
+    for (const TSchedulerEventBox& bar : r.GridBars)
+        bars[events.At(bar.Event).Key] = &bar;
+    for (const char* key : {"nine", "eleven", "later"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(bars.at(QLatin1String(key))->Rect.width(), 80, 1);
+        EXPECT_NEAR(bars.at(QLatin1String(key))->Rect.height(), metrics.GridRowHeight, 0.01);
+    }
+    EXPECT_NEAR(bars.at(QStringLiteral("week"))->Rect.width(), 7 * 50, 1); // a long one keeps its length
+    EXPECT_NE(bars.at(QStringLiteral("nine"))->Lane, bars.at(QStringLiteral("eleven"))->Lane);
+    for (const TSchedulerEventBox& a : r.GridBars)
+        for (const TSchedulerEventBox& b : r.GridBars)
+            if (&a != &b)
+                EXPECT_FALSE(a.Rect.intersects(b.Rect)) << events.At(a.Event).Key.toStdString() << " covers "
+                                                        << events.At(b.Event).Key.toStdString();
+}
+
 TEST(SchedulerLayout, HitTestRoundTripAndMovesBySlots)
 {
     const TSchedulerEvents events(std::vector<TSchedulerEvent>{Ev("A", S(2026, 12, 16, 10), S(2026, 12, 16, 11))});
