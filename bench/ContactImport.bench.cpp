@@ -4,7 +4,8 @@
 // insert of the same 100,000 contacts into the eight contact tables through
 // plain SQLite (prepared statements of the C API, one transaction), each
 // contact under a key of the program's one key maker as the import makes
-// them, into the same database in the same run.
+// them, into the same database in the same run; each side starts from the
+// tables emptied and the file compacted.
 // - vs_bulk: import / bulk insert (goal at most 2)
 // - reader_mib_per_s: the reader alone over the same file
 #include "contacts/store/ContactDefine.h"
@@ -169,6 +170,10 @@ void BM_ContactImport(benchmark::State& state)
         const double bulkNs = double(timer.nsecsElapsed());
         for (int t = 0; t < ctCount; ++t)
             db.SQLExce(QStringLiteral("DELETE FROM ") + ContactTableName(static_cast<TContactTable>(t)));
+        // Both sides start from a file without free pages: rows written
+        // into the pages the bulk side freed would each be copied to the
+        // rollback journal first, a cost the bulk side never paid.
+        db.SQLExce(QStringLiteral("VACUUM"));
         // The existing contacts, then the import.
         {
             TBulk bulk(db);
@@ -188,6 +193,7 @@ void BM_ContactImport(benchmark::State& state)
         for (int t = 0; t < ctCount; ++t)
             db.SQLExce(QStringLiteral("DELETE FROM ") + ContactTableName(static_cast<TContactTable>(t)));
         db.SQLExce(QStringLiteral("DELETE FROM ContactRemark"));
+        db.SQLExce(QStringLiteral("VACUUM"));
         // The reader alone.
         timer.restart();
         TContactTextSource again(csv, TImportEncoding::Utf8);

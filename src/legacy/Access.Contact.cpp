@@ -31,11 +31,12 @@ QString NewKey()
     return TAccessBase::StripBraces(NewGuidStr());
 }
 
-// Copies old text columns to target columns of the same names.
+// Copies old text columns to target columns of the same names, as their
+// UTF-8 bytes (bound without being decoded and encoded again).
 void CopyTexts(TAccessRow& ARow, TAccessValues& ANamed, const char* const* ANames)
 {
     for (; *ANames; ++ANames)
-        ANamed[QLatin1String(*ANames)] = ARow.Text(QLatin1String(*ANames));
+        ANamed.SetUtf8(QLatin1String(*ANames), ARow.TextUtf8(QLatin1String(*ANames)));
 }
 
 } // namespace
@@ -137,13 +138,14 @@ void TAccessContact::LoadAccessContact()
         FTables.push_back(std::make_unique<TAccessContactTable>(db, QLatin1String(AName), std::move(AAssign)));
     };
     table("ContactMain", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        c[S("FirstName")] = r.Text(S("Name"));
-        c[S("FullName")] = r.Text(S("Name"));
-        c[S("Company")] = r.Text(S("CompanyName"));
-        c[S("Department")] = r.Text(S("DepartName"));
-        c[S("JobTitle")] = r.Text(S("HeadShip"));
+        const QByteArray name = r.TextUtf8(S("Name"));
+        c.SetUtf8(S("FirstName"), name);
+        c.SetUtf8(S("FullName"), name);
+        c.SetUtf8(S("Company"), r.TextUtf8(S("CompanyName")));
+        c.SetUtf8(S("Department"), r.TextUtf8(S("DepartName")));
+        c.SetUtf8(S("JobTitle"), r.TextUtf8(S("HeadShip")));
         c[S("Star")] = r.Int(S("Star"));
-        c[S("DisplayName")] = r.Text(S("DisplayName"));
+        c.SetUtf8(S("DisplayName"), r.TextUtf8(S("DisplayName")));
         // The birthday flags only go with a valid birthday.
         const auto birthday = r.Date(S("Birthday"));
         c[S("Birthday")] = birthday ? QVariant(*birthday) : QVariant();
@@ -168,8 +170,8 @@ void TAccessContact::LoadAccessContact()
                                             "CompanyCountry", "CompanyProvince", "CompanyCity", "CompanyCounty",
                                             "CompanyAddress", nullptr};
         CopyTexts(r, c, names);
-        c[S("HomeZipCode")] = r.Text(S("HomePostCode"));
-        c[S("CompanyZipCode")] = r.Text(S("CompanyPostCode"));
+        c.SetUtf8(S("HomeZipCode"), r.TextUtf8(S("HomePostCode")));
+        c.SetUtf8(S("CompanyZipCode"), r.TextUtf8(S("CompanyPostCode")));
     });
     table("ContactAuxiliary", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
         static const char* const names[] = {"ShengXiao", "GraduateSchool", "Speciality", "Folk", "BloodType", "Degree",
@@ -177,7 +179,7 @@ void TAccessContact::LoadAccessContact()
                                             "InterestLove", "RememberContent", "CertificateName", "CertificateNumber",
                                             nullptr};
         CopyTexts(r, c, names);
-        c[S("Tag")] = r.Text(S("LabelTag"));
+        c.SetUtf8(S("Tag"), r.TextUtf8(S("LabelTag")));
         c[S("Sex")] = r.Int(S("Sex"));
         c[S("RememberDate")] = r.DateOrNull(S("ImportDay"));
     });
@@ -185,8 +187,8 @@ void TAccessContact::LoadAccessContact()
         static const char* const names[] = {"CompanyKind", "CompanyIndustry", "CompanyBankName", "CompanyBankNumber",
                                             "CompanyScotNumber", nullptr};
         CopyTexts(r, c, names);
-        c[S("CompanyWEB")] = r.Text(S("CompanyWeb"));
-        c[S("CompanyBusiness")] = r.Text(S("CompanyOperation"));
+        c.SetUtf8(S("CompanyWEB"), r.TextUtf8(S("CompanyWeb")));
+        c.SetUtf8(S("CompanyBusiness"), r.TextUtf8(S("CompanyOperation")));
     });
     table("ContactImage", [](TAccessRow& r, const QString& AContactID, TAccessValues& c, TAccessValues&) {
         // A blank old name keeps the stored picture.
@@ -197,14 +199,14 @@ void TAccessContact::LoadAccessContact()
         c[S("ImageFileBlob")] = r.IsNull(S("Picture")) ? QVariant() : QVariant(r.Value(S("Picture")).toByteArray());
     });
     table("ContactInternet", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        c[S("WEBSite")] = r.Text(S("PersonWeb"));
-        c[S("InternetName")] = r.Text(S("InternetName"));
+        c.SetUtf8(S("WEBSite"), r.TextUtf8(S("PersonWeb")));
+        c.SetUtf8(S("InternetName"), r.TextUtf8(S("InternetName")));
         c[S("IM1Name")] = S("QQ");
-        c[S("IM1Value")] = r.Text(S("QQ"));
+        c.SetUtf8(S("IM1Value"), r.TextUtf8(S("QQ")));
         c[S("IM2Name")] = S("MSN");
-        c[S("IM2Value")] = r.Text(S("MSN"));
+        c.SetUtf8(S("IM2Value"), r.TextUtf8(S("MSN")));
         c[S("IM3Name")] = S("Skype");
-        c[S("IM3Value")] = r.Text(S("Skype"));
+        c.SetUtf8(S("IM3Value"), r.TextUtf8(S("Skype")));
     });
 
     FRemark = std::make_unique<TAccessTarget>(db, S("ContactRemark"), S("ContactRemarkID"));
@@ -254,7 +256,7 @@ void TAccessContact::AssignedContactRemarkValue(TAccessRow& ARow, const QString&
     named.Clear();
     newRow.Clear();
     named[S("ContactID")] = AContactID;
-    named[S("RemarkText")] = FDocument->Html(ARow.Text(S("Content")));
+    named.SetUtf8(S("RemarkText"), FDocument->HtmlUtf8(ARow.TextUtf8(S("Content"))));
     named[S("DeleteFlag")] = 0;
     CreateDT(ARow, FRemark->Now(), named, newRow);
     FRemark->Write(key, named, newRow);
@@ -303,7 +305,7 @@ void TAccessContactMK66::LoadAccessContactMK66()
                    LiveContact + QLatin1Char(')'),
                target, S("LinkmanID"), [&columns](TAccessRow& row, const QString&, TAccessValues& c, TAccessValues&) {
                    for (int i = 1; i <= 66; ++i)
-                       c[columns[i]] = row.Text(columns[i]);
+                       c.SetUtf8(columns[i], row.TextUtf8(columns[i]));
                });
 }
 

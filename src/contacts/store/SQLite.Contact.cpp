@@ -529,23 +529,18 @@ void TSQLiteContact::SaveContactEdit(const TContactEditData& contactEdit, unsign
 
 void TSQLiteContact::WriteContactEdit(const TContactEditData& contactEdit, unsigned tables)
 {
-    auto has = [tables](TContactTable table) { return (tables & ContactTableBit(table)) != 0; };
-    if (has(ctMain))
-        TSQLiteContactMain(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctAddress))
-        TSQLiteContactAddress(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctAuxiliary))
-        TSQLiteContactAuxiliary(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctCompany))
-        TSQLiteContactCompany(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctInternet))
-        TSQLiteContactInternet(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctPhone))
-        TSQLiteContactPhone(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctUser))
-        TSQLiteContactUser(FDMSQLite).SaveContactEdit(contactEdit);
-    if (has(ctMK66))
-        TSQLiteContactMK66(FDMSQLite).SaveContactEdit(contactEdit);
+    // The rows in the order they have always been written.
+    static constexpr TContactTable order[] = {ctMain, ctAddress, ctAuxiliary, ctCompany,
+                                              ctInternet, ctPhone, ctUser, ctMK66};
+    static_assert(std::size(order) == ctCount);
+    for (const TContactTable table : order) {
+        if ((tables & ContactTableBit(table)) == 0)
+            continue;
+        std::unique_ptr<TSQLiteContactTable>& writer = FWriters[size_t(table)];
+        if (!writer)
+            writer = std::make_unique<TSQLiteContactTable>(FDMSQLite, table);
+        writer->SaveContactEdit(contactEdit);
+    }
 }
 
 void TSQLiteContact::SaveContactEditOfAccount(const TContactEditData& contactEdit)

@@ -32,9 +32,10 @@
 //   and contact records stay. The synchronisation run purges only what
 //   reached the server, among its candidates when it gives them.
 //
-// Main thread only. Nothing is cached between calls.
+// Main thread only. Nothing read is cached between calls.
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
+#include "contacts/store/SQLite.ContactTable.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/Form.FormDefine.h"
 #include "core/SQLite.Base.h"
@@ -43,7 +44,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 class TMemData;
 
@@ -225,4 +228,7 @@ private:
     void GetDistinctValueCounts(const QString& column, const QString& table, QStringList& counters,
                                 QStringList& values);
     std::vector<TSQLiteFieldPtr> FFields;
+    // The writers of the eight tables, made on the first write and kept:
+    // an import writes thousands of contacts through one object.
+    std::array<std::unique_ptr<TSQLiteContactTable>, ctCount> FWriters;
 };
