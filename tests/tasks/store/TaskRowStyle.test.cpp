@@ -163,15 +163,22 @@ TEST(TaskRowStyle, StoredColoursHaveRedInTheLowestByte)
     EXPECT_EQ(TTaskRowColors::Installed().OutTime, defaults.OutTimeIntendDTColor());
 }
 
-TEST(TaskRowStyle, ARowOfADatasetAndTheProgramClock)
+// The columns a task list's rows carry for their style, without the start
+// and scheduled dates.
+void OpenRowStyleColumns(TMemData& data)
 {
-    TMemData data;
     data.AddField(QStringLiteral("TaskID"), ftString, 40);
     data.AddField(QStringLiteral("GTDType"), ftInteger);
     data.AddField(QStringLiteral("Status"), ftInteger);
     data.AddField(QStringLiteral("EndDT"), ftDateTime);
     data.AddField(QStringLiteral("CloudAccount"), ftBoolean);
     data.Open();
+}
+
+TEST(TaskRowStyle, ARowOfADatasetAndTheProgramClock)
+{
+    TMemData data;
+    OpenRowStyleColumns(data);
     data.Append();
     data.FieldByName(QStringLiteral("TaskID"))->SetAsString(QStringLiteral("T"));
     data.FieldByName(QStringLiteral("GTDType"))->SetAsInteger(gtdTask);
@@ -197,12 +204,7 @@ TEST(TaskRowStyle, ARowOfADatasetAndTheProgramClock)
 TEST(TaskRowStyle, ColumnsFoundOnceReadEachRowAsByName)
 {
     TMemData data;
-    data.AddField(QStringLiteral("TaskID"), ftString, 40);
-    data.AddField(QStringLiteral("GTDType"), ftInteger);
-    data.AddField(QStringLiteral("Status"), ftInteger);
-    data.AddField(QStringLiteral("EndDT"), ftDateTime);
-    data.AddField(QStringLiteral("CloudAccount"), ftBoolean);
-    data.Open();
+    OpenRowStyleColumns(data);
     const QDateTime end(QDate(2025, 1, 1), QTime(23, 59, 59), Qt::UTC);
     const auto add = [&data](const QString& key, std::optional<int> kind, std::optional<int> status,
                              const QDateTime& endDT, bool cloud) {
