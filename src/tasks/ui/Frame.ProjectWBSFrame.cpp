@@ -9,6 +9,7 @@
 #include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/TaskRowsStatus.h"
 
 #include <QAction>
 #include <QMenu>
@@ -269,12 +270,7 @@ void TFamProjectWBS::SetStatus(TProjectTaskStatus AStatus)
     TDataMgrProjectWBS* wbs = ProjectWBS();
     if (!wbs || rows.isEmpty())
         return;
-    Guarded([&] {
-        if (!TTaskListGuard::Allow(rows, TTaskListGuard::StatusReach(AStatus)))
-            return;
-        for (const auto& [cloudAccount, taskIDs] : TTaskListGuard::ByAccount(rows))
-            wbs->SetStatus(cloudAccount, taskIDs, AStatus);
-    });
+    Guarded([&] { SetTaskRowsStatus(*wbs, rows, AStatus); });
 }
 
 void TFamProjectWBS::ConvertFocused(TTaskCommandReach AReach,

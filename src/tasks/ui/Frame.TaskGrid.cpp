@@ -13,6 +13,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/TaskCellDelegate.h"
+#include "tasks/ui/TaskRowsStatus.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -379,12 +380,7 @@ void TFamTaskGrid::SetRowsStatus(const QList<TTaskRowRef>& ARows, TProjectTaskSt
     TDataMgrTaskBase* model = TaskModel();
     if (ARows.isEmpty() || !model)
         return;
-    Guarded([&] {
-        if (!TTaskListGuard::Allow(ARows, TTaskListGuard::StatusReach(AStatus)))
-            return;
-        for (const auto& [cloudAccount, taskIDs] : TTaskListGuard::ByAccount(ARows))
-            model->SetStatus(cloudAccount, taskIDs, AStatus);
-    });
+    Guarded([&] { SetTaskRowsStatus(*model, ARows, AStatus); });
 }
 
 void TFamTaskGrid::NewRecord(TGTDType AKind, bool ACloudAccount, const QString& AParentID)
