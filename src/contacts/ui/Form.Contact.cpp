@@ -13,13 +13,13 @@
 #include "forms/WaitCursor.h"
 #include "tasks/ui/Form.FindForm.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
 #include <QCursor>
 #include <QMenu>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-enum TSaveAsKind { sakExcel, sakHtml, sakText };
 
 QToolButton* MenuButton(QToolBar* bar, const char* name, const QString& caption, TToolImage image)
 {
@@ -62,17 +60,13 @@ TContactWorkspaceHooks& ContactWorkspaceHooks()
 TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmContact"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    barContactBar = NewToolBar(QStringLiteral("barContactBar"), this);
-    brbNewContactCategory =
-        AddToolAction(barContactBar, QStringLiteral("brbNewContactCategory"), U("新建人脉分类"), tiNew);
-    brbNewContact = AddToolAction(barContactBar, QStringLiteral("brbNewContact"), U("新建人脉"), tiContact);
-    brbDeleteContact = AddToolAction(barContactBar, QStringLiteral("brbDeleteContact"), U("删除"), tiDelete);
-    brbRefresh = AddToolAction(barContactBar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
-    brbSearch = AddToolAction(barContactBar, QStringLiteral("brbSearch"), U("搜索"), tiFind);
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barContactBar"));
+    barContactBar = skeleton.Bar();
+    brbNewContactCategory = skeleton.AddButton("brbNewContactCategory", "新建人脉分类", tiNew);
+    brbNewContact = skeleton.AddButton("brbNewContact", "新建人脉", tiContact);
+    brbDeleteContact = skeleton.AddButton("brbDeleteContact", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
+    brbSearch = skeleton.AddButton("brbSearch", "搜索", tiFind);
     barContactBar->addSeparator();
     bsiView = MenuButton(barContactBar, "bsiView", U("视图"), tiOptions);
     brbViewStar = MenuAction(bsiView, "brbViewStar", U("星级"));
@@ -95,26 +89,32 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     }
     connect(bsiView->menu(), &QMenu::aboutToShow, this, [this] { UpdateViewMenu(); });
     barContactBar->addSeparator();
-    brbImportContact = AddToolAction(barContactBar, QStringLiteral("brbImportContact"), U("导入"), tiOpen);
-    bsiSaveAs = MenuButton(barContactBar, "bsiSaveAs", U("导出"), tiExport);
-    brbSaveAsExcel = MenuAction(bsiSaveAs, "brbSaveAsExcel", U("Excel文件"));
-    brbSaveAsHtml = MenuAction(bsiSaveAs, "brbSaveAsHtml", U("网页文件"));
-    brbSaveAsText = MenuAction(bsiSaveAs, "brbSaveAsText", U("文本文件"));
+    brbImportContact = skeleton.AddButton("brbImportContact", "导入", tiOpen);
+    const TSaveAsButtons saveAs =
+        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", [this](TSaveAsKind AKind) {
+            if (AKind == sakExcel)
+                FFamContact->SaveAsExcel();
+            else if (AKind == sakHtml)
+                FFamContact->SaveAsHtml();
+            else
+                FFamContact->SaveAsTxt();
+        });
+    bsiSaveAs = saveAs.Button;
+    brbSaveAsExcel = saveAs.Excel;
+    brbSaveAsHtml = saveAs.Html;
+    brbSaveAsText = saveAs.Text;
     barContactBar->addSeparator();
-    brbPrint = AddToolAction(barContactBar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
-    brbPreview = AddToolAction(barContactBar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
-    layout->addWidget(barContactBar);
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
+        if (AKind == sakPreview)
+            FFamContact->Preview();
+        else
+            FFamContact->Print();
+    });
 
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(100);
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
+    skeleton.BeginLeftPanel();
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    QVBoxLayout* leftLayout = skeleton.LeftLayout();
     pnlPanes = new QStackedWidget(pnlLeft);
     pnlPanes->setObjectName(QStringLiteral("pnlPanes"));
     leftLayout->addWidget(pnlPanes, 1);
@@ -159,14 +159,8 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     if (TDataMgrCenter* center = DataMgrCenter())
         FFamContact->SetDataMgrContact(center->DataMgr<TDataMgrContact>(dmContact));
 
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(FFamContact);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-    splLeft->setSizes({LeftBarWidth(), 1000});
+    skeleton.Finish(FFamContact);
 
-    connect(splLeft, &QSplitter::splitterMoved, this, [this] { SaveLeftBarWidth(pnlLeft); });
     // "新建人脉分类": a new child of the tree's selected node.
     connect(brbNewContactCategory, &QAction::triggered, this, [this] {
         RunGuarded(this, [this] { FFamContactCategory->brbNewContactCategoryClick(); });
@@ -176,11 +170,6 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
     connect(brbSearch, &QAction::triggered, this, [this] { brbSearchClick(); });
     connect(brbImportContact, &QAction::triggered, this, [this] { brbImportContactClick(); });
-    connect(brbSaveAsExcel, &QAction::triggered, this, [this] { FFamContact->SaveAsExcel(); });
-    connect(brbSaveAsHtml, &QAction::triggered, this, [this] { FFamContact->SaveAsHtml(); });
-    connect(brbSaveAsText, &QAction::triggered, this, [this] { FFamContact->SaveAsTxt(); });
-    connect(brbPrint, &QAction::triggered, this, [this] { FFamContact->Print(); });
-    connect(brbPreview, &QAction::triggered, this, [this] { FFamContact->Preview(); });
     brbImportContact->setEnabled(bool(ContactWorkspaceHooks().ImportContact));
 }
 

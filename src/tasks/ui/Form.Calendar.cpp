@@ -11,88 +11,53 @@
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmCalendar"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barCalendarBar"), QStringLiteral("Calendar"));
+    barCalendarBar = skeleton.Bar();
+    skeleton.AddFolderCommands(brbNewFolder, brbNewProject, brbNewMeeting);
+    barCalendarBar->addSeparator();
+    brbNewTask = skeleton.AddButton("brbNewTask", "新建任务", tiNew);
+    brbDeleteTask = skeleton.AddButton("brbDeleteTask", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
+    barCalendarBar->addSeparator();
+    FViews = skeleton.AddCalendarViews([this](TCalendarView AView) { FFamCalendarView->SetCalendarView(AView); });
+    FViewGroup = FViews.Group;
+    brbCalendarViewDay = FViews.Button(cdvDay);
+    brbCalendarViewWorkWeek = FViews.Button(cdvWorkWeek);
+    brbCalendarViewWeek = FViews.Button(cdvWeek);
+    brbCalendarViewMonth = FViews.Button(cdvMonth);
+    brbCalendarViewTimeGrid = FViews.Button(cdvTimeGrid);
+    barCalendarBar->addSeparator();
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
+        if (AKind == sakPreview)
+            FFamCalendarView->Preview();
+        else
+            FFamCalendarView->Print();
+    });
 
-    barCalendarBar = NewToolBar(QStringLiteral("barCalendarBar"), this);
-    barCalendarBar->setWindowTitle(QStringLiteral("Calendar"));
-    brbNewFolder = AddToolAction(barCalendarBar, QStringLiteral("brbNewFolder"), QStringLiteral("新建文件夹"), tiNew);
-    brbNewProject = AddToolAction(barCalendarBar, QStringLiteral("brbNewProject"), QStringLiteral("新建项目"), tiNew);
-    brbNewMeeting = AddToolAction(barCalendarBar, QStringLiteral("brbNewMeeting"), QStringLiteral("新建会议"), tiNew);
-    barCalendarBar->addSeparator();
-    brbNewTask = AddToolAction(barCalendarBar, QStringLiteral("brbNewTask"), QStringLiteral("新建任务"), tiNew);
-    brbDeleteTask = AddToolAction(barCalendarBar, QStringLiteral("brbDeleteTask"), QStringLiteral("删除"), tiDelete);
-    brbRefresh = AddToolAction(barCalendarBar, QStringLiteral("brbRefresh"), QStringLiteral("刷新"), tiRefresh);
-    barCalendarBar->addSeparator();
-    FViewGroup = new QActionGroup(this);
-    FViewGroup->setExclusive(true);
-    auto view = [this](const char* name, const QString& caption) {
-        QAction* a = barCalendarBar->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        FViewGroup->addAction(a);
-        return a;
-    };
-    brbCalendarViewDay = view("brbCalendarViewDay", QStringLiteral("天"));
-    brbCalendarViewWorkWeek = view("brbCalendarViewWorkWeek", QStringLiteral("工作周"));
-    brbCalendarViewWeek = view("brbCalendarViewWeek", QStringLiteral("周"));
-    brbCalendarViewMonth = view("brbCalendarViewMonth", QStringLiteral("月"));
-    brbCalendarViewTimeGrid = view("brbCalendarViewTimeGrid", QStringLiteral("时间线"));
-    barCalendarBar->addSeparator();
-    brbPrint = AddToolAction(barCalendarBar, QStringLiteral("brbPrint"), QStringLiteral("打印"), tiPrint);
-    brbPreview = AddToolAction(barCalendarBar, QStringLiteral("brbPreview"), QStringLiteral("预览"), tiPrint);
-    layout->addWidget(barCalendarBar);
-
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
-    leftLayout->addWidget(FFamFolderTreeView);
+    skeleton.BeginLeftPanel(0);
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    FFamFolderTreeView = skeleton.AddFolderTree();
     FFamCalendarView = new TFamCalendar(splLeft);
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(FFamCalendarView);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-
     FFamCalendarView->SetOptionsShow();
     FFamCalendarView->SetCalendarView(HasUnvisibleOptions() ? UnvisibleOptions().CalendarView() : cdvWorkWeek);
     CalendarViewChange();
 
     connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, &TFmCalendar::tvFolderChange);
     connect(FFamCalendarView, &TFamCalendar::CalendarViewChange, this, &TFmCalendar::CalendarViewChange);
-    connect(splLeft, &QSplitter::splitterMoved, this, &TFmCalendar::splLeftMoved);
-    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
-    connect(brbNewProject, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewProjectClick);
-    connect(brbNewMeeting, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewMeetingClick);
     connect(brbNewTask, &QAction::triggered, FFamCalendarView, &TFamCalendar::brbNewTaskClick);
     connect(brbDeleteTask, &QAction::triggered, FFamCalendarView, &TFamCalendar::brbDeleteEventClick);
     connect(brbRefresh, &QAction::triggered, this, &TFmCalendar::brbRefreshClick);
-    for (int v = cdvDay; v <= cdvTimeGrid; ++v) {
-        const auto calendarView = static_cast<TCalendarView>(v);
-        connect(ViewButton(calendarView), &QAction::triggered, this,
-                [this, calendarView] { FFamCalendarView->SetCalendarView(calendarView); });
-    }
-    connect(brbPrint, &QAction::triggered, FFamCalendarView, &TFamCalendar::Print);
-    connect(brbPreview, &QAction::triggered, FFamCalendarView, &TFamCalendar::Preview);
-
-    splLeft->setSizes({LeftBarWidth(), 800});
+    skeleton.Finish(FFamCalendarView, 800);
 }
 
 TFmCalendar::~TFmCalendar()
@@ -103,14 +68,7 @@ TFmCalendar::~TFmCalendar()
 
 QAction* TFmCalendar::ViewButton(TCalendarView AView) const
 {
-    switch (AView) {
-    case cdvDay: return brbCalendarViewDay;
-    case cdvWorkWeek: return brbCalendarViewWorkWeek;
-    case cdvWeek: return brbCalendarViewWeek;
-    case cdvMonth: return brbCalendarViewMonth;
-    case cdvTimeGrid: return brbCalendarViewTimeGrid;
-    default: return nullptr;
-    }
+    return FViews.Button(AView);
 }
 
 void TFmCalendar::CalendarViewChange()
@@ -190,9 +148,4 @@ void TFmCalendar::brbRefreshClick()
 {
     if (FFamFolderTreeView->GetSelectedNodeData())
         tvFolderChange();
-}
-
-void TFmCalendar::splLeftMoved()
-{
-    SaveLeftBarWidth(pnlLeft);
 }

@@ -20,6 +20,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 class QAction;
 class QActionGroup;
@@ -68,6 +69,7 @@ private:
     void tvFolderChange();
     void brbRefreshClick();
     void CalendarViewChange();
-    void splLeftMoved();
     TDataMgrCalendar* DataMgrCalendar() const;
+
+    TCalendarViewButtons FViews;
 };

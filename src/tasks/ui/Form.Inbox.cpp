@@ -12,18 +12,16 @@
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxView.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
 #include <QDragMoveEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 TInboxWorkspaceHooks& InboxWorkspaceHooks()
@@ -35,56 +33,26 @@ TInboxWorkspaceHooks& InboxWorkspaceHooks()
 TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmInbox"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barInboxBar"), QStringLiteral("Inbox"));
+    barInboxBar = skeleton.Bar();
+    skeleton.AddFolderCommands(brbNewFolder, brbNewProject, brbNewMeeting);
+    brbNewInbox = skeleton.AddButton("brbNewInbox", "新建工作篮", tiNew);
+    brbNewInboxCirculate = skeleton.AddButton("brbNewInboxCirculate", "新建自动工作篮", tiNew);
+    brbDelete = skeleton.AddButton("brbDelete", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText",
+                                                     [this](TSaveAsKind AKind) { SaveAs(AKind); });
+    bsiSaveAs = saveAs.Button;
+    brbSaveAsExcel = saveAs.Excel;
+    brbSaveAsHtml = saveAs.Html;
+    brbSaveAsText = saveAs.Text;
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { PrintList(AKind == sakPreview); });
 
-    barInboxBar = NewToolBar(QStringLiteral("barInboxBar"), this);
-    barInboxBar->setWindowTitle(QStringLiteral("Inbox"));
-    brbNewFolder = AddToolAction(barInboxBar, QStringLiteral("brbNewFolder"), U("新建文件夹"), tiNew);
-    brbNewProject = AddToolAction(barInboxBar, QStringLiteral("brbNewProject"), U("新建项目"), tiNew);
-    brbNewMeeting = AddToolAction(barInboxBar, QStringLiteral("brbNewMeeting"), U("新建会议"), tiNew);
-    brbNewInbox = AddToolAction(barInboxBar, QStringLiteral("brbNewInbox"), U("新建工作篮"), tiNew);
-    brbNewInboxCirculate =
-        AddToolAction(barInboxBar, QStringLiteral("brbNewInboxCirculate"), U("新建自动工作篮"), tiNew);
-    brbDelete = AddToolAction(barInboxBar, QStringLiteral("brbDelete"), U("删除"), tiDelete);
-    brbRefresh = AddToolAction(barInboxBar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
-    bsiSaveAs = new QToolButton(barInboxBar);
-    bsiSaveAs->setObjectName(QStringLiteral("bsiSaveAs"));
-    bsiSaveAs->setText(U("导出"));
-    bsiSaveAs->setPopupMode(QToolButton::InstantPopup);
-    bsiSaveAs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (const TDMIcon* icons = DMIcon())
-        bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
-    auto* saveAsMenu = new QMenu(bsiSaveAs);
-    brbSaveAsExcel = saveAsMenu->addAction(U("Excel文件"));
-    brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
-    brbSaveAsHtml = saveAsMenu->addAction(U("网页文件"));
-    brbSaveAsHtml->setObjectName(QStringLiteral("brbSaveAsHtml"));
-    brbSaveAsText = saveAsMenu->addAction(U("文本文件"));
-    brbSaveAsText->setObjectName(QStringLiteral("brbSaveAsText"));
-    bsiSaveAs->setMenu(saveAsMenu);
-    barInboxBar->addWidget(bsiSaveAs);
-    brbPrint = AddToolAction(barInboxBar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
-    brbPreview = AddToolAction(barInboxBar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
-    layout->addWidget(barInboxBar);
-
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(100);
-    pnlLeft->installEventFilter(this);
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
-    FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
-    leftLayout->addWidget(FFamFolderTreeView, 1);
-    // The dream board's panel (hidden with the option HideDreamImage).
-    FFamDream = NewDreamPanel(pnlLeft);
-    leftLayout->addWidget(FFamDream);
+    skeleton.BeginLeftPanel();
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    FFamFolderTreeView = skeleton.AddFolderTree();
+    FFamDream = skeleton.AddDreamPanel();
 
     auto* client = new QWidget(splLeft);
     auto* clientLayout = new QHBoxLayout(client);
@@ -118,13 +86,7 @@ TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
     flowLayout->addWidget(mmGtdFlow, 1);
     gbGtdFlow->setFixedWidth(imgGtdFlow->width() + 6);
     clientLayout->addWidget(gbGtdFlow);
-
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(client);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-    splLeft->setSizes({LeftBarWidth(), 1000});
+    skeleton.Finish(client);
 
     connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, [this] { tvFolderChange(); });
     FFamFolderTreeView->SetOnFolderDragOver(
@@ -132,19 +94,10 @@ TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
     FFamFolderTreeView->SetOnFolderDragDrop([this](QDropEvent* event) { FolderDragDrop(event); });
     connect(pgcClient, &QTabWidget::currentChanged, this, &TFmInbox::PageChanged);
     connect(imgGtdFlow, &TGtdFlowPicture::BoxPressed, this, &TFmInbox::RunFlowBox);
-    connect(splLeft, &QSplitter::splitterMoved, this, [this] { splLeftMoved(); });
-    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
-    connect(brbNewProject, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewProjectClick);
-    connect(brbNewMeeting, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewMeetingClick);
     connect(brbNewInbox, &QAction::triggered, this, [this] { brbNewInboxClick(); });
     connect(brbNewInboxCirculate, &QAction::triggered, this, [this] { brbNewInboxCirculateClick(); });
     connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
     connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
-    connect(brbSaveAsExcel, &QAction::triggered, this, [this] { SaveAs(sakExcel); });
-    connect(brbSaveAsHtml, &QAction::triggered, this, [this] { SaveAs(sakHtml); });
-    connect(brbSaveAsText, &QAction::triggered, this, [this] { SaveAs(sakText); });
-    connect(brbPrint, &QAction::triggered, this, [this] { PrintList(false); });
-    connect(brbPreview, &QAction::triggered, this, [this] { PrintList(true); });
     ShowPageCommands();
 }
 
@@ -157,21 +110,12 @@ TFmInbox::~TFmInbox()
 
 void TFmInbox::LoadInitData()
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return;
-    FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
-    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedInboxCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedInboxTaskID() : QString();
-    FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);
-    if (FFamFolderTreeView->GetSelectedNodeData()) {
-        tvFolderChange();
-    } else {
-        const bool cloudDefault = center->CloudAccountDefault();
-        FFamFolderTreeView->SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
-        tvFolderChange();
-    }
+    if (!FFamFolderTreeView->OpenForWorkspace(cloudAccount, taskID))
+        return;
+    RunGuarded(this, [this] { FFamDream->LoadInitDream(); });
+    tvFolderChange();
 }
 
 void TFmInbox::ActivatePage()
@@ -307,7 +251,7 @@ void TFmInbox::brbRefreshClick()
         LoadCirculatePage();
 }
 
-void TFmInbox::SaveAs(int AKind)
+void TFmInbox::SaveAs(TSaveAsKind AKind)
 {
     if (InboxPageShown()) {
         if (AKind == sakExcel)
@@ -390,30 +334,5 @@ void TFmInbox::FolderDragDrop(QDropEvent* AEvent)
 
 int TFmInbox::DreamHeight(int ALeftWidth, int ABottomHeight)
 {
-    return ABottomHeight + ALeftWidth * 3 / 4 + 24;
-}
-
-void TFmInbox::LayoutDream()
-{
-    const int width = pnlLeft->width();
-    if (width > 0)
-        FFamDream->setFixedHeight(DreamHeight(width, 0));
-}
-
-void TFmInbox::resizeEvent(QResizeEvent* AEvent)
-{
-    TFmWorkspace::resizeEvent(AEvent);
-    LayoutDream();
-}
-
-bool TFmInbox::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize)
-        LayoutDream();
-    return TFmWorkspace::eventFilter(AWatched, AEvent);
-}
-
-void TFmInbox::splLeftMoved()
-{
-    SaveLeftBarWidth(pnlLeft);
+    return ABottomHeight + TWorkspaceSkeleton::DreamPanelHeight(ALeftWidth);
 }

@@ -22,6 +22,7 @@
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
 #include "forms/Form.Workspace.h"
+#include "forms/SaveAsKind.h"
 #include "tasks/ui/GtdFlowPicture.h"
 
 #include <functional>
@@ -118,10 +119,6 @@ public:
     TGtdFlowPicture* imgGtdFlow;
     QPlainTextEdit* mmGtdFlow;
 
-protected:
-    void resizeEvent(QResizeEvent* AEvent) override;
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-
 private:
     void PageChanged(int AIndex);
     void ShowPageCommands();
@@ -130,10 +127,8 @@ private:
     void FolderDragDrop(QDropEvent* AEvent);
     // Inbox rows dragged over a node of their own account.
     bool CanDropOnTree(const QDropEvent* AEvent) const;
-    void SaveAs(int AKind);
+    void SaveAs(TSaveAsKind AKind);
     void PrintList(bool APreview);
-    void LayoutDream();
-    void splLeftMoved();
 
     std::optional<TInboxCirculatePage> FInboxCirculate;
     bool FInboxFolderChange = false;

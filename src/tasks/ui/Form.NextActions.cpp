@@ -3,14 +3,12 @@
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/Utf8Text.h"
-#include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
 #include "forms/SaveAsKind.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/Form.FindForm.h"
-#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.NextActionView.h"
@@ -19,13 +17,13 @@
 #include "tasks/ui/Frame.TodayView.h"
 #include "tasks/ui/Frame.TomorrowView.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCursor>
 #include <QMenu>
 #include <QShortcut>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
@@ -51,21 +49,16 @@ QToolButton* PaneButton(QWidget* AParent, const char* AName, const char* ACaptio
 TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmNextAction"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    barNextActionsBar = NewToolBar(QStringLiteral("barNextActionsBar"), this);
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barNextActionsBar"));
+    barNextActionsBar = skeleton.Bar();
     QToolBar* bar = barNextActionsBar;
-    brbNewFolder = AddToolAction(bar, QStringLiteral("brbNewFolder"), U("新建文件夹"), tiNew);
-    brbNewProject = AddToolAction(bar, QStringLiteral("brbNewProject"), U("新建项目"), tiNew);
-    brbNewMeeting = AddToolAction(bar, QStringLiteral("brbNewMeeting"), U("新建会议"), tiNew);
-    brbNewTask = AddToolAction(bar, QStringLiteral("brbNewTask"), U("新建工作任务"), tiNew);
-    brbNewDelegation = AddToolAction(bar, QStringLiteral("brbNewDelegation"), U("新建委托任务"), tiNew);
+    skeleton.AddFolderCommands(brbNewFolder, brbNewProject, brbNewMeeting);
+    brbNewTask = skeleton.AddButton("brbNewTask", "新建工作任务", tiNew);
+    brbNewDelegation = skeleton.AddButton("brbNewDelegation", "新建委托任务", tiNew);
     bar->addSeparator();
-    brbDeleteTask = AddToolAction(bar, QStringLiteral("brbDeleteTask"), U("删除"), tiDelete);
-    brbRefresh = AddToolAction(bar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
-    brbSearch = AddToolAction(bar, QStringLiteral("brbSearch"), U("搜索"), tiFind);
+    brbDeleteTask = skeleton.AddButton("brbDeleteTask", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
+    brbSearch = skeleton.AddButton("brbSearch", "搜索", tiFind);
     FSearchSeparator = bar->addSeparator();
 
     auto* viewMenu = new QMenu(this);
@@ -120,36 +113,24 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     }
     bsiTimeRound = AddMenuButton(bar, QStringLiteral("bsiTimeRound"), U("时间范围"), timeMenu, &bsiTimeRoundAction);
     FDataViewSeparator = bar->addSeparator();
-    auto* saveMenu = new QMenu(this);
-    brbSaveAsExcel = saveMenu->addAction(U("Excel文件"));
-    brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
-    brbSaveAsHTML = saveMenu->addAction(U("网页文件"));
-    brbSaveAsHTML->setObjectName(QStringLiteral("brbSaveAsHTML"));
-    brbSaveAsText = saveMenu->addAction(U("文本文件"));
-    brbSaveAsText->setObjectName(QStringLiteral("brbSaveAsText"));
-    bsiSaveAs = AddMenuButton(bar, QStringLiteral("bsiSaveAs"), U("导出"), saveMenu, &bsiSaveAsAction);
-    if (const TDMIcon* icons = DMIcon())
-        bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHTML", "brbSaveAsText",
+                                                     [this](TSaveAsKind AKind) { ExportCommand(AKind); });
+    bsiSaveAs = saveAs.Button;
+    bsiSaveAsAction = saveAs.ButtonAction;
+    brbSaveAsExcel = saveAs.Excel;
+    brbSaveAsHTML = saveAs.Html;
+    brbSaveAsText = saveAs.Text;
     FSaveAsSeparator = bar->addSeparator();
-    brbPrint = AddToolAction(bar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
-    brbPreview = AddToolAction(bar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
-    layout->addWidget(bar);
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { ExportCommand(AKind); });
 
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(100);
-    pnlLeft->installEventFilter(this);
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
+    skeleton.BeginLeftPanel();
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    skeleton.LeftLayout()->setSpacing(2);
     FLeftPanes = new QStackedWidget(pnlLeft);
-    FFamFolderTreeView = new TFamFolderTreeView(FLeftPanes);
+    FFamFolderTreeView = skeleton.AddFolderTree(FLeftPanes);
     FLeftPanes->addWidget(FFamFolderTreeView);
-    leftLayout->addWidget(FLeftPanes, 1);
+    skeleton.LeftLayout()->addWidget(FLeftPanes, 1);
     auto* pnlLeftBottom = new QWidget(pnlLeft);
     pnlLeftBottom->setObjectName(QStringLiteral("pnlLeftBottom"));
     auto* bottomLayout = new QVBoxLayout(pnlLeftBottom);
@@ -162,11 +143,8 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     bottomLayout->addWidget(btnFolderProjectView);
     bottomLayout->addWidget(btnContextView);
     bottomLayout->addWidget(btnQuadrantView);
-    leftLayout->addWidget(pnlLeftBottom);
-    // The dream board's panel (hidden with the option HideDreamImage).
-    FFamDream = NewDreamPanel(pnlLeft);
-    leftLayout->addWidget(FFamDream);
-    leftLayout->addWidget(FFamDream);
+    skeleton.LeftLayout()->addWidget(pnlLeftBottom);
+    FFamDream = skeleton.AddDreamPanel();
 
     pgcClient = new QTabWidget(splLeft);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
@@ -185,12 +163,7 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     FFamNextAction = new TFamNextAction(FPages[pgNextAction]);
     FPages[pgNextAction]->layout()->addWidget(FFamNextAction);
     FFamNextAction->InitFrameState();
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(pgcClient);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-    splLeft->setSizes({LeftBarWidth(), 1000});
+    skeleton.Finish(pgcClient);
 
     UpdateViewButtons();
     brbActiveTask->setChecked(true);
@@ -205,23 +178,14 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
 
     connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, [this] { tvFolderChange(); });
     connect(pgcClient, &QTabWidget::currentChanged, this, &TFmNextAction::PageChanged);
-    connect(splLeft, &QSplitter::splitterMoved, this, [this] { SaveLeftBarWidth(pnlLeft); });
     connect(btnFolderProjectView, &QToolButton::clicked, this, &TFmNextAction::ShowFolderTree);
     connect(btnContextView, &QToolButton::clicked, this, &TFmNextAction::ShowContextPane);
     connect(btnQuadrantView, &QToolButton::clicked, this, &TFmNextAction::ShowQuadrantPane);
-    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
-    connect(brbNewProject, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewProjectClick);
-    connect(brbNewMeeting, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewMeetingClick);
     connect(brbNewTask, &QAction::triggered, this, &TFmNextAction::brbNewTaskClick);
     connect(brbNewDelegation, &QAction::triggered, this, &TFmNextAction::brbNewDelegationClick);
     connect(brbDeleteTask, &QAction::triggered, this, &TFmNextAction::brbDeleteTaskClick);
     connect(brbRefresh, &QAction::triggered, this, &TFmNextAction::brbRefreshClick);
     connect(brbSearch, &QAction::triggered, this, &TFmNextAction::brbSearchClick);
-    connect(brbSaveAsExcel, &QAction::triggered, this, [this] { ExportCommand(sakExcel); });
-    connect(brbSaveAsHTML, &QAction::triggered, this, [this] { ExportCommand(sakHtml); });
-    connect(brbSaveAsText, &QAction::triggered, this, [this] { ExportCommand(sakText); });
-    connect(brbPrint, &QAction::triggered, this, [this] { ExportCommand(sakPrint); });
-    connect(brbPreview, &QAction::triggered, this, [this] { ExportCommand(sakPreview); });
     ShowPageCommands();
 }
 
@@ -564,15 +528,7 @@ void TFmNextAction::ShowQuadrantPane()
     FLeftPanes->setCurrentWidget(FFamNextActionQuadrant);
 }
 
-bool TFmNextAction::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    // The dream panel keeps the proportions of the left panel's width.
-    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize && pnlLeft->width() > 0)
-        FFamDream->setFixedHeight(TFmInbox::DreamHeight(pnlLeft->width(), 0));
-    return TFmWorkspace::eventFilter(AWatched, AEvent);
-}
-
-void TFmNextAction::ExportCommand(int AKind)
+void TFmNextAction::ExportCommand(TSaveAsKind AKind)
 {
     // The time-range page writes its own four grids, never the list's rows.
     if (CurrentPage() == pgTimeRound && TimeRoundPage()) {

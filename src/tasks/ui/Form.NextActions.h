@@ -29,6 +29,7 @@
 // Main thread only; needs the data centre.
 #include "core/FolderProjectData.h"
 #include "forms/Form.Workspace.h"
+#include "forms/SaveAsKind.h"
 #include "tasks/store/TimeRound.h"
 #include "tasks/ui/Form.FindForm.h"
 
@@ -148,9 +149,6 @@ public:
     // The clock of the time ranges (tests replace it).
     TTimeRound FTimeRound;
 
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-
 private:
     void PageChanged(int AIndex);
     void ShowPageCommands();
@@ -158,7 +156,7 @@ private:
     void ReloadList();
     void SetDataViewStates(const TDataViewStates& AStates);
     void UpdateViewButtons();
-    void ExportCommand(int AKind);
+    void ExportCommand(TSaveAsKind AKind);
 
     QAction* FSearchSeparator;
     QAction* FViewSeparator;

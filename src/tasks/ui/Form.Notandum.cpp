@@ -3,16 +3,15 @@
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/Utf8Text.h"
-#include "forms/DMIcon.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.NotandumView.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
-#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,19 +19,13 @@
 TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmNotandum"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    barNotandumBar = NewToolBar(QStringLiteral("barNotandumBar"), this);
-    barNotandumBar->setWindowTitle(QStringLiteral("Notandum"));
-    brbNewFolder = AddToolAction(barNotandumBar, QStringLiteral("brbNewFolder"), U("新建文件夹"), tiNew);
-    brbNewProject = AddToolAction(barNotandumBar, QStringLiteral("brbNewProject"), U("新建项目"), tiNew);
-    brbNewMeeting = AddToolAction(barNotandumBar, QStringLiteral("brbNewMeeting"), U("新建会议"), tiNew);
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barNotandumBar"), QStringLiteral("Notandum"));
+    barNotandumBar = skeleton.Bar();
+    skeleton.AddFolderCommands(brbNewFolder, brbNewProject, brbNewMeeting);
     barNotandumBar->addSeparator();
-    brbNewNotandum = AddToolAction(barNotandumBar, QStringLiteral("brbNewNotandum"), U("新建备忘"), tiNew);
-    brbDeleteNotandum = AddToolAction(barNotandumBar, QStringLiteral("brbDeleteNotandum"), U("删除"), tiDelete);
-    brbRefresh = AddToolAction(barNotandumBar, QStringLiteral("brbRefresh"), U("刷新"), tiRefresh);
+    brbNewNotandum = skeleton.AddButton("brbNewNotandum", "新建备忘", tiNew);
+    brbDeleteNotandum = skeleton.AddButton("brbDeleteNotandum", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
     barNotandumBar->addSeparator();
     pmView = new QMenu(this);
     pmView->setObjectName(QStringLiteral("pmView"));
@@ -50,47 +43,37 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     brbViewTag = viewButton("brbViewTag", "标签");
     bsiView = AddMenuButton(barNotandumBar, QStringLiteral("bsiView"), U("视图"), pmView);
     barNotandumBar->addSeparator();
-    auto* saveAsMenu = new QMenu(this);
-    brbSaveAsExcel = saveAsMenu->addAction(U("Excel文件"));
-    brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
-    brbSaveAsHtml = saveAsMenu->addAction(U("网页文件"));
-    brbSaveAsHtml->setObjectName(QStringLiteral("brbSaveAsHtml"));
-    brbSaveAsTxt = saveAsMenu->addAction(U("文本文件"));
-    brbSaveAsTxt->setObjectName(QStringLiteral("brbSaveAsTxt"));
-    bsiSaveAs = AddMenuButton(barNotandumBar, QStringLiteral("bsiSaveAs"), U("导出"), saveAsMenu);
-    if (const TDMIcon* icons = DMIcon())
-        bsiSaveAs->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
+    const TSaveAsButtons saveAs =
+        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", [this](TSaveAsKind AKind) {
+            if (AKind == sakExcel)
+                FFamNotandumView->SaveAsExcel();
+            else if (AKind == sakHtml)
+                FFamNotandumView->SaveAsHtml();
+            else
+                FFamNotandumView->SaveAsTxt();
+        });
+    bsiSaveAs = saveAs.Button;
+    brbSaveAsExcel = saveAs.Excel;
+    brbSaveAsHtml = saveAs.Html;
+    brbSaveAsTxt = saveAs.Text;
     barNotandumBar->addSeparator();
-    brbPrint = AddToolAction(barNotandumBar, QStringLiteral("brbPrint"), U("打印"), tiPrint);
-    brbPreview = AddToolAction(barNotandumBar, QStringLiteral("brbPreview"), U("预览"), tiPrint);
-    layout->addWidget(barNotandumBar);
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
+        if (AKind == sakPreview)
+            FFamNotandumView->Preview();
+        else
+            FFamNotandumView->Print();
+    });
 
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(100);
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
-    leftLayout->addWidget(FFamFolderTreeView);
+    skeleton.BeginLeftPanel();
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    FFamFolderTreeView = skeleton.AddFolderTree();
     FFamNotandumView = new TFamNotandum(splLeft);
     FFamNotandumView->FFamFolderTreeView = FFamFolderTreeView;
     FFamNotandumView->InitFrameState();
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(FFamNotandumView);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-    splLeft->setSizes({LeftBarWidth(), 1000});
+    skeleton.Finish(FFamNotandumView);
 
     connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, [this] { tvFolderChange(); });
-    connect(splLeft, &QSplitter::splitterMoved, this, [this] { SaveLeftBarWidth(pnlLeft); });
-    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
-    connect(brbNewProject, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewProjectClick);
-    connect(brbNewMeeting, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewMeetingClick);
     connect(brbNewNotandum, &QAction::triggered, FFamNotandumView, &TFamNotandum::brbNewNotandumClick);
     connect(brbDeleteNotandum, &QAction::triggered, FFamNotandumView, &TFamNotandum::brbDeleteClick);
     connect(brbRefresh, &QAction::triggered, this, [this] { brbRefreshClick(); });
@@ -98,11 +81,6 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbViewContext, &QAction::triggered, this, [this] { FFamNotandumView->SetViewType(vtContext); });
     connect(brbViewQuadrant, &QAction::triggered, this, [this] { FFamNotandumView->SetViewType(vtQuadrant); });
     connect(brbViewTag, &QAction::triggered, this, [this] { FFamNotandumView->SetViewType(vtTag); });
-    connect(brbSaveAsExcel, &QAction::triggered, FFamNotandumView, &TFamGrid::SaveAsExcel);
-    connect(brbSaveAsHtml, &QAction::triggered, FFamNotandumView, &TFamGrid::SaveAsHtml);
-    connect(brbSaveAsTxt, &QAction::triggered, FFamNotandumView, &TFamGrid::SaveAsTxt);
-    connect(brbPrint, &QAction::triggered, this, [this] { FFamNotandumView->Print(); });
-    connect(brbPreview, &QAction::triggered, this, [this] { FFamNotandumView->Preview(); });
 }
 
 TFmNotandum::~TFmNotandum()
@@ -112,18 +90,10 @@ TFmNotandum::~TFmNotandum()
 
 void TFmNotandum::LoadInitData()
 {
-    TDataMgrCenter* center = DataMgrCenter();
-    if (!center)
-        return;
-    FFamFolderTreeView->SetDataMgrFolderProject(center->DataMgr<TDataMgrFolderProject>(dmFolderProject));
     const bool cloudAccount = HasGeneralOptions() ? GeneralOptions().SelectedNotandumCloudAccount() : true;
     const QString taskID = HasGeneralOptions() ? GeneralOptions().SelectedNotandumTaskID() : QString();
-    FFamFolderTreeView->GenerateTreeView(cloudAccount, taskID);
-    if (!FFamFolderTreeView->GetSelectedNodeData()) {
-        const bool cloudDefault = center->CloudAccountDefault();
-        FFamFolderTreeView->SelectNode(cloudDefault, AccountRootID(cloudDefault), true);
-    }
-    tvFolderChange();
+    if (FFamFolderTreeView->OpenForWorkspace(cloudAccount, taskID))
+        tvFolderChange();
 }
 
 void TFmNotandum::LeftShow()

@@ -14,15 +14,13 @@
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 #include "tasks/ui/ToolBarActions.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
-#include <QEvent>
-#include <QFrame>
 #include <QMenu>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -67,21 +65,15 @@ QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACapti
 TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
 {
     setObjectName(QStringLiteral("FmProjectWBS"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    barProjectWBSBar = NewToolBar(QStringLiteral("barProjectWBSBar"), this);
-    barProjectWBSBar->setWindowTitle(QStringLiteral("ProjectWBS"));
+    TWorkspaceSkeleton skeleton(this, QStringLiteral("barProjectWBSBar"), QStringLiteral("ProjectWBS"));
+    barProjectWBSBar = skeleton.Bar();
     QToolBar* bar = barProjectWBSBar;
-    brbNewFolder = AddToolAction(bar, QStringLiteral("brbNewFolder"), QStringLiteral("新建文件夹"), tiNew);
-    brbNewProject = AddToolAction(bar, QStringLiteral("brbNewProject"), QStringLiteral("新建项目"), tiNew);
-    brbNewMeeting = AddToolAction(bar, QStringLiteral("brbNewMeeting"), QStringLiteral("新建会议"), tiNew);
-    brbNewTask = AddToolAction(bar, QStringLiteral("brbNewTask"), QStringLiteral("新建工作任务"), tiNew);
-    brbNewDelegation = AddToolAction(bar, QStringLiteral("brbNewDelegation"), QStringLiteral("新建委托任务"), tiNew);
-    brbDelete = AddToolAction(bar, QStringLiteral("brbDelete"), QStringLiteral("删除"), tiDelete);
-    brbRefresh = AddToolAction(bar, QStringLiteral("brbRefresh"), QStringLiteral("刷新"), tiRefresh);
-    brbSearch = AddToolAction(bar, QStringLiteral("brbSearch"), QStringLiteral("搜索"), tiFind);
+    skeleton.AddFolderCommands(brbNewFolder, brbNewProject, brbNewMeeting, true);
+    brbNewTask = skeleton.AddButton("brbNewTask", "新建工作任务", tiNew);
+    brbNewDelegation = skeleton.AddButton("brbNewDelegation", "新建委托任务", tiNew);
+    brbDelete = skeleton.AddButton("brbDelete", "删除", tiDelete);
+    brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
+    brbSearch = skeleton.AddButton("brbSearch", "搜索", tiFind);
     bar->addSeparator();
     FDataViewGroup = new QActionGroup(this);
     FDataViewGroup->setExclusive(true);
@@ -109,51 +101,38 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
         connect(action, &QAction::triggered, this, [this, kind] { SetTimeRound(kind); });
     }
     bar->addWidget(bsiTimeRound);
-    bsiSaveAs = MenuButton(bar, "bsiSaveAs", QStringLiteral("导出"), tiExport);
-    brbSaveAsExcel = bsiSaveAs->menu()->addAction(QStringLiteral("Excel文件"));
-    brbSaveAsExcel->setObjectName(QStringLiteral("brbSaveAsExcel"));
-    brbSaveAsHtml = bsiSaveAs->menu()->addAction(QStringLiteral("网页文件"));
-    brbSaveAsHtml->setObjectName(QStringLiteral("brbSaveAsHtml"));
-    brbSaveAsTxt = bsiSaveAs->menu()->addAction(QStringLiteral("文本文件"));
-    brbSaveAsTxt->setObjectName(QStringLiteral("brbSaveAsTxt"));
-    bsiSaveAsItem = bar->addWidget(bsiSaveAs);
-    FViewGroup = new QActionGroup(this);
-    FViewGroup->setExclusive(true);
-    auto view = [this, bar](const char* name, const QString& caption) {
-        QAction* action = bar->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        action->setCheckable(true);
-        FViewGroup->addAction(action);
-        return action;
-    };
-    brbCalendarViewDay = view("brbCalendarViewDay", QStringLiteral("天"));
-    brbCalendarViewWorkWeek = view("brbCalendarViewWorkWeek", QStringLiteral("工作周"));
-    brbCalendarViewWeek = view("brbCalendarViewWeek", QStringLiteral("周"));
-    brbCalendarViewMonth = view("brbCalendarViewMonth", QStringLiteral("月"));
-    brbCalendarViewTimeGrid = view("brbCalendarViewTimeGrid", QStringLiteral("时间线"));
+    const TSaveAsButtons saveAs =
+        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", [this](TSaveAsKind AKind) {
+            if (AKind == sakExcel)
+                FFamProjectWBS->SaveAsExcel();
+            else if (AKind == sakHtml)
+                FFamProjectWBS->SaveAsHtml();
+            else
+                FFamProjectWBS->SaveAsTxt();
+        });
+    bsiSaveAs = saveAs.Button;
+    bsiSaveAsItem = saveAs.ButtonAction;
+    brbSaveAsExcel = saveAs.Excel;
+    brbSaveAsHtml = saveAs.Html;
+    brbSaveAsTxt = saveAs.Text;
+    FViews = skeleton.AddCalendarViews([this](TCalendarView AView) {
+        if (FFamCalendar)
+            FFamCalendar->SetCalendarView(AView);
+    });
+    FViewGroup = FViews.Group;
+    brbCalendarViewDay = FViews.Button(cdvDay);
+    brbCalendarViewWorkWeek = FViews.Button(cdvWorkWeek);
+    brbCalendarViewWeek = FViews.Button(cdvWeek);
+    brbCalendarViewMonth = FViews.Button(cdvMonth);
+    brbCalendarViewTimeGrid = FViews.Button(cdvTimeGrid);
     bar->addSeparator();
-    brbPrint = AddToolAction(bar, QStringLiteral("brbPrint"), QStringLiteral("打印"), tiPrint);
-    brbPreview = AddToolAction(bar, QStringLiteral("brbPreview"), QStringLiteral("预览"), tiPrint);
-    layout->addWidget(bar);
+    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { PrintPage(AKind == sakPreview); });
 
-    splLeft = new QSplitter(Qt::Horizontal, this);
-    splLeft->setObjectName(QStringLiteral("splLeft"));
-    splLeft->setHandleWidth(4);
-    splLeft->setChildrenCollapsible(false);
-    pnlLeft = new QWidget(splLeft);
-    pnlLeft->setObjectName(QStringLiteral("pnlLeft"));
-    pnlLeft->setMinimumWidth(100);
-    pnlLeft->installEventFilter(this);
-    auto* leftLayout = new QVBoxLayout(pnlLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
-    FFamFolderTreeView = new TFamFolderTreeView(pnlLeft);
-    leftLayout->addWidget(FFamFolderTreeView, 1);
-    // The dream board's panel (hidden with the option HideDreamImage).
-    FFamDream = NewDreamPanel(pnlLeft);
-    leftLayout->addWidget(FFamDream);
-    leftLayout->addWidget(FFamDream);
-    FFamDream->setVisible(!(HasGeneralOptions() && GeneralOptions().HideDreamImage()));
+    skeleton.BeginLeftPanel();
+    splLeft = skeleton.Splitter();
+    pnlLeft = skeleton.LeftPanel();
+    FFamFolderTreeView = skeleton.AddFolderTree();
+    FFamDream = skeleton.AddDreamPanel();
 
     pgcClient = new QTabWidget(splLeft);
     pgcClient->setObjectName(QStringLiteral("pgcClient"));
@@ -169,18 +148,10 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
     wbsLayout->addWidget(FFamProjectWBS);
     FFamProjectWBS->InitFrameState();
     (new QVBoxLayout(tsCalendar))->setContentsMargins(0, 0, 0, 0);
-
-    splLeft->addWidget(pnlLeft);
-    splLeft->addWidget(pgcClient);
-    splLeft->setStretchFactor(0, 0);
-    splLeft->setStretchFactor(1, 1);
-    layout->addWidget(splLeft, 1);
-    splLeft->setSizes({LeftBarWidth(), 1000});
+    skeleton.Finish(pgcClient);
 
     connect(FFamFolderTreeView, &TFamFolderTreeView::SelectedNodeChanged, this, [this] { tvFolderChange(); });
     connect(pgcClient, &QTabWidget::currentChanged, this, &TFmProjectWBS::PageChanged);
-    connect(splLeft, &QSplitter::splitterMoved, this, [this] { splLeftMoved(); });
-    connect(brbNewFolder, &QAction::triggered, FFamFolderTreeView, &TFamFolderTreeView::brbNewFolderClick);
     connect(brbNewProject, &QAction::triggered, this, [this] { brbNewProjectClick(); });
     connect(brbNewMeeting, &QAction::triggered, this, [this] { brbNewMeetingClick(); });
     connect(brbNewTask, &QAction::triggered, this, [this] { brbNewTaskClick(); });
@@ -191,18 +162,6 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
     connect(brbActiveTask, &QAction::triggered, this, [this] { SetDataView(dvtActive); });
     connect(brbCompletedTask, &QAction::triggered, this, [this] { SetDataView(dvtCompleted); });
     connect(brbAllTask, &QAction::triggered, this, [this] { SetDataView(dvtAll); });
-    connect(brbSaveAsExcel, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsExcel);
-    connect(brbSaveAsHtml, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsHtml);
-    connect(brbSaveAsTxt, &QAction::triggered, FFamProjectWBS, &TFamProjectWBS::SaveAsTxt);
-    for (int v = cdvDay; v <= cdvTimeGrid; ++v) {
-        const auto calendarView = static_cast<TCalendarView>(v);
-        connect(ViewButton(calendarView), &QAction::triggered, this, [this, calendarView] {
-            if (FFamCalendar)
-                FFamCalendar->SetCalendarView(calendarView);
-        });
-    }
-    connect(brbPrint, &QAction::triggered, this, [this] { PrintPage(false); });
-    connect(brbPreview, &QAction::triggered, this, [this] { PrintPage(true); });
     ShowPageCommands();
 }
 
@@ -217,14 +176,7 @@ TFmProjectWBS::~TFmProjectWBS()
 
 QAction* TFmProjectWBS::ViewButton(TCalendarView AView) const
 {
-    switch (AView) {
-    case cdvDay: return brbCalendarViewDay;
-    case cdvWorkWeek: return brbCalendarViewWorkWeek;
-    case cdvWeek: return brbCalendarViewWeek;
-    case cdvMonth: return brbCalendarViewMonth;
-    case cdvTimeGrid: return brbCalendarViewTimeGrid;
-    default: return nullptr;
-    }
+    return FViews.Button(AView);
 }
 
 void TFmProjectWBS::LoadInitData()
@@ -475,23 +427,4 @@ void TFmProjectWBS::PrintPage(bool APreview)
         else
             FFamCalendar->Print();
     }
-}
-
-void TFmProjectWBS::LayoutDream()
-{
-    const int width = pnlLeft->width();
-    if (width > 0)
-        FFamDream->setFixedHeight(width * 3 / 4 + 24);
-}
-
-bool TFmProjectWBS::eventFilter(QObject* AWatched, QEvent* AEvent)
-{
-    if (AWatched == pnlLeft && AEvent->type() == QEvent::Resize)
-        LayoutDream();
-    return TFmWorkspace::eventFilter(AWatched, AEvent);
-}
-
-void TFmProjectWBS::splLeftMoved()
-{
-    SaveLeftBarWidth(pnlLeft);
 }

@@ -33,6 +33,7 @@
 #include "forms/Form.Workspace.h"
 #include "tasks/store/TimeRound.h"
 #include "tasks/ui/Form.FindForm.h"
+#include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QPointer>
 
@@ -118,18 +119,14 @@ public:
     QWidget* tsWBS;
     QWidget* tsCalendar;
 
-protected:
-    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
-
 private:
     void PageChanged(int AIndex);
     void ShowPageCommands();
     void MakeCalendar();
     void CalendarViewChange();
     void PrintPage(bool APreview);
-    void LayoutDream();
-    void splLeftMoved();
 
+    TCalendarViewButtons FViews;
     QPointer<TFmFind> FFmFind;
     bool FFindExecuted = false;
     // The toggle of the data view in force.
