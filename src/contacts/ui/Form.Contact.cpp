@@ -90,26 +90,14 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     connect(bsiView->menu(), &QMenu::aboutToShow, this, [this] { UpdateViewMenu(); });
     barContactBar->addSeparator();
     brbImportContact = skeleton.AddButton("brbImportContact", "导入", tiOpen);
-    const TSaveAsButtons saveAs =
-        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", [this](TSaveAsKind AKind) {
-            if (AKind == sakExcel)
-                FFamContact->SaveAsExcel();
-            else if (AKind == sakHtml)
-                FFamContact->SaveAsHtml();
-            else
-                FFamContact->SaveAsTxt();
-        });
+    const auto listCommand = [this](TSaveAsKind AKind) { RunListCommand(*FFamContact, AKind); };
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", listCommand);
     bsiSaveAs = saveAs.Button;
     brbSaveAsExcel = saveAs.Excel;
     brbSaveAsHtml = saveAs.Html;
     brbSaveAsText = saveAs.Text;
     barContactBar->addSeparator();
-    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
-        if (AKind == sakPreview)
-            FFamContact->Preview();
-        else
-            FFamContact->Print();
-    });
+    skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
     skeleton.BeginLeftPanel();
     splLeft = skeleton.Splitter();

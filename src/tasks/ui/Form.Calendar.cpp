@@ -28,15 +28,13 @@ TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
     brbDeleteTask = skeleton.AddButton("brbDeleteTask", "删除", tiDelete);
     brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
     barCalendarBar->addSeparator();
-    FViews = skeleton.AddCalendarViews([this](TCalendarView AView) { FFamCalendarView->SetCalendarView(AView); });
+    FViews = skeleton.AddCalendarViews({&brbCalendarViewDay, &brbCalendarViewWorkWeek, &brbCalendarViewWeek,
+                                        &brbCalendarViewMonth, &brbCalendarViewTimeGrid},
+                                       [this](TCalendarView AView) { FFamCalendarView->SetCalendarView(AView); });
     FViewGroup = FViews.Group;
-    brbCalendarViewDay = FViews.Button(cdvDay);
-    brbCalendarViewWorkWeek = FViews.Button(cdvWorkWeek);
-    brbCalendarViewWeek = FViews.Button(cdvWeek);
-    brbCalendarViewMonth = FViews.Button(cdvMonth);
-    brbCalendarViewTimeGrid = FViews.Button(cdvTimeGrid);
     barCalendarBar->addSeparator();
     skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
+        // The calendar prints and previews only.
         if (AKind == sakPreview)
             FFamCalendarView->Preview();
         else

@@ -40,13 +40,13 @@ TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
     brbNewInboxCirculate = skeleton.AddButton("brbNewInboxCirculate", "新建自动工作篮", tiNew);
     brbDelete = skeleton.AddButton("brbDelete", "删除", tiDelete);
     brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText",
-                                                     [this](TSaveAsKind AKind) { SaveAs(AKind); });
+    const auto listCommand = [this](TSaveAsKind AKind) { ListCommand(AKind); };
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", listCommand);
     bsiSaveAs = saveAs.Button;
     brbSaveAsExcel = saveAs.Excel;
     brbSaveAsHtml = saveAs.Html;
     brbSaveAsText = saveAs.Text;
-    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { PrintList(AKind == sakPreview); });
+    skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
     skeleton.BeginLeftPanel();
     splLeft = skeleton.Splitter();
@@ -251,40 +251,24 @@ void TFmInbox::brbRefreshClick()
         LoadCirculatePage();
 }
 
-void TFmInbox::SaveAs(TSaveAsKind AKind)
+void TFmInbox::ListCommand(TSaveAsKind AKind)
 {
     if (InboxPageShown()) {
-        if (AKind == sakExcel)
-            FFamInbox->SaveAsExcel();
-        else if (AKind == sakHtml)
-            FFamInbox->SaveAsHtml();
-        else
-            FFamInbox->SaveAsTxt();
+        RunListCommand(*FFamInbox, AKind);
         return;
     }
     if (!FInboxCirculate)
         return;
-    const std::function<void()>& command = AKind == sakExcel  ? FInboxCirculate->SaveAsExcel
-                                           : AKind == sakHtml ? FInboxCirculate->SaveAsHtml
-                                                              : FInboxCirculate->SaveAsTxt;
-    if (command)
-        command();
-}
-
-void TFmInbox::PrintList(bool APreview)
-{
-    if (InboxPageShown()) {
-        if (APreview)
-            FFamInbox->Preview();
-        else
-            FFamInbox->Print();
-        return;
+    const std::function<void()>* command = &FInboxCirculate->Preview;
+    switch (AKind) {
+    case sakExcel: command = &FInboxCirculate->SaveAsExcel; break;
+    case sakHtml: command = &FInboxCirculate->SaveAsHtml; break;
+    case sakText: command = &FInboxCirculate->SaveAsTxt; break;
+    case sakPrint: command = &FInboxCirculate->Print; break;
+    case sakPreview: break;
     }
-    if (!FInboxCirculate)
-        return;
-    const std::function<void()>& command = APreview ? FInboxCirculate->Preview : FInboxCirculate->Print;
-    if (command)
-        command();
+    if (*command)
+        (*command)();
 }
 
 void TFmInbox::RunFlowBox(TGtdFlowPicture::TBox ABox)

@@ -127,8 +127,8 @@ private:
     void FolderDragDrop(QDropEvent* AEvent);
     // Inbox rows dragged over a node of their own account.
     bool CanDropOnTree(const QDropEvent* AEvent) const;
-    void SaveAs(TSaveAsKind AKind);
-    void PrintList(bool APreview);
+    // Export, print and preview of the list on the page shown.
+    void ListCommand(TSaveAsKind AKind);
 
     std::optional<TInboxCirculatePage> FInboxCirculate;
     bool FInboxFolderChange = false;

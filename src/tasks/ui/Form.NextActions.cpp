@@ -531,22 +531,8 @@ void TFmNextAction::ShowQuadrantPane()
 void TFmNextAction::ExportCommand(TSaveAsKind AKind)
 {
     // The time-range page writes its own four grids, never the list's rows.
-    if (CurrentPage() == pgTimeRound && TimeRoundPage()) {
-        TFamTimeRoundQuadrant* page = TimeRoundPage();
-        switch (AKind) {
-        case sakExcel: page->SaveAsExcel(); break;
-        case sakHtml: page->SaveAsHtml(); break;
-        case sakText: page->SaveAsTxt(); break;
-        case sakPrint: page->Print(); break;
-        default: page->Preview(); break;
-        }
-        return;
-    }
-    switch (AKind) {
-    case sakExcel: FFamNextAction->SaveAsExcel(); break;
-    case sakHtml: FFamNextAction->SaveAsHtml(); break;
-    case sakText: FFamNextAction->SaveAsTxt(); break;
-    case sakPrint: FFamNextAction->Print(); break;
-    default: FFamNextAction->Preview(); break;
-    }
+    if (CurrentPage() == pgTimeRound && TimeRoundPage())
+        RunListCommand(*TimeRoundPage(), AKind);
+    else
+        RunListCommand(*FFamNextAction, AKind);
 }

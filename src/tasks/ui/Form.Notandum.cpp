@@ -43,26 +43,14 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     brbViewTag = viewButton("brbViewTag", "标签");
     bsiView = AddMenuButton(barNotandumBar, QStringLiteral("bsiView"), U("视图"), pmView);
     barNotandumBar->addSeparator();
-    const TSaveAsButtons saveAs =
-        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", [this](TSaveAsKind AKind) {
-            if (AKind == sakExcel)
-                FFamNotandumView->SaveAsExcel();
-            else if (AKind == sakHtml)
-                FFamNotandumView->SaveAsHtml();
-            else
-                FFamNotandumView->SaveAsTxt();
-        });
+    const auto listCommand = [this](TSaveAsKind AKind) { RunListCommand(*FFamNotandumView, AKind); };
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", listCommand);
     bsiSaveAs = saveAs.Button;
     brbSaveAsExcel = saveAs.Excel;
     brbSaveAsHtml = saveAs.Html;
     brbSaveAsTxt = saveAs.Text;
     barNotandumBar->addSeparator();
-    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) {
-        if (AKind == sakPreview)
-            FFamNotandumView->Preview();
-        else
-            FFamNotandumView->Print();
-    });
+    skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
     skeleton.BeginLeftPanel();
     splLeft = skeleton.Splitter();

@@ -101,30 +101,21 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
         connect(action, &QAction::triggered, this, [this, kind] { SetTimeRound(kind); });
     }
     bar->addWidget(bsiTimeRound);
-    const TSaveAsButtons saveAs =
-        skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", [this](TSaveAsKind AKind) {
-            if (AKind == sakExcel)
-                FFamProjectWBS->SaveAsExcel();
-            else if (AKind == sakHtml)
-                FFamProjectWBS->SaveAsHtml();
-            else
-                FFamProjectWBS->SaveAsTxt();
-        });
+    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt",
+                                                     [this](TSaveAsKind AKind) { RunListCommand(*FFamProjectWBS, AKind); });
     bsiSaveAs = saveAs.Button;
     bsiSaveAsItem = saveAs.ButtonAction;
     brbSaveAsExcel = saveAs.Excel;
     brbSaveAsHtml = saveAs.Html;
     brbSaveAsTxt = saveAs.Text;
-    FViews = skeleton.AddCalendarViews([this](TCalendarView AView) {
-        if (FFamCalendar)
-            FFamCalendar->SetCalendarView(AView);
-    });
+    FViews = skeleton.AddCalendarViews({&brbCalendarViewDay, &brbCalendarViewWorkWeek, &brbCalendarViewWeek,
+                                        &brbCalendarViewMonth, &brbCalendarViewTimeGrid},
+                                       [this](TCalendarView AView) {
+                                           // The schedule is made on the page's first visit.
+                                           if (FFamCalendar)
+                                               FFamCalendar->SetCalendarView(AView);
+                                       });
     FViewGroup = FViews.Group;
-    brbCalendarViewDay = FViews.Button(cdvDay);
-    brbCalendarViewWorkWeek = FViews.Button(cdvWorkWeek);
-    brbCalendarViewWeek = FViews.Button(cdvWeek);
-    brbCalendarViewMonth = FViews.Button(cdvMonth);
-    brbCalendarViewTimeGrid = FViews.Button(cdvTimeGrid);
     bar->addSeparator();
     skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { PrintPage(AKind == sakPreview); });
 

@@ -100,7 +100,8 @@ void TWorkspaceSkeleton::AddPrint(QAction*& APrint, QAction*& APreview,
     QObject::connect(APreview, &QAction::triggered, FWorkspace, [ARun] { ARun(sakPreview); });
 }
 
-TCalendarViewButtons TWorkspaceSkeleton::AddCalendarViews(const std::function<void(TCalendarView AView)>& AShow)
+TCalendarViewButtons TWorkspaceSkeleton::AddCalendarViews(const std::array<QAction**, cdvTimeGrid>& AMembers,
+                                                          const std::function<void(TCalendarView AView)>& AShow)
 {
     static const char* const names[][2] = {{"brbCalendarViewDay", "天"},
                                            {"brbCalendarViewWorkWeek", "工作周"},
@@ -117,7 +118,7 @@ TCalendarViewButtons TWorkspaceSkeleton::AddCalendarViews(const std::function<vo
         action->setCheckable(true);
         views.Group->addAction(action);
         QObject::connect(action, &QAction::triggered, FWorkspace, [AShow, view] { AShow(view); });
-        views.Buttons[size_t(v - cdvDay)] = action;
+        views.Buttons[size_t(v - cdvDay)] = *AMembers[size_t(v - cdvDay)] = action;
     }
     return views;
 }

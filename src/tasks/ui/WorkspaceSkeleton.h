@@ -56,6 +56,20 @@ struct TCalendarViewButtons {
     QAction* Button(TCalendarView AView) const;
 };
 
+// Runs an export or print command on a list frame (a grid, a tree list or
+// a page of grids).
+template <class TListFrame>
+void RunListCommand(TListFrame& AFrame, TSaveAsKind AKind)
+{
+    switch (AKind) {
+    case sakExcel: AFrame.SaveAsExcel(); break;
+    case sakHtml: AFrame.SaveAsHtml(); break;
+    case sakText: AFrame.SaveAsTxt(); break;
+    case sakPrint: AFrame.Print(); break;
+    case sakPreview: AFrame.Preview(); break;
+    }
+}
+
 class TWorkspaceSkeleton {
 public:
     // Lays out AWorkspace as a column under the tool bar ABarName (titled
@@ -82,8 +96,10 @@ public:
                              const std::function<void(TSaveAsKind AKind)>& ARun);
     // 打印 and 预览; ARun gets sakPrint or sakPreview.
     void AddPrint(QAction*& APrint, QAction*& APreview, const std::function<void(TSaveAsKind AKind)>& ARun);
-    // AShow gets the view of a pressed button.
-    TCalendarViewButtons AddCalendarViews(const std::function<void(TCalendarView AView)>& AShow);
+    // AMembers receive the buttons, day first; AShow gets the view of a
+    // pressed button.
+    TCalendarViewButtons AddCalendarViews(const std::array<QAction**, cdvTimeGrid>& AMembers,
+                                          const std::function<void(TCalendarView AView)>& AShow);
 
     // ---- the left panel, top down
     // Makes the splitter and its left panel, after the tool bar is done
