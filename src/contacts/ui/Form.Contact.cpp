@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCursor>
 #include <QMenu>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>

@@ -14,6 +14,7 @@
 #include "tasks/ui/WorkspaceSkeleton.h"
 
 #include <QAction>
+#include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
 

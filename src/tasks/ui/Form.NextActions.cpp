@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QMenu>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
