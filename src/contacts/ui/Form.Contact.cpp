@@ -29,20 +29,6 @@
 
 namespace {
 
-QToolButton* MenuButton(QToolBar* bar, const char* name, const QString& caption, TToolImage image)
-{
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QLatin1String(name));
-    button->setText(caption);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (const TDMIcon* icons = DMIcon())
-        button->setIcon(icons->imgIlRibbonSmall.Icon(image));
-    button->setMenu(new QMenu(button));
-    bar->addWidget(button);
-    return button;
-}
-
 QAction* MenuAction(QToolButton* button, const char* name, const QString& caption)
 {
     QAction* action = button->menu()->addAction(caption);
@@ -69,7 +55,7 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
     brbSearch = skeleton.AddButton("brbSearch", "搜索", tiFind);
     barContactBar->addSeparator();
-    bsiView = MenuButton(barContactBar, "bsiView", U("视图"), tiOptions);
+    bsiView = skeleton.AddMenu("bsiView", "视图", tiOptions);
     brbViewStar = MenuAction(bsiView, "brbViewStar", U("星级"));
     brbViewCompany = MenuAction(bsiView, "brbViewCompany", U("单位"));
     brbViewDepartment = MenuAction(bsiView, "brbViewDepartment", U("部门"));
@@ -92,17 +78,12 @@ TFmContact::TFmContact(QWidget* AParent) : TFmWorkspace(AParent)
     barContactBar->addSeparator();
     brbImportContact = skeleton.AddButton("brbImportContact", "导入", tiOpen);
     const auto listCommand = [this](TSaveAsKind AKind) { RunListCommand(*FFamContact, AKind); };
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", listCommand);
-    bsiSaveAs = saveAs.Button;
-    brbSaveAsExcel = saveAs.Excel;
-    brbSaveAsHtml = saveAs.Html;
-    brbSaveAsText = saveAs.Text;
+    skeleton.AddSaveAs(bsiSaveAs, brbSaveAsExcel, brbSaveAsHtml, brbSaveAsText, {"brbSaveAsHtml", "brbSaveAsText"},
+                       listCommand);
     barContactBar->addSeparator();
     skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
-    skeleton.BeginLeftPanel();
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft);
     QVBoxLayout* leftLayout = skeleton.LeftLayout();
     pnlPanes = new QStackedWidget(pnlLeft);
     pnlPanes->setObjectName(QStringLiteral("pnlPanes"));

@@ -42,9 +42,7 @@ TFmCalendar::TFmCalendar(QWidget* AParent) : TFmWorkspace(AParent)
             FFamCalendarView->Print();
     });
 
-    skeleton.BeginLeftPanel(0);
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft, 0);
     FFamFolderTreeView = skeleton.AddFolderTree();
     FFamCalendarView = new TFamCalendar(splLeft);
     FFamCalendarView->SetOptionsShow();

@@ -42,16 +42,11 @@ TFmInbox::TFmInbox(QWidget* AParent) : TFmWorkspace(AParent)
     brbDelete = skeleton.AddButton("brbDelete", "删除", tiDelete);
     brbRefresh = skeleton.AddButton("brbRefresh", "刷新", tiRefresh);
     const auto listCommand = [this](TSaveAsKind AKind) { ListCommand(AKind); };
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsText", listCommand);
-    bsiSaveAs = saveAs.Button;
-    brbSaveAsExcel = saveAs.Excel;
-    brbSaveAsHtml = saveAs.Html;
-    brbSaveAsText = saveAs.Text;
+    skeleton.AddSaveAs(bsiSaveAs, brbSaveAsExcel, brbSaveAsHtml, brbSaveAsText, {"brbSaveAsHtml", "brbSaveAsText"},
+                       listCommand);
     skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
-    skeleton.BeginLeftPanel();
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft);
     FFamFolderTreeView = skeleton.AddFolderTree();
     FFamDream = skeleton.AddDreamPanel();
 

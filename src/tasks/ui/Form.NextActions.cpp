@@ -114,19 +114,13 @@ TFmNextAction::TFmNextAction(QWidget* AParent) : TFmWorkspace(AParent)
     }
     bsiTimeRound = AddMenuButton(bar, QStringLiteral("bsiTimeRound"), U("时间范围"), timeMenu, &bsiTimeRoundAction);
     FDataViewSeparator = bar->addSeparator();
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHTML", "brbSaveAsText",
-                                                     [this](TSaveAsKind AKind) { ExportCommand(AKind); });
-    bsiSaveAs = saveAs.Button;
-    bsiSaveAsAction = saveAs.ButtonAction;
-    brbSaveAsExcel = saveAs.Excel;
-    brbSaveAsHTML = saveAs.Html;
-    brbSaveAsText = saveAs.Text;
+    const auto exportCommand = [this](TSaveAsKind AKind) { ExportCommand(AKind); };
+    skeleton.AddSaveAs(bsiSaveAs, brbSaveAsExcel, brbSaveAsHTML, brbSaveAsText, {"brbSaveAsHTML", "brbSaveAsText"},
+                       exportCommand, &bsiSaveAsAction);
     FSaveAsSeparator = bar->addSeparator();
-    skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { ExportCommand(AKind); });
+    skeleton.AddPrint(brbPrint, brbPreview, exportCommand);
 
-    skeleton.BeginLeftPanel();
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft);
     skeleton.LeftLayout()->setSpacing(2);
     FLeftPanes = new QStackedWidget(pnlLeft);
     FFamFolderTreeView = skeleton.AddFolderTree(FLeftPanes);

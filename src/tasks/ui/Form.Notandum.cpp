@@ -45,17 +45,12 @@ TFmNotandum::TFmNotandum(QWidget* AParent) : TFmWorkspace(AParent)
     bsiView = AddMenuButton(barNotandumBar, QStringLiteral("bsiView"), U("视图"), pmView);
     barNotandumBar->addSeparator();
     const auto listCommand = [this](TSaveAsKind AKind) { RunListCommand(*FFamNotandumView, AKind); };
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt", listCommand);
-    bsiSaveAs = saveAs.Button;
-    brbSaveAsExcel = saveAs.Excel;
-    brbSaveAsHtml = saveAs.Html;
-    brbSaveAsTxt = saveAs.Text;
+    skeleton.AddSaveAs(bsiSaveAs, brbSaveAsExcel, brbSaveAsHtml, brbSaveAsTxt, {"brbSaveAsHtml", "brbSaveAsTxt"},
+                       listCommand);
     barNotandumBar->addSeparator();
     skeleton.AddPrint(brbPrint, brbPreview, listCommand);
 
-    skeleton.BeginLeftPanel();
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft);
     FFamFolderTreeView = skeleton.AddFolderTree();
     FFamNotandumView = new TFamNotandum(splLeft);
     FFamNotandumView->FFamFolderTreeView = FFamFolderTreeView;

@@ -48,19 +48,6 @@ const TTimeRoundButton TimeRoundButtons[10] = {
     {"brbCustomTimeRound", "自定义时间范围", TTimeRoundKind::Custom},
 };
 
-QToolButton* MenuButton(QToolBar* ABar, const char* AName, const QString& ACaption, TToolImage AImage)
-{
-    auto* button = new QToolButton(ABar);
-    button->setObjectName(QLatin1String(AName));
-    button->setText(ACaption);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    if (const TDMIcon* icons = DMIcon())
-        button->setIcon(icons->imgIlRibbonSmall.Icon(AImage));
-    button->setMenu(new QMenu(button));
-    return button;
-}
-
 } // namespace
 
 TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
@@ -90,7 +77,7 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
     brbAllTask = toggle("brbAllTask", QStringLiteral("所有"));
     brbActiveTask->setChecked(true);
     FDataViewAction = brbActiveTask;
-    bsiTimeRound = MenuButton(bar, "bsiTimeRound", QStringLiteral("时间范围"), tiFind);
+    bsiTimeRound = skeleton.AddMenu("bsiTimeRound", "时间范围", tiFind);
     for (int i = 0; i < 10; ++i) {
         const TTimeRoundButton& b = TimeRoundButtons[i];
         QAction* action = bsiTimeRound->menu()->addAction(QString::fromUtf8(b.Caption));
@@ -101,14 +88,9 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
         const TTimeRoundKind kind = b.Kind;
         connect(action, &QAction::triggered, this, [this, kind] { SetTimeRound(kind); });
     }
-    bar->addWidget(bsiTimeRound);
-    const TSaveAsButtons saveAs = skeleton.AddSaveAs("brbSaveAsExcel", "brbSaveAsHtml", "brbSaveAsTxt",
-                                                     [this](TSaveAsKind AKind) { RunListCommand(*FFamProjectWBS, AKind); });
-    bsiSaveAs = saveAs.Button;
-    bsiSaveAsItem = saveAs.ButtonAction;
-    brbSaveAsExcel = saveAs.Excel;
-    brbSaveAsHtml = saveAs.Html;
-    brbSaveAsTxt = saveAs.Text;
+    skeleton.AddSaveAs(
+        bsiSaveAs, brbSaveAsExcel, brbSaveAsHtml, brbSaveAsTxt, {"brbSaveAsHtml", "brbSaveAsTxt"},
+        [this](TSaveAsKind AKind) { RunListCommand(*FFamProjectWBS, AKind); }, &bsiSaveAsItem);
     FViews = skeleton.AddCalendarViews({&brbCalendarViewDay, &brbCalendarViewWorkWeek, &brbCalendarViewWeek,
                                         &brbCalendarViewMonth, &brbCalendarViewTimeGrid},
                                        [this](TCalendarView AView) {
@@ -120,9 +102,7 @@ TFmProjectWBS::TFmProjectWBS(QWidget* AParent) : TFmWorkspace(AParent)
     bar->addSeparator();
     skeleton.AddPrint(brbPrint, brbPreview, [this](TSaveAsKind AKind) { PrintPage(AKind == sakPreview); });
 
-    skeleton.BeginLeftPanel();
-    splLeft = skeleton.Splitter();
-    pnlLeft = skeleton.LeftPanel();
+    skeleton.BeginLeftPanel(splLeft, pnlLeft);
     FFamFolderTreeView = skeleton.AddFolderTree();
     FFamDream = skeleton.AddDreamPanel();
 

@@ -71,24 +71,30 @@ void TWorkspaceSkeleton::AddFolderCommands(QAction*& ANewFolder, QAction*& ANewP
     FOwnProjectMeeting = AOwnProjectMeeting;
 }
 
-TSaveAsButtons TWorkspaceSkeleton::AddSaveAs(const char* AExcelName, const char* AHtmlName, const char* ATextName,
-                                             const std::function<void(TSaveAsKind AKind)>& ARun)
+QToolButton* TWorkspaceSkeleton::AddMenu(const char* AName, const char* ACaption, TToolImage AImage,
+                                         QAction** AAction)
 {
-    TSaveAsButtons buttons;
-    auto* menu = new QMenu(FWorkspace);
+    QToolButton* button = AddMenuButton(FBar, QLatin1String(AName), U(ACaption), new QMenu(FWorkspace), AAction);
+    if (const TDMIcon* icons = DMIcon())
+        button->setIcon(icons->imgIlRibbonSmall.Icon(AImage));
+    return button;
+}
+
+void TWorkspaceSkeleton::AddSaveAs(QToolButton*& AButton, QAction*& AExcel, QAction*& AHtml, QAction*& AText,
+                                   TSaveAsNames ANames, const std::function<void(TSaveAsKind AKind)>& ARun,
+                                   QAction** AButtonAction)
+{
+    AButton = AddMenu("bsiSaveAs", "导出", tiExport, AButtonAction);
+    QMenu* menu = AButton->menu();
     const auto item = [&](const char* AName, const char* ACaption, TSaveAsKind AKind) {
         QAction* action = menu->addAction(U(ACaption));
         action->setObjectName(QLatin1String(AName));
         QObject::connect(action, &QAction::triggered, FWorkspace, [ARun, AKind] { ARun(AKind); });
         return action;
     };
-    buttons.Excel = item(AExcelName, "Excel文件", sakExcel);
-    buttons.Html = item(AHtmlName, "网页文件", sakHtml);
-    buttons.Text = item(ATextName, "文本文件", sakText);
-    buttons.Button = AddMenuButton(FBar, QStringLiteral("bsiSaveAs"), U("导出"), menu, &buttons.ButtonAction);
-    if (const TDMIcon* icons = DMIcon())
-        buttons.Button->setIcon(icons->imgIlRibbonSmall.Icon(tiExport));
-    return buttons;
+    AExcel = item("brbSaveAsExcel", "Excel文件", sakExcel);
+    AHtml = item(ANames.Html, "网页文件", sakHtml);
+    AText = item(ANames.Text, "文本文件", sakText);
 }
 
 void TWorkspaceSkeleton::AddPrint(QAction*& APrint, QAction*& APreview,
@@ -123,7 +129,7 @@ TCalendarViewButtons TWorkspaceSkeleton::AddCalendarViews(const std::array<QActi
     return views;
 }
 
-void TWorkspaceSkeleton::BeginLeftPanel(int AMinimumWidth)
+void TWorkspaceSkeleton::BeginLeftPanel(QSplitter*& ASplitter, QWidget*& APanel, int AMinimumWidth)
 {
     FSplitter = new QSplitter(Qt::Horizontal, FWorkspace);
     FSplitter->setObjectName(QStringLiteral("splLeft"));
@@ -136,6 +142,8 @@ void TWorkspaceSkeleton::BeginLeftPanel(int AMinimumWidth)
     FLeftLayout = new QVBoxLayout(FLeftPanel);
     FLeftLayout->setContentsMargins(0, 0, 0, 0);
     FLeftLayout->setSpacing(0);
+    ASplitter = FSplitter;
+    APanel = FLeftPanel;
 }
 
 TFamFolderTreeView* TWorkspaceSkeleton::AddFolderTree(QWidget* APane)

@@ -38,14 +38,10 @@ class TDreamPanel;
 class TFamFolderTreeView;
 class TFmWorkspace;
 
-// 导出 and its three formats.
-struct TSaveAsButtons {
-    QToolButton* Button = nullptr;
-    // The bar's action of the button, which shows and hides it.
-    QAction* ButtonAction = nullptr;
-    QAction* Excel = nullptr;
-    QAction* Html = nullptr;
-    QAction* Text = nullptr;
+// The names of the export menu's items that differ by workspace.
+struct TSaveAsNames {
+    const char* Html;
+    const char* Text;
 };
 
 // The calendar views 天, 工作周, 周, 月, 时间线: check buttons of one group.
@@ -79,8 +75,6 @@ public:
     TWorkspaceSkeleton& operator=(const TWorkspaceSkeleton&) = delete;
 
     QToolBar* Bar() const { return FBar; }
-    QSplitter* Splitter() const { return FSplitter; }
-    QWidget* LeftPanel() const { return FLeftPanel; }
     QVBoxLayout* LeftLayout() const { return FLeftLayout; }
 
     // ---- the tool bar, left to right
@@ -90,10 +84,13 @@ public:
     // decides itself where a new project or meeting goes.
     void AddFolderCommands(QAction*& ANewFolder, QAction*& ANewProject, QAction*& ANewMeeting,
                            bool AOwnProjectMeeting = false);
-    // 导出 and its formats (the item names are the workspace's own); ARun
-    // gets sakExcel, sakHtml or sakText.
-    TSaveAsButtons AddSaveAs(const char* AExcelName, const char* AHtmlName, const char* ATextName,
-                             const std::function<void(TSaveAsKind AKind)>& ARun);
+    // A button with a picture that opens its own (empty) menu; AAction
+    // receives the bar's action of the button, which shows and hides it.
+    QToolButton* AddMenu(const char* AName, const char* ACaption, TToolImage AImage, QAction** AAction = nullptr);
+    // 导出 and its formats (brbSaveAsExcel and ANames); ARun gets sakExcel,
+    // sakHtml or sakText.
+    void AddSaveAs(QToolButton*& AButton, QAction*& AExcel, QAction*& AHtml, QAction*& AText, TSaveAsNames ANames,
+                   const std::function<void(TSaveAsKind AKind)>& ARun, QAction** AButtonAction = nullptr);
     // 打印 and 预览; ARun gets sakPrint or sakPreview.
     void AddPrint(QAction*& APrint, QAction*& APreview, const std::function<void(TSaveAsKind AKind)>& ARun);
     // AMembers receive the buttons, day first; AShow gets the view of a
@@ -105,7 +102,7 @@ public:
     // Makes the splitter and its left panel, after the tool bar is done
     // (the focus chain follows the order of making). AMinimumWidth 0: the
     // panel's contents decide.
-    void BeginLeftPanel(int AMinimumWidth = 100);
+    void BeginLeftPanel(QSplitter*& ASplitter, QWidget*& APanel, int AMinimumWidth = 100);
     // A folder tree in APane (the left panel when null), filling it.
     TFamFolderTreeView* AddFolderTree(QWidget* APane = nullptr);
     TDreamPanel* AddDreamPanel();
