@@ -31,6 +31,7 @@ class QToolBar;
 class TFamAttachment;
 class TFamDiaryTreeView;
 class TFamHTMLEditor;
+class TFormDocumentPages;
 class TFormMgrDiaryEdit;
 class THTMLDocumentEdit;
 
@@ -50,11 +51,11 @@ public:
     void brbSaveClick();
     void brbCancelClick();
 
-    bool ModifyRemark() const { return FModifyRemark; }
-    bool ModifyAttachment() const { return FModifyAttachment; }
-    bool CloudAccount() const { return FCloudAccount; }
-    const QString& DiaryID() const { return FDiaryID; }
-    THTMLDocumentEdit* DocumentEdit() const { return FDocument; }
+    bool ModifyRemark() const;
+    bool ModifyAttachment() const;
+    bool CloudAccount() const;
+    const QString& DiaryID() const;
+    THTMLDocumentEdit* DocumentEdit() const;
 
     TFamDiaryTreeView* FFamDiaryTree;
     TFamHTMLEditor* FFamHtmlEditor;
@@ -71,23 +72,10 @@ public:
 
 private:
     void splLeftMoved();
-    bool AskSave();
     void TreeChange();
-    void OpenDocument(bool cloudAccount, const QString& diaryID, const QString& subject);
-    void MakeAttachmentFrame();
-    void PageChanged(int index);
-    void LoadAttachments();
-    void AttachmentChange();
-    void SaveChanges();
-    void UpdateSaveButtons();
 
-    THTMLDocumentEdit* FDocument;
+    // The entry's document and attachment pages.
+    TFormDocumentPages* FPages;
     std::unique_ptr<TFormMgrDiaryEdit> FDiaryEdit;
     QString FRemarkFileName;
-    bool FCloudAccount = true;
-    QString FDiaryID;
-    bool FDocumentShown = false;
-    bool FModifyRemark = false;
-    bool FModifyAttachment = false;
-    bool FLoadAttachments = false;
 };
