@@ -8,7 +8,6 @@
 #include "forms/WaitCursor.h"
 #include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/FormMgr.DiaryEdit.h"
-#include "knowledge/ui/Form.DocumentPages.h"
 #include "knowledge/ui/Frame.DiaryTreeView.h"
 #include "tasks/ui/ToolBarActions.h"
 
@@ -141,31 +140,6 @@ void TFmDiary::TreeChange()
         return;
     }
     FPages->ShowNode(true, data->CloudAccount, data->DiaryID, index.data().toString());
-}
-
-bool TFmDiary::ModifyRemark() const
-{
-    return FPages->ModifyRemark();
-}
-
-bool TFmDiary::ModifyAttachment() const
-{
-    return FPages->ModifyAttachment();
-}
-
-bool TFmDiary::CloudAccount() const
-{
-    return FPages->CloudAccount();
-}
-
-const QString& TFmDiary::DiaryID() const
-{
-    return FPages->Key();
-}
-
-THTMLDocumentEdit* TFmDiary::DocumentEdit() const
-{
-    return FPages->Document();
 }
 
 void TFmDiary::brbSaveClick()

@@ -19,6 +19,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
+#include "knowledge/ui/Form.DocumentPages.h"
 
 #include <QString>
 
@@ -31,7 +32,6 @@ class QToolBar;
 class TFamAttachment;
 class TFamDiaryTreeView;
 class TFamHTMLEditor;
-class TFormDocumentPages;
 class TFormMgrDiaryEdit;
 class THTMLDocumentEdit;
 
@@ -51,11 +51,11 @@ public:
     void brbSaveClick();
     void brbCancelClick();
 
-    bool ModifyRemark() const;
-    bool ModifyAttachment() const;
-    bool CloudAccount() const;
-    const QString& DiaryID() const;
-    THTMLDocumentEdit* DocumentEdit() const;
+    bool ModifyRemark() const { return FPages->ModifyRemark(); }
+    bool ModifyAttachment() const { return FPages->ModifyAttachment(); }
+    bool CloudAccount() const { return FPages->CloudAccount(); }
+    const QString& DiaryID() const { return FPages->Key(); }
+    THTMLDocumentEdit* DocumentEdit() const { return FPages->Document(); }
 
     TFamDiaryTreeView* FFamDiaryTree;
     TFamHTMLEditor* FFamHtmlEditor;

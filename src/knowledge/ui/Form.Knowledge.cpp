@@ -9,7 +9,6 @@
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
-#include "knowledge/ui/Form.DocumentPages.h"
 #include "knowledge/ui/Frame.KnowledgeFind.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "tasks/ui/Form.FindForm.h"
@@ -238,31 +237,6 @@ void TFmKnowledge::NodeChanged(const QModelIndex& index)
         GeneralOptions().SetSelectedKnowledgeID(knowledgeID);
     }
     FPages->ShowNode(document, cloudAccount, knowledgeID, subject);
-}
-
-bool TFmKnowledge::ModifyRemark() const
-{
-    return FPages->ModifyRemark();
-}
-
-bool TFmKnowledge::ModifyAttachment() const
-{
-    return FPages->ModifyAttachment();
-}
-
-bool TFmKnowledge::CloudAccount() const
-{
-    return FPages->CloudAccount();
-}
-
-const QString& TFmKnowledge::KnowledgeID() const
-{
-    return FPages->Key();
-}
-
-THTMLDocumentEdit* TFmKnowledge::DocumentEdit() const
-{
-    return FPages->Document();
 }
 
 void TFmKnowledge::brbSaveClick()

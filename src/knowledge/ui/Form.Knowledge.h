@@ -31,6 +31,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
+#include "knowledge/ui/Form.DocumentPages.h"
 
 #include <QModelIndex>
 #include <QPointer>
@@ -48,7 +49,6 @@ class TFamHTMLEditor;
 class TFamKnowledgeFind;
 class TFamKnowledgeTreeView;
 class TFmFind;
-class TFormDocumentPages;
 class TFormMgrKnowledgeEdit;
 class THTMLDocumentEdit;
 
@@ -75,13 +75,13 @@ public:
     void brbSearchClick();
 
     // ---- state, for the owner and tests
-    bool ModifyRemark() const;
-    bool ModifyAttachment() const;
+    bool ModifyRemark() const { return FPages->ModifyRemark(); }
+    bool ModifyAttachment() const { return FPages->ModifyAttachment(); }
     bool FindExecuted() const { return FFindExecuted; }
     TFmFind* FindForm() const;
-    bool CloudAccount() const;
-    const QString& KnowledgeID() const;
-    THTMLDocumentEdit* DocumentEdit() const;
+    bool CloudAccount() const { return FPages->CloudAccount(); }
+    const QString& KnowledgeID() const { return FPages->Key(); }
+    THTMLDocumentEdit* DocumentEdit() const { return FPages->Document(); }
 
     TFamKnowledgeTreeView* FFamKnowledgeTreeView;
     TFamKnowledgeFind* FFamKnowledgeFind = nullptr;
