@@ -49,18 +49,14 @@ TFmDiary::TFmDiary(QWidget* AParent) : TFmWorkspace(AParent)
     pages.PagesName = QStringLiteral("pgcDiary");
     pages.ContentName = QStringLiteral("tsDiary");
     pages.AttachmentType = aftDiary;
-    pages.OpenOwner = [this](bool cloudAccount, const QString& diaryID) {
-        FDiaryEdit = std::make_unique<TFormMgrDiaryEdit>();
+    pages.LoadDocument = [this](bool cloudAccount, const QString& diaryID) {
         FRemarkFileName.clear();
-        THTMLDocumentOwner owner;
-        owner.Load = [this, edit = FDiaryEdit.get(), cloudAccount, diaryID] {
-            FRemarkFileName = edit->LoadDiaryEdit(cloudAccount, diaryID);
-            return FRemarkFileName;
-        };
-        owner.Save = [cloudAccount, diaryID](const THTMLStoredDocument& document) {
-            TFormMgrDiaryEdit::SaveDiaryEdit(cloudAccount, diaryID, document.ImageFiles, document.Html);
-        };
-        return owner;
+        FDiaryEdit = std::make_unique<TFormMgrDiaryEdit>();
+        FRemarkFileName = FDiaryEdit->LoadDiaryEdit(cloudAccount, diaryID);
+        return FRemarkFileName;
+    };
+    pages.StoreDocument = [](bool cloudAccount, const QString& diaryID, const THTMLStoredDocument& document) {
+        TFormMgrDiaryEdit::SaveDiaryEdit(cloudAccount, diaryID, document.ImageFiles, document.Html);
     };
     FPages = new TFormDocumentPages(this, splLeft, brbSave, brbCancel, FFamAttachment, std::move(pages));
     pgcDiary = FPages->Pages();

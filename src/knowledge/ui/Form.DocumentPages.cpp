@@ -99,7 +99,11 @@ void TFormDocumentPages::OpenDocument(bool cloudAccount, const QString& key, con
 {
     FCloudAccount = cloudAccount;
     FKey = key;
-    const THTMLDocumentOwner owner = FSetup.OpenOwner(cloudAccount, key);
+    THTMLDocumentOwner owner;
+    owner.Load = [load = FSetup.LoadDocument, cloudAccount, key] { return load(cloudAccount, key); };
+    owner.Save = [store = FSetup.StoreDocument, cloudAccount, key](const THTMLStoredDocument& document) {
+        store(cloudAccount, key, document);
+    };
     FModifyRemark = false;
     FDocument->Open(owner, subject);
     FModifyRemark = FDocument->Modified();

@@ -47,9 +47,11 @@ public:
         // "取消" also reloads the stored attachments (else pending
         // attachment changes stay).
         bool CancelReloadsAttachments = false;
-        // Makes the record's document owner (its load and store), once per
-        // opening.
-        std::function<THTMLDocumentOwner(bool cloudAccount, const QString& key)> OpenOwner;
+        // Writes the record's document for the editor (answers its file),
+        // once per opening; stores an edited one.
+        std::function<QString(bool cloudAccount, const QString& key)> LoadDocument;
+        std::function<void(bool cloudAccount, const QString& key, const THTMLStoredDocument& document)>
+            StoreDocument;
     };
 
     // Builds the pages as a child of pagesParent; the attachment frame,

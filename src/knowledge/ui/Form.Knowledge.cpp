@@ -62,18 +62,14 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
     pages.AttachmentType = aftKnowledge;
     pages.AskChecksExtractedFiles = true;
     pages.CancelReloadsAttachments = true;
-    pages.OpenOwner = [this](bool cloudAccount, const QString& knowledgeID) {
-        FKnowledgeEdit = std::make_unique<TFormMgrKnowledgeEdit>();
+    pages.LoadDocument = [this](bool cloudAccount, const QString& knowledgeID) {
         FRemarkFileName.clear();
-        THTMLDocumentOwner owner;
-        owner.Load = [this, edit = FKnowledgeEdit.get(), cloudAccount, knowledgeID] {
-            FRemarkFileName = edit->LoadKnowledgeEdit(cloudAccount, knowledgeID);
-            return FRemarkFileName;
-        };
-        owner.Save = [cloudAccount, knowledgeID](const THTMLStoredDocument& document) {
-            TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
-        };
-        return owner;
+        FKnowledgeEdit = std::make_unique<TFormMgrKnowledgeEdit>();
+        FRemarkFileName = FKnowledgeEdit->LoadKnowledgeEdit(cloudAccount, knowledgeID);
+        return FRemarkFileName;
+    };
+    pages.StoreDocument = [](bool cloudAccount, const QString& knowledgeID, const THTMLStoredDocument& document) {
+        TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
     };
     FPages = new TFormDocumentPages(this, splLeft, brbSave, brbCancel, FFamAttachment, std::move(pages));
     pgcClient = FPages->Pages();
