@@ -113,7 +113,7 @@ private:
 TDataMgrDiary::TDataMgrDiary()
 {
     CreateFields();
-    FMemData->SetKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("DiaryID")});
+    KeyByAccount(QStringLiteral("DiaryID"));
 }
 
 std::unique_ptr<TDataMgrBase> TDataMgrDiary::Factory(TDataMgrCenter&)
@@ -132,18 +132,13 @@ void TDataMgrDiary::CreateFields()
     FDiaryDT = CreateField(QStringLiteral("DiaryDT"), ftDateTime);
     FSubject = CreateField(QStringLiteral("Subject"), ftWideMemo);
     FEncrypt = CreateField(QStringLiteral("Encrypt"), ftBoolean);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 void TDataMgrDiary::Load(bool cloud, bool local)
 {
     ++FModifyToken;
-    FMemData->BeginUpdate();
-    try {
+    Reload([&] {
         CreateMemData(false);
         for (bool cloudAccount : {true, false}) {
             if (cloudAccount ? !cloud : !local)
@@ -155,13 +150,7 @@ void TDataMgrDiary::Load(bool cloud, bool local)
                 writer.Write(st, row);
             });
         }
-    } catch (...) {
-        FMemData->EmptyTable();
-        FMemData->EndUpdate();
-        throw;
-    }
-    FMemData->EndUpdate();
-    FMemData->First();
+    });
 }
 
 void TDataMgrDiary::LoadDiary()
@@ -177,22 +166,19 @@ void TDataMgrDiary::LoadDiary(bool cloudAccount)
 
 bool TDataMgrDiary::LocateDiary(bool cloudAccount, const QString& diaryID)
 {
-    return FMemData->Active() && !diaryID.isEmpty() && FMemData->LocateKey(KeyOf(cloudAccount, diaryID));
+    return LocateRow(cloudAccount, diaryID);
 }
 
 void TDataMgrDiary::CopyFromBuffer(const TFormMgrDiaryEdit& edit)
 {
     if (FDiaryID->AsString().isEmpty())
         FDiaryID->SetAsString(edit.FDiaryID->AsString());
-    if (edit.FDiaryDT->AsDateTime().isValid() && DateTimeToSeconds(edit.FDiaryDT->AsDateTime()) > 0)
-        FDiaryDT->SetAsDateTime(edit.FDiaryDT->AsDateTime());
+    CopyStamp(FDiaryDT, edit.FDiaryDT);
     FSubject->SetAsString(edit.FSubject->AsString());
     FEncrypt->SetAsBoolean(edit.FEncrypt->AsBoolean());
     FDeleteFlag->SetAsInteger(edit.FDeleteFlag->AsInteger());
-    if (edit.FCreateDT->AsDateTime().isValid() && DateTimeToSeconds(edit.FCreateDT->AsDateTime()) > 0)
-        FCreateDT->SetAsDateTime(edit.FCreateDT->AsDateTime());
-    if (edit.FUpdateDT->AsDateTime().isValid() && DateTimeToSeconds(edit.FUpdateDT->AsDateTime()) > 0)
-        FUpdateDT->SetAsDateTime(edit.FUpdateDT->AsDateTime());
+    CopyStamp(FCreateDT, edit.FCreateDT);
+    CopyStamp(FUpdateDT, edit.FUpdateDT);
     FClientModify->SetAsBoolean(edit.FClientModify->AsBoolean());
     FCloudAccount->SetAsBoolean(edit.FCloudAccount->AsBoolean());
 }
@@ -244,12 +230,7 @@ void TDataMgrDiary::SyncUpdateDiary(TDataMgrBase* diaryEdit)
     if (!FMemData->Active() || edit.FDeleteFlag->AsInteger() != 0)
         return;
     const bool cloudAccount = edit.FCloudAccount->AsBoolean();
-    const QString key = edit.FDiaryID->AsString();
-    if (LocateDiary(cloudAccount, key))
-        FMemData->Edit();
-    else if (edit.EditFormState() == efsNew)
-        FMemData->Append();
-    else
+    if (!EditOrAppend(LocateDiary(cloudAccount, edit.FDiaryID->AsString()), edit.EditFormState()))
         return;
     CopyFromBuffer(edit);
     FMemData->Post();

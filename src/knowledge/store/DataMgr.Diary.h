@@ -17,8 +17,8 @@
 //   announcements received.
 //
 // Main thread only; needs the data centre.
-#include "core/DataMgr.Base.h"
 #include "core/DataMgr.SyncReceiver.h"
+#include "knowledge/store/DataMgr.DocumentCache.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,14 +28,13 @@
 class TDataMgrCenter;
 class TFormMgrDiaryEdit;
 
-class TDataMgrDiary : public TDataMgrBase, public IDiarySyncReceiver {
+class TDataMgrDiary : public TDataMgrDocumentCache, public IDiarySyncReceiver {
 public:
     TDataMgrDiary();
     static std::unique_ptr<TDataMgrBase> Factory(TDataMgrCenter& center);
     static QString KeyOf(bool cloudAccount, const QString& diaryID);
 
     qint32 ModifyToken() const { return FModifyToken; }
-    bool Loaded() const { return FMemData->Active(); }
 
     void LoadDiary();
     void LoadDiary(bool cloudAccount);
@@ -49,9 +48,8 @@ public:
     void SyncUpdateDiary(TDataMgrBase* diaryEdit) override;
     void SyncDeleteDiary(bool cloudAccount, const QString& diaryID) override;
 
-    TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FEncrypt = nullptr,
-              *FDeleteFlag = nullptr, *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr,
-              *FCloudAccount = nullptr;
+    // With the record fields of TDataMgrDocumentCache.
+    TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FEncrypt = nullptr;
 
 protected:
     void CreateFields() override;

@@ -12,7 +12,7 @@ using KnowledgeStore::Center;
 TDataMgrDream::TDataMgrDream()
 {
     CreateFields();
-    FMemData->SetKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("DreamID")});
+    KeyByAccount(QStringLiteral("DreamID"));
 }
 
 std::unique_ptr<TDataMgrBase> TDataMgrDream::Factory(TDataMgrCenter&)
@@ -33,17 +33,12 @@ void TDataMgrDream::CreateFields()
     FStatus = CreateField(QStringLiteral("Status"), ftInteger);
     FParentID = CreateSizedField(QStringLiteral("ParentID"), ftString, 36);
     FOrderIndex = CreateField(QStringLiteral("OrderIndex"), ftInteger);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 void TDataMgrDream::Load(bool cloud, bool local)
 {
-    FMemData->BeginUpdate();
-    try {
+    Reload([&] {
         CreateMemData(false);
         for (bool cloudAccount : {true, false}) {
             if (cloudAccount ? !cloud : !local)
@@ -52,13 +47,7 @@ void TDataMgrDream::Load(bool cloud, bool local)
             Platform::TSqlStatement statement = dream.PrepareCacheLoad(cloudAccount);
             FMemData->LoadFromStatement(statement);
         }
-    } catch (...) {
-        FMemData->EmptyTable();
-        FMemData->EndUpdate();
-        throw;
-    }
-    FMemData->EndUpdate();
-    FMemData->First();
+    });
 }
 
 void TDataMgrDream::LoadDream()
@@ -74,7 +63,7 @@ void TDataMgrDream::LoadDream(bool cloudAccount)
 
 bool TDataMgrDream::LocateDream(bool cloudAccount, const QString& dreamID)
 {
-    return FMemData->Active() && !dreamID.isEmpty() && FMemData->LocateKey(KeyOf(cloudAccount, dreamID));
+    return LocateRow(cloudAccount, dreamID);
 }
 
 void TDataMgrDream::SyncUpdateDream(TDataMgrBase* dreamEdit)
@@ -84,11 +73,7 @@ void TDataMgrDream::SyncUpdateDream(TDataMgrBase* dreamEdit)
         return;
     const bool cloudAccount = edit.FCloudAccount->AsBoolean();
     const QString key = edit.FDreamID->AsString();
-    if (LocateDream(cloudAccount, key))
-        FMemData->Edit();
-    else if (edit.EditFormState() == efsNew)
-        FMemData->Append();
-    else
+    if (!EditOrAppend(LocateDream(cloudAccount, key), edit.EditFormState()))
         return;
     if (FDreamID->AsString().isEmpty())
         FDreamID->SetAsString(key);
@@ -98,10 +83,8 @@ void TDataMgrDream::SyncUpdateDream(TDataMgrBase* dreamEdit)
     FParentID->SetAsString(edit.FParentID->AsString());
     FOrderIndex->SetAsInteger(edit.FOrderIndex->AsInteger());
     FDeleteFlag->SetAsInteger(0);
-    for (auto [target, source] : {std::pair{FCreateDT, edit.FCreateDT}, std::pair{FUpdateDT, edit.FUpdateDT}}) {
-        if (source->AsDateTime().isValid() && DateTimeToSeconds(source->AsDateTime()) > 0)
-            target->SetAsDateTime(source->AsDateTime());
-    }
+    CopyStamp(FCreateDT, edit.FCreateDT);
+    CopyStamp(FUpdateDT, edit.FUpdateDT);
     FClientModify->SetAsBoolean(edit.FClientModify->AsBoolean());
     FCloudAccount->SetAsBoolean(cloudAccount);
     FMemData->Post();

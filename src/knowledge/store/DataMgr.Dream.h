@@ -13,8 +13,8 @@
 //   any other is ignored; a deletion drops the row held.
 //
 // Main thread only; needs the data centre.
-#include "core/DataMgr.Base.h"
 #include "core/DataMgr.SyncReceiver.h"
+#include "knowledge/store/DataMgr.DocumentCache.h"
 
 #include <QString>
 
@@ -23,13 +23,12 @@
 class TDataMgrCenter;
 class TFormMgrDreamEdit;
 
-class TDataMgrDream : public TDataMgrBase, public IDreamSyncReceiver {
+class TDataMgrDream : public TDataMgrDocumentCache, public IDreamSyncReceiver {
 public:
     TDataMgrDream();
     static std::unique_ptr<TDataMgrBase> Factory(TDataMgrCenter& center);
     static QString KeyOf(bool cloudAccount, const QString& dreamID);
 
-    bool Loaded() const { return FMemData->Active(); }
     void LoadDream();
     void LoadDream(bool cloudAccount);
     bool LocateDream(bool cloudAccount, const QString& dreamID);
@@ -37,9 +36,9 @@ public:
     void SyncUpdateDream(TDataMgrBase* dreamEdit) override;
     void SyncDeleteDream(bool cloudAccount, const QString& dreamID) override;
 
+    // With the record fields of TDataMgrDocumentCache.
     TMemField *FDreamID = nullptr, *FSubject = nullptr, *FPictureFile = nullptr, *FStatus = nullptr,
-              *FParentID = nullptr, *FOrderIndex = nullptr, *FDeleteFlag = nullptr, *FCreateDT = nullptr,
-              *FUpdateDT = nullptr, *FClientModify = nullptr, *FCloudAccount = nullptr;
+              *FParentID = nullptr, *FOrderIndex = nullptr;
 
 protected:
     void CreateFields() override;

@@ -151,7 +151,7 @@ private:
 TDataMgrKnowledge::TDataMgrKnowledge()
 {
     CreateFields();
-    FMemData->SetKeyFields({QStringLiteral("CloudAccount"), QStringLiteral("KnowledgeID")});
+    KeyByAccount(QStringLiteral("KnowledgeID"));
 }
 
 std::unique_ptr<TDataMgrBase> TDataMgrKnowledge::Factory(TDataMgrCenter&)
@@ -173,11 +173,7 @@ void TDataMgrKnowledge::CreateFields()
     FImageIndex = CreateField(QStringLiteral("ImageIndex"), ftInteger);
     FDocType = CreateField(QStringLiteral("DocType"), ftInteger);
     FEncrypte = CreateField(QStringLiteral("Encrypte"), ftBoolean);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 void TDataMgrKnowledge::MakeDataSet()
@@ -202,20 +198,13 @@ void TDataMgrKnowledge::Find(const QString& text)
 {
     ++FModifyToken;
     TDataMgrCenter& center = Center();
-    FMemData->BeginUpdate();
-    try {
+    Reload([&] {
         MakeDataSet();
         if (!center.CloudAccountHide())
             AppendAccount(true, text);
         if (!center.LocalAccountHide())
             AppendAccount(false, text);
-    } catch (...) {
-        FMemData->EmptyTable();
-        FMemData->EndUpdate();
-        throw;
-    }
-    FMemData->EndUpdate();
-    FMemData->First();
+    });
 }
 
 void TDataMgrKnowledge::AppendSQLite(TSQLiteKnowledge& sqliteKnowledge, const QString& accountID, bool cloudAccount)
@@ -262,7 +251,7 @@ void TDataMgrKnowledge::Clone(const TDataMgrKnowledge& dataMgrKnowledge, bool cl
 
 bool TDataMgrKnowledge::LocateKnowledge(bool cloudAccount, const QString& knowledgeID)
 {
-    return FMemData->Active() && !knowledgeID.isEmpty() && FMemData->LocateKey(KeyOf(cloudAccount, knowledgeID));
+    return LocateRow(cloudAccount, knowledgeID);
 }
 
 int TDataMgrKnowledge::GetMaxOrderIndex(bool cloudAccount, const QString& parentID)

@@ -38,8 +38,8 @@
 // random source that tests replace.
 //
 // Main thread only; needs the data centre.
-#include "core/DataMgr.Base.h"
 #include "core/DataMgr.SyncReceiver.h"
+#include "knowledge/store/DataMgr.DocumentCache.h"
 #include "knowledge/store/DataMgr.DragKnowledge.h"
 
 #include <QString>
@@ -74,7 +74,7 @@ struct TSuccMaximKnowledge {
 // A uniform draw in 0 .. n - 1 (n > 0).
 using TKnowledgeRandom = std::function<int(int n)>;
 
-class TDataMgrKnowledge : public TDataMgrBase, public IKnowledgeSyncReceiver {
+class TDataMgrKnowledge : public TDataMgrDocumentCache, public IKnowledgeSyncReceiver {
 public:
     TDataMgrKnowledge();
 
@@ -84,7 +84,6 @@ public:
     static QString KeyOf(bool cloudAccount, const QString& knowledgeID);
 
     qint32 ModifyToken() const { return FModifyToken; }
-    bool Loaded() const { return FMemData->Active(); }
 
     // The tree told of accepted changes; not owned. A tree that goes away
     // must unregister itself (set null) first.
@@ -139,9 +138,9 @@ public:
     void GetRandomSuccKnowledge(TSuccMaximKnowledge& knowledge1, TSuccMaximKnowledge& knowledge2);
     void GetRandomMaxim(TSuccMaximKnowledge& knowledge);
 
+    // With the record fields of TDataMgrDocumentCache.
     TMemField *FKnowledgeID = nullptr, *FSubject = nullptr, *FParentID = nullptr, *FOrderIndex = nullptr,
-              *FImageIndex = nullptr, *FDocType = nullptr, *FEncrypte = nullptr, *FDeleteFlag = nullptr,
-              *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr, *FCloudAccount = nullptr;
+              *FImageIndex = nullptr, *FDocType = nullptr, *FEncrypte = nullptr;
 
 protected:
     void CreateFields() override;

@@ -3,11 +3,8 @@
 #include "core/DataMgr.Center.h"
 #include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
-#include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/DataMgr.Diary.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <stdexcept>
 
@@ -29,11 +26,7 @@ void TFormMgrDiaryEdit::CreateFields()
     FSubject = CreateField(QStringLiteral("Subject"), ftWideMemo);
     FRemarkText = CreateField(QStringLiteral("RemarkText"), ftWideMemo);
     FEncrypt = CreateField(QStringLiteral("Encrypt"), ftBoolean);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 TSQLiteDiaryRow TFormMgrDiaryEdit::BufferRow() const
@@ -52,28 +45,15 @@ TSQLiteDiaryRow TFormMgrDiaryEdit::BufferRow() const
 void TFormMgrDiaryEdit::GetDiaryEdit(const TDataMgrBase* value, TEditFormState state)
 {
     const auto& cache = dynamic_cast<const TDataMgrDiary&>(*value);
-    const TMemData& source = *cache.MemData();
-    if (source.CurrentRow() < 0)
-        throw std::logic_error("The diary cache has no current row to edit");
-    CreateMemData(false);
-    FEditFormState = state;
-    FWholeRow = false;
-    FWriteColumns.clear();
-    FMemData->Append();
-    FMemData->AssignRowFrom(source, source.CurrentRow());
-    FRemarkText->Clear();
-    FMemData->Post();
-    FFilled = BufferRow();
+    FillFromCacheRow(*cache.MemData(), state, FRemarkText, "The diary cache has no current row to edit");
+    FFilled = BufferRow().Params();
 }
 
 bool TFormMgrDiaryEdit::GetDiaryEdit(bool cloudAccount, const QString& diaryID)
 {
     TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(cloudAccount));
     diary.Load(diaryID);
-    CreateMemData(false);
-    FEditFormState = efsEdit;
-    FWholeRow = true;
-    FWriteColumns.clear();
+    BeginFill(efsEdit, true);
     if (diary.Query().IsEmpty())
         return false;
     const TSQLiteDiaryRow row = diary.CurrentRow();
@@ -83,48 +63,25 @@ bool TFormMgrDiaryEdit::GetDiaryEdit(bool cloudAccount, const QString& diaryID)
     FSubject->SetValue(row.Subject);
     FRemarkText->SetValue(row.RemarkText);
     FEncrypt->SetAsBoolean(StoredAsLargeInt(row.Encrypt) != 0);
-    FDeleteFlag->SetAsInteger(int(StoredAsLargeInt(row.DeleteFlag)));
-    SecondsToDateField(FCreateDT, row.CreateDT);
-    SecondsToDateField(FUpdateDT, row.UpdateDT);
-    FClientModify->SetAsBoolean(StoredAsLargeInt(row.ClientModify) != 0);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillStoredRecordFields(row.DeleteFlag, row.CreateDT, row.UpdateDT, row.ClientModify, cloudAccount);
     FMemData->Post();
-    FFilled = BufferRow();
+    FFilled = BufferRow().Params();
     return true;
 }
 
 void TFormMgrDiaryEdit::NewDiaryEdit(bool cloudAccount, const QDateTime& diaryDT, const QString& subject)
 {
     const QDateTime now = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
-    CreateMemData(false);
-    FEditFormState = efsNew;
-    FWholeRow = true;
-    FWriteColumns.clear();
+    BeginFill(efsNew, true);
     FMemData->Append();
     FDiaryID->SetAsString(GetGUIDKey());
     FDiaryDT->SetAsDateTime(diaryDT);
     FSubject->SetAsString(subject);
     FRemarkText->SetAsString(QString(QLatin1String("")));
     FEncrypt->SetAsBoolean(false);
-    FDeleteFlag->SetAsInteger(0);
-    FCreateDT->SetAsDateTime(now);
-    FUpdateDT->SetAsDateTime(now);
-    FClientModify->SetAsBoolean(true);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillNewRecordFields(cloudAccount, now);
     FMemData->Post();
-    FFilled = BufferRow();
-}
-
-void TFormMgrDiaryEdit::EditCache()
-{
-    if (FMemData->State() == dsBrowse)
-        FMemData->Edit();
-}
-
-void TFormMgrDiaryEdit::PostCache()
-{
-    if (FMemData->State() == dsEdit || FMemData->State() == dsInsert)
-        FMemData->Post();
+    FFilled = BufferRow().Params();
 }
 
 bool TFormMgrDiaryEdit::SaveDiaryEdit(const TDataMgrBase* ownerDataMgr)
@@ -132,27 +89,17 @@ bool TFormMgrDiaryEdit::SaveDiaryEdit(const TDataMgrBase* ownerDataMgr)
     if (!FMemData->Active() || FMemData->CurrentRow() < 0)
         throw std::logic_error("The diary edit buffer holds no record to save");
     TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(FCloudAccount->AsBoolean()));
-    EditCache();
-    FUpdateDT->SetAsDateTime(SecondsToDateTime(TSQLiteBase::GetNowSeconds()));
-    FClientModify->SetAsBoolean(true);
-    PostCache();
+    StampWrite();
     TSQLiteDiaryRow row = BufferRow();
-    if (FWholeRow || FEditFormState == efsNew) {
+    if (HoldsWholeRow()) {
         diary.PostSQLite(row);
     } else {
         static const QStringList writable = {QStringLiteral("DiaryDT"), QStringLiteral("Subject"),
                                              QStringLiteral("Encrypt"), QStringLiteral("CreateDT")};
-        const QVariantMap now = row.Params();
-        const QVariantMap filled = FFilled.Params();
-        QStringList columns;
-        for (const QString& column : writable) {
-            if (FWriteColumns.contains(column) || now.value(column) != filled.value(column))
-                columns << column;
-        }
-        if (!diary.PostColumns(row, columns))
+        if (!diary.PostColumns(row, ColumnsToWrite(writable, row.Params())))
             return false;
     }
-    FFilled = BufferRow();
+    FFilled = BufferRow().Params();
     Center().NotifySyncUpdateDiary(ownerDataMgr, this);
     return true;
 }
@@ -169,9 +116,7 @@ bool TFormMgrDiaryEdit::SetDeleteFlag(bool cloudAccount, const QString& diaryID,
     TFormMgrDiaryEdit edit;
     if (!edit.GetDiaryEdit(cloudAccount, diaryID))
         return false;
-    edit.EditCache();
-    edit.FDeleteFlag->SetAsInteger(deleteFlag);
-    edit.PostCache();
+    edit.SetDeleteFlagValue(deleteFlag);
     return edit.SaveDiaryEdit(nullptr);
 }
 
@@ -187,11 +132,9 @@ bool TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(bool cloudAccount, const QString&
 
 QString TFormMgrDiaryEdit::LoadDiaryEdit(bool cloudAccount, const QString& diaryID)
 {
-    if (!GetDiaryEdit(cloudAccount, diaryID))
-        throw Platform::TSqlError(SQLITE_NOTFOUND, QStringLiteral("The diary entry %1 does not exist").arg(diaryID));
-    const QString body = FRemarkText->AsString();
-    return THTMLDocumentStorage::LoadDocument(Center().GetDMSQLiteAttachment(cloudAccount), diaryID, body,
-                                              THTMLDocumentStorage::IsBlankText(body));
+    const bool found = GetDiaryEdit(cloudAccount, diaryID);
+    return LoadDocumentFile(found, cloudAccount, diaryID, found ? FRemarkText->AsString() : QString(),
+                            QStringLiteral("The diary entry %1 does not exist").arg(diaryID));
 }
 
 void TFormMgrDiaryEdit::SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
@@ -199,9 +142,8 @@ void TFormMgrDiaryEdit::SaveDiaryEdit(bool cloudAccount, const QString& diaryID,
 {
     TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(cloudAccount));
     diary.Load(diaryID);
-    if (diary.Query().IsEmpty() || StoredAsLargeInt(diary.CurrentRow().DeleteFlag) == 2)
-        throw Platform::TSqlError(SQLITE_NOTFOUND,
-                                  QStringLiteral("The diary entry %1 no longer exists").arg(diaryID));
-    THTMLDocumentStorage::SaveDocument(Center().GetDMSQLiteAttachment(cloudAccount), diaryID, htfDiary, imageFiles,
-                                       remarkText, [&](const QString& text) { diary.SaveDiaryEdit(diaryID, text); });
+    const bool live = !diary.Query().IsEmpty() && StoredAsLargeInt(diary.CurrentRow().DeleteFlag) != 2;
+    SaveDocumentFile(live, cloudAccount, diaryID, htfDiary, imageFiles, remarkText,
+                     [&](const QString& text) { diary.SaveDiaryEdit(diaryID, text); },
+                     QStringLiteral("The diary entry %1 no longer exists").arg(diaryID));
 }

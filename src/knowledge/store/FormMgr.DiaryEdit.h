@@ -19,19 +19,16 @@
 //   written.
 //
 // Main thread only; needs the data centre.
-#include "core/DataMgr.Base.h"
-#include "core/DataMgr.DataDefine.h"
+#include "knowledge/store/FormMgr.DocumentEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
-class TFormMgrDiaryEdit : public TDataMgrBase {
+class TFormMgrDiaryEdit : public TFormMgrDocumentEdit {
 public:
     TFormMgrDiaryEdit();
-
-    TEditFormState EditFormState() const { return FEditFormState; }
 
     // The current row of a TDataMgrDiary (anything else raises
     // std::bad_cast), without the body.
@@ -39,10 +36,6 @@ public:
     // The stored row; false (the buffer empty) when no row has the key.
     bool GetDiaryEdit(bool cloudAccount, const QString& diaryID);
     void NewDiaryEdit(bool cloudAccount, const QDateTime& diaryDT, const QString& subject);
-
-    void EditCache();
-    void PostCache();
-    void SetWriteColumns(const QStringList& columns) { FWriteColumns = columns; }
 
     // Stamps, writes and announces (ownerDataMgr is not told). False when a
     // buffer copied from the cache found no row (nothing announced).
@@ -56,9 +49,9 @@ public:
     static void SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
                               const QString& remarkText);
 
+    // With the record fields of TFormMgrDocumentEdit.
     TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FRemarkText = nullptr,
-              *FEncrypt = nullptr, *FDeleteFlag = nullptr, *FCreateDT = nullptr, *FUpdateDT = nullptr,
-              *FClientModify = nullptr, *FCloudAccount = nullptr;
+              *FEncrypt = nullptr;
 
 protected:
     void CreateFields() override;
@@ -66,9 +59,4 @@ protected:
 private:
     TSQLiteDiaryRow BufferRow() const;
     static bool SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag);
-
-    TEditFormState FEditFormState = efsNew;
-    bool FWholeRow = true;
-    TSQLiteDiaryRow FFilled;
-    QStringList FWriteColumns;
 };

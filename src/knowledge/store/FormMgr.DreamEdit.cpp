@@ -29,19 +29,14 @@ void TFormMgrDreamEdit::CreateFields()
     FStatus = CreateField(QStringLiteral("Status"), ftInteger);
     FParentID = CreateSizedField(QStringLiteral("ParentID"), ftString, 36);
     FOrderIndex = CreateField(QStringLiteral("OrderIndex"), ftInteger);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 bool TFormMgrDreamEdit::GetDreamEdit(bool cloudAccount, const QString& dreamID)
 {
     TSQLiteDream dream(Center().GetDMSQLite(cloudAccount));
     dream.Load(dreamID);
-    CreateMemData(false);
-    FEditFormState = efsEdit;
+    BeginFill(efsEdit, true);
     if (dream.Query().IsEmpty())
         return false;
     const TSQLiteDreamRow row = dream.CurrentRow();
@@ -54,11 +49,7 @@ bool TFormMgrDreamEdit::GetDreamEdit(bool cloudAccount, const QString& dreamID)
     FStatus->SetAsInteger(int(StoredAsLargeInt(row.Status)));
     FParentID->SetAsString(QString(QLatin1String("")));
     FOrderIndex->SetAsInteger(0);
-    FDeleteFlag->SetAsInteger(int(StoredAsLargeInt(row.DeleteFlag)));
-    SecondsToDateField(FCreateDT, row.CreateDT);
-    SecondsToDateField(FUpdateDT, row.UpdateDT);
-    FClientModify->SetAsBoolean(StoredAsLargeInt(row.ClientModify) != 0);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillStoredRecordFields(row.DeleteFlag, row.CreateDT, row.UpdateDT, row.ClientModify, cloudAccount);
     FMemData->Post();
     return true;
 }
@@ -66,8 +57,7 @@ bool TFormMgrDreamEdit::GetDreamEdit(bool cloudAccount, const QString& dreamID)
 void TFormMgrDreamEdit::NewDreamEdit(bool cloudAccount)
 {
     const QDateTime now = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
-    CreateMemData(false);
-    FEditFormState = efsNew;
+    BeginFill(efsNew, true);
     FMemData->Append();
     FDreamID->SetAsString(GetGUIDKey());
     FSubject->SetAsString(QString(QLatin1String("")));
@@ -75,24 +65,8 @@ void TFormMgrDreamEdit::NewDreamEdit(bool cloudAccount)
     FStatus->SetAsInteger(0);
     FParentID->SetAsString(QString(QLatin1String("")));
     FOrderIndex->SetAsInteger(0);
-    FDeleteFlag->SetAsInteger(0);
-    FCreateDT->SetAsDateTime(now);
-    FUpdateDT->SetAsDateTime(now);
-    FClientModify->SetAsBoolean(true);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillNewRecordFields(cloudAccount, now);
     FMemData->Post();
-}
-
-void TFormMgrDreamEdit::EditCache()
-{
-    if (FMemData->State() == dsBrowse)
-        FMemData->Edit();
-}
-
-void TFormMgrDreamEdit::PostCache()
-{
-    if (FMemData->State() == dsEdit || FMemData->State() == dsInsert)
-        FMemData->Post();
 }
 
 void TFormMgrDreamEdit::LoadPictureFile(const QString& fileName)
@@ -108,10 +82,7 @@ void TFormMgrDreamEdit::SaveDreamEdit(const TDataMgrBase* ownerDataMgr)
 {
     if (!FMemData->Active() || FMemData->CurrentRow() < 0)
         throw std::logic_error("The dream edit buffer holds no record to save");
-    EditCache();
-    FUpdateDT->SetAsDateTime(SecondsToDateTime(TSQLiteBase::GetNowSeconds()));
-    FClientModify->SetAsBoolean(true);
-    PostCache();
+    StampWrite();
     TSQLiteDreamRow row;
     row.DreamID = FDreamID->AsString();
     row.Subject = FSubject->AsString();
@@ -140,9 +111,7 @@ bool TFormMgrDreamEdit::SetDeleteFlag(bool cloudAccount, const QString& dreamID,
     TFormMgrDreamEdit edit;
     if (!edit.GetDreamEdit(cloudAccount, dreamID))
         return false;
-    edit.EditCache();
-    edit.FDeleteFlag->SetAsInteger(deleteFlag);
-    edit.PostCache();
+    edit.SetDeleteFlagValue(deleteFlag);
     edit.SaveDreamEdit(nullptr);
     return true;
 }

@@ -7,23 +7,18 @@
 // bounded as a document's image is (TSQLiteDream::MaxPictureSize).
 //
 // Main thread only; needs the data centre.
-#include "core/DataMgr.Base.h"
-#include "core/DataMgr.DataDefine.h"
+#include "knowledge/store/FormMgr.DocumentEdit.h"
 
 #include <QString>
 
-class TFormMgrDreamEdit : public TDataMgrBase {
+class TFormMgrDreamEdit : public TFormMgrDocumentEdit {
 public:
     TFormMgrDreamEdit();
-
-    TEditFormState EditFormState() const { return FEditFormState; }
 
     // The stored row with its picture; false (the buffer empty) when no
     // row has the key.
     bool GetDreamEdit(bool cloudAccount, const QString& dreamID);
     void NewDreamEdit(bool cloudAccount);
-    void EditCache();
-    void PostCache();
     // Sets Picture and PictureFile (its file-name part) from the file; a
     // file that cannot be read or is too large raises and changes nothing.
     void LoadPictureFile(const QString& fileName);
@@ -33,14 +28,13 @@ public:
     static bool RestoreDreamEdit(bool cloudAccount, const QString& dreamID);
     static bool PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID);
 
+    // With the record fields of TFormMgrDocumentEdit.
     TMemField *FDreamID = nullptr, *FSubject = nullptr, *FPicture = nullptr, *FPictureFile = nullptr,
-              *FStatus = nullptr, *FParentID = nullptr, *FOrderIndex = nullptr, *FDeleteFlag = nullptr,
-              *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr, *FCloudAccount = nullptr;
+              *FStatus = nullptr, *FParentID = nullptr, *FOrderIndex = nullptr;
 
 protected:
     void CreateFields() override;
 
 private:
     static bool SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag);
-    TEditFormState FEditFormState = efsNew;
 };

@@ -4,11 +4,8 @@
 #include "core/VariantInt.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"
-#include "documents/HTMLDocument.Storage.h"
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <stdexcept>
 #include <typeinfo>
@@ -34,11 +31,7 @@ void TFormMgrKnowledgeEdit::CreateFields()
     FImageIndex = CreateField(QStringLiteral("ImageIndex"), ftInteger);
     FDocType = CreateField(QStringLiteral("DocType"), ftInteger);
     FEncrypte = CreateField(QStringLiteral("Encrypte"), ftBoolean);
-    FDeleteFlag = CreateField(QStringLiteral("DeleteFlag"), ftInteger);
-    FCreateDT = CreateField(QStringLiteral("CreateDT"), ftDateTime);
-    FUpdateDT = CreateField(QStringLiteral("UpdateDT"), ftDateTime);
-    FClientModify = CreateField(QStringLiteral("ClientModify"), ftBoolean);
-    FCloudAccount = CreateField(QStringLiteral("CloudAccount"), ftBoolean);
+    CreateRecordFields();
 }
 
 TDMSQLite& TFormMgrKnowledgeEdit::KnowledgeDatabase(bool cloudAccount)
@@ -54,10 +47,7 @@ TDMSQLite& TFormMgrKnowledgeEdit::AttachmentDatabase(bool cloudAccount)
 void TFormMgrKnowledgeEdit::NewKnowledgeEdit(bool cloudAccount, const QString& parentID, int orderIndex)
 {
     const QDateTime now = SecondsToDateTime(TSQLiteBase::GetNowSeconds());
-    CreateMemData(false);
-    FEditFormState = efsNew;
-    FWholeRow = true;
-    FWriteColumns.clear();
+    BeginFill(efsNew, true);
     FMemData->Append();
     FKnowledgeID->SetAsString(GetGUIDKey());
     FSubject->SetAsString(QString(QLatin1String("")));
@@ -67,40 +57,23 @@ void TFormMgrKnowledgeEdit::NewKnowledgeEdit(bool cloudAccount, const QString& p
     FImageIndex->SetAsInteger(DefaultImageIndex);
     FDocType->SetAsInteger(0);
     FEncrypte->SetAsBoolean(false);
-    FDeleteFlag->SetAsInteger(0);
-    FCreateDT->SetAsDateTime(now);
-    FUpdateDT->SetAsDateTime(now);
-    FClientModify->SetAsBoolean(true);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillNewRecordFields(cloudAccount, now);
     FMemData->Post();
-    FFilled = BufferRow();
+    FFilled = BufferRow().Params();
 }
 
 void TFormMgrKnowledgeEdit::GetKnowledgeEdit(const TDataMgrBase* value, TEditFormState state)
 {
     const auto& cache = dynamic_cast<const TDataMgrKnowledge&>(*value);
-    const TMemData& source = *cache.MemData();
-    if (source.CurrentRow() < 0)
-        throw std::logic_error("The knowledge cache has no current row to edit");
-    CreateMemData(false);
-    FEditFormState = state;
-    FWholeRow = false;
-    FWriteColumns.clear();
-    FMemData->Append();
-    FMemData->AssignRowFrom(source, source.CurrentRow());
-    FRemarkText->Clear();
-    FMemData->Post();
-    FFilled = BufferRow();
+    FillFromCacheRow(*cache.MemData(), state, FRemarkText, "The knowledge cache has no current row to edit");
+    FFilled = BufferRow().Params();
 }
 
 bool TFormMgrKnowledgeEdit::GetKnowledgeEdit(bool cloudAccount, const QString& knowledgeID)
 {
     TSQLiteKnowledge knowledge(&KnowledgeDatabase(cloudAccount));
     knowledge.Load(knowledgeID);
-    CreateMemData(false);
-    FEditFormState = efsEdit;
-    FWholeRow = true;
-    FWriteColumns.clear();
+    BeginFill(efsEdit, true);
     if (knowledge.Query().IsEmpty())
         return false;
     const TSQLiteKnowledgeRow row = knowledge.CurrentRow();
@@ -113,26 +86,10 @@ bool TFormMgrKnowledgeEdit::GetKnowledgeEdit(bool cloudAccount, const QString& k
     FImageIndex->SetAsInteger(int(StoredAsLargeInt(row.ImageIndex)));
     FDocType->SetAsInteger(int(StoredAsLargeInt(row.DocType)));
     FEncrypte->SetAsBoolean(StoredAsLargeInt(row.Encrypte) != 0);
-    FDeleteFlag->SetAsInteger(int(StoredAsLargeInt(row.DeleteFlag)));
-    SecondsToDateField(FCreateDT, row.CreateDT);
-    SecondsToDateField(FUpdateDT, row.UpdateDT);
-    FClientModify->SetAsBoolean(StoredAsLargeInt(row.ClientModify) != 0);
-    FCloudAccount->SetAsBoolean(cloudAccount);
+    FillStoredRecordFields(row.DeleteFlag, row.CreateDT, row.UpdateDT, row.ClientModify, cloudAccount);
     FMemData->Post();
-    FFilled = BufferRow();
+    FFilled = BufferRow().Params();
     return true;
-}
-
-void TFormMgrKnowledgeEdit::EditCache()
-{
-    if (FMemData->State() == dsBrowse)
-        FMemData->Edit();
-}
-
-void TFormMgrKnowledgeEdit::PostCache()
-{
-    if (FMemData->State() == dsEdit || FMemData->State() == dsInsert)
-        FMemData->Post();
 }
 
 TSQLiteKnowledgeRow TFormMgrKnowledgeEdit::BufferRow() const
@@ -156,10 +113,7 @@ bool TFormMgrKnowledgeEdit::WriteKnowledgeEdit()
     if (!FMemData->Active() || (FMemData->CurrentSlot() == TMemData::NoSlot && FMemData->State() != dsInsert))
         throw std::logic_error("The knowledge edit buffer holds no record to save");
     TDMSQLite& db = KnowledgeDatabase(FCloudAccount->AsBoolean());
-    EditCache();
-    FUpdateDT->SetAsDateTime(SecondsToDateTime(TSQLiteBase::GetNowSeconds()));
-    FClientModify->SetAsBoolean(true);
-    PostCache();
+    StampWrite();
 
     TSQLiteKnowledgeRow row = BufferRow();
     TSQLiteKnowledge knowledge(&db);
@@ -172,15 +126,9 @@ bool TFormMgrKnowledgeEdit::WriteKnowledgeEdit()
                                          QStringLiteral("OrderIndex"), QStringLiteral("ImageIndex"),
                                          QStringLiteral("DocType"),    QStringLiteral("Encrypte"),
                                          QStringLiteral("CreateDT")};
-    const QVariantMap now = row.Params();
-    const QVariantMap filled = FFilled.Params();
-    QStringList columns;
-    for (const QString& column : writable) {
-        if (FWriteColumns.contains(column) || now.value(column) != filled.value(column))
-            columns << column;
-    }
-    const bool written = knowledge.PostColumns(row, columns);
-    FFilled = BufferRow();
+    const bool written =
+        knowledge.PostColumns(row, ColumnsToWrite(writable, row.Params()));
+    FFilled = BufferRow().Params();
     return written;
 }
 
@@ -247,12 +195,9 @@ int TFormMgrKnowledgeEdit::IncOrderIndex(bool cloudAccount, const QString& paren
 
 QString TFormMgrKnowledgeEdit::LoadKnowledgeEdit(bool cloudAccount, const QString& knowledgeID)
 {
-    if (!GetKnowledgeEdit(cloudAccount, knowledgeID))
-        throw Platform::TSqlError(SQLITE_NOTFOUND,
-                                  QStringLiteral("The knowledge document %1 does not exist").arg(knowledgeID));
-    const QString body = FRemarkText->AsString();
-    return THTMLDocumentStorage::LoadDocument(&AttachmentDatabase(cloudAccount), knowledgeID, body,
-                                              THTMLDocumentStorage::IsBlankText(body));
+    const bool found = GetKnowledgeEdit(cloudAccount, knowledgeID);
+    return LoadDocumentFile(found, cloudAccount, knowledgeID, found ? FRemarkText->AsString() : QString(),
+                            QStringLiteral("The knowledge document %1 does not exist").arg(knowledgeID));
 }
 
 void TFormMgrKnowledgeEdit::SaveKnowledgeEdit(bool cloudAccount, const QString& knowledgeID,
@@ -260,10 +205,8 @@ void TFormMgrKnowledgeEdit::SaveKnowledgeEdit(bool cloudAccount, const QString& 
 {
     TSQLiteKnowledge knowledge(&KnowledgeDatabase(cloudAccount));
     knowledge.Load(knowledgeID);
-    if (knowledge.Query().IsEmpty() || StoredAsLargeInt(knowledge.CurrentRow().DeleteFlag) == 2)
-        throw Platform::TSqlError(SQLITE_NOTFOUND,
-                                  QStringLiteral("The knowledge document %1 no longer exists").arg(knowledgeID));
-    THTMLDocumentStorage::SaveDocument(&AttachmentDatabase(cloudAccount), knowledgeID, htfKnowledge, imageFiles,
-                                       remarkText,
-                                       [&](const QString& text) { knowledge.SaveKnowledgeEdit(knowledgeID, text); });
+    const bool live = !knowledge.Query().IsEmpty() && StoredAsLargeInt(knowledge.CurrentRow().DeleteFlag) != 2;
+    SaveDocumentFile(live, cloudAccount, knowledgeID, htfKnowledge, imageFiles, remarkText,
+                     [&](const QString& text) { knowledge.SaveKnowledgeEdit(knowledgeID, text); },
+                     QStringLiteral("The knowledge document %1 no longer exists").arg(knowledgeID));
 }

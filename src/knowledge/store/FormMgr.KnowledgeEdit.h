@@ -30,9 +30,8 @@
 // exists (or was purged) raises, naming it, before anything is written.
 //
 // Main thread only; needs the data centre (DataMgrCenter()) connected.
-#include "core/DataMgr.Base.h"
-#include "core/DataMgr.DataDefine.h"
 #include "knowledge/store/DataMgr.DragKnowledge.h"
+#include "knowledge/store/FormMgr.DocumentEdit.h"
 #include "knowledge/store/SQLite.Knowledge.h"
 
 #include <QString>
@@ -40,14 +39,12 @@
 
 class TDMSQLite;
 
-class TFormMgrKnowledgeEdit : public TDataMgrBase {
+class TFormMgrKnowledgeEdit : public TFormMgrDocumentEdit {
 public:
     // The icon a new document shows: the default document icon.
     static constexpr int DefaultImageIndex = 25;
 
     TFormMgrKnowledgeEdit();
-
-    TEditFormState EditFormState() const { return FEditFormState; }
 
     // Replaces whatever the buffer held by a new document (posted).
     void NewKnowledgeEdit(bool cloudAccount, const QString& parentID, int orderIndex);
@@ -58,15 +55,7 @@ public:
     // no row has the key.
     bool GetKnowledgeEdit(bool cloudAccount, const QString& knowledgeID);
 
-    // The row into edit mode / posted; nothing reaches the database.
-    void EditCache();
-    void PostCache();
-
-    // The columns a buffer made from a cache writes besides those whose
-    // value changed (an operation that sets a value the cache already
-    // showed still means to write it).
-    void SetWriteColumns(const QStringList& columns) { FWriteColumns = columns; }
-    bool HoldsWholeRow() const { return FWholeRow || FEditFormState == efsNew; }
+    // SetWriteColumns and HoldsWholeRow: see TFormMgrDocumentEdit.
 
     // Writes the row and announces it (ownerDataMgr, the announcer, is not
     // told). Database errors propagate and nothing is announced.
@@ -109,20 +98,14 @@ public:
     static TDMSQLite& KnowledgeDatabase(bool cloudAccount);
     static TDMSQLite& AttachmentDatabase(bool cloudAccount);
 
-    // Field references, one per column.
+    // Field references, one per column (with the record fields of
+    // TFormMgrDocumentEdit).
     TMemField *FKnowledgeID = nullptr, *FSubject = nullptr, *FRemarkText = nullptr, *FParentID = nullptr,
-              *FOrderIndex = nullptr, *FImageIndex = nullptr, *FDocType = nullptr, *FEncrypte = nullptr,
-              *FDeleteFlag = nullptr, *FCreateDT = nullptr, *FUpdateDT = nullptr, *FClientModify = nullptr,
-              *FCloudAccount = nullptr;
+              *FOrderIndex = nullptr, *FImageIndex = nullptr, *FDocType = nullptr, *FEncrypte = nullptr;
 
 protected:
     void CreateFields() override;
 
 private:
     TSQLiteKnowledgeRow BufferRow() const;
-
-    TEditFormState FEditFormState = efsNew;
-    bool FWholeRow = true;
-    TSQLiteKnowledgeRow FFilled;
-    QStringList FWriteColumns;
 };

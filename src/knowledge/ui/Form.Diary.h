@@ -19,6 +19,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
+#include "knowledge/ui/Form.DocumentPages.h"
 
 #include <QString>
 
@@ -50,11 +51,11 @@ public:
     void brbSaveClick();
     void brbCancelClick();
 
-    bool ModifyRemark() const { return FModifyRemark; }
-    bool ModifyAttachment() const { return FModifyAttachment; }
-    bool CloudAccount() const { return FCloudAccount; }
-    const QString& DiaryID() const { return FDiaryID; }
-    THTMLDocumentEdit* DocumentEdit() const { return FDocument; }
+    bool ModifyRemark() const { return FPages->ModifyRemark(); }
+    bool ModifyAttachment() const { return FPages->ModifyAttachment(); }
+    bool CloudAccount() const { return FPages->CloudAccount(); }
+    const QString& DiaryID() const { return FPages->Key(); }
+    THTMLDocumentEdit* DocumentEdit() const { return FPages->Document(); }
 
     TFamDiaryTreeView* FFamDiaryTree;
     TFamHTMLEditor* FFamHtmlEditor;
@@ -71,23 +72,10 @@ public:
 
 private:
     void splLeftMoved();
-    bool AskSave();
     void TreeChange();
-    void OpenDocument(bool cloudAccount, const QString& diaryID, const QString& subject);
-    void MakeAttachmentFrame();
-    void PageChanged(int index);
-    void LoadAttachments();
-    void AttachmentChange();
-    void SaveChanges();
-    void UpdateSaveButtons();
 
-    THTMLDocumentEdit* FDocument;
+    // The entry's document and attachment pages.
+    TFormDocumentPages* FPages;
     std::unique_ptr<TFormMgrDiaryEdit> FDiaryEdit;
     QString FRemarkFileName;
-    bool FCloudAccount = true;
-    QString FDiaryID;
-    bool FDocumentShown = false;
-    bool FModifyRemark = false;
-    bool FModifyAttachment = false;
-    bool FLoadAttachments = false;
 };

@@ -3,13 +3,8 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/GeneralOptions.h"
-#include "core/texts/LanguageCtr_Public.h"
-#include "core/texts/ResString.h"
 #include "documents/HTMLDocument.Edit.h"
-#include "documents/ui/Frame.AttachmentFrame.h"
-#include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/GuardedCommand.h"
-#include "forms/MessageBoxes.h"
 #include "forms/WaitCursor.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
@@ -61,20 +56,26 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
     FFamKnowledgeTreeView = new TFamKnowledgeTreeView(pnlLeft);
     FLeftStack->addWidget(FFamKnowledgeTreeView);
 
-    pgcClient = new QTabWidget(splLeft);
-    pgcClient->setObjectName(QStringLiteral("pgcClient"));
-    tsContent = new QWidget;
-    tsContent->setObjectName(QStringLiteral("tsContent"));
-    auto* contentLayout = new QVBoxLayout(tsContent);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    FFamHtmlEditor = new TFamHTMLEditor(tsContent);
-    contentLayout->addWidget(FFamHtmlEditor);
-    tsAttachment = new QWidget;
-    tsAttachment->setObjectName(QStringLiteral("tsAttachment"));
-    auto* attachmentLayout = new QVBoxLayout(tsAttachment);
-    attachmentLayout->setContentsMargins(0, 0, 0, 0);
-    pgcClient->addTab(tsContent, QStringLiteral("内容"));
-    pgcClient->addTab(tsAttachment, QStringLiteral("附件"));
+    TFormDocumentPages::TSetup pages;
+    pages.PagesName = QStringLiteral("pgcClient");
+    pages.ContentName = QStringLiteral("tsContent");
+    pages.AttachmentType = aftKnowledge;
+    pages.AskChecksExtractedFiles = true;
+    pages.CancelReloadsAttachments = true;
+    pages.LoadDocument = [this](bool cloudAccount, const QString& knowledgeID) {
+        FRemarkFileName.clear();
+        FKnowledgeEdit = std::make_unique<TFormMgrKnowledgeEdit>();
+        FRemarkFileName = FKnowledgeEdit->LoadKnowledgeEdit(cloudAccount, knowledgeID);
+        return FRemarkFileName;
+    };
+    pages.StoreDocument = [](bool cloudAccount, const QString& knowledgeID, const THTMLStoredDocument& document) {
+        TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
+    };
+    FPages = new TFormDocumentPages(this, splLeft, brbSave, brbCancel, FFamAttachment, std::move(pages));
+    pgcClient = FPages->Pages();
+    tsContent = FPages->ContentPage();
+    tsAttachment = FPages->AttachmentPage();
+    FFamHtmlEditor = FPages->HtmlEditor();
 
     splLeft->addWidget(pnlLeft);
     splLeft->addWidget(pgcClient);
@@ -83,20 +84,9 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
     layout->addWidget(splLeft, 1);
     splLeft->setSizes({LeftBarWidth(), 800});
 
-    FDocument = new THTMLDocumentEdit(*FFamHtmlEditor->HTMLEditor(), true, this);
-    connect(FDocument, &THTMLDocumentEdit::Changed, this, [this](bool modified) {
-        if (FModifyRemark == modified)
-            return;
-        FModifyRemark = modified;
-        UpdateSaveButtons();
-    });
-    FFamHtmlEditor->SetEnabled(false);
-    UpdateSaveButtons();
-
     FFamKnowledgeTreeView->SetOnFolderChanging([this](const QModelIndex&, bool& allow) { FolderChanging(allow); });
     connect(FFamKnowledgeTreeView, &TFamKnowledgeTreeView::SelectedNodeChanged, this, [this] { TreeChange(); });
     connect(splLeft, &QSplitter::splitterMoved, this, [this] { splLeftMoved(); });
-    connect(pgcClient, &QTabWidget::currentChanged, this, [this](int index) { PageChanged(index); });
     connect(brbNewKnowledge, &QAction::triggered, this, [this] { brbNewKnowledgeClick(); });
     connect(brbSearch, &QAction::triggered, this, [this] { brbSearchClick(); });
     connect(brbSave, &QAction::triggered, this, [this] { brbSaveClick(); });
@@ -136,9 +126,9 @@ void TFmKnowledge::SelectAfterBuild()
     const QModelIndex index = FFamKnowledgeTreeView->SelectedIndex();
     if (index.isValid()) {
         const bool document = index.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() == kwtKnowledge;
-        if (!document || !FDocumentShown ||
-            index.data(TKnowledgeTreeModel::CloudAccountRole).toBool() != FCloudAccount ||
-            index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString() != FKnowledgeID)
+        if (!document || !FPages->DocumentShown() ||
+            index.data(TKnowledgeTreeModel::CloudAccountRole).toBool() != FPages->CloudAccount() ||
+            index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString() != FPages->Key())
             TreeChange();
         return;
     }
@@ -211,20 +201,7 @@ void TFmKnowledge::splLeftMoved()
 
 bool TFmKnowledge::AskSave()
 {
-    // A stored attachment changed in another program counts too.
-    if (FFamAttachment && FLoadAttachments && !FModifyAttachment)
-        FFamAttachment->CheckExtractedFiles();
-    if (!FModifyRemark && !FModifyAttachment)
-        return true;
-    switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
-    case idYes:
-        // A failed save keeps the document and the selection.
-        return RunGuarded(this, [this] { SaveChanges(); });
-    case idNo:
-        return true;
-    default:
-        return false;
-    }
+    return FPages->AskSave();
 }
 
 void TFmKnowledge::FolderChanging(bool& allow)
@@ -255,144 +232,17 @@ void TFmKnowledge::NodeChanged(const QModelIndex& index)
         GeneralOptions().SetSelectedKnowledgeCloudAccount(cloudAccount);
         GeneralOptions().SetSelectedKnowledgeID(knowledgeID);
     }
-    FModifyAttachment = false;
-    FLoadAttachments = false;
-    if (!document) {
-        // The last document stays visible, disabled, as it was stored:
-        // changes the user chose not to keep are dropped now.
-        if (FModifyRemark && FDocument->IsOpen())
-            RunGuarded(this, [&] { OpenDocument(FCloudAccount, FKnowledgeID, FDocument->Subject()); });
-        FDocumentShown = false;
-        FFamHtmlEditor->SetEnabled(false);
-        if (FFamAttachment)
-            FFamAttachment->setEnabled(false);
-        UpdateSaveButtons();
-        return;
-    }
-    FFamHtmlEditor->SetEnabled(true);
-    if (FFamAttachment)
-        FFamAttachment->setEnabled(true);
-    TWaitCursor wait;
-    FDocumentShown = RunGuarded(this, [&] { OpenDocument(cloudAccount, knowledgeID, subject); });
-    if (!FDocumentShown) {
-        FFamHtmlEditor->SetEnabled(false);
-        if (FFamAttachment)
-            FFamAttachment->setEnabled(false);
-    } else if (pgcClient->currentWidget() == tsAttachment) {
-        RunGuarded(this, [this] { LoadAttachments(); });
-    }
-    UpdateSaveButtons();
-}
-
-void TFmKnowledge::OpenDocument(bool cloudAccount, const QString& knowledgeID, const QString& subject)
-{
-    FKnowledgeEdit = std::make_unique<TFormMgrKnowledgeEdit>();
-    FCloudAccount = cloudAccount;
-    FKnowledgeID = knowledgeID;
-    FRemarkFileName.clear();
-    THTMLDocumentOwner owner;
-    TFormMgrKnowledgeEdit* edit = FKnowledgeEdit.get();
-    owner.Load = [this, edit, cloudAccount, knowledgeID] {
-        FRemarkFileName = edit->LoadKnowledgeEdit(cloudAccount, knowledgeID);
-        return FRemarkFileName;
-    };
-    owner.Save = [cloudAccount, knowledgeID](const THTMLStoredDocument& document) {
-        TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
-    };
-    FModifyRemark = false;
-    FDocument->Open(owner, subject);
-    FModifyRemark = FDocument->Modified();
-}
-
-// -------------------------------------------------------------- attachments
-
-void TFmKnowledge::MakeAttachmentFrame()
-{
-    if (FFamAttachment)
-        return;
-    FFamAttachment = new TFamAttachment(tsAttachment);
-    tsAttachment->layout()->addWidget(FFamAttachment);
-    FFamAttachment->setEnabled(false);
-}
-
-void TFmKnowledge::PageChanged(int index)
-{
-    MakeAttachmentFrame();
-    if (pgcClient->widget(index) != tsAttachment || FLoadAttachments)
-        return;
-    if (!FDocumentShown) {
-        FFamAttachment->setEnabled(false);
-        return;
-    }
-    TWaitCursor wait;
-    if (RunGuarded(this, [this] { LoadAttachments(); }))
-        FFamAttachment->setEnabled(true);
-}
-
-void TFmKnowledge::LoadAttachments()
-{
-    FFamAttachment->SetOnChange({});
-    struct TReattach {
-        TFmKnowledge* Form;
-        ~TReattach()
-        {
-            Form->FFamAttachment->SetOnChange([form = Form](QObject*) { form->AttachmentChange(); });
-        }
-    } reattach{this};
-    FFamAttachment->LoadAttachment(FCloudAccount, FKnowledgeID, aftKnowledge);
-    FLoadAttachments = true;
-    FModifyAttachment = false;
-}
-
-void TFmKnowledge::AttachmentChange()
-{
-    if (FModifyAttachment)
-        return;
-    FModifyAttachment = true;
-    UpdateSaveButtons();
-}
-
-void TFmKnowledge::UpdateSaveButtons()
-{
-    const bool changed = FModifyRemark || FModifyAttachment;
-    brbSave->setEnabled(changed);
-    brbCancel->setEnabled(changed);
-}
-
-// ------------------------------------------------------------ save, cancel
-
-void TFmKnowledge::SaveChanges()
-{
-    TWaitCursor wait;
-    if (FModifyRemark && FDocument->IsOpen()) {
-        FDocument->Store();
-        FModifyRemark = FDocument->Modified();
-    }
-    if (FModifyAttachment && FFamAttachment && FLoadAttachments) {
-        FFamAttachment->SaveAttachment();
-        FModifyAttachment = false;
-    }
-    UpdateSaveButtons();
+    FPages->ShowNode(document, cloudAccount, knowledgeID, subject);
 }
 
 void TFmKnowledge::brbSaveClick()
 {
-    RunGuarded(this, [this] { SaveChanges(); });
+    FPages->SaveClick();
 }
 
 void TFmKnowledge::brbCancelClick()
 {
-    if (!FDocumentShown)
-        return;
-    TWaitCursor wait;
-    RunGuarded(this, [this] {
-        FFamHtmlEditor->SetEnabled(true);
-        if (FModifyRemark)
-            OpenDocument(FCloudAccount, FKnowledgeID, FDocument->Subject());
-        if (FModifyAttachment && FFamAttachment && FLoadAttachments)
-            LoadAttachments();
-    });
-    UpdateSaveButtons();
+    FPages->CancelClick();
 }
 
 void TFmKnowledge::brbNewKnowledgeClick()

@@ -31,6 +31,7 @@
 //
 // Main thread only; needs the data centre.
 #include "forms/Form.Workspace.h"
+#include "knowledge/ui/Form.DocumentPages.h"
 
 #include <QModelIndex>
 #include <QPointer>
@@ -74,13 +75,13 @@ public:
     void brbSearchClick();
 
     // ---- state, for the owner and tests
-    bool ModifyRemark() const { return FModifyRemark; }
-    bool ModifyAttachment() const { return FModifyAttachment; }
+    bool ModifyRemark() const { return FPages->ModifyRemark(); }
+    bool ModifyAttachment() const { return FPages->ModifyAttachment(); }
     bool FindExecuted() const { return FFindExecuted; }
     TFmFind* FindForm() const;
-    bool CloudAccount() const { return FCloudAccount; }
-    const QString& KnowledgeID() const { return FKnowledgeID; }
-    THTMLDocumentEdit* DocumentEdit() const { return FDocument; }
+    bool CloudAccount() const { return FPages->CloudAccount(); }
+    const QString& KnowledgeID() const { return FPages->Key(); }
+    THTMLDocumentEdit* DocumentEdit() const { return FPages->Document(); }
 
     TFamKnowledgeTreeView* FFamKnowledgeTreeView;
     TFamKnowledgeFind* FFamKnowledgeFind = nullptr;
@@ -109,27 +110,15 @@ private:
     // After a build: opens the selected node unless it is the open
     // document; without a selection selects the default account's root.
     void SelectAfterBuild();
-    void OpenDocument(bool cloudAccount, const QString& knowledgeID, const QString& subject);
-    void LoadAttachments();
-    void MakeAttachmentFrame();
-    void PageChanged(int index);
-    void SaveChanges();
-    void UpdateSaveButtons();
-    void AttachmentChange();
     void ExecuteFind(const QString& text, bool& executed);
     void CloseFind(bool& canClose);
     void ShowFindResults(bool show);
 
     QStackedLayout* FLeftStack;
-    THTMLDocumentEdit* FDocument;
+    // The document's body and attachment pages.
+    TFormDocumentPages* FPages;
     std::unique_ptr<TFormMgrKnowledgeEdit> FKnowledgeEdit;
-    bool FCloudAccount = true;
-    QString FKnowledgeID;
     QString FRemarkFileName;
-    bool FDocumentShown = false;
-    bool FModifyRemark = false;
-    bool FModifyAttachment = false;
-    bool FLoadAttachments = false;
     QPointer<TFmFind> FFmFind;
     bool FFindExecuted = false;
 };
