@@ -595,7 +595,7 @@ int TMemData::CompareSortKeys(const TMemSortKey& a, const TMemSortKey& b)
 }
 
 void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
-                         bool stable, std::vector<TMemSortKey>* keys, std::vector<TMemSortKey>* sortedKeys) const
+                         bool stable, std::vector<TMemSortKey>* keys) const
 {
     CheckThread();
     const size_t n = rows.size();
@@ -659,23 +659,16 @@ void TMemData::SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending,
     };
     RadixSort(values.data(), values.data() + values.size(), 0, before);
     std::sort(nulls.begin(), nulls.end(), tieBefore);
-    if (sortedKeys) {
-        sortedKeys->clear();
-        sortedKeys->reserve(n);
-    }
     size_t i = 0;
-    auto take = [&](const std::vector<TEntry>& entries, bool null) {
-        for (const TEntry& e : entries) {
+    auto take = [&](const std::vector<TEntry>& entries) {
+        for (const TEntry& e : entries)
             rows[i++] = e.Slot;
-            if (sortedKeys)
-                sortedKeys->push_back(null ? TMemSortKey{0, 0, -1, true} : e.Key(ascending));
-        }
     };
     if (ascending)
-        take(nulls, true);
-    take(values, false);
+        take(nulls);
+    take(values);
     if (!ascending)
-        take(nulls, true);
+        take(nulls);
 }
 
 TBookmark TMemData::SlotBookmark(int slot) const

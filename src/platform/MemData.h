@@ -476,11 +476,9 @@ public:
     // (reversed when descending, which puts NULL last). Rows with equal
     // values keep their order in the list when stable, else go by bookmark
     // (creation order). Compares the keys and looks at the values only
-    // where keys tie; with keys, stores each row's key at its slot, with
-    // sortedKeys the keys in the sorted order.
+    // where keys tie; with keys, stores each row's key at its slot.
     void SortSlots(std::vector<int>& rows, int fieldIndex, bool ascending, Qt::CaseSensitivity cs,
-                   bool stable, std::vector<TMemSortKey>* keys = nullptr,
-                   std::vector<TMemSortKey>* sortedKeys = nullptr) const;
+                   bool stable, std::vector<TMemSortKey>* keys = nullptr) const;
 
     // --- Hooks -------------------------------------------------------------
     // Attaches a hook; hooks of one event run in the order attached.

@@ -24,6 +24,8 @@
 //   each block's first slot in its header, so that sorted inserts and
 //   counts compare against memory close at hand and read a row's own
 //   values only where hints are equal.
+#include "platform/Prefetch.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -106,7 +108,7 @@ public:
     void Prefetch(int slot) const
     {
         if (slot >= 0 && slot < Capacity())
-            __builtin_prefetch(&FSlots[std::size_t(slot)]);
+            Platform::Prefetch(&FSlots[std::size_t(slot)]);
     }
     void PrefetchBlock(int slot) const
     {
@@ -115,7 +117,7 @@ public:
         const int block = FSlots[std::size_t(slot)].Block;
         const int* items = Items(block);
         for (int i = 0; i < BlockSize; i += 16)
-            __builtin_prefetch(items + i);
+            Platform::Prefetch(items + i);
         if (FHintOf)
             PrefetchHints(block);
     }
@@ -161,7 +163,7 @@ private:
     {
         const char* p = reinterpret_cast<const char*>(Hints(block));
         for (std::size_t i = 0; i < sizeof(THints); i += 64)
-            __builtin_prefetch(p + i);
+            Platform::Prefetch(p + i);
     }
     int IndexIn(int block, int slot) const;
     int WeightBefore(int block, int index) const;

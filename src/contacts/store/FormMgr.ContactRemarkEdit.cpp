@@ -46,12 +46,7 @@ QString TFormMgrContactRemarkEdit::LoadContactRemark(const QString& contactID, b
 QString TFormMgrContactRemarkEdit::LoadContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
                                                      const QString& contactID)
 {
-    TSQLiteContactRemark remark(taskDatabase);
-    QString text;
-    if (remark.LoadContactRemark(contactID)) {
-        remark.Query().First();
-        text = remark.FRemarkText->AsString();
-    }
+    const QString text = TSQLiteContactRemark(taskDatabase).FirstText(contactID);
     return THTMLDocumentStorage::LoadDocument(attachmentDatabase, contactID, text, IsEmptyRemark(text));
 }
 

@@ -14,6 +14,40 @@ bool Same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Calls visit with each province named AProvince of the countries named
+// ACountry, in the document's order, until visit answers true.
+template <class Visit>
+void VisitRegionProvinces(const TXMLCountrysType& countrys, const QString& ACountry, const QString& AProvince,
+                          Visit visit)
+{
+    for (int c = 0; c < countrys.Count(); ++c) {
+        const TXMLCountryType& country = countrys[c];
+        const TXMLProvincesType* provinces = country.FindProvinces();
+        if (!provinces || !Same(country.CountryName, ACountry))
+            continue;
+        for (int p = 0; p < provinces->Count(); ++p) {
+            if (Same((*provinces)[p].ProvinceName, AProvince) && visit((*provinces)[p]))
+                return;
+        }
+    }
+}
+
+// The same for each city named ACity of those provinces.
+template <class Visit>
+void VisitRegionCities(const TXMLCountrysType& countrys, const QString& ACountry, const QString& AProvince,
+                       const QString& ACity, Visit visit)
+{
+    VisitRegionProvinces(countrys, ACountry, AProvince, [&](const TXMLProvinceType& province) {
+        if (const TXMLCitysType* citys = province.FindCitys()) {
+            for (int i = 0; i < citys->Count(); ++i) {
+                if (Same((*citys)[i].CityName, ACity) && visit((*citys)[i]))
+                    return true;
+            }
+        }
+        return false;
+    });
+}
+
 } // namespace
 
 TGlobalCity::TGlobalCity() : FFileName(GetAppDir() + QStringLiteral("Config/GlobalCity.xml"))
@@ -85,43 +119,24 @@ void TGlobalCity::GetProvince(const QString& ACountry, QStringList& AValue) cons
 const TXMLCityType* TGlobalCity::FindCity(const QString& ACountry, const QString& AProvince,
                                           const QString& ACity) const
 {
-    for (int c = 0; c < FXMLCountrysType->Count(); ++c) {
-        const TXMLCountryType& country = (*FXMLCountrysType)[c];
-        const TXMLProvincesType* provinces = country.FindProvinces();
-        if (!provinces || !Same(country.CountryName, ACountry))
-            continue;
-        for (int p = 0; p < provinces->Count(); ++p) {
-            const TXMLProvinceType& province = (*provinces)[p];
-            const TXMLCitysType* citys = province.FindCitys();
-            if (!citys || !Same(province.ProvinceName, AProvince))
-                continue;
-            for (int i = 0; i < citys->Count(); ++i)
-                if (Same((*citys)[i].CityName, ACity))
-                    return &(*citys)[i];
-        }
-    }
-    return nullptr;
+    const TXMLCityType* found = nullptr;
+    VisitRegionCities(*FXMLCountrysType, ACountry, AProvince, ACity, [&](const TXMLCityType& city) {
+        found = &city;
+        return true;
+    });
+    return found;
 }
 
 void TGlobalCity::GetCity(const QString& ACountry, const QString& AProvince, QStringList& AValue) const
 {
     AValue.clear();
-    for (int c = 0; c < FXMLCountrysType->Count(); ++c) {
-        const TXMLCountryType& country = (*FXMLCountrysType)[c];
-        const TXMLProvincesType* provinces = country.FindProvinces();
-        if (!provinces || !Same(country.CountryName, ACountry))
-            continue;
-        for (int p = 0; p < provinces->Count(); ++p) {
-            const TXMLProvinceType& province = (*provinces)[p];
-            if (!Same(province.ProvinceName, AProvince))
-                continue;
-            if (const TXMLCitysType* citys = province.FindCitys()) {
-                for (int i = 0; i < citys->Count(); ++i)
-                    AValue.append((*citys)[i].CityName);
-            }
-            return;
+    VisitRegionProvinces(*FXMLCountrysType, ACountry, AProvince, [&](const TXMLProvinceType& province) {
+        if (const TXMLCitysType* citys = province.FindCitys()) {
+            for (int i = 0; i < citys->Count(); ++i)
+                AValue.append((*citys)[i].CityName);
         }
-    }
+        return true;
+    });
 }
 
 void TGlobalCity::GetCounty(const QString& ACountry, const QString& AProvince, const QString& ACity,
@@ -137,26 +152,17 @@ void TGlobalCity::GetCounty(const QString& ACountry, const QString& AProvince, c
 QString TGlobalCity::GetPostCode(const QString& ACountry, const QString& AProvince, const QString& ACity,
                                  const QString& ACounty) const
 {
-    for (int c = 0; c < FXMLCountrysType->Count(); ++c) {
-        const TXMLCountryType& country = (*FXMLCountrysType)[c];
-        const TXMLProvincesType* provinces = country.FindProvinces();
-        if (!provinces || !Same(country.CountryName, ACountry))
-            continue;
-        for (int p = 0; p < provinces->Count(); ++p) {
-            const TXMLProvinceType& province = (*provinces)[p];
-            const TXMLCitysType* citys = province.FindCitys();
-            if (!citys || !Same(province.ProvinceName, AProvince))
-                continue;
-            for (int i = 0; i < citys->Count(); ++i) {
-                const TXMLCityType& city = (*citys)[i];
-                const TXMLCountysType* countys = city.FindCountys();
-                if (!countys || !Same(city.CityName, ACity))
-                    continue;
-                for (int k = 0; k < countys->Count(); ++k)
-                    if (Same((*countys)[k].CountyName, ACounty))
-                        return (*countys)[k].PostCode;
+    QString postCode;
+    VisitRegionCities(*FXMLCountrysType, ACountry, AProvince, ACity, [&](const TXMLCityType& city) {
+        if (const TXMLCountysType* countys = city.FindCountys()) {
+            for (int k = 0; k < countys->Count(); ++k) {
+                if (Same((*countys)[k].CountyName, ACounty)) {
+                    postCode = (*countys)[k].PostCode;
+                    return true;
+                }
             }
         }
-    }
-    return QString();
+        return false;
+    });
+    return postCode;
 }

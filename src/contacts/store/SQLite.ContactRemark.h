@@ -13,8 +13,9 @@
 //   leaves it. Writes never touch the query. The rows go with their
 //   contact's purge (TSQLiteContact::CleanContact).
 //
-// Main thread only.
-#include "core/SQLite.Base.h"
+// The reading and writing are those of every one-text-per-owner table
+// (documents/SQLite.OwnerText.h). Main thread only.
+#include "documents/SQLite.OwnerText.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,7 +27,7 @@ struct TSQLiteContactRemarkRow {
     QVariantMap Params() const;
 };
 
-class TSQLiteContactRemark : public TSQLiteBase {
+class TSQLiteContactRemark : public TSQLiteOwnerText {
 public:
     explicit TSQLiteContactRemark(TDMSQLite* dmSQLite);
 
@@ -62,10 +63,4 @@ public:
     int UpdateClientModifyFalse();
 
     TSQLiteFieldPtr FContactRemarkID, FContactID, FRemarkText, FDeleteFlag, FCreateDT, FUpdateDT, FClientModify;
-
-protected:
-    void BindFields() override;
-
-private:
-    void OpenWhere(const QString& condition, const QVariantMap& params = {});
 };

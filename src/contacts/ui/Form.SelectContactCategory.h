@@ -11,16 +11,14 @@
 // - TFmSelectContactCategory: ticks in a TFamContactCategoryCheckView; on
 //   OK the ticked categories in tree order (account nodes left out).
 // Main thread only; needs the data centre.
-#include "forms/Form.ModalForm.h"
+#include "forms/Form.TreePicker.h"
 
 #include <memory>
 
-class QGroupBox;
-class QLineEdit;
 class TDataMgrContactCategory;
 class TFamContactCategory;
 
-class TFmContactCategoryChooser : public TFmModal {
+class TFmContactCategoryChooser : public TFmTreePicker {
     Q_OBJECT
 public:
     // The dialog with its tree (a check tree when checkable).
@@ -29,18 +27,13 @@ public:
 
     // Fills the copy with the account's categories and builds the tree.
     void Prepare(bool ACloudAccount);
-    void Find();
+    void Find() override;
 
-    QLineEdit* btnFind;
-    QGroupBox* gbClient;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
     TFamContactCategory* FFamContactCategory;
     std::unique_ptr<TDataMgrContactCategory> FDataMgrContactCategory;
 
 protected:
     bool CanClose(int AResult) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TFmSelectContactCategory : public TFmContactCategoryChooser {

@@ -16,6 +16,7 @@
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/TaskCellDelegate.h"
+#include "tasks/ui/TaskListColumns.h"
 #include "tasks/ui/TaskListGuard.h"
 #include "tasks/ui/ToolBarActions.h"
 
@@ -32,13 +33,6 @@
 
 namespace {
 
-QString MinutesText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull() || value.toInt() < 0)
-        return {};
-    return TPublicFunc::GetEstimatedTimeDisplay(value.toInt());
-}
-
 QString DateTimeText(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -49,92 +43,36 @@ QString DateTimeText(const QVariant& value)
     return DisplayFormat::DateTimeText(dt);
 }
 
-QIcon IconOf(const TImageList TDMIcon::*list, int index)
-{
-    const TDMIcon* icons = DMIcon();
-    return icons ? (icons->*list).Icon(index) : QIcon();
-}
-
 std::vector<TListColumn> ContactTaskColumns()
 {
-    const auto column = [](const char* name, const char* field, const char* caption, int width) {
-        TListColumn c;
-        c.Name = QLatin1String(name);
-        c.FieldName = QLatin1String(field);
-        c.Caption = U(caption);
-        c.Width = width;
-        return c;
-    };
+    const TTaskListColumns make("col");
     std::vector<TListColumn> columns;
-    TListColumn subject = column("colSubject", "Subject", "主题", 80);
+    TListColumn subject = make.Column("Subject", "主题", 80);
     subject.DisplayText = [](const QVariant& v) {
         return v.toString().replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     };
     columns.push_back(subject);
-    TListColumn completed = column("colCompleted", "Completed", "", 26);
+    TListColumn completed = make.Column("Completed", "", 26);
     completed.CheckBox = true;
-    completed.HeaderImage = IconOf(&TDMIcon::imgIlRibbonSmall, tiComplete);
+    completed.HeaderImage = TTaskListColumns::Picture(&TDMIcon::imgIlRibbonSmall, tiComplete);
     columns.push_back(completed);
-    TListColumn kind = column("colGTDType", "GTDType", "类型", 80);
-    kind.ReadOnly = true;
-    kind.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(v.toInt()));
-    };
-    columns.push_back(kind);
-    columns.push_back(column("colContext", "Context", "情景", 80));
-    TListColumn flag = column("colFlagging", "Flagging", "旗标", 40);
-    flag.ImageOnly = true;
-    flag.Image = [](const QVariant& v) { return IconOf(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
-    columns.push_back(flag);
-    TListColumn status = column("colStatus", "Status", "状态", 80);
-    status.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(v.toInt()));
-    };
-    columns.push_back(status);
-    columns.push_back(column("colCompletedPercent", "CompletedPercent", "完成率", 80));
-    TListColumn estimated = column("colEstimatedTime", "EstimatedTime", "时长", 80);
-    estimated.DisplayText = MinutesText;
-    columns.push_back(estimated);
-    for (const auto& [name, field, caption] : {std::tuple{"colStartDT", "StartDT", "开始时间"},
-                                               std::tuple{"colScheduleDT", "ScheduleDT", "预计完成时间"},
-                                               std::tuple{"colEndDT", "EndDT", "完成时间"}}) {
-        TListColumn date = column(name, field, caption, 120);
-        date.DisplayText = DateTimeText;
-        columns.push_back(date);
-    }
-    TListColumn quadrant = column("colQuadrant", "Quadrant", "轻重缓急", 40);
-    quadrant.ImageOnly = true;
-    quadrant.Image = [](const QVariant& v) {
-        const int q = v.toInt();
-        return q >= 1 && q <= 4 ? IconOf(&TDMIcon::imgQuadrant, q - 1) : QIcon();
-    };
-    quadrant.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(v.toInt()));
-    };
-    columns.push_back(quadrant);
-    columns.push_back(column("colTag", "Tag", "标签", 80));
-    columns.push_back(column("colRemark", "Remark", "备注", 80));
-    TListColumn preRemind = column("colPreRemindMinute", "PreRemindMinute", "提前提醒", 120);
-    preRemind.DisplayText = MinutesText;
-    columns.push_back(preRemind);
-    columns.push_back(column("colInMoney", "InMoney", "收入", 80));
-    columns.push_back(column("colOutMoney", "OutMoney", "支出", 80));
-    columns.push_back(column("colEnergy", "Energy", "精力", 80));
-    columns.push_back(column("colContactName", "ContactName", "联系人", 120));
-    TListColumn deline = column("colDeline", "Deline", "截止日期", 80);
-    deline.ReadOnly = true;
-    deline.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetDelineStr(v.toInt());
-    };
-    columns.push_back(deline);
-    for (const char* hidden : {"TaskID", "OrderIndex", "CloudAccount", "ParentID"}) {
-        TListColumn c = column("", hidden, "", 80);
-        c.Name = QStringLiteral("col") + QLatin1String(hidden);
-        c.Visible = false;
-        c.Customizable = false;
-        c.ReadOnly = true;
-        columns.push_back(c);
-    }
+    columns.push_back(make.Kind(80));
+    columns.push_back(make.Column("Context", "情景", 80));
+    columns.push_back(make.Flag(40));
+    columns.push_back(make.Status(80));
+    columns.push_back(make.Column("CompletedPercent", "完成率", 80));
+    columns.push_back(make.Minutes("EstimatedTime", "时长", 80));
+    make.AddColumns(columns, {{"StartDT", "开始时间", 120}, {"ScheduleDT", "预计完成时间", 120}, {"EndDT", "完成时间", 120}});
+    // The three dates just added show their times too.
+    for (size_t i = columns.size() - 3; i < columns.size(); ++i)
+        columns[i].DisplayText = DateTimeText;
+    columns.push_back(make.Quadrant(40));
+    make.AddColumns(columns, {{"Tag", "标签", 80}, {"Remark", "备注", 80}});
+    columns.push_back(make.Minutes("PreRemindMinute", "提前提醒", 120));
+    make.AddColumns(columns, {{"InMoney", "收入", 80}, {"OutMoney", "支出", 80}, {"Energy", "精力", 80},
+                              {"ContactName", "联系人", 120}});
+    columns.push_back(make.Deline(80));
+    make.AddKeyColumns(columns, 80, true);
     return columns;
 }
 

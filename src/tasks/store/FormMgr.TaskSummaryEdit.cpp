@@ -28,12 +28,7 @@ QString TFormMgrTaskSummaryEdit::LoadTaskSummary(const QString& taskID, bool clo
 QString TFormMgrTaskSummaryEdit::LoadTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
                                                  const QString& taskID)
 {
-    TSQLiteTaskSummary summary(taskDatabase);
-    QString text;
-    if (summary.LoadTaskSummary(taskID)) {
-        summary.Query().First();
-        text = summary.FSummaryText->AsString();
-    }
+    const QString text = TSQLiteTaskSummary(taskDatabase).FirstText(taskID);
     return THTMLDocumentStorage::LoadDocument(attachmentDatabase, taskID, text,
                                               THTMLDocumentStorage::IsBlankText(text));
 }

@@ -21,15 +21,15 @@
 // - The rows go with their task: CleanTask (tasks/store/SQLite.Task.h)
 //   deletes them.
 //
-// Nothing here announces anything. Main thread only.
-#include "core/SQLite.Base.h"
+// The reading and writing are those of every one-text-per-owner table
+// (documents/SQLite.OwnerText.h). Nothing here announces anything. Main
+// thread only.
+#include "documents/SQLite.OwnerText.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
-#include <memory>
 
 // One TaskSummary row as stored: NULL is an invalid QVariant.
 struct TSQLiteTaskSummaryRow {
@@ -39,7 +39,7 @@ struct TSQLiteTaskSummaryRow {
     QVariantMap Params() const;
 };
 
-class TSQLiteTaskSummary : public TSQLiteBase {
+class TSQLiteTaskSummary : public TSQLiteOwnerText {
 public:
     explicit TSQLiteTaskSummary(TDMSQLite* dmSQLite);
 
@@ -90,17 +90,4 @@ public:
     int UpdateClientModifyFalse();
 
     TSQLiteFieldPtr FTaskSummaryID, FTaskID, FSummaryText, FDeleteFlag, FCreateDT, FUpdateDT, FClientModify;
-
-private:
-    // The write of SaveTaskSummary: the update of the first row, else the
-    // insert. AUpdate and AInsert are its statements, prepared by the caller.
-    void WriteTaskSummary(Platform::TSqlStatement& AUpdate, Platform::TSqlStatement& AInsert, const QString& taskID,
-                          const QByteArray& summaryText, qint64 now, bool knownNew = false);
-    std::unique_ptr<Platform::TSqlStatement> FSaveUpdate, FSaveInsert;
-
-protected:
-    void BindFields() override;
-
-private:
-    void OpenWhere(const QString& condition, const QVariantMap& params = {});
 };

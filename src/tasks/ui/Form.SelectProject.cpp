@@ -10,59 +10,18 @@
 #include "tasks/store/SQLite.Task.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 
-#include <QAction>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 TFmSelectProject::TFmSelectProject(QWidget* AHandle)
-    : TFmModal(AHandle), FDataMgrFolderProject(std::make_unique<TDataMgrFolderProject>())
+    : TFmTreePicker(AHandle, QStringLiteral("搜索"),
+                    [](QGroupBox* box) -> QWidget* { return new TFamFolderTreeView(box); }),
+      FFamFolderProject(static_cast<TFamFolderTreeView*>(Tree())),
+      FDataMgrFolderProject(std::make_unique<TDataMgrFolderProject>())
 {
     setObjectName(QStringLiteral("FmSelectProject"));
     setWindowTitle(QStringLiteral("选择项目"));
     resize(360, 480);
-
-    auto* gbTop = new QGroupBox(this);
-    btnFind = new QLineEdit(gbTop);
-    btnFind->setObjectName(QStringLiteral("btnFind"));
-    QAction* findButton =
-        btnFind->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
-    findButton->setToolTip(QStringLiteral("搜索"));
-    connect(findButton, &QAction::triggered, this, &TFmSelectProject::Find);
-    btnFind->installEventFilter(this);
-    auto* top = new QHBoxLayout(gbTop);
-    top->addWidget(btnFind);
-
-    gbClient = new QGroupBox(this);
-    gbClient->setObjectName(QStringLiteral("gbClient"));
-    FFamFolderProject = new TFamFolderTreeView(gbClient);
-    auto* client = new QVBoxLayout(gbClient);
-    client->setContentsMargins(2, 2, 2, 2);
-    client->addWidget(FFamFolderProject);
-
-    auto* gbBottom = new QGroupBox(this);
-    btnOk = new QPushButton(QStringLiteral("确定"), gbBottom);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), gbBottom);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* bottom = new QHBoxLayout(gbBottom);
-    bottom->addStretch();
-    bottom->addWidget(btnOk);
-    bottom->addWidget(btnCancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(gbTop);
-    layout->addWidget(gbClient, 1);
-    layout->addWidget(gbBottom);
-
-    SetButtonResult(btnOk, mrOk);
-    SetButtonResult(btnCancel, mrCancel);
-    SetDefaultButton(btnOk);
-    SetCancelButton(btnCancel);
 }
 
 TFmSelectProject::~TFmSelectProject()
@@ -123,32 +82,6 @@ bool TFmSelectProject::CanClose(int AResult)
         return false;
     }
     return true;
-}
-
-bool TFmSelectProject::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == btnFind) {
-        switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                // Searches; the dialog's OK never sees it.
-                Find();
-                return true;
-            }
-            break;
-        }
-        case QEvent::FocusIn:
-            SetDefaultButton(nullptr);
-            break;
-        case QEvent::FocusOut:
-            SetDefaultButton(btnOk);
-            break;
-        default:
-            break;
-        }
-    }
-    return TFmModal::eventFilter(watched, event);
 }
 
 bool TFmSelectProject::FindFrom(const QModelIndex& index, const QString& text)

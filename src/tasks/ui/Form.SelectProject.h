@@ -18,16 +18,14 @@
 //   (that would make the record its own ancestor); closing is refused
 //   while a caption is being edited, and ends the edit keeping its text.
 // Main thread only; needs the data centre.
-#include "forms/Form.ModalForm.h"
+#include "forms/Form.TreePicker.h"
 
 #include <memory>
 
-class QGroupBox;
-class QLineEdit;
 class TDataMgrFolderProject;
 class TFamFolderTreeView;
 
-class TFmSelectProject : public TFmModal {
+class TFmSelectProject : public TFmTreePicker {
     Q_OBJECT
 public:
     explicit TFmSelectProject(QWidget* AHandle = nullptr);
@@ -43,20 +41,15 @@ public:
     // Fills the copy and the tree; selects the node of ATaskID.
     void Prepare(const QString& ATaskID, bool ACloudAccount, const QString& AEditedTaskID);
     // The search of the field's text.
-    void Find();
+    void Find() override;
     // Whether the node of the key may be chosen.
     bool CanChoose(const QString& ATaskID) const;
 
-    QLineEdit* btnFind;
-    QGroupBox* gbClient;
-    QPushButton* btnOk;
-    QPushButton* btnCancel;
     TFamFolderTreeView* FFamFolderProject;
     std::unique_ptr<TDataMgrFolderProject> FDataMgrFolderProject;
 
 protected:
     bool CanClose(int AResult) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Selects the first match from index on (index included); false when

@@ -14,6 +14,7 @@
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/TaskCellDelegate.h"
+#include "tasks/ui/TaskListColumns.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -32,90 +33,29 @@ const QString TFamTaskTreeList::RowsMimeType = QStringLiteral("application/x-day
 
 namespace {
 
-QString MinutesText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull() || value.toInt() < 0)
-        return {};
-    return TPublicFunc::GetEstimatedTimeDisplay(value.toInt());
-}
-
 std::vector<TListColumn> TaskColumns(bool workBreakdown)
 {
-    const auto column = [](const char* name, const char* field, const char* caption, int width) {
-        TListColumn c;
-        c.Name = QLatin1String(name);
-        c.FieldName = QLatin1String(field);
-        c.Caption = U(caption);
-        c.Width = width;
-        return c;
-    };
-    const auto icon = [](const TImageList TDMIcon::*list, int index) {
-        const TDMIcon* icons = DMIcon();
-        return icons ? (icons->*list).Icon(index) : QIcon();
-    };
+    const TTaskListColumns make("tlc");
     std::vector<TListColumn> columns;
-    columns.push_back(column("tlcSubject", "Subject", "主题", 260));
-    columns.push_back(column("tlcContext", "Context", "情景", 70));
-    TListColumn status = column("tlcStatus", "Status", "状态", 70);
-    status.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(v.toInt()));
-    };
-    columns.push_back(status);
-    columns.push_back(column("tlcCompletedPercent", "CompletedPercent", "完成率", 80));
-    TListColumn kind = column("tlcGTDType", "GTDType", "类型", 70);
-    kind.ReadOnly = true;
-    kind.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(v.toInt()));
-    };
-    columns.push_back(kind);
-    TListColumn flag = column("tlcFlagging", "Flagging", "旗标", 40);
-    flag.ImageOnly = true;
+    make.AddColumns(columns, {{"Subject", "主题", 260}, {"Context", "情景", 70}});
+    columns.push_back(make.Status(70));
+    columns.push_back(make.Column("CompletedPercent", "完成率", 80));
+    columns.push_back(make.Kind(70));
+    TListColumn flag = make.Flag(40);
     flag.Alignment = Qt::AlignCenter;
-    flag.Image = [icon](const QVariant& v) { return icon(&TDMIcon::imgFlagging, v.toInt() ? 1 : 0); };
     columns.push_back(flag);
-    TListColumn estimated = column("tlcEstimatedTime", "EstimatedTime", "时长", 70);
-    estimated.DisplayText = MinutesText;
-    columns.push_back(estimated);
-    columns.push_back(column("tlcStartDT", "StartDT", "开始时间", 120));
-    columns.push_back(column("tlcScheduleDT", "ScheduleDT", "预计完成时间", 120));
-    columns.push_back(column("tlcEndDT", "EndDT", "完成时间", 120));
-    TListColumn quadrant = column("tlcQuadrant", "Quadrant", "轻重缓急", 60);
-    quadrant.ImageOnly = true;
-    quadrant.Image = [icon](const QVariant& v) {
-        const int q = v.toInt();
-        return q >= 1 && q <= 4 ? icon(&TDMIcon::imgQuadrant, q - 1) : QIcon();
-    };
-    quadrant.DisplayText = [](const QVariant& v) {
-        return v.isNull() ? QString() : TLanguageCtrDataDefine::GetQuadrantStr(TQuadrant(v.toInt()));
-    };
-    columns.push_back(quadrant);
-    columns.push_back(column("tlcTag", "Tag", "标签", 70));
-    columns.push_back(column("tlcRemark", "Remark", "备注", 150));
-    TListColumn preRemind = column("tlcPreRemindMinute", "PreRemindMinute", "提前提醒", 70);
-    preRemind.DisplayText = MinutesText;
-    columns.push_back(preRemind);
-    columns.push_back(column("tlcInMoney", "InMoney", "收入", 60));
-    columns.push_back(column("tlcOutMoney", "OutMoney", "支出", 60));
-    columns.push_back(column("tlcEnergy", "Energy", "精力", 60));
-    TListColumn contact = column("tlcContactName", "ContactName", "联系人", 80);
+    columns.push_back(make.Minutes("EstimatedTime", "时长", 70));
+    make.AddColumns(columns, {{"StartDT", "开始时间", 120}, {"ScheduleDT", "预计完成时间", 120}, {"EndDT", "完成时间", 120}});
+    columns.push_back(make.Quadrant(60));
+    make.AddColumns(columns, {{"Tag", "标签", 70}, {"Remark", "备注", 150}});
+    columns.push_back(make.Minutes("PreRemindMinute", "提前提醒", 70));
+    make.AddColumns(columns, {{"InMoney", "收入", 60}, {"OutMoney", "支出", 60}, {"Energy", "精力", 60}});
+    TListColumn contact = make.Column("ContactName", "联系人", 80);
     contact.ReadOnly = true;
     columns.push_back(contact);
-    if (workBreakdown) {
-        TListColumn deline = column("tlcDeline", "Deline", "截止日期", 80);
-        deline.ReadOnly = true;
-        deline.DisplayText = [](const QVariant& v) {
-            return v.isNull() ? QString() : TLanguageCtrDataDefine::GetDelineStr(v.toInt());
-        };
-        columns.push_back(deline);
-    }
-    for (const char* hidden : {"TaskID", "OrderIndex", "CloudAccount", "ParentID"}) {
-        TListColumn c = column("", hidden, "", 60);
-        c.Name = QStringLiteral("tlc") + QLatin1String(hidden);
-        c.Visible = false;
-        c.Customizable = false;
-        c.ReadOnly = workBreakdown;
-        columns.push_back(c);
-    }
+    if (workBreakdown)
+        columns.push_back(make.Deline(80));
+    make.AddKeyColumns(columns, 60, workBreakdown);
     return columns;
 }
 
