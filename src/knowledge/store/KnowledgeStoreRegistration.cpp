@@ -6,6 +6,7 @@
 #include "knowledge/store/DataMgr.Dream.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
+#include "knowledge/store/InboxKnowledgeDocuments.h"
 #include "knowledge/store/SQLite.Diary.h"
 #include "knowledge/store/SQLite.Knowledge.h"
 
@@ -22,6 +23,8 @@ void RegisterKnowledgeStore()
     hooks.CorrectKnowledgeOrderIndex = [](TDMSQLite& knowledgeDatabase) {
         TSQLiteKnowledge(&knowledgeDatabase).CorrectOrderIndex();
     };
+    // The inbox's items become documents through this store's table.
+    RegisterInboxKnowledgeDocuments();
     TDataMgrCenter::RegisterManagerFactory(dmKnowledge, &TDataMgrKnowledge::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmDiary, &TDataMgrDiary::Factory);
     TDataMgrCenter::RegisterManagerFactory(dmDream, &TDataMgrDream::Factory);

@@ -2,7 +2,8 @@
 // What the knowledge base's store adds to the data centre, in one place:
 // the managers of the slots dmKnowledge, dmDiary, dmDream and
 // dmKnowledgeTree, the order-index repair of the knowledge databases at
-// loading, and the reloads after a restore replaced an account's files.
+// loading, the reloads after a restore replaced an account's files, and
+// the documents the inbox's items become (InboxKnowledgeDocuments.h).
 // The program calls RegisterKnowledgeStore once, before the data centre is
 // made. The loading window belongs to the window side: the program
 // registers the two steps below there (the dreams at their own position,

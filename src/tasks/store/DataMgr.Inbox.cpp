@@ -2,8 +2,6 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
-#include "knowledge/store/FormMgr.KnowledgeEdit.h"
-#include "knowledge/store/SQLite.Knowledge.h"
 #include "tasks/store/SQLite.Inbox.h"
 
 #include <QSet>
@@ -12,22 +10,17 @@
 
 namespace {
 
-// Tells the knowledge model of each document, each in a new document's
-// buffer; the first error is kept for the caller, the others go to the log.
-void AnnounceDocuments(bool cloudAccount, const std::vector<TSQLiteKnowledgeRow>& documents,
+// Tells the knowledge model of each document; the first error is kept for
+// the caller, the others go to the log.
+void AnnounceDocuments(bool cloudAccount, const std::vector<TInboxKnowledgeDocument>& documents,
                        std::exception_ptr& firstError)
 {
-    for (const TSQLiteKnowledgeRow& row : documents) {
+    const TInboxKnowledgeHooks& hooks = InboxKnowledgeHooks();
+    if (!hooks.AnnounceDocument)
+        return;
+    for (const TInboxKnowledgeDocument& document : documents) {
         try {
-            TFormMgrKnowledgeEdit document;
-            document.NewKnowledgeEdit(cloudAccount, StoredAsString(row.ParentID),
-                                      int(row.OrderIndex.toLongLong()));
-            document.EditCache();
-            document.FKnowledgeID->SetAsString(StoredAsString(row.KnowledgeID));
-            document.FSubject->SetAsString(StoredAsString(row.Subject));
-            document.FRemarkText->SetAsString(StoredAsString(row.RemarkText));
-            document.PostCache();
-            document.AnnounceKnowledgeEdit(nullptr);
+            hooks.AnnounceDocument(cloudAccount, document);
         } catch (const std::exception& e) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -82,7 +75,7 @@ void TDataMgrInbox::Reload()
 // ---------------------------------------------------------------- conversions
 
 void TDataMgrInbox::Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                            std::vector<TSQLiteKnowledgeRow>* documents)
+                            std::vector<TInboxKnowledgeDocument>* documents)
 {
     // A row still being edited in the grid is written first, as moving off
     // it would: posted after the conversion, it would write the item back
@@ -179,7 +172,7 @@ void TDataMgrInbox::InboxToKnowledge(bool cloudAccount, const QString& parentKno
     }
     if (selection.isEmpty())
         return;
-    std::vector<TSQLiteKnowledgeRow> documents;
+    std::vector<TInboxKnowledgeDocument> documents;
     Convert(
         cloudAccount,
         [&](TSQLiteInbox& inbox) { return inbox.InboxToKnowledge(parentKnowledgeID, selection, documents); },

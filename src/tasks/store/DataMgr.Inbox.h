@@ -43,7 +43,7 @@
 
 class TDataMgrCenter;
 class TSQLiteInbox;
-struct TSQLiteKnowledgeRow;
+struct TInboxKnowledgeDocument;
 
 class TDataMgrInbox : public TDataMgrTaskTree {
 public:
@@ -70,7 +70,7 @@ private:
     void Load(bool cloudAccount, const QString& taskID);
     // Runs a conversion on the account's task database and announces it.
     void Convert(bool cloudAccount, const std::function<QStringList(TSQLiteInbox&)>& conversion,
-                 std::vector<TSQLiteKnowledgeRow>* documents = nullptr);
+                 std::vector<TInboxKnowledgeDocument>* documents = nullptr);
     void AnnounceConverted(TSQLiteInbox& inbox, bool cloudAccount);
 
     std::optional<bool> FLoadedAccount;

@@ -4,8 +4,6 @@
 #include "core/TextTools.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/SQLite.HTMLAttachment.h"
-#include "knowledge/store/FormMgr.KnowledgeEdit.h"
-#include "knowledge/store/SQLite.Knowledge.h"
 #include "tasks/store/InboxKnowledgeJournal.h"
 #include "tasks/store/SQLite.TaskSummary.h"
 
@@ -59,6 +57,12 @@ bool TakeBack(const char* what, const std::function<void()>& step) noexcept
 }
 
 } // namespace
+
+TInboxKnowledgeHooks& InboxKnowledgeHooks()
+{
+    static TInboxKnowledgeHooks hooks;
+    return hooks;
+}
 
 TInboxConvertError::TInboxConvertError(const QString& message, const QString& key)
     : std::runtime_error(message.toStdString()), FKey(key)
@@ -281,7 +285,7 @@ QStringList TSQLiteInbox::FinishKnowledgeConversions()
 }
 
 QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                           std::vector<TSQLiteKnowledgeRow>& documents)
+                                           std::vector<TInboxKnowledgeDocument>& documents)
 {
     documents.clear();
     if (taskIDs.isEmpty())
@@ -289,6 +293,9 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     TDataMgrCenter* center = DataMgrCenter();
     if (!center)
         throw std::logic_error("Converting inbox items into knowledge needs the data centre");
+    const TInboxKnowledgeHooks& hooks = InboxKnowledgeHooks();
+    if (!hooks.IsLiveDocument || !hooks.WriteDocuments || !hooks.TakeBackDocuments)
+        throw std::logic_error("Converting inbox items into knowledge needs the knowledge store");
     const bool cloudAccount = FDMSQLite->CloudAccount();
     TDMSQLite& knowledge = *center->GetDMSQLiteKnowledge(cloudAccount);
     TDMSQLite& attachment = *center->GetDMSQLiteAttachment(cloudAccount);
@@ -318,7 +325,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     {
         const QStringList rows = CheckedRows(selection);
         if (!IsBlankStr(parentKnowledgeID) && !IsAccountRootID(parentKnowledgeID) &&
-            !TSQLiteKnowledge(&knowledge).IsLiveKnowledge(parentKnowledgeID))
+            !hooks.IsLiveDocument(knowledge, parentKnowledgeID))
             throw TInboxConvertError(
                 QStringLiteral("The knowledge document \"%1\" to receive the items does not exist")
                     .arg(parentKnowledgeID),
@@ -356,24 +363,9 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     try {
         TDMSQLiteTransaction transaction(knowledge);
         journal.Add(entries);
-        TSQLiteKnowledge table(&knowledge);
-        int orderIndex = table.GetMaxOrderIndex(parentKnowledgeID);
-        const QVariant created = QVariant(qlonglong(GetNowSeconds()));
-        for (const TItem& item : items) {
-            TSQLiteKnowledgeRow row;
-            row.KnowledgeID = item.DocumentID;
-            row.Subject = item.Subject;
-            row.RemarkText = item.Body;
-            row.ParentID = parentKnowledgeID;
-            row.OrderIndex = qlonglong(orderIndex++);
-            row.ImageIndex = qlonglong(TFormMgrKnowledgeEdit::DefaultImageIndex);
-            row.DocType = qlonglong(0);
-            row.Encrypte = qlonglong(0);
-            row.DeleteFlag = qlonglong(0);
-            row.CreateDT = created;
-            table.PostSQLite(row);
-            documents.push_back(std::move(row));
-        }
+        for (const TItem& item : items)
+            documents.push_back({item.DocumentID, QString(), item.Subject, item.Body});
+        hooks.WriteDocuments(knowledge, parentKnowledgeID, documents);
         transaction.Commit();
     } catch (...) {
         documents.clear();
@@ -385,7 +377,7 @@ QStringList TSQLiteInbox::InboxToKnowledge(const QString& parentKnowledgeID, con
     const auto takeBackDocuments = [&] {
         if (TakeBack("the new documents", [&] {
                 TDMSQLiteTransaction transaction(knowledge);
-                TSQLiteKnowledge(&knowledge).TakeBackKnowledge(documentIDs);
+                hooks.TakeBackDocuments(knowledge, documentIDs);
                 journal.Remove(itemKeys);
                 transaction.Commit();
             }))

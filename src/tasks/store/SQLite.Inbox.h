@@ -53,6 +53,13 @@
 // nothing and returns none. Nothing here announces anything (the inbox
 // model does; the knowledge documents are handed back for it).
 //
+// The knowledge base lies above the task store: what the knowledge
+// conversion needs of its table (is the target a live document, write the
+// documents, take them back, tell its model) goes through
+// InboxKnowledgeHooks(), which the knowledge store fills when the program
+// registers it. Unfilled, the conversion is refused before anything is
+// written (std::logic_error), as without the data centre.
+//
 // Main thread only. InboxToKnowledge needs the data centre (for the
 // account's knowledge and attachment databases).
 #include "tasks/store/SQLite.Task.h"
@@ -61,10 +68,39 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
-struct TSQLiteKnowledgeRow;
+// A document an inbox item became, as the knowledge table holds it (an
+// empty ParentID: the top level).
+struct TInboxKnowledgeDocument {
+    QString KnowledgeID;
+    QString ParentID;
+    QString Subject;
+    QString Body;
+    int OrderIndex = 0;
+};
+
+struct TInboxKnowledgeHooks {
+    // Whether the document exists and is neither in the recycle bin nor
+    // removed.
+    std::function<bool(TDMSQLite& knowledge, const QString& knowledgeID)> IsLiveDocument;
+    // Writes the documents (KnowledgeID, Subject and Body given) in their
+    // order directly under parentID after its last document, as new plain
+    // documents stamped now, and fills in the ParentID and OrderIndex they
+    // were stored with. Inside the caller's transaction.
+    std::function<void(TDMSQLite& knowledge, const QString& parentID, std::vector<TInboxKnowledgeDocument>& documents)>
+        WriteDocuments;
+    // Deletes the documents outright (a failed conversion taken back).
+    std::function<void(TDMSQLite& knowledge, const QStringList& knowledgeIDs)> TakeBackDocuments;
+    // Tells the knowledge model of one written document; unset: nobody is
+    // told.
+    std::function<void(bool cloudAccount, const TInboxKnowledgeDocument& document)> AnnounceDocument;
+};
+
+// The registry the knowledge store fills at start.
+TInboxKnowledgeHooks& InboxKnowledgeHooks();
 
 // A conversion refused before anything was written; names the key.
 class TInboxConvertError : public std::runtime_error {
@@ -98,7 +134,7 @@ public:
     // caller to announce; also when the conversion fails after they were
     // written and they could not be taken back.
     QStringList InboxToKnowledge(const QString& parentKnowledgeID, const QStringList& taskIDs,
-                                 std::vector<TSQLiteKnowledgeRow>& documents);
+                                 std::vector<TInboxKnowledgeDocument>& documents);
     // Completes the knowledge conversions of the account left between their
     // commits; the query is open on the items it removed, whose keys it
     // returns (none: nothing to do, the query untouched).

@@ -315,6 +315,20 @@ TEST_F(InboxModel, ItemsThatAreNotLiveInboxItemsAndBadTargetsAreRefusedBeforeAny
     }
 }
 
+TEST_F(InboxModel, WithoutTheKnowledgeStoreAKnowledgeConversionIsRefusedBeforeAnyWrite)
+{
+    SeedAccount();
+    LoadViews();
+    const QString before = AllTables();
+    const TInboxKnowledgeHooks registered = InboxKnowledgeHooks();
+    InboxKnowledgeHooks() = {};
+    EXPECT_THROW(Inbox().InboxToKnowledge(true, QString(), {"I1"}), std::logic_error);
+    InboxKnowledgeHooks() = registered;
+    EXPECT_EQ(AllTables(), before);
+    EXPECT_EQ(Text(InboxKeys()), Text({"I1", "I1b", "I2", "I3"}));
+    EXPECT_EQ(Text(Log.filter(QStringLiteral("knowledge "))), "");
+}
+
 TEST_F(InboxModel, ConvertingTwiceIsRefusedTheSecondTime)
 {
     for (TConversion conversion : {cvTask, cvKnowledge}) {

@@ -10,6 +10,7 @@
 
 #include "core/DataMgr.SyncReceiver.h"
 #include "knowledge/store/FormMgr.KnowledgeEdit.h"
+#include "knowledge/store/InboxKnowledgeDocuments.h"
 #include "tasks/store/DataMgr.Inbox.h"
 #include "tasks/store/SQLite.Inbox.h"
 
@@ -42,6 +43,9 @@ class TInboxTest : public TViewTest {
 protected:
     void Configure(TDataMgrCenterHooks& hooks) override
     {
+        // The knowledge store's side of the conversion, as the program
+        // registers it.
+        RegisterInboxKnowledgeDocuments();
         hooks.Factories[dmInbox] = &TDataMgrInbox::Factory;
         hooks.Factories[dmKnowledge] = [this](TDataMgrCenter&) {
             return std::make_unique<TRecordingKnowledge>(&Log);
