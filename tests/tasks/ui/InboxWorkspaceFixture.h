@@ -3,6 +3,7 @@
 // shows it; the test fills the hook that makes the workspace's template
 // page in its SetUp, and this TearDown empties it again.
 #include "TaskListsFixture.h"
+#include "ShownWorkspace.h"
 
 #include "tasks/ui/Form.Inbox.h"
 
@@ -24,13 +25,7 @@ protected:
     std::unique_ptr<TFmInbox> ShownWorkspace()
     {
         Folders().LoadFolderProject(true);
-        auto workspace = std::make_unique<TFmInbox>();
-        workspace->resize(1300, 760);
-        workspace->LoadInitData();
-        workspace->ActivatePage();
-        workspace->show();
-        QCoreApplication::processEvents();
-        return workspace;
+        return TaskUiTest::ShowWorkspace<TFmInbox>(1300, 760);
     }
 };
 
