@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -61,6 +64,46 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     if (errorOutput) *errorOutput = p.readAllStandardError();
     return p.readAllStandardOutput();
+}
+
+QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        QByteArray out;
+        try {
+            out = attempt().toUtf8();
+        } catch (...) {
+            out = "unexpected exception";
+        }
+        for (qsizetype done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray result;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (exitStatus)
+        *exitStatus = status;
+    return QString::fromUtf8(result);
 }
 
 QString ScreensDir()

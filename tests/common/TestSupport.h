@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 class QWidget;
 
 namespace TestSupport {
@@ -33,6 +35,13 @@ void CopyFile(const QString& from, const QString& to);
 // standard output, sets exitCode.
 QByteArray RunProcess(const QString& program, const QStringList& args,
                       const QByteArray& input, int* exitCode, QByteArray* errorOutput = nullptr);
+
+// Runs attempt in a forked child that, when this process runs as root,
+// first becomes the unprivileged user "nobody": root may write any file,
+// so write protection shows only to a user. Returns what attempt returned;
+// exitStatus, when given, receives the child's wait status. The test
+// process has a single thread, so the child may use the heap.
+QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nullptr);
 
 // Screenshots of windows for review, taken when DAYMARK_SCREENS_DIR names a
 // folder (made when missing); run under Xvfb (QT_QPA_PLATFORM=xcb) for real

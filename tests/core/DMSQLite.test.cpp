@@ -1,5 +1,6 @@
 #include "core/DataMgr.DMSQLite.h"
 #include "DatabaseFixture.h"
+#include "TestSupport.h"
 #include "core/texts/TextGroups.h"
 
 #include <QDir>
@@ -26,50 +27,13 @@ void WorldWritableFolder(const QString& path)
                                     QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
-// Runs attempt in a child process that, when the tests run as root, first
-// becomes the unprivileged user "nobody": root may write any file, so write
-// protection shows only to a user. The test process has a single thread, so
-// the child may use the heap. Returns what attempt returned.
+// TestSupport::RunAsUser, and the child must have ended normally.
 QString RunAsUser(const std::function<QString()>& attempt)
 {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        QByteArray out;
-        try {
-            out = attempt().toUtf8();
-        } catch (...) {
-            out = "unexpected exception";
-        }
-        const char* p = out.constData();
-        qsizetype left = out.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fds[1], p, static_cast<size_t>(left));
-            if (n <= 0)
-                break;
-            p += n;
-            left -= n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray result;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, n);
-    ::close(fds[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const QString result = TestSupport::RunAsUser(attempt, &status);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    return QString::fromUtf8(result);
+    return result;
 }
 
 } // namespace

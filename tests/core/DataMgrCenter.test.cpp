@@ -15,6 +15,7 @@
 #include "DatabaseFixture.h"
 #include "SettingsFixture.h"
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,10 +40,7 @@ class DataCenterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty());
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(Home.path()));
     }
 
     QString Path(const QString& relative) const { return Home.filePath(relative); }

@@ -2,6 +2,7 @@
 // A small task list for the grid and tree-list frame tests: the dataset,
 // the columns a frame declares over it, and helpers to read a view.
 #include "core/ListPresenter.h"
+#include "ModelTestLog.h"
 #include "platform/MemData.h"
 
 #include <QAbstractItemModel>
@@ -14,30 +15,7 @@
 
 namespace ListFrameFixture {
 
-// Collects the complaints of QAbstractItemModelTester (warning mode), so
-// that a broken model fails the test instead of ending the binary.
-class TModelTestLog {
-public:
-    TModelTestLog()
-    {
-        FPrevious = qInstallMessageHandler(&Handler);
-        Messages().clear();
-    }
-    ~TModelTestLog() { qInstallMessageHandler(FPrevious); }
-    static QStringList& Messages()
-    {
-        static QStringList messages;
-        return messages;
-    }
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
-            Messages() << text;
-    }
-    QtMessageHandler FPrevious;
-};
+using TestSupport::TModelTestLog;
 
 // TaskID (key), Subject, Context, Quadrant, Completed, StartDT, Remark,
 // ParentID, and CloudAccount, which no column shows.

@@ -24,7 +24,9 @@
 #include "support/ZipMaker.h"
 #include "tasks/store/SQLite.Task.h"
 
+#include "FakeAdapters.h"
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,13 +46,7 @@ using namespace LegacyTest;
 
 inline const QDateTime Now(QDate(2026, 12, 11), QTime(10, 30), Qt::UTC);
 
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
+using TestSupport::TFakeAdapters;
 
 // OLE days of a wall-clock moment.
 inline double Ole(int y, int m, int d, int h = 0, int mi = 0)
@@ -109,10 +105,7 @@ class AccessImport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, FHome.filePath(file));
-        SetAppDir(FHome.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(FHome.path()));
         Platform::SetNetworkAdapters(&FAdapters);
         Platform::SetClock(&FClock);
         SetGeneralOptions(&FOptions);
@@ -125,9 +118,7 @@ protected:
         });
         Configure(hooks);
         FCenter = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(FCenter.get());
-        FCenter->Connect();
-        FCenter->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*FCenter);
     }
     void TearDown() override
     {

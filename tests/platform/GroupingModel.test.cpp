@@ -1,6 +1,7 @@
 // The grouping model: group rows by one or more columns over a flat model
 // of the in-memory dataset, told row by row, keeping the views' place.
 #include "platform/GroupingModel.h"
+#include "ModelTestLog.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,7 @@
 
 namespace {
 
-class TModelTestLog {
-public:
-    TModelTestLog() { FPrevious = qInstallMessageHandler(&Handler); Messages().clear(); }
-    ~TModelTestLog() { qInstallMessageHandler(FPrevious); }
-    static QStringList& Messages() { static QStringList m; return m; }
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
-            Messages() << text;
-    }
-    QtMessageHandler FPrevious;
-};
+using TestSupport::TModelTestLog;
 
 // Rows with a key "ID", a "Name", a text "Context" and an integer
 // "Quadrant" (columns 0 to 3).

@@ -1,4 +1,5 @@
 #include "platform/MemDataModel.h"
+#include "ModelTestLog.h"
 #include "PeopleFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,21 +10,7 @@
 
 namespace {
 
-// Collects the complaints of QAbstractItemModelTester (warning mode) so that
-// a broken model fails the test instead of aborting the binary.
-class TModelTestLog {
-public:
-    TModelTestLog() { FPrevious = qInstallMessageHandler(&Handler); Messages().clear(); }
-    ~TModelTestLog() { qInstallMessageHandler(FPrevious); }
-    static QStringList& Messages() { static QStringList m; return m; }
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
-            Messages() << text;
-    }
-    QtMessageHandler FPrevious;
-};
+using TestSupport::TModelTestLog;
 
 // The rows of a model as text: "ID" per row, children in brackets.
 QString Snapshot(const QAbstractItemModel& model, const QModelIndex& parent = {})

@@ -15,6 +15,7 @@
 #include "tasks/store/TaskStoreRegistration.h"
 
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -74,9 +75,7 @@ public:
 
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
+        ASSERT_NO_FATAL_FAILURE(TestSupport::CopyShippedProgramFiles(Home.path()));
         Platform::SetClock(&Clock);
         RegisterStores();
         Start(Home.path());
@@ -91,9 +90,7 @@ public:
     {
         SetAppDir(folder);
         Center = std::make_unique<TDataMgrCenter>();
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*Center);
     }
     void Stop()
     {

@@ -6,40 +6,23 @@
 // undisturbed run ends.
 #include "RecycleFixture.h"
 
+#include "StatementKill.h"
+
 #include <QRandomGenerator>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace RecycleTest;
+using TestSupport::TStatementCounter;
 
 namespace {
 
-struct TCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
 class RecycleKill : public RecycleFixture {
 protected:
-    void Trace(TCounter* counter)
+    void Trace(TStatementCounter* counter)
     {
         for (bool cloud : {true, false})
             for (TDMSQLite* db : {Center->GetDMSQLite(cloud), Center->GetDMSQLiteKnowledge(cloud),
                                   Center->GetDMSQLiteAttachment(cloud)})
-                sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr,
-                                 counter);
+                TestSupport::TraceStatements(*db, counter);
     }
     // Trees and plain rows of every kind in both accounts under the same
     // keys.
@@ -146,7 +129,7 @@ TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
         SCOPED_TRACE(restore ? "restore" : "purge");
         // The undisturbed run, counted.
         Start(CopyOf(base, QStringLiteral("reference")));
-        TCounter total;
+        TStatementCounter total;
         Trace(&total);
         RunBatch(restore);
         Trace(nullptr);
@@ -159,23 +142,14 @@ TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
         for (qint64 k : kills) {
             SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
             const QString home = CopyOf(base, QStringLiteral("killed"));
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                int code = 0;
-                try {
-                    Start(home);
-                    TCounter counter;
-                    counter.KillAt = k;
-                    Trace(&counter);
-                    RunBatch(restore);
-                } catch (...) {
-                    code = 2;
-                }
-                ::_exit(code);
-            }
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::RunChild([&] {
+                Start(home);
+                TStatementCounter counter;
+                counter.KillAt = k;
+                Trace(&counter);
+                RunBatch(restore);
+            });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
             // The program starts again on the files.
             Start(home);

@@ -2,7 +2,7 @@
 // they send, what they store in the general options, and the message of
 // every failure. How the three dialogs look (LooksCheck.h), with their
 // pictures when DAYMARK_SCREENS_DIR is set (tools/screens.sh).
-#include "FormsTestSupport.h"
+#include "CloudDialogsFixture.h"
 #include "ScriptedServer.h"
 
 #include "core/GeneralOptions.h"
@@ -52,21 +52,12 @@ QString OptionsFile(const QTemporaryDir& home)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class CloudDialogs : public TFormsTest {
+class CloudDialogs : public TCloudDialogsTest {
 protected:
-    void SetUp() override
-    {
-        TFormsTest::SetUp();
-        QDir(FHome.path()).mkpath("Config");
-        SetAppDir(FHome.path());
-        FSettings = std::make_unique<TSettingsScope>(FHome.path() + "/", QSize(1920, 1080));
-        GeneralOptions().SetLanguage(lgGB2312);
-    }
     void TearDown() override
     {
         FEnv.reset();
-        FSettings.reset();
-        TFormsTest::TearDown();
+        TCloudDialogsTest::TearDown();
     }
     void PointAt(const QString& address)
     {
@@ -80,8 +71,6 @@ protected:
         GeneralOptions().Save();
     }
 
-    QTemporaryDir FHome;
-    std::unique_ptr<TSettingsScope> FSettings;
     std::unique_ptr<TestSupport::ScopedEnv> FEnv;
 };
 

@@ -1,7 +1,7 @@
 // The cloud account dialogs against the real daymark-server on loopback:
 // register, log in with the stored digest, change the password; afterwards
 // only the new password logs in.
-#include "FormsTestSupport.h"
+#include "CloudDialogsFixture.h"
 
 #include "CloudServerProcess.h"
 #include "TestSupport.h"
@@ -30,24 +30,7 @@ bool LogsIn(const TestSupport::CloudServerProcess& server, const QString& name, 
     return s.DoCmdLogin(name, password);
 }
 
-class CloudDialogsServer : public TFormsTest {
-protected:
-    void SetUp() override
-    {
-        TFormsTest::SetUp();
-        QDir(FHome.path()).mkpath("Config");
-        SetAppDir(FHome.path());
-        FSettings = std::make_unique<TSettingsScope>(FHome.path() + "/", QSize(1920, 1080));
-        GeneralOptions().SetLanguage(lgGB2312);
-    }
-    void TearDown() override
-    {
-        FSettings.reset();
-        TFormsTest::TearDown();
-    }
-    QTemporaryDir FHome;
-    std::unique_ptr<TSettingsScope> FSettings;
-};
+class CloudDialogsServer : public TCloudDialogsTest {};
 
 } // namespace
 

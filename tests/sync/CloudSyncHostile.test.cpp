@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 using namespace SyncTest;
 
@@ -23,13 +22,7 @@ namespace {
 
 using TAct = TScriptedServer::TAction;
 
-QByteArray LE32(quint32 v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
+constexpr auto LE32 = &TScriptedServer::LE32;
 
 QByteArray Reply(const QStringList& lines)
 {
@@ -38,12 +31,8 @@ QByteArray Reply(const QStringList& lines)
 
 QByteArray DataPacket(const QByteArray& bytes)
 {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-              static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(static_cast<qsizetype>(size));
-    return TScriptedServer::Packet("Response\r\nCode=0\r\n", LE32(quint32(bytes.size())) + out);
+    return TScriptedServer::Packet("Response\r\nCode=0\r\n",
+                                   LE32(quint32(bytes.size())) + TScriptedServer::Deflate(bytes));
 }
 
 const QString Session = QStringLiteral("{11111111-2222-3333-4444-555555555555}");

@@ -13,8 +13,6 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,29 +22,14 @@ namespace {
 
 using TAct = TScriptedServer::TAction;
 
-QByteArray LE32(quint32 v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
+constexpr auto LE32 = &TScriptedServer::LE32;
 
 QByteArray Reply(const QStringList& lines)
 {
     return TScriptedServer::ReplyPacket(lines);
 }
 
-// A zlib stream of the bytes (zlib itself, not the code under test).
-QByteArray Deflate(const QByteArray& bytes)
-{
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.constData()),
-              static_cast<uLong>(bytes.size()), Z_DEFAULT_COMPRESSION);
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
+constexpr auto Deflate = &TScriptedServer::Deflate;
 
 QByteArray DataPacket(const QByteArray& dataPart)
 {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -124,6 +126,23 @@ QByteArray TScriptedServer::ReplyPacket(const QStringList& ALines, const QByteAr
     for (const QString& line : ALines)
         text += line.toUtf8() + "\r\n";
     return Packet(text, AData);
+}
+
+QByteArray TScriptedServer::LE32(quint32 AValue)
+{
+    QByteArray out;
+    PutLE32(out, AValue);
+    return out;
+}
+
+QByteArray TScriptedServer::Deflate(const QByteArray& ABytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(ABytes.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(ABytes.constData()),
+              static_cast<uLong>(ABytes.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(static_cast<qsizetype>(size));
+    return out;
 }
 
 bool TScriptedServer::ReadExactly(int AClient, char* AData, size_t ACount)

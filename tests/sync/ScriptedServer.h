@@ -53,6 +53,10 @@ public:
     static QByteArray Packet(const QByteArray& AText, const QByteArray& AData = {});
     // A reply: "Response", then the lines, each ending in CR LF.
     static QByteArray ReplyPacket(const QStringList& ALines, const QByteArray& AData = {});
+    // A number as the protocol writes it: four bytes, little-endian.
+    static QByteArray LE32(quint32 AValue);
+    // A zlib stream of the bytes (zlib itself, not the code under test).
+    static QByteArray Deflate(const QByteArray& ABytes);
 
 private:
     void Run();

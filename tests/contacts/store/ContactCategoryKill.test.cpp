@@ -70,23 +70,15 @@ protected:
             const QString killed = FHome.filePath(QStringLiteral("killed.db"));
             QFile::remove(killed);
             ASSERT_TRUE(QFile::copy(before, killed));
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                try {
-                    TDMSQLite child;
-                    child.Connect(killed, false);
-                    TStatementCounter counter;
-                    counter.KillAt = k;
-                    TraceStatements(child, &counter);
-                    scenario(child);
-                } catch (...) {
-                    ::_exit(2);
-                }
-                ::_exit(0);
-            }
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::RunChild([&] {
+                TDMSQLite child;
+                child.Connect(killed, false);
+                TStatementCounter counter;
+                counter.KillAt = k;
+                TraceStatements(child, &counter);
+                scenario(child);
+            });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
             TDMSQLite after;
             after.Connect(killed, false);

@@ -14,6 +14,8 @@
 #include "platform/Clock.h"
 
 #include "TestSupport.h"
+#include "QueryRows.h"
+#include "ProgramFolderFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -74,10 +76,7 @@ class CategoryModelFixture : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(Home.path()));
         Platform::SetClock(&Clock);
         static const bool registered = [] {
             RegisterContactStore();
@@ -85,9 +84,7 @@ public:
         }();
         (void)registered;
         Center = std::make_unique<TDataMgrCenter>();
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*Center);
     }
     void TearDown() override
     {
@@ -119,16 +116,9 @@ public:
     // modified, NULL as "<null>".
     QStringList Stored(bool cloud)
     {
-        QStringList rows;
-        Task(cloud).SQLStream(QStringLiteral("SELECT ContactCategoryID, Subject, ParentID, OrderIndex, DeleteFlag, "
-                                             "UpdateDT, ClientModify FROM ContactCategory ORDER BY 1"),
-                              {}, [&rows](Platform::TSqlStatement& st) {
-                                  QStringList values;
-                                  for (int i = 0; i < st.ColumnCount(); ++i)
-                                      values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-                                  rows << values.join(QLatin1Char('|'));
-                              });
-        return rows;
+        return TestSupport::QueryRows(Task(cloud),
+                                      QStringLiteral("SELECT ContactCategoryID, Subject, ParentID, OrderIndex, "
+                                                     "DeleteFlag, UpdateDT, ClientModify FROM ContactCategory ORDER BY 1"));
     }
 
     // A model's rows as "account key|subject|parent|order", sorted; the

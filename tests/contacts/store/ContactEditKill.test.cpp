@@ -2,39 +2,20 @@
 // child process: the eight rows, the photo and the live category links are
 // all as before or all as saved, and the file stays sound.
 #include "ContactModelFixture.h"
+#include "QueryRows.h"
+
+#include "StatementKill.h"
 
 #include <QFile>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace ContactModelFixture;
+using TestSupport::TStatementCounter;
 
 namespace {
 
-struct TCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
 class ContactEditKill : public TContactModelTest {
 protected:
-    void Trace(TCounter* counter)
-    {
-        sqlite3_trace_v2(Db().SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr,
-                         counter);
-    }
+    void Trace(TStatementCounter* counter) { TestSupport::TraceStatements(Db(), counter); }
 
     // The contact's rows, its photo and its live category links.
     QString State()
@@ -42,15 +23,9 @@ protected:
         QStringList parts;
         for (int t = 0; t < ctCount; ++t) {
             const QString table = ContactTableName(static_cast<TContactTable>(t));
-            QStringList lines;
-            Db().SQLStream(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE ContactID = 'EDIT'"), {},
-                           [&lines](Platform::TSqlStatement& st) {
-                               QStringList v;
-                               for (int i = 0; i < st.ColumnCount(); ++i)
-                                   v << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-                               lines << v.join(QLatin1Char('|'));
-                           });
-            parts << lines.join(QLatin1Char('\n'));
+            parts << TestSupport::QueryRows(Db(), QStringLiteral("SELECT * FROM ") + table +
+                                                      QStringLiteral(" WHERE ContactID = 'EDIT'"))
+                         .join(QLatin1Char('\n'));
         }
         parts << Stored(QStringLiteral("SELECT ImageFileName || ':' || length(ImageFileBlob) || UpdateDT FROM "
                                        "ContactImage WHERE ContactID = 'EDIT'"));
@@ -113,7 +88,7 @@ TEST_F(ContactEditKill, ASaveKilledAnywhereIsAllOrNothing)
     ASSERT_TRUE(QFile::copy(taskDb, baseCopy));
     StartCenter();
     const QString before = State();
-    TCounter total;
+    TStatementCounter total;
     Trace(&total);
     Scenario();
     Trace(nullptr);
@@ -127,23 +102,14 @@ TEST_F(ContactEditKill, ASaveKilledAnywhereIsAllOrNothing)
         QFile::remove(taskDb);
         QFile::remove(taskDb + QStringLiteral("-journal"));
         ASSERT_TRUE(QFile::copy(baseCopy, taskDb));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 0;
-            try {
-                StartCenter();
-                TCounter counter;
-                counter.KillAt = k;
-                Trace(&counter);
-                Scenario();
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::RunChild([&] {
+            StartCenter();
+            TStatementCounter counter;
+            counter.KillAt = k;
+            Trace(&counter);
+            Scenario();
+        });
+        ASSERT_NE(status, TestSupport::NoChildStatus);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
         ++kills;
         StartCenter();

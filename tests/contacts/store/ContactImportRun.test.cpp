@@ -1,6 +1,7 @@
 // The contact import without widgets: the automatic mapping, and lines of
 // a file written into one account of the store's two-account fixture.
 #include "ContactModelFixture.h"
+#include "QueryRows.h"
 
 #include "contacts/store/ContactImport.h"
 #include "contacts/store/ContactOptions.h"
@@ -271,13 +272,7 @@ TEST_F(ContactImportRun, WritesWhatTheContactListWrites)
                             (table == ctMain ? QStringLiteral(" T") : QStringLiteral(" T JOIN ContactMain M USING (ContactID)")) +
                             QStringLiteral(" ORDER BY 1, 2");
         const auto rows = [&](bool cloud) {
-            QStringList out;
-            Db(cloud).SQLStream(sql, {}, [&out](Platform::TSqlStatement& st) {
-                QStringList values;
-                for (int i = 0; i < st.ColumnCount(); ++i)
-                    values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-                out << values.join(QLatin1Char('|'));
-            });
+            QStringList out = TestSupport::QueryRows(Db(cloud), sql);
             out.sort();
             return out;
         };

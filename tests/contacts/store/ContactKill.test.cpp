@@ -152,23 +152,14 @@ protected:
         for (qint64 k = 1; k <= total.Count; ++k) {
             SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
             auto killed = Copy(base, QStringLiteral("killed"));
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                int code = 0;
-                try {
-                    Open(*killed);
-                    TStatementCounter counter;
-                    counter.KillAt = k;
-                    Trace(*killed, &counter);
-                    scenario(*killed);
-                } catch (...) {
-                    code = 2;
-                }
-                ::_exit(code);
-            }
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::RunChild([&] {
+                Open(*killed);
+                TStatementCounter counter;
+                counter.KillAt = k;
+                Trace(*killed, &counter);
+                scenario(*killed);
+            });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
             ++kills;
             Open(*killed);

@@ -14,6 +14,7 @@
 #include "platform/NetworkAdapter.h"
 
 #include "TestSupport.h"
+#include "ProgramCentreFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,13 +48,6 @@ private:
     QStringList* FLog;
 };
 
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
 
 // A cell as the tests compare it: NULL text reads as the empty text.
 inline QString CellText(const QVariant& v)
@@ -100,48 +94,18 @@ inline testing::AssertionResult SameRows(const QStringList& model, const QString
     return failure;
 }
 
-class TContactModelTest : public ::testing::Test {
+class TContactModelTest : public TestSupport::TProgramCentreTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
-        Platform::SetNetworkAdapters(&Adapters);
-        Platform::SetClock(&Clock);
-        StartCenter();
-    }
+    TContactModelTest() : TProgramCentreTest(Now) {}
 
-    void TearDown() override
+    void FixtureHooks(TDataMgrCenterHooks& hooks) override
     {
-        StopCenter();
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    }
-
-    void StartCenter()
-    {
-        TDataMgrCenterHooks hooks;
         hooks.Factories[dmContact] = &TDataMgrContact::Factory;
         hooks.Factories[dmContactBirthdayRemind] = [this](TDataMgrCenter&) {
             return std::make_unique<TRecordingContacts>(&Log);
         };
         hooks.ContactTaskFactory = &TDataMgrContactTask::Factory;
-        Configure(hooks);
-        Center = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
     }
-
-    void StopCenter()
-    {
-        SetDataMgrCenter(nullptr);
-        Center.reset();
-    }
-
-    virtual void Configure(TDataMgrCenterHooks&) {}
 
     TDataMgrContact& Shared() { return *Center->DataMgr<TDataMgrContact>(dmContact); }
     TDMSQLite& Db(bool cloudAccount = true) { return *Center->GetDMSQLite(cloudAccount); }
@@ -158,6 +122,22 @@ protected:
                                      names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                      params.join(QStringLiteral(", ")) + QLatin1Char(')'),
                                  row);
+    }
+
+    // A live contact category (stamps old); parent QVariant() is the top.
+    void SeedCategory(const QString& key, const QVariant& parent, int order, const QString& subject,
+                      bool cloud = true)
+    {
+        SeedRow(QStringLiteral("ContactCategory"),
+                {{QStringLiteral("ContactCategoryID"), key},
+                 {QStringLiteral("Subject"), subject},
+                 {QStringLiteral("ParentID"), parent},
+                 {QStringLiteral("OrderIndex"), order},
+                 {QStringLiteral("DeleteFlag"), 0},
+                 {QStringLiteral("CreateDT"), OldStamp},
+                 {QStringLiteral("UpdateDT"), OldStamp},
+                 {QStringLiteral("ClientModify"), 0}},
+                cloud);
     }
 
     // A contact: ContactMain plus the detail rows that values name columns
@@ -269,18 +249,6 @@ protected:
                     .arg(table, QLatin1String(event)));
     }
 
-    QStringList TakeLog()
-    {
-        QStringList taken;
-        taken.swap(Log);
-        return taken;
-    }
-
-    QTemporaryDir Home;
-    TFakeAdapters Adapters;
-    Platform::TFixedClock Clock{Now};
-    QStringList Log;
-    std::unique_ptr<TDataMgrCenter> Center;
 };
 
 } // namespace ContactModelFixture

@@ -2,6 +2,7 @@
 // of ContactDisplay and ContactMK66Caption, the options object and its life
 // with the data centre's connection.
 #include "ContactModelFixture.h"
+#include "QueryRows.h"
 
 #include "contacts/store/ContactOptions.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -27,17 +28,7 @@ protected:
         };
     }
     TDMSQLite& Config() { return *Center->LocalConfig(); }
-    QStringList Rows(const QString& sql)
-    {
-        QStringList rows;
-        Config().SQLStream(sql, {}, [&rows](Platform::TSqlStatement& st) {
-            QStringList values;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-            rows << values.join(QLatin1Char('|'));
-        });
-        return rows;
-    }
+    QStringList Rows(const QString& sql) { return TestSupport::QueryRows(Config(), sql); }
     void Empty()
     {
         for (const char* table : {"ContactConfig", "ContactDisplay", "ContactMK66Caption"})

@@ -1,7 +1,6 @@
 #pragma once
-// An account's task and attachment databases made for one test: copies of
-// the shipped empty ones, upgraded, with a fixed clock and a data centre
-// whose local-change flag the tests read. Fixture rows are written with
+// The contact store's tests on an account's task and attachment databases
+// (the shared set-up in AccountDbFixture.h). Fixture rows are written with
 // plain bound statements, never by the code under test.
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
@@ -14,14 +13,9 @@
 #include "contacts/store/SQLite.ContactMain.h"
 #include "contacts/store/SQLite.ContactPhone.h"
 #include "contacts/store/SQLite.ContactUser.h"
-#include "core/AppPaths.h"
-#include "core/DataMgr.Center.h"
-#include "core/DataMgr.DMSQLite.h"
-#include "core/DataMgr.Upgrade.h"
-#include "platform/Clock.h"
-#include "platform/NetworkAdapter.h"
 
-#include "TestSupport.h"
+#include "AccountDbFixture.h"
+#include "StatementKill.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -42,34 +36,9 @@ inline qint64 NowSeconds()
 }
 constexpr qint64 OldStamp = 1000;
 
-// Counts the statements a connection runs and kills the process at the
-// KillAt-th one (0: never): the kill tests run a write in a child so.
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-inline int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
-// Counts db's statements on counter; nullptr stops counting.
-inline void TraceStatements(TDMSQLite& db, TStatementCounter* counter)
-{
-    sqlite3_trace_v2(db.SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr, counter);
-}
-
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
+// The kill tests run a write in a child killed at a counted statement.
+using TestSupport::TStatementCounter;
+using TestSupport::TraceStatements;
 
 // The table class of one of the eight contact tables.
 inline std::unique_ptr<TSQLiteContactTable> TableClass(TContactTable table, TDMSQLite* db)
@@ -135,37 +104,9 @@ inline QString ContactSnapshot(TDMSQLite& db)
     return parts.join(QStringLiteral("\n"));
 }
 
-class TContactDb : public ::testing::Test {
+class TContactDb : public TestSupport::TAccountDbTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        SetAppDir(FHome.path());
-        Platform::SetNetworkAdapters(&FAdapters);
-        Platform::SetClock(&FClock);
-        SetDataMgrCenter(&FCenter);
-        const QString data = FHome.filePath(QStringLiteral("Data/Local/"));
-        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Task.db"),
-                              data + QStringLiteral("Task.db"));
-        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Attachment.db"),
-                              data + QStringLiteral("Attachment.db"));
-        Db.Connect(data + QStringLiteral("Task.db"), false);
-        UpgradeTaskDatabase(Db);
-        Attachments.Connect(data + QStringLiteral("Attachment.db"), false);
-        FCenter.SetClientDataChange(false);
-    }
-
-    void TearDown() override
-    {
-        Db.Disconnect();
-        Attachments.Disconnect();
-        SetDataMgrCenter(nullptr);
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    }
-
-    bool Flag() const { return FCenter.ClientDataChange(); }
-    void ResetFlag() { FCenter.SetClientDataChange(false); }
+    TContactDb() : TAccountDbTest(Now) {}
 
     // A new contact's data with only a key (every other field NULL, flags
     // false).
@@ -236,12 +177,6 @@ protected:
         return n;
     }
 
-    QTemporaryDir FHome;
-    TFakeAdapters FAdapters;
-    Platform::TFixedClock FClock{Now};
-    TDataMgrCenter FCenter;
-    TDMSQLite Db;
-    TDMSQLite Attachments;
 };
 
 } // namespace ContactStoreFixture

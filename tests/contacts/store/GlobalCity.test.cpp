@@ -61,44 +61,6 @@ QStringList Dump(const TXMLCountrysType& countrys)
     return lines;
 }
 
-// Runs attempt in a child process as the user "nobody" (root writes any
-// folder) and answers what it returned.
-QString RunAsUser(const std::function<QString()>& attempt)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return QStringLiteral("pipe");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        QByteArray out;
-        try {
-            out = attempt().toUtf8();
-        } catch (...) {
-            out = "unexpected exception";
-        }
-        for (qsizetype done = 0; done < out.size();) {
-            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    QByteArray result;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return QString::fromUtf8(result);
-}
-
 class GlobalCityTest : public ::testing::Test {
 protected:
     QTemporaryDir FDir;
@@ -208,7 +170,7 @@ TEST_F(GlobalCityTest, AFolderThatCannotBeWrittenGivesAnErrorAndNoFile)
     QFile::setPermissions(FDir.path(), QFileDevice::Permissions(0x7555));
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                       QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
-    const QString answer = RunAsUser([&] {
+    const QString answer = TestSupport::RunAsUser([&] {
         try {
             TGlobalCity city(file);
             return QStringLiteral("no error");

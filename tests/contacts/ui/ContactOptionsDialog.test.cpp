@@ -2,6 +2,7 @@
 // OK store, when OK is enabled, the rows offered, a failing save, and
 // how its five pages look (LooksCheck.h; pictures: tools/screens.sh).
 #include "ContactModelFixture.h"
+#include "QueryRows.h"
 
 #include "contacts/store/ContactOptions.h"
 #include "contacts/ui/ContactOptionsRegistration.h"
@@ -106,13 +107,8 @@ protected:
     {
         QStringList rows;
         for (const char* table : {"ContactConfig", "ContactDisplay", "ContactMK66Caption"})
-            Config()->SQLStream(QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" ORDER BY rowid"), {},
-                                [&rows](Platform::TSqlStatement& st) {
-                                    QStringList values;
-                                    for (int i = 0; i < st.ColumnCount(); ++i)
-                                        values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-                                    rows << values.join(QLatin1Char('|'));
-                                });
+            rows << TestSupport::QueryRows(*Config(), QStringLiteral("SELECT * FROM ") + QLatin1String(table) +
+                                                          QStringLiteral(" ORDER BY rowid"));
         return rows;
     }
     // The options as a fresh load reads them.

@@ -38,16 +38,7 @@ protected:
         SetChineseTexts();
         const auto category = [this](bool cloud, const char* key, const QVariant& parent, int order,
                                      const QString& subject) {
-            SeedRow(QStringLiteral("ContactCategory"),
-                    {{QStringLiteral("ContactCategoryID"), QString::fromLatin1(key)},
-                     {QStringLiteral("Subject"), subject},
-                     {QStringLiteral("ParentID"), parent},
-                     {QStringLiteral("OrderIndex"), order},
-                     {QStringLiteral("DeleteFlag"), 0},
-                     {QStringLiteral("CreateDT"), OldStamp},
-                     {QStringLiteral("UpdateDT"), OldStamp},
-                     {QStringLiteral("ClientModify"), 0}},
-                    cloud);
+            SeedCategory(QString::fromLatin1(key), parent, order, subject, cloud);
         };
         category(true, "A", QVariant(), 1, QStringLiteral("客户"));
         category(true, "A1", QStringLiteral("A"), 1, QStringLiteral("重点客户"));

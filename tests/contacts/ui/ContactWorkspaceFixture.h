@@ -75,20 +75,6 @@ protected:
 
     TDataMgrContactCategory& Categories() { return *Center->DataMgr<TDataMgrContactCategory>(dmContactCategory); }
 
-    void SeedCategory(const QString& key, const QVariant& parent, int order, const QString& subject,
-                      bool cloud = true)
-    {
-        SeedRow(QStringLiteral("ContactCategory"),
-                {{QStringLiteral("ContactCategoryID"), key},
-                 {QStringLiteral("Subject"), subject},
-                 {QStringLiteral("ParentID"), parent},
-                 {QStringLiteral("OrderIndex"), order},
-                 {QStringLiteral("DeleteFlag"), 0},
-                 {QStringLiteral("CreateDT"), OldStamp},
-                 {QStringLiteral("UpdateDT"), OldStamp},
-                 {QStringLiteral("ClientModify"), 0}},
-                cloud);
-    }
     void SeedCategoryLink(const QString& key, const QString& contact, const QString& category, bool cloud = true)
     {
         SeedRow(QStringLiteral("ContactCategoryLink"),

@@ -10,6 +10,8 @@
 #include "platform/Clock.h"
 
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
+#include "QueryRows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,17 +37,12 @@ class KnowledgeEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(Home.path()));
         Platform::SetClock(&Clock);
         TDataMgrCenterHooks hooks;
         hooks.Factories[dmKnowledge] = [this](TDataMgrCenter&) { return std::make_unique<TRecordingKnowledge>(&Log); };
         Center = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*Center);
     }
     void TearDown() override
     {
@@ -56,17 +53,7 @@ protected:
 
     TDMSQLite& Db() { return *Center->GetDMSQLiteKnowledge(true); }
 
-    QStringList Rows()
-    {
-        QStringList rows;
-        Db().SQLStream("SELECT * FROM Knowledge ORDER BY OrderIndex", {}, [&rows](Platform::TSqlStatement& st) {
-            QStringList values;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-            rows << values.join(QLatin1Char('|'));
-        });
-        return rows;
-    }
+    QStringList Rows() { return TestSupport::QueryRows(Db(), "SELECT * FROM Knowledge ORDER BY OrderIndex"); }
 
     QTemporaryDir Home;
     Platform::TFixedClock Clock{Now};

@@ -13,6 +13,8 @@
 #include "platform/Clock.h"
 
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
+#include "QueryRows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -41,10 +43,7 @@ class KnowledgeFixture : public ::testing::Test {
 public:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(Home.path()));
         Platform::SetClock(&Clock);
         TDataMgrCenterHooks hooks;
         hooks.Factories[dmKnowledge] = &TDataMgrKnowledge::Factory;
@@ -52,9 +51,7 @@ public:
         hooks.Factories[dmDream] = &TDataMgrDream::Factory;
         hooks.Factories[dmKnowledgeTree] = &TDataMgrKnowledgeTree::Factory;
         Center = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*Center);
     }
     void TearDown() override
     {
@@ -113,14 +110,7 @@ public:
     // Every row of a table of a database, all columns, in key order.
     static QStringList Dump(TDMSQLite& db, const QString& table)
     {
-        QStringList rows;
-        db.SQLStream("SELECT * FROM " + table + " ORDER BY 1", {}, [&rows](Platform::TSqlStatement& st) {
-            QStringList values;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                values << (st.ColumnIsNull(i) ? QStringLiteral("<null>") : st.ColumnText(i));
-            rows << values.join(QLatin1Char('|'));
-        });
-        return rows;
+        return TestSupport::QueryRows(db, "SELECT * FROM " + table + " ORDER BY 1");
     }
 
     QTemporaryDir Home;

@@ -3,6 +3,7 @@
 // NULL and empty top-level parents), order indexes, searching, the
 // synchronisation set and a failure in the middle of a write.
 #include "KnowledgeFixture.h"
+#include "StatementKill.h"
 
 #include "knowledge/store/DataMgr.DragKnowledge.h"
 #include "knowledge/store/SQLite.Knowledge.h"
@@ -362,18 +363,7 @@ TEST_F(KnowledgeTable, SynchronisationSet)
 
 namespace {
 
-struct TKillCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int CountStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TKillCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
+using TestSupport::TStatementCounter;
 
 // A child process runs one write and is killed at a random statement;
 // after the restart the table is as before the write or as after it.
@@ -405,14 +395,14 @@ TEST_F(KnowledgeTable, AWriteKilledAtAnyStatementIsAllOrNothing)
         const QStringList before = Dump(Knowledge(), "Knowledge");
         // The state after an undisturbed write, and how many statements it
         // runs; then back to the state before.
-        TKillCounter total;
+        TStatementCounter total;
         QStringList after;
         {
             TDMSQLiteTransaction transaction(Knowledge());
-            sqlite3_trace_v2(Knowledge().SQLiteConnection().Handle(), SQLITE_TRACE_STMT, CountStatement, &total);
+            TestSupport::TraceStatements(Knowledge(), &total);
             TSQLiteKnowledge table(&Knowledge());
             write(table);
-            sqlite3_trace_v2(Knowledge().SQLiteConnection().Handle(), SQLITE_TRACE_STMT, nullptr, nullptr);
+            TestSupport::TraceStatements(Knowledge(), nullptr);
             after = Dump(Knowledge(), "Knowledge");
         }
         ASSERT_EQ(Dump(Knowledge(), "Knowledge"), before);
@@ -420,25 +410,15 @@ TEST_F(KnowledgeTable, AWriteKilledAtAnyStatementIsAllOrNothing)
         for (int round = 0; round < rounds; ++round) {
             seed();
             Center->Disconnect();
-            TKillCounter counter;
+            TStatementCounter counter;
             counter.KillAt = random.bounded(qint64(1), total.Count + 1);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                int code = 0;
-                try {
-                    Center->Connect();
-                    sqlite3_trace_v2(Knowledge().SQLiteConnection().Handle(), SQLITE_TRACE_STMT, CountStatement,
-                                     &counter);
-                    TSQLiteKnowledge table(&Knowledge());
-                    write(table);
-                } catch (...) {
-                    code = 2;
-                }
-                ::_exit(code);
-            }
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::RunChild([&, &write = write] {
+                Center->Connect();
+                TestSupport::TraceStatements(Knowledge(), &counter);
+                TSQLiteKnowledge table(&Knowledge());
+                write(table);
+            });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             kills += WIFSIGNALED(status) ? 1 : 0;
             Center->Connect();
             const QStringList state = Dump(Knowledge(), "Knowledge");

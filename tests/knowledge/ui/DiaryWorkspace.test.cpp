@@ -2,7 +2,7 @@
 // locale: new entries, rename in place, the delete question, save and
 // cancel, both accounts' entries and equal keys, refresh, the save question
 // for attachment changes alone, and a picture for review.
-#include "KnowledgeTreeViewFixture.h"
+#include "KnowledgeWindowsFixture.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
@@ -30,28 +30,12 @@ namespace {
 
 using namespace KnowledgeTest;
 
-class DiaryWorkspace : public KnowledgeFixture {
+class DiaryWorkspace : public KnowledgeUiTest::KnowledgeWindowsTest {
 protected:
-    void SetUp() override
-    {
-        KnowledgeFixture::SetUp();
-        SetChineseTexts();
-        General = std::make_unique<TGeneralOptions>(Home.path());
-        SetGeneralOptions(General.get());
-        Unvisible = std::make_unique<TUnvisibleOptions>(Home.path());
-        SetUnvisibleOptions(Unvisible.get());
-        SetFileDialogs(&Files);
-        Icons = std::make_unique<TDMIcon>(Options);
-    }
     void TearDown() override
     {
         Workspace.reset();
-        Icons.reset();
-        FormsTest::Flush();
-        SetFileDialogs(nullptr);
-        SetUnvisibleOptions(nullptr);
-        SetGeneralOptions(nullptr);
-        KnowledgeFixture::TearDown();
+        KnowledgeWindowsTest::TearDown();
     }
     void SeedDiary(const QString& key, const QDateTime& date, bool cloud = true, const QString& subject = QString(),
                    const QString& body = QString())
@@ -85,49 +69,16 @@ protected:
         FormsTest::Flush();
     }
     QTextEdit& Editor() { return *Workspace->FFamHtmlEditor->wbHTML; }
-    void Type(const QString& text)
-    {
-        Editor().setFocus();
-        Editor().moveCursor(QTextCursor::End);
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(&Editor(), &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(&Editor(), &release);
-        }
-        FormsTest::Flush();
-    }
+    void Type(const QString& text) { TypeAtEnd(Editor(), text); }
     QString D(const QString& key, const QString& column, bool cloud = true) { return Value("Diary", key, column, cloud); }
-    QStringList Attachments(const QString& key, bool cloud = true)
-    {
-        QStringList names;
-        Attachment(cloud).SQLStream(
-            "SELECT FileName FROM Attachment WHERE ForeignID = :k AND DeleteFlag = 0 ORDER BY FileName",
-            {{"k", key}}, [&names](Platform::TSqlStatement& st) { names << QFileInfo(st.ColumnText(0)).fileName(); });
-        return names;
-    }
     void AddAttachment(const QString& name)
     {
-        Workspace->pgcDiary->setCurrentWidget(Workspace->tsAttachment);
-        FormsTest::Flush();
-        const QString file = Home.filePath(name);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("x");
-        out.close();
-        Workspace->FFamAttachment->AttachmentEdit()->AddAttachment(file, 0);
-        Workspace->FFamAttachment->OnChange()(Workspace->FFamAttachment);
-        FormsTest::Flush();
+        AddAttachmentFile(*Workspace->pgcDiary, *Workspace->tsAttachment, Workspace->FFamAttachment, name);
     }
     static QDateTime At(int year, int month, int day) { return QDateTime(QDate(year, month, day), QTime(8, 0)); }
 
     TScopedMessageBoxes FBoxes;
     TScriptedMessageBoxes& Boxes() { return FBoxes.Boxes; }
-    TScriptedFileDialogs Files;
-    TMemoryDialogOptions Options;
-    std::unique_ptr<TGeneralOptions> General;
-    std::unique_ptr<TUnvisibleOptions> Unvisible;
-    std::unique_ptr<TDMIcon> Icons;
     std::unique_ptr<TFmDiary> Workspace;
 };
 

@@ -2,7 +2,7 @@
 // the shared cache, the list window per account, the dream dialog with its
 // statuses and pictures (refused files, a picture too large to decode),
 // and pictures for review.
-#include "KnowledgeTreeViewFixture.h"
+#include "KnowledgeWindowsFixture.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
@@ -90,29 +90,17 @@ QByteArray PngClaiming(quint32 width, quint32 height)
     return png;
 }
 
-class DreamWindows : public KnowledgeFixture {
+class DreamWindows : public KnowledgeUiTest::KnowledgeWindowsTest {
 protected:
     void SetUp() override
     {
-        KnowledgeFixture::SetUp();
-        SetChineseTexts();
-        General = std::make_unique<TGeneralOptions>(Home.path());
-        SetGeneralOptions(General.get());
-        Unvisible = std::make_unique<TUnvisibleOptions>(Home.path());
-        SetUnvisibleOptions(Unvisible.get());
-        SetFileDialogs(&Files);
-        Icons = std::make_unique<TDMIcon>(Options);
+        KnowledgeWindowsTest::SetUp();
         RegisterKnowledgeWindows();
     }
     void TearDown() override
     {
         Panel.reset();
-        Icons.reset();
-        FormsTest::Flush();
-        SetFileDialogs(nullptr);
-        SetUnvisibleOptions(nullptr);
-        SetGeneralOptions(nullptr);
-        KnowledgeFixture::TearDown();
+        KnowledgeWindowsTest::TearDown();
     }
     void SeedDream(const QString& key, qint64 created, bool cloud = true, int status = 0,
                    const QByteArray& picture = QByteArray(), const QString& file = QString())
@@ -144,11 +132,6 @@ protected:
 
     TScopedMessageBoxes FBoxes;
     TScriptedMessageBoxes& Boxes() { return FBoxes.Boxes; }
-    TScriptedFileDialogs Files;
-    TMemoryDialogOptions Options;
-    std::unique_ptr<TGeneralOptions> General;
-    std::unique_ptr<TUnvisibleOptions> Unvisible;
-    std::unique_ptr<TDMIcon> Icons;
     std::unique_ptr<TFamDream> Panel;
 };
 

@@ -2,7 +2,7 @@
 // The knowledge fixture with the general and hidden options, the icon
 // module, Chinese texts, scripted message and file boxes, and the sample
 // tree of the store's fixture.
-#include "KnowledgeTreeViewFixture.h"
+#include "KnowledgeWindowsFixture.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
@@ -20,28 +20,12 @@
 
 namespace KnowledgeUiTest {
 
-class KnowledgeWorkspaceTest : public KnowledgeFixture {
+class KnowledgeWorkspaceTest : public KnowledgeWindowsTest {
 protected:
-    void SetUp() override
-    {
-        KnowledgeFixture::SetUp();
-        SetChineseTexts();
-        General = std::make_unique<TGeneralOptions>(Home.path());
-        SetGeneralOptions(General.get());
-        Unvisible = std::make_unique<TUnvisibleOptions>(Home.path());
-        SetUnvisibleOptions(Unvisible.get());
-        SetFileDialogs(&Files);
-        Icons = std::make_unique<TDMIcon>(Options);
-    }
     void TearDown() override
     {
         Workspace.reset();
-        Icons.reset();
-        FormsTest::Flush();
-        SetFileDialogs(nullptr);
-        SetUnvisibleOptions(nullptr);
-        SetGeneralOptions(nullptr);
-        KnowledgeFixture::TearDown();
+        KnowledgeWindowsTest::TearDown();
     }
     void SeedStore() { SeedSampleTree(); }
     // The workspace, shown and loaded as the main window does it.
@@ -64,19 +48,7 @@ protected:
     }
     QTextEdit& Editor() { return *Workspace->FFamHtmlEditor->wbHTML; }
     // Types at the end of the open document.
-    void Type(const QString& text)
-    {
-        Editor().setFocus();
-        Editor().moveCursor(QTextCursor::End);
-        // Key by key, as typed (QTest knows no keys for Chinese text).
-        for (const QChar ch : text) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(&Editor(), &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
-            QApplication::sendEvent(&Editor(), &release);
-        }
-        FormsTest::Flush();
-    }
+    void Type(const QString& text) { TypeAtEnd(Editor(), text); }
     // Rows of both accounts as "key:parent:order".
     QStringList Rows()
     {
@@ -90,37 +62,14 @@ protected:
         return rows;
     }
     QString Body(const QString& key, bool cloud = true) { return K(key, "RemarkText", cloud); }
-    // The live attachments of a document, by file name.
-    QStringList Attachments(const QString& key, bool cloud = true)
-    {
-        QStringList names;
-        Attachment(cloud).SQLStream(
-            "SELECT FileName FROM Attachment WHERE ForeignID = :k AND DeleteFlag = 0 ORDER BY FileName",
-            {{"k", key}}, [&names](Platform::TSqlStatement& st) { names << QFileInfo(st.ColumnText(0)).fileName(); });
-        return names;
-    }
     // Adds a file as the attachment page's "添加文件" does (a link).
     void AddAttachment(const QString& name)
     {
-        Workspace->pgcClient->setCurrentWidget(Workspace->tsAttachment);
-        FormsTest::Flush();
-        const QString file = Home.filePath(name);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("x");
-        out.close();
-        Workspace->FFamAttachment->AttachmentEdit()->AddAttachment(file, 0);
-        Workspace->FFamAttachment->OnChange()(Workspace->FFamAttachment);
-        FormsTest::Flush();
+        AddAttachmentFile(*Workspace->pgcClient, *Workspace->tsAttachment, Workspace->FFamAttachment, name);
     }
 
     TScopedMessageBoxes FBoxes;
     TScriptedMessageBoxes& Boxes() { return FBoxes.Boxes; }
-    TScriptedFileDialogs Files;
-    TMemoryDialogOptions Options;
-    std::unique_ptr<TGeneralOptions> General;
-    std::unique_ptr<TUnvisibleOptions> Unvisible;
-    std::unique_ptr<TDMIcon> Icons;
     std::unique_ptr<TFmKnowledge> Workspace;
 };
 

@@ -26,6 +26,8 @@
 #include "platform/Clock.h"
 #include "tasks/store/TaskStoreRegistration.h"
 
+#include "DriverHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -34,11 +36,7 @@
 
 namespace {
 
-void Err(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
+constexpr auto Err = &TestSupport::DriverError;
 
 } // namespace
 
@@ -62,17 +60,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (home.isEmpty()) {
-        Err(QStringLiteral("--home is required"));
+    if (!TestSupport::InstallDriverHome(home))
         return 2;
-    }
-    home = QDir(home).absolutePath() + QLatin1Char('/');
-    QString error;
-    if (!InstallProgramFolder(home, ShippedFolder(), &error)) {
-        Err(error);
-        return 2;
-    }
-    SetAppDir(home);
     std::unique_ptr<Platform::TFixedClock> clock;
     if (now >= 0) {
         clock = std::make_unique<Platform::TFixedClock>(SecondsToDateTime(now));

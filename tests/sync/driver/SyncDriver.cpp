@@ -25,6 +25,8 @@
 #include "sync/CloudSync.Run.h"
 #include "tasks/store/TaskStoreRegistration.h"
 
+#include "DriverHome.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -40,11 +42,7 @@ void Out(const QString& line)
     std::fflush(stdout);
 }
 
-void Err(const QString& line)
-{
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
-}
+constexpr auto Err = &TestSupport::DriverError;
 
 bool ParsePoint(const QString& text, QString& point, qint64& n)
 {
@@ -84,17 +82,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (home.isEmpty()) {
-        Err(QStringLiteral("--home is required"));
+    if (!TestSupport::InstallDriverHome(home))
         return 2;
-    }
-    home = QDir(home).absolutePath() + QLatin1Char('/');
-    QString error;
-    if (!InstallProgramFolder(home, ShippedFolder(), &error)) {
-        Err(error);
-        return 2;
-    }
-    SetAppDir(home);
     TSingleInstance instance(home);
     switch (instance.Start(QByteArrayLiteral("show"), 1000)) {
     case TSingleInstance::siFirst: break;

@@ -3,11 +3,8 @@
 // random statements and then repeated ends where an undisturbed one ends.
 #include "CirculateFixture.h"
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "StatementKill.h"
+#include "QueryRows.h"
 
 using namespace CirculateFixture;
 
@@ -69,19 +66,7 @@ protected:
         return TSQLiteInboxCirculate(&account.Task, &account.Attachments).GenerateInboxCirculate();
     }
 
-    static QString Rows(TDMSQLite& db, const QString& select)
-    {
-        TSQLiteQuery q;
-        db.SQLOpen(q, select);
-        QStringList lines;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-            lines << values.join(QLatin1Char('|'));
-        }
-        return lines.join(QLatin1Char('\n'));
-    }
+    static QString Rows(TDMSQLite& db, const QString& select) { return TestSupport::QueryFieldText(db, select); }
 
     // Everything a pass writes; the copies without their own (random) keys.
     static QString State(TAccount& a)
@@ -151,25 +136,14 @@ TEST_F(CirculatePass, AYearOfDailyPassesIsRepeatableAndEqualsOneCatchUp)
     }
 }
 
+using TestSupport::TStatementCounter;
+
 // Counts the statements of both connections and ends the process at the
 // chosen one, as a power cut or a kill would.
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
-
 void Trace(TAccount& account, TStatementCounter* counter)
 {
     for (TDMSQLite* db : {&account.Task, &account.Attachments})
-        sqlite3_trace_v2(db->SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr, counter);
+        TestSupport::TraceStatements(*db, counter);
 }
 
 TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
@@ -199,21 +173,12 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
         for (int child = 0; child < 12; ++child) {
             TStatementCounter counter;
             counter.KillAt = random.bounded(qint64(1), std::max<qint64>(2, total.Count / 3));
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                int code = 0;
-                try {
-                    Open(*killed);
-                    Trace(*killed, &counter);
-                    Pass(*killed);
-                } catch (...) {
-                    code = 2;
-                }
-                ::_exit(code);
-            }
-            ASSERT_GT(pid, 0);
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            const int status = TestSupport::RunChild([&] {
+                Open(*killed);
+                Trace(*killed, &counter);
+                Pass(*killed);
+            });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             if (!WIFSIGNALED(status)) {
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
                 break;

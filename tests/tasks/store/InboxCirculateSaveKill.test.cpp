@@ -9,28 +9,12 @@
 #include "tasks/store/FormMgr.TaskCirculateEdit.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "StatementKill.h"
 
 using namespace RemindFixture;
+using TestSupport::TStatementCounter;
 
 namespace {
-
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
 
 class InboxCirculateSaveKill : public TRemindCentre {
 protected:
@@ -52,8 +36,7 @@ protected:
     }
     void Trace(TStatementCounter* counter)
     {
-        sqlite3_trace_v2(Db(true).SQLiteConnection().Handle(), SQLITE_TRACE_STMT, counter ? OnStatement : nullptr,
-                         counter);
+        TestSupport::TraceStatements(Db(true), counter);
     }
     // Saves a new template with a weekly rule in the cloud account.
     void SaveNew(const QString& subject)
@@ -105,23 +88,14 @@ TEST_F(InboxCirculateSaveKill, AKilledSaveLeavesBothRowsOrNeitherAndARetryStores
         const QString subject = QStringLiteral("killed at %1").arg(at);
         SetDataMgrCenter(nullptr);
         Center.reset();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 0;
-            try {
-                Reconnect();
-                TStatementCounter counter;
-                counter.KillAt = at;
-                Trace(&counter);
-                SaveNew(subject);
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::RunChild([&] {
+            Reconnect();
+            TStatementCounter counter;
+            counter.KillAt = at;
+            Trace(&counter);
+            SaveNew(subject);
+        });
+        ASSERT_NE(status, TestSupport::NoChildStatus);
         Reconnect();
         if (WIFSIGNALED(status)) {
             ASSERT_EQ(WTERMSIG(status), SIGKILL);

@@ -18,12 +18,9 @@
 #include <QHash>
 #include <QRandomGenerator>
 
-#include <sqlcipher/sqlite3.h>
+#include "StatementKill.h"
 
-#include <csignal>
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace InboxFixture;
 
@@ -170,28 +167,13 @@ protected:
     bool RunChild(TStatementCounter counter)
     {
         StopCenter();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 0;
-            try {
-                Counter = &counter;
-                StartCenter();
-                ConvertShownItems();
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::RunChild([&] {
+            Counter = &counter;
+            StartCenter();
+            ConvertShownItems();
+        });
         StartCenter();
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), SIGKILL);
-            return true;
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-        return false;
+        return TestSupport::EndedByKill(status);
     }
 
     // Every item exists exactly once, as a live inbox item (or child task)

@@ -31,6 +31,10 @@ struct TCall {
 
 class RemindEngine : public TRemindCentre {
 protected:
+    // Task T1 of the local account with a daily reminder at 9:00 from
+    // 2025-03-10, planned by the day's run at 8:00 that day.
+    void SeedPlannedTaskReminder(const QString& subject);
+
     // Both reports of one minute, as the reminder module asks them.
     std::vector<TCall> Minute()
     {
@@ -145,6 +149,17 @@ TSeedRemind Daily(int hour, int minute, int count = 1, int interval = 0)
     r.RemindCount = count;
     r.RemindInterval = interval;
     return r;
+}
+
+void RemindEngine::SeedPlannedTaskReminder(const QString& subject)
+{
+    SeedTask(Db(false), Task(QStringLiteral("T1"), subject));
+    TSeedRemind r = Daily(9, 0, 3, 10);
+    r.ForeignType = 1;
+    r.ForeignID = QStringLiteral("T1");
+    SeedRemind(Db(false), r);
+    Clock.Set(At(2025, 3, 10, 8));
+    Engine().ExecuteRemind();
 }
 
 TSeedRemind With(TSeedRemind r, const std::function<void(TSeedRemind&)>& change)
@@ -657,13 +672,7 @@ TEST_F(RemindEngine, HandsOutWithTheRowsTextsInReverseQueueOrder)
 
 TEST_F(RemindEngine, ATaskReminderFollowsItsTask)
 {
-    SeedTask(Db(false), Task(QStringLiteral("T1"), QStringLiteral("before")));
-    TSeedRemind r = Daily(9, 0, 3, 10);
-    r.ForeignType = 1;
-    r.ForeignID = QStringLiteral("T1");
-    SeedRemind(Db(false), r);
-    Clock.Set(At(2025, 3, 10, 8));
-    Engine().ExecuteRemind();
+    SeedPlannedTaskReminder(QStringLiteral("before"));
 
     Db(false).SQLExce(QStringLiteral("UPDATE Task SET Subject = 'after' WHERE TaskID = 'T1'"));
     Clock.Set(At(2025, 3, 10, 9));
@@ -695,13 +704,7 @@ TEST_F(RemindEngine, ATaskReminderFollowsItsTask)
 
 TEST_F(RemindEngine, ACompletedTaskGivesNoReminderUntilReopened)
 {
-    SeedTask(Db(false), Task(QStringLiteral("T1"), QStringLiteral("rent")));
-    TSeedRemind r = Daily(9, 0, 3, 10);
-    r.ForeignType = 1;
-    r.ForeignID = QStringLiteral("T1");
-    SeedRemind(Db(false), r);
-    Clock.Set(At(2025, 3, 10, 8));
-    Engine().ExecuteRemind();
+    SeedPlannedTaskReminder(QStringLiteral("rent"));
 
     // Completed (the task option is on while none are installed): its
     // showings pass unseen; reopened, the rest show.

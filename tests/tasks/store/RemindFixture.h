@@ -16,7 +16,9 @@
 #include "tasks/store/DataMgr.RemindEngine.h"
 #include "tasks/store/SQLite.Remind.h"
 
+#include "FakeAdapters.h"
 #include "TestSupport.h"
+#include "ProgramFolderFixture.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -35,13 +37,7 @@ inline qint64 Seconds(const QDateTime& dt)
     return DateTimeToSeconds(dt);
 }
 
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
+using TestSupport::TFakeAdapters;
 
 // The values of one Remind row to seed: a daily reminder at 9:00 shown once
 // unless a test says otherwise.
@@ -170,10 +166,7 @@ class TRemindCentre : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, FHome.filePath(file));
-        SetAppDir(FHome.path());
+        ASSERT_NO_FATAL_FAILURE(TestSupport::MakeProgramFolder(FHome.path()));
         Platform::SetNetworkAdapters(&FAdapters);
         Platform::SetClock(&Clock);
         SetGeneralOptions(&Options);
@@ -184,9 +177,7 @@ protected:
         hooks.Factories[dmPreRemindMinute] = TDataMgrPreRemindMinute::Factory();
         Configure(hooks);
         Center = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
+        TestSupport::ConnectDataCentre(*Center);
     }
 
     void TearDown() override

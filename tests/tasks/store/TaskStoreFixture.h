@@ -1,18 +1,12 @@
 #pragma once
-// An account's task and attachment databases made for one test: copies of
-// the shipped empty ones, upgraded, with a fixed clock and a data centre
-// whose local-change flag the tests read. Rows are seeded with plain bound
-// INSERTs, so the code under test never writes its own fixture.
-#include "core/AppPaths.h"
-#include "core/DataMgr.Center.h"
-#include "core/DataMgr.DMSQLite.h"
+// The task store's tests on an account's task and attachment databases
+// (the shared set-up in AccountDbFixture.h). Rows are seeded with plain
+// bound INSERTs, so the code under test never writes its own fixture.
 #include "core/DataMgr.DataDefine.h"
-#include "core/DataMgr.Upgrade.h"
-#include "platform/Clock.h"
-#include "platform/NetworkAdapter.h"
 #include "tasks/store/SQLite.Task.h"
 
-#include "TestSupport.h"
+#include "AccountDbFixture.h"
+#include "QueryRows.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,45 +25,9 @@ inline qint64 NowSeconds()
 // A stamp that no operation of a test writes.
 constexpr qint64 OldStamp = 1000;
 
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
-
-class TTaskDb : public ::testing::Test {
+class TTaskDb : public TestSupport::TAccountDbTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        SetAppDir(FHome.path());
-        Platform::SetNetworkAdapters(&FAdapters);
-        Platform::SetClock(&FClock);
-        SetDataMgrCenter(&FCenter);
-        const QString data = FHome.filePath(QStringLiteral("Data/Local/"));
-        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Task.db"),
-                              data + QStringLiteral("Task.db"));
-        TestSupport::CopyFile(TestSupport::ShippedDir() + QStringLiteral("/Data/Local/Attachment.db"),
-                              data + QStringLiteral("Attachment.db"));
-        Db.Connect(data + QStringLiteral("Task.db"), false);
-        UpgradeTaskDatabase(Db);
-        Attachments.Connect(data + QStringLiteral("Attachment.db"), false);
-        FCenter.SetClientDataChange(false);
-    }
-
-    void TearDown() override
-    {
-        Db.Disconnect();
-        Attachments.Disconnect();
-        SetDataMgrCenter(nullptr);
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    }
-
-    bool Flag() const { return FCenter.ClientDataChange(); }
-    void ResetFlag() { FCenter.SetClientDataChange(false); }
+    TTaskDb() : TAccountDbTest(Now) {}
 
     // Seeds a row with plain values; a parent of QVariant() stores NULL.
     void Seed(const QString& taskID, const QVariant& parentID, int gtdType = 6, int status = 1, int deleteFlag = 0,
@@ -118,16 +76,7 @@ protected:
     // Every row with every column, ordered by key: compares whole tables.
     QString Snapshot(TDMSQLite& db, const QString& table = QStringLiteral("Task"))
     {
-        TSQLiteQuery q;
-        db.SQLOpen(q, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY 1"));
-        QStringList lines;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-            lines << values.join(QLatin1Char('|'));
-        }
-        return lines.join(QLatin1Char('\n'));
+        return TestSupport::QueryFieldText(db, QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY 1"));
     }
 
     // Keys the SQL condition selects, sorted.
@@ -164,12 +113,6 @@ protected:
                 .arg(taskID));
     }
 
-    QTemporaryDir FHome;
-    TFakeAdapters FAdapters;
-    Platform::TFixedClock FClock{Now};
-    TDataMgrCenter FCenter;
-    TDMSQLite Db;
-    TDMSQLite Attachments;
 };
 
 } // namespace TaskStoreFixture

@@ -15,6 +15,8 @@
 #include "tasks/store/SQLite.Task.h"
 
 #include "TestSupport.h"
+#include "ProgramCentreFixture.h"
+#include "QueryRows.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -255,13 +257,6 @@ private:
     QStringList* FLog;
 };
 
-class TFakeAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
 
 // The views in the fan-out's order of the task managers.
 struct TViewSlot {
@@ -276,24 +271,12 @@ inline const TViewSlot ViewSlots[] = {
     {dmPreRemindMinute, "preremind", GTDTypesPreRemind},
 };
 
-class TViewTest : public ::testing::Test {
+class TViewTest : public TestSupport::TProgramCentreTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(TestSupport::ShippedDir().isEmpty()) << "DAYMARK_SHIPPED_DIR is not set";
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(TestSupport::ShippedDir() + QLatin1Char('/') + file, Home.filePath(file));
-        SetAppDir(Home.path());
-        Platform::SetNetworkAdapters(&Adapters);
-        Platform::SetClock(&Clock);
-        StartCenter();
-    }
+    TViewTest() : TProgramCentreTest(Now) {}
 
-    // Makes and connects the data centre on the program folder (as the
-    // program does at start).
-    void StartCenter()
+    void FixtureHooks(TDataMgrCenterHooks& hooks) override
     {
-        TDataMgrCenterHooks hooks;
         for (const TViewSlot& v : ViewSlots)
             hooks.Factories[v.Slot] = [this, v](TDataMgrCenter&) {
                 return std::make_unique<TTestView>(QLatin1String(v.Name), v.Kinds, &Log);
@@ -304,30 +287,7 @@ protected:
             hooks.Factories[slot] = [this, name = name](TDataMgrCenter&) {
                 return std::make_unique<TRecordingDay>(QLatin1String(name), &Log);
             };
-        Configure(hooks);
-        Center = std::make_unique<TDataMgrCenter>(hooks);
-        SetDataMgrCenter(Center.get());
-        Center->Connect();
-        Center->SetClientDataChange(false);
     }
-
-    // Frees the data centre, closing its databases (as the program does at
-    // its end).
-    void StopCenter()
-    {
-        SetDataMgrCenter(nullptr);
-        Center.reset();
-    }
-
-    void TearDown() override
-    {
-        StopCenter();
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    }
-
-    // Lets a test put its own managers into slots before the centre is made.
-    virtual void Configure(TDataMgrCenterHooks& hooks) {}
 
     TTestView& View(TDataMgrSlot slot) { return *Center->DataMgr<TTestView>(slot); }
     TDMSQLite& Db(bool cloudAccount = true) { return *Center->GetDMSQLite(cloudAccount); }
@@ -376,16 +336,7 @@ protected:
     // Every row with every column: compares whole tables.
     QString Snapshot(bool cloudAccount = true)
     {
-        TSQLiteQuery q;
-        Db(cloudAccount).SQLOpen(q, QStringLiteral("SELECT * FROM Task ORDER BY TaskID"));
-        QStringList lines;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-            lines << values.join(QLatin1Char('|'));
-        }
-        return lines.join(QLatin1Char('\n'));
+        return TestSupport::QueryFieldText(Db(cloudAccount), QStringLiteral("SELECT * FROM Task ORDER BY TaskID"));
     }
 
     // Makes every UPDATE of the row with that key fail.
@@ -410,18 +361,6 @@ protected:
         edit.SaveTaskEdit(owner);
     }
 
-    QStringList TakeLog()
-    {
-        QStringList taken;
-        taken.swap(Log);
-        return taken;
-    }
-
-    QTemporaryDir Home;
-    TFakeAdapters Adapters;
-    Platform::TFixedClock Clock{Now};
-    QStringList Log;
-    std::unique_ptr<TDataMgrCenter> Center;
 };
 
 } // namespace TaskViewFixture

@@ -3,6 +3,7 @@
 // collected instead of aborting, a tree model written as text, the lines of
 // the program's log.
 #include "core/AppPaths.h"
+#include "ModelTestLog.h"
 #include "core/FolderProjectData.h"
 #include "core/ProgramFolder.h"
 #include "tasks/store/DataMgr.TaskBase.h"
@@ -28,30 +29,7 @@ inline std::string Text(const QStringList& list)
     return list.join(QStringLiteral(" | ")).toStdString();
 }
 
-// Collects the warnings of QAbstractItemModelTester (warning mode), so that a
-// broken model fails the test instead of aborting the binary.
-class TModelTestLog {
-public:
-    TModelTestLog()
-    {
-        Messages().clear();
-        FPrevious = qInstallMessageHandler(&Handler);
-    }
-    ~TModelTestLog() { qInstallMessageHandler(FPrevious); }
-    static QStringList& Messages()
-    {
-        static QStringList messages;
-        return messages;
-    }
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (type != QtDebugMsg && context.category && QByteArray(context.category).startsWith("qt.modeltest"))
-            Messages() << text;
-    }
-    QtMessageHandler FPrevious;
-};
+using TestSupport::TModelTestLog;
 
 // The rows of a model as text: the first column per row (the account roots
 // as <cloud> and <local>), children in brackets, a "+" after a node the

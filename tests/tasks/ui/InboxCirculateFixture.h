@@ -5,7 +5,7 @@
 // template list and the folder/project model in the data centre, every
 // record editor registered, and the recurrence dialog replaced by a seam
 // whose answer the test sets. Templates are seeded with plain INSERTs.
-#include "RemindWindowsFixture.h"
+#include "RecordEditorsFixture.h"
 
 #include "core/SQLite.Base.h"
 #include "forms/MessageBoxes.h"
@@ -28,7 +28,7 @@ inline qint64 TimeSeconds(int hour, int minute)
     return DateTimeToSeconds(QDateTime(QDate(1899, 12, 30), QTime(hour, minute), Qt::UTC));
 }
 
-class TInboxCirculateWindows : public TRemindWindows {
+class TInboxCirculateWindows : public TRecordEditorWindows {
 protected:
     void Configure(TDataMgrCenterHooks& hooks) override
     {
@@ -40,12 +40,7 @@ protected:
     }
     void SetUp() override
     {
-        TRemindWindows::SetUp();
-        FreeEditFormMgrCenter();
-        for (int k = 0; k < EditFormKindCount; ++k)
-            FSaved[k] = EditFormFactories()[k];
-        RegisterRecordEditors();
-        CreateEditFormMgrCenter();
+        TRecordEditorWindows::SetUp();
         TDataMgrInboxCirculate::SetTaskEditFactory(
             [](const TDataMgrInboxCirculate& list, TEditFormState state) -> std::unique_ptr<TDataMgrBase> {
                 auto edit = std::make_unique<TFormMgrTaskEdit>();
@@ -63,12 +58,7 @@ protected:
     {
         TFmTaskEdit::SetCirculateDialog({});
         TDataMgrInboxCirculate::SetTaskEditFactory({});
-        for (int i = 0; i < 20; ++i)
-            Boxes().PushAnswer(idNo);
-        TRemindWindows::TearDown();
-        for (int k = 0; k < EditFormKindCount; ++k)
-            if (k != efkRemind)
-                RegisterEditForm(TEditFormKind(k), FSaved[k]);
+        TRecordEditorWindows::TearDown();
     }
 
     TDataMgrInboxCirculate& Templates() { return *Center->DataMgr<TDataMgrInboxCirculate>(dmInboxCirculate); }
@@ -148,9 +138,6 @@ protected:
     // The answer of the recurrence dialog: unset is Cancel.
     std::function<void(TFormMgrTaskCirculateEdit&)> CirculateChange;
     int CirculateShown = 0;
-
-private:
-    TEditFormFactory FSaved[EditFormKindCount];
 };
 
 } // namespace InboxCirculateFixture

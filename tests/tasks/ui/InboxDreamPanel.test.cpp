@@ -4,6 +4,7 @@
 // HideDreamImage; a picture of the inbox workspace with the panel for
 // review.
 #include "TaskListsFixture.h"
+#include "ShownWorkspace.h"
 
 #include "core/GeneralOptions.h"
 #include "core/UnvisibleOptions.h"
@@ -56,13 +57,7 @@ protected:
     {
         Center->DataMgr<TDataMgrDream>(dmDream)->LoadDream();
         Folders().LoadFolderProject(true);
-        auto workspace = std::make_unique<TWorkspace>();
-        workspace->resize(1200, 720);
-        workspace->LoadInitData();
-        workspace->ActivatePage();
-        workspace->show();
-        QCoreApplication::processEvents();
-        return workspace;
+        return TaskUiTest::ShowWorkspace<TWorkspace>(1200, 720);
     }
     // What the panel of a workspace shows: whether it is the registered
     // panel, whether it is visible, and the dream it shows.

@@ -3,10 +3,9 @@
 // workspace opened after a restart shows the same columns, widths, order
 // and alignment; a read-only settings folder loses the layout but nothing
 // else.
-#include "TaskListsFixture.h"
+#include "InboxWorkspaceFixture.h"
 
 #include "core/ListColumnOptions.h"
-#include "tasks/ui/Form.Inbox.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -18,31 +17,14 @@ using namespace TaskListsFixture;
 
 namespace {
 
-class InboxHeaderMenu : public TTaskListsTest {
+class InboxHeaderMenu : public TInboxWorkspaceTest {
 protected:
     void SetUp() override
     {
-        TTaskListsTest::SetUp();
+        TInboxWorkspaceTest::SetUp();
         SeedItem("I", {}, 1);
         SeedItem("J", {}, 2);
         InboxWorkspaceHooks().NewCirculatePage = [](QWidget*) { return TInboxCirculatePage(); };
-    }
-    void TearDown() override
-    {
-        InboxWorkspaceHooks().NewCirculatePage = nullptr;
-        TTaskListsTest::TearDown();
-    }
-
-    std::unique_ptr<TFmInbox> ShownWorkspace()
-    {
-        Folders().LoadFolderProject(true);
-        auto workspace = std::make_unique<TFmInbox>();
-        workspace->resize(1300, 760);
-        workspace->LoadInitData();
-        workspace->ActivatePage();
-        workspace->show();
-        QCoreApplication::processEvents();
-        return workspace;
     }
     // The settings as the next start reads them from the program folder.
     void Restart()

@@ -1,9 +1,8 @@
 // The inbox workspace: the tree drives the page shown, the other page
 // loads when entered; the flow picture's boxes; drops on the folder tree.
-#include "TaskListsFixture.h"
+#include "InboxWorkspaceFixture.h"
 
 #include "tasks/store/FormMgr.TaskEdit.h"
-#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/RecordEditors.h"
 
 #include <QTabWidget>
@@ -12,33 +11,16 @@ using namespace TaskListsFixture;
 
 namespace {
 
-class InboxWorkspace : public TTaskListsTest {
+class InboxWorkspace : public TInboxWorkspaceTest {
 protected:
     void SetUp() override
     {
-        TTaskListsTest::SetUp();
+        TInboxWorkspaceTest::SetUp();
         InboxWorkspaceHooks().NewCirculatePage = [this](QWidget*) {
             TInboxCirculatePage page;
             page.LoadForNode = [this](const TFolderProjectData& node) { TemplateLoads << node.TaskID; };
             return page;
         };
-    }
-    void TearDown() override
-    {
-        InboxWorkspaceHooks().NewCirculatePage = nullptr;
-        TTaskListsTest::TearDown();
-    }
-
-    std::unique_ptr<TFmInbox> ShownWorkspace()
-    {
-        Folders().LoadFolderProject(true);
-        auto workspace = std::make_unique<TFmInbox>();
-        workspace->resize(1300, 760);
-        workspace->LoadInitData();
-        workspace->ActivatePage();
-        workspace->show();
-        QCoreApplication::processEvents();
-        return workspace;
     }
 
     QStringList TemplateLoads;

@@ -6,6 +6,8 @@
 #include "tasks/ui/Frame.NextActionContext.h"
 #include "tasks/ui/Frame.NextActionQuadrant.h"
 
+#include "MemDataRows.h"
+
 #include <QAction>
 #include <QRandomGenerator>
 
@@ -16,17 +18,7 @@ namespace {
 // Every held row as "account|key|kind|context|quadrant|status", sorted.
 QString Rows(const TDataMgrTaskBase& model)
 {
-    const TMemData& data = *model.MemData();
-    QStringList rows;
-    const QStringList fields = {"CloudAccount", "TaskID", "GTDType", "Context", "Quadrant", "Status", "Subject"};
-    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
-        QStringList cells;
-        for (const QString& f : fields)
-            cells << data.SlotValue(slot, data.FieldByName(f)->Index()).toString();
-        rows << cells.join('|');
-    }
-    rows.sort();
-    return rows.join('\n');
+    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "Context", "Quadrant", "Status", "Subject"});
 }
 
 int ShownCount(const TFamTaskGrid& grid)

@@ -28,25 +28,19 @@ protected:
     {
         TTaskListsTest::SetUp();
         Icons = std::make_unique<TDMIcon>(Options);
-        const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int order,
-                                 QVariantMap more = {}) {
-            more.insert("Subject", QString::fromUtf8(subject));
-            more.insert("OrderIndex", order);
-            SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
-        };
-        seed("W", gtdFolder, "", "工作", 1);
-        seed("P", gtdProject, "W", "新产品发布", 1,
-             {{"Status", tstDoing}, {"CompletedPercent", 40}, {"StartDT", Seconds(DayAt(-3, 9))},
-              {"EndDT", Seconds(DayAt(10, 18))}});
-        seed("T1", gtdTask, "P", "编写发布说明", 1,
-             {{"Status", tstDoing}, {"CompletedPercent", 60}, {"StartDT", Seconds(DayAt(-1, 9))},
-              {"EndDT", Seconds(DayAt(2, 17))}});
-        seed("T2", gtdTask, "P", "准备演示环境", 2,
-             {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(1, 14))}, {"EndDT", Seconds(DayAt(4, 12))}});
-        seed("T3", gtdDelegation, "P", "联系媒体", 3,
-             {{"Status", tstWaitForOther}, {"StartDT", Seconds(DayAt(3, 10))}, {"EndDT", Seconds(DayAt(6, 10))}});
-        seed("M", gtdMeeting, "W", "发布评审会", 2,
-             {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(5, 10))}, {"EndDT", Seconds(DayAt(5, 12))}});
+        SeedTitled("W", gtdFolder, "", "工作", 1);
+        SeedTitled("P", gtdProject, "W", "新产品发布", 1,
+                   {{"Status", tstDoing}, {"CompletedPercent", 40}, {"StartDT", Seconds(DayAt(-3, 9))},
+                    {"EndDT", Seconds(DayAt(10, 18))}});
+        SeedTitled("T1", gtdTask, "P", "编写发布说明", 1,
+                   {{"Status", tstDoing}, {"CompletedPercent", 60}, {"StartDT", Seconds(DayAt(-1, 9))},
+                    {"EndDT", Seconds(DayAt(2, 17))}});
+        SeedTitled("T2", gtdTask, "P", "准备演示环境", 2,
+                   {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(1, 14))}, {"EndDT", Seconds(DayAt(4, 12))}});
+        SeedTitled("T3", gtdDelegation, "P", "联系媒体", 3,
+                   {{"Status", tstWaitForOther}, {"StartDT", Seconds(DayAt(3, 10))}, {"EndDT", Seconds(DayAt(6, 10))}});
+        SeedTitled("M", gtdMeeting, "W", "发布评审会", 2,
+                   {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(5, 10))}, {"EndDT", Seconds(DayAt(5, 12))}});
         Folders().LoadFolderProject(true);
         Folders().LoadFolderProject(false);
         States().SetExpanded(true, CloudRootID, true);

@@ -4,6 +4,7 @@
 // major one, cancel writes nothing, and a failed save keeps the dialog
 // open with the options object as it was.
 #include "TaskListsFixture.h"
+#include "QueryRows.h"
 
 #include "core/FileTools.h"
 #include "core/IniFile.h"
@@ -49,19 +50,7 @@ protected:
         ini.Reload();
         return ini.ReadString(QStringLiteral("ProjectTaskOptions"), key, QStringLiteral("<none>"));
     }
-    QString ConfigQuery(const QString& sql)
-    {
-        TSQLiteQuery q;
-        Center->LocalConfig()->SQLOpen(q, sql);
-        QStringList rows;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList values;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows.join(QLatin1Char('\n'));
-    }
+    QString ConfigQuery(const QString& sql) { return TestSupport::QueryFieldText(*Center->LocalConfig(), sql); }
     QString TemplateRow()
     {
         return ConfigQuery(

@@ -3,6 +3,7 @@
 // new-record commands, and a property test of the list against fresh loads
 // on both accounts.
 #include "TaskListsFixture.h"
+#include "ShownWorkspace.h"
 
 #include "FormsTestSupport.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -40,13 +41,7 @@ protected:
     {
         Folders().LoadFolderProject(true);
         Folders().LoadFolderProject(false);
-        auto workspace = std::make_unique<TFmProjectWBS>();
-        workspace->resize(1300, 760);
-        workspace->LoadInitData();
-        workspace->ActivatePage();
-        workspace->show();
-        QCoreApplication::processEvents();
-        return workspace;
+        return TaskUiTest::ShowWorkspace<TFmProjectWBS>(1300, 760);
     }
     // The keys of the model's rows, sorted.
     QString ModelKeys()

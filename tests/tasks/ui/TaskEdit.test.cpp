@@ -3,7 +3,7 @@
 // the project picker, the linked reminder, delete with an open editor
 // below, the pooled window, each kind's differences, hostile values, and
 // random edits on both accounts checked against a fresh load.
-#include "RemindWindowsFixture.h"
+#include "RecordEditorsFixture.h"
 #include "TextRelayoutWatch.h"
 
 #include "documents/ui/Frame.AttachmentFrame.h"
@@ -35,16 +35,11 @@ using namespace RemindWindowsFixture;
 
 namespace {
 
-class TaskEditors : public TRemindWindows {
+class TaskEditors : public TRecordEditorWindows {
 protected:
     void SetUp() override
     {
-        TRemindWindows::SetUp();
-        FreeEditFormMgrCenter();
-        for (int k = 0; k < EditFormKindCount; ++k)
-            FSaved[k] = EditFormFactories()[k];
-        RegisterRecordEditors();
-        CreateEditFormMgrCenter();
+        TRecordEditorWindows::SetUp();
         TFmTaskEdit::SetRemindDialog([this](TFormMgrRemindEdit* remind, QWidget*) {
             RemindShown = remind;
             if (RemindAnswer == 2) {
@@ -66,13 +61,7 @@ protected:
     {
         TFmTaskEdit::SetRemindDialog({});
         TFmTaskEdit::SetProjectPicker({});
-        // Windows left with changes are closed without saving.
-        for (int i = 0; i < 20; ++i)
-            Boxes().PushAnswer(idNo);
-        TRemindWindows::TearDown();
-        for (int k = 0; k < EditFormKindCount; ++k)
-            if (k != efkRemind)
-                RegisterEditForm(TEditFormKind(k), FSaved[k]);
+        TRecordEditorWindows::TearDown();
     }
 
     TFmTaskEdit* Open(bool cloud, const QString& key)
@@ -128,7 +117,6 @@ protected:
     int RemindAnswer = 1; // 0 cancel, 1 OK, 2 delete
     QString PickerEdited, PickSubject, PickKey;
     bool PickOk = true;
-    TEditFormFactory FSaved[EditFormKindCount];
 };
 
 TEST_F(TaskEditors, CtrlEnterSavesWhatWasTypedAndCloses)

@@ -71,6 +71,17 @@ protected:
         SeedKind(key, gtdInbox, parentID, {{QStringLiteral("OrderIndex"), order}}, cloudAccount);
     }
 
+    // A row of the cloud account with its subject and place among its
+    // siblings, for the pictures' sample trees; more adds or overrides
+    // columns.
+    void SeedTitled(const char* key, int kind, const char* parent, const char* subject, int order,
+                    QVariantMap more = {})
+    {
+        more.insert("Subject", QString::fromUtf8(subject));
+        more.insert("OrderIndex", order);
+        SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
+    }
+
     template <class TFrame>
     std::unique_ptr<TFrame> Shown()
     {

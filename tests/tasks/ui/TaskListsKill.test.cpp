@@ -5,30 +5,14 @@
 // again completes them all.
 #include "TaskListsFixture.h"
 
+#include "StatementKill.h"
+
 #include <QRandomGenerator>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace TaskListsFixture;
+using TestSupport::TStatementCounter;
 
 namespace {
-
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
 
 constexpr int Children = 40;
 
@@ -40,8 +24,7 @@ protected:
         hooks.FinishInterruptedWrites.push_back([this](TDataMgrCenter& center, bool cloudAccount) {
             center.GetDMSQLite(cloudAccount)->SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF;"));
             if (Counter)
-                sqlite3_trace_v2(center.GetDMSQLite(cloudAccount)->SQLiteConnection().Handle(), SQLITE_TRACE_STMT,
-                                 OnStatement, Counter);
+                TestSupport::TraceStatements(*center.GetDMSQLite(cloudAccount), Counter);
         });
     }
 
@@ -92,30 +75,15 @@ protected:
     {
         Flush();
         StopCenter();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 0;
-            try {
-                TStatementCounter counter{0, killAt};
-                Counter = &counter;
-                StartCenter();
-                CompleteBoth();
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::RunChild([&] {
+            TStatementCounter counter{0, killAt};
+            Counter = &counter;
+            StartCenter();
+            CompleteBoth();
+        });
         Counter = nullptr;
         StartCenter();
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), SIGKILL);
-            return true;
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-        return false;
+        return TestSupport::EndedByKill(status);
     }
 
     TStatementCounter* Counter = nullptr;

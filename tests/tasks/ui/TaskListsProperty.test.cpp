@@ -3,6 +3,8 @@
 // with the same parameters holds, and the view shows every row of it.
 #include "TaskListsFixture.h"
 
+#include "MemDataRows.h"
+
 #include <QLineEdit>
 #include <QRandomGenerator>
 
@@ -14,17 +16,7 @@ namespace {
 // sorted.
 QString Rows(const TDataMgrTaskBase& model)
 {
-    const TMemData& data = *model.MemData();
-    QStringList rows;
-    const QStringList fields = {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex", "Subject", "Status"};
-    for (int slot = data.FirstSlot(); slot != TMemData::NoSlot; slot = data.NextSlot(slot)) {
-        QStringList cells;
-        for (const QString& f : fields)
-            cells << data.SlotValue(slot, data.FieldByName(f)->Index()).toString();
-        rows << cells.join('|');
-    }
-    rows.sort();
-    return rows.join('\n');
+    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex", "Subject", "Status"});
 }
 
 class TaskListsProperty : public TTaskListsTest {

@@ -27,25 +27,19 @@ protected:
     {
         TTaskListsTest::SetUp();
         Icons = std::make_unique<TDMIcon>(Options);
-        const auto seed = [this](const char* key, int kind, const char* parent, const char* subject, int order,
-                                 QVariantMap more = {}) {
-            more.insert("Subject", QString::fromUtf8(subject));
-            more.insert("OrderIndex", order);
-            SeedKind(QLatin1String(key), kind, QLatin1String(parent), more);
-        };
-        seed("W", gtdFolder, "", "工作", 1);
-        seed("P", gtdProject, "W", "新产品发布", 1, {{"Status", tstDoing}, {"CompletedPercent", 40}});
-        seed("T1", gtdTask, "P", "编写发布说明", 1,
-             {{"Status", tstDoing}, {"CompletedPercent", 60}, {"Remark", "先列出新功能，再请产品经理审阅"},
-              {"EstimatedTime", 90}, {"StartDT", Seconds(DayAt(-1, 9))}, {"Quadrant", 1}});
-        seed("T2", gtdTask, "P", "准备演示环境", 2,
-             {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(-2, 14))}, {"Remark", "需要两台演示机"}});
-        seed("T3", gtdDelegation, "P", "联系媒体", 3, {{"Status", tstCompleted}, {"CompletedPercent", 100}});
-        seed("M", gtdMeeting, "W", "发布评审会", 2, {{"Status", tstNoBegin}, {"Quadrant", 2}});
-        seed("I1", gtdInbox, "", "整理下季度预算的想法", 3, {{"Flagging", 1}});
-        seed("I2", gtdInbox, "", "给客户回电话", 4, {{"Quadrant", 1}, {"EstimatedTime", 15}});
-        seed("I3", gtdInbox, "I2", "确认报价单版本", 1);
-        seed("I4", gtdInbox, "W", "读《高效能人士的七个习惯》", 5, {{"Context", "在家"}});
+        SeedTitled("W", gtdFolder, "", "工作", 1);
+        SeedTitled("P", gtdProject, "W", "新产品发布", 1, {{"Status", tstDoing}, {"CompletedPercent", 40}});
+        SeedTitled("T1", gtdTask, "P", "编写发布说明", 1,
+                   {{"Status", tstDoing}, {"CompletedPercent", 60}, {"Remark", "先列出新功能，再请产品经理审阅"},
+                    {"EstimatedTime", 90}, {"StartDT", Seconds(DayAt(-1, 9))}, {"Quadrant", 1}});
+        SeedTitled("T2", gtdTask, "P", "准备演示环境", 2,
+                   {{"Status", tstNoBegin}, {"StartDT", Seconds(DayAt(-2, 14))}, {"Remark", "需要两台演示机"}});
+        SeedTitled("T3", gtdDelegation, "P", "联系媒体", 3, {{"Status", tstCompleted}, {"CompletedPercent", 100}});
+        SeedTitled("M", gtdMeeting, "W", "发布评审会", 2, {{"Status", tstNoBegin}, {"Quadrant", 2}});
+        SeedTitled("I1", gtdInbox, "", "整理下季度预算的想法", 3, {{"Flagging", 1}});
+        SeedTitled("I2", gtdInbox, "", "给客户回电话", 4, {{"Quadrant", 1}, {"EstimatedTime", 15}});
+        SeedTitled("I3", gtdInbox, "I2", "确认报价单版本", 1);
+        SeedTitled("I4", gtdInbox, "W", "读《高效能人士的七个习惯》", 5, {{"Context", "在家"}});
         Folders().LoadFolderProject(true);
         for (const char* key : {"W"})
             States().SetExpanded(true, QLatin1String(key), true);

@@ -7,30 +7,14 @@
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Query.h"
 
+#include "StatementKill.h"
+
 #include <QRandomGenerator>
 
-#include <sqlcipher/sqlite3.h>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace TaskListsFixture;
+using TestSupport::TStatementCounter;
 
 namespace {
-
-struct TStatementCounter {
-    qint64 Count = 0;
-    qint64 KillAt = 0;
-};
-
-int OnStatement(unsigned, void* context, void*, void*)
-{
-    auto* counter = static_cast<TStatementCounter*>(context);
-    if (++counter->Count == counter->KillAt)
-        ::raise(SIGKILL);
-    return 0;
-}
 
 class TaskOptionsKill : public TTaskListsTest {
 protected:
@@ -65,29 +49,18 @@ protected:
     }
     void Trace(TStatementCounter* counter)
     {
-        sqlite3_trace_v2(Center->LocalConfig()->SQLiteConnection().Handle(), counter ? SQLITE_TRACE_STMT : 0,
-                         counter ? OnStatement : nullptr, counter);
+        TestSupport::TraceStatements(*Center->LocalConfig(), counter);
     }
     bool RunChild(qint64 killAt)
     {
         Flush();
         StopCenter();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            int code = 0;
-            try {
-                StartCenter();
-                TStatementCounter counter{0, killAt};
-                Trace(&counter);
-                SaveNew();
-            } catch (...) {
-                code = 2;
-            }
-            ::_exit(code);
-        }
-        EXPECT_GT(pid, 0);
-        int status = 0;
-        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        const int status = TestSupport::RunChild([&] {
+            StartCenter();
+            TStatementCounter counter{0, killAt};
+            Trace(&counter);
+            SaveNew();
+        });
         StartCenter();
         return WIFSIGNALED(status);
     }
