@@ -12,7 +12,7 @@
 // ratio, for information; load_ms, load_small_ms and the diary's likewise.
 // unindexed_ms: once, after the rounds, the 10 KB account's knowledge load
 // without the cache index (the load as it was), for information.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.Upgrade.h"

@@ -12,7 +12,7 @@
 // - model_load_ms: the shared category model's Load of the 2,000
 //   categories.
 // Rounds alternate which side goes first; the counters are medians.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/SQLite.Contact.h"

@@ -14,7 +14,7 @@
 #include "contacts/store/SQLite.Contact.h"
 #include "core/DataMgr.Center.h"
 
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 // bound, its first row focused, and laid out) over
 // TDataMgrDay::LoadTaskAndActiveTask alone on a day model that no view
 // watches, in the same round (the goal is at most 1.3).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.Base.h"

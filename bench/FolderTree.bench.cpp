@@ -16,7 +16,7 @@
 // model's reaction, the tree's), at 100,000 rows over at 10,000 (the goal
 // is at most 1.5).
 // show_ms_100k, load_ms_100k, rename_us_10k, rename_us_100k: the raw times.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/ProgramFolder.h"

@@ -19,7 +19,7 @@
 // rows, load_ms, raw_ms, build_ms (the tree model's build alone), each a
 // best round, and load_vs_raw_median, tree_vs_raw_median (the medians of
 // the rounds' ratios): for information.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"

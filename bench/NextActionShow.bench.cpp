@@ -11,7 +11,7 @@
 // opened and laid out) over sorting the same rows by a typed column (start
 // date, ascending <-> descending, laid out), in the same round (the goal
 // is at most 2).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.NextAction.h"

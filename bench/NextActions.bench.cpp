@@ -24,7 +24,7 @@
 #include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/SQLite.NextAction.h"
 
-#include "TaskRawRows.h"
+#include "common/TaskRawRows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 // recycle bin's batch does, microseconds per row (for information).
 // diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw;
 // diary_cache_ms: the cache's load alone (for information).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Diary.h"

@@ -12,7 +12,7 @@
 //
 // vs_load: the selection over the bare load (the goal is at most 1.3).
 // show_ms, load_ms: milliseconds of each; rows: the rows shown.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/TextGroups.h"

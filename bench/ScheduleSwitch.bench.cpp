@@ -9,7 +9,7 @@
 // alone of a model that no view watches, in the same round (the goal is
 // at most 1.5).
 // switch_ms, load_ms: the raw times.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "platform/MemData.h"

@@ -9,7 +9,7 @@
 // per_row_growth: the time per template at 1,000 over the time per
 // template at 100, both measured in the same run (the goal is at most 1.2).
 // us_per_row_100, us_per_row_1000: the times per template.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/TextGroups.h"

@@ -19,7 +19,7 @@
 //
 // <view>_vs_raw: the view's load over its raw loop (the goal is at most 1.5).
 // <view>_ms: milliseconds per load of the view; <view>_raw_ms: per raw loop.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "platform/Clock.h"
@@ -35,7 +35,7 @@
 #include "tasks/store/SQLite.ProjectWBS.h"
 #include "tasks/store/SQLite.Today.h"
 
-#include "TaskRawRows.h"
+#include "common/TaskRawRows.h"
 
 #include <benchmark/benchmark.h>
 

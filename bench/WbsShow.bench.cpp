@@ -11,7 +11,7 @@
 // show_ms, load_ms: the raw times.
 // first_show_ms: the first of the shows, which binds the list to the
 // model and sorts it (in the medians once at most).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.FolderProject.h"

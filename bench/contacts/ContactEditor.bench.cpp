@@ -6,7 +6,7 @@
 // - save_vs_buffer_save: "保存并关闭" of a common-tab change ÷
 //   SaveContactEdit of the same change with its announcement (goal at
 //   most 1.2). open_ms, fill_ms, save_ms, buffer_save_ms: the medians.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactStoreRegistration.h"

@@ -9,7 +9,7 @@
 //   over 100,000 contact records of 20,000 contacts ÷ one read of those
 //   records' ConnectContactID, StartDT, EndDT and ScheduleDT in both
 //   accounts (medians). tree_ms, scan_ms: the two medians.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.ContactCategory.h"

@@ -6,7 +6,7 @@
 //   rounds; goal at most 1.5). show_ms, load_ms: the two medians.
 // - delete_growth: deleting 10,000 selected contacts, time per contact ÷
 //   deleting 1,000 (goal at most 1.2). delete_1000_ms, delete_10000_ms.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.Contact.h"

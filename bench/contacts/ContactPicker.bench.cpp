@@ -7,7 +7,7 @@
 // - add_growth: Add of 10,000 selected candidates, time per contact ÷ Add
 //   of 1,000, per contact (goal at most 1.2).
 // open_ms, load_ms, add_1000_ms, add_10000_ms: the medians.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.Contact.h"

@@ -11,7 +11,7 @@
 // tree at 100,000 documents over the same at 10,000 (goal at most 1.5);
 // the rows are written before the clock starts, so SQLite's write (and
 // the disk) is not part of it.
-#include "../BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
