@@ -32,4 +32,12 @@ inline void InsertContacts(TDMSQLite& db, int count)
                               "SELECT ContactID, '13800138000', 1000, 1000, 0 FROM ContactMain"));
 }
 
+// The same in a transaction of its own.
+inline void FillContacts(TDMSQLite& db, int count)
+{
+    TDMSQLiteTransaction transaction(db);
+    InsertContacts(db, count);
+    transaction.Commit();
+}
+
 } // namespace BenchSupport

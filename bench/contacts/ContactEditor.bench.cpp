@@ -40,18 +40,11 @@ constexpr int Rounds = 9;
 
 using TStore = BenchSupport::TBenchAccount;
 
-void Fill(TDMSQLite& db)
-{
-    TDMSQLiteTransaction transaction(db);
-    BenchSupport::InsertContacts(db, Contacts);
-    transaction.Commit();
-}
-
 std::unique_ptr<TStore> MakeStore()
 {
     auto store = std::make_unique<TStore>();
     BenchSupport::OpenContactAccount(*store);
-    Fill(*store->Center->GetDMSQLite(true));
+    BenchSupport::FillContacts(*store->Center->GetDMSQLite(true), Contacts);
     store->Center->DataMgr<TDataMgrContact>(dmContact)->LoadContact(true);
     return store;
 }

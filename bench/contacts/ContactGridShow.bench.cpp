@@ -32,13 +32,6 @@ struct TStore : BenchSupport::TBenchAccount {
     std::unique_ptr<TUnvisibleOptions> Unvisible;
 };
 
-void Fill(TDMSQLite& db)
-{
-    TDMSQLiteTransaction transaction(db);
-    BenchSupport::InsertContacts(db, Contacts);
-    transaction.Commit();
-}
-
 std::unique_ptr<TStore> MakeStore()
 {
     auto store = std::make_unique<TStore>();
@@ -46,7 +39,7 @@ std::unique_ptr<TStore> MakeStore()
     store->Unvisible->SetContactView(cntStar);
     SetUnvisibleOptions(store->Unvisible.get());
     BenchSupport::OpenContactAccount(*store);
-    Fill(*store->Center->GetDMSQLite(true));
+    BenchSupport::FillContacts(*store->Center->GetDMSQLite(true), Contacts);
     store->Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
     return store;
 }
