@@ -12,7 +12,7 @@
 // ratio, for information; load_ms, load_small_ms and the diary's likewise.
 // unindexed_ms: once, after the rounds, the 10 KB account's knowledge load
 // without the cache index (the load as it was), for information.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.Upgrade.h"
@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -33,10 +32,7 @@ constexpr int DiaryEntries = 30000;
 constexpr int BigBody = 10 * 1024;
 constexpr int Rounds = 5;
 
-struct TBodies {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TBodies = BenchSupport::TBenchAccount;
 
 // The body of a document: an HTML document of the given length.
 QString Body(int bytes, int i)
@@ -88,15 +84,11 @@ void Fill(TDMSQLite& db, int bodyBytes)
 
 std::unique_ptr<TBodies> MakeBodies()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     auto store = std::make_unique<TBodies>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmKnowledge] = &TDataMgrKnowledge::Factory;
-    store->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open(hooks);
     Fill(*store->Center->GetDMSQLiteKnowledge(true), BigBody);
     Fill(*store->Center->GetDMSQLiteKnowledge(false), 11);
     return store;

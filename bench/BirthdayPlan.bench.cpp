@@ -22,13 +22,12 @@
 #include "core/SQLite.Base.h"
 #include "platform/Clock.h"
 
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -147,15 +146,11 @@ double Fastest(F&& f)
 
 void BM_BirthdayPlan(benchmark::State& state)
 {
-    QTemporaryDir home;
-    BenchSupport::MakeProgramFolder(home.path());
-    BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
     Platform::TFixedClock clock(QDateTime(QDate(2026, 3, 10), QTime(10, 0), Qt::UTC));
-    Platform::SetClock(&clock);
-    TDataMgrCenter center{TDataMgrCenterHooks()};
-    SetDataMgrCenter(&center);
-    center.Connect();
+    BenchSupport::TFixedMachine machine(&clock);
+    BenchSupport::TBenchAccount account;
+    account.Open(TDataMgrCenterHooks());
+    TDataMgrCenter& center = *account.Center;
     Fill(*center.GetDMSQLite(true), 0, Contacts / 2);
     Fill(*center.GetDMSQLite(false), Contacts / 2, Contacts / 2);
     TDataMgrContactBirthdayRemind model;
@@ -203,8 +198,6 @@ void BM_BirthdayPlan(benchmark::State& state)
     state.counters["step_ms"] = BenchSupport::Median(steps) / 1e6;
     state.counters["due"] = due;
     SetDataMgrCenter(nullptr);
-    Platform::SetClock(nullptr);
-    Platform::SetNetworkAdapters(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 // is the bulk path's time over the raw loop's, the median over the rounds
 // (the machine's disk and neighbours make single rounds vary by several per
 // cent, both sides alike).
+#include "common/BenchClock.h"
+#include "common/RawSqlite.h"
+
 #include "core/DataMgr.DMSQLite.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +25,11 @@
 #include <vector>
 
 namespace {
+
+using BenchSupport::Check;
+using BenchSupport::OpenRaw;
+using BenchSupport::ShippedTaskDb;
+using BenchSupport::Since;
 
 constexpr int RowCount = 100000;
 
@@ -66,14 +74,6 @@ const std::vector<TTaskRow>& Rows()
         return r;
     }();
     return rows;
-}
-
-QString ShippedTaskDb()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir + QStringLiteral("/Data/Local/Task.db");
 }
 
 QString CopyShipped(const QTemporaryDir& dir, const QString& name)
@@ -123,12 +123,6 @@ void InsertBulk(TDMSQLite& module)
     transaction.Commit();
 }
 
-void Check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
 void BindText(sqlite3* db, sqlite3_stmt* st, int index, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -164,23 +158,6 @@ void InsertRaw(sqlite3* db)
     sqlite3_finalize(st);
 }
 
-sqlite3* OpenRaw(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + path.toStdString());
-    const QByteArray key = TDMSQLite::DefaultDatabaseKey();
-    Check(db, sqlite3_key(db, key.constData(), int(key.size())));
-    Check(db, sqlite3_exec(db, "PRAGMA cipher = 'aes-128-cbc'; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
-                           nullptr));
-    return db;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 void BulkInsert(benchmark::State& state)
 {
     Rows();
@@ -201,10 +178,10 @@ void BulkInsert(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             if ((side + round) % 2 == 0) {
                 InsertBulk(module);
-                bulk = Seconds(start);
+                bulk = Since(start);
             } else {
                 InsertRaw(raw);
-                rawTime = Seconds(start);
+                rawTime = Since(start);
             }
         }
         sqlite3_close(raw);

@@ -11,7 +11,7 @@
 //   wide: the scheduler writes no caption into a box narrower than a
 //   letter (shown_captions counts those it writes), the baseline draws
 //   every caption clipped to its box.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 #include "tasks/ui/SchedulerWidget.h"
 
 #include <benchmark/benchmark.h>

@@ -8,6 +8,8 @@
 //
 // per_item_us: microseconds of the pass per item written.
 // items: items per pass.
+#include "common/BenchSupport.h"
+
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "platform/Clock.h"
@@ -30,10 +32,7 @@ const QDate Today(2025, 3, 12);
 
 QString ShippedDir()
 {
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir + QStringLiteral("/Data/Local/");
+    return BenchSupport::ShippedDir() + QStringLiteral("/Data/Local/");
 }
 
 void Copy(const QString& from, const QString& to)

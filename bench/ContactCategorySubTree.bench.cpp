@@ -12,7 +12,7 @@
 // - model_load_ms: the shared category model's Load of the 2,000
 //   categories.
 // Rounds alternate which side goes first; the counters are medians.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "contacts/store/DataMgr.ContactCategory.h"
 #include "contacts/store/SQLite.Contact.h"
@@ -22,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -37,10 +36,7 @@ const QString TopKey = QStringLiteral("00000000-0000-0000-0000-000000000000");
 // Chain 0, 19 below the top category: level 20.
 const QString DeepKey = QStringLiteral("00000000-0000-0000-0000-000000000019");
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TStore = BenchSupport::TBenchAccount;
 
 void Fill(TDMSQLite& db)
 {
@@ -70,15 +66,11 @@ void Fill(TDMSQLite& db)
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmContactCategory] = &TDataMgrContactCategory::Factory;
-    store->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open(hooks);
     Fill(*store->Center->GetDMSQLite(true));
     return store;
 }

@@ -14,7 +14,7 @@
 #include "core/SQLite.Base.h"
 #include "platform/Clock.h"
 
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,12 +14,11 @@
 #include "contacts/store/SQLite.Contact.h"
 #include "core/DataMgr.Center.h"
 
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <vector>
 
@@ -130,13 +129,10 @@ int RawLoad(TDMSQLite& db, TRawColumns& out, double& textBytes)
 
 void BM_ContactListLoad(benchmark::State& state)
 {
-    QTemporaryDir home;
-    BenchSupport::MakeProgramFolder(home.path());
-    BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    TDataMgrCenter center{TDataMgrCenterHooks()};
-    SetDataMgrCenter(&center);
-    center.Connect();
+    BenchSupport::TFixedMachine machine;
+    BenchSupport::TBenchAccount account;
+    account.Open(TDataMgrCenterHooks());
+    TDataMgrCenter& center = *account.Center;
     Fill(*center.GetDMSQLite(true));
     TDataMgrContact list;
     std::vector<double> ours, raws, ratios;
@@ -172,7 +168,6 @@ void BM_ContactListLoad(benchmark::State& state)
     state.counters["rows"] = rows;
     state.counters["data_MB"] = textBytes / 1e6;
     SetDataMgrCenter(nullptr);
-    Platform::SetNetworkAdapters(nullptr);
 }
 
 } // namespace

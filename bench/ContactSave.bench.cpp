@@ -10,6 +10,8 @@
 //   statements over a key list. purge_vs_raw = ours / raw; purge_ms ours.
 // Rounds alternate which side goes first; the counters are medians. Both
 // sides run with synchronous = OFF.
+#include "common/BenchSupport.h"
+
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
 #include "contacts/store/SQLite.Contact.h"
@@ -25,24 +27,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::ShippedDir;
+
 constexpr int Contacts = 10000;
-
-QString ShippedDir()
-{
-    const QByteArray env = qgetenv("DAYMARK_SHIPPED_DIR");
-    return env.isEmpty() ? QStringLiteral(DAYMARK_SHIPPED_DIR) : QString::fromLocal8Bit(env);
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct TAccount {
     TDMSQLite Task;

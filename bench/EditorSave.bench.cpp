@@ -16,7 +16,7 @@
 // TFormMgrTaskEdit::GetTaskEdit from the database (the goal is at most 3).
 // save_us, window_save_us, fill_us, open_us: the raw times, medians of the
 // rounds' means.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "forms/Form.EditFormMgrCenter.h"

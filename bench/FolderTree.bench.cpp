@@ -16,12 +16,9 @@
 // model's reaction, the tree's), at 100,000 rows over at 10,000 (the goal
 // is at most 1.5).
 // show_ms_100k, load_ms_100k, rename_us_10k, rename_us_100k: the raw times.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
-#include "core/ProgramFolder.h"
-#include "core/AppPaths.h"
-#include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/DataMgr.TaskTreeState.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -30,18 +27,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+using BenchSupport::Median;
+using BenchSupport::Since;
 
 constexpr int SmallCount = 10000;
 constexpr int LargeCount = 100000;
@@ -50,61 +45,20 @@ constexpr int SubFolders = 10;
 constexpr int RenamesPerRound = 40;
 constexpr int Rounds = 7;
 
-class TAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
-
-QString ShippedDir()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir;
-}
-
-double Since(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TAccount : BenchSupport::TBenchAccount {
     TDataMgrFolderProject* Folders = nullptr;
     std::unique_ptr<TFamFolderTreeView> Shown;
     QStringList Projects;
     int Serial = 0;
-
-    void Activate() { SetDataMgrCenter(Center.get()); }
 };
 
 std::unique_ptr<TAccount> MakeAccount(int rows)
 {
     auto a = std::make_unique<TAccount>();
-    for (const QString& file : RequiredFiles()) {
-        const QString target = a->Home.filePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(ShippedDir() + QLatin1Char('/') + file, target))
-            throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
-    }
-    SetAppDir(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmFolderProject] = &TDataMgrFolderProject::Factory;
     hooks.Factories[dmFolderProjectTree] = &TDataMgrFolderProjectTree::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    a->Activate();
-    a->Center->Connect();
+    a->Open(hooks);
     a->Folders = a->Center->DataMgr<TDataMgrFolderProject>(dmFolderProject);
     auto* states = a->Center->DataMgr<TDataMgrFolderProjectTree>(dmFolderProjectTree);
 
@@ -214,8 +168,7 @@ double MeasureRename(TAccount& a)
 void FolderTree(benchmark::State& state)
 {
     BenchSupport::EnsureWidgetApplication();
-    TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::unique_ptr<TAccount> small;
     std::unique_ptr<TAccount> large;
     try {
@@ -223,7 +176,6 @@ void FolderTree(benchmark::State& state)
         large = MakeAccount(LargeCount);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        Platform::SetNetworkAdapters(nullptr);
         return;
     }
     MeasureRename(*small);
@@ -236,15 +188,16 @@ void FolderTree(benchmark::State& state)
         double load = 0;
         double s = 0;
         double l = 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side + round) % 2 == 0) {
+        BenchSupport::InTurn(
+            round,
+            [&] {
                 show = MeasureShow(*large);
                 s = MeasureRename(*small);
-            } else {
+            },
+            [&] {
                 load = MeasureLoad(*large);
                 l = MeasureRename(*large);
-            }
-        }
+            });
         showVsLoad.push_back(show / load);
         syncGrowth.push_back(l / s);
         shows.push_back(show);
@@ -268,7 +221,6 @@ void FolderTree(benchmark::State& state)
     SetDataMgrCenter(nullptr);
     large.reset();
     small.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 BENCHMARK(FolderTree)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMillisecond);
 

@@ -9,32 +9,24 @@
 // edit_vs_recount: an edit that moves one row to another group, as the
 //   dataset tells it to both models, over counting the rows of its old
 //   group one by one (what re-counting one group costs).
+#include "common/BenchClock.h"
+
 #include "platform/GroupingModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int RowCount = 100000;
 constexpr int ContextCount = 20;
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 struct TList {
     TMemData Data;
@@ -85,11 +77,11 @@ void GroupRows(benchmark::State& state)
                 const int rows = grouped.rowCount(group);
                 for (int r = 0; r < std::min(rows, 50); ++r)
                     benchmark::DoNotOptimize(grouped.index(r, 1, group).data());
-                groupTime = Seconds(start);
+                groupTime = Since(start);
             } else {
                 sorted.sort(context, Qt::AscendingOrder);
                 benchmark::DoNotOptimize(sorted.index(0, 1).data());
-                sortTime = Seconds(start);
+                sortTime = Since(start);
             }
         }
         state.SetIterationTime(groupTime);
@@ -104,7 +96,7 @@ void GroupRows(benchmark::State& state)
         list.Data.Edit();
         list.Context->SetAsString(QStringLiteral("Context %1").arg(ContextCount - 1));
         list.Data.Post();
-        const double editTime = Seconds(start);
+        const double editTime = Since(start);
         list.Data.Edit();
         list.Context->SetAsString(oldContext);
         list.Data.Post();
@@ -115,7 +107,7 @@ void GroupRows(benchmark::State& state)
         for (int r = 0; r < grouped.rowCount(group); ++r)
             count += grouped.index(r, 0, group).isValid();
         benchmark::DoNotOptimize(count);
-        const double recountTime = Seconds(start);
+        const double recountTime = Since(start);
         editRatios.push_back(editTime / recountTime);
         ++round;
     }

@@ -19,7 +19,7 @@
 // rows, load_ms, raw_ms, build_ms (the tree model's build alone), each a
 // best round, and load_vs_raw_median, tree_vs_raw_median (the medians of
 // the rounds' ratios): for information.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
@@ -29,7 +29,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -50,10 +49,7 @@ struct TRawRow {
            ClientModify = 0;
 };
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TStore = BenchSupport::TBenchAccount;
 
 // Rows in breadth order: level 0 has rows / 40 documents, every other row
 // hangs under a row of the level above, 12 levels at most.
@@ -119,15 +115,11 @@ void FillSubTree(TDMSQLite& db)
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmKnowledge] = &TDataMgrKnowledge::Factory;
-    store->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open(hooks);
     Fill(*store->Center->GetDMSQLiteKnowledge(true), CloudRows, QStringLiteral("C"), true);
     Fill(*store->Center->GetDMSQLiteKnowledge(false), LocalRows - SubTreeRows, QStringLiteral("L"), false);
     FillSubTree(*store->Center->GetDMSQLiteKnowledge(false));

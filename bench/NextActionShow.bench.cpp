@@ -11,15 +11,13 @@
 // opened and laid out) over sorting the same rows by a typed column (start
 // date, ascending <-> descending, laid out), in the same round (the goal
 // is at most 2).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/ui/Frame.NextActionView.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -29,21 +27,16 @@ constexpr int Rows = 100000;
 constexpr int Contexts = 40;
 constexpr int Rounds = 5;
 
-struct TNextAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TNextAccount : BenchSupport::TBenchAccount {
     std::unique_ptr<TFamNextAction> Frame;
 };
 
 std::unique_ptr<TNextAccount> MakeAccount()
 {
     auto a = std::make_unique<TNextAccount>();
-    BenchSupport::MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
     {
         TDMSQLiteTransaction transaction(db);
@@ -75,34 +68,18 @@ std::unique_ptr<TNextAccount> MakeAccount()
     return a;
 }
 
-TFolderProjectData CloudRoot()
-{
-    TFolderProjectData node;
-    node.TaskID = CloudRootID;
-    node.FolderProjectType = fptCloudAccount;
-    node.CloudAccount = true;
-    return node;
-}
-
-template <class F>
-double Timed(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return BenchSupport::Since(start);
-}
+using BenchSupport::Timed;
 
 void NextActionShow(benchmark::State& state)
 {
     BenchSupport::EnsureWidgetApplication();
-    BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::unique_ptr<TNextAccount> account = MakeAccount();
     TFamNextAction& frame = *account->Frame;
     std::vector<double> show, load, regroup, sort;
     const auto measureShow = [&] {
         return Timed([&] {
-            frame.tvFolderChange(CloudRoot());
+            frame.tvFolderChange(BenchSupport::CloudRoot());
             frame.gtvTable->doItemsLayout();
         });
     };
@@ -128,17 +105,10 @@ void NextActionShow(benchmark::State& state)
     };
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
-            if (round % 2) {
-                load.push_back(measureLoad());
-                show.push_back(measureShow());
-                sort.push_back(measureSort());
-                regroup.push_back(measureRegroup());
-            } else {
-                show.push_back(measureShow());
-                load.push_back(measureLoad());
-                regroup.push_back(measureRegroup());
-                sort.push_back(measureSort());
-            }
+            BenchSupport::InTurn(
+                round, [&] { show.push_back(measureShow()); }, [&] { load.push_back(measureLoad()); });
+            BenchSupport::InTurn(
+                round, [&] { regroup.push_back(measureRegroup()); }, [&] { sort.push_back(measureSort()); });
         }
     }
     state.counters["vs_load"] = BenchSupport::Median(show) / BenchSupport::Median(load);
@@ -152,7 +122,6 @@ void NextActionShow(benchmark::State& state)
     account->Frame.reset();
     SetDataMgrCenter(nullptr);
     account.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 
 } // namespace

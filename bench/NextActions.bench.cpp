@@ -16,25 +16,18 @@
 //
 // vs_raw: the model's load over the raw loop (the goal is at most 1.3).
 // model_ms, raw_ms: milliseconds per load; rows: the rows each side read.
-#include "core/AppPaths.h"
+#include "common/BenchSupport.h"
+#include "common/TaskRawRows.h"
+
 #include "core/DataMgr.Center.h"
-#include "core/ProgramFolder.h"
-#include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.NextAction.h"
 #include "tasks/store/DataMgr.ProjectCache.h"
 #include "tasks/store/SQLite.NextAction.h"
 
-#include "TaskRawRows.h"
-
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -43,40 +36,13 @@
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int TaskCount = 100000;
 constexpr int Rounds = 9;
 
-class TAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
-
-QString ShippedDir()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir;
-}
-
-double Since(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TAccount : BenchSupport::TBenchAccount {
     TDataMgrNextAction* Model = nullptr;
     // What the raw loop read last; like the model's rows, dropped by the
     // next read.
@@ -96,20 +62,11 @@ TGTDType KindOf(int i)
 std::unique_ptr<TAccount> MakeAccount(bool projectCache)
 {
     auto a = std::make_unique<TAccount>();
-    for (const QString& file : RequiredFiles()) {
-        const QString target = a->Home.filePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(ShippedDir() + QLatin1Char('/') + file, target))
-            throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
-    }
-    SetAppDir(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
     if (projectCache)
         hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
     a->Model = a->Center->DataMgr<TDataMgrNextAction>(dmNextAction);
 
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
@@ -194,16 +151,10 @@ double ModelLoad(TAccount& a, int& rows)
 
 void NextActions(benchmark::State& state, bool projectCache)
 {
-    TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    std::unique_ptr<TAccount> account;
-    try {
-        account = MakeAccount(projectCache);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        Platform::SetNetworkAdapters(nullptr);
+    BenchSupport::TFixedMachine machine;
+    std::unique_ptr<TAccount> account = BenchSupport::MadeOrSkipped(state, [&] { return MakeAccount(projectCache); });
+    if (!account)
         return;
-    }
     int modelRows = 0;
     int rawRows = 0;
     // Warm both: statement caches, the page cache, the dataset's storage.
@@ -214,13 +165,11 @@ void NextActions(benchmark::State& state, bool projectCache)
     if (shown != projectCache) {
         state.SkipWithError("the rows do not show the projects the account was made with");
         SetDataMgrCenter(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
         return;
     }
     if (modelRows != rawRows || modelRows == 0) {
         state.SkipWithError("the model and the raw loop read different rows");
         SetDataMgrCenter(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
         return;
     }
 
@@ -229,12 +178,8 @@ void NextActions(benchmark::State& state, bool projectCache)
     for (auto _ : state) {
         double m = 0;
         double r = 0;
-        for (int side = 0; side < 2; ++side) {
-            if ((side + round) % 2 == 0)
-                m = ModelLoad(*account, modelRows);
-            else
-                r = RawRead(*account, rawRows);
-        }
+        BenchSupport::InTurn(
+            round, [&] { m = ModelLoad(*account, modelRows); }, [&] { r = RawRead(*account, rawRows); });
         ratios.push_back(m / r);
         model.push_back(m);
         raw.push_back(r);
@@ -248,7 +193,6 @@ void NextActions(benchmark::State& state, bool projectCache)
 
     SetDataMgrCenter(nullptr);
     account.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 BENCHMARK_CAPTURE(NextActions, without_project_cache, false)
     ->UseManualTime()

@@ -7,13 +7,14 @@
 //
 // vs_zlib: the codec over zlib alone (the goal is at most 1.1).
 // mib_per_s: the codec's throughput in MiB of raw bytes per second.
+#include "common/BenchClock.h"
+
 #include "sync/ProtocolBasic.h"
 
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -21,20 +22,11 @@
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int PieceSize = 32768;
 constexpr qsizetype FileSize = 64 << 20;
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 QByteArray TransferFile()
 {
@@ -82,7 +74,7 @@ void PacketCodec(benchmark::State& state)
                         throw std::runtime_error("size");
                     benchmark::DoNotOptimize(raw);
                 }
-                codecTime = Seconds(start);
+                codecTime = Since(start);
             } else {
                 for (qsizetype at = 0; at < file.size(); at += PieceSize) {
                     const uLong count = static_cast<uLong>(std::min<qsizetype>(PieceSize, file.size() - at));
@@ -93,7 +85,7 @@ void PacketCodec(benchmark::State& state)
                     uncompress(zBack.data(), &back, zOut.data(), packed);
                     benchmark::DoNotOptimize(zBack.data());
                 }
-                zlibTime = Seconds(start);
+                zlibTime = Since(start);
             }
         }
         state.SetIterationTime(codecTime);

@@ -21,6 +21,8 @@
 // UPDATE and its commit, the floor of any store that changes a row), and
 // unchanged_vs_read, storing the document again without a change over
 // reading its files.
+#include "common/BenchSupport.h"
+
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/DataMgr.Upgrade.h"
@@ -38,13 +40,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+using BenchSupport::Median;
+using BenchSupport::Since;
 
 constexpr int AttachmentCount = 200;
 constexpr int StoredCount = 50;
@@ -72,16 +76,7 @@ struct TAccount {
 
     TAccount()
     {
-        QString shipped = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-        if (shipped.isEmpty())
-            shipped = QStringLiteral(DAYMARK_SHIPPED_DIR);
-        for (const QString& file : RequiredFiles()) {
-            const QString target = Home.filePath(file);
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            if (!QFile::copy(shipped + QLatin1Char('/') + file, target))
-                throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
-        }
-        SetAppDir(Home.path());
+        BenchSupport::MakeProgramFolder(Home.path());
         SetDataMgrCenter(&Center);
         Db = Center.LocalAttachment();
         Db->Connect(Home.filePath(QStringLiteral("Data/Local/Attachment.db")), false);
@@ -106,18 +101,6 @@ qint64 BytesRead()
             return line.mid(6).trimmed().toLongLong();
     }
     return 0;
-}
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double MedianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void RecordFilesSave(benchmark::State& state)
@@ -182,18 +165,18 @@ void RecordFilesSave(benchmark::State& state)
         const auto saveList = [&] {
             const auto t = std::chrono::steady_clock::now();
             rowsWritten = list.SaveAttachment();
-            listSave.push_back(Seconds(t));
+            listSave.push_back(Since(t));
         };
         const auto saveSingle = [&] {
             const auto t = std::chrono::steady_clock::now();
             single.SaveAttachment();
-            singleSave.push_back(Seconds(t));
+            singleSave.push_back(Since(t));
         };
         const auto storeImages = [&] {
             const qint64 before = BytesRead();
             const auto t = std::chrono::steady_clock::now();
             TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("DOC", images, hftTaskSummary);
-            store.push_back(Seconds(t));
+            store.push_back(Since(t));
             mibRead.push_back(double(BytesRead() - before) / (1024.0 * 1024.0));
         };
         const auto readImages = [&] {
@@ -206,7 +189,7 @@ void RecordFilesSave(benchmark::State& state)
                 bytes += file.readAll().size();
             }
             benchmark::DoNotOptimize(bytes);
-            read.push_back(Seconds(t));
+            read.push_back(Since(t));
         };
         if (listFirst) {
             saveList();
@@ -226,7 +209,7 @@ void RecordFilesSave(benchmark::State& state)
         // of one image alone.
         auto t = std::chrono::steady_clock::now();
         TSQLiteHTMLAttachment(&db).SaveHTMLAttachment("DOC", images, hftTaskSummary);
-        unchanged.push_back(Seconds(t));
+        unchanged.push_back(Since(t));
         const QByteArray bytes = RandomBytes(random, FileSize);
         t = std::chrono::steady_clock::now();
         {
@@ -236,18 +219,18 @@ void RecordFilesSave(benchmark::State& state)
                        {{QStringLiteral("Bytes"), bytes}, {QStringLiteral("Now"), TSQLiteBase::GetNowSeconds()}});
             transaction.Commit();
         }
-        writeOne.push_back(Seconds(t));
+        writeOne.push_back(Since(t));
     }
-    state.counters["one_change_vs_one_row"] = MedianOf(listSave) / MedianOf(singleSave);
-    state.counters["images_vs_read"] = MedianOf(store) / MedianOf(read);
+    state.counters["one_change_vs_one_row"] = Median(listSave) / Median(singleSave);
+    state.counters["images_vs_read"] = Median(store) / Median(read);
     state.counters["rows_written"] = rowsWritten;
-    state.counters["mib_read"] = MedianOf(mibRead);
-    state.counters["write_one_ms"] = MedianOf(writeOne) * 1000;
-    state.counters["unchanged_vs_read"] = MedianOf(unchanged) / MedianOf(read);
-    state.counters["list_save_ms"] = MedianOf(listSave) * 1000;
-    state.counters["single_save_ms"] = MedianOf(singleSave) * 1000;
-    state.counters["store_ms"] = MedianOf(store) * 1000;
-    state.counters["read_ms"] = MedianOf(read) * 1000;
+    state.counters["mib_read"] = Median(mibRead);
+    state.counters["write_one_ms"] = Median(writeOne) * 1000;
+    state.counters["unchanged_vs_read"] = Median(unchanged) / Median(read);
+    state.counters["list_save_ms"] = Median(listSave) * 1000;
+    state.counters["single_save_ms"] = Median(singleSave) * 1000;
+    state.counters["store_ms"] = Median(store) * 1000;
+    state.counters["read_ms"] = Median(read) * 1000;
 }
 BENCHMARK(RecordFilesSave)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -14,7 +14,7 @@
 // recycle bin's batch does, microseconds per row (for information).
 // diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw;
 // diary_cache_ms: the cache's load alone (for information).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/DataMgr.Diary.h"
@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -46,10 +45,7 @@ struct TRawDiaryRow {
     qint64 DiaryDT = 0, Encrypt = 0, DeleteFlag = 0, CreateDT = 0, UpdateDT = 0, ClientModify = 0, CloudAccount = 0;
 };
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TStore = BenchSupport::TBenchAccount;
 
 const char* const Tables[] = {"Task", "Dream", "Remind", "ContactCategory", "ContactMain", "Knowledge", "Diary",
                               "Attachment"};
@@ -117,14 +113,10 @@ void FillDiary(TDataMgrCenter& center)
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     BenchSupport::RegisterStores();
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open();
     FillRecycle(*store->Center);
     FillDiary(*store->Center);
     return store;

@@ -12,7 +12,7 @@
 //
 // vs_load: the selection over the bare load (the goal is at most 1.3).
 // show_ms, load_ms: milliseconds of each; rows: the rows shown.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/TextGroups.h"
@@ -25,7 +25,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <algorithm>
@@ -47,20 +46,14 @@ constexpr int Rounds = 9;
 // when there is none) shares it.
 const bool ApplicationMade = (BenchSupport::EnsureWidgetApplication(), true);
 
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TAccount = BenchSupport::TBenchAccount;
 
 std::unique_ptr<TAccount> MakeAccount()
 {
     auto a = std::make_unique<TAccount>();
-    MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmRemind] = TDataMgrRemind::Factory();
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
 
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
     TDMSQLiteTransaction transaction(db);
@@ -134,16 +127,10 @@ void RemindWorkspaceShow(benchmark::State& state)
         return;
     }
     SetChineseTexts();
-    TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    std::unique_ptr<TAccount> account;
-    try {
-        account = MakeAccount();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        Platform::SetNetworkAdapters(nullptr);
+    BenchSupport::TFixedMachine machine;
+    std::unique_ptr<TAccount> account = BenchSupport::MadeOrSkipped(state, [&] { return MakeAccount(); });
+    if (!account)
         return;
-    }
     {
         TFmRemind workspace;
         workspace.resize(1200, 800);
@@ -196,7 +183,6 @@ void RemindWorkspaceShow(benchmark::State& state)
     }
     SetDataMgrCenter(nullptr);
     account.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 BENCHMARK(RemindWorkspaceShow)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMillisecond);
 

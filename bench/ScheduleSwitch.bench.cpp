@@ -9,7 +9,8 @@
 // alone of a model that no view watches, in the same round (the goal is
 // at most 1.5).
 // switch_ms, load_ms: the raw times.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
+#include "common/TaskViews.h"
 
 #include "core/DataMgr.Center.h"
 #include "platform/MemData.h"
@@ -24,8 +25,6 @@
 
 #include <QDateTime>
 #include <QTabWidget>
-#include <QTemporaryDir>
-
 #include <memory>
 #include <stdexcept>
 
@@ -37,24 +36,19 @@ constexpr int Tasks = 99;
 constexpr int Rows = Folders * (1 + Projects * (1 + Tasks));
 constexpr int Rounds = 5;
 
-struct TScheduleAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TScheduleAccount : BenchSupport::TBenchAccount {
     std::unique_ptr<TFmProjectWBS> Workspace;
 };
 
 std::unique_ptr<TScheduleAccount> MakeAccount()
 {
     auto a = std::make_unique<TScheduleAccount>();
-    BenchSupport::MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmFolderProject] = &TDataMgrFolderProject::Factory;
     hooks.Factories[dmFolderProjectTree] = &TDataMgrFolderProjectTree::Factory;
     hooks.Factories[dmProjectWBS] = &TDataMgrProjectWBS::Factory;
     hooks.Factories[dmProjectWBSTree] = &TDataMgrProjectWBSTree::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
     // Wall-clock seconds of this week's Monday, 9:00.
     const QDate today = QDate::currentDate();
@@ -117,20 +111,13 @@ double MeasureSwitch(TScheduleAccount& a)
 
 double MeasureLoad()
 {
-    TDataMgrProjectWBS model;
-    const auto start = std::chrono::steady_clock::now();
-    model.LoadTask(true, StatusSetActive);
-    const double seconds = BenchSupport::Since(start);
-    if (model.MemData()->RecordCount() != Rows)
-        throw std::runtime_error("the model did not load every row");
-    return seconds;
+    return BenchSupport::WbsModelLoad(Rows);
 }
 
 void ScheduleSwitch(benchmark::State& state)
 {
     BenchSupport::EnsureWidgetApplication();
-    BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::unique_ptr<TScheduleAccount> account = MakeAccount();
     std::vector<double> switched;
     std::vector<double> load;
@@ -138,13 +125,8 @@ void ScheduleSwitch(benchmark::State& state)
         switched.clear();
         load.clear();
         for (int round = 0; round < Rounds; ++round) {
-            if (round % 2) {
-                load.push_back(MeasureLoad());
-                switched.push_back(MeasureSwitch(*account));
-            } else {
-                switched.push_back(MeasureSwitch(*account));
-                load.push_back(MeasureLoad());
-            }
+            BenchSupport::InTurn(
+                round, [&] { switched.push_back(MeasureSwitch(*account)); }, [&] { load.push_back(MeasureLoad()); });
         }
     }
     const double switchMedian = BenchSupport::Median(switched);
@@ -157,7 +139,6 @@ void ScheduleSwitch(benchmark::State& state)
     account->Workspace.reset();
     SetDataMgrCenter(nullptr);
     account.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 
 } // namespace

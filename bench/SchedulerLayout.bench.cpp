@@ -7,6 +7,8 @@
 // grid_growth: an hourly time grid showing one week, its 10,000 events
 //   spread across ten years, over the same week with the events spread
 //   across one month: only the visible window may cost.
+#include "common/BenchClock.h"
+
 #include "tasks/store/SchedulerLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -18,19 +20,10 @@
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int EventCount = 10000;
-
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 std::vector<TSchedulerEvent> Events(const QDate& from, int days, unsigned seed)
 {
@@ -76,10 +69,10 @@ void SchedulerLayout(benchmark::State& state)
             if ((side + round) % 2 == 0) {
                 const auto start = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(TSchedulerLayout::Layout(monthEvents, monthView, options, QSizeF(1200, 800)));
-                layoutTime = Seconds(start);
+                layoutTime = Since(start);
                 const auto wide = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(TSchedulerLayout::Layout(tenYears, grid, options, gridViewport));
-                wideTime = Seconds(wide);
+                wideTime = Since(wide);
             } else {
                 const auto start = std::chrono::steady_clock::now();
                 std::vector<int> order(static_cast<size_t>(monthEvents.Count()));
@@ -88,10 +81,10 @@ void SchedulerLayout(benchmark::State& state)
                 std::sort(order.begin(), order.end(),
                           [&](int a, int b) { return monthEvents.At(a).Start < monthEvents.At(b).Start; });
                 benchmark::DoNotOptimize(order.data());
-                sortTime = Seconds(start);
+                sortTime = Since(start);
                 const auto narrow = std::chrono::steady_clock::now();
                 benchmark::DoNotOptimize(TSchedulerLayout::Layout(monthEvents, grid, options, gridViewport));
-                narrowTime = Seconds(narrow);
+                narrowTime = Since(narrow);
             }
         }
         state.SetIterationTime(layoutTime);

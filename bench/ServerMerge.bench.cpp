@@ -7,7 +7,7 @@
 // first; counters are medians:
 //   vs_sqlite_copy  server time / copy time (goal <= 2)
 //   rows_per_s      upload rows merged and sent per second of server time
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.DMSQLite.h"
 #include "server/ServerCore.h"

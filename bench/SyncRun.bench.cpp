@@ -15,7 +15,7 @@
 // tasks removed for good) and runs, then B runs and takes them. Counters: a_ms and b_ms, the time of
 // each run (the work that grows with the account, not with the changes,
 // shows here).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/CloudSyncState.h"
 #include "core/DataMgr.Center.h"

@@ -15,6 +15,9 @@
 // sub-tree, complete it, hand the written rows back with every column) over
 // one raw transaction: one UPDATE whose WHERE holds the recursive sub-tree
 // query, then the recursive query again reading the written rows' columns.
+#include "common/BenchClock.h"
+#include "common/RawSqlite.h"
+
 #include "core/AppPaths.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
@@ -28,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -37,36 +39,16 @@
 
 namespace {
 
+using BenchSupport::Check;
+using BenchSupport::Median;
+using BenchSupport::OpenRaw;
+using BenchSupport::ShippedTaskDb;
+using BenchSupport::Since;
+
 constexpr int TopRows = 10;
 constexpr int Fanout[] = {9, 10, 10, 10};
 constexpr int TaskCount = 100000;
 constexpr int SubTreeRows = 10000;
-
-void Check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
-
-sqlite3* OpenRaw(const QString& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open " + path.toStdString());
-    const QByteArray key = TDMSQLite::DefaultDatabaseKey();
-    Check(db, sqlite3_key(db, key.constData(), int(key.size())));
-    Check(db, sqlite3_exec(db, "PRAGMA cipher = 'aes-128-cbc'; SELECT count(*) FROM sqlite_master;", nullptr, nullptr,
-                           nullptr));
-    return db;
-}
-
-QString ShippedTaskDb()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir + QStringLiteral("/Data/Local/Task.db");
-}
 
 QString NewKey()
 {
@@ -244,18 +226,6 @@ std::vector<TRawRow> RawRows(sqlite3* db, const QByteArray& sql, const QString& 
     return rows;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
-
 // Runs the two sides in the given order and returns their times.
 template <typename A, typename B>
 std::pair<double, double> Race(int round, A store, B raw)
@@ -266,10 +236,10 @@ std::pair<double, double> Race(int round, A store, B raw)
         const auto start = std::chrono::steady_clock::now();
         if ((side + round) % 2 == 0) {
             store();
-            storeTime = Seconds(start);
+            storeTime = Since(start);
         } else {
             raw();
-            rawTime = Seconds(start);
+            rawTime = Since(start);
         }
     }
     return {storeTime, rawTime};

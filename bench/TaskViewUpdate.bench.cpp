@@ -18,23 +18,17 @@
 // save_us_10k, save_us_100k, react_us_10k, react_us_100k: microseconds
 // per save and per reaction; load_ms_100k: the streaming load of the
 // 100,000-task view.
-#include "core/AppPaths.h"
+#include "common/BenchSupport.h"
+
 #include "core/DataMgr.Center.h"
-#include "core/ProgramFolder.h"
 #include "platform/MemDataModel.h"
-#include "platform/NetworkAdapter.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUuid>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -42,71 +36,33 @@
 
 namespace {
 
+using BenchSupport::Median;
+using BenchSupport::Since;
+
 constexpr int SmallCount = 10000;
 constexpr int LargeCount = 100000;
 constexpr int SavesPerRound = 40;
 constexpr int Rounds = 9;
-
-class TAdapters : public Platform::INetworkAdapters {
-public:
-    QByteArray HardwareAddress(int adapterNumber) const override
-    {
-        return adapterNumber == 0 ? QByteArray::fromHex("0a1b2c3d4e5f") : QByteArray();
-    }
-};
 
 class TBenchView : public TDataMgrTaskBase {
 public:
     TBenchView() { FGTDTypeSet = GTDTypesNextAction; }
 };
 
-QString ShippedDir()
-{
-    QString dir = qEnvironmentVariable("DAYMARK_SHIPPED_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(DAYMARK_SHIPPED_DIR);
-    return dir;
-}
-
-double Since(const std::chrono::steady_clock::time_point& from)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TAccount : BenchSupport::TBenchAccount {
     TBenchView* View = nullptr;
     std::unique_ptr<TMemDataModel> Model;
     QStringList Keys;
     double LoadSeconds = 0;
     int Serial = 0;
-
-    void Activate() { SetDataMgrCenter(Center.get()); }
 };
 
 std::unique_ptr<TAccount> MakeAccount(int tasks)
 {
     auto a = std::make_unique<TAccount>();
-    for (const QString& file : RequiredFiles()) {
-        const QString target = a->Home.filePath(file);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(ShippedDir() + QLatin1Char('/') + file, target))
-            throw std::runtime_error("cannot copy the shipped file " + file.toStdString());
-    }
-    SetAppDir(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmNextAction] = [](TDataMgrCenter&) { return std::make_unique<TBenchView>(); };
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    a->Activate();
-    a->Center->Connect();
+    a->Open(hooks);
     a->View = a->Center->DataMgr<TBenchView>(dmNextAction);
 
     // Tasks under 100 projects' keys, subjects in scattered order.
@@ -186,8 +142,7 @@ double Measure(TAccount& a, TPart part)
 
 void TaskViewUpdate(benchmark::State& state)
 {
-    TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::unique_ptr<TAccount> small;
     std::unique_ptr<TAccount> large;
     try {
@@ -195,7 +150,6 @@ void TaskViewUpdate(benchmark::State& state)
         large = MakeAccount(LargeCount);
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        Platform::SetNetworkAdapters(nullptr);
         return;
     }
     // Warm both: the first saves pay for statement preparation and caches.
@@ -209,12 +163,8 @@ void TaskViewUpdate(benchmark::State& state)
         for (TPart part : {WholeSave, WriteOnly, ReactOnly}) {
             double s = 0;
             double l = 0;
-            for (int side = 0; side < 2; ++side) {
-                if ((side + round) % 2 == 0)
-                    s = Measure(*small, part);
-                else
-                    l = Measure(*large, part);
-            }
+            BenchSupport::InTurn(
+                round, [&] { s = Measure(*small, part); }, [&] { l = Measure(*large, part); });
             (part == WholeSave ? whole : part == WriteOnly ? write : react).push_back(l / s);
             if (part == ReactOnly) {
                 smallReact.push_back(s);
@@ -241,7 +191,6 @@ void TaskViewUpdate(benchmark::State& state)
     SetDataMgrCenter(nullptr);
     large.reset();
     small.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 BENCHMARK(TaskViewUpdate)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMicrosecond);
 

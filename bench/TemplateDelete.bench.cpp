@@ -9,7 +9,7 @@
 // per_row_growth: the time per template at 1,000 over the time per
 // template at 100, both measured in the same run (the goal is at most 1.2).
 // us_per_row_100, us_per_row_1000: the times per template.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/texts/TextGroups.h"
@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QItemSelectionModel>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -37,22 +36,16 @@ constexpr int LargeCount = 1000;
 constexpr int OtherRows = 5000;
 constexpr int Rounds = 7;
 
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TAccount = BenchSupport::TBenchAccount;
 
 std::unique_ptr<TAccount> MakeAccount(int templates)
 {
     auto a = std::make_unique<TAccount>();
-    MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmInboxCirculate] = [](TDataMgrCenter&) -> std::unique_ptr<TDataMgrBase> {
         return std::make_unique<TDataMgrInboxCirculate>();
     };
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
 
     TDMSQLite& db = *a->Center->GetDMSQLite(false);
     TDMSQLiteTransaction transaction(db);
@@ -131,21 +124,15 @@ void TemplateDelete(benchmark::State& state)
 {
     EnsureWidgetApplication();
     SetChineseTexts();
-    TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::vector<double> small, large;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
-            if (round % 2 == 0) {
-                small.push_back(DeleteAll(SmallCount) / SmallCount);
-                large.push_back(DeleteAll(LargeCount) / LargeCount);
-            } else {
-                large.push_back(DeleteAll(LargeCount) / LargeCount);
-                small.push_back(DeleteAll(SmallCount) / SmallCount);
-            }
+            InTurn(
+                round, [&] { small.push_back(DeleteAll(SmallCount) / SmallCount); },
+                [&] { large.push_back(DeleteAll(LargeCount) / LargeCount); });
         }
     }
-    Platform::SetNetworkAdapters(nullptr);
     const double perSmall = Median(small);
     const double perLarge = Median(large);
     state.counters["per_row_growth"] = perLarge / perSmall;

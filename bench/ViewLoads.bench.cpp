@@ -19,7 +19,8 @@
 //
 // <view>_vs_raw: the view's load over its raw loop (the goal is at most 1.5).
 // <view>_ms: milliseconds per load of the view; <view>_raw_ms: per raw loop.
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
+#include "common/TaskRawRows.h"
 
 #include "core/DataMgr.Center.h"
 #include "platform/Clock.h"
@@ -35,11 +36,7 @@
 #include "tasks/store/SQLite.ProjectWBS.h"
 #include "tasks/store/SQLite.Today.h"
 
-#include "TaskRawRows.h"
-
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include <array>
 #include <functional>
@@ -61,9 +58,7 @@ struct TCacheRow {
     QString ParentID;
 };
 
-struct TAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TAccount : BenchSupport::TBenchAccount {
     std::vector<TaskRawRows::TRawRow> RawRows;
     std::vector<TCacheRow> CacheRows;
 };
@@ -71,7 +66,6 @@ struct TAccount {
 std::unique_ptr<TAccount> MakeAccount()
 {
     auto a = std::make_unique<TAccount>();
-    MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmProjectCache] = &TDataMgrProjectCache::Factory;
     hooks.Factories[dmProjectWBS] = &TDataMgrProjectWBS::Factory;
@@ -79,9 +73,7 @@ std::unique_ptr<TAccount> MakeAccount()
     hooks.Factories[dmToday] = &TDataMgrToday::Factory;
     hooks.Factories[dmNextAction] = &TDataMgrNextAction::Factory;
     hooks.Factories[dmInbox] = &TDataMgrInbox::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
     const QVariantMap values{{QStringLiteral("count"), TaskCount}, {QStringLiteral("day"), DateTimeToSeconds(Noon)}};
     // 20 folders, 480 projects below them, then the rest below the
@@ -206,23 +198,11 @@ std::vector<TView> Views()
 
 void ViewLoads(benchmark::State& state)
 {
-    TAdapters adapters;
     Platform::TFixedClock clock(Noon);
-    Platform::SetNetworkAdapters(&adapters);
-    Platform::SetClock(&clock);
-    const auto finish = [] {
-        SetDataMgrCenter(nullptr);
-        Platform::SetClock(nullptr);
-        Platform::SetNetworkAdapters(nullptr);
-    };
-    std::unique_ptr<TAccount> account;
-    try {
-        account = MakeAccount();
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        finish();
+    BenchSupport::TFixedMachine machine(&clock);
+    std::unique_ptr<TAccount> account = BenchSupport::MadeOrSkipped(state, [&] { return MakeAccount(); });
+    if (!account)
         return;
-    }
     const std::vector<TView> views = Views();
     // Warm both sides of each view; both must read the same rows.
     for (const TView& v : views) {
@@ -231,7 +211,6 @@ void ViewLoads(benchmark::State& state)
         if (loaded != raw || loaded == 0) {
             state.SkipWithError((std::string(v.Name) + ": the view and the raw loop read different rows").c_str());
             account.reset();
-            finish();
             return;
         }
     }
@@ -242,16 +221,9 @@ void ViewLoads(benchmark::State& state)
         for (size_t i = 0; i < views.size(); ++i) {
             double load = 0;
             double raw = 0;
-            for (int side = 0; side < 2; ++side) {
-                const auto start = std::chrono::steady_clock::now();
-                if ((side + round) % 2 == 0) {
-                    views[i].Load(*account);
-                    load = Since(start);
-                } else {
-                    views[i].Raw(*account);
-                    raw = Since(start);
-                }
-            }
+            InTurn(
+                round, [&] { load = Timed([&] { views[i].Load(*account); }); },
+                [&] { raw = Timed([&] { views[i].Raw(*account); }); });
             ratios[i].push_back(load / raw);
             loads[i].push_back(load);
             raws[i].push_back(raw);
@@ -266,7 +238,6 @@ void ViewLoads(benchmark::State& state)
         state.counters[std::string(views[i].Name) + "_raw_ms"] = Median(raws[i]) * 1e3;
     }
     account.reset();
-    finish();
 }
 BENCHMARK(ViewLoads)->UseManualTime()->Iterations(Rounds)->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,8 @@
 // show_ms, load_ms: the raw times.
 // first_show_ms: the first of the shows, which binds the list to the
 // model and sorts it (in the medians once at most).
-#include "BenchSupport.h"
+#include "common/BenchSupport.h"
+#include "common/TaskViews.h"
 
 #include "core/DataMgr.Center.h"
 #include "tasks/store/DataMgr.FolderProject.h"
@@ -20,8 +21,6 @@
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -32,23 +31,18 @@ constexpr int Projects = 10;
 constexpr int Tasks = 99;
 constexpr int Rounds = 5;
 
-struct TWbsAccount {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TWbsAccount : BenchSupport::TBenchAccount {
     std::unique_ptr<TFamProjectWBS> Frame;
 };
 
 std::unique_ptr<TWbsAccount> MakeAccount()
 {
     auto a = std::make_unique<TWbsAccount>();
-    BenchSupport::MakeProgramFolder(a->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmFolderProject] = &TDataMgrFolderProject::Factory;
     hooks.Factories[dmProjectWBS] = &TDataMgrProjectWBS::Factory;
     hooks.Factories[dmProjectWBSTree] = &TDataMgrProjectWBSTree::Factory;
-    a->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(a->Center.get());
-    a->Center->Connect();
+    a->Open(hooks);
     auto* states = a->Center->DataMgr<TDataMgrProjectWBSTree>(dmProjectWBSTree);
     TDMSQLite& db = *a->Center->GetDMSQLite(true);
     {
@@ -92,19 +86,10 @@ std::unique_ptr<TWbsAccount> MakeAccount()
     return a;
 }
 
-TFolderProjectData CloudRoot()
-{
-    TFolderProjectData node;
-    node.TaskID = CloudRootID;
-    node.FolderProjectType = fptCloudAccount;
-    node.CloudAccount = true;
-    return node;
-}
-
 double MeasureShow(TWbsAccount& a)
 {
     const auto start = std::chrono::steady_clock::now();
-    a.Frame->tvFolderChange(CloudRoot());
+    a.Frame->tvFolderChange(BenchSupport::CloudRoot());
     a.Frame->lstGrid->doItemsLayout();
     const double seconds = BenchSupport::Since(start);
     benchmark::DoNotOptimize(a.Frame->lstGrid->isExpanded(a.Frame->IndexOfTask(true, QStringLiteral("F050"))));
@@ -113,20 +98,13 @@ double MeasureShow(TWbsAccount& a)
 
 double MeasureLoad()
 {
-    TDataMgrProjectWBS model;
-    const auto start = std::chrono::steady_clock::now();
-    model.LoadTask(true, StatusSetActive);
-    const double seconds = BenchSupport::Since(start);
-    if (model.MemData()->RecordCount() != TopFolders * (1 + Projects * (1 + Tasks)))
-        throw std::runtime_error("the model did not load every row");
-    return seconds;
+    return BenchSupport::WbsModelLoad(TopFolders * (1 + Projects * (1 + Tasks)));
 }
 
 void WbsShow(benchmark::State& state)
 {
     BenchSupport::EnsureWidgetApplication();
-    BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::TFixedMachine machine;
     std::unique_ptr<TWbsAccount> account = MakeAccount();
     std::vector<double> show;
     std::vector<double> load;
@@ -134,13 +112,8 @@ void WbsShow(benchmark::State& state)
         show.clear();
         load.clear();
         for (int round = 0; round < Rounds; ++round) {
-            if (round % 2) {
-                load.push_back(MeasureLoad());
-                show.push_back(MeasureShow(*account));
-            } else {
-                show.push_back(MeasureShow(*account));
-                load.push_back(MeasureLoad());
-            }
+            BenchSupport::InTurn(
+                round, [&] { show.push_back(MeasureShow(*account)); }, [&] { load.push_back(MeasureLoad()); });
         }
     }
     const double firstShow = show.empty() ? 0 : show.front();
@@ -161,7 +134,6 @@ void WbsShow(benchmark::State& state)
     account->Frame.reset();
     SetDataMgrCenter(nullptr);
     account.reset();
-    Platform::SetNetworkAdapters(nullptr);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 // - save_vs_buffer_save: "保存并关闭" of a common-tab change ÷
 //   SaveContactEdit of the same change with its announcement (goal at
 //   most 1.2). open_ms, fill_ms, save_ms, buffer_save_ms: the medians.
-#include "BenchSupport.h"
+#include "common/ContactAccount.h"
 
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactStoreRegistration.h"
@@ -28,7 +28,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -39,40 +38,13 @@ namespace {
 constexpr int Contacts = 100000;
 constexpr int Rounds = 9;
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
-
-void Fill(TDMSQLite& db)
-{
-    TDMSQLiteTransaction transaction(db);
-    db.SQLExce(QStringLiteral(
-                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
-                   "ContactMain (ContactID, FirstName, FullName, Company, Department, JobTitle, Star, BirthdayLunar, "
-                   "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) SELECT printf('K%06d', i), '王', "
-                   "'王' || i, '北京科技有限公司' || (i % 200), '销售部', '经理', i % 6, 0, 0, 0, 1000, 1000, 0 FROM N"),
-               {{QStringLiteral("last"), Contacts - 1}});
-    db.SQLExce(QStringLiteral("INSERT INTO ContactPhone (ContactID, MobilePhone, CreateDT, UpdateDT, ClientModify) "
-                              "SELECT ContactID, '13800138000', 1000, 1000, 0 FROM ContactMain"));
-    transaction.Commit();
-}
+using TStore = BenchSupport::TBenchAccount;
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterContactStore();
-        return true;
-    }();
-    (void)registered;
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
-    Fill(*store->Center->GetDMSQLite(true));
+    BenchSupport::OpenContactAccount(*store);
+    BenchSupport::FillContacts(*store->Center->GetDMSQLite(true), Contacts);
     store->Center->DataMgr<TDataMgrContact>(dmContact)->LoadContact(true);
     return store;
 }

@@ -9,7 +9,7 @@
 //   over 100,000 contact records of 20,000 contacts ÷ one read of those
 //   records' ConnectContactID, StartDT, EndDT and ScheduleDT in both
 //   accounts (medians). tree_ms, scan_ms: the two medians.
-#include "BenchSupport.h"
+#include "common/ContactAccount.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.ContactCategory.h"
@@ -22,7 +22,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -32,10 +31,7 @@ namespace {
 constexpr int PerAccount = 10000;
 constexpr int Rounds = 5;
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TStore = BenchSupport::TBenchAccount;
 
 void Fill(TDMSQLite& db)
 {
@@ -54,18 +50,8 @@ void Fill(TDMSQLite& db)
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterContactStore();
-        return true;
-    }();
-    (void)registered;
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    BenchSupport::OpenContactAccount(*store);
     Fill(*store->Center->GetDMSQLite(true));
     Fill(*store->Center->GetDMSQLite(false));
     auto* states = store->Center->DataMgr<TDataMgrContactCategoryTree>(dmContactCategoryTree);
@@ -135,13 +121,9 @@ void FillRecords(TDMSQLite& db)
 
 std::unique_ptr<TStore> MakeRecordStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open();
     FillRecords(*store->Center->GetDMSQLite(true));
     FillRecords(*store->Center->GetDMSQLite(false));
     return store;

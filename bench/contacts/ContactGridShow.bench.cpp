@@ -6,7 +6,7 @@
 //   rounds; goal at most 1.5). show_ms, load_ms: the two medians.
 // - delete_growth: deleting 10,000 selected contacts, time per contact ÷
 //   deleting 1,000 (goal at most 1.2). delete_1000_ms, delete_10000_ms.
-#include "BenchSupport.h"
+#include "common/ContactAccount.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.Contact.h"
@@ -19,7 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -29,45 +28,18 @@ namespace {
 constexpr int Contacts = 100000;
 constexpr int Rounds = 5;
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TStore : BenchSupport::TBenchAccount {
     std::unique_ptr<TUnvisibleOptions> Unvisible;
 };
 
-void Fill(TDMSQLite& db)
-{
-    TDMSQLiteTransaction transaction(db);
-    db.SQLExce(QStringLiteral(
-                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
-                   "ContactMain (ContactID, FirstName, FullName, Company, Department, JobTitle, Star, BirthdayLunar, "
-                   "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) SELECT printf('K%06d', i), '王', "
-                   "'王' || i, '北京科技有限公司' || (i % 200), '销售部', '经理', i % 6, 0, 0, 0, 1000, 1000, 0 FROM N"),
-               {{QStringLiteral("last"), Contacts - 1}});
-    db.SQLExce(QStringLiteral(
-                   "INSERT INTO ContactPhone (ContactID, MobilePhone, CreateDT, UpdateDT, ClientModify) "
-                   "SELECT ContactID, '13800138000', 1000, 1000, 0 FROM ContactMain"));
-    transaction.Commit();
-}
-
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterContactStore();
-        return true;
-    }();
-    (void)registered;
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
     store->Unvisible = std::make_unique<TUnvisibleOptions>(store->Home.path());
     store->Unvisible->SetContactView(cntStar);
     SetUnvisibleOptions(store->Unvisible.get());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
-    Fill(*store->Center->GetDMSQLite(true));
+    BenchSupport::OpenContactAccount(*store);
+    BenchSupport::FillContacts(*store->Center->GetDMSQLite(true), Contacts);
     store->Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
     return store;
 }

@@ -7,7 +7,7 @@
 // - add_growth: Add of 10,000 selected candidates, time per contact ÷ Add
 //   of 1,000, per contact (goal at most 1.2).
 // open_ms, load_ms, add_1000_ms, add_10000_ms: the medians.
-#include "BenchSupport.h"
+#include "common/ContactAccount.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.Contact.h"
@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QItemSelection>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -30,10 +29,7 @@ constexpr int Contacts = 100000;
 constexpr int Chosen = 50;
 constexpr int Rounds = 5;
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
-};
+using TStore = BenchSupport::TBenchAccount;
 
 QString Key(int i)
 {
@@ -43,14 +39,7 @@ QString Key(int i)
 void Fill(TDMSQLite& db)
 {
     TDMSQLiteTransaction transaction(db);
-    db.SQLExce(QStringLiteral(
-                   "WITH RECURSIVE N(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM N WHERE i < :last) INSERT INTO "
-                   "ContactMain (ContactID, FirstName, FullName, Company, Department, JobTitle, Star, BirthdayLunar, "
-                   "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) SELECT printf('K%06d', i), '王', "
-                   "'王' || i, '北京科技有限公司' || (i % 200), '销售部', '经理', i % 6, 0, 0, 0, 1000, 1000, 0 FROM N"),
-               {{QStringLiteral("last"), Contacts - 1}});
-    db.SQLExce(QStringLiteral("INSERT INTO ContactPhone (ContactID, MobilePhone, CreateDT, UpdateDT, ClientModify) "
-                              "SELECT ContactID, '13800138000', 1000, 1000, 0 FROM ContactMain"));
+    BenchSupport::InsertContacts(db, Contacts);
     // A few categories for the tree.
     for (int c = 0; c < 20; ++c)
         db.SQLExce(QStringLiteral("INSERT INTO ContactCategory (ContactCategoryID, Subject, ParentID, OrderIndex, "
@@ -64,18 +53,8 @@ void Fill(TDMSQLite& db)
 
 std::unique_ptr<TStore> MakeStore()
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
-    static const bool registered = [] {
-        RegisterContactStore();
-        return true;
-    }();
-    (void)registered;
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
-    store->Center = std::make_unique<TDataMgrCenter>();
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    BenchSupport::OpenContactAccount(*store);
     Fill(*store->Center->GetDMSQLite(true));
     store->Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
     return store;

@@ -10,7 +10,7 @@
 //
 // vs_dir_listing: the file list's fill over QDir::entryInfoList.
 // load_ms, entryinfolist_ms: the two sides.
-#include "../BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DataDefine.h"

@@ -8,6 +8,9 @@
 //   the same document.
 // Text documents need a QGuiApplication: main makes one on the offscreen
 // platform.
+#include "common/BenchClock.h"
+#include "common/BenchMain.h"
+
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/HTMLDocument.TextDocument.h"
 #include "documents/HTMLDocument.Writer.h"
@@ -17,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace {
 
@@ -50,26 +52,19 @@ QString StoredDocument()
            body + QStringLiteral("</body>\n</html>\n");
 }
 
-double Seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_DocumentCodec(benchmark::State& state)
 {
     const QString text = StoredDocument();
     double reader = 0, setHtml = 0, writer = 0, toHtml = 0;
     for (auto _ : state) {
         THTMLTextDocument ours;
-        reader += Seconds([&] { THTMLDocumentReader::Read(text, ours); });
+        reader += BenchSupport::Timed([&] { THTMLDocumentReader::Read(text, ours); });
         QTextDocument qt;
-        setHtml += Seconds([&] { qt.setHtml(text); });
+        setHtml += BenchSupport::Timed([&] { qt.setHtml(text); });
         QString written;
-        writer += Seconds([&] { written = THTMLDocumentWriter::Write(ours, {}); });
+        writer += BenchSupport::Timed([&] { written = THTMLDocumentWriter::Write(ours, {}); });
         QString html;
-        toHtml += Seconds([&] { html = ours.toHtml(); });
+        toHtml += BenchSupport::Timed([&] { html = ours.toHtml(); });
         benchmark::DoNotOptimize(written);
         benchmark::DoNotOptimize(html);
     }
@@ -100,10 +95,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunBenchmarks(argc, argv);
 }

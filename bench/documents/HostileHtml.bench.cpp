@@ -11,6 +11,8 @@
 // i.e. at most 125 ms_per_mb and 12.5 mb_per_input_mb for every shape.
 // Text documents need a QGuiApplication: main makes one on the offscreen
 // platform.
+#include "common/BenchMain.h"
+
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/HTMLDocument.TextDocument.h"
 
@@ -131,10 +133,5 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string("HostileHtml/") + shape.Name).c_str(), BM_HostileHtml, &shape)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunBenchmarks(argc, argv);
 }

@@ -11,7 +11,7 @@
 // tree at 100,000 documents over the same at 10,000 (goal at most 1.5);
 // the rows are written before the clock starts, so SQLite's write (and
 // the disk) is not part of it.
-#include "../BenchSupport.h"
+#include "common/BenchSupport.h"
 
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -39,9 +38,7 @@ double Ms(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-struct TStore {
-    QTemporaryDir Home;
-    std::unique_ptr<TDataMgrCenter> Center;
+struct TStore : BenchSupport::TBenchAccount {
     ~TStore()
     {
         SetDataMgrCenter(nullptr);
@@ -65,16 +62,12 @@ void Fill(TDMSQLite& db, int rows, const QString& prefix)
 
 std::unique_ptr<TStore> MakeStore(int documents)
 {
-    static BenchSupport::TAdapters adapters;
-    Platform::SetNetworkAdapters(&adapters);
+    BenchSupport::UseFixedAdapters();
     auto store = std::make_unique<TStore>();
-    BenchSupport::MakeProgramFolder(store->Home.path());
     TDataMgrCenterHooks hooks;
     hooks.Factories[dmKnowledge] = &TDataMgrKnowledge::Factory;
     hooks.Factories[dmKnowledgeTree] = &TDataMgrKnowledgeTree::Factory;
-    store->Center = std::make_unique<TDataMgrCenter>(hooks);
-    SetDataMgrCenter(store->Center.get());
-    store->Center->Connect();
+    store->Open(hooks);
     const int cloud = documents * 3 / 5;
     Fill(*store->Center->GetDMSQLiteKnowledge(true), cloud, QStringLiteral("C"));
     Fill(*store->Center->GetDMSQLiteKnowledge(false), documents - cloud, QStringLiteral("L"));
