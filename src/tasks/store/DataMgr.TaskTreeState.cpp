@@ -103,3 +103,17 @@ TTreeStateBinding::TKeyFunc TDataMgrProjectWBSTree::NodeKeys(const TMemDataModel
         return NodeTask(model, index, cloudAccount, taskID) ? KeyOf(cloudAccount, parentID, taskID) : QString();
     };
 }
+
+bool TDataMgrProjectWBSTree::SplitKey(const QString& key, const QString& parentID, bool& cloudAccount,
+                                      QString& taskID)
+{
+    for (const bool cloud : {true, false}) {
+        const QString prefix = AccountKey(cloud) + QLatin1Char('-') + parentID + QLatin1Char('-');
+        if (key.size() > prefix.size() && key.startsWith(prefix)) {
+            cloudAccount = cloud;
+            taskID = key.mid(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}

@@ -59,4 +59,9 @@ public:
     // As TDataMgrFolderProjectTree::NodeKeys, under the folder-tree node
     // parentID.
     static TTreeStateBinding::TKeyFunc NodeKeys(const TMemDataModel* model, const QString& parentID);
+    // The account and task key of a state key held under the folder-tree
+    // node parentID; false for a key of another node or without a task key.
+    // Keys whose parts hold "-" can be read more than one way; this reads
+    // each the way NodeKeys would have made it for a row under parentID.
+    static bool SplitKey(const QString& key, const QString& parentID, bool& cloudAccount, QString& taskID);
 };

@@ -211,6 +211,15 @@ void TFamProjectWBS::SetDataSet(bool, const QString& AParentID)
                                                         : keys(index);
                 },
                 [this](const QModelIndex& index) { lstGrid->setExpanded(index.siblingAtColumn(0), true); });
+            // A load is restored from the expanded states held, each row
+            // found by its key, not by reading the key of every row.
+            FBinding->SetLocator([this, parentID = AParentID](const QString& key) {
+                bool cloudAccount = false;
+                QString taskID;
+                if (!TDataMgrProjectWBSTree::SplitKey(key, parentID, cloudAccount, taskID))
+                    return QModelIndex();
+                return IndexOfTask(cloudAccount, taskID);
+            });
         }
     }
     if (FBinding)

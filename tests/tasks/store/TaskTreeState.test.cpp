@@ -76,6 +76,42 @@ TEST_F(TaskTreeState, EachNodeHasOneRowUnderItsAccountAndItsFolderNode)
     EXPECT_EQ(Rows("ContactCategoryTree") + Rows("KnowledgeTree"), "") << "other trees' tables untouched";
 }
 
+TEST(TaskTreeStateKeys, AWorkBreakdownKeyIsReadUnderItsOwnNode)
+{
+    struct TCase {
+        const char* Key;
+        const char* Parent;
+        bool Found;
+        bool Cloud;
+        const char* TaskID;
+    };
+    const TCase cases[] = {
+        {"-1-F1-T", "F1", true, true, "T"},
+        {"0-F1-T", "F1", true, false, "T"},
+        {"-1-F2-T", "F1", false, false, ""},                      // another node
+        {"-1-F1-", "F1", false, false, ""},                       // no task key
+        {"-1-F1", "F1", false, false, ""},                        // cut short
+        {"-1-F10-T", "F1", false, false, ""},                     // a node whose key starts alike
+        {"-1-{A-B}-{C-D}", "{A-B}", true, true, "{C-D}"},         // keys holding "-"
+        {"0-{A-B}-{A-B}-X", "{A-B}", true, false, "{A-B}-X"},
+        {"-1--T", "", true, true, "T"},                           // the node without a key
+        {"1-F1-T", "F1", false, false, ""},                       // no account
+    };
+    for (const TCase& c : cases) {
+        bool cloud = false;
+        QString taskID;
+        EXPECT_EQ(TDataMgrProjectWBSTree::SplitKey(QLatin1String(c.Key), QLatin1String(c.Parent), cloud, taskID),
+                  c.Found)
+            << c.Key;
+        if (!c.Found)
+            continue;
+        EXPECT_EQ(cloud, c.Cloud) << c.Key;
+        EXPECT_EQ(taskID, QLatin1String(c.TaskID)) << c.Key;
+        EXPECT_EQ(TDataMgrProjectWBSTree::KeyOf(cloud, QLatin1String(c.Parent), taskID), QLatin1String(c.Key))
+            << "read back as made";
+    }
+}
+
 TEST_F(TaskTreeState, StatesStoredBeforeARestartAreAnsweredFromMemoryAfterIt)
 {
     Config().SQLExce(QStringLiteral("INSERT INTO FolderProjectTree (KeyID, Expanded) VALUES "

@@ -67,6 +67,35 @@ TEST_F(ProjectWBSList, ExpandedRowsOfEachFolderNodeSurviveAReloadAndARestart)
     EXPECT_EQ(ListText(*frame), "F+(P+(T(U)))");
 }
 
+TEST_F(ProjectWBSList, StoredStatesOpenTheRowsTheyNameAndNoOthers)
+{
+    // Keys with "-" in them, as stored keys have; states of another node,
+    // of the other account and of a row that is gone change nothing.
+    const QString folder = QStringLiteral("{F-1}"), p = QStringLiteral("{P-1}"), q = QStringLiteral("{P-1}-Q");
+    SeedKind(folder, gtdFolder, {}, {{"OrderIndex", 1}});
+    SeedKind(p, gtdProject, folder, {{"OrderIndex", 1}});
+    SeedKind(q, gtdProject, folder, {{"OrderIndex", 2}});
+    SeedKind("T1", gtdTask, p);
+    SeedKind("T2", gtdTask, q);
+    SeedKind("U", gtdTask, "T2");
+    SeedKind("G", gtdFolder, {}, {{"OrderIndex", 2}});
+    SeedKind("H", gtdProject, "G");
+    WbsStates().SetExpanded(true, folder, q, true);
+    WbsStates().SetExpanded(true, folder, "T2", true);
+    WbsStates().SetExpanded(true, "G", p, true);
+    WbsStates().SetExpanded(false, folder, p, true);
+    WbsStates().SetExpanded(true, folder, "GONE", true);
+    WbsStates().SetExpanded(true, {}, "G", true);
+    auto frame = Shown<TFamProjectWBS>();
+    frame->tvFolderChange(NodeOf(true, folder));
+    EXPECT_EQ(ListText(*frame), "{F-1}+({P-1}(T1) {P-1}-Q+(T2+(U)))");
+    frame->tvFolderChange(NodeOf(true, {}));
+    EXPECT_EQ(ListText(*frame), "{F-1}({P-1}(T1) {P-1}-Q(T2(U))) G+(H)");
+    // A row that comes back under a node is opened again.
+    frame->tvFolderChange(NodeOf(true, folder));
+    EXPECT_EQ(ListText(*frame), "{F-1}+({P-1}(T1) {P-1}-Q+(T2+(U)))");
+}
+
 TEST_F(ProjectWBSList, AFolderRowEditsOnlyItsSubjectAndStatus)
 {
     SeedTree();
