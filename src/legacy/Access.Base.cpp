@@ -104,6 +104,21 @@ TAccessRow::TAccessRow(Platform::TSqlStatement& AStatement) : FStatement(AStatem
 
 int TAccessRow::Index(const QString& AColumn) const
 {
+    if (FAsked < FOrder.size() && TAccessValues::SameName(FOrder[FAsked].first, AColumn))
+        return FOrder[FAsked++].second;
+    const int index = Lookup(AColumn);
+    // A row that asks in another order than the one before rewrites it
+    // from here on; the list never grows beyond the names of one row.
+    if (FAsked < FOrder.size())
+        FOrder[FAsked] = {AColumn, index};
+    else
+        FOrder.emplace_back(AColumn, index);
+    ++FAsked;
+    return index;
+}
+
+int TAccessRow::Lookup(const QString& AColumn) const
+{
     // Callers mostly spell a column as the statement does.
     const auto exact = FExact.constFind(AColumn);
     if (exact != FExact.constEnd())
@@ -140,13 +155,13 @@ QByteArray TAccessRow::TextUtf8(const QString& AColumn) const
     const int i = Index(AColumn);
     if (FStatement.ColumnIsNull(i))
         return {};
-    QByteArray bytes = FStatement.ColumnTextBytes(i);
+    const QByteArrayView bytes = FStatement.ColumnTextView(i);
     // Decoding keeps every character of valid UTF-8 and encoding gives the
     // same bytes back; a leading mark, malformed bytes and their
     // replacement characters are left to that round trip.
-    if (bytes.startsWith("\xEF\xBB\xBF") || !QByteArrayView(bytes).isValidUtf8())
+    if (bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8())
         return FStatement.ColumnText(i).toUtf8();
-    return bytes;
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
 }
 
 qint64 TAccessRow::Int(const QString& AColumn) const
@@ -194,6 +209,7 @@ TAccessBase::~TAccessBase() = default;
 void TAccessBase::OpenSQL(const QString& ASql, const QVariantList& AParams)
 {
     FRow.reset();
+    FQueryLock.reset();
     FQuery.reset();
     FRecordCount = 0;
     FRecNo = 0;
@@ -207,12 +223,16 @@ void TAccessBase::OpenSQL(const QString& ASql, const QVariantList& AParams)
     FQuery = std::make_unique<Platform::TSqlStatement>(FStage.Db(), ASql);
     FQuery->BindAll(AParams);
     FRow = std::make_unique<TAccessRow>(*FQuery);
+    FQueryLock.emplace(*FQuery);
 }
 
 bool TAccessBase::Next()
 {
-    if (!FQuery || !FQuery->Step())
+    if (!FQuery || !FQuery->Step()) {
+        FQueryLock.reset();
         return false;
+    }
+    FRow->Rewind();
     ++FRecNo;
     return true;
 }
@@ -293,6 +313,7 @@ void TAccessBase::CreateDT(TAccessRow& ARow, qint64 ANow, TAccessValues& ANamed,
 void TAccessBase::ImportRows(const QString& ASql, TAccessTarget& ATarget, const QString& AKeyColumn, const TConvert& AConvert)
 {
     OpenSQL(ASql);
+    ATarget.Reserve(RecordCount());
     TAccessValues named;
     TAccessValues newRow;
     while (Next()) {
@@ -411,10 +432,13 @@ bool TAccessTarget::Write(const QString& AKey, const TAccessValues& ANamed, cons
             }
         });
     Platform::TSqlStatement& st = Statement(insert);
+    // Every bind and the run take the connection's mutex: once per row.
+    const Platform::TSqlConnectionLock lock(st);
     int index = 1;
+    // The bytes outlive the run, and every parameter is bound for each row.
     for (const TAccessValues::TEntry* entry : FValues) {
         if (entry->IsUtf8)
-            st.BindTextBytes(index++, entry->Utf8);
+            st.BindTextBytesNoCopy(index++, entry->Utf8);
         else
             st.Bind(index++, entry->Value);
     }

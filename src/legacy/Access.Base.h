@@ -47,7 +47,9 @@ class TLegacyStage;
 //
 // A text column may also be given as its UTF-8 bytes (SetUtf8), which are
 // bound as text as they are: a text copied from the source goes into the
-// account without being decoded and encoded again.
+// account without being decoded and encoded again. The bytes are bound
+// without a copy; they may be the source row's own (TAccessRow::TextUtf8),
+// which stay valid until the source steps, after the row is written.
 class TAccessValues {
 public:
     struct TEntry {
@@ -88,9 +90,14 @@ private:
 };
 
 // One row of a source statement, read by column name (ASCII case ignored).
+// The converters ask for the same columns in the same order row after row:
+// the row keeps that order and finds each name where it was asked for the
+// row before, without hashing it.
 class TAccessRow {
 public:
     explicit TAccessRow(Platform::TSqlStatement& AStatement);
+    // A new row: the names are asked for from the first again.
+    void Rewind() { FAsked = 0; }
     bool Has(const QString& AColumn) const;
     bool IsNull(const QString& AColumn) const;
     QVariant Value(const QString& AColumn) const;
@@ -98,7 +105,8 @@ public:
     QString Text(const QString& AColumn) const;
     // The bytes of Text(AColumn).toUtf8(), taken as stored where decoding
     // and encoding give them back unchanged (valid UTF-8 without a leading
-    // byte-order mark), else through that round trip.
+    // byte-order mark), else through that round trip. Stored bytes are not
+    // copied: the array is valid until the statement steps.
     QByteArray TextUtf8(const QString& AColumn) const;
     // 0 for NULL.
     qint64 Int(const QString& AColumn) const;
@@ -111,9 +119,14 @@ public:
 
 private:
     int Index(const QString& AColumn) const;
+    int Lookup(const QString& AColumn) const;
     Platform::TSqlStatement& FStatement;
     QHash<QString, int> FExact;
     QHash<QString, int> FColumns;
+    // The names asked for in this row's order (held, so that a name's
+    // characters cannot be freed and reused by another while it is here).
+    mutable std::vector<std::pair<QString, int>> FOrder;
+    mutable size_t FAsked = 0;
 };
 
 class TAccessBase {
@@ -170,6 +183,10 @@ protected:
 
 private:
     std::unique_ptr<Platform::TSqlStatement> FQuery;
+    // The stage connection's mutex, held while the rows are walked (every
+    // step and column read takes it otherwise); the stage is this run's
+    // own.
+    std::optional<Platform::TSqlConnectionLock> FQueryLock;
     std::unique_ptr<TAccessRow> FRow;
     qint64 FRecordCount = 0;
     qint64 FRecNo = 0;

@@ -32,11 +32,13 @@ QString NewKey()
 }
 
 // Copies old text columns to target columns of the same names, as their
-// UTF-8 bytes (bound without being decoded and encoded again).
-void CopyTexts(TAccessRow& ARow, TAccessValues& ANamed, const char* const* ANames)
+// UTF-8 bytes (bound without being decoded and encoded again). The names
+// are the caller's lasting texts: nothing is built per row.
+template <size_t N>
+void CopyTexts(TAccessRow& ARow, TAccessValues& ANamed, const QString (&ANames)[N])
 {
-    for (; *ANames; ++ANames)
-        ANamed.SetUtf8(QLatin1String(*ANames), ARow.TextUtf8(QLatin1String(*ANames)));
+    for (const QString& name : ANames)
+        ANamed.SetUtf8(name, ARow.TextUtf8(name));
 }
 
 } // namespace
@@ -155,37 +157,37 @@ void TAccessContact::LoadAccessContact()
         c[S("DeleteFlag")] = 0;
     });
     table("ContactPhone", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        static const char* const names[] = {"MobilePhone", "CompanyPhone", "BusinessPhone", "BusinessPhone2", "HomePhone",
-                                            "HomePhone2", "MainPhone", "OtherPhone", "CompanyFax", "HomeFax", "OtherFax",
-                                            "CompanyEmail", "PersonEmail", "OtherEmail", "AssistantName", "AssistantPhone",
-                                            nullptr};
+        static const QString names[] = {S("MobilePhone"), S("CompanyPhone"), S("BusinessPhone"), S("BusinessPhone2"),
+                                        S("HomePhone"), S("HomePhone2"), S("MainPhone"), S("OtherPhone"),
+                                        S("CompanyFax"), S("HomeFax"), S("OtherFax"), S("CompanyEmail"),
+                                        S("PersonEmail"), S("OtherEmail"), S("AssistantName"), S("AssistantPhone")};
         CopyTexts(r, c, names);
     });
     table("ContactUser", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        static const char* const names[] = {"User1", "User2", "User3", "User4", "User5", "User6", nullptr};
+        static const QString names[] = {S("User1"), S("User2"), S("User3"), S("User4"), S("User5"), S("User6")};
         CopyTexts(r, c, names);
     });
     table("ContactAddress", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        static const char* const names[] = {"HomeCountry", "HomeProvince", "HomeCity", "HomeCounty", "HomeAddress",
-                                            "CompanyCountry", "CompanyProvince", "CompanyCity", "CompanyCounty",
-                                            "CompanyAddress", nullptr};
+        static const QString names[] = {S("HomeCountry"), S("HomeProvince"), S("HomeCity"), S("HomeCounty"),
+                                        S("HomeAddress"), S("CompanyCountry"), S("CompanyProvince"),
+                                        S("CompanyCity"), S("CompanyCounty"), S("CompanyAddress")};
         CopyTexts(r, c, names);
         c.SetUtf8(S("HomeZipCode"), r.TextUtf8(S("HomePostCode")));
         c.SetUtf8(S("CompanyZipCode"), r.TextUtf8(S("CompanyPostCode")));
     });
     table("ContactAuxiliary", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        static const char* const names[] = {"ShengXiao", "GraduateSchool", "Speciality", "Folk", "BloodType", "Degree",
-                                            "StrongSuit", "NickName", "NativePlace", "Constellation", "TechnicalPost",
-                                            "InterestLove", "RememberContent", "CertificateName", "CertificateNumber",
-                                            nullptr};
+        static const QString names[] = {S("ShengXiao"), S("GraduateSchool"), S("Speciality"), S("Folk"),
+                                        S("BloodType"), S("Degree"), S("StrongSuit"), S("NickName"),
+                                        S("NativePlace"), S("Constellation"), S("TechnicalPost"), S("InterestLove"),
+                                        S("RememberContent"), S("CertificateName"), S("CertificateNumber")};
         CopyTexts(r, c, names);
         c.SetUtf8(S("Tag"), r.TextUtf8(S("LabelTag")));
         c[S("Sex")] = r.Int(S("Sex"));
         c[S("RememberDate")] = r.DateOrNull(S("ImportDay"));
     });
     table("ContactCompany", [](TAccessRow& r, const QString&, TAccessValues& c, TAccessValues&) {
-        static const char* const names[] = {"CompanyKind", "CompanyIndustry", "CompanyBankName", "CompanyBankNumber",
-                                            "CompanyScotNumber", nullptr};
+        static const QString names[] = {S("CompanyKind"), S("CompanyIndustry"), S("CompanyBankName"),
+                                        S("CompanyBankNumber"), S("CompanyScotNumber")};
         CopyTexts(r, c, names);
         c.SetUtf8(S("CompanyWEB"), r.TextUtf8(S("CompanyWeb")));
         c.SetUtf8(S("CompanyBusiness"), r.TextUtf8(S("CompanyOperation")));
@@ -209,7 +211,12 @@ void TAccessContact::LoadAccessContact()
         c.SetUtf8(S("IM3Value"), r.TextUtf8(S("Skype")));
     });
 
+    // Room for every contact's keys at once: the sets do not grow (and
+    // rehash) step by step.
+    for (const auto& t : FTables)
+        t->Target().Reserve(RecordCount());
     FRemark = std::make_unique<TAccessTarget>(db, S("ContactRemark"), S("ContactRemarkID"));
+    FRemark->Reserve(RecordCount());
     FLink = std::make_unique<TAccessTarget>(db, S("ContactCategoryLink"), S("ContactCategoryLinkID"));
     FRemarkKeys.clear();
     FLinkKeys.clear();
@@ -227,6 +234,7 @@ void TAccessContact::LoadAccessContact()
                      if (!FLinkKeys.contains(key))
                          FLinkKeys.insert(key, st.ColumnText(2));
                  });
+    FRemarkKeys.reserve(FRemarkKeys.size() + RecordCount());
     FDocument = std::make_unique<TAccessSummary>(FAccount);
 
     while (Next()) {

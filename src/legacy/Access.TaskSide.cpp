@@ -224,6 +224,8 @@ void TAccessTaskBase::ImportRows(const QString& ASql, const QString& AKeyColumn,
     OpenSQL(ASql);
     FTarget = std::make_unique<TAccessTarget>(*FAccount.Task, S("Task"), S("TaskID"));
     FTarget->Reserve(RecordCount());
+    if (FSummary)
+        FSummary->Reserve(RecordCount());
     FOrderIndex = std::make_unique<TAccessOrderIndex>(*FAccount.Task);
     TAccessValues columns;
     TAccessValues newRow;

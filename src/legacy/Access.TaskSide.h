@@ -42,6 +42,8 @@ public:
     QByteArray HtmlUtf8(const QByteArray& APlainText) const;
     // Saves the document of the plain text given in UTF-8.
     void Save(const QString& AKey, const QByteArray& APlainText);
+    // Makes room for ARows more keys (the rows of a step).
+    void Reserve(qint64 ARows) { FSummaryTasks.reserve(FSummaryTasks.size() + static_cast<qsizetype>(ARows)); }
 
 private:
     TAccessAccount FAccount;

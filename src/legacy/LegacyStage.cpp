@@ -227,6 +227,9 @@ void TLegacyStage::CopyTable(ILegacyDb& ASource, const QString& ATable, const TP
     std::unique_ptr<ILegacyCursor> cursor = ASource.OpenTable(ATable);
     qint64 done = 0;
     const int count = static_cast<int>(columns.size());
+    // Every bind and run takes the connection's mutex otherwise; the stage
+    // is this run's own.
+    const Platform::TSqlConnectionLock lock(insert);
     while (cursor->Next()) {
         for (int i = 0; i < count; ++i) {
             const TLegacyKind kind = cursor->KindOf(i);
@@ -234,9 +237,11 @@ void TLegacyStage::CopyTable(ILegacyDb& ASource, const QString& ATable, const TP
                 throw TLegacyError(QStringLiteral("Column \"%1\" of table \"%2\" holds a value of kind %3, not %4")
                                        .arg(columns[static_cast<size_t>(i)].Name, ATable, LegacyKindName(kind),
                                             LegacyKindName(columns[static_cast<size_t>(i)].Kind)));
-            // Text the source holds as UTF-8 is stored as it is.
+            // Text the source holds as UTF-8 is stored as it is, without a
+            // copy: the bytes stay until the cursor moves on, after the
+            // run, and every parameter is bound for each row.
             if (const std::optional<QByteArrayView> utf8 = cursor->Utf8(i)) {
-                insert.BindTextBytes(i + 1, QByteArray::fromRawData(utf8->data(), utf8->size()));
+                insert.BindTextBytesNoCopy(i + 1, *utf8);
                 continue;
             }
             BindValue(insert, i + 1, cursor->Value(i));

@@ -393,6 +393,13 @@ void TSqlStatement::BindTextBytes(int index, const QByteArray& value)
                                        static_cast<sqlite3_uint64>(value.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void TSqlStatement::BindTextBytesNoCopy(int index, QByteArrayView value)
+{
+    BeginBind(index);
+    EndBind(index, sqlite3_bind_text64(FStmt, index, value.isNull() ? "" : value.data(),
+                                       static_cast<sqlite3_uint64>(value.size()), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void TSqlStatement::BindBlob(int index, const QByteArray& value)
 {
     BeginBind(index);
@@ -603,6 +610,12 @@ QByteArray TSqlStatement::ColumnTextBytes(int i) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
     return text ? QByteArray(text, sqlite3_column_bytes(FStmt, i)) : QByteArray();
+}
+
+QByteArrayView TSqlStatement::ColumnTextView(int i) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(FStmt, i)) : QByteArrayView();
 }
 
 QByteArray TSqlStatement::ColumnBlob(int i) const

@@ -34,6 +34,7 @@
 //
 // A connection and its statements belong to one thread.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -169,6 +170,11 @@ public:
     void BindBlob(int index, const QByteArray& value);
     // Text given as its UTF-8 bytes, stored as they are.
     void BindTextBytes(int index, const QByteArray& value);
+    // The same without a copy, for bulk writers that bind every parameter
+    // anew for each run: the bytes must stay as they are until the next run
+    // has ended, and the parameter must be bound again (or the statement
+    // Reset) before any later run.
+    void BindTextBytesNoCopy(int index, QByteArrayView value);
     void BindAll(const QVariantMap& named);
     void BindAll(const QVariantList& positional);
 
@@ -202,6 +208,10 @@ public:
     QByteArray ColumnBlob(int i) const;
     // The bytes of a text value as stored (no conversion, nothing lost).
     QByteArray ColumnTextBytes(int i) const;
+    // The same bytes without a copy: valid until the next Step or Reset
+    // (reading the column again as UTF-8 text, a blob or a number leaves
+    // them valid).
+    QByteArrayView ColumnTextView(int i) const;
     // Size in bytes of a text or blob value, without copying it.
     int ColumnBytes(int i) const;
     // Column i of the current row as a cell (see TSqlCell).
