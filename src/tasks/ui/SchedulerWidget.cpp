@@ -91,7 +91,7 @@ void TSchedulerWidget::ReadEvents()
     FLayoutStale = true;
     std::vector<TSchedulerEvent> events;
     FBookmarks.clear();
-    FStates.clear();
+    FSlots.clear();
     if (!FData || !FData->Active()) {
         FEvents.Assign(std::move(events));
         return;
@@ -115,14 +115,12 @@ void TSchedulerWidget::ReadEvents()
             return none;
         return static_cast<int>(d.SlotInt64(slot, field));
     };
-    const TTaskRowStyle::TFields stateFields = TTaskRowStyle::TFields::Of(d);
-    std::vector<int> rowSlots;
-    d.CollectSlots(rowSlots);
-    events.reserve(rowSlots.size());
-    FBookmarks.reserve(rowSlots.size());
-    FStates.reserve(rowSlots.size());
-    for (int slot : rowSlots) {
-        TSchedulerEvent e;
+    FStateFields = TTaskRowStyle::TFields::Of(d);
+    d.CollectSlots(FSlots);
+    events.reserve(FSlots.size());
+    FBookmarks.reserve(FSlots.size());
+    for (int slot : FSlots) {
+        TSchedulerEvent& e = events.emplace_back();
         e.Key = key >= 0 ? d.SlotText(slot, key) : QString();
         e.CloudAccount = integer(slot, account, 0) != 0;
         e.Start = seconds(slot, start);
@@ -135,9 +133,7 @@ void TSchedulerWidget::ReadEvents()
         e.Quadrant = integer(slot, quadrant, 0);
         e.Status = integer(slot, status, -1);
         e.Flagging = integer(slot, flagging, 0) != 0;
-        events.push_back(std::move(e));
         FBookmarks.push_back(d.SlotBookmark(slot));
-        FStates.push_back(TTaskRowStyle::StateOf(d, slot, stateFields));
     }
     FEvents.Assign(std::move(events));
 }
@@ -841,7 +837,11 @@ void TSchedulerWidget::changeEvent(QEvent* event)
 TSchedulerPainter TSchedulerWidget::Painter(bool APrinting)
 {
     TSchedulerPainter::TInput input;
-    input.States = &FStates;
+    input.StateOf = [this](int AEvent) {
+        return FData && !FStale && AEvent >= 0 && AEvent < static_cast<int>(FSlots.size())
+                   ? TTaskRowStyle::StateOf(*FData, FSlots[size_t(AEvent)], FStateFields)
+                   : TTaskRowState{};
+    };
     input.Bookmarks = &FBookmarks;
     input.SelectedEvent = APrinting ? TBookmark{} : FSelectedEvent;
     if (!APrinting) {
