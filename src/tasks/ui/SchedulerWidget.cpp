@@ -63,6 +63,7 @@ void TSchedulerWidget::SetDataSet(TMemData* AData)
     if (FData)
         FData->RemoveObserver(this);
     FData = AData;
+    FTableBusy = false;
     if (FData)
         FData->AddObserver(this);
     Stale();
@@ -70,8 +71,10 @@ void TSchedulerWidget::SetDataSet(TMemData* AData)
 
 void TSchedulerWidget::MemDataDestroyed(TMemData* dataSet)
 {
-    if (dataSet == FData)
+    if (dataSet == FData) {
         FData = nullptr;
+        FTableBusy = false;
+    }
     Stale();
 }
 
@@ -85,14 +88,29 @@ void TSchedulerWidget::Stale()
     viewport()->update();
 }
 
+void TSchedulerWidget::TableBusy(bool ABusy)
+{
+    FTableBusy = ABusy;
+    Stale();
+    if (ABusy) {
+        // Our hold on the old rows' texts ends before the table lets them
+        // go, so they are freed once, as the table's load makes the new.
+        FEvents.Assign({});
+        FPreviewEvents.Assign({});
+        FBookmarks.clear();
+        FSlots.clear();
+    }
+}
+
 void TSchedulerWidget::ReadEvents()
 {
-    FStale = false;
+    // Read during a reload, the calendar is empty until the reload ends.
+    FStale = FTableBusy;
     FLayoutStale = true;
     std::vector<TSchedulerEvent> events;
     FBookmarks.clear();
     FSlots.clear();
-    if (!FData || !FData->Active()) {
+    if (!FData || !FData->Active() || FTableBusy) {
         FEvents.Assign(std::move(events));
         return;
     }
@@ -838,7 +856,7 @@ TSchedulerPainter TSchedulerWidget::Painter(bool APrinting)
 {
     TSchedulerPainter::TInput input;
     input.StateOf = [this](int AEvent) {
-        return FData && !FStale && AEvent >= 0 && AEvent < static_cast<int>(FSlots.size())
+        return FData && !FStale && !FTableBusy && AEvent >= 0 && AEvent < static_cast<int>(FSlots.size())
                    ? TTaskRowStyle::StateOf(*FData, FSlots[size_t(AEvent)], FStateFields)
                    : TTaskRowState{};
     };

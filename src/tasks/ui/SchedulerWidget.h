@@ -153,10 +153,12 @@ private:
     void RowChanged(int) override { Stale(); }
     void Reordered() override { Stale(); }
     void BatchChanged(const TMemDataBatch&) override { Stale(); }
-    void ReloadStarting() override {}
-    void ReloadFinished(bool) override { Stale(); }
-    void BeginReset() override {}
-    void EndReset() override { Stale(); }
+    // While the table reloads or resets its rows are not to be read: the
+    // events let go of the old rows at once and are read again at the end.
+    void ReloadStarting() override { TableBusy(true); }
+    void ReloadFinished(bool) override { TableBusy(false); }
+    void BeginReset() override { TableBusy(true); }
+    void EndReset() override { TableBusy(false); }
     void MemDataDestroyed(TMemData* dataSet) override;
 
     struct TDrag {
@@ -169,6 +171,7 @@ private:
     };
 
     void Stale();
+    void TableBusy(bool ABusy);
     void ReadEvents();
     void Relayout();
     TSchedulerMetrics MetricsFor(const QFontMetricsF& AMetrics) const;
@@ -191,6 +194,7 @@ private:
 
     TMemData* FData = nullptr;
     bool FStale = true;
+    bool FTableBusy = false;
     TSchedulerEvents FEvents;
     std::vector<TBookmark> FBookmarks;
     // The table's slot of every event: the painter reads the row state of

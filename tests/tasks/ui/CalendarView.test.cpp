@@ -321,6 +321,34 @@ TEST_F(CalendarView, AnEventIsDrawnInTheColourItsRowHasNow)
     EXPECT_EQ(stripColour(QStringLiteral("Cancelled-yesterday")), TTaskRowStyle::ColorOf(colors.Cancel));
 }
 
+TEST_F(CalendarView, APaintInTheMiddleOfAReloadReadsNoRowOfIt)
+{
+    for (int i = 0; i < 20; ++i)
+        SeedEvent(QStringLiteral("E%1").arg(i), DayAt(0, 9 + i % 8), DayAt(0, 10 + i % 8), {}, true,
+                  {{"Status", tstDoing}});
+    auto frame = ShownFrame(cdvWorkWeek);
+    TSchedulerWidget& s = *frame->shdView;
+    s.verticalScrollBar()->setValue(int(s.Layout().Slots[16].Top - s.Layout().Metrics.HeaderHeight));
+    ASSERT_EQ(s.Events().Count(), 20);
+    frame->grab();
+    // The old rows go while the table loads: a paint then (a hook or a
+    // message box running the event loop) shows no event and reads nothing.
+    TMemData& table = *Cal().MemData();
+    table.BeginLoad();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 0);
+    EXPECT_TRUE(s.Layout().Boxes.empty());
+    table.EndLoad();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 0);
+    // The next load is shown whole.
+    Cal().LoadTask(true);
+    frame->SetDataSet();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 20);
+    EXPECT_EQ(s.Layout().Boxes.size(), 20u);
+}
+
 TEST_F(CalendarView, TheClockAtTheEndOfADayMonthAndYear)
 {
     const QDateTime ends[] = {
