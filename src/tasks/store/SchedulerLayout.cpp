@@ -59,6 +59,22 @@ struct TOrder {
     }
 };
 
+// TOrder's sort key of one event: by start, then the longer first, then
+// by index.
+struct TOrderKey {
+    qint64 Start;
+    qint64 Duration;
+    int Index;
+    bool operator<(const TOrderKey& o) const
+    {
+        if (Start != o.Start)
+            return Start < o.Start;
+        if (Duration != o.Duration)
+            return Duration > o.Duration;
+        return Index < o.Index;
+    }
+};
+
 QString RulerText(int startMinute, bool rulerMinutes)
 {
     if (startMinute % 60 == 0)
@@ -263,24 +279,34 @@ void TSchedulerEvents::Assign(std::vector<TSchedulerEvent> AEvents)
     FShortStarts.clear();
     FLong.clear();
     FMaxShortDuration = 0;
+    // The order of TOrder, sorted on keys side by side rather than through
+    // the events: a calendar of many rows sorts without a cache miss per
+    // comparison.
+    std::vector<TOrderKey> shortKeys, longKeys;
+    shortKeys.reserve(FItems.size());
     for (int i = 0; i < Count(); ++i) {
         const TSchedulerEvent& e = FItems[static_cast<size_t>(i)];
         if (e.Start == std::numeric_limits<qint64>::min())
             continue; // no date: nowhere to show it
         const qint64 duration = ClampedFinish(e) - e.Start;
         if (duration >= SchedulerSecondsPerDay) {
-            FLong.push_back(i);
+            longKeys.push_back({e.Start, duration, i});
         } else {
-            FShortByStart.push_back(i);
+            shortKeys.push_back({e.Start, duration, i});
             FMaxShortDuration = std::max(FMaxShortDuration, duration);
         }
     }
-    const TOrder order{&FItems};
-    std::sort(FShortByStart.begin(), FShortByStart.end(), order);
-    std::sort(FLong.begin(), FLong.end(), order);
-    FShortStarts.reserve(FShortByStart.size());
-    for (int i : FShortByStart)
-        FShortStarts.push_back(FItems[static_cast<size_t>(i)].Start);
+    std::sort(shortKeys.begin(), shortKeys.end());
+    std::sort(longKeys.begin(), longKeys.end());
+    FShortByStart.reserve(shortKeys.size());
+    FShortStarts.reserve(shortKeys.size());
+    for (const TOrderKey& k : shortKeys) {
+        FShortByStart.push_back(k.Index);
+        FShortStarts.push_back(k.Start);
+    }
+    FLong.reserve(longKeys.size());
+    for (const TOrderKey& k : longKeys)
+        FLong.push_back(k.Index);
 }
 
 int TSchedulerEvents::IndexOfKey(const QString& AKey, bool ACloudAccount) const
@@ -295,6 +321,17 @@ int TSchedulerEvents::IndexOfKey(const QString& AKey, bool ACloudAccount) const
 
 std::vector<int> TSchedulerEvents::Overlapping(qint64 AFrom, qint64 ATo) const
 {
+    std::vector<int> shortHits = OverlappingShort(AFrom, ATo);
+    std::vector<int> longHits = OverlappingLong(AFrom, ATo);
+    if (longHits.empty())
+        return shortHits;
+    std::vector<int> merged(shortHits.size() + longHits.size());
+    std::merge(shortHits.begin(), shortHits.end(), longHits.begin(), longHits.end(), merged.begin(), TOrder{&FItems});
+    return merged;
+}
+
+std::vector<int> TSchedulerEvents::OverlappingShort(qint64 AFrom, qint64 ATo) const
+{
     std::vector<int> shortHits;
     if (ATo <= AFrom)
         return shortHits;
@@ -308,15 +345,18 @@ std::vector<int> TSchedulerEvents::Overlapping(qint64 AFrom, qint64 ATo) const
         if (Touches(FItems[static_cast<size_t>(index)], AFrom, ATo))
             shortHits.push_back(index);
     }
+    return shortHits;
+}
+
+std::vector<int> TSchedulerEvents::OverlappingLong(qint64 AFrom, qint64 ATo) const
+{
     std::vector<int> longHits;
+    if (ATo <= AFrom)
+        return longHits;
     for (int index : FLong)
         if (Touches(FItems[static_cast<size_t>(index)], AFrom, ATo))
             longHits.push_back(index);
-    if (longHits.empty())
-        return shortHits;
-    std::vector<int> merged(shortHits.size() + longHits.size());
-    std::merge(shortHits.begin(), shortHits.end(), longHits.begin(), longHits.end(), merged.begin(), TOrder{&FItems});
-    return merged;
+    return longHits;
 }
 
 // ---------------------------------------------------------------- options
@@ -447,6 +487,7 @@ void LayoutDayColumns(TSchedulerLayoutResult& r, const TSchedulerEvents& events,
     r.MinutesPerSlot = scale;
     const int beginMinute = o.WorkTimeOnly ? o.WorkBeginMinute / scale * scale : 0;
     const int endMinute = o.WorkTimeOnly ? std::min(24 * 60, (o.WorkEndMinute + scale - 1) / scale * scale) : 24 * 60;
+    r.Slots.reserve((endMinute - beginMinute) / scale + 1);
     for (int minute = beginMinute; minute < endMinute; minute += scale) {
         TSchedulerSlot slot;
         slot.StartMinute = minute;
@@ -464,11 +505,9 @@ void LayoutDayColumns(TSchedulerLayoutResult& r, const TSchedulerEvents& events,
     const qint64 firstSecond = SchedulerDateToSeconds(days.front());
     const qint64 lastSecond = SchedulerDateToSeconds(days.back()) + SchedulerSecondsPerDay;
     std::vector<qint64> rowEnds; // last column used per row
-    for (int index : events.Overlapping(firstSecond, lastSecond)) {
+    for (int index : events.OverlappingLong(firstSecond, lastSecond)) {
         const TSchedulerEvent& e = events.At(index);
         const qint64 finish = TSchedulerEvents::LayoutFinish(e);
-        if (finish - e.Start < SchedulerSecondsPerDay)
-            continue;
         int first = -1, last = -1;
         for (int i = 0; i < n; ++i) {
             const qint64 dayStart = SchedulerDateToSeconds(days[i]);
@@ -503,6 +542,31 @@ void LayoutDayColumns(TSchedulerLayoutResult& r, const TSchedulerEvents& events,
         r.Slots[i].Top = bodyTop + i * m.SlotHeight;
 
     const qint64 slotSeconds = static_cast<qint64>(scale) * 60;
+    // Timed events: each part inside the visible hours of the day,
+    // stretched to whole slots, in lanes where they overlap. Every day's
+    // parts are found first, so the boxes are stored without growing.
+    std::vector<std::vector<TLaneItem>> dayItems(static_cast<size_t>(n));
+    size_t boxCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const qint64 windowStart = SchedulerDateToSeconds(days[i]) + beginMinute * 60;
+        const qint64 windowEnd = SchedulerDateToSeconds(days[i]) + endMinute * 60;
+        std::vector<TLaneItem>& items = dayItems[static_cast<size_t>(i)];
+        const std::vector<int> hits = events.OverlappingShort(windowStart, windowEnd);
+        items.reserve(hits.size());
+        for (int index : hits) {
+            const TSchedulerEvent& e = events.At(index);
+            const qint64 finish = TSchedulerEvents::LayoutFinish(e);
+            const qint64 from = std::max(e.Start, windowStart);
+            const qint64 to = std::min(finish, windowEnd);
+            const qint64 slotFrom = windowStart + FloorDiv(from - windowStart, slotSeconds) * slotSeconds;
+            qint64 slotTo = windowStart + FloorDiv(to - windowStart + slotSeconds - 1, slotSeconds) * slotSeconds;
+            if (slotTo <= slotFrom)
+                slotTo = slotFrom + slotSeconds; // zero length: one slot
+            items.push_back({index, slotFrom, std::min(slotTo, std::max(windowEnd, slotFrom + slotSeconds))});
+        }
+        boxCount += items.size();
+    }
+    r.Boxes.reserve(boxCount);
     for (int i = 0; i < n; ++i) {
         TSchedulerDay day;
         day.Date = days[i];
@@ -513,24 +577,9 @@ void LayoutDayColumns(TSchedulerLayoutResult& r, const TSchedulerEvents& events,
         day.BodyRect = QRectF(columnX(i), bodyTop, columnWidth, bodyHeight);
         r.Days << day;
 
-        // Timed events: each part inside the visible hours of the day,
-        // stretched to whole slots, in lanes where they overlap.
         const qint64 windowStart = SchedulerDateToSeconds(day.Date) + beginMinute * 60;
         const qint64 windowEnd = SchedulerDateToSeconds(day.Date) + endMinute * 60;
-        std::vector<TLaneItem> items;
-        for (int index : events.Overlapping(windowStart, windowEnd)) {
-            const TSchedulerEvent& e = events.At(index);
-            const qint64 finish = TSchedulerEvents::LayoutFinish(e);
-            if (finish - e.Start >= SchedulerSecondsPerDay)
-                continue;
-            const qint64 from = std::max(e.Start, windowStart);
-            const qint64 to = std::min(finish, windowEnd);
-            const qint64 slotFrom = windowStart + FloorDiv(from - windowStart, slotSeconds) * slotSeconds;
-            qint64 slotTo = windowStart + FloorDiv(to - windowStart + slotSeconds - 1, slotSeconds) * slotSeconds;
-            if (slotTo <= slotFrom)
-                slotTo = slotFrom + slotSeconds; // zero length: one slot
-            items.push_back({index, slotFrom, std::min(slotTo, std::max(windowEnd, slotFrom + slotSeconds))});
-        }
+        std::vector<TLaneItem>& items = dayItems[static_cast<size_t>(i)];
         std::stable_sort(items.begin(), items.end(), [](const TLaneItem& a, const TLaneItem& b) {
             if (a.Start != b.Start)
                 return a.Start < b.Start;

@@ -89,6 +89,10 @@ public:
     // zero-length event touches it when its start lies inside. Ordered by
     // start, then by the longer duration first, then by index.
     std::vector<int> Overlapping(qint64 AFrom, qint64 ATo) const;
+    // The same split: the events shorter than a day, and those of a day or
+    // longer, each in that order.
+    std::vector<int> OverlappingShort(qint64 AFrom, qint64 ATo) const;
+    std::vector<int> OverlappingLong(qint64 AFrom, qint64 ATo) const;
 
 private:
     std::vector<TSchedulerEvent> FItems;

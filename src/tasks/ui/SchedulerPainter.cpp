@@ -65,13 +65,11 @@ void TSchedulerPainter::PaintEventBox(QPainter& p, const TSchedulerEventBox& box
     if (r.width() < 1 || r.height() < 1)
         return;
     const std::vector<TBookmark>& bookmarks = *FInput.Bookmarks;
-    const std::vector<TTaskRowState>& states = *FInput.States;
     const bool selected = !printing && !FInput.SelectedEvent.IsEmpty() &&
                           box.Event < static_cast<int>(bookmarks.size()) &&
                           bookmarks[size_t(box.Event)] == FInput.SelectedEvent;
     const QPalette& pal = FPalette;
-    const TRowStyle style = box.Event < static_cast<int>(states.size()) ? FRowStyle.Style(states[size_t(box.Event)])
-                                                                        : TRowStyle{};
+    const TRowStyle style = FInput.StateOf ? FRowStyle.Style(FInput.StateOf(box.Event)) : TRowStyle{};
     p.fillRect(r, selected ? pal.color(QPalette::Highlight) : QColor(Qt::white));
     p.setPen(selected ? pal.color(QPalette::Highlight).darker(130) : QColor(120, 140, 170));
     p.drawRect(r);

@@ -25,6 +25,7 @@
 #include <QDate>
 #include <QPalette>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -32,8 +33,10 @@ class QPainter;
 class TSchedulerPainter {
 public:
     struct TInput {
-        // By event index, as the events given to PaintLayout.
-        const std::vector<TTaskRowState>* States = nullptr;
+        // By event index, as the events given to PaintLayout. The state is
+        // asked only for the boxes drawn, so a calendar of many rows reads
+        // the few it shows; none given: every box has the plain look.
+        std::function<TTaskRowState(int AEvent)> StateOf;
         const std::vector<TBookmark>* Bookmarks = nullptr;
         TBookmark SelectedEvent;
         qint64 SelStart = 0; // the selected slots; none when not after the start

@@ -63,6 +63,7 @@ void TSchedulerWidget::SetDataSet(TMemData* AData)
     if (FData)
         FData->RemoveObserver(this);
     FData = AData;
+    FTableBusy = false;
     if (FData)
         FData->AddObserver(this);
     Stale();
@@ -70,8 +71,10 @@ void TSchedulerWidget::SetDataSet(TMemData* AData)
 
 void TSchedulerWidget::MemDataDestroyed(TMemData* dataSet)
 {
-    if (dataSet == FData)
+    if (dataSet == FData) {
         FData = nullptr;
+        FTableBusy = false;
+    }
     Stale();
 }
 
@@ -85,14 +88,29 @@ void TSchedulerWidget::Stale()
     viewport()->update();
 }
 
+void TSchedulerWidget::TableBusy(bool ABusy)
+{
+    FTableBusy = ABusy;
+    Stale();
+    if (ABusy) {
+        // Our hold on the old rows' texts ends before the table lets them
+        // go, so they are freed once, as the table's load makes the new.
+        FEvents.Assign({});
+        FPreviewEvents.Assign({});
+        FBookmarks.clear();
+        FSlots.clear();
+    }
+}
+
 void TSchedulerWidget::ReadEvents()
 {
-    FStale = false;
+    // Read during a reload, the calendar is empty until the reload ends.
+    FStale = FTableBusy;
     FLayoutStale = true;
     std::vector<TSchedulerEvent> events;
     FBookmarks.clear();
-    FStates.clear();
-    if (!FData || !FData->Active()) {
+    FSlots.clear();
+    if (!FData || !FData->Active() || FTableBusy) {
         FEvents.Assign(std::move(events));
         return;
     }
@@ -115,14 +133,12 @@ void TSchedulerWidget::ReadEvents()
             return none;
         return static_cast<int>(d.SlotInt64(slot, field));
     };
-    const TTaskRowStyle::TFields stateFields = TTaskRowStyle::TFields::Of(d);
-    std::vector<int> rowSlots;
-    d.CollectSlots(rowSlots);
-    events.reserve(rowSlots.size());
-    FBookmarks.reserve(rowSlots.size());
-    FStates.reserve(rowSlots.size());
-    for (int slot : rowSlots) {
-        TSchedulerEvent e;
+    FStateFields = TTaskRowStyle::TFields::Of(d);
+    d.CollectSlots(FSlots);
+    events.reserve(FSlots.size());
+    FBookmarks.reserve(FSlots.size());
+    for (int slot : FSlots) {
+        TSchedulerEvent& e = events.emplace_back();
         e.Key = key >= 0 ? d.SlotText(slot, key) : QString();
         e.CloudAccount = integer(slot, account, 0) != 0;
         e.Start = seconds(slot, start);
@@ -135,9 +151,7 @@ void TSchedulerWidget::ReadEvents()
         e.Quadrant = integer(slot, quadrant, 0);
         e.Status = integer(slot, status, -1);
         e.Flagging = integer(slot, flagging, 0) != 0;
-        events.push_back(std::move(e));
         FBookmarks.push_back(d.SlotBookmark(slot));
-        FStates.push_back(TTaskRowStyle::StateOf(d, slot, stateFields));
     }
     FEvents.Assign(std::move(events));
 }
@@ -841,7 +855,11 @@ void TSchedulerWidget::changeEvent(QEvent* event)
 TSchedulerPainter TSchedulerWidget::Painter(bool APrinting)
 {
     TSchedulerPainter::TInput input;
-    input.States = &FStates;
+    input.StateOf = [this](int AEvent) {
+        return FData && !FStale && !FTableBusy && AEvent >= 0 && AEvent < static_cast<int>(FSlots.size())
+                   ? TTaskRowStyle::StateOf(*FData, FSlots[size_t(AEvent)], FStateFields)
+                   : TTaskRowState{};
+    };
     input.Bookmarks = &FBookmarks;
     input.SelectedEvent = APrinting ? TBookmark{} : FSelectedEvent;
     if (!APrinting) {

@@ -11,9 +11,12 @@
 //   ProjectType, Quadrant, Status, Flagging, StartDT, ScheduleDT, EndDT;
 //   missing fields read as no value). The widget observes the table and
 //   reads its rows again, lazily, after any change, so whatever the model
-//   hears is on screen at the next paint. It never writes the table: moves,
-//   resizes and typed captions are handed to the owner (EventModified,
-//   EventCaptionEdited, NewEventTyped), which writes the row.
+//   hears is on screen at the next paint; the status and dates that colour
+//   an event are read from its row when its box is painted, so a table of
+//   many rows costs a paint only the boxes shown. It never writes the
+//   table: moves, resizes and typed captions are handed to the owner
+//   (EventModified, EventCaptionEdited, NewEventTyped), which writes the
+//   row.
 // - The owner's CanModify hook is asked when a move or resize is dropped
 //   and before a caption box opens over an event; a refusal (an editor of
 //   the record is open) leaves the event where and as it was.
@@ -150,10 +153,12 @@ private:
     void RowChanged(int) override { Stale(); }
     void Reordered() override { Stale(); }
     void BatchChanged(const TMemDataBatch&) override { Stale(); }
-    void ReloadStarting() override {}
-    void ReloadFinished(bool) override { Stale(); }
-    void BeginReset() override {}
-    void EndReset() override { Stale(); }
+    // While the table reloads or resets its rows are not to be read: the
+    // events let go of the old rows at once and are read again at the end.
+    void ReloadStarting() override { TableBusy(true); }
+    void ReloadFinished(bool) override { TableBusy(false); }
+    void BeginReset() override { TableBusy(true); }
+    void EndReset() override { TableBusy(false); }
     void MemDataDestroyed(TMemData* dataSet) override;
 
     struct TDrag {
@@ -166,6 +171,7 @@ private:
     };
 
     void Stale();
+    void TableBusy(bool ABusy);
     void ReadEvents();
     void Relayout();
     TSchedulerMetrics MetricsFor(const QFontMetricsF& AMetrics) const;
@@ -188,9 +194,14 @@ private:
 
     TMemData* FData = nullptr;
     bool FStale = true;
+    bool FTableBusy = false;
     TSchedulerEvents FEvents;
     std::vector<TBookmark> FBookmarks;
-    std::vector<TTaskRowState> FStates;
+    // The table's slot of every event: the painter reads the row state of
+    // the boxes it draws from there. Valid while the events are (any
+    // change of the table makes both stale).
+    std::vector<int> FSlots;
+    TTaskRowStyle::TFields FStateFields;
     TTaskRowStyle FRowStyle;
     bool FShowPictures = true;
 

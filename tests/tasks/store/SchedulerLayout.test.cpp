@@ -593,3 +593,50 @@ TEST(SchedulerLayout, WindowQueriesMatchAFullScan)
         ASSERT_EQ(got, expected) << q;
     }
 }
+
+TEST(SchedulerLayout, WindowQueriesOrderTiesByTheLongerFirstThenByIndex)
+{
+    // Few starts and few lengths, so most events tie on their start: every
+    // query lists the events by start, then the longer first (a reversed
+    // event as long as a zero-length one), then by index; the short and the
+    // long queries are the same list split at one day. Windows end at
+    // midnight and at its last second; events without a start never show.
+    const qint64 day = S(2025, 1, 1);
+    const qint64 starts[] = {day - 3600, day, day + 23 * 3600, day + 86399, None};
+    const qint64 lengths[] = {0, -600, 1800, 3600, 86400, 2 * 86400};
+    std::vector<TSchedulerEvent> list;
+    for (int round = 0; round < 2; ++round)
+        for (qint64 start : starts)
+            for (qint64 length : lengths)
+                list.push_back(Ev(QString::number(list.size()), start, start == None ? None : start + length));
+    const TSchedulerEvents events(list);
+    auto duration = [&events](int i) {
+        const TSchedulerEvent& e = events.At(i);
+        return std::max(e.Start, e.Finish) - e.Start;
+    };
+    const std::pair<qint64, qint64> windows[] = {
+        {day, day + 86400}, {day - 86400, day}, {day + 86399, day + 86400}, {day - 7200, day + 3 * 86400},
+        {day + 3600, day + 3601}};
+    for (const auto& [from, to] : windows) {
+        SCOPED_TRACE(testing::Message() << from - day << ".." << to - day);
+        std::vector<int> expected, shortOnes, longOnes;
+        for (int i = 0; i < events.Count(); ++i) {
+            const TSchedulerEvent& e = events.At(i);
+            const qint64 finish = std::max(e.Start, e.Finish);
+            if (e.Start != None && e.Start < to && (finish > from || (finish == e.Start && e.Start >= from)))
+                expected.push_back(i);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            if (events.At(a).Start != events.At(b).Start)
+                return events.At(a).Start < events.At(b).Start;
+            return duration(a) > duration(b);
+        });
+        for (int i : expected)
+            (duration(i) < SchedulerSecondsPerDay ? shortOnes : longOnes).push_back(i);
+        EXPECT_EQ(events.Overlapping(from, to), expected);
+        EXPECT_EQ(events.OverlappingShort(from, to), shortOnes);
+        EXPECT_EQ(events.OverlappingLong(from, to), longOnes);
+    }
+    EXPECT_TRUE(events.Overlapping(day, day).empty());
+    EXPECT_TRUE(events.OverlappingLong(day + 1, day).empty());
+}

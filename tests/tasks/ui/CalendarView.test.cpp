@@ -263,6 +263,92 @@ TEST_F(CalendarView, FiveHundredEventsInOneHourStayInsideTheirDay)
     frame->grab(); // paints without failing
 }
 
+TEST_F(CalendarView, AnEventIsDrawnInTheColourItsRowHasNow)
+{
+    // The last second of 2025-01-01: what ended before it has passed, what
+    // ends at the next midnight has not.
+    Clock.Set(DayAt(0, 23, 59, 59));
+    const TTaskRowColors colors = TTaskRowColors::Installed();
+    struct TCase {
+        const char* Key;
+        QDateTime Start, End, Schedule;
+        int Status;
+        int Expected;
+    } cases[] = {
+        {"Doing-passed", DayAt(0, 9), DayAt(0, 10), {}, tstDoing, colors.OutTime},
+        {"Done-passed", DayAt(0, 10), DayAt(0, 11), {}, tstCompleted, colors.Complete},
+        {"Doing-to-midnight", DayAt(0, 23), DayAt(1, 0), {}, tstDoing, colors.Doing},
+        {"NotBegun-tomorrow", DayAt(1, 9), DayAt(1, 10), {}, tstNoBegin, colors.NoBegin},
+        {"Paused-scheduled-passed", DayAt(1, 10), DayAt(1, 11), DayAt(0, 20), tstPaus, colors.OutTime},
+        {"Cancelled-yesterday", DayAt(-1, 9), DayAt(-1, 10), {}, tstCancel, colors.Cancel},
+        {"Waiting-across-midnight", DayAt(1, 23), DayAt(2, 1), {}, tstWaitForOther, colors.WaitFor},
+    };
+    for (const TCase& c : cases)
+        SeedEvent(QLatin1String(c.Key), c.Start, c.End, c.Schedule, true, {{"Status", c.Status}});
+    auto frame = ShownFrame(cdvWorkWeek);
+    TSchedulerWidget& s = *frame->shdView;
+    // The colour of the strip at the left of the event's first box, scrolled
+    // into the viewport.
+    const auto stripColour = [&s](const QString& key) -> QColor {
+        const int event = EventOf(s, key);
+        if (event < 0)
+            return {};
+        const TSchedulerLayoutResult& layout = s.Layout();
+        for (const TSchedulerEventBox& box : layout.Boxes)
+            if (box.Event == event) {
+                s.verticalScrollBar()->setValue(
+                    int(box.Rect.top() - layout.Metrics.HeaderHeight - layout.BarBandHeight - 4));
+                break;
+            }
+        const QRectF rect = s.EventRect(event);
+        if (rect.isNull())
+            return {};
+        return s.viewport()->grab().toImage().pixelColor(QPoint(int(rect.left()) + 3, int(rect.center().y())));
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Key);
+        EXPECT_EQ(stripColour(QLatin1String(c.Key)), TTaskRowStyle::ColorOf(c.Expected));
+    }
+    // A row changed and loaded again is drawn as it is now, also when the
+    // rows come back in another order.
+    Db().SQLExce(QStringLiteral("UPDATE Task SET Status = :s WHERE TaskID = 'NotBegun-tomorrow'"),
+                 {{QStringLiteral("s"), tstCompleted}});
+    Db().SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = 'Doing-passed'"));
+    Cal().LoadTask(true);
+    frame->SetDataSet();
+    EXPECT_EQ(stripColour(QStringLiteral("NotBegun-tomorrow")), TTaskRowStyle::ColorOf(colors.Complete));
+    EXPECT_EQ(stripColour(QStringLiteral("Done-passed")), TTaskRowStyle::ColorOf(colors.Complete));
+    EXPECT_EQ(stripColour(QStringLiteral("Cancelled-yesterday")), TTaskRowStyle::ColorOf(colors.Cancel));
+}
+
+TEST_F(CalendarView, APaintInTheMiddleOfAReloadReadsNoRowOfIt)
+{
+    for (int i = 0; i < 20; ++i)
+        SeedEvent(QStringLiteral("E%1").arg(i), DayAt(0, 9 + i % 8), DayAt(0, 10 + i % 8), {}, true,
+                  {{"Status", tstDoing}});
+    auto frame = ShownFrame(cdvWorkWeek);
+    TSchedulerWidget& s = *frame->shdView;
+    s.verticalScrollBar()->setValue(int(s.Layout().Slots[16].Top - s.Layout().Metrics.HeaderHeight));
+    ASSERT_EQ(s.Events().Count(), 20);
+    frame->grab();
+    // The old rows go while the table loads: a paint then (a hook or a
+    // message box running the event loop) shows no event and reads nothing.
+    TMemData& table = *Cal().MemData();
+    table.BeginLoad();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 0);
+    EXPECT_TRUE(s.Layout().Boxes.empty());
+    table.EndLoad();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 0);
+    // The next load is shown whole.
+    Cal().LoadTask(true);
+    frame->SetDataSet();
+    frame->grab();
+    EXPECT_EQ(s.Events().Count(), 20);
+    EXPECT_EQ(s.Layout().Boxes.size(), 20u);
+}
+
 TEST_F(CalendarView, TheClockAtTheEndOfADayMonthAndYear)
 {
     const QDateTime ends[] = {
