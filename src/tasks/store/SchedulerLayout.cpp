@@ -44,27 +44,19 @@ bool Touches(const TSchedulerEvent& e, qint64 from, qint64 to)
     return e.Start >= from;
 }
 
-struct TOrder {
-    const std::vector<TSchedulerEvent>* Items;
-    bool operator()(int a, int b) const
-    {
-        const TSchedulerEvent& x = (*Items)[static_cast<size_t>(a)];
-        const TSchedulerEvent& y = (*Items)[static_cast<size_t>(b)];
-        if (x.Start != y.Start)
-            return x.Start < y.Start;
-        const qint64 dx = ClampedFinish(x) - x.Start, dy = ClampedFinish(y) - y.Start;
-        if (dx != dy)
-            return dx > dy;
-        return a < b;
-    }
-};
-
-// TOrder's sort key of one event: by start, then the longer first, then
-// by index.
+// The order of events in a window: by start, then the longer first, then
+// by index. Sorted on these keys side by side rather than through the
+// events, a calendar of many rows sorts without a cache miss per
+// comparison.
 struct TOrderKey {
     qint64 Start;
     qint64 Duration;
     int Index;
+    static TOrderKey Of(const std::vector<TSchedulerEvent>& items, int index)
+    {
+        const TSchedulerEvent& e = items[static_cast<size_t>(index)];
+        return {e.Start, ClampedFinish(e) - e.Start, index};
+    }
     bool operator<(const TOrderKey& o) const
     {
         if (Start != o.Start)
@@ -73,6 +65,12 @@ struct TOrderKey {
             return Duration > o.Duration;
         return Index < o.Index;
     }
+};
+
+// The same order over indexes into the events.
+struct TOrder {
+    const std::vector<TSchedulerEvent>* Items;
+    bool operator()(int a, int b) const { return TOrderKey::Of(*Items, a) < TOrderKey::Of(*Items, b); }
 };
 
 QString RulerText(int startMinute, bool rulerMinutes)
@@ -279,21 +277,17 @@ void TSchedulerEvents::Assign(std::vector<TSchedulerEvent> AEvents)
     FShortStarts.clear();
     FLong.clear();
     FMaxShortDuration = 0;
-    // The order of TOrder, sorted on keys side by side rather than through
-    // the events: a calendar of many rows sorts without a cache miss per
-    // comparison.
     std::vector<TOrderKey> shortKeys, longKeys;
     shortKeys.reserve(FItems.size());
     for (int i = 0; i < Count(); ++i) {
-        const TSchedulerEvent& e = FItems[static_cast<size_t>(i)];
-        if (e.Start == std::numeric_limits<qint64>::min())
+        if (FItems[static_cast<size_t>(i)].Start == std::numeric_limits<qint64>::min())
             continue; // no date: nowhere to show it
-        const qint64 duration = ClampedFinish(e) - e.Start;
-        if (duration >= SchedulerSecondsPerDay) {
-            longKeys.push_back({e.Start, duration, i});
+        const TOrderKey key = TOrderKey::Of(FItems, i);
+        if (key.Duration >= SchedulerSecondsPerDay) {
+            longKeys.push_back(key);
         } else {
-            shortKeys.push_back({e.Start, duration, i});
-            FMaxShortDuration = std::max(FMaxShortDuration, duration);
+            shortKeys.push_back(key);
+            FMaxShortDuration = std::max(FMaxShortDuration, key.Duration);
         }
     }
     std::sort(shortKeys.begin(), shortKeys.end());
