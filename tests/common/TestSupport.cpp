@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <grp.h>
 #include <sys/wait.h>
@@ -132,6 +133,37 @@ bool SaveScreenshot(QWidget* window, const QString& name)
     if (folder.isEmpty())
         return false;
     return GrabWindow(window).save(QDir(folder).filePath(name));
+}
+
+int KillRounds(int rounds, int sanitized, const char* variable)
+{
+    if (qEnvironmentVariableIntValue(variable) > 0)
+        return qEnvironmentVariableIntValue(variable);
+#if defined(DAYMARK_SANITIZED)
+    Q_UNUSED(rounds);
+    return sanitized;
+#else
+    Q_UNUSED(sanitized);
+    return rounds;
+#endif
+}
+
+QList<qint64> KillStatements(qint64 total, int sanitized)
+{
+    qint64 count = total;
+#if defined(DAYMARK_SANITIZED)
+    count = sanitized;
+#endif
+    if (qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0)
+        count = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS");
+    count = std::clamp<qint64>(count, std::min<qint64>(total, 1), total);
+    QList<qint64> at;
+    at.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        // Evenly from the first statement to the last.
+        at.append(count == 1 ? 1 : 1 + i * (total - 1) / (count - 1));
+    }
+    return at;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test binaries.
 #include <QByteArray>
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <QTemporaryDir>
@@ -52,6 +53,22 @@ QPixmap GrabWindow(QWidget* window);
 // Shows the window when hidden, grabs it and saves it as ScreensDir()/name;
 // false when it could not be saved.
 bool SaveScreenshot(QWidget* window, const QString& name);
+
+// The rounds of a kill test (a test named *Kill* that kills child
+// processes at random moments of a write and checks what a restart finds).
+// Kill tests run in both builds: most of their rounds in the normal build,
+// where they are CTest parts of their own (label kill), and a few in the
+// sanitizer build, where each round costs several times more. Returns the
+// number the environment variable sets (DAYMARK_KILL_ROUNDS unless the test
+// names another), else rounds in the normal build and sanitized in the
+// sanitizer build.
+int KillRounds(int rounds, int sanitized, const char* variable = "DAYMARK_KILL_ROUNDS");
+
+// The statements a test that kills a write at each of its total statements
+// dies at: every one, 1 … total, in the normal build; in the sanitizer build
+// (or when DAYMARK_KILL_ROUNDS is set, that many) spread over the write, the
+// first and the last among them.
+QList<qint64> KillStatements(qint64 total, int sanitized);
 
 // Sets an environment variable for the lifetime of the object and restores
 // the previous value afterwards.
