@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, then:
 #  1. builds what users run with GCC (build/: the program, the server, the
-#     tools) and runs test_program there, which starts the real program,
-#     opens every workspace and ends it;
+#     tools) and the programs of the kill tests, runs test_program there,
+#     which starts the real program, opens every workspace and ends it, and
+#     runs the kill tests (label kill: child processes killed at random
+#     moments of a write) with most of their rounds, where a round is cheap;
 #  2. builds everything with clang, AddressSanitizer and
 #     UndefinedBehaviorSanitizer (build-asan/: the libraries, every test, the
-#     benchmarks, the fuzz targets) and runs every CTest test there;
+#     benchmarks, the fuzz targets) and runs every CTest test there (the kill
+#     tests with a few rounds);
 #  3. runs every fuzz target of that build for a bounded time.
 # A failing test, a sanitizer finding or a fuzzer finding fails the command.
-# At the end one line per stage gives its seconds.
+# After each test stage the ten slowest parts are listed with their
+# seconds; at the end one line per stage gives its seconds.
 # DAYMARK_SKIP_FUZZ=1 leaves the fuzzing out; DAYMARK_FUZZ_TIME sets its
 # seconds per target (default 30).
 set -euo pipefail
@@ -56,11 +60,27 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 normal_dir="${DAYMARK_BUILD_DIR:-$root/build}"
 asan_dir="${DAYMARK_ASAN_BUILD_DIR:-$root/build-asan}"
 
+# ctest_parts DIR LOG ARGS...: runs CTest in DIR with its output also in
+# LOG, then lists the ten slowest parts. A part's own time-out is the
+# build's DAYMARK_TEST_TIMEOUT (30 minutes): only a hang reaches it.
+ctest_parts() {
+  local dir=$1 log=$2 status=0
+  shift 2
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log" || status=$?
+  echo "== slowest parts (seconds)"
+  grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$log" |
+    sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/' | sort -rn | head -10 |
+    awk '{ printf "%8.1f  %s\n", $1, $2 }'
+  return "$status"
+}
+
 stage "install check" bash "$root/tools/deps.sh"
-stage "build (GCC)" env DAYMARK_BUILD_DIR="$normal_dir" bash "$root/tools/build.sh" daymark_programs test_program
-stage "program test (GCC)" bash -c "cd '$normal_dir' && ctest --output-on-failure -R '^test_program\$' --timeout 600"
+stage "build (GCC)" env DAYMARK_BUILD_DIR="$normal_dir" bash "$root/tools/build.sh" \
+  daymark_programs test_program daymark_kill_tests
+stage "program test (GCC)" ctest_parts "$normal_dir" "$scratch/program-test.log" -R '^test_program$'
+stage "kill tests (GCC)" ctest_parts "$normal_dir" "$scratch/kill-tests.log" -L '^kill$' --parallel "$(nproc)"
 stage "build (sanitizers)" env DAYMARK_BUILD_KIND=sanitize DAYMARK_BUILD_DIR="$asan_dir" bash "$root/tools/build.sh"
-stage "tests (sanitizers)" bash -c "cd '$asan_dir' && ctest --output-on-failure --parallel $(nproc) --timeout 600"
+stage "tests (sanitizers)" ctest_parts "$asan_dir" "$scratch/sanitizer-tests.log" --parallel "$(nproc)"
 if [ "${DAYMARK_SKIP_FUZZ:-0}" != 1 ]; then
   stage "fuzzing" env DAYMARK_FUZZ_TIME="${DAYMARK_FUZZ_TIME:-30}" DAYMARK_BUILD_DIR="$asan_dir" \
     DAYMARK_SKIP_DEPS=1 bash "$root/tools/fuzz.sh"

@@ -747,17 +747,15 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
 
     // The first rounds stop right after each step of a restore and of a
     // backup, the rest at random points, some of them inside the long
-    // steps: a few each here, DAYMARK_KILL_ROUNDS each when set (100 for a
-    // long run).
+    // steps: two each (one under the sanitizers), DAYMARK_KILL_ROUNDS each
+    // when set (100 for a long run).
     const QStringList steps = {QStringLiteral("extracted"), QStringLiteral("verified"), QStringLiteral("disconnected"),
                                QStringLiteral("staged"), QStringLiteral("committed"), QStringLiteral("replacing Task.db"),
                                QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
                                QStringLiteral("replaced Attachment.db"), QStringLiteral("finished"),
                                QStringLiteral("backup reading"), QStringLiteral("backup written"),
                                QStringLiteral("backup committed")};
-    const int randomRounds = qEnvironmentVariableIsSet("DAYMARK_KILL_ROUNDS")
-                                 ? 2 * qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                                 : 4;
+    const int randomRounds = 2 * TestSupport::KillRounds(2, 1);
     const int rounds = int(steps.size()) + randomRounds;
     QRandomGenerator random(20240607);
     QStringList reached;

@@ -621,9 +621,7 @@ TEST_F(AttachmentEdit, AnExportKilledAtAnyMomentLeavesTheOldFileOrTheNewOne)
     QDir().mkpath(Home() + "out");
     edit.ExportAttachment(a, target);
 
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 12;
+    const int rounds = TestSupport::KillRounds(12, 2);
     QRandomGenerator random(3);
     for (int round = 0; round < rounds; ++round) {
         const pid_t child = ::fork();

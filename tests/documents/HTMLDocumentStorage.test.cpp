@@ -241,9 +241,7 @@ TEST_F(HTMLDocumentStorage, SavesKilledAtRandomMomentsLeaveEachTextWithItsOwnIma
     owner.ExecScript("CREATE TABLE Doc (DocID TEXT PRIMARY KEY, Html TEXT); INSERT INTO Doc VALUES ('T', '');");
     const QString picture = Home() + "edit/pic.png";
     const auto bytesOf = [](int version) { return QByteArray("picture of version ") + QByteArray::number(version); };
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 12;
+    const int rounds = TestSupport::KillRounds(12, 2);
     QRandomGenerator random(69);
     int version = 0;
     const auto save = [&](int v) {

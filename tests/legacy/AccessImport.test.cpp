@@ -422,7 +422,8 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
     std::mt19937 random(53);
     int emptyOutcomes = 0;
     int fullOutcomes = 0;
-    for (int round = 0; round < 12; ++round) {
+    const int rounds = TestSupport::KillRounds(12, 3);
+    for (int round = 0; round < rounds; ++round) {
         const int killAt = std::uniform_int_distribution<int>(1, 400)(random);
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
         const int status = RunKilledAt({&Task()}, killAt, [&] { Import(old); });

@@ -293,7 +293,8 @@ TEST_F(AccessImportContacts, KilledImportIsCompletedByASecondRun)
         EXPECT_EQ(CountIn(Attachment(), QStringLiteral("Attachment"), QStringLiteral("length(FileBlob) = 1000")), 8);
     };
     std::mt19937 random(54);
-    for (int round = 0; round < 10; ++round) {
+    const int rounds = TestSupport::KillRounds(10, 2);
+    for (int round = 0; round < rounds; ++round) {
         const int killAt = std::uniform_int_distribution<int>(1, 300)(random);
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
         const int status = RunKilledAt({&Task(), &Knowledge(), &Attachment()}, killAt, [&] { Import(old, false); });

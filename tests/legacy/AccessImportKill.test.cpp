@@ -172,9 +172,7 @@ TEST(AccessImportKill, KilledAtRandomMomentsTheAccountIsAsBeforeOrImportedWhole)
                                QString::fromLatin1(Sha1(old + QStringLiteral("Files/附件1.bin")))));
     ASSERT_EQ(Files(old), oldFiles);
 
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 4;
+    const int rounds = TestSupport::KillRounds(4, 1);
     QRandomGenerator random(69);
     std::map<QString, int> left;
     for (int round = 0; round < rounds; ++round) {

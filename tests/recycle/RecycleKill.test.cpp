@@ -137,7 +137,8 @@ TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
         Stop();
         ASSERT_GT(total.Count, 20);
         std::vector<qint64> kills{1, total.Count};
-        for (int i = 0; i < 28; ++i)
+        const int rounds = TestSupport::KillRounds(28, 3);
+        for (int i = 0; i < rounds; ++i)
             kills.push_back(1 + random.bounded(total.Count));
         for (qint64 k : kills) {
             SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);

@@ -284,16 +284,9 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         ASSERT_NO_FATAL_FAILURE(SyncOk(a));
     }
 
-    // Kills at seeded random moments, thirty by default (ten in the
-    // sanitizer build, which runs several times slower while the test
-    // server lives ten minutes); DAYMARK_SYNC_KILLS sets another number.
-#if defined(DAYMARK_SANITIZED)
-    constexpr int DefaultKills = 10;
-#else
-    constexpr int DefaultKills = 30;
-#endif
-    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS")
-                                                                       : DefaultKills;
+    // Kills at seeded random moments, thirty (three in the sanitizer build);
+    // DAYMARK_SYNC_KILLS sets another number.
+    const int kills = TestSupport::KillRounds(30, 3, "DAYMARK_SYNC_KILLS");
     std::mt19937 random(57);
     for (int k = 0; k < kills; ++k) {
         TSyncFolder& f = k % 2 ? b : a;
@@ -337,13 +330,10 @@ TEST_F(CloudSyncConverge, KilledRunsLeaveEveryContactWithItsDetails)
 {
 #if defined(DAYMARK_SANITIZED)
     constexpr int Contacts = 100;
-    constexpr int DefaultKills = 1;
 #else
     constexpr int Contacts = 1000;
-    constexpr int DefaultKills = 10;
 #endif
-    const int kills = qEnvironmentVariableIsSet("DAYMARK_SYNC_KILLS") ? qEnvironmentVariableIntValue("DAYMARK_SYNC_KILLS")
-                                                                       : DefaultKills;
+    const int kills = TestSupport::KillRounds(10, 1, "DAYMARK_SYNC_KILLS");
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
     std::vector<const TCloudSyncTable*> tables;

@@ -2,6 +2,7 @@
 // statements: after each kill the rows are all as before or all changed,
 // and the file is sound.
 #include "ContactStoreFixture.h"
+#include "TestSupport.h"
 
 #include "contacts/store/SQLite.ContactCategory.h"
 #include "contacts/store/SQLite.ContactCategoryLink.h"
@@ -19,8 +20,7 @@ namespace {
 
 int KillCount()
 {
-    const int n = qEnvironmentVariableIntValue("DAYMARK_KILLS");
-    return n > 0 ? n : 30;
+    return TestSupport::KillRounds(30, 4);
 }
 
 class ContactCategoryKill : public TContactDb {

@@ -95,8 +95,9 @@ TEST_F(ContactEditKill, ASaveKilledAnywhereIsAllOrNothing)
     const QString after = State();
     ASSERT_NE(before, after);
     ASSERT_GT(total.Count, 10);
+    const QList<qint64> points = TestSupport::KillStatements(total.Count, 4);
     int kills = 0;
-    for (qint64 k = 1; k <= total.Count; ++k) {
+    for (qint64 k : points) {
         SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
         StopCenter();
         QFile::remove(taskDb);
@@ -117,7 +118,7 @@ TEST_F(ContactEditKill, ASaveKilledAnywhereIsAllOrNothing)
         const QString state = State();
         EXPECT_TRUE(state == before || state == after) << state.toStdString();
     }
-    EXPECT_EQ(kills, total.Count);
+    EXPECT_EQ(kills, points.size());
 }
 
 } // namespace

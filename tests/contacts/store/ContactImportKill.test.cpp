@@ -65,9 +65,7 @@ TEST_F(ContactImportKill, KilledAnywhereLeavesWholeBatches)
     Import(timed);
     const qint64 runUs = timer.nsecsElapsed() / 1000;
     QRandomGenerator random(4511);
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 12;
+    const int rounds = TestSupport::KillRounds(12, 2);
     QSet<qint64> counts;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);

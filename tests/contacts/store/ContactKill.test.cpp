@@ -136,7 +136,7 @@ protected:
     }
 
     // Runs the scenario in a child killed at statement k, for every k of an
-    // undisturbed run; checks each result.
+    // undisturbed run (a sample under the sanitizers); checks each result.
     void KillEverywhere(const TAccount& base, const std::function<void(TAccount&)>& scenario,
                         const std::function<void(TAccount&)>& check)
     {
@@ -148,8 +148,9 @@ protected:
         Trace(*reference, nullptr);
         Close(*reference);
         ASSERT_GT(total.Count, 5);
+        const QList<qint64> points = TestSupport::KillStatements(total.Count, 4);
         int kills = 0;
-        for (qint64 k = 1; k <= total.Count; ++k) {
+        for (qint64 k : points) {
             SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
             auto killed = Copy(base, QStringLiteral("killed"));
             const int status = TestSupport::RunChild([&] {
@@ -169,7 +170,7 @@ protected:
             ExpectClean(*killed);
             Close(*killed);
         }
-        EXPECT_EQ(kills, total.Count);
+        EXPECT_EQ(kills, points.size());
     }
 
     void SetUp() override

@@ -263,9 +263,7 @@ TEST_F(GlobalCityTest, ARebuildKilledAtRandomLeavesNoPartFile)
     ASSERT_FALSE(whole.isEmpty());
     QRandomGenerator random(20261213);
     int missing = 0, complete = 0;
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 50;
+    const int rounds = TestSupport::KillRounds(50, 8);
     for (int round = 0; round < rounds; ++round) {
         ASSERT_TRUE(!QFile::exists(file) || QFile::remove(file));
         const pid_t pid = ::fork();

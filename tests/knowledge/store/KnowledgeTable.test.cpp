@@ -384,9 +384,7 @@ TEST_F(KnowledgeTable, AWriteKilledAtAnyStatementIsAllOrNothing)
         {"correct", [](TSQLiteKnowledge& t) { t.CorrectOrderIndex(); }},
         {"shift", [](TSQLiteKnowledge& t) { t.IncOrderIndex("N3-0", 1, 2, nullptr); }},
     };
-    const int rounds = qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS") > 0
-                           ? qEnvironmentVariableIntValue("DAYMARK_KILL_ROUNDS")
-                           : 4;
+    const int rounds = TestSupport::KillRounds(4, 1);
     QRandomGenerator random(4711);
     int kills = 0;
     for (const auto& [name, write] : writes) {

@@ -166,8 +166,9 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
     // one after the other, each resuming where the last one's committed
     // work ends, until one gets through; then a pass of this process.
     QRandomGenerator random(424242);
+    const int wanted = TestSupport::KillRounds(30, 6);
     int kills = 0;
-    for (int episode = 0; episode < 10 && kills < 30; ++episode) {
+    for (int episode = 0; episode < 10 && kills < wanted; ++episode) {
         SCOPED_TRACE(testing::Message() << "episode " << episode);
         auto killed = CopyAccount(*base, QStringLiteral("killed%1").arg(episode));
         for (int child = 0; child < 12; ++child) {
@@ -194,7 +195,7 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
         EXPECT_EQ(State(*killed), expected);
         Close(*killed);
     }
-    EXPECT_GE(kills, 30);
+    EXPECT_GE(kills, wanted);
 }
 
 } // namespace

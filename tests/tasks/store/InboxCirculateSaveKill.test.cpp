@@ -83,8 +83,12 @@ TEST_F(InboxCirculateSaveKill, AKilledSaveLeavesBothRowsOrNeitherAndARetryStores
     ASSERT_EQ(Joined(QStringLiteral("reference")), 1);
     ASSERT_GE(total.Count, 2);
 
+    // Killed at each statement (a sample of them under the sanitizers), and
+    // once past the last, where the save ends.
+    QList<qint64> points = TestSupport::KillStatements(total.Count, 3);
+    points.append(total.Count + 1);
     int killed = 0;
-    for (qint64 at = 1; at <= total.Count + 1; ++at) {
+    for (qint64 at : points) {
         const QString subject = QStringLiteral("killed at %1").arg(at);
         SetDataMgrCenter(nullptr);
         Center.reset();
@@ -113,7 +117,7 @@ TEST_F(InboxCirculateSaveKill, AKilledSaveLeavesBothRowsOrNeitherAndARetryStores
         }
         EXPECT_EQ(Templates(subject), 1);
     }
-    EXPECT_GE(killed, int(total.Count));
+    EXPECT_GE(killed, int(points.size()) - 1);
     EXPECT_EQ(Rules(), Count(QStringLiteral("SELECT COUNT(*) FROM Task WHERE GTDType = 9")));
 }
 

@@ -287,7 +287,7 @@ TEST_F(InboxKnowledgeKill, KilledRightAfterEachCommitTheNextStartCompletesTheCon
 TEST_F(InboxKnowledgeKill, KilledAtRandomMomentsEachItemEndsOnceAfterARestart)
 {
     const int itemCount = EnvOr("DAYMARK_KILL_ITEMS", 300);
-    const int rounds = EnvOr("DAYMARK_KILL_ROUNDS", 6);
+    const int rounds = TestSupport::KillRounds(6, 2);
     SeedItems(itemCount);
     StopCenter();
     SaveBase();

@@ -110,8 +110,9 @@ TEST_F(TaskListsKill, EachAccountIsCompletedWholeOrNotAtAllAfterAKill)
     ASSERT_GT(total, 4);
 
     QRandomGenerator random(7);
+    const int rounds = TestSupport::KillRounds(12, 3);
     int kills = 0;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Back to the seeded rows.
         Db(true).SQLExce(QStringLiteral("DELETE FROM Task"));
         Db(false).SQLExce(QStringLiteral("DELETE FROM Task"));
@@ -129,7 +130,7 @@ TEST_F(TaskListsKill, EachAccountIsCompletedWholeOrNotAtAllAfterAKill)
         EXPECT_EQ(AccountState(true), "done");
         EXPECT_EQ(AccountState(false), "done");
     }
-    EXPECT_GE(kills, 6);
+    EXPECT_GE(kills, (rounds + 1) / 2);
 }
 
 } // namespace

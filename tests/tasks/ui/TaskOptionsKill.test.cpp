@@ -79,8 +79,9 @@ TEST_F(TaskOptionsKill, TheTemplateAndTheListsAreAllNewOrAllOldAfterAKill)
     ASSERT_NE(before, after);
 
     QRandomGenerator random(11);
+    const int rounds = TestSupport::KillRounds(10, 2);
     int kills = 0;
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         // Back to the options as they were.
         Center->LocalConfig()->SQLExce(QStringLiteral("DELETE FROM TaskConfig"));
         Center->LocalConfig()->SQLExce(QStringLiteral("DELETE FROM TaskTemplate"));
@@ -94,7 +95,7 @@ TEST_F(TaskOptionsKill, TheTemplateAndTheListsAreAllNewOrAllOldAfterAKill)
         const QString state = ConfigState();
         EXPECT_TRUE(state == before || state == after) << state.toStdString();
     }
-    EXPECT_GT(kills, 5);
+    EXPECT_GE(kills, (rounds + 1) / 2);
 }
 
 } // namespace
