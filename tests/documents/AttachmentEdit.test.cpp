@@ -3,6 +3,7 @@
 // that writes only what changed in one transaction, extraction and the
 // write-back of an extracted file, export, rename and the recycle bin.
 #include "AttachmentFixture.h"
+#include "TestSupport.h"
 
 #include "core/DataMgr.DataDefine.h"
 #include "documents/FormMgr.AttachmentEdit.h"

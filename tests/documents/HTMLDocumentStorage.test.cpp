@@ -3,6 +3,7 @@
 // put into the template, and the order of a save across two databases when
 // one of its steps fails.
 #include "DocumentsFixture.h"
+#include "TestSupport.h"
 
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/HTMLDocument.Codec.h"

@@ -3,6 +3,7 @@
 // account of a connected data centre, and the account's rows are compared
 // with what the mapping says.
 #include "AccessImportSupport.h"
+#include "TestSupport.h"
 #include "documents/Form.RichViewToHTML.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // The contact importers: categories, contacts with their nine detail tables
 // and category links, customer profiles and contact records.
 #include "AccessImportSupport.h"
+#include "TestSupport.h"
 #include "legacy/Access.Contact.h"
 
 #include <random>

@@ -5,6 +5,7 @@
 // local account is untouched, and running the batch again ends where an
 // undisturbed run ends.
 #include "RecycleFixture.h"
+#include "TestSupport.h"
 
 #include "StatementKill.h"
 
@@ -100,10 +101,12 @@ protected:
              {std::tuple{cdtTask, Key(0, 10), Key(0, 11)}, std::tuple{cdtTask, Key(0, 11), Key(0, 13)},
               std::tuple{cdtContactCategory, Key(3, 10), Key(3, 11)}, std::tuple{cdtKnowledge, Key(5, 10), Key(5, 11)}}) {
             const QString p = Flag(kind, true, parent), c = Flag(kind, true, child);
-            if (restore && c == QStringLiteral("0"))
+            if (restore && c == QStringLiteral("0")) {
                 EXPECT_EQ(p, QStringLiteral("0")) << TableOf(kind) << " " << child.toStdString();
-            if (!restore && p == QStringLiteral("2"))
+            }
+            if (!restore && p == QStringLiteral("2")) {
                 EXPECT_EQ(c, QStringLiteral("2")) << TableOf(kind) << " " << parent.toStdString();
+            }
         }
         // A changed row carries the stamp of its change.
         for (int k = cdtTask; k <= cdtAttachment; ++k) {
@@ -118,15 +121,19 @@ protected:
     }
 };
 
-TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
+// The restore and the purge each a test of its own, so that each part of
+// the test program stays short.
+class RecycleBatchKill : public RecycleKill, public testing::WithParamInterface<bool> {};
+
+TEST_P(RecycleBatchKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
 {
     SeedBase();
     const QString localBefore = Flags(false);
     Stop();
     const QString base = Home.path();
-    QRandomGenerator random(5111);
-    for (bool restore : {true, false}) {
-        SCOPED_TRACE(restore ? "restore" : "purge");
+    const bool restore = GetParam();
+    QRandomGenerator random(restore ? 5111 : 5112);
+    {
         // The undisturbed run, counted.
         Start(CopyOf(base, QStringLiteral("reference")));
         TStatementCounter total;
@@ -165,5 +172,8 @@ TEST_F(RecycleKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes)
     }
     Start(base);
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, RecycleBatchKill, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Restore" : "Purge"; });
 
 } // namespace

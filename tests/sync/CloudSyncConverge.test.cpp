@@ -7,6 +7,7 @@
 // Then the same with kills: the driver killed at named points and at
 // seeded random moments, a normal run after each.
 #include "SyncServerFixture.h"
+#include "TestSupport.h"
 
 #include "platform/SingleInstance.h"
 #include "sync/ClientSocket.h"
@@ -116,6 +117,7 @@ protected:
         if (out)
             *out = o;
     }
+    void KillAndConverge(const QStringList& points, int kills, unsigned seed);
     void ExpectEqual(TSyncFolder& a, TSyncFolder& b)
     {
         for (const TCloudSyncTable& t : CloudSyncTables()) {
@@ -250,7 +252,10 @@ TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
               localBefore);
 }
 
-TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
+// Runs on A and B killed at each of the named points, then at kills
+// seeded random moments, each followed by a normal run; afterwards the two
+// converge and no change made on either is lost.
+void CloudSyncConverge::KillAndConverge(const QStringList& points, int kills, unsigned seed)
 {
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
@@ -271,8 +276,8 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
     stampBatch(a, 20000, "A");
     stampBatch(b, 500, "B");
 
-    // Kills at named points, each on fresh work, each followed by a normal run.
-    const QStringList points = {"upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"};
+    // Kills at the named points, each on fresh work, each followed by a
+    // normal run.
     int round = 0;
     for (const QString& point : points) {
         SCOPED_TRACE(point.toStdString());
@@ -284,10 +289,8 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         ASSERT_NO_FATAL_FAILURE(SyncOk(a));
     }
 
-    // Kills at seeded random moments, thirty (three in the sanitizer build);
-    // DAYMARK_SYNC_KILLS sets another number.
-    const int kills = TestSupport::KillRounds(30, 3, "DAYMARK_SYNC_KILLS");
-    std::mt19937 random(57);
+    // Kills at seeded random moments.
+    std::mt19937 random(seed);
     for (int k = 0; k < kills; ++k) {
         TSyncFolder& f = k % 2 ? b : a;
         stampBatch(f, 300, QStringLiteral("K%1").arg(k));
@@ -318,6 +321,27 @@ TEST_F(CloudSyncConverge, KilledRunsConvergeAndLoseNoLocalChange)
         EXPECT_EQ(CountRows(*db, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0);
     }
 }
+
+TEST_F(CloudSyncConverge, KilledAtNamedPointsRunsConvergeAndLoseNoLocalChange)
+{
+    KillAndConverge({"upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"}, 0, 57);
+}
+
+// The random kills in three runs of their own, so that each part of the
+// test program stays short: ten kills each (three in one run under the
+// sanitizers); DAYMARK_SYNC_KILLS sets the kills of each.
+class CloudSyncConvergeKill : public CloudSyncConverge, public testing::WithParamInterface<int> {};
+
+TEST_P(CloudSyncConvergeKill, KilledAtRandomMomentsRunsConvergeAndLoseNoLocalChange)
+{
+    KillAndConverge({}, TestSupport::KillRounds(10, 3, "DAYMARK_SYNC_KILLS"), 57 + unsigned(GetParam()));
+}
+
+#if defined(DAYMARK_SANITIZED)
+INSTANTIATE_TEST_SUITE_P(Seeds, CloudSyncConvergeKill, testing::Range(0, 1));
+#else
+INSTANTIATE_TEST_SUITE_P(Seeds, CloudSyncConvergeKill, testing::Range(0, 3));
+#endif
 
 // Contacts travel with their detail rows. Each round A changes every one
 // of its contacts in all ten contact tables and synchronises; then B's run

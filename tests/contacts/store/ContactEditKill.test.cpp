@@ -3,6 +3,7 @@
 // all as before or all as saved, and the file stays sound.
 #include "ContactModelFixture.h"
 #include "QueryRows.h"
+#include "TestSupport.h"
 
 #include "StatementKill.h"
 

@@ -2,6 +2,7 @@
 // sound, the contacts written are whole and come in whole batches, and
 // importing the file again afterwards gives every contact once.
 #include "ContactStoreFixture.h"
+#include "TestSupport.h"
 
 #include "contacts/store/ContactImport.h"
 

@@ -3,6 +3,7 @@
 // both files stay sound, the contact is entirely old or entirely new, and
 // one more purge leaves nothing behind.
 #include "ContactStoreFixture.h"
+#include "TestSupport.h"
 
 #include "contacts/store/SQLite.ContactImage.h"
 #include "contacts/store/SQLite.ContactRemark.h"

@@ -4,6 +4,7 @@
 // synchronisation set and a failure in the middle of a write.
 #include "KnowledgeFixture.h"
 #include "StatementKill.h"
+#include "TestSupport.h"
 
 #include "knowledge/store/DataMgr.DragKnowledge.h"
 #include "knowledge/store/SQLite.Knowledge.h"

@@ -2,6 +2,7 @@
 // repeatable and makes what one catch-up pass makes, and a pass killed at
 // random statements and then repeated ends where an undisturbed one ends.
 #include "CirculateFixture.h"
+#include "TestSupport.h"
 
 #include "StatementKill.h"
 #include "QueryRows.h"

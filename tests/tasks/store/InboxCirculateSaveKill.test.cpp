@@ -4,6 +4,7 @@
 // data centre on the same files finds both rows or neither, and a save
 // repeated from a new buffer stores both, once.
 #include "RemindFixture.h"
+#include "TestSupport.h"
 
 #include "tasks/store/DataMgr.InboxCirculate.h"
 #include "tasks/store/FormMgr.TaskCirculateEdit.h"

@@ -8,6 +8,7 @@
 // DAYMARK_KILL_ROUNDS sets the rounds and DAYMARK_KILL_ITEMS the items
 // (the full run: 30 rounds on 3,000 items).
 #include "InboxFixture.h"
+#include "TestSupport.h"
 
 #include "tasks/store/InboxKnowledgeJournal.h"
 #include "tasks/store/SQLite.InboxCirculate.h"

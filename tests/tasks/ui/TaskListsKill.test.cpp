@@ -4,6 +4,7 @@
 // rows either all completed or all as they were, and the command run
 // again completes them all.
 #include "TaskListsFixture.h"
+#include "TestSupport.h"
 
 #include "StatementKill.h"
 

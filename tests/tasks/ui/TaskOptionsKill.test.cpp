@@ -3,6 +3,7 @@
 // killed at a random statement. After a restart the template and the lists
 // are either all new or all as they were, never a mix.
 #include "TaskListsFixture.h"
+#include "TestSupport.h"
 
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Query.h"
