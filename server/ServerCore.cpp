@@ -424,7 +424,9 @@ qint64 TServerCore::ChangeFileBytes(const QString& AAccountID)
         const std::shared_ptr<TServerJob> job = build.lock();
         if (!job)
             return true;
-        bytes += QFileInfo(job->File).size();
+        const qint64 size = QFileInfo(job->File).size();
+        const int progress = job->Progress.load();
+        bytes += progress >= 0 && progress < 100 ? std::max(size, job->Reserved) : size;
         return false;
     });
     if (builds->empty())
@@ -553,9 +555,10 @@ void TServerCore::Tick()
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                                                    qint64 ALimit)
+                                                    qint64 ALimit, qint64 AReserved)
 {
     auto job = std::make_shared<TServerJob>();
+    job->Reserved = AReserved;
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
     FBuilds[AAccountID].push_back(job);
     FRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit] {
@@ -609,14 +612,16 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
         FDownloadSessions.erase(first);
     }
     // A file of all rows takes about what the account's database takes:
-    // files nobody uses make way for it when the quota is short.
-    if (AccountUsage(AAccountID) + FStore.AccountBytes(AAccountID) > AQuota)
+    // files nobody uses make way for it when the quota is short, and it
+    // counts for that much until it is built.
+    const qint64 rows = FStore.AccountBytes(AAccountID);
+    if (AccountUsage(AAccountID) + rows > AQuota)
         DropUnusedChangeFiles(AAccountID);
     const qint64 room = AQuota - AccountUsage(AAccountID);
     if (room <= 0)
         return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room);
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(rows, room));
     FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
     return job;
 }

@@ -148,6 +148,10 @@ struct TServerJob {
     std::atomic<int> Progress{0};
     QString File;          // the change file of a build
     qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
+    // What a running build's file counts for against the quota, whatever
+    // it has reached yet: builds started side by side must not each find
+    // the same room free.
+    qint64 Reserved = 0;
     ~TServerJob();
 };
 
@@ -237,9 +241,10 @@ public:
     void TouchUploadSession(const QString& ASessionID);
     void CloseUploadSession(const QString& AAccountID, const QString& ASessionID);
 
-    // A build whose change file may take ALimit bytes (it fails beyond).
+    // A build whose change file may take ALimit bytes (it fails beyond)
+    // and counts for AReserved bytes while it runs.
     std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
-                                           qint64 ALimit = std::numeric_limits<qint64>::max());
+                                           qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0);
     // The build of the quoted download session when it belongs to the
     // account and device, asked the same way and has not failed; otherwise a
     // new build under a new session (the device's oldest beyond two and

@@ -829,11 +829,13 @@ TEST(ServerUploads, APieceThatCannotBeWrittenFailsTheUpload)
 
 // Change files count against the account's quota: with room for two files
 // beside its rows, a third device's build fails while the two are being
-// fetched, and succeeds once one of them is no longer used (the unused one
-// goes first).
+// fetched, also when the last two start side by side (a running build
+// counts for the rows it will hold), and succeeds once one of the files is
+// no longer used (the unused one goes first).
 TEST(ServerQuota, ChangeFilesCountAgainstTheQuota)
 {
     TInProcessServer server;
+    server.Core->MutableOptions().ProgressHoldMs = 0;
     const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     const QString file = server.Dir.filePath(QStringLiteral("upload.db"));
     {
@@ -848,11 +850,18 @@ TEST(ServerQuota, ChangeFilesCountAgainstTheQuota)
         ASSERT_TRUE(upload.Login(QStringLiteral("alice"), QStringLiteral("secret")));
         ASSERT_EQ(UploadFile(upload, file), 0);
     }
+    // A refused session counts as a failed build: no file either way.
+    const auto progress = [&](TTestConnection& conn) {
+        const TReply reply = conn.Command({QStringLiteral("Command=Progress")});
+        return reply.Code == 0 ? reply.Value(QStringLiteral("Progress")).toInt() : -1;
+    };
+    const auto ask = [&](TTestConnection& conn) {
+        conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
+                      QStringLiteral("DeviceTag=") + NewDeviceTag(), QStringLiteral("FullSync=1")});
+    };
     const auto session = [&](TTestConnection& conn) {
-        const QString tag = NewDeviceTag();
-        EXPECT_EQ(conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
-                                QStringLiteral("DeviceTag=") + tag, QStringLiteral("FullSync=1")}).Code, 0);
-        return conn.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")).toInt();
+        ask(conn);
+        return progress(conn);
     };
     auto first = std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.1"));
     ASSERT_TRUE(first->Login(QStringLiteral("alice"), QStringLiteral("secret")));
@@ -872,8 +881,13 @@ TEST(ServerQuota, ChangeFilesCountAgainstTheQuota)
     TTestConnection second(server, 2, QStringLiteral("10.0.0.2")), third(server, 2, QStringLiteral("10.0.0.3"));
     ASSERT_TRUE(second.Login(QStringLiteral("alice"), QStringLiteral("secret")));
     ASSERT_TRUE(third.Login(QStringLiteral("alice"), QStringLiteral("secret")));
-    EXPECT_EQ(session(second), 100);
-    EXPECT_EQ(session(third), -1) << "no room for a third file";
+    server.Runner.Defer = true;
+    ask(second);
+    ask(third);
+    server.Runner.RunDeferred();
+    EXPECT_EQ(progress(second), 100);
+    EXPECT_EQ(progress(third), -1) << "no room for a third file";
+    server.Runner.Defer = false;
     first.reset();
     EXPECT_EQ(session(third), 100) << "the first file, no longer used, made room";
     EXPECT_LE(server.Core->AccountUsage(id), rows + 2 * changes + changes / 2);
