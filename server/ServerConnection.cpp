@@ -524,7 +524,7 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
     FHashDigest = oldDigest;
     FHashNewDigest = newDigest;
     FHashFor = THashFor::EditPassword;
-    // The old password is a password like a login's: thrown the same way.
+    // The old password is guessed like a login's, and throttled the same way.
     const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
     FThrottled = delay > 0;
     if (FThrottled) {
