@@ -63,6 +63,8 @@ public:
     qint64 ConnectedAt() const { return FConnectedAt; }
     // A login (or password change) waiting for its throttle or its hash.
     bool WaitingForLogin() const { return FCheckAt != 0 || FHash != nullptr; }
+    // Not a byte came yet.
+    bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
     // A reply or download under way, or a merge or build of this
     // connection's running.
     bool Working() const;

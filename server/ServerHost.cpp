@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 constexpr qint64 ReadChunk = 65536;
 constexpr qint64 WriteHighWater = 512 << 10;
@@ -137,18 +139,16 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     const int addressShare =
         std::max(1, capacity / static_cast<int>(byAddress.size() + (byAddress.contains(ANewcomer) ? 0 : 1)));
     const int accountShare = std::max(1, capacity / static_cast<int>(byAccount.size() + 1));
-    QTcpSocket *stranger = nullptr, *hog = nullptr, *idle = nullptr;
-    qint64 strangerSince = 0, hogSince = 0, idleSince = 0;
+    std::vector<std::pair<qint64, QTcpSocket*>> strangers;
+    QTcpSocket *hog = nullptr, *idle = nullptr;
+    qint64 hogSince = 0, idleSince = 0;
     int hogExcess = 0;
     for (const auto& [socket, peer] : FConnections) {
         const TServerConnection& c = *peer.Handler;
         if (c.WaitingForLogin())
             continue;
         if (c.AccountID().isEmpty()) {
-            if (!stranger || c.ConnectedAt() < strangerSince) {
-                stranger = socket;
-                strangerSince = c.ConnectedAt();
-            }
+            strangers.emplace_back(c.ConnectedAt(), socket);
             continue;
         }
         const qint64 since = c.Working() ? now : c.LastActiveAt();
@@ -164,9 +164,28 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
             idleSince = since;
         }
     }
-    QTcpSocket* victim = stranger;
+    QTcpSocket* victim = nullptr;
+    std::sort(strangers.begin(), strangers.end());
+    for (const auto& [since, socket] : strangers) {
+        auto it = FConnections.find(socket);
+        if (it == FConnections.end())
+            return true;
+        // Connections come faster than their bytes are read: one that seems
+        // to have sent nothing may have its login on the way. What came is
+        // read first (a connection that closes meanwhile makes the room).
+        if (it->second.Handler->ReceivedNothing()) {
+            socket->waitForReadyRead(0);
+            it = FConnections.find(socket);
+            if (it == FConnections.end())
+                return true;
+            if (it->second.Handler->WaitingForLogin() || !it->second.Handler->AccountID().isEmpty())
+                continue;
+        }
+        victim = socket;
+        break;
+    }
     if (!victim && byAddress.value(ANewcomer) < addressShare)
-        victim = hog ? hog : idle;
+        victim = hog && FConnections.count(hog) ? hog : idle && FConnections.count(idle) ? idle : nullptr;
     if (!victim)
         return false;
     FCore.Log(FConnections[victim].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);

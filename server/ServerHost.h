@@ -6,8 +6,10 @@
 // most beyond its share (the connections in all over the accounts, or the
 // addresses, holding any); else a logged-in one idle for EvictIdleMs or
 // longer. A connection whose login waits for its throttle or its hash
-// never makes room, and an address that holds its share already makes
-// room only among those that have not logged in. Moves
+// never makes room (one that seems to have sent nothing has what came
+// read first, since its login may be on the way), and an address that
+// holds its share already makes room only among those that have not
+// logged in. Moves
 // bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
 // once when a job ends, for the polls held for it and the passwords
