@@ -23,16 +23,19 @@
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
 //   Hashes are computed on the hash runner (a small pool of its own, while
 //   the network thread answers every other command at once). Hashes wait
-//   in a queue per source address, and the runner's threads take one from
-//   each address in turn: a login waits for at most one hash of every
-//   other address, however many logins one address sends, and each address
-//   has at most as many waiting as it has connections. StartHash answers a
-//   job that the connection polls.
+//   in a queue per source address, and the runner (given no more than it
+//   has threads) takes one from each address in turn: besides those
+//   running, a login waits for at most one hash of every other address,
+//   however many logins one address sends, and each address has at most as
+//   many waiting as it has connections. StartHash answers a job that the
+//   connection polls.
 // - Space: an account's stored rows (its database file), its partial
 //   uploads and the change files built for it together stay within its
-//   quota. Upload sessions are capped per device and per account (the
-//   oldest goes), change files per account (the oldest unused goes), and
-//   the device tags an account may use in a day.
+//   quota (a build counts for the rows it will hold while it runs).
+//   Upload sessions are capped per device and per account (the oldest
+//   goes), change files per account (the oldest unused goes), and the
+//   device tags an account may use in a day. Parts of an earlier run of
+//   the server, which no session can resume, go when the core is made.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
