@@ -242,6 +242,28 @@ qint64 TMemoryServerStore::PartSize(const QString& AAccountID, const QString& AS
     return it == FParts.end() ? 0 : it->second.first.size();
 }
 
+qint64 TMemoryServerStore::AccountBytes(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FData.find(AAccountID);
+    if (it == FData.end())
+        return 0;
+    qint64 bytes = 0;
+    for (const auto& [key, stored] : it->second->Rows)
+        bytes += stored.Row.Encode().size();
+    return bytes;
+}
+
+qint64 TMemoryServerStore::PartBytes(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    qint64 bytes = 0;
+    for (const auto& [key, part] : FParts)
+        if (key.first == AAccountID)
+            bytes += part.first.size();
+    return bytes;
+}
+
 void TMemoryServerStore::AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount)
 {
     QMutexLocker guard(&FLock);

@@ -28,7 +28,9 @@ public:
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
+    qint64 AccountBytes(const QString& AAccountID) override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;
+    qint64 PartBytes(const QString& AAccountID) override;
     void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) override;
     void DropPart(const QString& AAccountID, const QString& ASessionID) override;
     QString PartFile(const QString& AAccountID, const QString& ASessionID) override;

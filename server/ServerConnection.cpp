@@ -125,7 +125,15 @@ qint64 TServerConnection::HeldBytes() const
 
 bool TServerConnection::Busy() const
 {
-    return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash;
+    return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash || FCheckAt;
+}
+
+bool TServerConnection::Working() const
+{
+    if (Busy())
+        return true;
+    const int progress = FJob ? FJob->Progress.load() : 100;
+    return progress >= 0 && progress < 100;
 }
 
 bool TServerConnection::WantsInput() const
@@ -316,34 +324,38 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsUserName(name) || !IsDigest(digest) || !ReadFlag(AParser, QStringLiteral("ZipCompress"), zip))
         return Fail(ProtocolError::ParameterError);
-    const qint64 delay = FCore.LoginDelayMs(FAddress, name);
     FHashPrevName = FUserName;
     FUserName = name;
-    if (delay > 0) {
-        // Throttled: a failure after the wait, without a hash computed, so
-        // a guesser costs the server nothing however fast it asks.
-        FCore.LoginFailed(FAddress, name);
-        Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
-        FUserName = FHashPrevName;
+    FHashName = name;
+    FHashDigest = digest;
+    FHashZip = zip;
+    FHashFor = THashFor::Login;
+    // Throttled: the password is checked after the wait. The wait slows a
+    // guesser; refusing the right password would only lock its owner out.
+    const qint64 delay = FCore.LoginDelayMs(FAddress, name);
+    FThrottled = delay > 0;
+    if (FThrottled) {
+        FCheckAt = FCore.Clock().NowMs() + delay;
         return;
     }
-    const auto account = FCore.Store().FindAccount(name);
+    CheckLogin();
+}
+
+void TServerConnection::CheckLogin()
+{
+    const auto account = FCore.Store().FindAccount(FHashName);
     // Names are unique without regard to case, but a login names its
     // account exactly as registered.
-    if (!account || account->UserName != name || account->Disabled) {
+    if (!account || account->UserName != FHashName || account->Disabled) {
         FinishLogin(false);
         return;
     }
     FHashAccount = *account;
-    FHashName = name;
-    FHashDigest = digest;
-    FHashZip = zip;
-    if (FCore.KnownPassword(*account, digest)) {
+    if (FCore.KnownPassword(*account, FHashDigest)) {
         FinishLogin(true);
         return;
     }
-    FHashFor = THashFor::Login;
-    FHash = FCore.StartHash(account->PasswordHash, digest, QString());
+    FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
     if (FHash->Done)
         FinishHash();
 }
@@ -381,12 +393,14 @@ void TServerConnection::FinishHash()
         case THashFor::EditPassword: {
             const auto current = FCore.Store().AccountByID(FAccountID);
             if (!job->Matches || !current) {
-                FCore.LoginFailed(FAddress, FUserName);
+                if (!FThrottled)
+                    FCore.LoginFailed(FAddress, FUserName);
                 Reply(ProtocolError::UserNotExistsOrPasswordError);
             } else if (current->PasswordHash != FHashAccount.PasswordHash) {
                 // Changed meanwhile: the old password checked is no longer it.
                 Reply(ProtocolError::UserNotExistsOrPasswordError);
             } else {
+                FCore.LoginSucceeded(FAddress, FUserName);
                 FCore.Store().SetPasswordHash(FAccountID, job->NewHash);
                 Reply(0);
             }
@@ -407,11 +421,13 @@ void TServerConnection::FinishLogin(bool AMatches)
     if (AMatches)
         account = FCore.Store().AccountByID(FHashAccount.AccountID);
     if (!account || account->Disabled || account->PasswordHash != FHashAccount.PasswordHash) {
-        FCore.LoginFailed(FAddress, FUserName);
+        if (!FThrottled)
+            FCore.LoginFailed(FAddress, FUserName);
         Reply(ProtocolError::UserNotExistsOrPasswordError);
         FUserName = FHashPrevName;
         return;
     }
+    FCore.LoginSucceeded(FAddress, FUserName);
     const QString logName = FHashPrevName;
     const bool zip = FHashZip;
     if (FAccountID != account->AccountID) {
@@ -472,7 +488,7 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     FHashPrevName = logName;
     FHashName = name;
     FHashFor = THashFor::Register;
-    FHash = FCore.StartHash(QString(), QString(), digest);
+    FHash = FCore.StartHash(FAddress, QString(), QString(), digest);
     if (FHash->Done)
         FinishHash();
 }
@@ -505,18 +521,31 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsDigest(oldDigest) || !IsDigest(newDigest))
         return Fail(ProtocolError::ParameterError);
+    FHashDigest = oldDigest;
+    FHashNewDigest = newDigest;
+    FHashFor = THashFor::EditPassword;
+    // The old password is guessed like a login's, and throttled the same way.
     const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
+    FThrottled = delay > 0;
+    if (FThrottled) {
+        FCheckAt = FCore.Clock().NowMs() + delay;
+        return;
+    }
+    CheckEditPassword();
+}
+
+void TServerConnection::CheckEditPassword()
+{
     const auto account = FCore.Store().AccountByID(FAccountID);
-    if (delay > 0 || !account) {
-        FCore.LoginFailed(FAddress, FUserName);
-        return Reply(ProtocolError::UserNotExistsOrPasswordError, {}, delay);
+    if (!account) {
+        if (!FThrottled)
+            FCore.LoginFailed(FAddress, FUserName);
+        return Reply(ProtocolError::UserNotExistsOrPasswordError);
     }
     FHashAccount = *account;
-    FHashDigest = oldDigest;
-    FHashFor = THashFor::EditPassword;
     // A digest verified lately needs no check, only the new hash.
-    FHash = FCore.StartHash(FCore.KnownPassword(*account, oldDigest) ? QString() : account->PasswordHash, oldDigest,
-                            newDigest);
+    FHash = FCore.StartHash(FAddress, FCore.KnownPassword(*account, FHashDigest) ? QString() : account->PasswordHash,
+                            FHashDigest, FHashNewDigest);
     if (FHash->Done)
         FinishHash();
 }
@@ -530,10 +559,16 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsSessionID(session) || !IsDeviceTag(tag) || !ReadFlag(AParser, QStringLiteral("FullSync"), full))
         return Fail(ProtocolError::ParameterError);
+    FDownloadSession = false;
+    FJob.reset();
+    if (!FCore.AdmitDeviceTag(FAccountID, tag))
+        return Fail(ProtocolError::ParameterError);
     FDeviceTag = tag;
     // A client cut off mid-download quotes the session it had, and resumes
     // the very file it began.
-    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FDownloadSessionID);
+    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID);
+    if (!FJob)
+        return Fail(ProtocolError::FileSizeError);
     FDownloadSession = true;
     Reply(0, {{QStringLiteral("SessionID"), FDownloadSessionID}});
 }
@@ -543,7 +578,7 @@ void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
     QString session, tag;
     if (!AParser.GetValue(QStringLiteral("SessionID"), session) || !AParser.GetValue(QStringLiteral("DeviceTag"), tag))
         return Fail(ProtocolError::CommandNoCompleted);
-    if (!IsSessionID(session) || !IsDeviceTag(tag))
+    if (!IsSessionID(session) || !IsDeviceTag(tag) || !FCore.AdmitDeviceTag(FAccountID, tag))
         return Fail(ProtocolError::ParameterError);
     auto& account = Account();
     const auto device = account->Device(tag);
@@ -658,6 +693,10 @@ void TServerConnection::DoUpload()
 {
     if (!FUploadSession)
         return Fail(ProtocolError::CommandNoCompleted);
+    // Dropped meanwhile for a newer one of the device or the account: the
+    // client asks for a new session.
+    if (!FCore.HasUploadSession(FUploadSessionID))
+        return Fail(ProtocolError::MustFirstUpload);
     FUploadStarted = true;
     FDataFault = 0;
     FCore.TouchUploadSession(FUploadSessionID);
@@ -688,11 +727,30 @@ void TServerConnection::DoData(const TPacket& APacket)
         FDataFault = ProtocolError::PacketLengthError;
         return;
     }
-    if (FCore.Store().PartSize(FAccountID, FUploadSessionID) + count > FQuota) {
-        FDataFault = ProtocolError::FileSizeError;
+    if (!FCore.HasUploadSession(FUploadSessionID)) {
+        FDataFault = ProtocolError::MustFirstUpload;
         return;
     }
-    FCore.Store().AppendPart(FAccountID, FUploadSessionID, data, count);
+    // What the account holds in all, its other parts and its change files
+    // included: sessions under ever new device tags get no more.
+    qint64 used = FCore.AccountUsage(FAccountID);
+    if (used + count > FQuota)
+        used -= FCore.DropUnusedChangeFiles(FAccountID);
+    if (used + count > FQuota) {
+        FDataFault = ProtocolError::FileSizeError;
+        FCore.Store().DropPart(FAccountID, FUploadSessionID);
+        return;
+    }
+    try {
+        FCore.Store().AppendPart(FAccountID, FUploadSessionID, data, count);
+    } catch (const TServerStoreError& e) {
+        // The disk is full, say. The upload fails at its "Eof", and what it
+        // held is given back to the others at once.
+        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FDataFault = ProtocolError::UnknowError;
+        FCore.Store().DropPart(FAccountID, FUploadSessionID);
+        return;
+    }
     FCore.TouchUploadSession(FUploadSessionID);
 }
 
@@ -756,9 +814,24 @@ void TServerConnection::Poll()
         return;
     const qint64 now = FCore.Clock().NowMs();
     const TServerOptions& options = FCore.Options();
+    FCore.PumpHashes();
     if (!FDelayedReply.isEmpty() && now >= FReplyAt) {
         FOutput.append(FDelayedReply);
         FDelayedReply.clear();
+    }
+    if (FCheckAt != 0 && now >= FCheckAt) {
+        FCheckAt = 0;
+        try {
+            if (FHashFor == THashFor::EditPassword)
+                CheckEditPassword();
+            else
+                CheckLogin();
+        } catch (const std::exception& e) {
+            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+            Reply(ProtocolError::UnknowError);
+            if (FHashFor == THashFor::Login)
+                FUserName = FHashPrevName;
+        }
     }
     if (FHash && FHash->Done)
         FinishHash();
@@ -767,8 +840,10 @@ void TServerConnection::Poll()
     if (FProgressHeldUntil)
         AnswerHeldProgress(now);
     const bool busy = Busy();
+    // A login still waiting for its check is answered first: a long queue
+    // of hashes must not cost the right password its connection.
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)
-        || (FAccountID.isEmpty() && now - FConnectedAt >= options.LoginTimeoutMs)
+        || (FAccountID.isEmpty() && now - FConnectedAt >= options.LoginTimeoutMs && !WaitingForLogin())
         || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
         || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)
         || now - FConnectedAt >= options.ConnectionLifetimeMs) {
@@ -796,5 +871,7 @@ QByteArray TServerConnection::TakeOutput(qint64 AMax)
         out = FOutput.left(static_cast<qsizetype>(AMax));
         FOutput.remove(0, static_cast<qsizetype>(AMax));
     }
+    if (!out.isEmpty())
+        FLastOutputAt = FCore.Clock().NowMs();
     return out;
 }

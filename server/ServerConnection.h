@@ -12,8 +12,9 @@
 // is answered with 2 and the connection closed, since nothing after it can
 // be framed.
 //
-// Backpressure: while a reply waits (a throttled login, a password being
-// hashed, a "Download" whose change file is not ready) or a download
+// Backpressure: while a reply waits (a throttled login waiting to be
+// checked, a password being hashed, a "Download" whose change file is not
+// ready) or a download
 // streams, no further request is read, and WantsInput() is false so the
 // transport stops reading. A
 // download is read from disk piece by piece as the output drains, so a
@@ -24,8 +25,8 @@
 // carries what a peer wrote).
 //
 // A connection that has not logged in within the core's LoginTimeoutMs is
-// closed, whatever it sends; CloseForAccount closes one whose account was
-// disabled or deleted.
+// closed, whatever it sends, once its last login has been answered;
+// CloseForAccount closes one whose account was disabled or deleted.
 #include "server/ServerCore.h"
 
 #include "sync/ProtocolBasic.h"
@@ -60,6 +61,15 @@ public:
     // The account logged in on this connection; empty before a login.
     const QString& AccountID() const { return FAccountID; }
     qint64 ConnectedAt() const { return FConnectedAt; }
+    // A login (or password change) waiting for its throttle or its hash.
+    bool WaitingForLogin() const { return FCheckAt != 0 || FHash != nullptr; }
+    // Not a byte came yet.
+    bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
+    // A reply or download under way, or a merge or build of this
+    // connection's running.
+    bool Working() const;
+    // When a packet last came or output last left.
+    qint64 LastActiveAt() const { return std::max(FLastPacketAt, FLastOutputAt); }
     // Closes the connection at once (its account is disabled or gone).
     void CloseForAccount();
 
@@ -71,6 +81,9 @@ private:
     bool RoleAllows(const QString& ACommand) const;
 
     void DoLogin(const TIncomingDataParser& AParser);
+    // The checks that a throttled login or password change waited for.
+    void CheckLogin();
+    void CheckEditPassword();
     void FinishLogin(bool AMatches);
     void DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister);
     void FinishHash();
@@ -105,7 +118,7 @@ private:
     bool FPacketBegun = false;
     QByteArray FOutput;
     bool FClosing = false;
-    qint64 FConnectedAt = 0, FLastPacketAt = 0, FPacketBegunAt = 0;
+    qint64 FConnectedAt = 0, FLastPacketAt = 0, FPacketBegunAt = 0, FLastOutputAt = 0;
 
     // The command being answered (a protocol command, or empty), whether
     // the request named one, and the reply held back until a time.
@@ -114,14 +127,17 @@ private:
     QByteArray FDelayedReply;
     qint64 FReplyAt = 0;
 
-    // A password being hashed for the command being answered: the
-    // command's values wait here for the job's end.
+    // A password being hashed for the command being answered, or a login
+    // or password change waiting out its throttle until FCheckAt: the
+    // command's values wait here. A throttled one's failure counts as none.
     enum class THashFor { Login, Register, EditPassword };
     std::shared_ptr<TServerHashJob> FHash;
     THashFor FHashFor = THashFor::Login;
+    qint64 FCheckAt = 0;
+    bool FThrottled = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;
-    QString FHashName, FHashDigest;
+    QString FHashName, FHashDigest, FHashNewDigest;
     bool FHashZip = true;
 
     // Login.

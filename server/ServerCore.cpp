@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QUuid>
+
+#include <optional>
 
 namespace {
 
@@ -18,6 +21,17 @@ constexpr qint64 HourMs = qint64(3600) * 1000;
 QString ThrottleName(const QString& address, const QString& userName)
 {
     return address + QLatin1Char('\n') + FoldUserName(userName);
+}
+
+qint64 TimeOf(qint64 at)
+{
+    return at;
+}
+
+template <typename T>
+qint64 TimeOf(const T& attempt)
+{
+    return attempt.At;
 }
 
 class TMergeSink : public ITransferRowSink {
@@ -93,6 +107,10 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
     FVerifiedSecret.resize(32);
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(FVerifiedSecret.data()),
                                          reinterpret_cast<quint32*>(FVerifiedSecret.data() + 32));
+    // Upload sessions live in memory, so no part of an earlier run can be
+    // resumed: one left by a server killed in the middle of a merge, say,
+    // would only hold its account's space.
+    FStore.DropPartsOlderThan(std::numeric_limits<qint64>::max());
 }
 
 TServerCore::~TServerCore() = default;
@@ -164,28 +182,38 @@ qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
     return std::min<qint64>(seconds * 1000, AMaxMs);
 }
 
-void TServerCore::Prune(std::deque<qint64>& AEvents, qint64 AWindowMs)
+template <typename T>
+void TServerCore::Prune(std::deque<T>& AEvents, qint64 AWindowMs)
 {
     const qint64 now = FClock.NowMs();
-    while (!AEvents.empty() && AEvents.front() <= now - AWindowMs)
+    while (!AEvents.empty() && TimeOf(AEvents.front()) <= now - AWindowMs)
         AEvents.pop_front();
 }
 
 qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
 {
-    auto byName = FLoginFailuresByName.find(ThrottleName(AAddress, AUserName));
-    qsizetype named = 0, all = 0;
-    if (byName != FLoginFailuresByName.end()) {
-        Prune(*byName, FOptions.LoginWindowMs);
-        named = static_cast<qsizetype>(byName->size());
-    }
-    auto byAddress = FLoginFailuresByAddress.find(AAddress);
-    if (byAddress != FLoginFailuresByAddress.end()) {
-        Prune(*byAddress, FOptions.LoginWindowMs);
-        all = static_cast<qsizetype>(byAddress->size());
-    }
-    const qsizetype excess = std::max(named - FOptions.LoginFailuresPerName + 1,
-                                      all - FOptions.LoginFailuresPerAddress + 1);
+    const QString key = ThrottleName(AAddress, AUserName);
+    const auto count = [this](auto& table, const QString& at) -> qsizetype {
+        const auto it = table.find(at);
+        if (it == table.end())
+            return 0;
+        Prune(*it, FOptions.LoginWindowMs);
+        return static_cast<qsizetype>(it->size());
+    };
+    const qsizetype named = count(FLoginFailuresByName, key), all = count(FLoginFailuresByAddress, AAddress);
+    // Each wait lengthens the next one, so that a guesser on many
+    // connections at once still gets few answers; the waits end with the
+    // failures that caused them.
+    qsizetype excess = 0;
+    if (named >= FOptions.LoginFailuresPerName)
+        excess = named - FOptions.LoginFailuresPerName + 1 + count(FLoginWaitsByName, key);
+    if (all >= FOptions.LoginFailuresPerAddress)
+        excess = std::max(excess, all - FOptions.LoginFailuresPerAddress + 1 + count(FLoginWaitsByAddress, AAddress));
+    if (excess <= 0)
+        return 0;
+    const qint64 now = FClock.NowMs();
+    FLoginWaitsByName[key].push_back(now);
+    FLoginWaitsByAddress[AAddress].push_back(TAttempt{now, FoldUserName(AUserName)});
     return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
 }
 
@@ -193,7 +221,23 @@ void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs();
     FLoginFailuresByName[ThrottleName(AAddress, AUserName)].push_back(now);
-    FLoginFailuresByAddress[AAddress].push_back(now);
+    FLoginFailuresByAddress[AAddress].push_back(TAttempt{now, FoldUserName(AUserName)});
+}
+
+void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName)
+{
+    const QString key = ThrottleName(AAddress, AUserName);
+    FLoginFailuresByName.remove(key);
+    FLoginWaitsByName.remove(key);
+    const QString name = FoldUserName(AUserName);
+    for (auto* table : {&FLoginFailuresByAddress, &FLoginWaitsByAddress}) {
+        const auto it = table->find(AAddress);
+        if (it == table->end())
+            continue;
+        std::erase_if(*it, [&](const TAttempt& attempt) { return attempt.Name == name; });
+        if (it->empty())
+            table->erase(it);
+    }
 }
 
 qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
@@ -279,32 +323,139 @@ bool TServerCore::CheckPassword(const TServerAccount& AAccount, const QString& A
     return true;
 }
 
-std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AStoredHash, const QString& ACheckDigest,
-                                                       const QString& ANewDigest)
+std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AAddress, const QString& AStoredHash,
+                                                       const QString& ACheckDigest, const QString& ANewDigest)
 {
     auto job = std::make_shared<TServerHashJob>();
+    auto& waiting = FHashWaiting[AAddress];
+    if (waiting.empty())
+        FHashTurns.push_back(AAddress);
+    waiting.push_back(THashRequest{job, AStoredHash, ACheckDigest, ANewDigest});
+    PumpHashes();
+    return job;
+}
+
+void TServerCore::PumpHashes()
+{
+    // The runner gets no more than it has threads: the order of the rest
+    // is decided here, one address after the other, and not by the order
+    // in which they came.
+    while (!FHashTurns.empty() && FHashesRunning.load() < std::max(1, FOptions.HashThreads)) {
+        const QString address = FHashTurns.front();
+        FHashTurns.pop_front();
+        const auto waiting = FHashWaiting.find(address);
+        if (waiting == FHashWaiting.end())
+            continue;
+        std::optional<THashRequest> next;
+        while (!next && !waiting->empty()) {
+            THashRequest request = std::move(waiting->front());
+            waiting->pop_front();
+            if (request.Job->Cancelled)
+                request.Job->Done = true;
+            else
+                next = std::move(request);
+        }
+        if (waiting->empty())
+            FHashWaiting.erase(waiting);
+        else
+            FHashTurns.push_back(address);
+        if (next)
+            RunHash(std::move(*next));
+    }
+}
+
+int TServerCore::HashesWaiting() const
+{
+    int count = 0;
+    for (const auto& waiting : FHashWaiting)
+        count += static_cast<int>(waiting.size());
+    return count;
+}
+
+void TServerCore::RunHash(THashRequest ARequest)
+{
+    ++FHashesRunning;
     const int iterations = FOptions.HashIterations;
     // The job holds its own copies: the connection that asked may be gone
     // by the time it runs.
-    FHashRunner.Start([this, job, AStoredHash, ACheckDigest, ANewDigest, iterations] {
-        if (job->Cancelled) {
-            job->Done = true;
-            return;
+    FHashRunner.Start([this, request = std::move(ARequest), iterations] {
+        TServerHashJob& job = *request.Job;
+        if (!job.Cancelled) {
+            bool matches = true;
+            if (!request.StoredHash.isEmpty()) {
+                ++FHashesComputed;
+                matches = PasswordHash::IsHashed(request.StoredHash)
+                          && PasswordHash::Verify(request.CheckDigest, request.StoredHash);
+            }
+            job.Matches = matches;
+            if (matches && !request.NewDigest.isEmpty()) {
+                ++FHashesComputed;
+                job.NewHash = PasswordHash::Hash(request.NewDigest, iterations);
+            }
         }
-        bool matches = true;
-        if (!AStoredHash.isEmpty()) {
-            ++FHashesComputed;
-            matches = PasswordHash::IsHashed(AStoredHash) && PasswordHash::Verify(ACheckDigest, AStoredHash);
-        }
-        job->Matches = matches;
-        if (matches && !ANewDigest.isEmpty()) {
-            ++FHashesComputed;
-            job->NewHash = PasswordHash::Hash(ANewDigest, iterations);
-        }
-        job->Done = true;
+        // The thread is free before the job is seen done, so the poll that
+        // sees it hands the next hash over.
+        --FHashesRunning;
+        job.Done = true;
         JobEnded();
     });
-    return job;
+}
+
+bool TServerCore::AdmitDeviceTag(const QString& AAccountID, const QString& ADeviceTag)
+{
+    const qint64 now = FClock.NowMs();
+    QHash<QString, qint64>& tags = FDeviceTags[AAccountID];
+    for (auto it = tags.begin(); it != tags.end();)
+        it = it.value() <= now - DayMs ? tags.erase(it) : std::next(it);
+    const QString tag = ADeviceTag.toUpper();
+    if (!tags.contains(tag) && tags.size() >= FOptions.DeviceTagsPerDay)
+        return false;
+    tags.insert(tag, now);
+    return true;
+}
+
+qint64 TServerCore::ChangeFileBytes(const QString& AAccountID)
+{
+    const auto builds = FBuilds.find(AAccountID);
+    if (builds == FBuilds.end())
+        return 0;
+    qint64 bytes = 0;
+    std::erase_if(*builds, [&](const std::weak_ptr<TServerJob>& build) {
+        const std::shared_ptr<TServerJob> job = build.lock();
+        if (!job)
+            return true;
+        const qint64 size = QFileInfo(job->File).size();
+        const int progress = job->Progress.load();
+        bytes += progress >= 0 && progress < 100 ? std::max(size, job->Reserved) : size;
+        return false;
+    });
+    if (builds->empty())
+        FBuilds.erase(builds);
+    return bytes;
+}
+
+qint64 TServerCore::AccountUsage(const QString& AAccountID, const QString& AExceptSession)
+{
+    qint64 parts = FStore.PartBytes(AAccountID);
+    if (!AExceptSession.isEmpty())
+        parts -= FStore.PartSize(AAccountID, AExceptSession);
+    return FStore.AccountBytes(AAccountID) + parts + ChangeFileBytes(AAccountID);
+}
+
+qint64 TServerCore::DropUnusedChangeFiles(const QString& AAccountID)
+{
+    qint64 freed = 0;
+    for (auto it = FDownloadSessions.begin(); it != FDownloadSessions.end();) {
+        // The session holds the only reference: no build writes it and no
+        // connection sends it.
+        if (it->second.AccountID == AAccountID && it->second.Job.use_count() == 1) {
+            freed += QFileInfo(it->second.Job->File).size();
+            it = FDownloadSessions.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return freed;
 }
 
 QString TServerCore::OpenUploadSession(const QString& AAccountID, const QString& ADeviceTag, const QString& AQuoted)
@@ -316,24 +467,32 @@ QString TServerCore::OpenUploadSession(const QString& AAccountID, const QString&
         quoted->second.LastUsedMs = now;
         return AQuoted;
     }
-    // The device's oldest sessions make room.
-    for (;;) {
-        auto oldest = FUploadSessions.end();
-        int count = 0;
-        for (auto it = FUploadSessions.begin(); it != FUploadSessions.end(); ++it)
-            if (it->second.AccountID == AAccountID && it->second.DeviceTag == ADeviceTag) {
-                ++count;
-                if (oldest == FUploadSessions.end() || it->second.LastUsedMs < oldest->second.LastUsedMs)
-                    oldest = it;
-            }
-        if (count < FOptions.MaxPartsPerDevice)
-            break;
-        FStore.DropPart(AAccountID, oldest->first);
-        FUploadSessions.erase(oldest);
+    // The device's oldest sessions make room, and the account's: device
+    // tags are whatever a client sends.
+    for (const bool perDevice : {true, false}) {
+        for (;;) {
+            auto oldest = FUploadSessions.end();
+            int count = 0;
+            for (auto it = FUploadSessions.begin(); it != FUploadSessions.end(); ++it)
+                if (it->second.AccountID == AAccountID && (!perDevice || it->second.DeviceTag == ADeviceTag)) {
+                    ++count;
+                    if (oldest == FUploadSessions.end() || it->second.LastUsedMs < oldest->second.LastUsedMs)
+                        oldest = it;
+                }
+            if (count < (perDevice ? FOptions.MaxPartsPerDevice : FOptions.MaxPartsPerAccount))
+                break;
+            FStore.DropPart(AAccountID, oldest->first);
+            FUploadSessions.erase(oldest);
+        }
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     FUploadSessions[id] = TUploadSession{AAccountID, ADeviceTag, now};
     return id;
+}
+
+bool TServerCore::HasUploadSession(const QString& ASessionID) const
+{
+    return FUploadSessions.find(ASessionID) != FUploadSessions.end();
 }
 
 void TServerCore::TouchUploadSession(const QString& ASessionID)
@@ -367,36 +526,50 @@ void TServerCore::Tick()
         else
             ++it;
     }
-    // Parts left by an earlier run of the server.
+    // A part that no session names any more goes after the same time.
     FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
-    for (auto* table : {&FLoginFailuresByName, &FLoginFailuresByAddress})
-        for (auto it = table->begin(); it != table->end();) {
-            Prune(*it, FOptions.LoginWindowMs);
-            it = it->empty() ? table->erase(it) : std::next(it);
+    const auto pruneAll = [this](auto& table, qint64 window) {
+        for (auto it = table.begin(); it != table.end();) {
+            Prune(*it, window);
+            it = it->empty() ? table.erase(it) : std::next(it);
         }
-    for (auto* table : {&FRegisterByAddress, &FCheckNameByAddress})
-        for (auto it = table->begin(); it != table->end();) {
-            Prune(*it, DayMs);
-            it = it->empty() ? table->erase(it) : std::next(it);
-        }
-    for (auto it = FAccountsByAddress.begin(); it != FAccountsByAddress.end();) {
-        Prune(*it, HourMs);
-        it = it->empty() ? FAccountsByAddress.erase(it) : std::next(it);
+    };
+    pruneAll(FLoginFailuresByName, FOptions.LoginWindowMs);
+    pruneAll(FLoginWaitsByName, FOptions.LoginWindowMs);
+    pruneAll(FLoginFailuresByAddress, FOptions.LoginWindowMs);
+    pruneAll(FLoginWaitsByAddress, FOptions.LoginWindowMs);
+    for (auto account = FDeviceTags.begin(); account != FDeviceTags.end();) {
+        for (auto it = account->begin(); it != account->end();)
+            it = it.value() <= now - DayMs ? account->erase(it) : std::next(it);
+        account = account->isEmpty() ? FDeviceTags.erase(account) : std::next(account);
     }
+    for (auto it = FBuilds.begin(); it != FBuilds.end();) {
+        std::erase_if(*it, [](const std::weak_ptr<TServerJob>& build) { return build.expired(); });
+        it = it->empty() ? FBuilds.erase(it) : std::next(it);
+    }
+    pruneAll(FRegisterByAddress, DayMs);
+    pruneAll(FCheckNameByAddress, DayMs);
+    pruneAll(FAccountsByAddress, HourMs);
     for (auto it = FVerified.begin(); it != FVerified.end();)
         it = *it <= now ? FVerified.erase(it) : std::next(it);
 }
 
-std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull)
+std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
+                                                    qint64 ALimit, qint64 AReserved)
 {
     auto job = std::make_shared<TServerJob>();
+    job->Reserved = AReserved;
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
-    FRunner.Start([this, job, AAccountID, ADeviceTag, AFull] { RunBuild(*job, AAccountID, ADeviceTag, AFull); });
+    FBuilds[AAccountID].push_back(job);
+    FRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit] {
+        RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit);
+    });
     return job;
 }
 
 std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
-                                                             const QString& AQuoted, bool AFull, QString& ASessionID)
+                                                             const QString& AQuoted, bool AFull, qint64 AQuota,
+                                                             QString& ASessionID)
 {
     const qint64 now = FClock.NowMs();
     const auto quoted = FDownloadSessions.find(AQuoted);
@@ -420,8 +593,35 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
             break;
         FDownloadSessions.erase(oldest);
     }
+    // The account's files: the oldest that nobody uses goes first.
+    const auto goesBefore = [](const TDownloadSession& a, const TDownloadSession& b) {
+        const bool aUnused = a.Job.use_count() == 1, bUnused = b.Job.use_count() == 1;
+        return aUnused != bUnused ? aUnused : a.LastUsedMs < b.LastUsedMs;
+    };
+    for (;;) {
+        auto first = FDownloadSessions.end();
+        int count = 0;
+        for (auto it = FDownloadSessions.begin(); it != FDownloadSessions.end(); ++it)
+            if (it->second.AccountID == AAccountID) {
+                ++count;
+                if (first == FDownloadSessions.end() || goesBefore(it->second, first->second))
+                    first = it;
+            }
+        if (count < FOptions.MaxChangeFilesPerAccount)
+            break;
+        FDownloadSessions.erase(first);
+    }
+    // A file of all rows takes about what the account's database takes:
+    // files nobody uses make way for it when the quota is short, and it
+    // counts for that much until it is built.
+    const qint64 rows = FStore.AccountBytes(AAccountID);
+    if (AccountUsage(AAccountID) + rows > AQuota)
+        DropUnusedChangeFiles(AAccountID);
+    const qint64 room = AQuota - AccountUsage(AAccountID);
+    if (room <= 0)
+        return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    auto job = StartBuild(AAccountID, ADeviceTag, AFull);
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(rows, room));
     FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
     return job;
 }
@@ -437,8 +637,11 @@ std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, c
                                                     const QString& ASessionID, qint64 AQuota)
 {
     auto job = std::make_shared<TServerJob>();
-    FRunner.Start([this, job, AAccountID, ADeviceTag, ASessionID, AQuota] {
-        RunMerge(*job, AAccountID, ADeviceTag, ASessionID, AQuota);
+    // The account's data grows by about the part's rows while the part
+    // goes: what the quota leaves beside everything else is the merge's.
+    const qint64 limit = AQuota - (AccountUsage(AAccountID, ASessionID) - FStore.AccountBytes(AAccountID));
+    FRunner.Start([this, job, AAccountID, ADeviceTag, ASessionID, limit] {
+        RunMerge(*job, AAccountID, ADeviceTag, ASessionID, limit);
     });
     return job;
 }
@@ -456,7 +659,8 @@ void TServerCore::JobEnded()
         FJobEndedSink();
 }
 
-void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull)
+void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull,
+                           qint64 ALimit)
 {
     try {
         auto account = FStore.OpenAccount(AAccountID);
@@ -467,9 +671,16 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         const bool full = AFull || !device || device->FetchedRevision > revision;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
         AJob.Progress = 10;
+        qint64 rows = 0;
         account->ForEachChange(ADeviceTag, full ? 0 : device->FetchedRevision, revision, full,
-                               [&](const QString& table, const TTransferRow& row) { writer.Add(table, row); });
+                               [&](const QString& table, const TTransferRow& row) {
+                                   writer.Add(table, row);
+                                   if (++rows % 1024 == 0 && writer.SizeBytes() > ALimit)
+                                       throw ETransferFileError("The account's quota is used up");
+                               });
         AJob.Progress = 90;
+        if (writer.SizeBytes() > ALimit)
+            throw ETransferFileError("The account's quota is used up");
         writer.Finish();
         AJob.Revision = revision;
         AJob.Progress = 100;

@@ -4,24 +4,38 @@
 // - Options: the limits, with the defaults the program runs with (tests
 //   lower them).
 // - Admission: connections in all and per source address (always fewer
-//   than in all), logins per account. When the server is full, the oldest
-//   connection that has not logged in makes room for a new one, so
-//   connections that never log in cannot lock clients out; and a
-//   connection that has not logged in within LoginTimeoutMs is closed
-//   whatever it sends (the host and the connection do both).
-// - Throttles, decided before any password is hashed: failed logins per
-//   (address, name) and per address are answered late (2, 4, 8 ... up to
-//   30 s) and as failures without a hash being computed; a "Register" over
-//   the registrations of its address (per window, per day, and accounts
-//   made per hour) creates nothing and is refused at once; "CheckUserName"
-//   has throttles of its own and is answered late.
+//   than in all), logins per account. Which connection makes room when the
+//   server is full is the host's choice (ServerHost.h); a connection that
+//   has not logged in within LoginTimeoutMs is closed whatever it sends,
+//   unless its login is still waiting for its password's check.
+// - Throttles, decided before any password is hashed: beyond the failed
+//   logins allowed per (address, name) and per address, a "Login" waits
+//   (2, 4, 8 ... up to 30 s, growing with each such attempt) before its
+//   password is checked. The wait is no failure: the right password logs
+//   in after it, and a login that succeeds forgets that name's failures
+//   from that address, so a stale password polled every minute cannot keep
+//   its owner out once the right one is typed. A "Register" over the
+//   registrations of its address (per window, per day, and accounts made
+//   per hour) creates nothing and is refused at once; "CheckUserName" has
+//   throttles of its own and is answered late.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
-//   Hashes are computed on the hash runner (a small pool of its own:
-//   logins and registrations wait their turn there while the network
-//   thread answers every other command at once); StartHash answers a job
-//   that the connection polls.
+//   Hashes are computed on the hash runner (a small pool of its own, while
+//   the network thread answers every other command at once). Hashes wait
+//   in a queue per source address, and the runner (given no more than it
+//   has threads) takes one from each address in turn: besides those
+//   running, a login waits for at most one hash of every other address,
+//   however many logins one address sends, and each address has at most as
+//   many waiting as it has connections. StartHash answers a job that the
+//   connection polls.
+// - Space: an account's stored rows (its database file), its partial
+//   uploads and the change files built for it together stay within its
+//   quota (a build counts for the rows it will hold while it runs).
+//   Upload sessions are capped per device and per account (the oldest
+//   goes), change files per account (the oldest unused goes), and the
+//   device tags an account may use in a day. Parts of an earlier run of
+//   the server, which no session can resume, go when the core is made.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
@@ -44,6 +58,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -52,10 +67,20 @@ struct TServerOptions {
     int MaxPiece = 32768;                     // raw bytes of one "Data" piece, and of a download piece
     qint64 DefaultQuota = qint64(1) << 30;    // bytes per account
     int MaxPartsPerDevice = 4;
+    // Upload sessions (each with its part) open at once per account,
+    // whatever device tags it names.
+    int MaxPartsPerAccount = 8;
+    // Change files kept per account.
+    int MaxChangeFilesPerAccount = 8;
+    // Device tags one account may use (in "Session") within a day.
+    int DeviceTagsPerDay = 20;
     qint64 PartLifetimeSecs = 24 * 3600;
     int MaxConnections = 256;
     int MaxPerAddress = 16;
     int MaxPerAccount = 8;
+    // When the server is full and no account or address holds more than
+    // its share, a logged-in connection idle this long makes room.
+    qint64 EvictIdleMs = 60000;
     qint64 RoleTimeoutMs = 30000;
     qint64 PacketTimeoutMs = 60000;
     qint64 IdleTimeoutMs = 600000;
@@ -73,6 +98,8 @@ struct TServerOptions {
     bool RegistrationOpen = true;
     int MaxAccounts = 10000;
     int HashIterations = 120000;
+    // Threads of the hash runner: hashes handed to it at once.
+    int HashThreads = 2;
     qint64 VerifiedMemoryMs = 600000;
     qint64 OutputHighWater = 256 << 10;       // a download's packets queued at most
     // A "Progress" asked while a job runs is answered when the job ends,
@@ -124,6 +151,10 @@ struct TServerJob {
     std::atomic<int> Progress{0};
     QString File;          // the change file of a build
     qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
+    // What a running build's file counts for against the quota, whatever
+    // it has reached yet: builds started side by side must not each find
+    // the same room free.
+    qint64 Reserved = 0;
     ~TServerJob();
 };
 
@@ -160,10 +191,14 @@ public:
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
 
-    // How long the failure reply to a throttled "Login" waits; 0: not
-    // throttled. LoginFailed counts one.
+    // How long a "Login" (or "EditPassword") waits before its password is
+    // checked; 0: not throttled. A wait counts as a throttled attempt,
+    // which lengthens the next wait but is no failure. LoginFailed counts
+    // a failure of a check made without a wait; LoginSucceeded forgets the
+    // name's failures and waits from that address.
     qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
     void LoginFailed(const QString& AAddress, const QString& AUserName);
+    void LoginSucceeded(const QString& AAddress, const QString& AUserName);
     // Counts one "CheckUserName" and answers its wait.
     qint64 CheckUserNameDelayMs(const QString& AAddress);
     // Counts one "Register" and answers whether it may create an account;
@@ -177,28 +212,54 @@ public:
     // A digest verified in the last minutes (no hash computed).
     bool KnownPassword(const TServerAccount& AAccount, const QString& ADigest);
     void RememberPassword(const TServerAccount& AAccount, const QString& ADigest);
-    // On the hash runner: checks ACheckDigest against AStoredHash when one
-    // is given, then, when ANewDigest is given (and a check matched), hashes
-    // it. The job's end reaches the transport like a merge's.
-    std::shared_ptr<TServerHashJob> StartHash(const QString& AStoredHash, const QString& ACheckDigest,
-                                              const QString& ANewDigest);
+    // On the hash runner, in AAddress's turn: checks ACheckDigest against
+    // AStoredHash when one is given, then, when ANewDigest is given (and a
+    // check matched), hashes it. The job's end reaches the transport like a
+    // merge's.
+    std::shared_ptr<TServerHashJob> StartHash(const QString& AAddress, const QString& AStoredHash,
+                                              const QString& ACheckDigest, const QString& ANewDigest);
+    // Hands waiting hashes to the runner as its threads come free; the
+    // connections call it when they poll.
+    void PumpHashes();
+    int HashesWaiting() const;
     // Password hashes computed so far (a throttled attempt computes none).
     int HashesComputed() const { return FHashesComputed.load(); }
 
+    // Whether the account may use the device tag in a "Session": a tag it
+    // used within the last day, or a new one within DeviceTagsPerDay.
+    bool AdmitDeviceTag(const QString& AAccountID, const QString& ADeviceTag);
+
+    // Bytes the account holds: its database file, its partial uploads
+    // (but AExceptSession's) and its change files.
+    qint64 AccountUsage(const QString& AAccountID, const QString& AExceptSession = {});
+    // Drops the account's change files that no connection uses; answers
+    // the bytes freed.
+    qint64 DropUnusedChangeFiles(const QString& AAccountID);
+
     // Upload sessions: a new one for the account and device (dropping the
-    // oldest beyond the limit), or the quoted one when it belongs to both.
+    // oldest of the device, and of the account, beyond the limits), or the
+    // quoted one when it belongs to both.
     QString OpenUploadSession(const QString& AAccountID, const QString& ADeviceTag, const QString& AQuoted);
+    bool HasUploadSession(const QString& ASessionID) const;
     void TouchUploadSession(const QString& ASessionID);
     void CloseUploadSession(const QString& AAccountID, const QString& ASessionID);
 
-    std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+    // A build whose change file may take ALimit bytes (it fails beyond)
+    // and counts for AReserved bytes while it runs.
+    std::shared_ptr<TServerJob> StartBuild(const QString& AAccountID, const QString& ADeviceTag, bool AFull,
+                                           qint64 ALimit = std::numeric_limits<qint64>::max(), qint64 AReserved = 0);
     // The build of the quoted download session when it belongs to the
     // account and device, asked the same way and has not failed; otherwise a
-    // new build under a new session (the device's oldest beyond two
-    // dropped). ASessionID receives the session's id.
+    // new build under a new session (the device's oldest beyond two and
+    // the account's oldest unused beyond its limit dropped), with what is
+    // left of AQuota for its file. ASessionID receives the session's id;
+    // nullptr when the account has no room left for a change file.
     std::shared_ptr<TServerJob> OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
-                                                    const QString& AQuoted, bool AFull, QString& ASessionID);
+                                                    const QString& AQuoted, bool AFull, qint64 AQuota,
+                                                    QString& ASessionID);
     void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
+    // A merge of the session's part: the account's data may grow to what
+    // AQuota leaves beside its other parts and its change files.
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
 
@@ -206,16 +267,23 @@ public:
     void Tick();
 
 private:
+    struct THashRequest {
+        std::shared_ptr<TServerHashJob> Job;
+        QString StoredHash, CheckDigest, NewDigest;
+    };
     struct TUploadSession {
         QString AccountID, DeviceTag;
         qint64 LastUsedMs = 0;
     };
     static qint64 WaitFor(int AExcess, qint64 AMaxMs);
-    void Prune(std::deque<qint64>& AEvents, qint64 AWindowMs);
+    template <typename T>
+    void Prune(std::deque<T>& AEvents, qint64 AWindowMs);
+    void RunHash(THashRequest ARequest);
     QByteArray VerifiedKey(const TServerAccount& AAccount, const QString& ADigest) const;
     void RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, const QString& ASessionID,
                   qint64 AQuota);
-    void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull);
+    void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit);
+    qint64 ChangeFileBytes(const QString& AAccountID);
     void JobEnded();
 
     IServerStore& FStore;
@@ -226,6 +294,11 @@ private:
     TInlineJobRunner FInlineHashRunner;
     IJobRunner& FHashRunner;
     std::atomic<int> FHashesComputed{0};
+    // Waiting hashes by address, and the addresses in the order of their
+    // turns.
+    QHash<QString, std::deque<THashRequest>> FHashWaiting;
+    std::deque<QString> FHashTurns;
+    std::atomic<int> FHashesRunning{0};
     IServerClock& FClock;
     TServerOptions FOptions;
     QString FWorkDir;
@@ -236,8 +309,16 @@ private:
     int FConnections = 0;
     QHash<QString, int> FPerAddress;
     QHash<QString, int> FPerAccount;
-    QHash<QString, std::deque<qint64>> FLoginFailuresByName;    // address + "\n" + folded name
-    QHash<QString, std::deque<qint64>> FLoginFailuresByAddress;
+    // Failures and throttled attempts by address + "\n" + folded name, and
+    // by address (with the folded name, so a success forgets its own).
+    struct TAttempt {
+        qint64 At = 0;
+        QString Name;
+    };
+    QHash<QString, std::deque<qint64>> FLoginFailuresByName;
+    QHash<QString, std::deque<qint64>> FLoginWaitsByName;
+    QHash<QString, std::deque<TAttempt>> FLoginFailuresByAddress;
+    QHash<QString, std::deque<TAttempt>> FLoginWaitsByAddress;
     QHash<QString, std::deque<qint64>> FRegisterByAddress;
     QHash<QString, std::deque<qint64>> FCheckNameByAddress;
     QHash<QString, std::deque<qint64>> FAccountsByAddress;
@@ -251,6 +332,11 @@ private:
         qint64 LastUsedMs = 0;
     };
     std::map<QString, TDownloadSession> FDownloadSessions;
+    // Every build's job by account, also once its session is gone while a
+    // connection still sends its file: the files an account holds.
+    QHash<QString, std::vector<std::weak_ptr<TServerJob>>> FBuilds;
+    // Device tags by account, with when each was last used.
+    QHash<QString, QHash<QString, qint64>> FDeviceTags;
     // Merges of one account run one after the other.
     QMutex FMergeLocksGuard;
     std::map<QString, std::shared_ptr<QMutex>> FMergeLocks;

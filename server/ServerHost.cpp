@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 constexpr qint64 ReadChunk = 65536;
 constexpr qint64 WriteHighWater = 512 << 10;
@@ -55,8 +57,9 @@ void TServerHost::Accept()
 {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
         const QString address = socket->peerAddress().toString();
-        // Connections that never log in must not keep a client out.
-        if (!FCore.AdmitConnection(address) && !(!FCore.AddressFull(address) && EvictOldestStranger() &&
+        // Connections that never log in, or a few accounts' idle ones,
+        // must not keep a client out.
+        if (!FCore.AdmitConnection(address) && !(!FCore.AddressFull(address) && MakeRoom(address) &&
                                                  FCore.AdmitConnection(address))) {
             FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
             socket->abort();
@@ -123,22 +126,70 @@ void TServerHost::PollAll()
         FCore.Tick();
 }
 
-bool TServerHost::EvictOldestStranger()
+bool TServerHost::MakeRoom(const QString& ANewcomer)
 {
-    QTcpSocket* oldest = nullptr;
-    qint64 since = 0;
+    const qint64 now = FCore.Clock().NowMs();
+    QHash<QString, int> byAddress, byAccount;
     for (const auto& [socket, peer] : FConnections) {
+        ++byAddress[peer.Handler->Address()];
         if (!peer.Handler->AccountID().isEmpty())
+            ++byAccount[peer.Handler->AccountID()];
+    }
+    const int capacity = FCore.Options().MaxConnections;
+    const int addressShare =
+        std::max(1, capacity / static_cast<int>(byAddress.size() + (byAddress.contains(ANewcomer) ? 0 : 1)));
+    const int accountShare = std::max(1, capacity / static_cast<int>(byAccount.size() + 1));
+    std::vector<std::pair<qint64, QTcpSocket*>> strangers;
+    QTcpSocket *hog = nullptr, *idle = nullptr;
+    qint64 hogSince = 0, idleSince = 0;
+    int hogExcess = 0;
+    for (const auto& [socket, peer] : FConnections) {
+        const TServerConnection& c = *peer.Handler;
+        if (c.WaitingForLogin())
             continue;
-        if (!oldest || peer.Handler->ConnectedAt() < since) {
-            oldest = socket;
-            since = peer.Handler->ConnectedAt();
+        if (c.AccountID().isEmpty()) {
+            strangers.emplace_back(c.ConnectedAt(), socket);
+            continue;
+        }
+        const qint64 since = c.Working() ? now : c.LastActiveAt();
+        const int excess = std::max(byAddress.value(c.Address()) - addressShare,
+                                    byAccount.value(c.AccountID()) - accountShare);
+        if (excess > 0 && (excess > hogExcess || (excess == hogExcess && since < hogSince))) {
+            hog = socket;
+            hogExcess = excess;
+            hogSince = since;
+        }
+        if (now - since >= FCore.Options().EvictIdleMs && (!idle || since < idleSince)) {
+            idle = socket;
+            idleSince = since;
         }
     }
-    if (!oldest)
+    QTcpSocket* victim = nullptr;
+    std::sort(strangers.begin(), strangers.end());
+    for (const auto& [since, socket] : strangers) {
+        auto it = FConnections.find(socket);
+        if (it == FConnections.end())
+            return true;
+        // Connections come faster than their bytes are read: one that seems
+        // to have sent nothing may have its login on the way. What came is
+        // read first (a connection that closes meanwhile makes the room).
+        if (it->second.Handler->ReceivedNothing()) {
+            socket->waitForReadyRead(0);
+            it = FConnections.find(socket);
+            if (it == FConnections.end())
+                return true;
+            if (it->second.Handler->WaitingForLogin() || !it->second.Handler->AccountID().isEmpty())
+                continue;
+        }
+        victim = socket;
+        break;
+    }
+    if (!victim && byAddress.value(ANewcomer) < addressShare)
+        victim = hog && FConnections.count(hog) ? hog : idle && FConnections.count(idle) ? idle : nullptr;
+    if (!victim)
         return false;
-    FCore.Log(FConnections[oldest].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);
-    Drop(oldest);
+    FCore.Log(FConnections[victim].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);
+    Drop(victim);
     return true;
 }
 

@@ -1,7 +1,15 @@
 #pragma once
-// TServerHost: the cloud server on TCP. Accepts connections (refusing
-// those over the connection limits at once; when the server is full, the
-// oldest connection that has not logged in is closed to make room), moves
+// TServerHost: the cloud server on TCP. Accepts connections, refusing
+// those over the connection limits at once, but when the server is full
+// one connection makes room for a new one: the oldest that has not logged
+// in; else the one idle longest of the account or address that holds the
+// most beyond its share (the connections in all over the accounts, or the
+// addresses, holding any); else a logged-in one idle for EvictIdleMs or
+// longer. A connection whose login waits for its throttle or its hash
+// never makes room (one that seems to have sent nothing has what came
+// read first, since its login may be on the way), and an address that
+// holds its share already makes room only among those that have not
+// logged in. Moves
 // bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
 // once when a job ends, for the polls held for it and the passwords
@@ -44,9 +52,9 @@ private:
     void Drop(QTcpSocket* ASocket);
     void PollAll();
     void PollConnections();
-    // Closes the oldest connection that has not logged in; false when
-    // every connection has.
-    bool EvictOldestStranger();
+    // Closes a connection for one from ANewcomer (see above); false when
+    // none may go.
+    bool MakeRoom(const QString& ANewcomer);
     void CloseRemovedAccounts();
 
     TServerCore& FCore;

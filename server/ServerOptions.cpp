@@ -31,10 +31,14 @@ QString ServerUsage()
         "  --template F              the empty transfer database (Config/CloudSync.db of the build)\n"
         "  --registration open|closed\n"
         "  --max-accounts N          (10000)\n"
-        "  --quota BYTES             quota of new accounts (1 GiB)\n"
+        "  --quota BYTES             quota of new accounts: rows, partial uploads and change files (1 GiB)\n"
         "  --max-request BYTES       largest request packet (1 MiB)\n"
         "  --max-connections N       (256)   --max-per-address N (16, fewer than --max-connections)\n"
         "  --max-per-account N       (8)\n"
+        "  --evict-idle SECONDS      when full, a logged-in connection idle this long makes room (60)\n"
+        "  --parts-per-account N     partial uploads one account keeps, whatever its devices (8)\n"
+        "  --change-files-per-account N  change files kept for one account (8)\n"
+        "  --device-tags-per-day N   device tags one account may use in a day (20)\n"
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
         "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
@@ -110,7 +114,11 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
                 {"--login-timeout", 1, 86400, [&](qint64 x) { o.LoginTimeoutMs = x * 1000; }},
-                {"--hash-threads", 1, 64, [&](qint64 x) { ALine.HashThreads = static_cast<int>(x); }},
+                {"--evict-idle", 1, 86400, [&](qint64 x) { o.EvictIdleMs = x * 1000; }},
+                {"--parts-per-account", 1, 1000, [&](qint64 x) { o.MaxPartsPerAccount = static_cast<int>(x); }},
+                {"--change-files-per-account", 1, 1000, [&](qint64 x) { o.MaxChangeFilesPerAccount = static_cast<int>(x); }},
+                {"--device-tags-per-day", 1, 100000, [&](qint64 x) { o.DeviceTagsPerDay = static_cast<int>(x); }},
+                {"--hash-threads", 1, 64, [&](qint64 x) { o.HashThreads = static_cast<int>(x); }},
                 {"--idle-timeout", 1, 86400, [&](qint64 x) { o.IdleTimeoutMs = x * 1000; }},
                 {"--progress-hold", 0, 60000, [&](qint64 x) { o.ProgressHoldMs = x; }},
                 {"--hash-iterations", 1, 10000000, [&](qint64 x) { o.HashIterations = static_cast<int>(x); }},

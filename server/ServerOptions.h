@@ -19,7 +19,6 @@ struct TServerCommandLine {
     QString TransferKeyFile;
     QString TemplateFile;
     qint64 MaxSeconds = 0;
-    int HashThreads = 2;
     TServerOptions Options;
     TChildLimits ChildLimits;
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...

@@ -113,8 +113,13 @@ public:
     // thread that opened it while others use their own.
     virtual std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) = 0;
 
+    // Bytes the account's data takes in the store, 0 when it has none yet.
+    virtual qint64 AccountBytes(const QString& AAccountID) = 0;
+
     // Partial uploads. Bytes held for the session, 0 when none.
     virtual qint64 PartSize(const QString& AAccountID, const QString& ASessionID) = 0;
+    // Bytes of all the account's parts.
+    virtual qint64 PartBytes(const QString& AAccountID) = 0;
     virtual void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) = 0;
     virtual void DropPart(const QString& AAccountID, const QString& ASessionID) = 0;
     // A file that holds the part's bytes (for the upload reader).

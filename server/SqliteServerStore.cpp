@@ -443,10 +443,42 @@ int TSqliteServerStore::AccountCount()
     return static_cast<int>(st.ColumnInt64(0));
 }
 
+void TSqliteServerStore::CreateAccountFile(const QString& AFile)
+{
+    // Connections that each made the file would each write a salt of their
+    // own into it, and all but one then read it as "not a database". So it
+    // is made under a lock, under a name of its own, and takes its real
+    // name only when whole; the rename never replaces a file, so another
+    // process's copy made meanwhile wins and ours goes.
+    if (QFileInfo::exists(AFile))
+        return;
+    QMutexLocker guard(&FCreateGuard);
+    if (QFileInfo::exists(AFile))
+        return;
+    const QString made = AFile + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const auto removeMade = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(made + suffix);
+    };
+    try {
+        TSqliteAccountData data(made, FKey);
+    } catch (...) {
+        removeMade();
+        throw;
+    }
+    if (!QFile::rename(made, AFile) && !QFileInfo::exists(AFile)) {
+        removeMade();
+        throw TServerStoreError(QStringLiteral("Cannot create %1").arg(AFile).toStdString());
+    }
+    removeMade();
+}
+
 std::unique_ptr<IAccountData> TSqliteServerStore::OpenAccount(const QString& AAccountID)
 {
     try {
-        return std::make_unique<TSqliteAccountData>(AccountFile(AAccountID), FKey);
+        const QString file = AccountFile(AAccountID);
+        CreateAccountFile(file);
+        return std::make_unique<TSqliteAccountData>(file, FKey);
     } catch (const TSqlError& e) {
         throw TServerStoreError(QStringLiteral("Cannot open the data of account %1: %2").arg(AAccountID, e.Message()).toStdString());
     }
@@ -465,6 +497,24 @@ qint64 TSqliteServerStore::PartSize(const QString& AAccountID, const QString& AS
     return info.exists() ? info.size() : 0;
 }
 
+qint64 TSqliteServerStore::AccountBytes(const QString& AAccountID)
+{
+    const QFileInfo info(AccountFile(AAccountID));
+    return info.exists() ? info.size() : 0;
+}
+
+qint64 TSqliteServerStore::PartBytes(const QString& AAccountID)
+{
+    CheckID(AAccountID);
+    qint64 bytes = 0;
+    QDirIterator it(FDataDir + QStringLiteral("/uploads/") + AAccountID, {QStringLiteral("*.part")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
 void TSqliteServerStore::AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount)
 {
     QFile file(PartFile(AAccountID, ASessionID));
@@ -477,7 +527,8 @@ void TSqliteServerStore::AppendPart(const QString& AAccountID, const QString& AS
         throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
     if (!existed)
         file.setPermissions(FileMode);
-    if (file.write(AData, ACount) != ACount)
+    // A full disk shows at the flush: the file's buffer took the bytes.
+    if (file.write(AData, ACount) != ACount || !file.flush())
         throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
 }
 

@@ -14,11 +14,13 @@
 // The directory connection belongs to the thread that made the store;
 // OpenAccount gives each caller a connection of its own, so merges on
 // worker threads and status questions on the network thread run side by
-// side (SQLite's WAL lets readers go on while one writes).
+// side (SQLite's WAL lets readers go on while one writes). An account's
+// file is made whole, once, before any connection opens it.
 #include "server/ServerStore.h"
 
 #include "platform/SqlCipher.h"
 
+#include <QMutex>
 #include <QString>
 
 class TSqliteServerStore : public IServerStore {
@@ -40,7 +42,9 @@ public:
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
+    qint64 AccountBytes(const QString& AAccountID) override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;
+    qint64 PartBytes(const QString& AAccountID) override;
     void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) override;
     void DropPart(const QString& AAccountID, const QString& ASessionID) override;
     QString PartFile(const QString& AAccountID, const QString& ASessionID) override;
@@ -51,9 +55,11 @@ public:
 
 private:
     void CheckID(const QString& AID) const;
+    void CreateAccountFile(const QString& AFile);
     QString FDataDir;
     QByteArray FKey;
     Platform::TSqlDatabase FDirectory;
+    QMutex FCreateGuard;
 };
 
 // Opens (creating when asked) an SQLCipher file of the server: 0600, WAL.

@@ -273,6 +273,15 @@ TChangeFileWriter::TInsert& TChangeFileWriter::Insert(const QString& ATable, con
     return *it;
 }
 
+qint64 TChangeFileWriter::SizeBytes()
+{
+    TSqlStatement pages(FDb, QStringLiteral("PRAGMA page_count"));
+    pages.Step();
+    TSqlStatement size(FDb, QStringLiteral("PRAGMA page_size"));
+    size.Step();
+    return pages.ColumnInt64(0) * size.ColumnInt64(0);
+}
+
 void TChangeFileWriter::Finish()
 {
     for (auto& insert : FInserts)

@@ -80,6 +80,8 @@ public:
     ~TChangeFileWriter();
     // Rows of tables or columns the template lacks are skipped (false).
     bool Add(const QString& ATable, const TTransferRow& ARow);
+    // Bytes the file takes with the rows added so far.
+    qint64 SizeBytes();
     void Finish();
 
 private:

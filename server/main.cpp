@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         TThreadPoolRunner runner;
         // Password hashes on a few threads of their own: a burst of logins
         // neither blocks the network thread nor waits behind merges.
-        TThreadPoolRunner hashRunner(line.HashThreads);
+        TThreadPoolRunner hashRunner(line.Options.HashThreads);
         TSystemServerClock clock;
         TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner);
         core.SetLogSink(LogLine);

@@ -5,7 +5,9 @@
 
 #include "sync/ProtocolDefine.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -306,18 +308,40 @@ TEST(ServerLimits, LoginsPerAccount)
     EXPECT_FALSE(c.Login(QStringLiteral("alice"), QStringLiteral("secret")));
 }
 
-// The reply of a throttled login arrives only after its wait; the wait
-// doubles up to 30 s. A throttled attempt is refused without a hash being
-// computed, whatever its password: a guesser costs the server nothing.
-TEST(ServerThrottle, FailedLoginsAreAnsweredLate)
+QStringList LoginLines(const QString& APassword)
+{
+    return {QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+            QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")};
+}
+
+// Sends a login on a connection of its own and moves the clock a second at
+// a time (up to a minute) until it is answered; the code, -1 for none.
+int LoginAnswered(TInProcessServer& AServer, const QString& APassword, qint64* AWaitedMs = nullptr)
+{
+    TTestConnection conn(AServer, 2);
+    QList<TReply> replies = conn.Request(LoginLines(APassword));
+    qint64 waited = 0;
+    for (; replies.isEmpty() && waited < 60000; waited += 1000) {
+        AServer.Clock.Ms += 1000;
+        replies = conn.Replies();
+    }
+    if (AWaitedMs)
+        *AWaitedMs = waited;
+    return replies.size() == 1 ? replies[0].Code : -1;
+}
+
+// Beyond five failures in ten minutes a login waits before its password is
+// checked; the wait doubles with each such login up to 30 s. A wrong
+// password is refused after its wait without counting as a failure, the
+// right one logs in after its wait, and its success forgets the failures.
+TEST(ServerThrottle, ThrottledLoginsWaitAndAreThenChecked)
 {
     TInProcessServer server;
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     // A connection that does not log in lasts a minute: each attempt on a
     // connection of its own, all from one address.
     auto conn = std::make_unique<TTestConnection>(server, 2);
-    const QStringList wrong{QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
-                            QStringLiteral("Password=00000000000000000000000000000000"), QStringLiteral("ZipCompress=1")};
+    const QStringList wrong = LoginLines(QStringLiteral("wrong"));
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(conn->Command(wrong).Code, 7) << "failure " << i << " is answered at once";
     const qint64 waits[] = {2000, 4000, 8000, 16000, 30000, 30000};
@@ -332,23 +356,37 @@ TEST(ServerThrottle, FailedLoginsAreAnsweredLate)
         ASSERT_EQ(replies.size(), 1) << wait;
         EXPECT_EQ(replies[0].Code, 7);
     }
-    EXPECT_EQ(server.Core->HashesComputed(), 5) << "only the attempts that were not throttled";
-    // The right password, still throttled, is refused after the wait.
+    EXPECT_EQ(server.Core->HashesComputed(), 11) << "every password is checked, once its wait has passed";
+    // The right password, throttled as well, logs in after its wait.
     conn = std::make_unique<TTestConnection>(server, 2);
-    EXPECT_TRUE(conn->Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
-                               QStringLiteral("Password=") + Digest(QStringLiteral("secret")), QStringLiteral("ZipCompress=1")})
-                    .isEmpty());
-    server.Clock.Ms += 30000;
+    EXPECT_TRUE(conn->Request(LoginLines(QStringLiteral("secret"))).isEmpty());
+    server.Clock.Ms += 29999;
+    EXPECT_TRUE(conn->Replies().isEmpty());
+    server.Clock.Ms += 1;
     const QList<TReply> replies = conn->Replies();
     ASSERT_EQ(replies.size(), 1);
-    EXPECT_EQ(replies[0].Code, 7);
-    EXPECT_EQ(server.Core->HashesComputed(), 5);
-    // Ten minutes later the failures are forgotten.
-    server.Clock.Ms += 600000;
+    EXPECT_EQ(replies[0].Code, 0);
+    // Its success forgot the failures: the next wrong password is answered
+    // at once again.
     conn = std::make_unique<TTestConnection>(server, 2);
     EXPECT_EQ(conn->Command(wrong).Code, 7);
-    EXPECT_TRUE(conn->Login(QStringLiteral("alice"), QStringLiteral("secret")));
-    EXPECT_EQ(server.Core->HashesComputed(), 7);
+}
+
+// The program polls every minute with the password it keeps. When that is
+// stale, the polls fail every minute for an hour; the right password,
+// typed then, still logs in after a wait of at most 30 s.
+TEST(ServerThrottle, AStalePasswordPolledEveryMinuteDoesNotLockTheOwnerOut)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    for (int minute = 0; minute < 60; ++minute) {
+        const qint64 started = server.Clock.Ms;
+        ASSERT_EQ(LoginAnswered(server, QStringLiteral("stale")), 7) << minute;
+        server.Clock.Ms = started + 60000;
+    }
+    qint64 waited = 0;
+    EXPECT_EQ(LoginAnswered(server, QStringLiteral("secret"), &waited), 0);
+    EXPECT_LE(waited, 30000);
 }
 
 // Passwords are hashed on the hash runner: while a login waits there the
@@ -408,6 +446,48 @@ TEST(ServerPasswords, LoginsWaitForTheirHashWhileOthersAreAnswered)
     }
     EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
     EXPECT_EQ(server.Core->HashesComputed(), before);
+}
+
+// The hash runner gets no more hashes than it has threads, and the hashes
+// waiting take turns by address: behind ten logins from one address, a
+// login from another waits for the one running and that address's next
+// turn, not for all ten.
+TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.HashThreads = 1;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    server.HashRunner.Defer = true;
+    std::vector<std::unique_ptr<TTestConnection>> guesses;
+    for (int i = 0; i < 10; ++i) {
+        guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.1")));
+        EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess %1").arg(i))).isEmpty());
+    }
+    TTestConnection right(server, 2, QStringLiteral("10.0.0.2"));
+    EXPECT_TRUE(right.Request(LoginLines(QStringLiteral("secret"))).isEmpty());
+    EXPECT_EQ(server.HashRunner.Waiting(), 1);
+    EXPECT_EQ(server.Core->HashesWaiting(), 10);
+    // The first guess runs; the first address's turn came before the
+    // second's, which is next.
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    EXPECT_TRUE(right.Replies().isEmpty());
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    EXPECT_TRUE(right.Replies().isEmpty());
+    EXPECT_EQ(server.Core->HashesWaiting(), 8);
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    const QList<TReply> welcome = right.Replies();
+    ASSERT_EQ(welcome.size(), 1);
+    EXPECT_EQ(welcome[0].Code, 0);
+    // The guesses are all answered in the end, one at a time.
+    int refused = 0;
+    for (int round = 0; round < 20 && refused < 10; ++round) {
+        server.HashRunner.RunDeferred();
+        for (auto& guess : guesses)
+            for (const TReply& reply : guess->Replies())
+                refused += reply.Code == 7;
+    }
+    EXPECT_EQ(refused, 10);
 }
 
 TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
@@ -490,11 +570,18 @@ TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
     }
     EXPECT_EQ(refused, 11);
     ASSERT_EQ(connections.size(), 5u);
-    EXPECT_EQ(server.HashRunner.RunDeferred(), 5);
-    for (int i = 0; i < 5; ++i) {
-        const QList<TReply> replies = connections[size_t(i)]->Replies();
-        ASSERT_EQ(replies.size(), 1);
-        EXPECT_EQ(replies[0].Code, 0);
+    // The runner's two threads take them two at a time.
+    std::vector<QList<TReply>> replies(connections.size());
+    int hashed = 0;
+    for (int round = 0; round < 10 && hashed < 5; ++round) {
+        hashed += server.HashRunner.RunDeferred();
+        for (size_t i = 0; i < connections.size(); ++i)
+            replies[i] += connections[i]->Replies();
+    }
+    EXPECT_EQ(hashed, 5);
+    for (const QList<TReply>& answer : replies) {
+        ASSERT_EQ(answer.size(), 1);
+        EXPECT_EQ(answer[0].Code, 0);
     }
     EXPECT_EQ(server.Store->AccountCount(), 5);
     // Another address may, and an hour later this one may again; a name
@@ -695,6 +782,115 @@ TEST(ServerSecrets, OldPasswordStopsWorkingAfterAChange)
     TTestConnection again(server, 2, QStringLiteral("10.0.0.5"));
     EXPECT_FALSE(again.Login(QStringLiteral("dave"), QStringLiteral("one")));
     EXPECT_TRUE(again.Login(QStringLiteral("dave"), QStringLiteral("two")));
+}
+
+// Sends AFile's bytes as an upload on a logged-in connection of role 3;
+// answers the code of "Eof".
+int UploadFile(TTestConnection& AConn, const QString& AFile)
+{
+    QFile f(AFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray upload = f.readAll();
+    if (AConn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
+                       QStringLiteral("DeviceTag=") + Tag}).Code != 0
+        || AConn.Command({QStringLiteral("Command=Upload")}).Code != 0)
+        return -1;
+    for (qsizetype at = 0; at < upload.size(); at += 32768)
+        AConn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, CompressedPart(upload.mid(at, 32768))));
+    return AConn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(upload.size())}).Code;
+}
+
+// A piece that cannot be written (the disk is full: here the part is
+// /dev/full) fails its upload at once: the part is given back before the
+// upload ends, and its "Eof" answers the store's error, which the program
+// shows as "未知错误".
+TEST(ServerUploads, APieceThatCannotBeWrittenFailsTheUpload)
+{
+    TInProcessServer server;
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, 3);
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    const TReply session = conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + Sid,
+                                         QStringLiteral("DeviceTag=") + Tag});
+    ASSERT_EQ(session.Code, 0);
+    ASSERT_EQ(conn.Command({QStringLiteral("Command=Upload")}).Code, 0);
+    const QString part = server.Store->PartFile(id, session.Value(QStringLiteral("SessionID")));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(part).absolutePath()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), part));
+    conn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, RawPiece(1000)));
+    EXPECT_FALSE(QFileInfo(part).isSymLink()) << "given back at the failed piece";
+    conn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, RawPiece(1000)));
+    const TReply eof = conn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=2000")});
+    EXPECT_EQ(eof.Code, ProtocolError::UnknowError);
+    EXPECT_EQ(ErrorCodeText(eof.Code, false), QStringLiteral("未知错误"));
+    EXPECT_EQ(server.Store->PartBytes(id), 0) << "nothing written after it";
+}
+
+// Change files count against the account's quota: with room for two files
+// beside its rows, a third device's build fails while the two are being
+// fetched, also when the last two start side by side (a running build
+// counts for the rows it will hold), and succeeds once one of the files is
+// no longer used (the unused one goes first).
+TEST(ServerQuota, ChangeFilesCountAgainstTheQuota)
+{
+    TInProcessServer server;
+    server.Core->MutableOptions().ProgressHoldMs = 0;
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QString file = server.Dir.filePath(QStringLiteral("upload.db"));
+    {
+        QList<TRowSpec> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T%1").arg(i)},
+                             {QStringLiteral("Subject"), QString(1000, QLatin1Char('a' + i % 26))}};
+        MakeTransferFile(file, {{QStringLiteral("Task"), rows}});
+    }
+    {
+        TTestConnection upload(server, 3);
+        ASSERT_TRUE(upload.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+        ASSERT_EQ(UploadFile(upload, file), 0);
+    }
+    // A refused session counts as a failed build: no file either way.
+    const auto progress = [&](TTestConnection& conn) {
+        const TReply reply = conn.Command({QStringLiteral("Command=Progress")});
+        return reply.Code == 0 ? reply.Value(QStringLiteral("Progress")).toInt() : -1;
+    };
+    const auto ask = [&](TTestConnection& conn) {
+        conn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
+                      QStringLiteral("DeviceTag=") + NewDeviceTag(), QStringLiteral("FullSync=1")});
+    };
+    const auto session = [&](TTestConnection& conn) {
+        ask(conn);
+        return progress(conn);
+    };
+    auto first = std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(first->Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    ASSERT_EQ(session(*first), 100);
+    const qint64 rows = server.Store->AccountBytes(id);
+    const qint64 changes = server.Core->AccountUsage(id) - rows;
+    ASSERT_GT(rows, 300000);
+    ASSERT_GT(changes, 300000);
+    {
+        Platform::TSqlDatabase directory;
+        directory.Open(server.Dir.path() + QStringLiteral("/data/server.db"), TransferKey());
+        Platform::TSqlStatement quota(directory, QStringLiteral("UPDATE Account SET Quota = ? WHERE AccountID = ?"));
+        quota.BindInt64(1, rows + 2 * changes + changes / 2);
+        quota.BindText(2, id);
+        quota.Execute();
+    }
+    TTestConnection second(server, 2, QStringLiteral("10.0.0.2")), third(server, 2, QStringLiteral("10.0.0.3"));
+    ASSERT_TRUE(second.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    ASSERT_TRUE(third.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    server.Runner.Defer = true;
+    ask(second);
+    ask(third);
+    server.Runner.RunDeferred();
+    EXPECT_EQ(progress(second), 100);
+    EXPECT_EQ(progress(third), -1) << "no room for a third file";
+    server.Runner.Defer = false;
+    first.reset();
+    EXPECT_EQ(session(third), 100) << "the first file, no longer used, made room";
+    EXPECT_LE(server.Core->AccountUsage(id), rows + 2 * changes + changes / 2);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-// The real server against clients that guess passwords, register in
-// bursts, never log in, or belong to an account the operator disables:
-// each from its own loopback addresses (127.0.0.x), at most 64 connections
-// at a time.
+// The real server against clients that guess passwords (from one address
+// or spread over hundreds), register in bursts, never log in, or belong to
+// an account the operator disables: each from its own loopback addresses
+// (127.0.0.x, 127.1.x.y), at most 64 connections at a time.
 #include "ServerTestSupport.h"
 
 #include "CloudServerProcess.h"
@@ -13,57 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
 
 using namespace ServerTest;
 
 namespace {
 
-QByteArray LoginPacket(const QString& AName, const QString& APassword)
-{
-    return RequestPacket({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
-                          QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
-}
-
-const QByteArray ActivePacket = RequestPacket({QStringLiteral("Command=Active")});
-
-class ServerGuessers : public ::testing::Test {
-protected:
-    void Start(const QStringList& AExtra)
-    {
-        FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra);
-        ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
-    }
-    QString DataDir() const { return FDir.path() + QStringLiteral("/server"); }
-    void Register(const QString& AName, const QString& APassword)
-    {
-        TClientUserRegisterSocket reg;
-        reg.Connect(FServer->Host(), FServer->Port());
-        ASSERT_TRUE(reg.DoCmdRegister(AName, Digest(APassword))) << reg.ErrorString().toStdString();
-    }
-    // A connection from AFrom that has sent its role byte.
-    std::unique_ptr<TRawSocket> Connect(const char* AFrom, int ARole = 2)
-    {
-        auto socket = std::make_unique<TRawSocket>(AFrom, FServer->Port());
-        EXPECT_TRUE(socket->Connected()) << AFrom;
-        socket->Send(QByteArray(1, char(ARole)));
-        return socket;
-    }
-    // Runs "daymark-server --data DIR ARGS" beside the running server.
-    QByteArray Admin(const QStringList& AArgs)
-    {
-        int code = -1;
-        QByteArray err;
-        const QByteArray out = TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
-                                                       QStringList{QStringLiteral("--data"), DataDir()} + AArgs, {},
-                                                       &code, &err);
-        EXPECT_EQ(code, 0) << err.toStdString();
-        return out;
-    }
-
-    QTemporaryDir FDir;
-    std::unique_ptr<TestSupport::CloudServerProcess> FServer;
-};
+class ServerGuessers : public TServerProcessTest {};
 
 // Wrong logins from two addresses against eight accounts, all sent at once,
 // while a bystander on a third address asks "Active" as soon as the server
@@ -105,7 +62,7 @@ TEST_F(ServerGuessers, WrongLoginsDoNotHoldUpAnotherClient)
         ASSERT_GT(answered, 0) << FServer->Log().right(2000).toStdString();
         QElapsedTimer active;
         active.start();
-        bystander->Send(ActivePacket);
+        bystander->Send(ActivePacket());
         EXPECT_EQ(bystander->ReadReply(TestSupport::PatienceMs), 0);
         const qint64 latency = active.elapsed();
         for (auto& g : guessers)
@@ -170,7 +127,7 @@ TEST_F(ServerGuessers, ConnectionsThatNeverLogInCannotHoldTheServer)
     for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
         for (int i = 0; i < 8; ++i) {
             strangers.push_back(Connect(from));
-            strangers.back()->Send(ActivePacket);
+            strangers.back()->Send(ActivePacket());
             ASSERT_EQ(strangers.back()->ReadReply(TestSupport::PatienceMs), 0);
         }
     // The server is full of strangers; an honest client comes.
@@ -188,7 +145,7 @@ TEST_F(ServerGuessers, ConnectionsThatNeverLogInCannotHoldTheServer)
         for (size_t i = 1; i < strangers.size(); ++i) {
             if (closed[i])
                 continue;
-            strangers[i]->Send(ActivePacket);
+            strangers[i]->Send(ActivePacket());
             if (strangers[i]->ClosedWithin(10)) {
                 closed[i] = true;
                 --open;
@@ -196,8 +153,65 @@ TEST_F(ServerGuessers, ConnectionsThatNeverLogInCannotHoldTheServer)
         }
     }
     EXPECT_EQ(open, 0);
-    honest->Send(ActivePacket);
+    honest->Send(ActivePacket());
     EXPECT_EQ(honest->ReadReply(TestSupport::PatienceMs), 0) << "the client that logged in stays";
+}
+
+// Five wrong passwords, then the right one: it waits out the throttle
+// (about 2 s) and then logs in, the wait being no refusal.
+TEST_F(ServerGuessers, TheRightPasswordLogsInAfterTheThrottlesWait)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("alice"), QStringLiteral("right"));
+    auto wrong = Connect("127.0.0.2");
+    for (int i = 0; i < 5; ++i) {
+        wrong->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("wrong %1").arg(i)));
+        ASSERT_EQ(wrong->ReadReply(TestSupport::PatienceMs), 7);
+    }
+    auto right = Connect("127.0.0.2");
+    QElapsedTimer clock;
+    clock.start();
+    right->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("right")));
+    EXPECT_EQ(right->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
+    EXPECT_GE(clock.elapsed(), 1900) << "answered only after the throttle's wait";
+}
+
+// A guesser spread over 300 addresses, one wrong login each (within every
+// allowance), keeps a server of 40 connections full of logins waiting for
+// their hashes, on one hash thread. The right login, sent after the first
+// 39, is answered (its hash has its turn among the addresses') and its
+// connection stays, however many guessers come after it; the test holds
+// at most 60 connections.
+TEST_F(ServerGuessers, ASpreadGuesserDoesNotCostTheRightLoginItsConnection)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("20000"), QStringLiteral("--hash-threads"),
+           QStringLiteral("1"), QStringLiteral("--max-connections"), QStringLiteral("40"),
+           QStringLiteral("--max-per-address"), QStringLiteral("4")});
+    Register(QStringLiteral("victim"), QStringLiteral("right"));
+    const auto guess = [&](int i) {
+        auto socket = Connect(LoopbackAddress(i).c_str());
+        socket->Send(LoginPacket(QStringLiteral("victim"), QStringLiteral("guess %1").arg(i)));
+        return socket;
+    };
+    std::vector<std::unique_ptr<TRawSocket>> first;
+    int sent = 0;
+    for (; sent < 39; ++sent)
+        first.push_back(guess(sent));
+    auto right = Connect("127.0.0.2");
+    QElapsedTimer clock;
+    clock.start();
+    right->Send(LoginPacket(QStringLiteral("victim"), QStringLiteral("right")));
+    std::deque<std::unique_ptr<TRawSocket>> more;
+    for (; sent < 300; ++sent) {
+        more.push_back(guess(sent));
+        if (more.size() > 20)
+            more.pop_front();
+    }
+    EXPECT_EQ(right->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(3000).toStdString();
+    std::printf("[ figures  ] the right login answered %lld ms after it was sent, behind 299 guesses\n",
+                static_cast<long long>(clock.elapsed()));
+    right->Send(ActivePacket());
+    EXPECT_EQ(right->ReadReply(TestSupport::PatienceMs), 0) << "its connection stayed";
 }
 
 // "user disable" and "user delete" in another process close the account's
@@ -233,7 +247,7 @@ TEST_F(ServerGuessers, ADisabledOrDeletedAccountLosesItsConnections)
         std::printf("[ figures  ] user %s: the connections closed %lld ms after the command ended\n", verb,
                     static_cast<long long>(clock.elapsed()));
         if (name == QStringLiteral("alice")) {
-            bob->Send(ActivePacket);
+            bob->Send(ActivePacket());
             EXPECT_EQ(bob->ReadReply(TestSupport::PatienceMs), 0) << "another account's connection stays";
             auto again = Connect("127.0.0.5");
             again->Send(LoginPacket(QStringLiteral("alice"), QStringLiteral("a")));

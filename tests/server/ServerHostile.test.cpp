@@ -138,8 +138,8 @@ TEST_F(ServerHostile, HostileConnectionsDoNotStopAnHonestRun)
 }
 
 // kill -9 while the server merges a large upload: every file is sound
-// afterwards, the account holds all of the upload or none of it, and the
-// repeated run converges.
+// afterwards, no part of the upload is left, the account holds all of the
+// upload or none of it, and the repeated run converges.
 TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
 {
     const int rowCount = qEnvironmentVariableIntValue("DAYMARK_MERGE_ROWS") > 0
@@ -176,6 +176,12 @@ TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
         ++checked;
     }
     EXPECT_GE(checked, 1);
+    // The part the merge was reading is gone with the restart: no session
+    // of the killed server can resume it, and it would hold the account's
+    // space.
+    QDirIterator parts(dataDir + QStringLiteral("/uploads"), {QStringLiteral("*.part")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    EXPECT_FALSE(parts.hasNext()) << parts.next().toStdString();
     const int held = Rows(QStringLiteral("big"));
     EXPECT_TRUE(held == 0 || held == rowCount) << held << Server->Log().toStdString();
     ASSERT_EQ(Upload(QStringLiteral("big"), tag, file), 100) << Server->Log().toStdString();

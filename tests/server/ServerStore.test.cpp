@@ -4,7 +4,9 @@
 
 #include "server/MemoryServerStore.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace ServerTest;
@@ -165,9 +167,40 @@ TEST_P(ServerStore, PartialUploads)
     QFile file(Store->PartFile(id, session));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("abcde"));
+    // The account's parts together, and no other account's.
+    const QString other = Store->CreateAccount(QStringLiteral("b"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    Store->AppendPart(id, NewSessionID(), "fgh", 3);
+    Store->AppendPart(other, NewSessionID(), "ijkl", 4);
+    EXPECT_EQ(Store->PartBytes(id), 8);
+    EXPECT_EQ(Store->PartBytes(other), 4);
     EXPECT_EQ(Store->DropPartsOlderThan(QDateTime::currentSecsSinceEpoch() - 60), 0);
     Store->DropPart(id, session);
     EXPECT_EQ(Store->PartSize(id, session), 0);
+    EXPECT_EQ(Store->PartBytes(id), 3);
+}
+
+// Parallel first opens of an account: its data is made once, before any of
+// them reads it, and every one of them sees the same account.
+TEST_P(ServerStore, ParallelFirstOpensOfAnAccount)
+{
+    for (int round = 0; round < 4; ++round) {
+        const QString id =
+            Store->CreateAccount(QStringLiteral("p%1").arg(round), QStringLiteral("h"), 0, 1 << 30).AccountID;
+        EXPECT_EQ(Store->AccountBytes(id), 0) << "nothing made before the first open";
+        std::vector<std::thread> openers;
+        std::atomic<int> opened{0};
+        for (int i = 0; i < 6; ++i)
+            openers.emplace_back([&] {
+                try {
+                    if (Store->OpenAccount(id)->Revision() == 0)
+                        ++opened;
+                } catch (const std::exception&) {
+                }
+            });
+        for (std::thread& opener : openers)
+            opener.join();
+        EXPECT_EQ(opened.load(), 6) << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerStore, ::testing::Values(0, 1),

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -233,6 +234,25 @@ bool TRawSocket::Send(const QByteArray& ABytes)
     return ::send(FFd, ABytes.constData(), static_cast<size_t>(ABytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT) >= 0;
 }
 
+bool TRawSocket::SendAll(const QByteArray& ABytes, int AMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype sent = 0;
+    while (sent < ABytes.size() && timer.elapsed() < AMs) {
+        pollfd p{FFd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const ssize_t n = ::send(FFd, ABytes.constData() + sent, static_cast<size_t>(ABytes.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (n > 0)
+            sent += n;
+    }
+    return sent == ABytes.size();
+}
+
 bool TRawSocket::ClosedWithin(int AMs)
 {
     QElapsedTimer timer;
@@ -279,6 +299,54 @@ int TRawSocket::ReadReply(int AMs)
         if (left <= 0)
             return -1;
     }
+}
+
+std::string LoopbackAddress(int AIndex)
+{
+    return "127.1." + std::to_string(AIndex / 200) + "." + std::to_string(AIndex % 200 + 1);
+}
+
+QByteArray LoginPacket(const QString& AName, const QString& APassword)
+{
+    return RequestPacket({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
+                          QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
+}
+
+QByteArray ActivePacket()
+{
+    return RequestPacket({QStringLiteral("Command=Active")});
+}
+
+void TServerProcessTest::Start(const QStringList& AExtra)
+{
+    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra);
+    ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
+}
+
+void TServerProcessTest::Register(const QString& AName, const QString& APassword)
+{
+    TClientUserRegisterSocket reg;
+    reg.Connect(FServer->Host(), FServer->Port());
+    ASSERT_TRUE(reg.DoCmdRegister(AName, Digest(APassword))) << reg.ErrorString().toStdString();
+}
+
+std::unique_ptr<TRawSocket> TServerProcessTest::Connect(const char* AFrom, int ARole)
+{
+    auto socket = std::make_unique<TRawSocket>(AFrom, FServer->Port());
+    EXPECT_TRUE(socket->Connected()) << AFrom;
+    socket->Send(QByteArray(1, char(ARole)));
+    return socket;
+}
+
+QByteArray TServerProcessTest::Admin(const QStringList& AArgs)
+{
+    int code = -1;
+    QByteArray err;
+    const QByteArray out = TestSupport::RunProcess(QStringLiteral(DAYMARK_SERVER_BIN),
+                                                   QStringList{QStringLiteral("--data"), DataDir()} + AArgs, {}, &code,
+                                                   &err);
+    EXPECT_EQ(code, 0) << err.toStdString();
+    return out;
 }
 
 int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,

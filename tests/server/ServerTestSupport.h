@@ -2,7 +2,10 @@
 // Shared pieces of the server tests: a clock the test sets, an in-process
 // server (store in a temporary folder, jobs run at once or when the test
 // says, uploads read in this process) with connections fed packet by
-// packet, and transfer databases made from the shipped template.
+// packet, the real server in a process with raw connections to it from
+// chosen loopback addresses, and transfer databases made from the shipped
+// template.
+#include "CloudServerProcess.h"
 #include "server/ServerConnection.h"
 #include "server/SqliteServerStore.h"
 
@@ -10,9 +13,12 @@
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ServerTest {
 
@@ -112,6 +118,11 @@ private:
     QByteArray FPending;
 };
 
+struct TServerAddress {
+    QString Host;
+    int Port = 0;
+};
+
 // The 8-byte header of a packet: N and L.
 QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL);
 
@@ -126,6 +137,9 @@ public:
 
     bool Connected() const { return FConnected; }
     bool Send(const QByteArray& ABytes);
+    // Sends every byte, waiting while the server does not read (up to AMs);
+    // false when the connection ended or the time passed first.
+    bool SendAll(const QByteArray& ABytes, int AMs);
     // True when the server closed the connection within AMs; what came
     // meanwhile is added to Received.
     bool ClosedWithin(int AMs);
@@ -139,13 +153,35 @@ private:
     bool FConnected = false;
 };
 
+// The loopback address 127.1.x.y numbered AIndex (0 and up), for a client
+// that needs addresses of its own by the hundred.
+std::string LoopbackAddress(int AIndex);
+
+// Request packets the raw tests send.
+QByteArray LoginPacket(const QString& AName, const QString& APassword);
+QByteArray ActivePacket();
+
+// A test against the real daymark-server, its data in a folder of the test.
+class TServerProcessTest : public ::testing::Test {
+protected:
+    // Starts it with these options after the defaults.
+    void Start(const QStringList& AExtra);
+    QString DataDir() const { return FDir.path() + QStringLiteral("/server"); }
+    TServerAddress Address() const { return {FServer->Host(), FServer->Port()}; }
+    // Registers from 127.0.0.1 with the program's own client.
+    void Register(const QString& AName, const QString& APassword);
+    // A connection from AFrom that has sent its role byte.
+    std::unique_ptr<TRawSocket> Connect(const char* AFrom, int ARole = 2);
+    // Runs "daymark-server --data DIR ARGS" beside the running server.
+    QByteArray Admin(const QStringList& AArgs);
+
+    QTemporaryDir FDir;
+    std::unique_ptr<TestSupport::CloudServerProcess> FServer;
+};
+
 // Runs of the program's client classes against a server.
 struct TInstallation {
     QString User, Digest, Tag;
-};
-struct TServerAddress {
-    QString Host;
-    int Port = 0;
 };
 // The upload side of a run: login, session, the file in pieces of 32,768
 // bytes, "Eof", then "Progress" until the merge ends. Answers 100, -1 for
