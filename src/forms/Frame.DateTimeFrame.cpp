@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,6 +68,14 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Clear();
+}
+
+void TDateEdit::SetFirstDate(const QDate& first)
+{
+    const bool empty = IsEmpty();
+    setMinimumDate(first.addDays(-1));
+    if (empty || date() < first)
+        Clear();
 }
 
 QCalendarWidget* TDateEdit::PreparedCalendar()
@@ -264,7 +273,8 @@ bool TDateEdit::CommitTyping(bool ALater)
     QDate typed;
     QTime time;
     TTyped kind = ParseTyped(text, typed, time);
-    if (kind == TTyped::Date && (typed <= minimumDate() || typed > maximumDate()))
+    const bool early = kind == TTyped::Date && typed < FirstDate();
+    if (kind == TTyped::Date && (early || typed > maximumDate()))
         kind = TTyped::Invalid;
     RestoreValue();
     switch (kind) {
@@ -279,7 +289,15 @@ bool TDateEdit::CommitTyping(bool ALater)
     case TTyped::Invalid:
         break;
     }
-    const QString message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
+    QString message;
+    if (early) {
+        // The typed text, then the first date.
+        message = LoadResString(LanguageCtr_Form::sdxFormDateBeforeFirst);
+        message.replace(message.indexOf(QStringLiteral("%s")), 2, text.trimmed());
+        message.replace(message.indexOf(QStringLiteral("%s")), 2, FirstDate().toString(Qt::ISODate));
+    } else {
+        message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
+    }
     if (!ALater) {
         InfoBox(window(), message);
         return false;
@@ -348,6 +366,7 @@ void TTimeComboBox::showPopup()
 TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
 {
     deDate = new TDateEdit(this);
+    deDate->SetFirstDate(FirstValue().date());
     cbbTime = new TTimeComboBox(this);
     btnNow = new QToolButton(this);
     btnNow->setIcon(ClockIcon());
@@ -360,8 +379,19 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
     }
 
     connect(deDate, &QDateEdit::dateChanged, this, [this] {
-        if (!FUpdating)
-            emit OnChanage(deDate);
+        if (FUpdating)
+            return;
+        KeepFirstTime();
+        emit OnChanage(deDate);
+    });
+    // After the combo rewrote an edited time in its parsed form.
+    connect(cbbTime->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (FUpdating)
+            return;
+        const QString before = cbbTime->currentText();
+        KeepFirstTime();
+        if (cbbTime->currentText() != before)
+            emit OnChanage(cbbTime);
     });
     connect(cbbTime->lineEdit(), &QLineEdit::textEdited, this, [this] {
         if (!FUpdating)
@@ -376,6 +406,7 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
             cbbTime->setEditText(FormatTime(time.hour(), time.minute()));
             cbbTime->lineEdit()->setModified(false);
         }
+        KeepFirstTime();
         emit OnChanage(cbbTime);
     });
     connect(cbbTime, &QComboBox::activated, this, [this](int index) {
@@ -385,6 +416,7 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
             TUpdating updating(FUpdating);
             cbbTime->setEditText(cbbTime->itemText(index));
         }
+        KeepFirstTime();
         emit OnChanage(cbbTime);
     });
     connect(btnNow, &QToolButton::clicked, this, [this] {
@@ -470,7 +502,24 @@ double TFamDateTime::GetDateTime() const
     int hour = 0;
     int minute = 0;
     ParseTime(cbbTime->currentText(), hour, minute);
-    return FromQDateTime(QDateTime(date, QTime(hour, minute), Qt::UTC));
+    // A time still being typed on the first day reads as it will be kept.
+    const QDateTime value = std::max(QDateTime(date, QTime(hour, minute), Qt::UTC), FirstValue());
+    return FromQDateTime(value);
+}
+
+void TFamDateTime::KeepFirstTime()
+{
+    const QDateTime first = FirstValue();
+    if (deDate->IsEmpty() || deDate->date() != first.date())
+        return;
+    int hour = 0;
+    int minute = 0;
+    ParseTime(cbbTime->currentText(), hour, minute);
+    if (QTime(hour, minute) >= first.time())
+        return;
+    TUpdating updating(FUpdating);
+    cbbTime->setEditText(FormatTime(first.time().hour(), first.time().minute()));
+    cbbTime->lineEdit()->setModified(false);
 }
 
 void TFamDateTime::SetDateTime(double value)

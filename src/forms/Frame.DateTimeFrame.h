@@ -12,6 +12,13 @@
 // - Writing the value never fires OnChanage; the user's changes of the
 //   date or the time do (with that editor as sender), and so does the now
 //   button (with the button), after it wrote the current time.
+// - Every user of the frame keeps its value as seconds after 1970-01-01
+//   0:00, where a value not above 0 reads back as no date: the frame holds
+//   nothing earlier than FirstValue (1970-01-01 0:01). Its date editor
+//   refuses an earlier date as it refuses an impossible one, and on the
+//   first day the time is kept at 0:01 or later, as the time combo keeps
+//   every time within 0:00-23:59 (rewritten when an edit of the time ends,
+//   and read so at once).
 // - Reading: the date editor's day at the hour and minute parsed from the
 //   time text (seconds 0); no date when the date editor is empty. A date
 //   typed into the date editor with a time of day ("2026-12-15 9:30") sets
@@ -46,8 +53,9 @@ class QCalendarWidget;
 // day after a space if wished ("2026-12-15", "2026/12/15 9:30"). Enter,
 // Tab or leaving the box ends the typing: a whole date sets the box (its
 // time goes out through TimeTyped), an emptied text empties it, and
-// anything else - a date that does not exist, half a date - is refused
-// with a message and the box keeps its old value. Esc drops the typing.
+// anything else - a date that does not exist, half a date, a date before
+// the box's first date - is refused with a message and the box keeps its
+// old value. Esc drops the typing.
 // With one part of the date selected (arrow keys) the digits edit that
 // part as before, and Up/Down step it.
 class TDateEdit : public QDateEdit {
@@ -56,6 +64,12 @@ public:
     explicit TDateEdit(QWidget* parent = nullptr);
     bool IsEmpty() const { return date() == minimumDate(); }
     void Clear() { setDate(minimumDate()); }
+    // The earliest date the box holds (1752-09-15 unless set): the day
+    // before it is the box's empty value. A box whose value is stored as
+    // seconds after 1970 starts at 1970-01-01. Setting it empties a box
+    // whose date lies before it.
+    void SetFirstDate(const QDate& first);
+    QDate FirstDate() const { return minimumDate().addDays(1); }
 
     // What a typed text holds.
     enum class TTyped { Empty, Date, Invalid };
@@ -64,6 +78,10 @@ public:
     static TTyped ParseTyped(const QString& text, QDate& date, QTime& time);
     // Whether a date is being typed as a whole right now.
     bool Typing() const { return FTyping; }
+    // Ends a date being typed as Enter does (a save that runs while the box
+    // still has the focus); false when the text was refused, its message
+    // shown.
+    bool EndTyping() { return CommitTyping(false); }
 
 signals:
     // A typed date came with a time of day.
@@ -111,6 +129,9 @@ class TFamDateTime : public TFamBase {
     Q_OBJECT
 public:
     static constexpr double EmptyDateTime = -700000;
+    // The earliest value the frame holds: the first minute whose stored
+    // seconds are above 0.
+    static QDateTime FirstValue() { return QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC); }
 
     explicit TFamDateTime(QWidget* AOwner = nullptr);
 
@@ -149,6 +170,8 @@ protected:
 
 private:
     void LayOut();
+    // On the first day, a time before the first value's becomes it.
+    void KeepFirstTime();
     bool FUpdating = false;
     int FButtonTop = -1;   // -1: in the middle
     int FButtonHeight = 23;

@@ -224,6 +224,30 @@ void TListView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
+bool TListView::EditorOpenedByClick() const
+{
+    return FClickEditor && Editing() && indexWidget(currentIndex()) == FClickEditor;
+}
+
+bool TListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const bool editing = Editing();
+    const bool result = QTreeView::edit(index, trigger, event);
+    if (!editing && Editing())
+        FClickEditor = trigger == SelectedClicked ? indexWidget(currentIndex()) : nullptr;
+    return result;
+}
+
+void TListView::timerEvent(QTimerEvent* event)
+{
+    // A click into the current cell opens its editor from a timer, once no
+    // double click came; no other timer of the view opens one.
+    const bool editing = Editing();
+    QTreeView::timerEvent(event);
+    if (!editing && Editing())
+        FClickEditor = indexWidget(currentIndex());
+}
+
 // ---------------------------------------------------------------------------
 // TListDelegate
 

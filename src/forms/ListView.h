@@ -5,7 +5,9 @@
 //   one band across the row (Office 11 style: shaded, bold caption, an
 //   arrow that opens and closes the group on a click); data rows may carry
 //   a preview line under their cells; cells have grid lines. Editors open
-//   on a click into the current cell or F2, not on the first click. Ctrl+A
+//   on a click into the current cell (a moment later, when no double
+//   click followed) or F2, not on the first click; the view tells whether
+//   the open editor is one a click opened (EditorOpenedByClick). Ctrl+A
 //   selects every row, also inside closed groups and nodes. Right clicks
 //   are told as HeaderMenuRequested (with the section under the mouse, -1
 //   over the empty part of the header) and RowMenuRequested (the row is
@@ -15,6 +17,7 @@
 //   cell itself.
 // - TListBox: the frame that holds the indicator and the view side by side.
 #include <QFrame>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -42,6 +45,10 @@ public:
     void SelectAllRows();
     // Whether a cell editor is open.
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    // Whether the open cell editor is the one a click into the current
+    // cell opened (not F2, not a program's edit).
+    bool EditorOpenedByClick() const;
+    using QTreeView::edit;
     // The rectangle of a row across the viewport (viewport coordinates);
     // empty when the row is not laid out.
     QRect RowRect(const QModelIndex& index) const;
@@ -56,9 +63,13 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     int FirstVisibleSection() const;
+    // The editor a click opened, while it is the current cell's.
+    QPointer<QWidget> FClickEditor;
     bool FPreviewShown = false;
     int FPreviewIndent = 10;
     bool FGridLines = true;

@@ -310,6 +310,45 @@ TEST_F(DateTimeFrameTest, TheCalendarOpensOnTodayWhenEmptyElseOnTheDateWithWeekN
     EXPECT_EQ(calendar->monthShown(), 5);
 }
 
+// The frame's users keep seconds after 1970-01-01 0:00: nothing earlier is
+// held, a date before it typed is refused, and on the first day the time
+// starts at 0:01. A date box of its own (a birthday) keeps earlier dates.
+TEST_F(DateTimeFrameTest, NothingBeforeTheFirstKeptMinuteWhileAPlainDateBoxKeepsEarlierDates)
+{
+    EXPECT_EQ(Frame.deDate->FirstDate(), QDate(1970, 1, 1));
+    Frame.SetDateTimeValue(QDateTime(QDate(1969, 12, 31), QTime(10, 0), Qt::UTC));
+    EXPECT_TRUE(Frame.deDate->IsEmpty());
+    EXPECT_FALSE(Frame.DateTimeValue().isValid());
+
+    const auto type = [](TDateEdit* box, const char* text) {
+        QApplication::setActiveWindow(box->window());
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        QTest::keyClicks(box, QString::fromLatin1(text));
+        QTest::keyClick(box, Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    Frame.SetDateTimeValue(QDateTime(QDate(2024, 5, 6), QTime(8, 0), Qt::UTC));
+    type(Frame.deDate, "1969-12-31");
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_EQ(Boxes().Texts().last(), QString::fromUtf8("“1969-12-31”早于可以保存的最早日期1970-01-01，日期保持不变"));
+    EXPECT_EQ(Frame.DateTimeValue(), QDateTime(QDate(2024, 5, 6), QTime(8, 0), Qt::UTC));
+    // The first day: from its first minute, also when the time follows.
+    type(Frame.deDate, "1970-01-01 0:00");
+    EXPECT_EQ(Frame.cbbTime->currentText(), "0:01");
+    EXPECT_EQ(Frame.DateTimeValue(), TFamDateTime::FirstValue());
+    emit Frame.cbbTime->activated(0); // "0:00" from the list
+    EXPECT_EQ(Frame.cbbTime->currentText(), "0:01");
+    Frame.cbbTime->setEditText("0:00"); // half typed: read as kept
+    EXPECT_EQ(Frame.DateTimeValue(), TFamDateTime::FirstValue());
+    EXPECT_EQ(Boxes().Asked.size(), 1);
+
+    TDateEdit birthday;
+    birthday.show();
+    type(&birthday, "1950-05-01");
+    EXPECT_EQ(birthday.date(), QDate(1950, 5, 1));
+    EXPECT_EQ(Boxes().Asked.size(), 1);
+}
+
 TEST_F(DateTimeFrameTest, LayoutAndEnabling)
 {
     EXPECT_EQ(Frame.cbbTime->count(), 48);

@@ -90,6 +90,76 @@ TEST_F(TaskLists, EnterInTheInboxListMakesOneItemAndARowLeftEmptyIsNotStored)
     EXPECT_EQ(TWarnings::Lines().filter(QStringLiteral("does not belong to this view")), QStringList());
 }
 
+// A click on the row that is already selected opens its cell for editing
+// (a moment later) with the text selected; the user only meant to pick the
+// row. Enter there stores the cell and makes the next row as Enter on the
+// row does, so what is typed next lands in the new row.
+TEST_F(TaskLists, EnterAfterAClickOnTheSelectedRowMakesTheNextRowAndKeepsWhatIsTyped)
+{
+    // Each round clicks the row the round before made (the selected one).
+    const struct {
+        const char* Column;   // the cell clicked
+        const char* Replaced; // typed over the cell's selected text first ("": nothing)
+        const char* Next;     // typed after Enter
+        const char* Rows;     // the subjects by order, after
+    } rounds[] = {
+        {"Subject", "", "买面包", "买牛奶|买面包"},
+        {"Subject", "买全麦面包", "买鸡蛋", "买牛奶|买全麦面包|买鸡蛋"},
+        {"Context", "", "买苹果", "买牛奶|买全麦面包|买鸡蛋|买苹果"},
+        {"Context", "超市", "买酸奶", "买牛奶|买全麦面包|买鸡蛋|买苹果|买酸奶"},
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        TypeIntoCell(list, QStringLiteral("买牛奶"), Qt::Key_Return);
+        QString key = KeyOf(QStringLiteral("买牛奶"));
+        int round = 0;
+        for (const auto& r : rounds) {
+            ++round;
+            SCOPED_TRACE(r.Rows);
+            ASSERT_FALSE(key.isEmpty());
+            const QModelIndex cell = list->IndexOfTask(true, key, QLatin1String(r.Column));
+            ASSERT_TRUE(list->lstGrid->selectionModel()->isSelected(cell));
+            // The click opens the cell a moment later, its text selected.
+            ClickIndex(list->lstGrid, cell);
+            ASSERT_TRUE(WaitFor([list] { return list->CellEditor() != nullptr; }));
+            auto* editor = qobject_cast<QLineEdit*>(list->CellEditor());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->selectedText(), cell.data(Qt::EditRole).toString());
+            if (!TestSupport::ScreensDir().isEmpty())
+                EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("Inbox-click-opened-%1.png").arg(round)));
+            if (*r.Replaced)
+                TypeText(editor, QString::fromUtf8(r.Replaced));
+            QTest::keyClick(editor, Qt::Key_Return);
+            // Typed where the focus is now: the new row's subject.
+            TypeText(FocusedIn(list->lstGrid), QString::fromUtf8(r.Next));
+            QTest::keyClick(FocusedIn(list->lstGrid), Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Column(QStringLiteral("SELECT Subject FROM Task WHERE DeleteFlag <> 2 ORDER BY OrderIndex"))
+                          .join(QLatin1Char('|')),
+                      QString::fromUtf8(r.Rows));
+            key = KeyOf(QString::fromUtf8(r.Next));
+            if (!TestSupport::ScreensDir().isEmpty())
+                EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("Inbox-after-enter-%1.png").arg(round)));
+        }
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("买苹果")), QStringLiteral("Context")),
+                  QStringLiteral("超市"));
+
+        // Enter before the clicked cell opened: the new row's subject opens
+        // at once.
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, key));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        TypeIntoCell(list, QStringLiteral("买香蕉"), Qt::Key_Return);
+        EXPECT_EQ(Column(QStringLiteral("SELECT Subject FROM Task WHERE DeleteFlag <> 2 ORDER BY OrderIndex"))
+                      .join(QLatin1Char('|')),
+                  QStringLiteral("买牛奶|买全麦面包|买鸡蛋|买苹果|买酸奶|买香蕉"));
+        EXPECT_EQ(list->RowCount(), 6);
+    });
+}
+
 TEST_F(TaskLists, EnterInTheWorkBreakdownPutsNewRowsWhereTheListShowsThem)
 {
     RunProgram([&](TFmDaymarkMain&) {

@@ -1,9 +1,11 @@
 // Dates typed into a date box as a person writes them: the whole date with
 // "-", "/" or "." (and a time of day) sets the box, an impossible date is
-// refused with a message and the old value stays.
+// refused with a message and the old value stays; so is a date before the
+// first one a task keeps (1970-01-01), and no duration comes from it.
 #include "ProgramFixture.h"
 
 #include "forms/Frame.DateTimeFrame.h"
+#include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.TaskEdit.h"
 
 #include <QComboBox>
@@ -87,6 +89,182 @@ TEST_F(TypedDates, AWholeDateTypedIntoADateBoxSetsItAndAnImpossibleOneIsRefused)
         QTest::keyClick(box, Qt::Key_Tab);
         EXPECT_EQ(box->date(), QDate(2027, 3, 1));
         editor->close();
+    });
+}
+
+// A task's dates are stored as seconds after 1970-01-01 0:00, and a value
+// not above 0 reads back as no date: an earlier date typed is refused with
+// the old value kept, and the duration comes only from dates that stand.
+TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
+{
+    const auto typeDate = [](TFamDateTime* APicker, const QString& AText) {
+        TDateEdit* box = APicker->deDate;
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        TypeText(box, AText);
+        QTest::keyClick(box, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    };
+    const auto newTask = [this](const QString& ASubject) {
+        PressHotKey(4);
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        if (editor) {
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+            TypeText(editor->mmSubject, ASubject);
+        }
+        return editor;
+    };
+    const auto seconds = [](const QDateTime& AAt) { return QString::number(AAt.toSecsSinceEpoch()); };
+    const QDateTime start(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC);
+    const QDateTime due(QDate(2027, 1, 5), QTime(9, 0), Qt::UTC);
+    RunProgram([&](TFmDaymarkMain&) {
+        // Over dates set: each early one refused, the dates and the
+        // duration as they were.
+        TFmTaskEdit* editor = newTask(QStringLiteral("早于1970"));
+        ASSERT_NE(editor, nullptr);
+        typeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 10:00"));
+        typeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 9:00"));
+        ASSERT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
+        const struct {
+            TFamDateTime* Picker;
+            const char* Typed;
+        } refused[] = {{editor->fdtStartDT, "1900-01-01"},
+                       {editor->fdtStartDT, "1969-12-31 23:59"},
+                       {editor->fdtStartDT, "1969/12/31"},
+                       {editor->fdtScheduleDT, "1969-12-31"}};
+        for (const auto& r : refused) {
+            SCOPED_TRACE(r.Typed);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            typeDate(r.Picker, QLatin1String(r.Typed));
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("“%1”早于可以保存的最早日期1970-01-01，日期保持不变")
+                                                      .arg(QLatin1String(r.Typed)));
+            EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), start);
+            EXPECT_EQ(editor->fdtScheduleDT->DateTimeValue(), due);
+            EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
+        }
+        if (!TestSupport::ScreensDir().isEmpty())
+            EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-early-dates-refused.png")));
+        Click(editor->brbSaveAndClose);
+        ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        QString key = KeyOf(QStringLiteral("早于1970"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")), seconds(start));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("1380"));
+
+        // Into an empty box: it stays empty, and the due date alone gives
+        // no duration.
+        editor = newTask(QStringLiteral("无开始"));
+        ASSERT_NE(editor, nullptr);
+        typeDate(editor->fdtStartDT, QStringLiteral("1900-01-01"));
+        EXPECT_TRUE(editor->fdtStartDT->deDate->IsEmpty());
+        typeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 9:00"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QString());
+        Click(editor->brbSaveAndClose);
+        ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        key = KeyOf(QStringLiteral("无开始"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")), QStringLiteral("<null>"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("ScheduleDT")), seconds(due));
+        EXPECT_LE(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")).toInt(), 0);
+
+        // The edges are kept as shown: the first day from its first
+        // minute (a time before it becomes 0:01), the years after 2038.
+        const struct {
+            const char* Typed;
+            const char* Time; // shown after
+            QDateTime Stored;
+        } kept[] = {
+            {"1970-01-01 0:00", "0:01", QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC)},
+            {"1970-01-01", "0:01", QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC)},
+            {"1970-1-1 0:01", "0:01", QDateTime(QDate(1970, 1, 1), QTime(0, 1), Qt::UTC)},
+            {"1970-01-02 0:00", "0:00", QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC)},
+            {"2038-01-19 3:15", "3:15", QDateTime(QDate(2038, 1, 19), QTime(3, 15), Qt::UTC)},
+            {"9999-12-31 23:59", "23:59", QDateTime(QDate(9999, 12, 31), QTime(23, 59), Qt::UTC)},
+        };
+        for (const auto& k : kept) {
+            SCOPED_TRACE(k.Typed);
+            const QString subject = QStringLiteral("边界 ") + QLatin1String(k.Typed);
+            editor = newTask(subject);
+            ASSERT_NE(editor, nullptr);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            typeDate(editor->fdtStartDT, QLatin1String(k.Typed));
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+            EXPECT_EQ(editor->fdtStartDT->cbbTime->currentText(), QLatin1String(k.Time));
+            EXPECT_EQ(editor->fdtStartDT->DateTimeValue(), k.Stored);
+            Click(editor->brbSaveAndClose);
+            ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+            EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("StartDT")), seconds(k.Stored));
+        }
+
+        // A time typed on the first day is kept from its first minute on.
+        editor = newTask(QStringLiteral("首日"));
+        ASSERT_NE(editor, nullptr);
+        typeDate(editor->fdtStartDT, QStringLiteral("1970-01-01 8:00"));
+        QLineEdit* time = editor->fdtStartDT->cbbTime->lineEdit();
+        QTest::mouseClick(time, Qt::LeftButton);
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        TypeText(time, QStringLiteral("0:00"));
+        QTest::keyClick(time, Qt::Key_Tab);
+        EXPECT_EQ(editor->fdtStartDT->cbbTime->currentText(), QStringLiteral("0:01"));
+        if (!TestSupport::ScreensDir().isEmpty())
+            EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-first-day.png")));
+        Click(editor->brbSaveAndClose);
+        ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("首日")), QStringLiteral("StartDT")),
+                  QStringLiteral("60"));
+    });
+}
+
+// A save that runs while a date is still being typed in its box (Ctrl+Enter,
+// or a tool button, which leaves the focus where it is) takes the date as
+// typed; a date the box refuses stops the save with its message.
+TEST_F(TypedDates, ADateStillBeingTypedIsSavedWithTheRest)
+{
+    const struct {
+        const char* Name;
+        bool ByButton;
+        const char* Typed;
+        bool Refused;
+    } cases[] = {
+        {"Ctrl+Enter", false, "2027-01-04 10:00", false},
+        {"保存并关闭", true, "2027-01-04 10:00", false},
+        {"Ctrl+Enter, refused", false, "2027-02-30", true},
+        {"保存并关闭, refused", true, "1969-12-31", true},
+    };
+    RunProgram([&](TFmDaymarkMain&) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            PressHotKey(4);
+            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+            ASSERT_NE(editor, nullptr);
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            const QString subject = QStringLiteral("未离开 ") + QString::fromUtf8(c.Name);
+            QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+            TypeText(editor->mmSubject, subject);
+            TDateEdit* box = editor->fdtStartDT->deDate;
+            QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+            TypeText(box, QLatin1String(c.Typed));
+            ASSERT_TRUE(box->Typing());
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            if (c.ByButton)
+                Click(editor->brbSaveAndClose);
+            else
+                QTest::keyClick(FocusedIn(editor), Qt::Key_Return, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            if (c.Refused) {
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                EXPECT_TRUE(Boxes.Boxes.Texts().last().contains(QLatin1String(c.Typed)));
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_EQ(KeyOf(subject), QString());
+                Boxes.Boxes.PushAnswer(idNo);
+                editor->close();
+                EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+                continue;
+            }
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+            EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("StartDT")),
+                      QString::number(QDateTime(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
+        }
     });
 }
 

@@ -551,6 +551,8 @@ const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Pl
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
 const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
+const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
+                                           "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
 
 namespace {
 
@@ -1104,6 +1106,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPhotoNotPicture,
     &sdxFormCustomerProfile,
     &sdxFormInvalidDate,
+    &sdxFormDateBeforeFirst,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1656,6 +1659,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
+    {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
 };
 
 } // namespace

@@ -560,6 +560,7 @@ extern const TResStringRec sdxFormPleaseInputFullName;
 extern const TResStringRec sdxFormPhotoNotPicture;
 extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
+extern const TResStringRec sdxFormDateBeforeFirst;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

@@ -14,15 +14,19 @@
 
 namespace {
 
+// Dates not after 1970 are stored as seconds that read back as no date.
+bool Kept(const QDateTime& AValue)
+{
+    return AValue.isValid() && AValue.toSecsSinceEpoch() > 0;
+}
+
 QDateTime DateOf(const TMemField* AField)
 {
     if (AField->IsNull())
         return {};
     const QDateTime value = AField->AsDateTime();
-    // Dates not after 1970 count as none, as the pickers show them.
-    if (!value.isValid() || value.toSecsSinceEpoch() <= 0)
-        return {};
-    return value;
+    // Dates that are not kept count as none, as the pickers show them.
+    return Kept(value) ? value : QDateTime();
 }
 
 bool Completing(int AStatus)
@@ -171,11 +175,13 @@ void TTaskEditForm::EnterPercent(TTaskEditValues& AValues, const QString& AText,
 
 int TTaskEditForm::CalcDuration(const TTaskEditValues& AValues)
 {
+    // Only from dates that a save keeps: a duration beside no date would
+    // tell of a span nobody can see.
     const QDateTime& start = AValues.StartDT;
-    if (!start.isValid())
+    if (!Kept(start))
         return 0;
-    const QDateTime& end = AValues.EndDT.isValid() ? AValues.EndDT : AValues.ScheduleDT;
-    if (!end.isValid())
+    const QDateTime& end = Kept(AValues.EndDT) ? AValues.EndDT : AValues.ScheduleDT;
+    if (!Kept(end))
         return 0;
     const qint64 minutes = start.secsTo(end) / 60;
     return minutes > 0 && minutes < qint64(INT_MAX) ? int(minutes) : 0;

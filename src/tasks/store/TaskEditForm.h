@@ -91,7 +91,7 @@ public:
     static void ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow);
     static void EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow);
     // Minutes from start to completion, else start to expected completion;
-    // 0 when neither pair holds dates.
+    // 0 when neither pair holds dates a save keeps (after 1970-01-01 0:00).
     static int CalcDuration(const TTaskEditValues& AValues);
 
     // The template's duration: the whole minutes between its two times

@@ -533,9 +533,9 @@ void TFmTaskEdit::FillControls()
     cbbStatus->setCurrentIndex(v.Status - 1);
     cbbCompletedPercent->setCurrentIndex(-1);
     cbbCompletedPercent->setEditText(v.Percent);
-    cbbEstimatedTime->setCurrentIndex(-1);
-    cbbEstimatedTime->setProperty("minutes", v.EstimatedTime);
-    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(v.EstimatedTime));
+    ShowDuration(v.EstimatedTime);
+    FOwnMinutes = v.EstimatedTime;
+    FDurationFromDates = false;
     cbbPreRemindMinute->setCurrentIndex(-1);
     cbbPreRemindMinute->setProperty("minutes", v.PreRemindMinute);
     cbbPreRemindMinute->setEditText(TTaskEditForm::MinutesDisplay(v.PreRemindMinute));
@@ -699,12 +699,18 @@ void TFmTaskEdit::StatusChanged()
 {
     TTaskEditValues v = ReadControls();
     TTaskEditForm::ChooseStatus(v, cbbStatus->currentIndex() + 1, Now());
+    ShowStatusValues(v);
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::ShowStatusValues(const TTaskEditValues& AValues)
+{
     const bool wasFilling = FFilling;
     FFilling = true; // the pair never recurses
-    WriteDates(v);
-    cbbCompletedPercent->setEditText(v.Percent);
+    WriteDates(AValues);
+    cbbStatus->setCurrentIndex(AValues.Status - 1);
+    cbbCompletedPercent->setEditText(AValues.Percent);
     FFilling = wasFilling;
-    TaskFieldChange();
 }
 
 void TFmTaskEdit::PercentChanged()
@@ -731,6 +737,10 @@ void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& A
     else
         minutes = TTaskEditForm::ToInt(ABox->currentText());
     ABox->setProperty("minutes", minutes);
+    if (ABox == cbbEstimatedTime) {
+        FOwnMinutes = minutes;
+        FDurationFromDates = false;
+    }
     TaskFieldChange();
 }
 
@@ -739,13 +749,23 @@ void TFmTaskEdit::CalcEstimateTime()
     const TTaskEditValues values = ReadControls();
     const int minutes = FTraits.TimesOfDay ? TTaskEditForm::CalcTimeOfDayDuration(values.StartTime, values.EndTime)
                                            : TTaskEditForm::CalcDuration(values);
-    if (minutes <= 0)
-        return;
+    if (minutes > 0) {
+        ShowDuration(minutes);
+        FDurationFromDates = true;
+    } else if (FDurationFromDates) {
+        // The dates that gave the shown duration no longer stand.
+        ShowDuration(FOwnMinutes);
+        FDurationFromDates = false;
+    }
+}
+
+void TFmTaskEdit::ShowDuration(int AMinutes)
+{
     const bool wasFilling = FFilling;
     FFilling = true;
-    cbbEstimatedTime->setProperty("minutes", minutes);
+    cbbEstimatedTime->setProperty("minutes", AMinutes);
     cbbEstimatedTime->setCurrentIndex(-1);
-    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(minutes));
+    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(AMinutes));
     FFilling = wasFilling;
 }
 
@@ -753,17 +773,17 @@ void TFmTaskEdit::TimeOfDayChange()
 {
     if (FFilling)
         return;
-    if (cbbEstimatedTime->property("minutes").toInt() <= 0)
-        CalcEstimateTime();
+    CalcEstimateTime();
     TaskFieldChange();
 }
 
 void TFmTaskEdit::DateRangeChange()
 {
+    // Every change, also the 0:00 a typed date reads before its time of
+    // day follows: the duration is computed again at the next one.
     if (FFilling)
         return;
-    if (cbbEstimatedTime->property("minutes").toInt() <= 0)
-        CalcEstimateTime();
+    CalcEstimateTime();
     TaskFieldChange();
 }
 
@@ -894,26 +914,11 @@ bool TFmTaskEdit::SaveAll()
     if (!FTaskEdit || !FTaskEdit->HasRecord())
         return false;
     CheckLastInput();
-    const TTaskEditValues values = ReadControls();
-    const TTaskEditForm::TInputCheck check = TTaskEditForm::CheckInput(values, FKind);
-    if (!check.Passed()) {
-        InfoBox(check.Message);
-        pgcClient->setCurrentWidget(tsProperty);
-        switch (check.Control) {
-        case TTaskEditForm::icSubject:
-            mmSubject->setFocus();
-            break;
-        case TTaskEditForm::icEndDT:
-            if (FTraits.TimesOfDay)
-                cbbEndDT->setFocus();
-            else
-                fdtEndDT->deDate->setFocus();
-            break;
-        case TTaskEditForm::icScheduleDT: fdtScheduleDT->deDate->setFocus(); break;
-        default: break;
-        }
+    if (!EndTypedDates())
         return false;
-    }
+    const TTaskEditValues values = ReadControls();
+    if (!InputPasses(values))
+        return false;
     TWaitCursor wait;
     // A stored attachment changed in another program counts as a change.
     if (FLoadAttachments && FFamAttachment)
@@ -970,6 +975,29 @@ bool TFmTaskEdit::SaveAll()
     }) || (UpdateSaveButtons(), false);
 }
 
+bool TFmTaskEdit::InputPasses(const TTaskEditValues& AValues)
+{
+    const TTaskEditForm::TInputCheck check = TTaskEditForm::CheckInput(AValues, FKind);
+    if (check.Passed())
+        return true;
+    InfoBox(check.Message);
+    pgcClient->setCurrentWidget(tsProperty);
+    switch (check.Control) {
+    case TTaskEditForm::icSubject:
+        mmSubject->setFocus();
+        break;
+    case TTaskEditForm::icEndDT:
+        if (FTraits.TimesOfDay)
+            cbbEndDT->setFocus();
+        else
+            fdtEndDT->deDate->setFocus();
+        break;
+    case TTaskEditForm::icScheduleDT: fdtScheduleDT->deDate->setFocus(); break;
+    default: break;
+    }
+    return false;
+}
+
 bool TFmTaskEdit::brbSaveAndCloseClick()
 {
     if (!SaveAll())
@@ -1014,9 +1042,26 @@ bool TFmTaskEdit::brbSaveAndNewClick()
 
 void TFmTaskEdit::brbCompletedTaskClick()
 {
-    cbbStatus->setCurrentIndex(tstCompleted - 1);
-    StatusChanged();
-    brbSaveAndCloseClick();
+    if (!FTaskEdit || !FTaskEdit->HasRecord())
+        return;
+    CheckLastInput();
+    if (!EndTypedDates())
+        return;
+    const TTaskEditValues before = ReadControls();
+    TTaskEditValues completed = before;
+    TTaskEditForm::ChooseStatus(completed, tstCompleted, Now());
+    // Refused before anything is shown: the window stays as it was.
+    if (!InputPasses(completed))
+        return;
+    const bool modified = FModifyTask;
+    ShowStatusValues(completed);
+    TaskFieldChange();
+    if (brbSaveAndCloseClick() || !FModifyTask)
+        return;
+    // The row was not written (the error was shown): nothing was completed.
+    ShowStatusValues(before);
+    FModifyTask = modified;
+    UpdateSaveButtons();
 }
 
 void TFmTaskEdit::brbDelegateClick()
@@ -1164,6 +1209,8 @@ bool TFmTaskEdit::CloseQuery()
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
     CheckLastInput();
+    if (!EndTypedDates())
+        return false;
     if (!Modified())
         return true;
     switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
@@ -1220,6 +1267,15 @@ void TFmTaskEdit::CheckLastInput()
         FModifySummary = true;
         UpdateSaveButtons();
     }
+}
+
+bool TFmTaskEdit::EndTypedDates()
+{
+    for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT}) {
+        if (picker && picker->deDate->Typing() && !picker->deDate->EndTyping())
+            return false;
+    }
+    return true;
 }
 
 void TFmTaskEdit::ReleaseEditRecord()

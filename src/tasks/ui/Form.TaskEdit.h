@@ -20,6 +20,14 @@
 //   attachments and reminder, each step only when its flag is set; each
 //   step clears its own flag. Once the row was written the buffer counts
 //   as stored, so a retry after a later step failed updates the row.
+// - The duration (时长) follows the dates: each change of a date picker
+//   (or of a template's time of day) computes it again, so it never shows
+//   a span of dates that no longer stand. A duration the user typed or
+//   chose stands until the next change of a date; when the dates give no
+//   span, a computed duration goes back to the one typed or loaded.
+// - 标记完成 is checked on the values it would show before any control
+//   changes: refused, the window stays as it was; a save that fails before
+//   the row was written shows the values of before again.
 // - Close with changes asks "Do you want save changes": Yes saves and
 //   closes only when the save succeeded, No closes dropping the changes,
 //   anything else keeps the window open.
@@ -172,15 +180,27 @@ private:
     void TaskFieldChange();
     void DateRangeChange();
     void TimeOfDayChange();
+    void ShowDuration(int AMinutes);
+    // The input check; a failure is shown, its control focused.
+    bool InputPasses(const TTaskEditValues& AValues);
+    // Shows the status, the rate and the dates of the values (no change
+    // handler runs).
+    void ShowStatusValues(const TTaskEditValues& AValues);
     void BuildTimesOfDay(QGridLayout* AGrid, int& ARow);
     void ClearAllModify();
     // Before a save and the close question: commits text still being
     // composed in the memos and the summary, and asks the summary document
     // once more whether it changed.
     void CheckLastInput();
+    // Ends a date still being typed in a picker (Ctrl+Enter and the tool
+    // buttons leave the focus where it is), so that it counts as typed;
+    // false when the box refused it (its message shown).
+    bool EndTypedDates();
     void StatusChanged();
     void PercentChanged();
     void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);
+    // The duration computed from the dates; when they give none, a computed
+    // one goes back to the user's own.
     void CalcEstimateTime();
     void EnsurePage(int AIndex);
     void PageChanged(int AIndex);
@@ -207,5 +227,9 @@ private:
          FModifyRemind = false, FModifyTaskCirculate = false;
     bool FAttached = false;
     bool FFilling = false;
+    // The shown duration was computed from the dates; FOwnMinutes is the
+    // one typed, chosen or loaded.
+    bool FDurationFromDates = false;
+    int FOwnMinutes = 0;
     QList<QMetaObject::Connection> FConnections;
 };

@@ -74,6 +74,20 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override
+    {
+        // Enter in an editor a click opened is Enter on the list (the
+        // delegate would only end the edit).
+        if (AEvent->type() == QEvent::KeyPress && AObject == Editor() && FFrame->lstGrid->EditorOpenedByClick()) {
+            auto* key = static_cast<QKeyEvent*>(AEvent);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                FFrame->EnterKey(key->modifiers());
+                return true;
+            }
+        }
+        return TTaskCellDelegate::eventFilter(AObject, AEvent);
+    }
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         TTaskCellDelegate::initStyleOption(option, index);
@@ -365,8 +379,12 @@ void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
 {
     if (!FDataMgr || !MemData())
         return;
-    // Enter while a cell is edited ends the edit, and only that.
-    if (EndEdit())
+    // Enter while a cell is edited ends the edit, and only that - unless a
+    // click on the selected row opened it: the user asked for no edit, so
+    // the Enter goes on to make the next row, and what is typed next lands
+    // there.
+    const bool clicked = lstGrid->EditorOpenedByClick();
+    if (EndEdit() && !clicked)
         return;
     AModifiers &= ~Qt::KeypadModifier;
     const std::optional<TTaskRowRef> focused = FocusedRow();

@@ -13,8 +13,10 @@
 //   edit through a choice list; a cell the row refuses (CellEditable)
 //   opens no editor.
 // - Keys on the list: Enter while a cell is edited stores the edit and does
-//   nothing more. Otherwise Enter makes a new row after the focused one,
-//   Shift+Enter before it, Ctrl+Enter a last child of it; on the row of
+//   nothing more, unless a click on the selected row opened the edit: then
+//   the edit is stored and the Enter goes on as on the row. Otherwise
+//   Enter makes a new row after the focused one, Shift+Enter before it,
+//   Ctrl+Enter a last child of it; on the row of
 //   the node the list was loaded for (a project heading its own work
 //   breakdown) all three make a last child, so the row shows in the list;
 //   without a focused row a new last child of the node the list was

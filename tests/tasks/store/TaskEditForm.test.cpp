@@ -100,6 +100,28 @@ TEST(TaskEditFormRules, DurationAndPresets)
     EXPECT_EQ(TTaskEditForm::CalcDuration(v), 90); // completion wins
     v.EndDT = Early.addSecs(-60);
     EXPECT_EQ(TTaskEditForm::CalcDuration(v), 0); // negative: nothing
+
+    // Only dates a save keeps (after 1970-01-01 0:00) give a duration.
+    const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+    const QDateTime late(QDate(2027, 1, 5), QTime(9, 0), Qt::UTC);
+    const struct {
+        QDateTime Start, Schedule, End;
+        int Minutes;
+    } kept[] = {
+        {QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC), late, {}, 0},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59), Qt::UTC), late, {}, 0},
+        {epoch, epoch.addSecs(3600), {}, 0},
+        {epoch.addSecs(60), epoch.addSecs(3600), {}, 59},
+        {late.addDays(-1), late, QDateTime(QDate(1969, 12, 31), QTime(9, 0), Qt::UTC), 1440},
+        {late, QDateTime(QDate(2038, 1, 19), QTime(3, 15), Qt::UTC), {}, 5805735},
+    };
+    for (const auto& c : kept) {
+        TTaskEditValues k;
+        k.StartDT = c.Start;
+        k.ScheduleDT = c.Schedule;
+        k.EndDT = c.End;
+        EXPECT_EQ(TTaskEditForm::CalcDuration(k), c.Minutes) << c.Start.toString(Qt::ISODate).toStdString();
+    }
     EXPECT_EQ(TTaskEditForm::MinutesDisplay(90), QString::fromUtf8("1小时30分"));
     EXPECT_EQ(TTaskEditForm::MinutesDisplay(0), QString());
 

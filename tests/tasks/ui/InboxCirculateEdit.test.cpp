@@ -137,9 +137,9 @@ TEST_F(InboxCirculateEdit, TimeBoxesDurationAndTheTimeCheck)
     // With no duration yet, the two times give it.
     TypeTime(editor->cbbEndDT, QStringLiteral("10:39"));
     EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
-    // A duration already set stays.
+    // The duration follows each change of a time.
     TypeTime(editor->cbbEndDT, QStringLiteral("11:00"));
-    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
+    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(111));
     // The preset of two days.
     editor->cbbEstimatedTime->setCurrentIndex(4);
     emit editor->cbbEstimatedTime->activated(4);

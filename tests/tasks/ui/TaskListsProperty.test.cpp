@@ -69,12 +69,25 @@ protected:
         switch (kind) {
         case 0: { // keyboard row
             const QList<TTaskRowRef> rows = RandomRows(frame, 1);
-            if (rows.isEmpty() || Random.bounded(4) == 0)
-                frame.lstGrid->setCurrentIndex({});
-            else
-                SelectRows(frame, rows);
             const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
-            frame.EnterKey(frame.FocusedRow() ? mods[Random.bounded(3)] : Qt::NoModifier);
+            if (!rows.isEmpty() && Random.bounded(3) == 0) {
+                // A click on the selected row opens its subject; Enter there
+                // makes the row as Enter on the list does.
+                ASSERT_TRUE(frame.FocusTask(rows[0].CloudAccount, rows[0].TaskID));
+                const QModelIndex cell = frame.lstGrid->currentIndex();
+                QCoreApplication::processEvents();
+                QTest::mouseClick(frame.lstGrid->viewport(), Qt::LeftButton, {},
+                                  frame.lstGrid->visualRect(cell).center());
+                ASSERT_TRUE(QTest::qWaitFor([&frame] { return frame.CellEditor() != nullptr; },
+                                            TestSupport::PatienceMs));
+                QTest::keyClick(frame.CellEditor(), Qt::Key_Return, mods[Random.bounded(3)]);
+            } else {
+                if (rows.isEmpty() || Random.bounded(4) == 0)
+                    frame.lstGrid->setCurrentIndex({});
+                else
+                    SelectRows(frame, rows);
+                frame.EnterKey(frame.FocusedRow() ? mods[Random.bounded(3)] : Qt::NoModifier);
+            }
             // The user types the new row's subject.
             if (auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor())) {
                 editor->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
