@@ -14,13 +14,12 @@
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
 #include "forms/ListView.h"
-#include "tasks/ui/Form.NextActions.h"
-#include "tasks/ui/Form.TaskEdit.h"
-#include "tasks/ui/Frame.NextActionView.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -68,6 +67,15 @@ protected:
              {QStringLiteral("p"), AContact},
              {QStringLiteral("g"), ACategory},
              {QStringLiteral("c"), SeedStamp}});
+    }
+    // A window wide enough for every column of its lists (the program
+    // starts maximised on the small offscreen screen), so that the looks
+    // check reads every cell.
+    static void Widen(TFmDaymarkMain& AMain, int AWidth = 1900)
+    {
+        AMain.showNormal();
+        AMain.resize(AWidth, 900);
+        QCoreApplication::processEvents();
     }
     // The categories are read at start: as if the seeded ones had been
     // there then.
@@ -146,7 +154,7 @@ protected:
 TEST_F(RowsArrive, ANewContactShowsOnlyWhereAReloadListsItAndNeverUnderAClosedGroup)
 {
     RunProgram([&](TFmDaymarkMain& AMain) {
-        AMain.resize(1600, 900);
+        Widen(AMain);
         SeedContact(QStringLiteral("ZHANG"), QStringLiteral("张三"), 1);
         SeedCategory(QStringLiteral("FRIENDS"), 1, QStringLiteral("朋友"));
         SeedCategory(QStringLiteral("EMPTY"), 2, QStringLiteral("新分类"));
@@ -197,18 +205,24 @@ TEST_F(RowsArrive, ANewContactShowsOnlyWhereAReloadListsItAndNeverUnderAClosedGr
 TEST_F(RowsArrive, TheContactGridFitsTheWholeListAgainAfterACategoryOfShortValues)
 {
     RunProgram([&](TFmDaymarkMain& AMain) {
-        AMain.resize(1900, 900);
+        Widen(AMain, 6000); // the grid shows some fifty columns
         SeedContact(QStringLiteral("A"), QStringLiteral("甲"), 3, QStringLiteral("1"), QStringLiteral("京"));
         SeedContact(QStringLiteral("B"), QStringLiteral("欧阳乙乙"), 3, QStringLiteral("13800138000"),
                     QStringLiteral("北京市朝阳区"));
-        SeedCategory(QStringLiteral("SHORT"), 1, QStringLiteral("短"));
+        SeedCategory(QStringLiteral("EMPTY"), 1, QStringLiteral("空"));
+        SeedCategory(QStringLiteral("SHORT"), 2, QStringLiteral("短"));
         SeedLink(QStringLiteral("L1"), QStringLiteral("A"), QStringLiteral("SHORT"));
         ReloadCategories();
         auto* contacts = Open<TFmContact>(nviContact);
         ASSERT_NE(contacts, nullptr);
         TFamContactCategory& categories = *contacts->FamContactCategory();
+        // The columns fit the short values of the category's one contact
+        // (the list was empty before).
+        ClickItem(categories.tvContactCategory, categories.NodeOf(true, QStringLiteral("EMPTY")));
         ClickItem(categories.tvContactCategory, categories.NodeOf(true, QStringLiteral("SHORT")));
+        QCoreApplication::processEvents();
         TestSupport::CheckLooks(&AMain, QStringLiteral("contacts-short-category.png"));
+        // The whole list comes back.
         ClickItem(categories.tvContactCategory, categories.NodeOf(true, CloudRootID));
         QCoreApplication::processEvents();
         EXPECT_EQ(Listed(*contacts->FamContact()), (QStringList{QStringLiteral("欧阳乙乙"), QStringLiteral("甲")}));
@@ -216,42 +230,39 @@ TEST_F(RowsArrive, TheContactGridFitsTheWholeListAgainAfterACategoryOfShortValue
     });
 }
 
-TEST_F(RowsArrive, ATaskListFitsTheWiderKindAndDeadlineOfANewRow)
+TEST_F(RowsArrive, TheWorkBreakdownFitsTheWiderKindAndDeadlineOfANewRow)
 {
     RunProgram([&](TFmDaymarkMain& AMain) {
-        AMain.resize(1900, 900);
-        // Tasks due soon: their deadlines read "今天" and "3天".
-        const auto seed = [](const QString& AKey, const QString& ASubject, const QDateTime& ADue) {
-            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
-                QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
-                               "Quadrant, OrderIndex, ScheduleDT, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
-                               "(:k, :s, 6, 2, 1, 0, 0, 1, :d, 0, :c, :c, 0)"),
-                {{QStringLiteral("k"), AKey},
-                 {QStringLiteral("s"), ASubject},
-                 {QStringLiteral("d"), ADue.toSecsSinceEpoch()},
-                 {QStringLiteral("c"), SeedStamp}});
-        };
-        seed(QStringLiteral("T1"), QStringLiteral("买票"), QDateTime(QDate(2026, 12, 14), QTime(18, 0), Qt::UTC));
-        seed(QStringLiteral("T2"), QStringLiteral("写报告"), QDateTime(QDate(2026, 12, 17), QTime(18, 0), Qt::UTC));
-        auto* next = Open<TFmNextAction>(nviNextAction);
-        ASSERT_NE(next, nullptr);
-        ClickIndex(next->FFamFolderTreeView->tvFolder, next->FFamFolderTreeView->CloudAccountNode());
-        TestSupport::CheckLooks(&AMain, QStringLiteral("next-actions-before.png"));
+        Widen(AMain);
+        // A project due today: its list's columns fit "项目" and "今天".
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ScheduleDT, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "('P', '装修', 2, 2, 1, 0, 0, 1, :d, 0, :c, :c, 0)"),
+            {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 14), QTime(18, 0), Qt::UTC).toSecsSinceEpoch()},
+             {QStringLiteral("c"), SeedStamp}});
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        TFamProjectWBS* list = projects->FFamProjectWBS;
+        ASSERT_TRUE(WaitFor([list] { return list->LoadedNode() && list->LoadedNode()->TaskID == QStringLiteral("P"); }));
+        QCoreApplication::processEvents();
+        TestSupport::CheckLooks(&AMain, QStringLiteral("work-breakdown-before.png"));
 
-        // A delegated task without a deadline arrives.
-        Click(next->brbNewDelegation);
-        auto* editor = WaitForWindow<TFmTaskEdit>();
+        // A task without a deadline arrives under it (Enter on the project).
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("P")));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        QWidget* editor = list->CellEditor();
         ASSERT_NE(editor, nullptr);
-        editor->mmSubject->setFocus();
-        TypeText(editor->mmSubject, QStringLiteral("请人修车"));
-        Click(editor->brbSaveAndClose);
-        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
-        QApplication::setActiveWindow(&AMain);
+        TypeText(editor, QStringLiteral("买材料"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        EXPECT_EQ(Column(QStringLiteral("SELECT Subject FROM Task WHERE GTDType = 7")),
-                  QStringList{QStringLiteral("请人修车")});
-        TestSupport::CheckLooks(&AMain, QStringLiteral("next-actions-after-new-row.png"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("买材料")), QStringLiteral("ParentID")),
+                  QStringLiteral("P"));
+        TestSupport::CheckLooks(&AMain, QStringLiteral("work-breakdown-after-new-row.png"));
     });
 }
 
