@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -63,12 +64,13 @@ TColumnAutoFit::TColumnAutoFit(QAbstractItemView* view, QObject* parent)
     connect(FHeader, &QHeaderView::sectionCountChanged, this, &TColumnAutoFit::RowsChanged);
     // Rows an expanded branch shows are content the columns fit as well.
     if (auto* tree = qobject_cast<QTreeView*>(view))
-        connect(tree, &QTreeView::expanded, this, &TColumnAutoFit::FitLater);
+        connect(tree, &QTreeView::expanded, this, [this] { FitLater(false); });
     if (QAbstractItemModel* model = view->model()) {
         connect(model, &QAbstractItemModel::modelReset, this, &TColumnAutoFit::RowsChanged);
         connect(model, &QAbstractItemModel::layoutChanged, this, &TColumnAutoFit::RowsChanged);
         connect(model, &QAbstractItemModel::rowsInserted, this, &TColumnAutoFit::RowsChanged);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TColumnAutoFit::RowsChanged);
+        // Rows that go bring nothing wider.
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FHadRows = HasRows(); });
     }
 }
 
@@ -90,7 +92,7 @@ int TColumnAutoFit::Fill() const
     return FillSection ? FillSection() : -1;
 }
 
-void TColumnAutoFit::Fit()
+void TColumnAutoFit::Fit(bool AWidenOnly)
 {
     QAbstractItemView* view = View();
     if (!FActive || !FShown || !view || FFitting || FHeader->count() == 0)
@@ -103,6 +105,26 @@ void TColumnAutoFit::Fit()
         FFillNeed = std::max({FHeader->sectionSizeHint(fill), std::min(view->sizeHintForColumn(fill), MaxFitWidth),
                               FHeader->minimumSectionSize()});
     FHadRows = HasRows();
+    if (AWidenOnly) {
+        bool wider = false;
+        int used = 0;
+        for (auto& [section, width] : widths) {
+            if (section == fill)
+                continue;
+            const int now = FHeader->sectionSize(section);
+            wider = wider || width > now;
+            width = std::max(width, now);
+            used += width;
+        }
+        if (const auto it = widths.find(fill); it != widths.end()) {
+            wider = wider || FFillNeed > FHeader->sectionSize(fill);
+            it->second = std::max(FFillNeed, view->viewport()->width() - used);
+        }
+        if (!wider) {
+            FFitting = false;
+            return;
+        }
+    }
     if (Resize) {
         Resize(widths);
     } else {
@@ -122,20 +144,23 @@ void TColumnAutoFit::RowsChanged()
 {
     const bool had = FHadRows;
     FHadRows = HasRows();
-    if (!had && FHadRows)
-        FitLater();
+    if (FHadRows)
+        FitLater(had);
 }
 
-void TColumnAutoFit::FitLater()
+void TColumnAutoFit::FitLater(bool AWidenOnly)
 {
-    if (!FActive || !FShown || FFitPending)
+    if (!FActive || !FShown)
+        return;
+    FPendingWidenOnly = FPendingWidenOnly && AWidenOnly;
+    if (FFitPending)
         return;
     FFitPending = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
             FFitPending = false;
-            Fit();
+            Fit(std::exchange(FPendingWidenOnly, true));
         },
         Qt::QueuedConnection);
 }

@@ -11,7 +11,10 @@
 // - TColumnAutoFit fits a view's columns when the view is first shown, and
 //   again whenever rows come into the empty list (after the event that
 //   brought them, so that a list filled row by row is measured whole) or
-//   a branch of a tree is expanded;
+//   a branch of a tree is expanded. Rows that arrive in a list that has
+//   rows (new ones, a reload, a regrouping) widen the columns whose content
+//   became wider, bounded as above, and narrow none, so a column does not
+//   jump while the user works in it;
 //   while it is active, the fill section follows the viewport's width. It stops for
 //   good when the user sizes a column with the mouse or the owner calls
 //   Stop (a stored layout holds); the user's widths are never overwritten.
@@ -48,16 +51,18 @@ public:
 
     void Stop();
     bool Active() const { return FActive; }
-    // Fits now (when active and the view is shown).
-    void Fit();
+    // Fits now (when active and the view is shown); AWidenOnly keeps every
+    // column at least as wide as it is.
+    void Fit(bool AWidenOnly = false);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void RowsChanged();
-    // Fits after the event being handled.
-    void FitLater();
+    // Fits after the event being handled (a whole fit when any asked for
+    // one).
+    void FitLater(bool AWidenOnly = false);
     bool HasRows() const;
     void FollowViewport();
     int Fill() const;
@@ -74,6 +79,7 @@ private:
     bool FShown = false;
     bool FHadRows = false;
     bool FFitPending = false;
+    bool FPendingWidenOnly = true;
     bool FFitting = false;
     bool FMouseDown = false;
     int FFillNeed = 0;

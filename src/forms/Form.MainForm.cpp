@@ -145,7 +145,7 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     if (ADeps.HotKeys) {
         FHotKeys = ADeps.HotKeys;
     } else {
-        FOwnHotKeys = std::make_unique<TX11HotKeys>();
+        FOwnHotKeys = std::make_unique<TDesktopHotKeys>();
         FHotKeys = FOwnHotKeys.get();
     }
     connect(FHotKeys, &THotKeys::Activated, this, &TFmDaymarkMain::OnHotKey);

@@ -82,6 +82,8 @@ TFamGrid::TFamGrid(QWidget* AOwner) : TFamBase(AOwner)
     // Grouped columns are kept by name: a reload with new fields finds
     // them again.
     connect(FPresenter, &QAbstractItemModel::modelReset, this, &TFamGrid::ApplyGrouping);
+    // After the view has laid the rows out: it was given the model first.
+    connect(FPresenter, &QAbstractItemModel::rowsInserted, this, &TFamGrid::OpenNewGroups);
 
     bpmHeader = new QMenu(this);
     btnSortColumnASC = bpmHeader->addAction(QString(), this, &TFamGrid::btnSortColumnASCClick);
@@ -215,6 +217,18 @@ void TFamGrid::ApplyGrouping()
     }
     FGrouping->SetGroupColumns(sections);
     RefreshGroupByBox();
+}
+
+void TFamGrid::OpenNewGroups(const QModelIndex& parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = FPresenter->index(row, 0, parent);
+        if (index.data(TListPresenter::LevelRole).toInt() < 0)
+            continue;
+        gtvTable->expand(index);
+        if (const int children = FPresenter->rowCount(index); children > 0)
+            OpenNewGroups(index, 0, children - 1);
+    }
 }
 
 void TFamGrid::FullExpand()

@@ -10,7 +10,10 @@
 // - Grouping: columns are grouped by name, outermost first (SetGroupIndex
 //   as the grid library's group index); inside BeginUpdate/EndUpdate the
 //   regrouping happens once, at the end. Group rows read
-//   "<caption> : <value> (记录数: n)".
+//   "<caption> : <value> (记录数: n)". A group that appears with a new row
+//   (the first row of its value) is opened, as the groups are at a load,
+//   so that no row arrives hidden under a closed group; groups the user
+//   closed stay closed.
 // - Menus: a right click on a column header opens bpmHeader, acting on the
 //   column under the mouse (nothing over the empty part of the header):
 //   sort ascending/descending, clear sorting, group by this field (again:
@@ -152,6 +155,9 @@ private:
     void btnFitWidthClick();
     void btnFitWidthAllColumnClick();
     void ApplyGrouping();
+    // Opens the group rows among the rows just inserted, and the groups
+    // inside them.
+    void OpenNewGroups(const QModelIndex& parent, int first, int last);
     void RefreshGroupByBox();
 
     TMemDataModel* FDataModel;

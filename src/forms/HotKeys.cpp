@@ -144,19 +144,19 @@ const quint16 LockVariants[] = {0, XLock, XNumLock, XLock | XNumLock};
 
 } // namespace
 
-class TX11HotKeys::TFilter : public QAbstractNativeEventFilter {
+class TX11KeyGrabs::TFilter : public QAbstractNativeEventFilter {
 public:
-    explicit TFilter(TX11HotKeys& AOwner) : FOwner(AOwner) {}
+    explicit TFilter(TX11KeyGrabs& AOwner) : FOwner(AOwner) {}
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         return eventType == "xcb_generic_event_t" && FOwner.HandleEvent(message);
     }
 
 private:
-    TX11HotKeys& FOwner;
+    TX11KeyGrabs& FOwner;
 };
 
-TX11HotKeys::TX11HotKeys(QObject* parent) : THotKeys(parent)
+TX11KeyGrabs::TX11KeyGrabs(QObject* parent) : TKeyGrabs(parent)
 {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -172,10 +172,10 @@ TX11HotKeys::TX11HotKeys(QObject* parent) : THotKeys(parent)
     QCoreApplication::instance()->installNativeEventFilter(FFilter);
 }
 
-TX11HotKeys::~TX11HotKeys()
+TX11KeyGrabs::~TX11KeyGrabs()
 {
     for (const TGrab& grab : std::exchange(FGrabs, {}))
-        Ungrab(grab);
+        Release(grab);
     if (FFilter) {
         if (QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(FFilter);
@@ -185,25 +185,25 @@ TX11HotKeys::~TX11HotKeys()
         xcb_flush(static_cast<xcb_connection_t*>(FConnection));
 }
 
-bool TX11HotKeys::Available() const
+bool TX11KeyGrabs::Available() const
 {
     return FConnection != nullptr;
 }
 
-int TX11HotKeys::Register(int AShortCut)
+bool TX11KeyGrabs::Grab(int AShortCut)
 {
     if (!FConnection)
-        return 0;
+        return false;
     auto* connection = static_cast<xcb_connection_t*>(FConnection);
     const QKeyCombination combination = ShortCutToKeyCombination(AShortCut);
     const quint32 sym = KeySym(combination.key(), combination.keyboardModifiers() & Qt::KeypadModifier);
     const quint8 keyCode = sym ? KeyCodeOf(connection, sym) : 0;
     if (!keyCode)
-        return 0;
+        return false;
     const quint16 modifiers = XModifiers(combination.keyboardModifiers());
     for (const TGrab& grab : FGrabs) {
         if (grab.KeyCode == keyCode && grab.Modifiers == modifiers)
-            return 0; // the program holds it already
+            return false; // the program holds it already
     }
     xcb_void_cookie_t cookies[std::size(LockVariants)];
     for (std::size_t i = 0; i < std::size(LockVariants); ++i)
@@ -216,27 +216,26 @@ int TX11HotKeys::Register(int AShortCut)
             std::free(error);
         }
     }
-    const TGrab grab{FNextId, keyCode, modifiers};
+    const TGrab grab{AShortCut, keyCode, modifiers};
     if (refused) {
-        Ungrab(grab);
-        return 0;
+        Release(grab);
+        return false;
     }
-    ++FNextId;
     FGrabs.append(grab);
-    return grab.Id;
+    return true;
 }
 
-void TX11HotKeys::Unregister(int AId)
+void TX11KeyGrabs::Ungrab(int AShortCut)
 {
     for (qsizetype i = 0; i < FGrabs.size(); ++i) {
-        if (FGrabs[i].Id == AId) {
-            Ungrab(FGrabs.takeAt(i));
+        if (FGrabs[i].ShortCut == AShortCut) {
+            Release(FGrabs.takeAt(i));
             return;
         }
     }
 }
 
-void TX11HotKeys::Ungrab(const TGrab& AGrab)
+void TX11KeyGrabs::Release(const TGrab& AGrab)
 {
     if (!FConnection)
         return;
@@ -248,7 +247,7 @@ void TX11HotKeys::Ungrab(const TGrab& AGrab)
     xcb_flush(connection);
 }
 
-bool TX11HotKeys::HandleEvent(void* AXcbEvent)
+bool TX11KeyGrabs::HandleEvent(void* AXcbEvent)
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(AXcbEvent);
     if (!event || (event->response_type & 0x7f) != XCB_KEY_PRESS)
@@ -257,12 +256,101 @@ bool TX11HotKeys::HandleEvent(void* AXcbEvent)
     const quint16 modifiers = press->state & XRelevant;
     for (const TGrab& grab : FGrabs) {
         if (grab.KeyCode == press->detail && grab.Modifiers == modifiers) {
-            const int id = grab.Id;
-            QMetaObject::invokeMethod(this, [this, id] { emit Activated(id); }, Qt::QueuedConnection);
+            const int shortCut = grab.ShortCut;
+            QMetaObject::invokeMethod(this, [this, shortCut] { emit Pressed(shortCut); }, Qt::QueuedConnection);
             return true;
         }
     }
     return false;
+}
+
+// ---------------------------------------------------------------- desktop
+
+TDesktopHotKeys::TDesktopHotKeys(TKeyGrabs* AGrabs, QObject* parent) : THotKeys(parent)
+{
+    if (AGrabs) {
+        FGrabs = AGrabs;
+    } else {
+        FOwnGrabs = std::make_unique<TX11KeyGrabs>();
+        FGrabs = FOwnGrabs.get();
+    }
+    connect(FGrabs, &TKeyGrabs::Pressed, this, &TDesktopHotKeys::OnPressed);
+    if (qGuiApp) {
+        FActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                &TDesktopHotKeys::ApplicationStateChanged);
+    }
+}
+
+TDesktopHotKeys::~TDesktopHotKeys()
+{
+    for (const TEntry& entry : std::as_const(FEntries)) {
+        if (entry.Held)
+            FGrabs->Ungrab(entry.ShortCut);
+    }
+}
+
+int TDesktopHotKeys::Register(int AShortCut)
+{
+    for (const TEntry& entry : std::as_const(FEntries)) {
+        if (entry.ShortCut == AShortCut)
+            return 0; // the program holds it already
+    }
+    if (!FGrabs->Grab(AShortCut))
+        return 0;
+    TEntry entry{FNextId++, AShortCut, true};
+    if (FActive) {
+        FGrabs->Ungrab(AShortCut);
+        entry.Held = false;
+    }
+    FEntries.append(entry);
+    return entry.Id;
+}
+
+void TDesktopHotKeys::Unregister(int AId)
+{
+    for (qsizetype i = 0; i < FEntries.size(); ++i) {
+        if (FEntries[i].Id == AId) {
+            const TEntry entry = FEntries.takeAt(i);
+            if (entry.Held)
+                FGrabs->Ungrab(entry.ShortCut);
+            return;
+        }
+    }
+}
+
+bool TDesktopHotKeys::Held(int AId) const
+{
+    for (const TEntry& entry : FEntries) {
+        if (entry.Id == AId)
+            return entry.Held;
+    }
+    return false;
+}
+
+void TDesktopHotKeys::ApplicationStateChanged(Qt::ApplicationState AState)
+{
+    FActive = AState == Qt::ApplicationActive;
+    for (TEntry& entry : FEntries) {
+        if (FActive && entry.Held) {
+            FGrabs->Ungrab(entry.ShortCut);
+            entry.Held = false;
+        } else if (!FActive && !entry.Held) {
+            entry.Held = FGrabs->Grab(entry.ShortCut);
+        }
+    }
+}
+
+void TDesktopHotKeys::OnPressed(int AShortCut)
+{
+    // A press the grab took just before the program became active still
+    // counts: the user pressed it elsewhere.
+    for (const TEntry& entry : std::as_const(FEntries)) {
+        if (entry.ShortCut == AShortCut) {
+            emit Activated(entry.Id);
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- scripted
@@ -300,6 +388,27 @@ void TScriptedHotKeys::Press(int AShortCut)
 {
     if (const int id = IdOf(AShortCut))
         emit Activated(id);
+}
+
+bool TScriptedKeyGrabs::Grab(int AShortCut)
+{
+    if (Refused.contains(AShortCut) || FHeld.contains(AShortCut))
+        return false;
+    FHeld.insert(AShortCut);
+    return true;
+}
+
+void TScriptedKeyGrabs::Ungrab(int AShortCut)
+{
+    FHeld.remove(AShortCut);
+}
+
+bool TScriptedKeyGrabs::Press(int AShortCut)
+{
+    if (!FHeld.contains(AShortCut))
+        return false;
+    QMetaObject::invokeMethod(this, [this, AShortCut] { emit Pressed(AShortCut); }, Qt::QueuedConnection);
+    return true;
 }
 
 bool RegisterShortCutHotKey(int AShortCut, THotKeys& AHotKeys, int& AId)

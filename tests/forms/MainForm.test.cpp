@@ -1019,10 +1019,13 @@ TEST(HotKeys, WithoutX11EveryRegistrationFails)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         GTEST_SKIP() << "runs on an X server";
-    TX11HotKeys keys;
-    EXPECT_FALSE(keys.Available());
+    TX11KeyGrabs grabs;
+    EXPECT_FALSE(grabs.Available());
+    TDesktopHotKeys keys(&grabs);
     EXPECT_EQ(keys.Register(117), 0);
     keys.Unregister(1);
+    TDesktopHotKeys ownGrabs; // the X server's, as the program makes them
+    EXPECT_EQ(ownGrabs.Register(117), 0);
 }
 
 // ---------------------------------------------------------------- sound

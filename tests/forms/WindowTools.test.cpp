@@ -85,6 +85,75 @@ TEST_F(WindowTools, RegisterShortCutHotKeyAnswersTheIdentifier)
     EXPECT_FALSE(RegisterShortCutHotKey(117, keys, id)); // held already
 }
 
+// The application's state as the platform reports it when the user
+// switches to another program and back.
+void SwitchApplication(Qt::ApplicationState AState)
+{
+    emit qGuiApp->applicationStateChanged(AState);
+}
+
+TEST_F(WindowTools, DesktopHotKeysHoldTheirGrabsOnlyWhileAnotherProgramIsActive)
+{
+    const int ctrlI = TextToShortCut(QStringLiteral("Ctrl+I"));
+    const int ctrlD = TextToShortCut(QStringLiteral("Ctrl+D"));
+    const int ctrlM = TextToShortCut(QStringLiteral("Ctrl+M"));
+    TScriptedKeyGrabs grabs;
+    grabs.Refused.insert(ctrlM); // another program holds it
+    TDesktopHotKeys keys(&grabs);
+    SwitchApplication(Qt::ApplicationInactive);
+    QList<int> activated;
+    QObject::connect(&keys, &THotKeys::Activated, [&](int id) { activated << id; });
+
+    const int i = keys.Register(ctrlI);
+    ASSERT_GT(i, 0);
+    EXPECT_TRUE(grabs.Held(ctrlI));
+    EXPECT_EQ(keys.Register(ctrlM), 0);
+    EXPECT_EQ(keys.Register(ctrlI), 0); // held already
+
+    // The user comes to the program: its windows get the keys.
+    SwitchApplication(Qt::ApplicationActive);
+    EXPECT_FALSE(grabs.Held(ctrlI));
+    EXPECT_FALSE(keys.Held(i));
+    EXPECT_FALSE(grabs.Press(ctrlI));
+    // Set while active: checked against the other programs, then let go.
+    const int d = keys.Register(ctrlD);
+    ASSERT_GT(d, 0);
+    EXPECT_FALSE(grabs.Held(ctrlD));
+    EXPECT_EQ(keys.Register(ctrlM), 0);
+
+    // Another program is active (or the program hidden): the keys are ours.
+    for (Qt::ApplicationState away : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended}) {
+        SCOPED_TRACE(int(away));
+        SwitchApplication(away);
+        EXPECT_TRUE(keys.Held(i) && keys.Held(d));
+        activated.clear();
+        ASSERT_TRUE(grabs.Press(ctrlD));
+        EXPECT_TRUE(activated.isEmpty()); // queued
+        QCoreApplication::processEvents();
+        EXPECT_EQ(activated, QList<int>{d});
+        SwitchApplication(Qt::ApplicationActive);
+        EXPECT_FALSE(grabs.Held(ctrlI) || grabs.Held(ctrlD));
+    }
+
+    // Taken by another program while ours was active: not held, and held
+    // again at a later switch once it is free.
+    grabs.Refused.insert(ctrlD);
+    SwitchApplication(Qt::ApplicationInactive);
+    EXPECT_TRUE(keys.Held(i));
+    EXPECT_FALSE(keys.Held(d));
+    SwitchApplication(Qt::ApplicationActive);
+    grabs.Refused.remove(ctrlD);
+    SwitchApplication(Qt::ApplicationInactive);
+    EXPECT_TRUE(keys.Held(d));
+
+    keys.Unregister(i);
+    EXPECT_FALSE(grabs.Held(ctrlI));
+    SwitchApplication(Qt::ApplicationActive);
+    SwitchApplication(Qt::ApplicationInactive);
+    EXPECT_FALSE(grabs.Held(ctrlI));
+    SwitchApplication(QGuiApplication::applicationState());
+}
+
 TEST_F(WindowTools, DragWindowReleasesTheMouseAndAsksTheWindowManager)
 {
     EXPECT_FALSE(DragWindow(nullptr));
@@ -266,15 +335,15 @@ quint8 KeyCodeOf(xcb_connection_t* c, xcb_keysym_t sym)
     return 0;
 }
 
-TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
+TEST_F(WindowTools, X11KeyGrabsReportAndRespectOtherClients)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
-    TX11HotKeys keys;
+    TX11KeyGrabs keys;
     ASSERT_TRUE(keys.Available());
-    const int f6 = keys.Register(TextToShortCut(QStringLiteral("F6")));
-    ASSERT_GT(f6, 0);
-    EXPECT_EQ(keys.Register(TextToShortCut(QStringLiteral("F6"))), 0); // the program holds it already
+    const int f6 = TextToShortCut(QStringLiteral("F6"));
+    ASSERT_TRUE(keys.Grab(f6));
+    EXPECT_FALSE(keys.Grab(f6)); // the program holds it already
 
     // Another client holds Ctrl+Alt+F12 (with and without Num Lock).
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
@@ -287,12 +356,12 @@ TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
                      XCB_GRAB_MODE_ASYNC);
     xcb_flush(other);
     free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr)); // the grabs are in place
-    EXPECT_EQ(keys.Register(TextToShortCut(QStringLiteral("Ctrl+Alt+F12"))), 0);
+    EXPECT_FALSE(keys.Grab(TextToShortCut(QStringLiteral("Ctrl+Alt+F12"))));
     xcb_disconnect(other);
 
     // A press of the key (Num Lock on) reaches the program as a queued call.
     QList<int> activated;
-    QObject::connect(&keys, &THotKeys::Activated, [&](int id) { activated << id; });
+    QObject::connect(&keys, &TKeyGrabs::Pressed, [&](int shortCut) { activated << shortCut; });
     xcb_key_press_event_t press{};
     press.response_type = XCB_KEY_PRESS;
     press.detail = KeyCodeOf(static_cast<xcb_connection_t*>(
@@ -305,9 +374,10 @@ TEST_F(WindowTools, X11HotKeysGrabReportAndRespectOtherClients)
     EXPECT_EQ(activated, QList<int>{f6});
     press.state = XCB_MOD_MASK_CONTROL; // Ctrl+F6 is another combination
     EXPECT_FALSE(keys.HandleEvent(&press));
-    keys.Unregister(f6);
+    keys.Ungrab(f6);
     press.state = 0;
     EXPECT_FALSE(keys.HandleEvent(&press));
+    EXPECT_TRUE(keys.Grab(f6)); // free again
 }
 
 } // namespace

@@ -86,6 +86,7 @@ void TDataMgrContact::LoadSelects(std::vector<std::pair<bool, TContactSelect>> s
 {
     FLastSelects = std::move(selects);
     FLoaded = true;
+    FScoped = true;
     FDeferred.clear();
     TDetachScope detach(*this);
     CreateMemData(false);
@@ -240,6 +241,8 @@ void TDataMgrContact::Clone(TDataMgrContact& source, bool cloudAccount, const QS
 {
     if (!FMemData->Active())
         CreateMemData(false);
+    // Rows of the caller's choosing: no load stands for them any more.
+    FScoped = false;
     const TBookmark here = FMemData->GetBookmark();
     const TBookmark there = source.FMemData->GetBookmark();
     {
@@ -442,21 +445,38 @@ void TDataMgrContact::SyncUpdateContact(TDataMgrBase* contactEdit)
     ApplyUpdate(*edit);
 }
 
+bool TDataMgrContact::ListsNow(bool cloudAccount, const QString& contactID) const
+{
+    for (const auto& [account, select] : FLastSelects) {
+        if (account == cloudAccount &&
+            TSQLiteContact(ContactDataCenter().GetDMSQLite(cloudAccount)).Lists(select, contactID))
+            return true;
+    }
+    return false;
+}
+
 void TDataMgrContact::ApplyUpdate(const TFormMgrContactEdit& edit)
 {
     if (!FMemData->Active())
         return;
     const bool cloudAccount = edit.FCloudAccount->AsBoolean();
     const QString contactID = edit.Field(cfContactID)->AsString();
+    const bool held = ExistsContact(cloudAccount, contactID);
+    if (FScoped) {
+        if (!ListsNow(cloudAccount, contactID)) {
+            if (held)
+                ApplyDelete(cloudAccount, contactID);
+            return;
+        }
+    } else if (!held && (edit.EditFormState() == efsEdit || !AppendsNewContacts())) {
+        return;
+    }
     TDetachScope detach(*this);
     const TBookmark here = FMemData->GetBookmark();
-    if (edit.EditFormState() == efsEdit) {
-        if (!LocateContact(cloudAccount, contactID))
-            return;
+    if (held) {
+        LocateContact(cloudAccount, contactID);
         FMemData->Edit();
     } else {
-        if (!AppendsNewContacts())
-            return;
         FMemData->Append();
     }
     try {

@@ -34,8 +34,15 @@
 // - Detached during loads, Clone and the reactions.
 //
 // Reactions (IContactSyncReceiver): a closed list ignores them; a buffer
-// whose DeleteFlag is not 0 changes nothing; an edit refreshes a held row,
-// a new contact is appended (whatever the list was loaded for). One that
+// whose DeleteFlag is not 0 changes nothing. A list loaded by one of the
+// loads above keeps to what it was loaded for: a saved contact (new or
+// changed) is held afterwards exactly when a fresh load of the same list
+// would hold it now (the load's own selects, asked of that contact on its
+// account's database): it is appended or refreshed when they take it, and
+// leaves when they no longer do (a new contact saved while a category is
+// shown has no category, so it does not join that category's list). Any
+// other list (filled by Clone, or by a subclass's own load) refreshes a
+// held row and appends a new contact when AppendsNewContacts. One that
 // arrives while a row of the list is being edited or posted is kept (with
 // a copy of the buffer) and applied once the list is free: at its next
 // reaction or from the event loop, so that a pending grid edit is never
@@ -179,8 +186,13 @@ private:
     // list is gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     int FDetachDepth = 0;
+    // Whether a reload would list the contact (FScoped lists only).
+    bool ListsNow(bool cloudAccount, const QString& contactID) const;
+
     std::vector<std::pair<bool, TContactSelect>> FLastSelects;
     bool FLoaded = false;
+    // Loaded by LoadSelects: FLastSelects decide which contacts belong.
+    bool FScoped = false;
 };
 
 // The rows of a contact list by full name, exactly as stored (letter case

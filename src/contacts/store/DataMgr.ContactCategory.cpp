@@ -303,6 +303,21 @@ QStringList TDataMgrContactCategory::DeleteContactCategory(bool cloudAccount, co
     return deleted;
 }
 
+void TDataMgrContactCategory::DiscardContactCategory(bool cloudAccount, const QString& contactCategoryID)
+{
+    ++FModifyToken;
+    const QStringList removed =
+        TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, contactCategoryID, this);
+    if (!FMemData->Active())
+        return;
+    TMemDataUpdateGuard update(*FMemData);
+    for (const QString& key : removed) {
+        if (LocateContactCategory(cloudAccount, key))
+            FMemData->Delete();
+    }
+    RepairTree();
+}
+
 bool TDataMgrContactCategory::ExchageOrderIndex(bool cloudAccount, const QString& contactCategoryID1,
                                                 const QString& contactCategoryID2)
 {

@@ -105,6 +105,10 @@ public:
     // model does not hold it) and drops the held rows among them; answers
     // the keys moved, the category first.
     QStringList DeleteContactCategory(bool cloudAccount, const QString& contactCategoryID);
+    // A new category left without a name: it and its sub-tree go for good
+    // (not to the recycle bin) and leave the model; the other models hear
+    // of it as a deletion.
+    void DiscardContactCategory(bool cloudAccount, const QString& contactCategoryID);
     // Swaps the order indexes of two held categories; false, nothing
     // written, when either is not held or not stored.
     bool ExchageOrderIndex(bool cloudAccount, const QString& contactCategoryID1,

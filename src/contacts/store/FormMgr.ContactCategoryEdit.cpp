@@ -161,12 +161,13 @@ QStringList TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(bool cloudAc
 }
 
 QStringList TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(bool cloudAccount,
-                                                                          const QString& contactCategoryID)
+                                                                          const QString& contactCategoryID,
+                                                                          const TDataMgrBase* ownerDataMgr)
 {
     const QStringList removed =
         TSQLiteContactCategory(&TaskDatabase(cloudAccount)).PhysicsDeleteContactCategory(contactCategoryID);
     if (!removed.isEmpty())
-        Center().NotifySyncDeleteContactCategory(nullptr, cloudAccount, contactCategoryID, removed);
+        Center().NotifySyncDeleteContactCategory(ownerDataMgr, cloudAccount, contactCategoryID, removed);
     return removed;
 }
 

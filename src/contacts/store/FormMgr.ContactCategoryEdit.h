@@ -66,9 +66,10 @@ public:
     // their keys.
     static QStringList RestoreContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID);
     // Marks the category and its sub-tree removed (2) and announces them as
-    // deleted (no announcer), so that a live row caught in the sub-tree
-    // leaves the models too. Answers their keys.
-    static QStringList PhysicsDeleteContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID);
+    // deleted (to every model but the announcer), so that a live row caught
+    // in the sub-tree leaves the models too. Answers their keys.
+    static QStringList PhysicsDeleteContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID,
+                                                        const TDataMgrBase* ownerDataMgr = nullptr);
     // Swaps the stored order indexes of the two buffers' categories in the
     // database of buffer 1's account, then in the buffers, and announces
     // the pair. False, nothing written or announced, unless both rows exist.

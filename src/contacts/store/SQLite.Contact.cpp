@@ -347,6 +347,38 @@ qint64 TSQLiteContact::Stream(const TContactSelect& select,
     return rows;
 }
 
+bool TSQLiteContact::Lists(const TContactSelect& select, const QString& contactID)
+{
+    if (!select.Valid)
+        return false;
+    // The select's columns keep their names in a sub-query: T1.ContactID
+    // reads as ContactID there.
+    const QString sql = QStringLiteral("SELECT 1 FROM (") + select.SQL() +
+                        QStringLiteral(") WHERE ContactID = :ListedContactID LIMIT 1");
+    QVariantMap params = select.Params;
+    params.insert(QStringLiteral("ListedContactID"), contactID);
+    const auto run = [&] {
+        return TSQLiteBase::Stream(sql, params, [](Platform::TSqlStatement&) {}) > 0;
+    };
+    if (!select.UsesKeys)
+        return run();
+    // Of a long key list only the keys that can be this contact's matter
+    // (letter case left to the statement).
+    QStringList own;
+    for (const QString& key : select.Keys)
+        if (key.compare(contactID, Qt::CaseInsensitive) == 0)
+            own << key;
+    if (own.isEmpty())
+        return false;
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList keys(*FDMSQLite, ArgumentList);
+    keys.Fill(own);
+    const bool listed = run();
+    keys.Clear();
+    transaction.Commit();
+    return listed;
+}
+
 QString TSQLiteContact::WithAccountColumn(const QString& select, bool cloudAccount)
 {
     static const QString prefix = QStringLiteral("SELECT ");

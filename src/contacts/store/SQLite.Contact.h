@@ -129,6 +129,9 @@ public:
     // Streams the select's rows; returns their number (0 when not Valid).
     qint64 Stream(const TContactSelect& select, const std::function<void(const TSQLiteContactCursor&)>& perRow);
 
+    // Whether the select lists the contact now: its condition asked of that
+    // one contact on this module.
+    bool Lists(const TContactSelect& select, const QString& contactID);
     // Appends the select's rows to an open dataset (TMemData::
     // LoadFromStatement: columns to fields by name), each with a column
     // CloudAccount holding this module's account; returns their number.

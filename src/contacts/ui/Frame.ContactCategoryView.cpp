@@ -12,6 +12,7 @@
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
+#include "forms/GuardedCommand.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 
@@ -94,6 +95,13 @@ void TContactCategoryTreeWidget::keyPressEvent(QKeyEvent* event)
         }
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+void TContactCategoryTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeWidget::closeEditor(editor, hint);
+    if (FFrame)
+        FFrame->CaptionEditClosed();
 }
 
 void TContactCategoryTreeWidget::mousePressEvent(QMouseEvent* event)
@@ -653,6 +661,36 @@ void TFamContactCategory::StartEditNew(const QString& key, bool cloudAccount)
         FFolderChange();
     tvContactCategory->setFocus();
     tvContactCategory->editItem(tvContactCategory->currentItem(), 0);
+    if (tvContactCategory->Editing())
+        FUnnamedKey = std::pair{cloudAccount, key};
+}
+
+void TFamContactCategory::CaptionEditClosed()
+{
+    const std::optional<std::pair<bool, QString>> made = std::exchange(FUnnamedKey, std::nullopt);
+    if (!made)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, made] { DiscardUnnamed(made->first, made->second); }, Qt::QueuedConnection);
+}
+
+void TFamContactCategory::DiscardUnnamed(bool cloudAccount, const QString& key)
+{
+    QTreeWidgetItem* node = NodeOf(cloudAccount, key);
+    const PContactCategoryData data = NodeData(node);
+    // Named after all, open for typing again, or given a child meanwhile:
+    // it stays.
+    if (!data || data->IsRoot() || !FDataMgrContactCategory || !IsBlankStr(node->text(0)) ||
+        node->childCount() > 0 || (Editing() && tvContactCategory->currentItem() == node))
+        return;
+    RunGuarded(this, [&] {
+        TParkHandlers park(*this);
+        FDataMgrContactCategory->DiscardContactCategory(cloudAccount, key);
+        Reconcile(false);
+        FTag = FDataMgrContactCategory->ModifyToken();
+    });
+    if (FFolderChange)
+        FFolderChange();
 }
 
 void TFamContactCategory::brbRenameClick()

@@ -26,6 +26,9 @@
 //   guard, also when an error escapes.
 // - Commands act on the selected node; their short cuts act only while
 //   the tree has the keyboard focus, and only when the command is enabled.
+// - A new category whose caption edit ends without a name (Esc, or Enter or
+//   a click elsewhere on a blank caption) goes for good, as a blank new row
+//   of a list does: not kept, not in the recycle bin.
 // - Options goes through ContactCategoryHooks().ShowContactOptions; unset,
 //   it does nothing.
 // Main thread only; needs the data centre.
@@ -39,6 +42,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -75,6 +79,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Every caption edit ends here, however it ends.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     TFamContactCategory* FFrame;
@@ -213,6 +219,11 @@ private:
     void NewChild(QTreeWidgetItem* node);
     void NewSibling(QTreeWidgetItem* node, bool before);
     void StartEditNew(const QString& key, bool cloudAccount);
+    // A new category whose caption edit ended without a name goes, as a
+    // blank new row of a list does (on a later turn: the view may be inside
+    // a change of its current node).
+    void CaptionEditClosed();
+    void DiscardUnnamed(bool cloudAccount, const QString& key);
     void MoveBy(int step);
     void ItemChanged(QTreeWidgetItem* item);
     void ExpandedChanged(QTreeWidgetItem* item, bool expanded);
@@ -231,6 +242,8 @@ private:
     TDataMgrContactCategory* FSharedSource = nullptr;
     int FQuiet = 0;
     int FBuildCount = 0;
+    // The new category whose caption is open for its first name.
+    std::optional<std::pair<bool, QString>> FUnnamedKey;
 };
 
 class TFamContactCategoryCheckView : public TFamContactCategory {

@@ -351,6 +351,14 @@ QStringList TDataMgrKnowledge::DeleteKnowledge(bool cloudAccount, const QString&
     return deleted;
 }
 
+void TDataMgrKnowledge::DiscardKnowledge(bool cloudAccount, const QString& knowledgeID)
+{
+    ++FModifyToken;
+    TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, knowledgeID);
+    if (FMemData->Active() && LocateKnowledge(cloudAccount, knowledgeID))
+        FMemData->Delete();
+}
+
 bool TDataMgrKnowledge::ExchageOrderIndex(bool cloudAccount, const QString& knowledgeID1,
                                           const QString& knowledgeID2)
 {

@@ -118,6 +118,9 @@ public:
     // Moves the document and its live sub-tree to the recycle bin and drops
     // the rows held among them; answers the keys moved.
     QStringList DeleteKnowledge(bool cloudAccount, const QString& knowledgeID);
+    // A new document left without a name: it goes for good (not to the
+    // recycle bin) and leaves the cache.
+    void DiscardKnowledge(bool cloudAccount, const QString& knowledgeID);
     // Swaps the positions of two held documents; false (nothing written)
     // when either is not held or not stored.
     bool ExchageOrderIndex(bool cloudAccount, const QString& knowledgeID1, const QString& knowledgeID2);

@@ -733,6 +733,17 @@ bool TKnowledgeTreeModel::Delete(const QModelIndex& index)
     return true;
 }
 
+bool TKnowledgeTreeModel::DiscardUnnamed(const QModelIndex& index)
+{
+    TNode* node = Node(index);
+    if (!node || node->Data.KnowledgeType != kwtKnowledge || !node->Children.empty() || !IsBlankStr(node->Text))
+        return false;
+    FCache->DiscardKnowledge(node->Data.CloudAccount, node->Data.KnowledgeID);
+    FTag = FCache->ModifyToken();
+    RemoveNode(node);
+    return true;
+}
+
 bool TKnowledgeTreeModel::MoveUp(const QModelIndex& index)
 {
     TNode* node = Node(index);

@@ -120,6 +120,10 @@ public:
     bool ToggleSuccKnowledge(const QModelIndex& node);
     // Moves the document and its sub-tree to the recycle bin.
     bool Delete(const QModelIndex& node);
+    // A document made to be named and left without a name (blank caption,
+    // no document below it) goes for good, not to the recycle bin; false
+    // (nothing done) for any other node.
+    bool DiscardUnnamed(const QModelIndex& node);
     bool MoveUp(const QModelIndex& node);
     bool MoveDown(const QModelIndex& node);
     bool CanDrop(const QModelIndex& source, const QModelIndex& target) const;

@@ -119,6 +119,13 @@ void TKnowledgeTreeWidget::EndEdit()
     closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+void TKnowledgeTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeView::closeEditor(editor, hint);
+    if (FFrame)
+        FFrame->CaptionEditClosed();
+}
+
 void TKnowledgeTreeWidget::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !Editing()) {
@@ -474,6 +481,29 @@ void TFamKnowledgeTreeView::StartEditNew(const QModelIndex& index)
         return;
     tvKnowledge->setFocus();
     tvKnowledge->edit(node);
+    if (tvKnowledge->Editing())
+        FUnnamedKey = std::pair{node.data(TKnowledgeTreeModel::CloudAccountRole).toBool(),
+                                node.data(TKnowledgeTreeModel::KnowledgeIDRole).toString()};
+}
+
+void TFamKnowledgeTreeView::CaptionEditClosed()
+{
+    const std::optional<std::pair<bool, QString>> made = std::exchange(FUnnamedKey, std::nullopt);
+    if (!made)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, made] { DiscardUnnamed(made->first, made->second); }, Qt::QueuedConnection);
+}
+
+void TFamKnowledgeTreeView::DiscardUnnamed(bool ACloudAccount, const QString& AKnowledgeID)
+{
+    if (!FModel || !tvKnowledge)
+        return;
+    const QModelIndex node = FModel->IndexOf(ACloudAccount, AKnowledgeID);
+    // Open for typing again: it stays.
+    if (!node.isValid() || (Editing() && tvKnowledge->currentIndex().siblingAtColumn(0) == node))
+        return;
+    Guarded([this, node] { FModel->DiscardUnnamed(node); });
 }
 
 void TFamKnowledgeTreeView::brbNewKnowledgeClick()

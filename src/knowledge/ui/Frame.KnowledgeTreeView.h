@@ -23,6 +23,9 @@
 //   without a local login password asks for one first and stores its hash;
 //   taking it off asks for the password, and wrong entries only leave the
 //   mark on.
+// - A new document whose caption edit ends without a name (Esc, or Enter
+//   or a click elsewhere on a blank caption) goes for good, as a blank new
+//   row of a list does: not kept, not in the recycle bin.
 //
 // Main thread only; needs the data centre.
 #include "forms/Frame.BaseFrame.h"
@@ -33,6 +36,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -82,6 +87,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Every caption edit ends here, however it ends.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     TFamKnowledgeTreeView* FFrame;
@@ -204,6 +211,11 @@ private:
     // Selects a new node, hands the owner the selection and opens its
     // caption for editing.
     void StartEditNew(const QModelIndex& index);
+    // A new document whose caption edit ended without a name goes, as a
+    // blank new row of a list does (on a later turn: the view may be inside
+    // a change of its current node).
+    void CaptionEditClosed();
+    void DiscardUnnamed(bool ACloudAccount, const QString& AKnowledgeID);
     void SaveCaption(const QModelIndex& index, const QString& text);
     void SetAllExpanded(const QModelIndex& parent, bool expanded);
     void SelectionChanged(const QModelIndex& current, const QModelIndex& previous);
@@ -217,4 +229,6 @@ private:
     int FEventsSuspended = 0;
     bool FReverting = false;
     bool FChangeAllowed = false;
+    // The new document whose caption is open for its first name.
+    std::optional<std::pair<bool, QString>> FUnnamedKey;
 };

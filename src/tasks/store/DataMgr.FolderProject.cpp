@@ -259,6 +259,21 @@ void TDataMgrFolderProject::DeleteFolderProject(bool cloudAccount, const QString
         RepairTree();
 }
 
+void TDataMgrFolderProject::DiscardFolderProject(bool cloudAccount, const QString& taskID)
+{
+    ++FModifyToken;
+    if (IsAccountRootID(taskID))
+        return;
+    FlushDeferred();
+    const QStringList removed = TFormMgrTaskEdit::DiscardTaskEdit(cloudAccount, taskID, this);
+    if (!FMemData->Active())
+        return;
+    TDetachScope detach(*this);
+    DeleteHeld(cloudAccount, removed);
+    if (FTreeDirty)
+        RepairTree();
+}
+
 void TDataMgrFolderProject::SaveSubject(bool cloudAccount, const QString& taskID, const QString& subject)
 {
     ++FModifyToken;

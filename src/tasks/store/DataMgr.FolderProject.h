@@ -82,6 +82,10 @@ public:
     // Moves the node and its sub-tree to the recycle bin (also when the
     // node is not held); drops the held rows among them.
     void DeleteFolderProject(bool cloudAccount, const QString& taskID);
+    // A node made to be named and left without a name: the row and its
+    // sub-tree go for good (not to the recycle bin) and leave the model;
+    // the other models hear of it as a deletion.
+    void DiscardFolderProject(bool cloudAccount, const QString& taskID);
     // Nothing when the node is not held.
     void SaveSubject(bool cloudAccount, const QString& taskID, const QString& subject);
     // The next free order index under a parent (no token change).

@@ -535,7 +535,8 @@ void TFormMgrTaskEdit::PhysicsDeleteTaskEdit(bool cloudAccount, const QString& t
     TSQLiteTask(&TaskDatabase(cloudAccount)).PhysicsDeleteTask(taskID);
 }
 
-void TFormMgrTaskEdit::DiscardTaskEdit(bool cloudAccount, const QString& taskID)
+QStringList TFormMgrTaskEdit::DiscardTaskEdit(bool cloudAccount, const QString& taskID,
+                                              const TDataMgrBase* ownerDataMgr)
 {
     TSQLiteTask task(&TaskDatabase(cloudAccount));
     TDataMgrCenter& center = Center();
@@ -543,7 +544,8 @@ void TFormMgrTaskEdit::DiscardTaskEdit(bool cloudAccount, const QString& taskID)
     // The row first, as a deletion lists it.
     removed.removeIf([&taskID](const QString& key) { return SameKeyText(key, taskID); });
     removed.prepend(taskID);
-    center.NotifySyncDeleteTask(nullptr, cloudAccount, taskID, removed);
+    center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskID, removed);
+    return removed;
 }
 
 // ---------------------------------------------------------------- order

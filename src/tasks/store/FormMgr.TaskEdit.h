@@ -120,8 +120,10 @@ public:
     // out of every view, so nothing is announced.
     static void PhysicsDeleteTaskEdit(bool cloudAccount, const QString& taskID);
     // Removes a live row and its sub-tree for good (DeleteFlag 2, never in
-    // the recycle bin) and announces it as a deletion to every model.
-    static void DiscardTaskEdit(bool cloudAccount, const QString& taskID);
+    // the recycle bin) and announces it as a deletion to every model but
+    // the announcer; answers the removed keys, the row's first.
+    static QStringList DiscardTaskEdit(bool cloudAccount, const QString& taskID,
+                                       const TDataMgrBase* ownerDataMgr = nullptr);
 
     // ---- order
     // Swaps the stored order indexes of the two rows (in the first

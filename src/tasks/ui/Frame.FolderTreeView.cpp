@@ -171,6 +171,13 @@ void TFolderTreeWidget::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
+void TFolderTreeWidget::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTreeView::closeEditor(editor, hint);
+    if (FFrame)
+        FFrame->CaptionEditClosed();
+}
+
 void TFolderTreeWidget::contextMenuEvent(QContextMenuEvent* event)
 {
     FFrame->UpdateCommands();
@@ -940,8 +947,37 @@ void TFamFolderTreeView::StartEditNew(bool ACloudAccount, const QString& ATaskID
     FSelectedKey = std::pair{ACloudAccount, ATaskID};
     tvFolder->setFocus();
     tvFolder->edit(index.siblingAtColumn(FModel->ColumnOfField(FieldSubject)));
-    if (AQuiet && tvFolder->Editing())
+    if (!tvFolder->Editing())
+        return;
+    FUnnamedKey = std::pair{ACloudAccount, ATaskID};
+    if (AQuiet)
         FQuietNewKey = std::pair{ACloudAccount, ATaskID};
+}
+
+void TFamFolderTreeView::CaptionEditClosed()
+{
+    const std::optional<std::pair<bool, QString>> made = std::exchange(FUnnamedKey, std::nullopt);
+    if (!made)
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, made] { DiscardUnnamed(made->first, made->second); }, Qt::QueuedConnection);
+}
+
+void TFamFolderTreeView::DiscardUnnamed(bool ACloudAccount, const QString& ATaskID)
+{
+    if (!FDataMgrFolderProject || !FModel || !tvFolder)
+        return;
+    Guarded([&] {
+        const QModelIndex node = NodeOf(ACloudAccount, ATaskID);
+        const std::optional<TFolderProjectData> data = NodeData(node);
+        // Named after all, open for typing again, or given a child
+        // meanwhile: it stays.
+        if (!data || IsRoot(*data) || !RowLive(*data) || !IsBlankStr(NodeCaption(node)) ||
+            (Editing() && CurrentNode().siblingAtColumn(0) == node.siblingAtColumn(0)) ||
+            FModel->rowCount(node.siblingAtColumn(0)) > 0)
+            return;
+        FDataMgrFolderProject->DiscardFolderProject(ACloudAccount, ATaskID);
+    });
 }
 
 void TFamFolderTreeView::EnterKey(Qt::KeyboardModifiers AModifiers)

@@ -31,6 +31,10 @@
 //   while the tree has the keyboard focus (Ctrl+F here is a new folder, the
 //   next-action workspace's own Ctrl+F its search). Errors of the model
 //   are shown in an error box; the tree stays usable.
+// - A new node (a command's or Enter's) whose caption edit ends without a
+//   name (Esc, or Enter or a click elsewhere on a blank caption) goes for
+//   good, as a blank new row of a list does: not kept, not in the recycle
+//   bin. A node renamed later keeps what is typed.
 // - Delete asks TEditFormMgrCenter::ExistsShow for the node and every row
 //   below it first: an open editor comes to the front and nothing is
 //   deleted (an editor left open would write its row back alive later).
@@ -97,6 +101,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Every caption edit ends here, however it ends (Enter, Esc, a click
+    // elsewhere, the focus leaving).
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TFamFolderTreeView;
@@ -298,6 +305,11 @@ private:
     // Selects a new row's node and opens its caption for editing.
     void StartEditNew(bool ACloudAccount, const QString& ATaskID, bool AQuiet);
     void SaveCaption(const QModelIndex& index, const QString& text);
+    // A new node whose caption edit ended without a name goes, as a blank
+    // new row of a list does (on a later turn: the view may be inside a
+    // change of its current node).
+    void CaptionEditClosed();
+    void DiscardUnnamed(bool ACloudAccount, const QString& ATaskID);
     void MoveBy(int AStep);
     void SetExpandedBelow(const QModelIndex& index, bool expanded);
     // Runs a command; an error is shown in an error box.
@@ -322,6 +334,8 @@ private:
     // A node a toolbar command made and selected quietly while its caption
     // is typed; the owner hears of it once the caption editor closes.
     std::optional<std::pair<bool, QString>> FQuietNewKey;
+    // The new node whose caption is open for its first name.
+    std::optional<std::pair<bool, QString>> FUnnamedKey;
     TFolderDragOver FOnFolderDragOver;
     TFolderDragDrop FOnFolderDragDrop;
 };

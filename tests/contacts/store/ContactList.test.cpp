@@ -59,6 +59,10 @@ TEST_F(ContactList, EveryRowFillGivesTheSameCells)
     for (const TFillCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString key = QStringLiteral("C%1").arg(++n);
+        // A list that lists the contact once it is stored, loaded before:
+        // a contact saved new elsewhere is appended from the buffer.
+        TDataMgrContact fromBuffer;
+        fromBuffer.LoadContact(true, QStringList{key});
         SeedContact(key, c.Stored);
         // A query row.
         TDataMgrContact fromQuery;
@@ -71,8 +75,6 @@ TEST_F(ContactList, EveryRowFillGivesTheSameCells)
         data.EditFormState = efsNew;
         TFormMgrContactEdit fresh;
         fresh.SetEditData(data);
-        TDataMgrContact fromBuffer;
-        fromBuffer.LoadContact(true, QStringList{QStringLiteral("none")});
         fromBuffer.SyncUpdateContact(&fresh);
         EXPECT_EQ(Cell(fromBuffer, key, QLatin1String(c.Column)), c.Expected);
         // Another list.
@@ -223,7 +225,8 @@ TEST_F(ContactList, AnnouncementsReachTheSharedListAndTheBirthdayModel)
         {"a restore",
          [&] { TFormMgrContactEdit().RestoreContactEdit(true, QStringLiteral("BIN")); },
          [&] {
-             EXPECT_EQ(Cell(list, QStringLiteral("BIN"), QStringLiteral("FullName")), QStringLiteral("<absent>"));
+             // Live again in the account the list shows: a reload lists it.
+             EXPECT_EQ(Cell(list, QStringLiteral("BIN"), QStringLiteral("FullName")), QStringLiteral("BIN"));
              EXPECT_EQ(StoredContact(QStringLiteral("BIN"), QStringLiteral("DeleteFlag")), QStringLiteral("0"));
          },
          {QStringLiteral("update BIN")}},
@@ -267,7 +270,8 @@ TEST_F(ContactList, AnnouncementsReachTheSharedListAndTheBirthdayModel)
             TFormMgrContactEdit edit;
             edit.NewContactEdit(true, QString());
             edit.SaveContactEdit(nullptr, true);
-            EXPECT_EQ(list.MemData()->RecordCount(), 1); // appended to any open list
+            // Not the account the list shows: a reload would not list it.
+            EXPECT_EQ(list.MemData()->RecordCount(), 0);
             EXPECT_EQ(TakeLog(), QStringList{QStringLiteral("update ") + edit.Field(cfContactID)->AsString() +
                                              QStringLiteral(" new")});
             continue;

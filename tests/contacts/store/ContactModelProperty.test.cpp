@@ -6,6 +6,9 @@
 #include "contacts/store/SQLite.TaskContact.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 
 using namespace ContactModelFixture;
@@ -74,31 +77,90 @@ protected:
     std::mt19937 Random{20261211};
 };
 
-TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoad)
+TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoadOfWhatItShows)
 {
-    for (int i = 0; i < 8; ++i) {
-        SeedContact(QStringLiteral("C%1").arg(i), {{"MobilePhone", QString::number(i)}});
-        SeedContact(QStringLiteral("L%1").arg(i), {{"MobilePhone", QString::number(i)}}, false);
+    // Each account: a category with a sub-category, contacts in each and in
+    // none.
+    for (bool cloudAccount : {true, false}) {
+        const QString prefix = cloudAccount ? QStringLiteral("C") : QStringLiteral("L");
+        SeedCategory(prefix + QStringLiteral("G"), QVariant(), 1, QStringLiteral("客户"), cloudAccount);
+        SeedCategory(prefix + QStringLiteral("H"), prefix + QStringLiteral("G"), 1, QStringLiteral("老客户"),
+                     cloudAccount);
+        for (int i = 0; i < 8; ++i) {
+            const QString key = prefix + QString::number(i);
+            SeedContact(key,
+                        {{"MobilePhone", QString::number(i)},
+                         {"Company", i % 2 ? QStringLiteral("ACME") : QStringLiteral("")}},
+                        cloudAccount);
+            if (i % 3 < 2)
+                TFormMgrContactEdit::SaveContactCategoryLink(cloudAccount, key,
+                                                             prefix + (i % 3 ? QStringLiteral("H") : QStringLiteral("G")));
+        }
     }
+    // What the grid can show: the loads of the workspace's filter trees and
+    // its search.
+    using TLoad = std::function<void(TDataMgrContact&)>;
+    const auto forAccount = [](bool cloudAccount) -> std::vector<std::pair<QString, TLoad>> {
+        const QString prefix = cloudAccount ? QStringLiteral("C") : QStringLiteral("L");
+        return {
+            {QStringLiteral("all"), [=](TDataMgrContact& l) { l.LoadContact(cloudAccount); }},
+            {QStringLiteral("category"), [=](TDataMgrContact& l) { l.LoadContact(cloudAccount, prefix + "G"); }},
+            {QStringLiteral("sub-category"), [=](TDataMgrContact& l) { l.LoadContact(cloudAccount, prefix + "H"); }},
+            {QStringLiteral("tag"), [=](TDataMgrContact& l) { l.LoadContactByTag(cloudAccount, QStringLiteral("x")); }},
+            {QStringLiteral("no tag"), [=](TDataMgrContact& l) { l.LoadContactByTag(cloudAccount, QString()); }},
+            {QStringLiteral("company"),
+             [=](TDataMgrContact& l) { l.LoadContactByCompany(cloudAccount, QStringLiteral("ACME")); }},
+            {QStringLiteral("star"), [=](TDataMgrContact& l) { l.LoadContactByStar(cloudAccount, srStar3); }},
+            {QStringLiteral("address"),
+             [=](TDataMgrContact& l) { l.LoadContactByAddress(cloudAccount, QStringLiteral("广东省"), QString()); }},
+            {QStringLiteral("keys"),
+             [=](TDataMgrContact& l) {
+                 l.LoadContact(cloudAccount, QStringList{prefix + "0", prefix + "1", prefix + "5"});
+             }},
+        };
+    };
+    std::vector<std::pair<QString, TLoad>> loads = forAccount(true);
+    for (auto& load : forAccount(false))
+        loads.push_back({load.first + QStringLiteral(" (local)"), std::move(load.second)});
+    loads.push_back({QStringLiteral("search"), [](TDataMgrContact& l) { l.FindContact(QStringLiteral("张三")); }});
+
     TDataMgrContact& list = Shared();
-    list.LoadContact(true);
-    TDataMgrContact picker; // a local list edited in place
-    picker.LoadContact(false);
+    size_t shown = 0;
+    loads[shown].second(list);
+    // Lists edited in place, one an account (a picker's list).
+    std::map<bool, std::unique_ptr<TDataMgrContact>> pickers;
+    for (bool cloudAccount : {true, false}) {
+        pickers[cloudAccount] = std::make_unique<TDataMgrContact>();
+        pickers[cloudAccount]->LoadContact(cloudAccount);
+    }
+    // A category of the account as the editor's category page chooses them.
+    const auto categories = [this](bool cloudAccount) {
+        const QString prefix = cloudAccount ? QStringLiteral("C") : QStringLiteral("L");
+        switch (Pick(4)) {
+        case 0: return QStringList{prefix + "G"};
+        case 1: return QStringList{prefix + "H"};
+        case 2: return QStringList{prefix + "G", prefix + "H"};
+        default: return QStringList{};
+        }
+    };
     for (int step = 0; step < Steps; ++step) {
-        SCOPED_TRACE(testing::Message() << "step " << step);
+        SCOPED_TRACE(testing::Message() << "step " << step << ", showing " << loads[shown].first.toStdString());
         Clock.Set(Now.addSecs(step));
-        const bool cloudAccount = Pick(3) != 0;
+        const bool cloudAccount = Coin();
         const QStringList live = ContactKeys(cloudAccount, 0);
         const QStringList recycled = ContactKeys(cloudAccount, 1);
-        switch (Pick(7)) {
-        case 0: // a new contact (local ones would join any open list: cloud only)
+        switch (Pick(9)) {
+        case 0: // a new contact, saved with the categories chosen or without
         {
             TFormMgrContactEdit edit;
-            edit.NewContactEdit(true, QString());
+            edit.NewContactEdit(cloudAccount, QString());
             edit.EditCache();
             ChangeColumn(&BufferField, &edit);
             edit.PostCache();
-            edit.SaveContactEdit(nullptr, true);
+            if (Coin())
+                edit.SaveContactEdit(nullptr, true);
+            else
+                edit.SaveContactEdit(nullptr, true, categories(cloudAccount));
             break;
         }
         case 1: // an edit in the editor
@@ -109,12 +171,17 @@ TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoad)
                 ChangeColumn(&BufferField, &edit);
                 ChangeColumn(&BufferField, &edit);
                 edit.PostCache();
-                edit.SaveContactEdit(nullptr, true);
+                if (Coin())
+                    edit.SaveContactEdit(nullptr, true);
+                else
+                    edit.SaveContactEdit(nullptr, true, categories(cloudAccount));
             }
             break;
-        case 2: // an edit in place
+        case 2: // an edit in place: in the grid while it shows the whole
+                // account, else in a picker's list
         {
-            TDataMgrContact& where = cloudAccount ? list : picker;
+            const bool inGrid = loads[shown].first == (cloudAccount ? QStringLiteral("all") : QStringLiteral("all (local)"));
+            TDataMgrContact& where = inGrid ? list : *pickers[cloudAccount];
             if (!live.isEmpty() && where.LocateContact(cloudAccount, live.at(Pick(int(live.size()))))) {
                 where.MemData()->Edit();
                 ChangeColumn(&ListField, &where);
@@ -137,15 +204,19 @@ TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoad)
             if (!recycled.isEmpty()) {
                 TFormMgrContactEdit().RestoreContactEdit(cloudAccount, recycled.at(Pick(int(recycled.size()))));
                 list.Reload();
-                picker.Reload();
+                for (auto& picker : pickers)
+                    picker.second->Reload();
             }
             break;
-        case 6: // a picker's list and the import's list do not hear: reload them
-            picker.LoadContact(false);
+        case 6: // a picker's list does not hear: reload it
+            pickers[cloudAccount]->LoadContact(cloudAccount);
             break;
+        default: // the user shows something else
+            shown = size_t(Pick(int(loads.size())));
+            loads[shown].second(list);
         }
         TDataMgrContact fresh;
-        fresh.LoadContact(true);
+        loads[shown].second(fresh);
         ASSERT_TRUE(SameRows(DataRows(*list.MemData()), DataRows(*fresh.MemData())));
     }
 }

@@ -514,20 +514,11 @@ TEST_F(ContactGrid, PropertyTheGridEqualsAFreshLoad)
             continue;
         TDataMgrContact fresh;
         lastLoad(fresh);
-        QStringList expected = DataRows(*fresh.MemData(), {QStringLiteral("UpdateDT")});
-        // A contact saved new elsewhere joins whatever the list was loaded
-        // for; compare against the stored rows of the listed keys.
+        // A contact saved new elsewhere joins the list only when the load
+        // would list it.
+        const QStringList expected = DataRows(*fresh.MemData(), {QStringLiteral("UpdateDT")});
         const QStringList shown = DataRows(*Frame->MemData(), {QStringLiteral("UpdateDT")});
-        QStringList shownStored;
-        for (const QString& key : Listed(*Frame)) {
-            TDataMgrContact one;
-            one.LoadContact(key.startsWith(QLatin1Char('1')), QStringList{key.mid(2)});
-            shownStored << DataRows(*one.MemData(), {QStringLiteral("UpdateDT")});
-        }
-        shownStored.sort();
-        ASSERT_TRUE(SameRows(shown, shownStored)) << "step " << step;
-        for (const QString& row : expected)
-            ASSERT_TRUE(shown.contains(row)) << "step " << step << " missing " << row.left(80).toStdString();
+        ASSERT_TRUE(SameRows(shown, expected)) << "step " << step;
         ASSERT_EQ(Frame->DataModel()->rowCount(), Frame->MemData()->RecordCount()) << step;
     }
 }

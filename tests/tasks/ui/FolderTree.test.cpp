@@ -218,13 +218,16 @@ TEST_F(FolderTree, EnterMakesANodeOfTheKindParentAndPlaceTheTableSays)
                   QLatin1String(c.Shifted));
         if (!added.isEmpty()) {
             // The new node is selected with its caption open; Esc leaves
-            // the row stored with an empty subject.
+            // it without a name, and a node without a name goes for good,
+            // as a blank new row of a list does.
             EXPECT_EQ(frame->GetSelectedTaskID(), added);
             EXPECT_TRUE(frame->Editing());
             ASSERT_NE(frame->FDelegate->Editor(), nullptr);
             QTest::keyClick(frame->FDelegate->Editor(), Qt::Key_Escape);
             EXPECT_FALSE(frame->Editing());
-            EXPECT_EQ(Stored(added, "Subject", c.Cloud), QString());
+            Flush();
+            EXPECT_EQ(Stored(added, "DeleteFlag", c.Cloud), QStringLiteral("2")); // removed, not recycled
+            EXPECT_FALSE(frame->NodeOf(c.Cloud, added).isValid());
         }
     }
 }
