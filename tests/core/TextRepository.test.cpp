@@ -86,9 +86,9 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 69},
-        {"LanguageCtr_Form", 549},
+        {"LanguageCtr_Form", 561},
         {"LanguageCtr_Menu", 141},
-        {"LanguageCtr_Protocol", 13},
+        {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 100},
     };
     ASSERT_EQ(repository.ProductCount(), before + 6);
