@@ -82,6 +82,7 @@ extern const TResStringRec sdxNull;
 extern const TResStringRec sdxComfirmAutoBackup;
 extern const TResStringRec sdxAttachRunFileAsk;
 extern const TResStringRec sdxAttachNoProgram;
+extern const TResStringRec sdxAttachNoFileManager;
 extern const TResStringRec sdxInvalidFileName;
 extern const TResStringRec sdxFileNameExists;
 extern const TResStringRec sdxAttachPathOutside;
