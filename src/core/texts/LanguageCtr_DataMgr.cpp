@@ -26,6 +26,7 @@ const TResStringRec sdxCloudAccount{"sdxCloudAccount", "Cloud Account"};
 const TResStringRec sdxLocalAccount{"sdxLocalAccount", "Local Account"};
 const TResStringRec sdxImportDataSuccess{"sdxImportDataSuccess", "Import data success, Please restart the software"};
 const TResStringRec sdxPreRemindMinute{"sdxPreRemindMinute", "There are %s away from the Task"};
+const TResStringRec sdxPreRemindStarted{"sdxPreRemindStarted", "The Task has started"};
 const TResStringRec sdxFileInUse{"sdxFileInUse", "File in use"};
 const TResStringRec sdxCopyFileFailure{"sdxCopyFileFailure", "Failed to copy file"};
 const TResStringRec sdxSelfCheckFailure{"sdxSelfCheckFailure", "Program missing file, unable to start!"};
@@ -101,6 +102,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxLocalAccount,
     &sdxImportDataSuccess,
     &sdxPreRemindMinute,
+    &sdxPreRemindStarted,
     &sdxFileInUse,
     &sdxCopyFileFailure,
     &sdxSelfCheckFailure,
@@ -174,6 +176,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxLocalAccount, "本地帐户"},
     {&sdxImportDataSuccess, "数据导入完成，请重启软件"},
     {&sdxPreRemindMinute, "距离任务开始还有%s"},
+    {&sdxPreRemindStarted, "任务已经开始"},
     {&sdxFileInUse, "文件正在使用中"},
     {&sdxCopyFileFailure, "复制文件失败"},
     {&sdxSelfCheckFailure, "程序缺少文件，无法启动！"},

@@ -31,6 +31,7 @@ extern const TResStringRec sdxCloudAccount;
 extern const TResStringRec sdxLocalAccount;
 extern const TResStringRec sdxImportDataSuccess;
 extern const TResStringRec sdxPreRemindMinute;
+extern const TResStringRec sdxPreRemindStarted;
 extern const TResStringRec sdxFileInUse;
 extern const TResStringRec sdxCopyFileFailure;
 extern const TResStringRec sdxSelfCheckFailure;
