@@ -5,6 +5,7 @@
 #include "forms/DesktopFileManager.h"
 #include "forms/MessageBoxes.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -100,7 +101,22 @@ bool TDesktopFileOpener::OpenFile(const QString& AFileName)
 
 bool TDesktopFileOpener::ShowInFolder(const QString& AFileName)
 {
-    return Desktop::ShowInExplorer(AFileName);
+    // The file manager's refusal comes after the caller has gone on: it is
+    // told here, to the window the user works in then.
+    return Desktop::ShowInExplorer(AFileName, [AFileName] { TellNoFileManager(QApplication::activeWindow(), AFileName); });
+}
+
+void TellNoFileManager(QWidget* AOwner, const QString& AFileName)
+{
+    InfoBox(AOwner, FormatResString(LanguageCtr_DataMgr::sdxAttachNoFileManager, {AFileName}));
+}
+
+bool ShowInFolderTelling(QWidget* AOwner, const QString& AFileName)
+{
+    if (FileOpener().ShowInFolder(AFileName))
+        return true;
+    TellNoFileManager(AOwner, AFileName);
+    return false;
 }
 
 bool IsRunnable(const QString& AFileName)
@@ -135,6 +151,6 @@ bool OpenFileAsking(QWidget* AOwner, const QString& AFileName)
     // No program for its type (or no launcher at all): say so rather than
     // nothing, and offer the file in its folder.
     if (ComfirmBox(AOwner, FormatResString(LanguageCtr_DataMgr::sdxAttachNoProgram, {AFileName}), true))
-        FileOpener().ShowInFolder(AFileName);
+        ShowInFolderTelling(AOwner, AFileName);
     return false;
 }

@@ -20,7 +20,9 @@ public:
     // Opens the file with the desktop's application for its type; false
     // when the desktop could not start one.
     virtual bool OpenFile(const QString& AFileName) = 0;
-    // Shows the file selected in the file manager.
+    // Shows the file selected in the file manager; false when nothing
+    // could show it (the production opener tells a refusal that comes
+    // later itself).
     virtual bool ShowInFolder(const QString& AFileName) = 0;
 };
 
@@ -36,7 +38,7 @@ public:
     bool ShowInFolder(const QString& AFileName) override;
 };
 
-// Records the calls; answers Result.
+// Records the calls; answers Result (ShowResult for showing in a folder).
 class TScriptedFileOpener : public IFileOpener {
 public:
     bool OpenFile(const QString& AFileName) override
@@ -47,11 +49,12 @@ public:
     bool ShowInFolder(const QString& AFileName) override
     {
         Shown << AFileName;
-        return Result;
+        return ShowResult;
     }
     QStringList Opened;
     QStringList Shown;
     bool Result = true;
+    bool ShowResult = true;
 };
 
 // Installs a TScriptedFileOpener for the lifetime of the object.
@@ -71,10 +74,17 @@ public:
 // by its name alone.
 bool IsRunnable(const QString& AFileName);
 
+// Shows the file in its folder through FileOpener(); when nothing can show
+// it, the user is told so (message-box seam, modal to owner). True when
+// the opener reported success.
+bool ShowInFolderTelling(QWidget* AOwner, const QString& AFileName);
+// The message that no program shows folders.
+void TellNoFileManager(QWidget* AOwner, const QString& AFileName);
+
 // Opens the file through FileOpener(); a runnable one only after a
 // question that names its full path, with No as the default (message-box
 // seam, modal to owner). When the opener fails (no program is set up for
 // the file's type) the user is told so and asked, Yes by default, whether
-// to see the file in its folder. True when the file was handed to the
-// opener and the opener reported success.
+// to see the file in its folder (and told when nothing shows it). True
+// when the file was handed to the opener and the opener reported success.
 bool OpenFileAsking(QWidget* AOwner, const QString& AFileName);

@@ -10,6 +10,12 @@ const QString KeyCode = QStringLiteral("Code");
 
 TClientBaseSocket::TClientBaseSocket() = default;
 
+void TClientBaseSocket::SetError(const std::exception& AError)
+{
+    FErrorString = QString::fromStdString(AError.what());
+    FErrorText = ShownErrorText(AError);
+}
+
 QString TClientBaseSocket::MD5String(const QString& AValue)
 {
     return CloudPasswordDigest(AValue);
@@ -29,7 +35,7 @@ bool TClientBaseSocket::Run(TLines ALines, TRead AReadValues)
             return false;
         return AReadValues(FIncomingDataParser);
     } catch (const std::exception& e) {
-        FErrorString = QString::fromStdString(e.what());
+        SetError(e);
         return false;
     }
 }
@@ -43,14 +49,14 @@ bool TClientBaseSocket::CheckResponseCode()
     }
     if (FErrorCode == 0)
         return true;
-    FErrorString = ErrorCodeText(FErrorCode, FErrorStringEn);
+    SetErrorString(ErrorCodeText(FErrorCode, FErrorStringEn));
     return false;
 }
 
 void TClientBaseSocket::DataPacketRefused(std::uint32_t ACode)
 {
     FErrorCode = ACode;
-    FErrorString = ErrorCodeText(ACode, FErrorStringEn);
+    SetErrorString(ErrorCodeText(ACode, FErrorStringEn));
 }
 
 bool TClientBaseSocket::DoCmdActive()
@@ -129,7 +135,7 @@ bool TClientBaseSocket::ReConnect()
         Connect(Host(), Port());
         return true;
     } catch (const std::exception& e) {
-        FErrorString = QString::fromStdString(e.what());
+        SetError(e);
         return false;
     }
 }
@@ -287,7 +293,7 @@ bool TClientSyncUploadSocket::DoCmdData(const char* ABuffer, int ACount)
         SendCommand(ABuffer, ACount);
         return true;
     } catch (const std::exception& e) {
-        FErrorString = QString::fromStdString(e.what());
+        SetError(e);
         return false;
     }
 }

@@ -20,7 +20,20 @@ public:
     TClientBaseSocket();
 
     const QString& ErrorString() const { return FErrorString; }
-    void SetErrorString(const QString& AText) { FErrorString = AText; }
+    const QString& ErrorText() const { return FErrorText; }
+    // Sets both texts.
+    void SetErrorString(const QString& AText)
+    {
+        FErrorString = AText;
+        FErrorText = AText;
+    }
+    // The English original as ErrorString, the shown text as ErrorText.
+    void SetError(const QString& AText, const QString& AOriginal)
+    {
+        FErrorString = AOriginal;
+        FErrorText = AText;
+    }
+    void SetError(const std::exception& AError);
     // True: error numbers in English; false: in Chinese.
     bool ErrorStringEn() const { return FErrorStringEn; }
     void SetErrorStringEn(bool AEnglish) { FErrorStringEn = AEnglish; }
@@ -58,6 +71,7 @@ protected:
     void DataPacketRefused(std::uint32_t ACode) override;
 
     QString FErrorString;
+    QString FErrorText;
     bool FErrorStringEn = true;
     QString FUserName, FPassword, FUserID;
     std::uint32_t FErrorCode = 0;

@@ -9,7 +9,9 @@
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Protocol.h"
 #include "core/texts/ResString.h"
+#include "platform/SqlCipher.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudSync.Engine.h"
 
@@ -30,9 +32,14 @@ namespace {
 // Raised inside the run when a stop was asked for.
 struct TStopped {};
 
-// A phase that failed with the text of its message box.
+// A run that failed: the text its message box shows (the interface texts)
+// and the English original for the log file. Whole: the text is the whole
+// message ("连接服务器失败：…"); otherwise it is the reason of a
+// synchronisation error.
 struct TPhaseFailed {
     QString Text;
+    QString Original;
+    bool Whole = false;
 };
 
 constexpr int PieceBytes = 32768;
@@ -54,16 +61,80 @@ const QString RunCacheSql = QStringLiteral("PRAGMA cache_size = -65536;");
 // only read once, so both do with the usual cache.
 const QString UploadFileSql = QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
 
-QString ConnectFailedText(const QString& message)
+// The English default of a text with its "%s" filled, for the log file.
+QString FormatDefault(const TResStringRec& text, const QStringList& values)
 {
-    return LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed).replace(QStringLiteral("%s"), message);
+    QString result = ResStringDefault(text);
+    qsizetype from = 0;
+    for (const QString& value : values) {
+        const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
+        if (at < 0)
+            break;
+        result.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return result;
 }
+
+TPhaseFailed Failure(const TResStringRec& text, const QStringList& values = {})
+{
+    return {FormatResString(text, values), FormatDefault(text, values), false};
+}
+
+TPhaseFailed ConnectFailed(const std::exception& e)
+{
+    return {FormatResString(LanguageCtr_Form::sdxFormConnectSvrFailed, {ShownErrorText(e)}),
+            FormatDefault(LanguageCtr_Form::sdxFormConnectSvrFailed, {QString::fromUtf8(e.what())}), true};
+}
+
+// A reply that failed without a text of its own (too few lines, a value
+// missing) shows as an unknown error.
+TPhaseFailed SocketFailed(const TClientBaseSocket& socket)
+{
+    if (socket.ErrorText().isEmpty())
+        return {LoadResString(LanguageCtr_Protocol::sdxProtocolUnknowError),
+                ResStringDefault(LanguageCtr_Protocol::sdxProtocolUnknowError), false};
+    return {socket.ErrorText(), socket.ErrorString(), false};
+}
+
+// A file of the run that cannot be made, written or read; a full disk says
+// so.
+TPhaseFailed FileFailed(const QString& file, QFileDevice::FileError error = QFileDevice::NoError)
+{
+    if (error == QFileDevice::ResourceError)
+        return Failure(LanguageCtr_Form::sdxFormSyncDiskFull);
+    return Failure(LanguageCtr_Form::sdxFormSyncFileError, {QDir::toNativeSeparators(file)});
+}
+
+// Sizes as the dialog shows the bytes of a transfer.
+QString SizeText(qint64 bytes)
+{
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+    if (mb < 1024.0)
+        return QString::number(mb, 'f', 1) + QStringLiteral(" MB");
+    if (mb < 1024.0 * 1024.0)
+        return QString::number(mb / 1024.0, 'f', 1) + QStringLiteral(" GB");
+    return QString::number(mb / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" TB");
+}
+
+// SQLite's code for a full disk (SQLITE_FULL), in the low byte of an
+// extended code.
+constexpr int SqliteFull = 13;
 
 } // namespace
 
 bool TCloudSyncResult::ClearsClientDataChange() const
 {
     return Completed && ClientDataChangeCount() == WriteCountAtUpload;
+}
+
+QString TCloudSyncResult::CompletedText() const
+{
+    QString text = LoadResString(LanguageCtr_Form::sdxFormEndSync);
+    if (Conflicts > 0)
+        text += QLatin1Char('\n') + FormatResString(LanguageCtr_Form::sdxFormSyncConflicts,
+                                                   {QString::number(Conflicts), QDir::toNativeSeparators(ConflictFile)});
+    return text;
 }
 
 // One execution: the run's state from start to end.
@@ -135,7 +206,7 @@ private:
             socket->Connect(S.Server.Host, S.Server.Port);
         } catch (const std::exception& e) {
             CheckStop();
-            throw TPhaseFailed{ConnectFailedText(QString::fromUtf8(e.what()))};
+            throw ConnectFailed(e);
         }
         Checked(*socket, socket->DoCmdLoginMD5(S.UserName, S.Password));
         return socket;
@@ -147,7 +218,7 @@ private:
         if (ok)
             return;
         CheckStop();
-        throw TPhaseFailed{socket.ErrorString()};
+        throw SocketFailed(socket);
     }
     // Polls "Progress" until 100: at once, then after 50 ms, doubling up
     // to a second. A value unchanged for StallMs, or -1, fails. The pause
@@ -174,14 +245,15 @@ private:
             asked.start();
             Checked(socket, socket.DoCmdProgress(progress));
             if (progress == -1)
-                throw TPhaseFailed{QStringLiteral("Cloud synchronization error")};
+                throw Failure(LanguageCtr_Form::sdxFormSyncServerFailed);
             if (progress >= 100)
                 break;
             if (progress != last) {
                 last = progress;
                 unchanged.restart();
             } else if (unchanged.elapsed() >= S.StallMs) {
-                throw TPhaseFailed{QStringLiteral("Cloud synchronization error")};
+                throw Failure(LanguageCtr_Form::sdxFormSyncServerStalled,
+                              {QString::number((std::max<qint64>(S.StallMs, 1) + 59999) / 60000)});
             }
             SetSubProgress(progress);
         }
@@ -193,7 +265,7 @@ private:
     {
         const QString path = S.AppDir + QStringLiteral("Template/") + NewGuidStr();
         if (!MakePrivatePath(path))
-            throw std::runtime_error(QStringLiteral("Cannot make the temporary folder \"%1\"").arg(path).toStdString());
+            throw FileFailed(path);
         FTemporaryFolders << path;
         return path + QLatin1Char('/');
     }
@@ -246,11 +318,27 @@ private:
     void ClearClientModifyFlags();
     void TakePurgeMark();
     void PurgeDeletedRows();
+    // The end of a failed run: what its box shows, the log line, and the
+    // English original for the log file.
+    void Failed(const TPhaseFailed& failed)
+    {
+        const TResStringRec& error = LanguageCtr_Form::sdxFormCloudSyncError;
+        FResult.Error = failed.Whole ? failed.Text : FormatResString(error, {failed.Text});
+        FResult.ErrorLog = failed.Whole ? failed.Original : FormatDefault(error, {failed.Original});
+        Log(FResult.Error);
+    }
+    // How many local changes were kept over the server's, and the file that
+    // holds the server's rows.
+    QString ConflictsText() const
+    {
+        return FormatResString(LanguageCtr_Form::sdxFormSyncConflicts,
+                               {QString::number(FResult.Conflicts), QDir::toNativeSeparators(FResult.ConflictFile)});
+    }
     void LogGroup(TCloudSyncGroup group)
     {
-        Log(QStringLiteral("    %1 synchronization count %2")
-                .arg(CloudSyncGroupText(group))
-                .arg(FResult.Counts[size_t(group)]));
+        Log(QStringLiteral("    ") + FormatResString(LanguageCtr_Form::sdxFormSyncGroupCount,
+                                                      {CloudSyncGroupText(group),
+                                                       QString::number(FResult.Counts[size_t(group)])}));
     }
 
     TCloudSyncRun& R;
@@ -279,7 +367,7 @@ TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
         return *FConflicts;
     const QString folder = S.AppDir + QStringLiteral("Data/Cloud/Conflicts/");
     if (!MakePrivatePath(folder))
-        throw std::runtime_error(QStringLiteral("Cannot make the folder \"%1\"").arg(folder).toStdString());
+        throw FileFailed(folder);
     // The newest files are kept; names sort by time.
     QStringList old = QDir(folder).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
     while (old.size() >= ConflictFilesKept)
@@ -291,7 +379,7 @@ TDMSQLite& TCloudSyncRun::TWork::ConflictFile()
     const QString part = file + QStringLiteral(".part");
     QFile::remove(part);
     if (!QFile::copy(S.AppDir + QStringLiteral("Config/CloudSync.db"), part) || !QFile::rename(part, file))
-        throw std::runtime_error(QStringLiteral("Cannot write the conflict file \"%1\"").arg(file).toStdString());
+        throw FileFailed(file);
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     FConflicts = std::make_unique<TDMSQLite>();
     FConflicts->Connect(file, false);
@@ -303,7 +391,7 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
 {
     SetProgress(0);
     StartStep(0);
-    Log(QStringLiteral("Begin synchronization"));
+    Log(LoadResString(LanguageCtr_Form::sdxFormStartSync));
     try {
         try {
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
@@ -315,21 +403,26 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             PurgeDeletedRows();
             if (FFullDownload)
                 QFile::remove(mark);
-            Log(QStringLiteral("Complete synchronization"));
+            Log(LoadResString(LanguageCtr_Form::sdxFormEndSync));
             FResult.Completed = true;
         } catch (const TPhaseFailed& failed) {
             CheckStop();
-            FResult.Error = failed.Text;
-            Log(failed.Text);
+            Failed(failed);
+        } catch (const Platform::TSqlError& e) {
+            CheckStop();
+            TPhaseFailed failed = Failure((e.Code() & 0xff) == SqliteFull ? LanguageCtr_Form::sdxFormSyncDiskFull
+                                                                          : LanguageCtr_Form::sdxFormSyncDatabaseError);
+            failed.Original = QString::fromUtf8(e.what());
+            Failed(failed);
         } catch (const std::exception& e) {
             CheckStop();
-            FResult.Error = QString::fromUtf8(e.what());
-            Log(FResult.Error);
+            Failed({ShownErrorText(e), QString::fromUtf8(e.what()), false});
         }
     } catch (const TStopped&) {
         FResult.Stopped = true;
         FResult.Error.clear();
-        Log(QStringLiteral("Synchronization stopped"));
+        FResult.ErrorLog.clear();
+        Log(LoadResString(LanguageCtr_Form::sdxFormSyncStopped));
     }
     FResult.PollWaitMs = FPollWaitMs;
     // Both transfer files hold the account's rows: never left behind.
@@ -355,11 +448,11 @@ void TCloudSyncRun::TWork::DownloadPhase()
     };
     serverSession = session(*socket, {});
     SetProgress(20);
-    Log(QStringLiteral("Access server changes"));
+    Log(LoadResString(LanguageCtr_Form::sdxFormGetSync));
     Poll(*socket);
     SetProgress(30);
     const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
-    QString error;
+    TPhaseFailed error;
     bool done = false;
     for (int attempt = 1; attempt <= Attempts && !done; ++attempt) {
         try {
@@ -378,15 +471,15 @@ void TCloudSyncRun::TWork::DownloadPhase()
             }
             done = DownloadFile(*socket, file, resume);
             if (!done)
-                error = socket->ErrorString();
+                error = SocketFailed(*socket);
         } catch (const TPhaseFailed& failed) {
-            error = failed.Text;
+            error = failed;
         }
     }
     if (!done)
-        throw TPhaseFailed{error};
+        throw error;
     SetProgress(40);
-    Log(QStringLiteral("Storage server change"));
+    Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
     MergeDownloadData(file);
     Checked(*socket, socket->DoCmdCompleted());
     SetProgress(50);
@@ -396,7 +489,7 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
 {
     QFile out(file);
     if (!out.open(resume ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error(QStringLiteral("Cannot write \"%1\"").arg(file).toStdString());
+        throw FileFailed(file, out.error());
     StartStep(0);
     const qint64 held = out.size();
     std::int64_t size = 0;
@@ -408,8 +501,18 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
         return false;
     }
     const qint64 free = QStorageInfo(QFileInfo(file).absolutePath()).bytesAvailable();
-    if (size < held || size > S.DownloadCap || (free >= 0 && size - held > free - SpareBytes)) {
-        socket.SetErrorString(QStringLiteral("The server's change file of %1 bytes cannot be taken").arg(size));
+    // Refused before a byte is written; the next attempt starts from the
+    // beginning. Each refusal names its reason: a server that cannot be
+    // right, the limit of a run, or the disk.
+    std::optional<TPhaseFailed> refused;
+    if (size < held)
+        refused = Failure(LanguageCtr_Form::sdxFormSyncBadChangeFile);
+    else if (size > S.DownloadCap)
+        refused = Failure(LanguageCtr_Form::sdxFormSyncTooLarge, {SizeText(size), SizeText(S.DownloadCap)});
+    else if (free >= 0 && size - held > free - SpareBytes)
+        refused = Failure(LanguageCtr_Form::sdxFormSyncNoDiskSpace, {SizeText(size - held), SizeText(free)});
+    if (refused) {
+        socket.SetError(refused->Text, refused->Original + QStringLiteral(" (%1 bytes)").arg(size));
         out.resize(0);
         return false;
     }
@@ -428,15 +531,17 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
             }
         } catch (const std::exception& e) {
             CheckStop();
-            socket.SetErrorString(QString::fromUtf8(e.what()));
+            socket.SetError(e);
             return false;
         }
         if (count < 0 || count > size - got) {
-            socket.SetErrorString(QStringLiteral("The server sent more than its change file of %1 bytes").arg(size));
+            const TPhaseFailed failed = Failure(LanguageCtr_Form::sdxFormSyncBadChangeFile);
+            socket.SetError(failed.Text,
+                            QStringLiteral("The server sent more than its change file of %1 bytes").arg(size));
             return false;
         }
         if (out.write(data, count) != count)
-            throw std::runtime_error(QStringLiteral("Cannot write \"%1\"").arg(file).toStdString());
+            throw FileFailed(file, out.error());
         got += count;
         emit R.BytesChanged(got, size);
         SetSubProgress(int(got * 100 / size));
@@ -453,12 +558,14 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
                                 verdict = st.ColumnText(0);
                         });
         if (verdict != QStringLiteral("ok")) {
-            socket.SetErrorString(QStringLiteral("The server's change file is damaged: %1").arg(verdict));
+            socket.SetError(LoadResString(LanguageCtr_Form::sdxFormSyncBadChangeFile),
+                            QStringLiteral("The server's change file is damaged: %1").arg(verdict));
             QFile::resize(file, 0);
             return false;
         }
     } catch (const Platform::TSqlError& e) {
-        socket.SetErrorString(QStringLiteral("The server's change file does not open: %1").arg(e.Message()));
+        socket.SetError(LoadResString(LanguageCtr_Form::sdxFormSyncBadChangeFile),
+                        QStringLiteral("The server's change file does not open: %1").arg(e.Message()));
         QFile::resize(file, 0);
         return false;
     }
@@ -508,7 +615,7 @@ void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
     Observe("merge-committed", 1);
     SetSubProgress(100);
     if (FResult.Conflicts > 0)
-        Log(QStringLiteral("    %1 local changes kept over the server's").arg(FResult.Conflicts));
+        Log(QStringLiteral("    ") + ConflictsText());
 }
 
 void TCloudSyncRun::TWork::UploadPhase()
@@ -519,11 +626,11 @@ void TCloudSyncRun::TWork::UploadPhase()
     bool full = S.FullSync;
     Checked(*socket, socket->DoCmdSession(NewGuidStr(), FDeviceTag, serverSession, full));
     SetProgress(70);
-    Log(QStringLiteral("Generate Upload Data"));
+    Log(LoadResString(LanguageCtr_Form::sdxFormGenerateUploadData));
     const QString file = GenerateUploadData(full || S.FullSync);
     SetProgress(80);
-    Log(QStringLiteral("Submit client change"));
-    QString error;
+    Log(LoadResString(LanguageCtr_Form::sdxFormUploadSync));
+    TPhaseFailed error;
     bool sent = false;
     bool newUpload = false;
     for (int attempt = 1; attempt <= Attempts && !sent; ++attempt) {
@@ -539,13 +646,13 @@ void TCloudSyncRun::TWork::UploadPhase()
             sent = outcome == 1;
             newUpload = outcome == -1;
             if (!sent)
-                error = socket->ErrorString();
+                error = SocketFailed(*socket);
         } catch (const TPhaseFailed& failed) {
-            error = failed.Text;
+            error = failed;
         }
     }
     if (!sent)
-        throw TPhaseFailed{error};
+        throw error;
     SetProgress(90);
     Poll(*socket);
     Observe("server-done", 1);
@@ -559,8 +666,7 @@ QString TCloudSyncRun::TWork::GenerateUploadData(bool full)
     const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
     const QString source = S.AppDir + QStringLiteral("Config/CloudSync.db");
     if (!QFile::copy(source, file))
-        throw std::runtime_error(
-            QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(source, file).toStdString());
+        throw FileFailed(file);
     QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // Writes counted from here on happened after the file was begun.
     FResult.WriteCountAtUpload = ClientDataChangeCount();
@@ -593,7 +699,7 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot read \"%1\"").arg(file).toStdString());
+        throw FileFailed(file, in.error());
     const qint64 size = in.size();
     StartStep(0);
     std::int64_t position = 0;
@@ -602,7 +708,8 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
         return 0;
     }
     if (position < 0 || position > size) {
-        socket.SetErrorString(QStringLiteral("The server resumes the upload at %1 of %2 bytes").arg(position).arg(size));
+        socket.SetError(LoadResString(LanguageCtr_Form::sdxFormSyncBadResume),
+                        QStringLiteral("The server resumes the upload at %1 of %2 bytes").arg(position).arg(size));
         return -1;
     }
     in.seek(position);
@@ -613,7 +720,7 @@ int TCloudSyncRun::TWork::UploadFile(TClientSyncUploadSocket& socket, const QStr
         CheckStop();
         const qint64 read = in.read(buffer.data(), PieceBytes);
         if (read <= 0)
-            throw std::runtime_error(QStringLiteral("Cannot read \"%1\"").arg(file).toStdString());
+            throw FileFailed(file, in.error());
         if (!socket.DoCmdData(buffer.constData(), int(read))) {
             CheckStop();
             return 0;

@@ -18,7 +18,11 @@
 //   go in bounded transactions, each step repeatable.
 // - Stop (any thread) takes effect within a second wherever the run is, a
 //   stalled read included; the open transaction is rolled back and the run
-//   ends as a failed run ends, with "Synchronization stopped" in the log.
+//   ends as a failed run ends, with "同步已停止" in the log.
+// - Texts: the log lines and the failure's message are interface texts
+//   (core/texts, read on the run's thread: they are entered at start and
+//   only read afterwards); a failure also keeps its English original for the
+//   log file.
 // - Retries go over a fresh connection each. A download quotes the
 //   server's session id and resumes from the bytes it holds when the server
 //   names that session again (the same change file), else starts over from
@@ -68,13 +72,19 @@ struct TCloudSyncRunSettings {
 struct TCloudSyncResult {
     bool Completed = false;
     bool Stopped = false;
-    // The text a message box shows for the failure (empty on success).
+    // The text a message box shows for the failure (empty on success), in
+    // the interface texts, and its English original for the log file.
     QString Error;
+    QString ErrorLog;
     // The eight counters (CloudSync.Table.h, TCloudSyncGroup).
     std::array<int, sgGroupCount> Counts{};
     int MergedRows = 0;
     int Conflicts = 0;
     QString ConflictFile;
+    // What the end of a complete run says: "同步完成", and when local
+    // changes were kept over the server's, how many and the file that holds
+    // the server's rows.
+    QString CompletedText() const;
     // Time spent waiting between polls of the server.
     qint64 PollWaitMs = 0;
     // ClientDataChangeCount() when the upload file was begun.

@@ -1,5 +1,9 @@
 #include "sync/CloudSync.Table.h"
 
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Menu.h"
+#include "core/texts/ResString.h"
+
 #include <stdexcept>
 
 namespace {
@@ -101,14 +105,14 @@ const TCloudSyncTable& CloudSyncTable(const QString& AClassOrTable)
 QString CloudSyncGroupText(TCloudSyncGroup AGroup)
 {
     switch (AGroup) {
-    case sgTask: return QStringLiteral("Task");
-    case sgContactCategory: return QStringLiteral("Contact Category");
-    case sgContact: return QStringLiteral("Contact");
-    case sgDiary: return QStringLiteral("Diary");
-    case sgDream: return QStringLiteral("Dream");
-    case sgKnowledge: return QStringLiteral("Knowledge");
-    case sgRemind: return QStringLiteral("Remind");
-    case sgAttachment: return QStringLiteral("Attachment");
+    case sgTask: return LoadResString(LanguageCtr_Form::sdxFormTask);
+    case sgContactCategory: return LoadResString(LanguageCtr_Form::sdxFormContactCategory);
+    case sgContact: return LoadResString(LanguageCtr_Form::sdxFormContact);
+    case sgDiary: return LoadResString(LanguageCtr_Menu::sdxDiary);
+    case sgDream: return LoadResString(LanguageCtr_Menu::sdxDreamImage);
+    case sgKnowledge: return LoadResString(LanguageCtr_Menu::sdxKnowledge);
+    case sgRemind: return LoadResString(LanguageCtr_Form::sdxFormRemind);
+    case sgAttachment: return LoadResString(LanguageCtr_Form::sdxFormAttach);
     default: return {};
     }
 }

@@ -73,7 +73,7 @@ struct TCloudSyncTable {
 const std::vector<TCloudSyncTable>& CloudSyncTables();
 // The table of a class or table name; raises std::out_of_range.
 const TCloudSyncTable& CloudSyncTable(const QString& AClassOrTable);
-// The log text of a group ("Task", "Contact Category" ...).
+// The log text of a group, an interface text ("事务", "人脉类别" ...).
 QString CloudSyncGroupText(TCloudSyncGroup AGroup);
 // The local file of a database, below the program folder (with "/").
 QString CloudSyncDatabaseFile(const QString& AAppDir, TCloudSyncDatabase ADatabase);

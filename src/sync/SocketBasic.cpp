@@ -13,7 +13,49 @@ namespace {
 // The longest a wait goes without looking at the stop test.
 constexpr int StopPollMs = 100;
 
+// The kind of a failure the socket reported.
+ESocketError::TKind KindOf(QAbstractSocket::SocketError AError)
+{
+    switch (AError) {
+    case QAbstractSocket::ConnectionRefusedError: return ESocketError::TKind::Refused;
+    case QAbstractSocket::HostNotFoundError: return ESocketError::TKind::HostNotFound;
+    case QAbstractSocket::RemoteHostClosedError: return ESocketError::TKind::Closed;
+    case QAbstractSocket::SocketTimeoutError: return ESocketError::TKind::TimedOut;
+    default: return ESocketError::TKind::Network;
+    }
+}
+
 } // namespace
+
+QString ShownErrorText(const std::exception& AError)
+{
+    if (const auto* socket = dynamic_cast<const ESocketError*>(&AError)) {
+        switch (socket->Kind()) {
+        case ESocketError::TKind::Refused: return LoadResString(LanguageCtr_Protocol::sdxProtocolConnectRefused);
+        case ESocketError::TKind::HostNotFound: return LoadResString(LanguageCtr_Protocol::sdxProtocolHostNotFound);
+        case ESocketError::TKind::TimedOut:
+            // Whole seconds, rounded up: a wait of 0.3 s says 1.
+            return FormatResString(LanguageCtr_Protocol::sdxProtocolTimeOut,
+                                   {QString::number((std::max(socket->Value(), 1) + 999) / 1000)});
+        case ESocketError::TKind::Closed: return LoadResString(LanguageCtr_Protocol::sdxProtocolConnectionClosed);
+        case ESocketError::TKind::NotConnected: return LoadResString(LanguageCtr_Protocol::sdxProtocolNotConnected);
+        case ESocketError::TKind::InvalidPort:
+            return FormatResString(LanguageCtr_Protocol::sdxProtocolInvalidPort, {QString::number(socket->Value())});
+        case ESocketError::TKind::Stopped: return LoadResString(LanguageCtr_Protocol::sdxProtocolUserCancel);
+        case ESocketError::TKind::Network: return LoadResString(LanguageCtr_Protocol::sdxProtocolConnectError);
+        }
+    }
+    if (const auto* packet = dynamic_cast<const EProtocolError*>(&AError)) {
+        switch (packet->Code()) {
+        case ProtocolError::PacketLengthError: return LoadResString(LanguageCtr_Protocol::sdxProtocolPacketLengthError);
+        case ProtocolError::ParameterError: return LoadResString(LanguageCtr_Protocol::sdxProtocolCommandParameterError);
+        default: return LoadResString(LanguageCtr_Protocol::sdxProtocolPacketFormatError);
+        }
+    }
+    if (dynamic_cast<const EZDecompressionError*>(&AError) || dynamic_cast<const EZCompressionError*>(&AError))
+        return LoadResString(LanguageCtr_Protocol::sdxProtocolDataDamaged);
+    return LoadResString(LanguageCtr_Protocol::sdxProtocolUnknowError);
+}
 
 TSyncSocketClient::TSyncSocketClient() = default;
 
@@ -35,14 +77,16 @@ bool TSyncSocketClient::Connected() const
 void TSyncSocketClient::Stopped()
 {
     Disconnect();
-    throw ESocketError(LoadResString(LanguageCtr_Protocol::sdxProtocolUserCancel).toStdString());
+    throw ESocketError(ESocketError::TKind::Stopped,
+                       ResStringDefault(LanguageCtr_Protocol::sdxProtocolUserCancel).toStdString());
 }
 
 void TSyncSocketClient::Connect(const QString& AHost, int APort)
 {
     Disconnect();
     if (APort <= 0 || APort > 65535)
-        throw ESocketError(QStringLiteral("Invalid port %1").arg(APort).toStdString());
+        throw ESocketError(ESocketError::TKind::InvalidPort, QStringLiteral("Invalid port %1").arg(APort).toStdString(),
+                           APort);
     FTCPClient = std::make_unique<QTcpSocket>();
     FTCPClient->connectToHost(AHost, static_cast<quint16>(APort));
     QElapsedTimer clock;
@@ -53,14 +97,15 @@ void TSyncSocketClient::Connect(const QString& AHost, int APort)
         const qint64 left = FSocketTimeOut - clock.elapsed();
         if (left <= 0) {
             Disconnect();
-            throw ESocketError("Connect timed out.");
+            throw ESocketError(ESocketError::TKind::TimedOut, "Connect timed out.", FSocketTimeOut);
         }
         if (!FTCPClient->waitForConnected(static_cast<int>(std::min<qint64>(StopPollMs, left)))
             && FTCPClient->state() == QAbstractSocket::UnconnectedState
             && FTCPClient->error() != QAbstractSocket::SocketTimeoutError) {
             const std::string message = FTCPClient->errorString().toStdString();
+            const ESocketError::TKind kind = KindOf(FTCPClient->error());
             Disconnect();
-            throw ESocketError(message);
+            throw ESocketError(kind, message);
         }
     }
     const char role = static_cast<char>(FSocketFlag);
@@ -89,13 +134,14 @@ void TSyncSocketClient::WaitFor(const std::function<bool(int)>& AStep, const cha
                                       || FTCPClient->error() == QAbstractSocket::RemoteHostClosedError;
             const std::string message = closedByPeer ? std::string("Connection Closed Gracefully.")
                                                      : FTCPClient->errorString().toStdString();
+            const ESocketError::TKind kind = closedByPeer ? ESocketError::TKind::Closed : KindOf(FTCPClient->error());
             Disconnect();
-            throw ESocketError(message);
+            throw ESocketError(kind, message);
         }
         const qint64 left = FSocketTimeOut - clock.elapsed();
         if (left <= 0) {
             Disconnect();
-            throw ESocketError(std::string(AWhat) + " timed out.");
+            throw ESocketError(ESocketError::TKind::TimedOut, std::string(AWhat) + " timed out.", FSocketTimeOut);
         }
         if (AStep(static_cast<int>(std::min<qint64>(StopPollMs, left))))
             return;
@@ -105,14 +151,15 @@ void TSyncSocketClient::WaitFor(const std::function<bool(int)>& AStep, const cha
 void TSyncSocketClient::WriteAll(const char* AData, qint64 ACount)
 {
     if (!Connected())
-        throw ESocketError("Not Connected");
+        throw ESocketError(ESocketError::TKind::NotConnected, "Not Connected");
     qint64 written = 0;
     while (written < ACount) {
         const qint64 n = FTCPClient->write(AData + written, ACount - written);
         if (n < 0) {
             const std::string message = FTCPClient->errorString().toStdString();
+            const ESocketError::TKind kind = KindOf(FTCPClient->error());
             Disconnect();
-            throw ESocketError(message);
+            throw ESocketError(kind, message);
         }
         written += n;
     }
@@ -123,7 +170,7 @@ void TSyncSocketClient::WriteAll(const char* AData, qint64 ACount)
 void TSyncSocketClient::ReadPacket(TPacketKind AKind, TPacket& APacket)
 {
     if (!Connected())
-        throw ESocketError("Not Connected");
+        throw ESocketError(ESocketError::TKind::NotConnected, "Not Connected");
     TPacketReader reader(AKind);
     std::uint32_t needed;
     while ((needed = reader.Needed()) != 0) {

@@ -15,7 +15,9 @@
 //   to the main thread (the status poll makes its own on its own thread).
 // - Errors are exceptions (ESocketError for the transport, the protocol's
 //   for the packet); the command layer (ClientSocket.h) turns them into
-//   failed commands.
+//   failed commands. Their messages are the English originals, for the log
+//   file; ShownErrorText gives what a window shows for one (the interface
+//   texts, LanguageCtr_Protocol).
 #include "sync/ProtocolBasic.h"
 #include "sync/ProtocolDefine.h"
 
@@ -29,8 +31,25 @@ class QTcpSocket;
 
 class ESocketError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class TKind { Refused, HostNotFound, TimedOut, Closed, NotConnected, InvalidPort, Stopped, Network };
+    ESocketError(TKind AKind, const std::string& AMessage, int AValue = 0)
+        : std::runtime_error(AMessage), FKind(AKind), FValue(AValue)
+    {
+    }
+    TKind Kind() const { return FKind; }
+    // The number the failure names: the time-out that ran out in
+    // milliseconds (TimedOut), the port (InvalidPort).
+    int Value() const { return FValue; }
+
+private:
+    TKind FKind;
+    int FValue;
 };
+
+// What a window shows for a failure of the connection or of a packet: the
+// interface text of its kind ("服务器在60秒内没有响应"), never the English
+// original. Any other exception shows as an unknown error.
+QString ShownErrorText(const std::exception& AError);
 
 class TSyncSocketClient {
 public:

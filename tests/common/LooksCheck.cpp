@@ -197,6 +197,15 @@ bool HasEnglishDateOrFlag(const QString& text)
     return names.match(text).hasMatch() || flags.match(text).hasMatch();
 }
 
+bool HasLatinSentence(const QString& text)
+{
+    // Two words of Latin letters in a row, apart by spaces and at most a
+    // punctuation mark ("Read timed out.", "Connection refused"); a path,
+    // a unit ("12.3 MB") or a single name is none.
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{2,}[,.;:!?]?\\s+[A-Za-z]{2,}"));
+    return words.match(text).hasMatch();
+}
+
 QStringList LooksProblems(QWidget* window)
 {
     if (!window->isVisible())

@@ -32,4 +32,7 @@ void CheckLooks(QWidget* window, const QString& pictureName);
 // Whether a text names an English month or weekday, or reads true/false.
 bool HasEnglishDateOrFlag(const QString& text);
 
+// Whether a text holds an English sentence: two Latin words in a row.
+bool HasLatinSentence(const QString& text);
+
 } // namespace TestSupport

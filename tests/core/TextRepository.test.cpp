@@ -85,10 +85,10 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 69},
-        {"LanguageCtr_Form", 550},
+        {"LanguageCtr_DataMgr", 71},
+        {"LanguageCtr_Form", 562},
         {"LanguageCtr_Menu", 141},
-        {"LanguageCtr_Protocol", 13},
+        {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 100},
     };
     ASSERT_EQ(repository.ProductCount(), before + 6);

@@ -3,6 +3,9 @@
 #include "FormsTestSupport.h"
 
 #include "forms/FileOpener.h"
+#include "TestSupport.h"
+
+#include <QMessageBox>
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +102,26 @@ TEST_F(FileOpenerTest, AFileThatNoProgramOpensIsSaidSoAndShownInItsFolderOnYes)
     FOpener.Opener.Result = true;
     EXPECT_TRUE(OpenFileAsking(nullptr, pdf));
     EXPECT_EQ(Boxes().Asked.size(), 2);
+}
+
+// Nothing shows folders either (no file manager, no default program): the
+// user hears that too, rather than a Yes that does nothing.
+TEST_F(FileOpenerTest, AFolderThatNothingShowsIsSaidSo)
+{
+    const QString pdf = Write("paper.pdf", "%PDF-1.4\n");
+    FOpener.Opener.Result = false;
+    FOpener.Opener.ShowResult = false;
+    Boxes().PushAnswer(idYes);
+    EXPECT_FALSE(OpenFileAsking(nullptr, pdf));
+    EXPECT_EQ(FOpener.Opener.Shown, QStringList{pdf});
+    ASSERT_EQ(Boxes().Asked.size(), 2);
+    EXPECT_EQ(Boxes().Asked[1].Icon, TMsgIcon::Information);
+    EXPECT_EQ(Boxes().Asked[1].Text, QStringLiteral("没有设置显示文件夹的程序，无法在文件夹中显示[%1]").arg(pdf));
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(Boxes().Asked[1]);
+        EXPECT_TRUE(TestSupport::SaveScreenshot(box.get(), QStringLiteral("show-in-folder-nothing-shows.png")));
+        box->close();
+    }
 }
 
 } // namespace

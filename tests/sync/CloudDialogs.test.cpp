@@ -234,8 +234,9 @@ TEST_F(CloudDialogs, FailuresShowTheirMessageAndStoreNothing)
         if (!c.Text.isEmpty()) {
             EXPECT_EQ(Boxes().Asked[0].Text, c.Text);
         } else if (!c.Listening) {
-            EXPECT_TRUE(Boxes().Asked[0].Text.startsWith("连接服务器失败："));
+            EXPECT_EQ(Boxes().Asked[0].Text, "连接服务器失败：服务器拒绝了连接");
         }
+        EXPECT_FALSE(TestSupport::HasLatinSentence(Boxes().Asked[0].Text)) << Boxes().Asked[0].Text.toStdString();
         EXPECT_EQ(OptionsFile(FHome), before);
         EXPECT_EQ(GeneralOptions().CloudUserName(), "keep");
     }

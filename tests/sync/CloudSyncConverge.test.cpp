@@ -232,7 +232,7 @@ TEST_F(CloudSyncConverge, TwoInstallationsConvergeAfterEditsOnBoth)
         QByteArray out;
         ASSERT_NO_FATAL_FAILURE(SyncOk(*f, &out));
         EXPECT_TRUE(out.contains("merged 0\n")) << out.toStdString();
-        const QByteArray upload = out.mid(out.indexOf("Generate Upload Data"));
+        const QByteArray upload = out.mid(out.indexOf("Generating upload data"));
         EXPECT_EQ(upload.count("synchronization count 0"), 8) << upload.toStdString();
     }
     for (TSyncFolder* f : {&a, &b}) {

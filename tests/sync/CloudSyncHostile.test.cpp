@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "core/texts/TextGroups.h"
 #include "sync/CloudSync.Run.h"
 
 #include <QDirIterator>
@@ -65,6 +66,8 @@ class CloudSyncHostile : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's texts, as every start enters them.
+        SetChineseTexts();
         FFolder = std::make_unique<TSyncFolder>(FDir.filePath("A"));
         ASSERT_TRUE(FFolder->Prepare());
         Platform::TSqlDatabase db;
@@ -116,14 +119,21 @@ TEST_F(CloudSyncHostile, ChangeFilesThatCannotBeTakenFailEveryAttempt)
         const char* Name;
         QByteArray Download; // the "Download" reply and what follows it
         qint64 Cap;
+        QString Error; // the message, up to a size
     };
+    const QString badFile = QStringLiteral("云同步出错：服务器的变更文件已损坏");
+    const QString tooLarge = QStringLiteral("云同步出错：服务器的变更数据有");
     const TCase cases[] = {
-        {"negative size", Reply({"Code=0", "FileSize=-1"}), qint64(4) << 30},
-        {"above the cap", Reply({"Code=0", "FileSize=5000000000"}), qint64(4) << 30},
-        {"above a small cap", Reply({"Code=0", QStringLiteral("FileSize=%1").arg(file.size())}) + Pieces(file), 1000},
-        {"more than announced", Reply({"Code=0", "FileSize=10"}) + DataPacket(QByteArray(20, 'x')), qint64(4) << 30},
-        {"not a database", Reply({"Code=0", "FileSize=5000"}) + DataPacket(QByteArray(5000, 'x')), qint64(4) << 30},
-        {"damaged", Reply({"Code=0", QStringLiteral("FileSize=%1").arg(file.size())}) + Pieces(damaged), qint64(4) << 30},
+        {"negative size", Reply({"Code=0", "FileSize=-1"}), qint64(4) << 30, badFile},
+        {"above the cap", Reply({"Code=0", "FileSize=5000000000"}), qint64(4) << 30, tooLarge + "4.7 GB"},
+        {"above a small cap", Reply({"Code=0", QStringLiteral("FileSize=%1").arg(file.size())}) + Pieces(file), 1000,
+         tooLarge},
+        {"more than announced", Reply({"Code=0", "FileSize=10"}) + DataPacket(QByteArray(20, 'x')), qint64(4) << 30,
+         badFile},
+        {"not a database", Reply({"Code=0", "FileSize=5000"}) + DataPacket(QByteArray(5000, 'x')), qint64(4) << 30,
+         badFile},
+        {"damaged", Reply({"Code=0", QStringLiteral("FileSize=%1").arg(file.size())}) + Pieces(damaged),
+         qint64(4) << 30, badFile},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -134,7 +144,7 @@ TEST_F(CloudSyncHostile, ChangeFilesThatCannotBeTakenFailEveryAttempt)
         }
         const TCloudSyncResult r = RunAgainst(server, [&](TCloudSyncRunSettings& s) { s.DownloadCap = c.Cap; });
         EXPECT_FALSE(r.Completed);
-        EXPECT_FALSE(r.Error.isEmpty());
+        EXPECT_TRUE(r.Error.startsWith(c.Error)) << r.Error.toStdString();
         EXPECT_EQ(r.MergedRows, 0);
         EXPECT_EQ(server.Connections().size(), 3);
         EXPECT_EQ(Marked(), 1);
@@ -152,7 +162,7 @@ TEST_F(CloudSyncHostile, AFailedOrStalledPollFailsThePhase)
         server.Reply(Reply({"Code=0", "Progress=-1"}));
         const TCloudSyncResult r = RunAgainst(server);
         EXPECT_FALSE(r.Completed);
-        EXPECT_EQ(r.Error, "Cloud synchronization error");
+        EXPECT_EQ(r.Error, "云同步出错：服务器处理同步数据失败");
     }
     {
         TScriptedServer server;
@@ -162,7 +172,7 @@ TEST_F(CloudSyncHostile, AFailedOrStalledPollFailsThePhase)
             server.Reply(Reply({"Code=0", "Progress=5"}));
         const TCloudSyncResult r = RunAgainst(server, [](TCloudSyncRunSettings& s) { s.StallMs = 400; });
         EXPECT_FALSE(r.Completed);
-        EXPECT_EQ(r.Error, "Cloud synchronization error");
+        EXPECT_EQ(r.Error, "云同步出错：服务器已经1分钟没有进展");
         // Polled at once, then after 50, 100, 200 ... ms: a handful of polls.
         EXPECT_LE(server.Commands().count("Progress"), 8);
     }

@@ -61,10 +61,10 @@ TEST_F(TSyncServerTest, AnEmptyRunLogsEveryGroupWithZeroAndCompletes)
     const TCloudSyncResult r = RunIn(a, Settings(a), &record);
     ASSERT_TRUE(r.Completed) << r.Error.toStdString();
     EXPECT_EQ(r.Counts, (std::array<int, sgGroupCount>{}));
-    EXPECT_EQ(record.Log.count("    Task synchronization count 0"), 2);
-    EXPECT_EQ(record.Log.count("    Attachment synchronization count 0"), 2);
-    EXPECT_EQ(record.Log.first(), "Begin synchronization");
-    EXPECT_EQ(record.Log.last(), "Complete synchronization");
+    EXPECT_EQ(record.Log.count("    事务：同步0条记录"), 2);
+    EXPECT_EQ(record.Log.count("    附件：同步0条记录"), 2);
+    EXPECT_EQ(record.Log.first(), "开始同步");
+    EXPECT_EQ(record.Log.last(), "同步完成");
     EXPECT_EQ(TransferFilesLeft(a), 0);
     EXPECT_TRUE(r.ClearsClientDataChange());
 }
@@ -359,7 +359,8 @@ TEST_F(TSyncServerTest, ConflictFilesKeepTheServersRowAndOnlyTheNewestHundredSta
     const TCloudSyncResult r = RunIn(b, Settings(b), &record);
     ASSERT_TRUE(r.Completed);
     EXPECT_EQ(r.Conflicts, 1);
-    EXPECT_TRUE(record.Log.contains("    1 local changes kept over the server's"));
+    EXPECT_TRUE(record.Log.contains("    1条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在" +
+                                    r.ConflictFile));
     const QStringList files = QDir(folder).entryList({"*.db"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), TCloudSyncRun::ConflictFilesKept);
     EXPECT_FALSE(files.contains("20000101-000000-000.db"));

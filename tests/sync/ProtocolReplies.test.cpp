@@ -6,6 +6,7 @@
 #include "ScriptedServer.h"
 
 #include "core/AsyncThread.h"
+#include "core/texts/TextGroups.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudServer.h"
 
@@ -189,8 +190,11 @@ TEST(ProtocolReplies, DataIsSentWithoutReadingAndDataPacketsArrive)
     EXPECT_EQ(download.ErrorCode(), 9u);
 }
 
+// Each fails by its English name (the log file's) and shows a Chinese text
+// of its kind (the windows').
 TEST(ProtocolReplies, HostileRepliesFailByName)
 {
+    SetChineseTexts();
     const QByteArray header = QByteArray::fromHex("789c");
     const QByteArray good = Deflate("abcdef");
     QByteArray wrongAdler = good;
@@ -203,25 +207,27 @@ TEST(ProtocolReplies, HostileRepliesFailByName)
         TAct Action;
         bool DataPacket; // read as a data packet after "Download"
         const char* Error;
+        const char* Shown = "服务器发来的数据已损坏";
     };
     const std::vector<Case> cases = {
-        {"3 bytes then close", QByteArray("\x10\x00\x00", 3), TAct::SendAndClose, false, "Connection Closed Gracefully."},
-        {"N = 2", LE32(2) + "ab", TAct::Send, false, "Packet Length Error"},
-        {"N = 4 GiB", LE32(0xFFFFFFFF), TAct::Send, false, "Packet Length Error"},
-        {"L > N - 4", LE32(10) + LE32(7) + "abcdef", TAct::Send, false, "Packet Length Error"},
-        {"a 2 MiB reply", LE32(2u << 20) + LE32(100), TAct::Send, false, "Packet Length Error"},
+        {"3 bytes then close", QByteArray("\x10\x00\x00", 3), TAct::SendAndClose, false, "Connection Closed Gracefully.",
+         "服务器断开了连接"},
+        {"N = 2", LE32(2) + "ab", TAct::Send, false, "Packet Length Error", "协议长度错误"},
+        {"N = 4 GiB", LE32(0xFFFFFFFF), TAct::Send, false, "Packet Length Error", "协议长度错误"},
+        {"L > N - 4", LE32(10) + LE32(7) + "abcdef", TAct::Send, false, "Packet Length Error", "协议长度错误"},
+        {"a 2 MiB reply", LE32(2u << 20) + LE32(100), TAct::Send, false, "Packet Length Error", "协议长度错误"},
         {"not UTF-8", TScriptedServer::Packet("Response\r\nCode=0\r\nUserID=\xff\xfe\r\n"), TAct::Send, false,
-         "Packet Format Error"},
+         "Packet Format Error", "协议格式错误"},
         {"a data part of 4 bytes", DataPacket(LE32(6)), TAct::Send, true,
-         "Zip Compress Data Length Must More Than SizeOf(Integer) = 4"},
+         "Zip Compress Data Length Must More Than SizeOf(Integer) = 4", "协议格式错误"},
         {"6 announced, 5 produced", DataPacket(LE32(6) + Deflate("abcde")), TAct::Send, true,
          "Decompress Size <> Client Report Decompress Size"},
         {"5 announced, 6 produced", DataPacket(LE32(5) + good), TAct::Send, true,
          "Decompress Size <> Client Report Decompress Size"},
         {"64 MiB + 1 announced", DataPacket(LE32((64u << 20) + 1) + Deflate(QByteArray(1000, 'a'))), TAct::Send, true,
-         "Packet Length Error"},
+         "Packet Length Error", "协议长度错误"},
         {"1 GiB announced in 30 bytes", DataPacket(LE32(1u << 30) + QByteArray(8, 'a')), TAct::Send, true,
-         "Packet Length Error"},
+         "Packet Length Error", "协议长度错误"},
         {"zlib header 78 9D", DataPacket(LE32(6) + QByteArray::fromHex("789d") + good.mid(2)), TAct::Send, true,
          "incorrect header check"},
         {"wrong Adler-32", DataPacket(LE32(6) + wrongAdler), TAct::Send, true, "incorrect data check"},
@@ -229,7 +235,7 @@ TEST(ProtocolReplies, HostileRepliesFailByName)
         {"a byte after the stream", DataPacket(LE32(6) + good + "z"), TAct::Send, true,
          "Decompress Size <> Client Report Decompress Size"},
         {"a truncated stream", DataPacket(LE32(6) + good.left(good.size() - 3)), TAct::Send, true, "buffer error"},
-        {"a silent server", QByteArray(), TAct::Stall, false, "Read timed out."},
+        {"a silent server", QByteArray(), TAct::Stall, false, "Read timed out.", "服务器在1秒内没有响应"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -253,10 +259,12 @@ TEST(ProtocolReplies, HostileRepliesFailByName)
                 ADD_FAILURE() << "accepted";
             } catch (const std::exception& e) {
                 EXPECT_EQ(std::string(e.what()), c.Error);
+                EXPECT_EQ(ShownErrorText(e).toStdString(), c.Shown);
             }
         } else {
             EXPECT_FALSE(socket.DoCmdCompleted());
             EXPECT_EQ(socket.ErrorString().toStdString(), c.Error);
+            EXPECT_EQ(socket.ErrorText().toStdString(), c.Shown);
         }
         EXPECT_LT(clock.elapsed(), 1000);
     }

@@ -1,12 +1,16 @@
 #include "SyncServerFixture.h"
 
 #include "core/DataMgr.DMSQLite.h"
+#include "core/texts/TextGroups.h"
 #include "sync/ClientSocket.h"
 
 namespace SyncTest {
 
 void TSyncServerTest::SetUp()
 {
+    // The program's texts, as every start enters them: the run's log and
+    // messages read them.
+    SetChineseTexts();
     FServer = std::make_unique<TestSupport::CloudServerProcess>(
         ServerProgram(), FDir.filePath("server"),
         QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000")});

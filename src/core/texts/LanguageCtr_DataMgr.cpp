@@ -26,6 +26,7 @@ const TResStringRec sdxCloudAccount{"sdxCloudAccount", "Cloud Account"};
 const TResStringRec sdxLocalAccount{"sdxLocalAccount", "Local Account"};
 const TResStringRec sdxImportDataSuccess{"sdxImportDataSuccess", "Import data success, Please restart the software"};
 const TResStringRec sdxPreRemindMinute{"sdxPreRemindMinute", "There are %s away from the Task"};
+const TResStringRec sdxPreRemindStarted{"sdxPreRemindStarted", "The Task has started"};
 const TResStringRec sdxFileInUse{"sdxFileInUse", "File in use"};
 const TResStringRec sdxCopyFileFailure{"sdxCopyFileFailure", "Failed to copy file"};
 const TResStringRec sdxSelfCheckFailure{"sdxSelfCheckFailure", "Program missing file, unable to start!"};
@@ -68,6 +69,7 @@ const TResStringRec sdxNull{"sdxNull", "Null"};
 const TResStringRec sdxComfirmAutoBackup{"sdxComfirmAutoBackup", "Whether to back up the data automatically"};
 const TResStringRec sdxAttachRunFileAsk{"sdxAttachRunFileAsk", "[%s] is a program or a script: opening it runs it. Open it anyway?"};
 const TResStringRec sdxAttachNoProgram{"sdxAttachNoProgram", "No program is set up to open files of the kind of [%s]. Show the file in its folder?"};
+const TResStringRec sdxAttachNoFileManager{"sdxAttachNoFileManager", "No program is set up to show folders: [%s] cannot be shown in its folder"};
 const TResStringRec sdxInvalidFileName{"sdxInvalidFileName", "[%s] is not a valid name: a name holds no \"/\", \"\\\" or control character, is not \".\" or \"..\", and has at most 255 bytes"};
 const TResStringRec sdxFileNameExists{"sdxFileNameExists", "[%s] already exists"};
 const TResStringRec sdxAttachPathOutside{"sdxAttachPathOutside", "[%s] is not inside the attachment directory"};
@@ -100,6 +102,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxLocalAccount,
     &sdxImportDataSuccess,
     &sdxPreRemindMinute,
+    &sdxPreRemindStarted,
     &sdxFileInUse,
     &sdxCopyFileFailure,
     &sdxSelfCheckFailure,
@@ -142,6 +145,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxComfirmAutoBackup,
     &sdxAttachRunFileAsk,
     &sdxAttachNoProgram,
+    &sdxAttachNoFileManager,
     &sdxInvalidFileName,
     &sdxFileNameExists,
     &sdxAttachPathOutside,
@@ -172,6 +176,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxLocalAccount, "本地帐户"},
     {&sdxImportDataSuccess, "数据导入完成，请重启软件"},
     {&sdxPreRemindMinute, "距离任务开始还有%s"},
+    {&sdxPreRemindStarted, "任务已经开始"},
     {&sdxFileInUse, "文件正在使用中"},
     {&sdxCopyFileFailure, "复制文件失败"},
     {&sdxSelfCheckFailure, "程序缺少文件，无法启动！"},
@@ -212,6 +217,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxComfirmAutoBackup, "是否自动备份数据"},
     {&sdxAttachRunFileAsk, "[%s]是程序或脚本，打开它就会运行它。仍要打开吗？"},
     {&sdxAttachNoProgram, "没有设置打开[%s]这类文件的程序。要在文件夹中显示这个文件吗？"},
+    {&sdxAttachNoFileManager, "没有设置显示文件夹的程序，无法在文件夹中显示[%s]"},
     {&sdxInvalidFileName, "[%s]不是有效的名称：名称不能包含“/”、“\\”或控制字符，不能是“.”或“..”，最长255字节"},
     {&sdxFileNameExists, "[%s]已经存在"},
     {&sdxAttachPathOutside, "[%s]不在附件目录中"},

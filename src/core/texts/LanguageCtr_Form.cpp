@@ -553,6 +553,18 @@ const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer P
 const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
+const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
+const TResStringRec sdxFormSyncStopped{"sdxFormSyncStopped", "Synchronization stopped"};
+const TResStringRec sdxFormSyncConflicts{"sdxFormSyncConflicts", "%s records were changed both here and on the server: the changes made here were kept, and the server's versions were saved in %s"};
+const TResStringRec sdxFormSyncServerFailed{"sdxFormSyncServerFailed", "The server could not prepare the synchronization"};
+const TResStringRec sdxFormSyncServerStalled{"sdxFormSyncServerStalled", "The server has made no progress for %s minutes"};
+const TResStringRec sdxFormSyncNoDiskSpace{"sdxFormSyncNoDiskSpace", "Not enough disk space: the server's changes take %s, and the disk has %s free"};
+const TResStringRec sdxFormSyncDiskFull{"sdxFormSyncDiskFull", "The disk is full: the synchronized data cannot be stored"};
+const TResStringRec sdxFormSyncTooLarge{"sdxFormSyncTooLarge", "The server's changes of %s are more than the %s one synchronization takes"};
+const TResStringRec sdxFormSyncBadChangeFile{"sdxFormSyncBadChangeFile", "The server's change file is damaged"};
+const TResStringRec sdxFormSyncBadResume{"sdxFormSyncBadResume", "The server asked to resume the upload at a place the file does not have"};
+const TResStringRec sdxFormSyncFileError{"sdxFormSyncFileError", "The file %s cannot be read or written"};
+const TResStringRec sdxFormSyncDatabaseError{"sdxFormSyncDatabaseError", "The local database cannot be read or written"};
 
 namespace {
 
@@ -1107,6 +1119,18 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormCustomerProfile,
     &sdxFormInvalidDate,
     &sdxFormDateBeforeFirst,
+    &sdxFormSyncGroupCount,
+    &sdxFormSyncStopped,
+    &sdxFormSyncConflicts,
+    &sdxFormSyncServerFailed,
+    &sdxFormSyncServerStalled,
+    &sdxFormSyncNoDiskSpace,
+    &sdxFormSyncDiskFull,
+    &sdxFormSyncTooLarge,
+    &sdxFormSyncBadChangeFile,
+    &sdxFormSyncBadResume,
+    &sdxFormSyncFileError,
+    &sdxFormSyncDatabaseError,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1660,6 +1684,18 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormCustomerProfile, "客户档案"},
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
+    {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
+    {&sdxFormSyncStopped, "同步已停止"},
+    {&sdxFormSyncConflicts, "%s条记录在本机和服务器上都有修改：保留了本机的修改，服务器上的版本另存在%s"},
+    {&sdxFormSyncServerFailed, "服务器处理同步数据失败"},
+    {&sdxFormSyncServerStalled, "服务器已经%s分钟没有进展"},
+    {&sdxFormSyncNoDiskSpace, "磁盘空间不足：服务器的变更数据有%s，磁盘上只有%s可用空间"},
+    {&sdxFormSyncDiskFull, "磁盘已满，无法保存同步数据"},
+    {&sdxFormSyncTooLarge, "服务器的变更数据有%s，超过了一次同步的上限%s"},
+    {&sdxFormSyncBadChangeFile, "服务器的变更文件已损坏"},
+    {&sdxFormSyncBadResume, "服务器要求的续传位置不在上传文件之内"},
+    {&sdxFormSyncFileError, "无法读写文件%s"},
+    {&sdxFormSyncDatabaseError, "读写本地数据库出错"},
 };
 
 } // namespace

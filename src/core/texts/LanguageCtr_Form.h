@@ -561,6 +561,18 @@ extern const TResStringRec sdxFormPhotoNotPicture;
 extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
 extern const TResStringRec sdxFormDateBeforeFirst;
+extern const TResStringRec sdxFormSyncGroupCount;
+extern const TResStringRec sdxFormSyncStopped;
+extern const TResStringRec sdxFormSyncConflicts;
+extern const TResStringRec sdxFormSyncServerFailed;
+extern const TResStringRec sdxFormSyncServerStalled;
+extern const TResStringRec sdxFormSyncNoDiskSpace;
+extern const TResStringRec sdxFormSyncDiskFull;
+extern const TResStringRec sdxFormSyncTooLarge;
+extern const TResStringRec sdxFormSyncBadChangeFile;
+extern const TResStringRec sdxFormSyncBadResume;
+extern const TResStringRec sdxFormSyncFileError;
+extern const TResStringRec sdxFormSyncDatabaseError;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

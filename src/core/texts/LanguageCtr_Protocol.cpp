@@ -15,6 +15,13 @@ const TResStringRec sdxProtocolOldPasswordError{"sdxProtocolOldPasswordError", "
 const TResStringRec sdxProtocolConnectError{"sdxProtocolConnectError", "Connect to the server anomalies, please check your network or try again later"};
 const TResStringRec sdxProtocolSvrBusy{"sdxProtocolSvrBusy", "Server is busy, please try again later"};
 const TResStringRec sdxProtocolUserCancel{"sdxProtocolUserCancel", "The operation was canceled"};
+const TResStringRec sdxProtocolTimeOut{"sdxProtocolTimeOut", "The server did not answer within %s seconds"};
+const TResStringRec sdxProtocolConnectionClosed{"sdxProtocolConnectionClosed", "The server closed the connection"};
+const TResStringRec sdxProtocolConnectRefused{"sdxProtocolConnectRefused", "The server refused the connection"};
+const TResStringRec sdxProtocolHostNotFound{"sdxProtocolHostNotFound", "The server was not found"};
+const TResStringRec sdxProtocolNotConnected{"sdxProtocolNotConnected", "Not connected to the server"};
+const TResStringRec sdxProtocolInvalidPort{"sdxProtocolInvalidPort", "The server's port %s is not valid"};
+const TResStringRec sdxProtocolDataDamaged{"sdxProtocolDataDamaged", "The data sent by the server is damaged"};
 
 namespace {
 
@@ -32,6 +39,13 @@ const TResStringRec* const AllTexts[] = {
     &sdxProtocolConnectError,
     &sdxProtocolSvrBusy,
     &sdxProtocolUserCancel,
+    &sdxProtocolTimeOut,
+    &sdxProtocolConnectionClosed,
+    &sdxProtocolConnectRefused,
+    &sdxProtocolHostNotFound,
+    &sdxProtocolNotConnected,
+    &sdxProtocolInvalidPort,
+    &sdxProtocolDataDamaged,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -48,6 +62,13 @@ const TChineseText ChineseTexts[] = {
     {&sdxProtocolConnectError, "连接服务器异常，请检查您的网络是否正常或稍后再试"},
     {&sdxProtocolSvrBusy, "服务器忙，请稍后再试"},
     {&sdxProtocolUserCancel, "用户取消操作"},
+    {&sdxProtocolTimeOut, "服务器在%s秒内没有响应"},
+    {&sdxProtocolConnectionClosed, "服务器断开了连接"},
+    {&sdxProtocolConnectRefused, "服务器拒绝了连接"},
+    {&sdxProtocolHostNotFound, "找不到服务器"},
+    {&sdxProtocolNotConnected, "没有连接到服务器"},
+    {&sdxProtocolInvalidPort, "服务器端口%s无效"},
+    {&sdxProtocolDataDamaged, "服务器发来的数据已损坏"},
 };
 
 } // namespace

@@ -827,7 +827,7 @@ void TFamAttachmentFile::brbOpenFilePositionClick()
         InfoBox(FormatResString(LanguageCtr_DataMgr::sdxFileNotExists, {path.isEmpty() ? item.FileName : path}));
         return;
     }
-    FileOpener().ShowInFolder(WithoutTrailingSeparator(path));
+    ShowInFolderTelling(this, WithoutTrailingSeparator(path));
 }
 
 // ---------------------------------------------------------------- add files

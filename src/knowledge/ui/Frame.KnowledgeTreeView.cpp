@@ -108,6 +108,22 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The one column is sized here (updateGeometries): a stretched column
+    // ends at the view's edge, and the names of deep nodes ran off it.
+    header()->setStretchLastSection(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void TKnowledgeTreeWidget::updateGeometries()
+{
+    // As wide as the view, or as the names shown need (indentation and
+    // picture included): then the horizontal scroll bar reaches them.
+    if (model() && header()->count() > 0) {
+        const int width = std::max(viewport()->width(), sizeHintForColumn(0));
+        if (header()->sectionSize(0) != width)
+            header()->resizeSection(0, width);
+    }
+    QTreeView::updateGeometries();
 }
 
 void TKnowledgeTreeWidget::EndEdit()

@@ -73,8 +73,7 @@ bool ConnectCloudSocket(TClientBaseSocket& ASocket, TFmBase* AOwner)
         ASocket.Connect(address.Host, address.Port);
         return true;
     } catch (const std::exception& e) {
-        AOwner->ErrorBox(LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed)
-                             .replace(QStringLiteral("%s"), QString::fromStdString(e.what())));
+        AOwner->ErrorBox(FormatResString(LanguageCtr_Form::sdxFormConnectSvrFailed, {ShownErrorText(e)}));
         return false;
     }
 }

@@ -27,13 +27,12 @@ bool LoginTest(const QString& AUserName, const QString& ADigest, QString& AError
         const TCloudServerAddress address = CloudServerAddress();
         socket.Connect(address.Host, address.Port);
     } catch (const std::exception& e) {
-        AError = LoadResString(LanguageCtr_Form::sdxFormConnectSvrFailed)
-                     .replace(QStringLiteral("%s"), QString::fromUtf8(e.what()));
+        AError = FormatResString(LanguageCtr_Form::sdxFormConnectSvrFailed, {ShownErrorText(e)});
         return false;
     }
     if (socket.DoCmdLoginMD5(AUserName, ADigest))
         return true;
-    AError = socket.ErrorString();
+    AError = socket.ErrorText();
     return false;
 }
 

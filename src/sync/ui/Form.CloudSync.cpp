@@ -177,13 +177,13 @@ void TFmCloudSync::RunFinished()
     if (r.Completed)
         FCompleted = true;
     emit RunEnded();
-    if (FSilent) {
-        if (!r.Completed && !r.Stopped)
-            TDataMgrCenter::WriteLog(QStringLiteral("Synchronization failed: %1").arg(r.Error));
+    // The log file keeps the English original of a failure.
+    if (!r.Completed && !r.Stopped)
+        TDataMgrCenter::WriteLog(QStringLiteral("Synchronization failed: %1").arg(r.ErrorLog));
+    if (FSilent)
         return;
-    }
     if (r.Completed)
-        InfoBox(QStringLiteral("Complete synchronization"));
+        InfoBox(r.CompletedText());
     else if (!r.Stopped && !r.Error.isEmpty())
         ErrorBox(r.Error);
 }

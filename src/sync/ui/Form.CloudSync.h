@@ -12,10 +12,13 @@
 //   under them shows the bytes of a transfer ("12.3 / 45.6 MB").
 // - End of a run: the eight counters take the run's counts; a complete run
 //   clears the data centre's local-change mark unless a local write came
-//   after the upload file was begun, and shows "Complete synchronization"
-//   (silent: closes the dialog); a failed one shows its message unless
-//   silent; after a merge that wrote rows the data centre's reload hooks
-//   run, so that no view keeps or writes back a row older than the merge.
+//   after the upload file was begun, and shows "同步完成" with, when local
+//   changes were kept over the server's, how many and the file that holds
+//   the server's rows (silent: closes the dialog); a failed one shows its
+//   message unless silent and writes its English original to the log file;
+//   after a merge that wrote rows the data centre's reload hooks run, so
+//   that no view keeps or writes back a row older than the merge.
+// - Every text it shows (boxes, the log of "详细信息") is an interface text.
 // - Busy token: the callers (the main window's menu command and its timer)
 //   hold it around ShowForm and ShowAutoCloudForm, which return only when
 //   the dialog is gone: one run at a time.

@@ -89,7 +89,7 @@ bool TFmCloudSyncLogin::CanClose(int AResult)
         FMD5Password = TClientBaseSocket::MD5String(edtUserPassword->text());
     const QString userName = edtUserName->text().trimmed();
     if (!socket.DoCmdLoginMD5(userName, FMD5Password)) {
-        ErrorBox(socket.ErrorString());
+        ErrorBox(socket.ErrorText());
         return false;
     }
     StoreAccount(userName, FMD5Password);

@@ -56,7 +56,7 @@ bool TFmCloudSyncRegister::CanClose(int AResult)
     const QString userName = edtUserName->text().trimmed();
     const QString digest = TClientBaseSocket::MD5String(edtUserPassword->text());
     if (!socket.DoCmdRegister(userName, digest)) {
-        InfoBox(socket.ErrorString());
+        InfoBox(socket.ErrorText());
         return false;
     }
     InfoBox(LoadResString(LanguageCtr_Form::sdxFormCloudRegisterSuccess));

@@ -54,7 +54,7 @@ bool TFmEditPassword::CanClose(int AResult)
     const QString oldDigest = TClientBaseSocket::MD5String(edtOldPassword->text());
     if (!socket.DoCmdLoginMD5(FUserName.trimmed(), oldDigest)
         || !socket.DoCmdEditPassword(oldDigest, TClientBaseSocket::MD5String(edtNewPassword->text()))) {
-        ErrorBox(socket.ErrorString());
+        ErrorBox(socket.ErrorText());
         return false;
     }
     return true;

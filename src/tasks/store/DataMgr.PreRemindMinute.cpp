@@ -36,7 +36,8 @@ void TDataMgrPreRemindMinute::Reload()
 }
 
 void TDataMgrPreRemindMinute::GetShowPreRemindMinute(TBooleanDynArray& dynAccount, QStringList& taskIDs,
-                                                     QStringList& subjects, QStringList& remarks)
+                                                     QStringList& subjects, QStringList& remarks,
+                                                     QList<QDateTime>* starts)
 {
     if (!FLoaded)
         return;
@@ -50,6 +51,8 @@ void TDataMgrPreRemindMinute::GetShowPreRemindMinute(TBooleanDynArray& dynAccoun
     taskIDs << due->TaskID;
     subjects << due->Title;
     remarks << due->Subject;
+    if (starts)
+        *starts << due->StartDT;
 }
 
 void TDataMgrPreRemindMinute::SyncUpdateTask(TDataMgrBase*)

@@ -45,9 +45,10 @@ public:
 
     // Appends at most one due pre-start reminder: its account, the task's
     // key, the title ("There are %s away from the Task" with the time left)
-    // and the task's subject.
+    // and the task's subject; starts, when given, the task's start (the
+    // title counts down to it).
     void GetShowPreRemindMinute(TBooleanDynArray& dynAccount, QStringList& taskIDs, QStringList& subjects,
-                                QStringList& remarks);
+                                QStringList& remarks, QList<QDateTime>* starts = nullptr);
 
     void SyncUpdateTask(TDataMgrBase* taskEdit) override;
     void SyncUpdateTaskBase(TDataMgrBase* taskBase) override;

@@ -62,9 +62,7 @@ std::optional<TPreRemindDue> TPreRemindPlanner::TakeDue(const QDateTime& nowTime
         if (state.HandedOut || RemindTime(task) > now || state.ArmedAt > task.StartDT)
             continue;
         state.HandedOut = true;
-        const qint64 secondsLeft = now.secsTo(task.StartDT);
-        const qint64 minutesLeft = std::clamp<qint64>(secondsLeft / 60, 0, std::numeric_limits<int>::max());
-        return TPreRemindDue{task.CloudAccount, task.TaskID, TitleText(static_cast<int>(minutesLeft)), task.Subject};
+        return TPreRemindDue{task.CloudAccount, task.TaskID, TitleText(now, task.StartDT), task.Subject, task.StartDT};
     }
     return std::nullopt;
 }
@@ -88,6 +86,16 @@ int TPreRemindPlanner::PendingCount() const
             ++count;
     }
     return count;
+}
+
+QString TPreRemindPlanner::TitleText(const QDateTime& nowTime, const QDateTime& startTime)
+{
+    const QDateTime now = WallClock(nowTime);
+    const QDateTime start = WallClock(startTime);
+    if (now >= start)
+        return LoadResString(LanguageCtr_DataMgr::sdxPreRemindStarted);
+    const qint64 minutesLeft = std::min<qint64>(now.secsTo(start) / 60, std::numeric_limits<int>::max());
+    return TitleText(static_cast<int>(minutesLeft));
 }
 
 QString TPreRemindPlanner::TitleText(int minutesLeft)

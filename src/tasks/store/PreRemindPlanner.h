@@ -10,7 +10,7 @@
 // - A reminder is owed when the planner knew of it before its task started
 //   (it was in a list given at or before the start). An owed reminder is
 //   handed out even when its task has started meanwhile (several falling
-//   due together come out one per call), then with "0分" left. One that
+//   due together come out one per call), then saying "任务已经开始". One that
 //   the planner first learns of after the start (the program started late,
 //   the task was made or moved afterwards) is not handed out.
 // - SetTasks replaces the list (at start-up, each new day, each task
@@ -40,6 +40,7 @@ struct TPreRemindDue {
     QString TaskID;
     QString Title;   // "距离任务开始还有29分"
     QString Subject; // the task's subject
+    QDateTime StartDT; // the start the title counts down to
 };
 
 class TPreRemindPlanner {
@@ -58,6 +59,9 @@ public:
 
     // The pop-up title for the whole minutes left (0 and below: "0分").
     static QString TitleText(int minutesLeft);
+    // The pop-up title at a time: the whole minutes left until the start,
+    // or, from the start on, "任务已经开始".
+    static QString TitleText(const QDateTime& now, const QDateTime& start);
 
 private:
     struct TState {

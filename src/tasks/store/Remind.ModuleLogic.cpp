@@ -60,9 +60,10 @@ TRemindSources TRemindSources::FromDataCentre(TRemindModuleHooks& AHooks)
         if (TDataMgrRemindEngine* engine = Engine())
             engine->GetShowTaskRemind(a, k, s, r, m);
     };
-    sources.GetShowPreRemindMinute = [](TBooleanDynArray& a, QStringList& k, QStringList& s, QStringList& r) {
+    sources.GetShowPreRemindMinute = [](TBooleanDynArray& a, QStringList& k, QStringList& s, QStringList& r,
+                                        QList<QDateTime>& starts) {
         if (TDataMgrPreRemindMinute* preRemind = PreRemind())
-            preRemind->GetShowPreRemindMinute(a, k, s, r);
+            preRemind->GetShowPreRemindMinute(a, k, s, r, &starts);
     };
     sources.GetShowBirthdayRemind = [&AHooks](TBooleanDynArray& a, QStringList& k, QStringList& s, QStringList& r) {
         if (AHooks.GetShowBirthdayRemind)
@@ -142,9 +143,10 @@ bool TRemindModuleLogic::RemindTimer()
 
 bool TRemindModuleLogic::PreRemindMinuteTimer()
 {
+    RetitlePreReminds();
     if (!TakeMinute(FPreRemindMinute))
         return false;
-    ShowSilentReport(FDeps.Sources.GetShowPreRemindMinute, rpkPreRemind);
+    ShowPreRemindReport();
     return true;
 }
 
@@ -165,7 +167,7 @@ void TRemindModuleLogic::ShowReport(const TRemindReport& AReport, int AKind)
     AReport(accounts, keys, subjects, remarks, musicFiles);
     const qsizetype n = CommonSize(accounts, {&keys, &subjects, &remarks, &musicFiles});
     for (qsizetype i = 0; i < n; ++i) {
-        TRemindPopItem item{AKind, accounts[i], keys[i], subjects[i], remarks[i], musicFiles[i]};
+        TRemindPopItem item{AKind, accounts[i], keys[i], subjects[i], remarks[i], musicFiles[i], {}};
         DropSnoozed(item);
         Open(item);
         PlayMusic(item.MusicFile);
@@ -181,7 +183,39 @@ void TRemindModuleLogic::ShowSilentReport(const TSilentRemindReport& AReport, in
     AReport(accounts, keys, subjects, remarks);
     const qsizetype n = CommonSize(accounts, {&keys, &subjects, &remarks});
     for (qsizetype i = 0; i < n; ++i)
-        Open({AKind, accounts[i], keys[i], subjects[i], remarks[i], {}});
+        Open({AKind, accounts[i], keys[i], subjects[i], remarks[i], {}, {}});
+}
+
+void TRemindModuleLogic::ShowPreRemindReport()
+{
+    if (!FDeps.Sources.GetShowPreRemindMinute)
+        return;
+    TBooleanDynArray accounts;
+    QStringList keys, subjects, remarks;
+    QList<QDateTime> starts;
+    FDeps.Sources.GetShowPreRemindMinute(accounts, keys, subjects, remarks, starts);
+    const qsizetype n = CommonSize(accounts, {&keys, &subjects, &remarks});
+    for (qsizetype i = 0; i < n; ++i)
+        Open({rpkPreRemind, accounts[i], keys[i], subjects[i], remarks[i], {}, starts.value(i)});
+}
+
+void TRemindModuleLogic::RetitlePreReminds()
+{
+    // A pop-up that stays until clicked would otherwise still count down
+    // to a start that has passed.
+    const QDateTime now = Now();
+    QList<int> ids = FOpen.keys();
+    std::sort(ids.begin(), ids.end()); // oldest first
+    for (const int id : ids) {
+        TRemindPopItem& item = FOpen[id];
+        if (item.Kind != rpkPreRemind || !item.Start.isValid())
+            continue;
+        const QString title = TPreRemindPlanner::TitleText(now, item.Start);
+        if (title == item.Title)
+            continue;
+        item.Title = title;
+        FView.SetRemindPopUpTitle(id, title);
+    }
 }
 
 void TRemindModuleLogic::ShowDueSnoozed()
@@ -239,12 +273,12 @@ int TRemindModuleLogic::Open(const TRemindPopItem& AItem)
 int TRemindModuleLogic::ShowRemind(bool ACloudAccount, const QString& AKey, const QString& ATitle,
                                    const QString& AContent, int AType)
 {
-    return Open({AType, ACloudAccount, AKey, ATitle, AContent, {}});
+    return Open({AType, ACloudAccount, AKey, ATitle, AContent, {}, {}});
 }
 
 int TRemindModuleLogic::PreviewRemind(const QString& ATitle, const QString& AContent, const QString& AMusicFile)
 {
-    const int id = Open({rpkPreview, false, {}, ATitle, AContent, AMusicFile});
+    const int id = Open({rpkPreview, false, {}, ATitle, AContent, AMusicFile, {}});
     PlayMusic(AMusicFile);
     return id;
 }

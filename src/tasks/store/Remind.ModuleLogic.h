@@ -14,6 +14,9 @@
 //   by its sound, then the snoozed reminders whose time has come.
 // - PreRemindMinuteTimer: the due pre-start reminder (at most one per
 //   minute); ContactBirthdayRemindTimer: the day's birthdays. No sound.
+//   Every tick of PreRemindMinuteTimer (before the once-per-minute rule)
+//   also brings the titles of the open pre-start pop-ups up to the time:
+//   the minutes left, and from the task's start on "任务已经开始".
 //
 // Pop-ups. Each reminder pop-up gets an item number; the view answers
 // with it:
@@ -71,14 +74,19 @@ struct TRemindPopItem {
     QString Title;
     QString Text;
     QString MusicFile; // as the record holds it
+    // A pre-start reminder: the task's start, which its title counts down to.
+    QDateTime Start;
 };
 
 // A due-item report with sound files (the reminder engine's).
 using TRemindReport = std::function<void(TBooleanDynArray& ADynAccount, QStringList& AKeys, QStringList& ASubjects,
                                          QStringList& ARemarks, QStringList& AMusicFiles)>;
-// A due-item report without sound (pre-start reminders, birthdays).
+// A due-item report without sound (birthdays).
 using TSilentRemindReport =
     std::function<void(TBooleanDynArray& ADynAccount, QStringList& AKeys, QStringList& ASubjects, QStringList& ARemarks)>;
+// The due pre-start reminders, with the starts of their tasks.
+using TPreRemindReport = std::function<void(TBooleanDynArray& ADynAccount, QStringList& AKeys, QStringList& ASubjects,
+                                            QStringList& ARemarks, QList<QDateTime>& AStarts)>;
 
 // What other subsystems add to the reminder module; main() fills it. Each
 // may be left empty.
@@ -99,7 +107,7 @@ TRemindModuleHooks& RemindModuleHooks();
 struct TRemindSources {
     TRemindReport GetShowRemind;
     TRemindReport GetShowTaskRemind;
-    TSilentRemindReport GetShowPreRemindMinute;
+    TPreRemindReport GetShowPreRemindMinute;
     TSilentRemindReport GetShowBirthdayRemind;
     // A new buffer of the stand-alone reminder; false when it is gone.
     std::function<bool(bool ACloudAccount, const QString& ARemindID, std::unique_ptr<TFormMgrRemindEdit>& ARemindEdit)>
@@ -121,6 +129,8 @@ public:
     // clicks. AClickHide: it stays until clicked, else it slides out after
     // 30 seconds. ACanSnooze: it offers to remind again later.
     virtual void ShowRemindPopUp(int AItemId, const TRemindPopItem& AItem, bool AClickHide, bool ACanSnooze) = 0;
+    // Gives the open pop-up of the item a new title (nothing when it is gone).
+    virtual void SetRemindPopUpTitle(int AItemId, const QString& ATitle) = 0;
     // Opens the break pop-up (slides out after 30 seconds).
     virtual void ShowHealthPopUp(const QString& ATitle, const QString& AText) = 0;
     // Plays a local file that TRemindSound chose, closing what played.
@@ -196,6 +206,8 @@ private:
     bool TakeMinute(int& AMinute) const;
     void ShowReport(const TRemindReport& AReport, int AKind);
     void ShowSilentReport(const TSilentRemindReport& AReport, int AKind);
+    void ShowPreRemindReport();
+    void RetitlePreReminds();
     int Open(const TRemindPopItem& AItem);
     void ShowDueSnoozed();
     void DropSnoozed(const TRemindPopItem& AItem);

@@ -685,6 +685,8 @@ void LayoutTimeGrid(TSchedulerLayoutResult& r, const TSchedulerEvents& events, c
         r.MajorColumns.push_back({t, next, x(t), x(next) - x(t), UnitCaption(t, major, true)});
         t = next;
     }
+    // The same unit twice would name every column twice.
+    r.OneHeaderRow = minor == major;
 
     // Bars in rows: each takes the first row free at its start; a short
     // event is widened to room for the start of its caption (and its row

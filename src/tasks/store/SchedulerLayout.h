@@ -208,6 +208,9 @@ struct TSchedulerLayoutResult {
     double BarBandHeight = 0;
     std::vector<TSchedulerMonthCell> Cells;   // month view
     std::vector<TSchedulerGridColumn> MajorColumns, MinorColumns; // time grid
+    // Time grid whose major and minor units are one: the header shows each
+    // column once, in the major captions over its whole height.
+    bool OneHeaderRow = false;
     std::vector<TSchedulerEventBox> GridBars; // time grid
     qint64 GridFrom = 0, GridTo = 0;          // the time grid's window
     double SecondsPerPixel = 0;               // time grid

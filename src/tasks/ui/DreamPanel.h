@@ -5,7 +5,9 @@
 // (DreamPanelFactory()); without one a workspace keeps this empty panel.
 //
 // - NewDreamPanel makes the registered panel (or the empty one), hidden
-//   when the general option HideDreamImage is set.
+//   when the general option HideDreamImage is set; ApplyHideDreamImage
+//   shows or hides every panel alive after the option changed, in every
+//   workspace at once.
 // - LoadInitDream: called by the workspace when it first loads; the real
 //   panel shows the dream remembered in the hidden options.
 // Main thread only.
@@ -24,3 +26,7 @@ using TDreamPanelFactory = std::function<TDreamPanel*(QWidget* AOwner)>;
 TDreamPanelFactory& DreamPanelFactory();
 
 TDreamPanel* NewDreamPanel(QWidget* AOwner);
+
+// Every panel made by NewDreamPanel and alive follows the option
+// HideDreamImage.
+void ApplyHideDreamImage();

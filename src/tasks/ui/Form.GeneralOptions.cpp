@@ -11,6 +11,7 @@
 #include "forms/CloudAccountCalls.h"
 #include "forms/FileDialogs.h"
 #include "forms/WaitCursor.h"
+#include "tasks/ui/DreamPanel.h"
 #include "tasks/ui/OptionsDialogLayout.h"
 
 #include <QCheckBox>
@@ -613,6 +614,8 @@ bool TFmGeneralOptions::SaveOptions()
         ErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
+    // The workspaces open now follow at once, not at the next start.
+    ApplyHideDreamImage();
     return true;
 }
 

@@ -166,6 +166,12 @@ void TFmRemindPop::ShowPopUp(int AUserTag, const QString& ARemindID, int ATag, i
     Slide(FMaxHeigth);
 }
 
+void TFmRemindPop::SetTitle(const QString& ATitle)
+{
+    FTitle = OneLine(ATitle);
+    ApplyTitleText();
+}
+
 void TFmRemindPop::ApplyTitleText()
 {
     const int right = FCanSnooze ? lblSnooze->x() - 6 : lblClose->x() - 4;

@@ -46,6 +46,8 @@ public:
                    const QString& AText);
     // Starts sliding out (a window already sliding out goes on).
     void HidePopUp();
+    // A new title while the window is open (one line, cut as at first).
+    void SetTitle(const QString& ATitle);
     // Runs a slide that is under way to its end at once.
     void FinishSlide();
 

@@ -61,6 +61,9 @@ double Pixels(double millimetres, int resolution)
     return millimetres / 25.4 * resolution;
 }
 
+// The units a page is drawn in: the screen's pixels, 96 an inch.
+constexpr int PageUnitsPerInch = 96;
+
 } // namespace
 
 TFamCalendar::TFamCalendar(QWidget* AOwner) : TFamBase(AOwner)
@@ -412,11 +415,19 @@ void TFamCalendar::PrintTo(QPrinter& APrinter)
     QPainter painter;
     if (!painter.begin(&APrinter))
         return;
+    // The page is laid out and drawn as the screen draws the view, in
+    // screen pixels scaled to the printer: the layout measures its lines
+    // with the font it is drawn in, and its gaps (a lunar day beside the
+    // next day's number) keep their width on paper. A layout measured on
+    // the screen but drawn at the printer's resolution ran the texts into
+    // each other.
     const int dpi = APrinter.resolution();
-    const QRectF page(QPointF(0, 0), APrinter.pageLayout().fullRectPixels(dpi).size());
-    const double margin = Pixels(12.7, dpi), band = Pixels(6.35, dpi);
+    const double scale = double(dpi) / PageUnitsPerInch;
+    painter.scale(scale, scale);
+    const QRectF page(QPointF(0, 0), QSizeF(APrinter.pageLayout().fullRectPixels(dpi).size()) / scale);
+    const double margin = Pixels(12.7, PageUnitsPerInch), band = Pixels(6.35, PageUnitsPerInch);
     QFont font = this->font();
-    font.setPointSizeF(9);
+    font.setPixelSize(12); // 9 points
     painter.setFont(font);
     // The header and the footer sit 6.35 mm from the page's edges.
     const TSchedulerView& view = shdView->View();
@@ -425,7 +436,7 @@ void TFamCalendar::PrintTo(QPrinter& APrinter)
     if (days.size() > 1)
         title = days.front().toString(QStringLiteral("yyyy年M月d日")) + QStringLiteral(" - ") +
                 days.back().toString(QStringLiteral("yyyy年M月d日"));
-    const double line = QFontMetricsF(font, &APrinter).height();
+    const double line = QFontMetricsF(font).height();
     painter.drawText(QRectF(margin, band, page.width() - 2 * margin, line), Qt::AlignLeft | Qt::AlignVCenter, title);
     painter.drawText(QRectF(margin, page.height() - band - line, page.width() - 2 * margin, line), Qt::AlignCenter,
                      QStringLiteral("1"));

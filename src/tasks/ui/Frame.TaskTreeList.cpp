@@ -543,12 +543,20 @@ bool TFamTaskTreeList::DropRows(const QModelIndex& ATarget, TDropMode AMode)
         item.GTDType = TGTDType(KindOf(slot));
         item.ParentID = data.SlotText(slot, Field(QStringLiteral("ParentID")));
     }
-    return Guarded([&] {
+    const bool moved = Guarded([&] {
         if (AMode == TDropMode::InsertBefore)
             FDataMgr->MoveToInsertBefore(target.CloudAccount, target.TaskID, targetParent, targetOrder, list);
         else
             FDataMgr->MoveToAddChild(target.CloudAccount, target.TaskID, list);
     });
+    // Rows dropped onto a collapsed row would vanish under it: the new
+    // parent opens to show them.
+    if (moved && AMode == TDropMode::AddChild) {
+        const QModelIndex parent = IndexOfTask(target.CloudAccount, target.TaskID);
+        for (QModelIndex p = parent; p.isValid(); p = p.parent())
+            lstGrid->expand(p);
+    }
+    return moved;
 }
 
 void TFamTaskTreeList::StartDrag()

@@ -197,6 +197,13 @@ void TDMRemind::ShowRemindPopUp(int AItemId, const TRemindPopItem& AItem, bool A
     window->SetItemId(AItemId);
 }
 
+void TDMRemind::SetRemindPopUpTitle(int AItemId, const QString& ATitle)
+{
+    for (TFmRemindPop* window : rppRemind->Windows())
+        if (window->ItemId() == AItemId)
+            window->SetTitle(ATitle);
+}
+
 void TDMRemind::ShowHealthPopUp(const QString& ATitle, const QString& AText)
 {
     AssignFonts(*rppHealth, FHealthRemindAssignedFont);

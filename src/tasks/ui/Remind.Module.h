@@ -78,6 +78,7 @@ public slots:
 
 private:
     void ShowRemindPopUp(int AItemId, const TRemindPopItem& AItem, bool AClickHide, bool ACanSnooze) override;
+    void SetRemindPopUpTitle(int AItemId, const QString& ATitle) override;
     void ShowHealthPopUp(const QString& ATitle, const QString& AText) override;
     void PlayMusic(const QString& AFileName) override;
     void StopMusic() override;

@@ -280,7 +280,9 @@ void TSchedulerPainter::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult&
     const QPalette& pal = FPalette;
     const TSchedulerMetrics& m = layout.Metrics;
     const QColor line = pal.color(QPalette::Mid).lighter(130);
-    const double half = m.GridHeaderHeight / 2;
+    // The major captions take the upper half, the minor ones the lower;
+    // with one unit the major captions take it all.
+    const double half = layout.OneHeaderRow ? m.GridHeaderHeight : m.GridHeaderHeight / 2;
     const double bottom = std::max(layout.Content.bottom(), FInput.ViewHeight);
     for (const TSchedulerGridColumn& c : layout.MinorColumns) {
         const QDate date = SchedulerSecondsToDate(c.Start);
@@ -315,6 +317,8 @@ void TSchedulerPainter::PaintTimeGrid(QPainter& p, const TSchedulerLayoutResult&
                    fm.elidedText(caption, Qt::ElideRight, room));
     }
     for (const TSchedulerGridColumn& c : layout.MinorColumns) {
+        if (layout.OneHeaderRow)
+            break;
         const QRectF r(c.X, half, c.Width, half);
         p.setPen(line);
         p.drawRect(r);

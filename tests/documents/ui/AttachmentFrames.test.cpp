@@ -458,6 +458,20 @@ TEST_F(AttachmentFrames, OpenAsksBeforeRunningAFileAndReportsMissingAndHeldFiles
     EXPECT_TRUE(Boxes.Asked.isEmpty());
     EXPECT_EQ(Opener.Opened, QStringList{d + "paper.pdf"});
 
+    // 打开所在文件夹 with nothing that shows folders says so.
+    Boxes.Asked.clear();
+    Opener.ShowResult = false;
+    List().UpdateMenuState();
+    ASSERT_TRUE(List().brbOpenFilePosition->isEnabled());
+    List().brbOpenFilePosition->trigger();
+    EXPECT_EQ(Opener.Shown, QStringList{d + "paper.pdf"});
+    ASSERT_EQ(Boxes.Asked.size(), 1);
+    EXPECT_EQ(Boxes.Asked[0].Text, QStringLiteral("没有设置显示文件夹的程序，无法在文件夹中显示[%1]").arg(d + "paper.pdf"));
+    Opener.ShowResult = true;
+    List().brbOpenFilePosition->trigger();
+    EXPECT_EQ(Boxes.Asked.size(), 1) << "shown: nothing to say";
+    Boxes.Asked.clear();
+
     // A file gone since the list was filled.
     QFile::remove(d + "paper.pdf");
     List().brbOpenClick();

@@ -3,6 +3,7 @@
 // result tree, and random commands on both accounts compared with a fresh
 // load after every step.
 #include "KnowledgeWorkspaceFixture.h"
+#include "TestSupport.h"
 
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "documents/HTMLDocument.Edit.h"
@@ -12,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTest>
@@ -425,6 +427,47 @@ TEST_F(KnowledgeWorkspace, RandomCommandsOnBothAccountsMatchAFreshLoad)
         FormsTest::Flush();
         ASSERT_EQ(Nodes(*Tree().Model()), fresh()) << "step " << step;
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace KnowledgeUiTest;
+
+class KnowledgeDeepTree : public KnowledgeWorkspaceTest {};
+
+// Names deep in the tree run past the view's edge: the horizontal scroll
+// bar reaches them whole.
+TEST_F(KnowledgeDeepTree, TheHorizontalScrollBarReachesTheDeepestName)
+{
+    QVariant parent;
+    for (int level = 1; level <= 12; ++level) {
+        const QString key = QStringLiteral("D%1").arg(level);
+        Seed(key, parent, 1, 0, true, QStringLiteral("第%1层：年度项目计划与总结资料").arg(level));
+        parent = key;
+    }
+    Open();
+    QTreeView* view = Tree().tvKnowledge;
+    view->expandAll();
+    FormsTest::Flush();
+    const QModelIndex deepest = At("D12");
+    ASSERT_TRUE(deepest.isValid());
+    QScrollBar* bar = view->horizontalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    FormsTest::Flush();
+    const QRect rect = view->visualRect(deepest);
+    const int text = view->fontMetrics().horizontalAdvance(deepest.data().toString());
+    EXPECT_GE(rect.width(), text) << "the name is cut";
+    EXPECT_LE(rect.right(), view->viewport()->width());
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        EXPECT_TRUE(TestSupport::SaveScreenshot(Workspace.get(), QStringLiteral("knowledge-deep-tree.png")));
+    }
+    // Collapsed again, the column is the view's width: no bar.
+    view->collapseAll();
+    FormsTest::Flush();
+    EXPECT_EQ(bar->maximum(), 0);
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(PreRemindMinute, SeveralStartingAtMidnightAreAllHandedOut)
     // them and the list is read again.
     EXPECT_EQ(Calls({At(2025, 3, 10, 23, 59, 30), At(2025, 3, 11, 0, 0, 30), At(2025, 3, 11, 0, 1, 30),
                      At(2025, 3, 11, 0, 2, 30)}),
-              (QStringList{"A 距离任务开始还有0分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-"}));
+              (QStringList{"A 距离任务开始还有0分", "B 任务已经开始", "C 任务已经开始", "-"}));
 }
 
 // A reminder due before midnight and not handed out yet stays owed when
@@ -129,20 +129,20 @@ TEST_F(PreRemindMinute, OwedRemindersStayListedAcrossMidnight)
         QStringList Calls;                                     // 23:58, 23:59, 00:00, 00:01, 00:02
     } cases[] = {
         {"three starting at 23:59, a minute ahead: three pop-ups", {},
-         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-", "-"}},
+         {"A 距离任务开始还有1分", "B 任务已经开始", "C 任务已经开始", "-", "-"}},
         {"as before: the third one's task completed after midnight", [this] {
              Db(false).SQLExce(QStringLiteral("UPDATE Task SET Status = 5 WHERE TaskID = :k"),
                               {{QStringLiteral("k"), Prefix + QStringLiteral("C")}});
              AnnounceSave();
          },
-         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "-", "-", "-"}},
+         {"A 距离任务开始还有1分", "B 任务已经开始", "-", "-", "-"}},
         {"as before: the third one's start moved past midnight", [this] {
              Db(false).SQLExce(QStringLiteral("UPDATE Task SET StartDT = :s WHERE TaskID = :k"),
                                {{QStringLiteral("s"), Seconds(At(2025, 3, 11, 0, 2))},
                                 {QStringLiteral("k"), Prefix + QStringLiteral("C")}});
              AnnounceSave();
          },
-         {"A 距离任务开始还有1分", "B 距离任务开始还有0分", "-", "C 距离任务开始还有1分", "-"}},
+         {"A 距离任务开始还有1分", "B 任务已经开始", "-", "C 距离任务开始还有1分", "-"}},
     };
     int n = 0;
     for (const auto& c : cases) {

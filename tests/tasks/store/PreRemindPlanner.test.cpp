@@ -49,20 +49,20 @@ TEST_F(PreRemindPlanner, HandsOutEachDueReminderOncePerCall)
          {"A 距离任务开始还有30分"}},
         {"a day ahead", {Task("A", T(11, 10), 1500)}, T(10, 8), {T(10, 9)}, {"A 距离任务开始还有1天1小时"}},
         // Several starting at once come out one per call, the late ones
-        // with 0 minutes left rather than not at all.
+        // saying that their task has started rather than not at all.
         {"three starting at 00:00",
          {Task("A", T(11, 0), 30), Task("B", T(11, 0), 30), Task("C", T(11, 0), 30)}, T(10, 22),
          {T(10, 23, 59, 30), T(11, 0, 0, 30), T(11, 0, 1, 30), T(11, 0, 2, 30)},
-         {"A 距离任务开始还有0分", "B 距离任务开始还有0分", "C 距离任务开始还有0分", "-"}},
+         {"A 距离任务开始还有0分", "B 任务已经开始", "C 任务已经开始", "-"}},
         {"list order, not start order",
          {Task("LATE", T(10, 11), 120, true), Task("EARLY", T(10, 10), 60)}, T(10, 8),
          {T(10, 9, 30), T(10, 9, 31)}, {"LATE 距离任务开始还有1小时30分", "EARLY 距离任务开始还有29分"}},
         {"owed one after a gap (machine asleep)", {Task("A", T(10, 10), 30)}, T(10, 9),
-         {T(10, 10, 20)}, {"A 距离任务开始还有0分"}},
+         {T(10, 10, 20)}, {"A 任务已经开始"}},
         {"learnt of after its start: not owed", {Task("A", T(10, 10), 30)}, T(10, 10, 0, 1), {T(10, 10, 0, 1)},
          {"-"}},
         {"learnt of at its start: owed", {Task("A", T(10, 10), 30)}, T(10, 10), {T(10, 10)},
-         {"A 距离任务开始还有0分"}},
+         {"A 任务已经开始"}},
         {"no lead time or no start is never listed",
          {Task("ZERO", T(10, 10), 0), Task("NEG", T(10, 10), -5), Task("NOSTART", QDateTime(), 30)}, T(10, 8),
          {T(10, 10)}, {"-"}},
@@ -140,7 +140,7 @@ TEST_F(PreRemindPlanner, OwedSinceIsTheEarliestStartNotHandedOut)
     planner.SetTasks({a, b, tomorrow}, T(10, 22));
     EXPECT_EQ(planner.OwedSince(), T(10, 23, 59));
     EXPECT_EQ(Calls(planner, {T(10, 23, 58), T(10, 23, 59)}),
-              (QStringList{"A 距离任务开始还有1分", "B 距离任务开始还有0分"}));
+              (QStringList{"A 距离任务开始还有1分", "B 任务已经开始"}));
     EXPECT_EQ(planner.OwedSince(), T(11, 9)) << "only tomorrow's is owed now";
     // One learnt of after its start is not owed.
     planner.SetTasks({a, b, tomorrow, Task("LATE", T(11, 0, 5), 30)}, T(11, 0, 10));
@@ -161,6 +161,18 @@ TEST_F(PreRemindPlanner, TitleTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TPreRemindPlanner::TitleText(c.Minutes).toStdString(), c.Text) << c.Minutes;
+    // At a time: from the start on, the task has started.
+    const struct {
+        QDateTime Now;
+        const char* Text;
+    } times[] = {
+        {T(10, 9, 55, 59), "距离任务开始还有4分"},
+        {T(10, 9, 59, 59), "距离任务开始还有0分"},
+        {T(10, 10, 0), "任务已经开始"},
+        {T(10, 10, 4), "任务已经开始"},
+    };
+    for (const auto& t : times)
+        EXPECT_EQ(TPreRemindPlanner::TitleText(t.Now, T(10, 10, 0)).toStdString(), t.Text);
 }
 
 } // namespace

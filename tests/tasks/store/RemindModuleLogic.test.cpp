@@ -39,6 +39,10 @@ public:
                      .arg(AClickHide ? QStringLiteral(" stays") : QString())
                      .arg(ACanSnooze ? QStringLiteral(" snooze") : QString());
     }
+    void SetRemindPopUpTitle(int AItemId, const QString& ATitle) override
+    {
+        Calls << QStringLiteral("Title %1 %2").arg(AItemId).arg(ATitle);
+    }
     void ShowHealthPopUp(const QString& ATitle, const QString& AText) override
     {
         Calls << QStringLiteral("Health ") + ATitle + QLatin1Char('|') + AText;
@@ -87,7 +91,10 @@ protected:
         TRemindModuleDeps deps;
         deps.Sources.GetShowRemind = Report(StandAlone);
         deps.Sources.GetShowTaskRemind = Report(Tasks);
-        deps.Sources.GetShowPreRemindMinute = Silent(PreStart);
+        deps.Sources.GetShowPreRemindMinute = [this](TBooleanDynArray& a, QStringList& k, QStringList& s,
+                                                     QStringList& r, QList<QDateTime>&) {
+            Silent(PreStart)(a, k, s, r);
+        };
         deps.Sources.GetShowBirthdayRemind = Silent(Birthdays);
         deps.Sources.GetRemindEdit = [this](bool cloud, const QString& key, std::unique_ptr<TFormMgrRemindEdit>& e) {
             Log << QStringLiteral("GetRemindEdit %1 %2").arg(cloud ? 1 : 0).arg(key);
@@ -256,10 +263,19 @@ TEST_F(RemindModuleCentre, TwoPreStartRemindersOfOneMinutePopUpInSuccessiveMinut
     EXPECT_FALSE(logic.PreRemindMinuteTimer());
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 31, 20));
     ASSERT_TRUE(logic.PreRemindMinuteTimer());
-    EXPECT_EQ(view.Take(), QStringList(QStringLiteral("Pop 11 0 TB 距离任务开始还有28分|体检 stays")));
+    // The first pop-up, still open, counts down with the time.
+    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有28分"),
+                                        QStringLiteral("Pop 11 0 TB 距离任务开始还有28分|体检 stays")}));
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 32, 20));
     ASSERT_TRUE(logic.PreRemindMinuteTimer());
-    EXPECT_TRUE(view.Take().isEmpty());
+    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有27分"),
+                                        QStringLiteral("Title 2 距离任务开始还有27分")}));
+    // Past the start both say that their task has started; closed, a
+    // pop-up hears nothing more.
+    logic.PopUpClosed(2);
+    Clock.Set(RemindFixture::At(2025, 3, 10, 10, 0, 20));
+    ASSERT_TRUE(logic.PreRemindMinuteTimer());
+    EXPECT_EQ(view.Take(), QStringList(QStringLiteral("Title 1 任务已经开始")));
 }
 
 // Snooze: the sound stops, the pop-up's item waits and comes back with its

@@ -4,6 +4,9 @@
 // captions and crowded hours; the clock at the ends of days, months and
 // years.
 #include "CalendarFixture.h"
+#include "FormsTestSupport.h"
+#include "RecordingPaint.h"
+#include "TestSupport.h"
 
 #include "forms/GridPrint.h"
 #include "tasks/ui/RecordEditors.h"
@@ -11,6 +14,8 @@
 
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -513,6 +518,68 @@ TEST_F(CalendarView, PrintsTheViewOnAPage)
     });
     closer.start(50);
     frame->Preview();
+}
+
+// The month on paper: a day's lunar label keeps the gap from the next
+// day's number that it has on screen ("初二 3", never "初二3").
+TEST_F(CalendarView, ThePrintedMonthKeepsTheLunarDaysApartFromTheNextDaysNumber)
+{
+    ProjectTaskOptions().SetCalendarShowLunar(true);
+    auto frame = ShownFrame(cdvMonth);
+    TestSupport::TRecordingPrinter printer;
+    frame->PrintTo(printer);
+    // Day numbers, and the lunar labels: two or more Chinese characters
+    // (the weekday captions aside; the title's "年" and "月" come alone).
+    const auto chinese = [](const QString& text) {
+        for (const QChar c : text)
+            if (c.unicode() < 0x4E00 || c.unicode() > 0x9FFF)
+                return false;
+        return text.size() >= 2 && !text.startsWith(QStringLiteral("星期"));
+    };
+    std::vector<TestSupport::TDrawnText> numbers, lunar;
+    for (const TestSupport::TDrawnText& t : printer.Engine.Texts) {
+        bool number = false;
+        const int day = t.Text.toInt(&number);
+        if (number && day >= 1 && day <= 31)
+            numbers.push_back(t);
+        else if (chinese(t.Text))
+            lunar.push_back(t);
+    }
+    ASSERT_GE(numbers.size(), 28u);
+    ASSERT_GE(lunar.size(), 28u);
+    const double millimetre = TestSupport::TRecordingEngine::Dpi / 25.4;
+    int checked = 0;
+    for (const TestSupport::TDrawnText& label : lunar) {
+        // The nearest number on the right on the same line is the next day's.
+        const TestSupport::TDrawnText* next = nullptr;
+        for (const TestSupport::TDrawnText& number : numbers) {
+            const bool sameLine = std::abs(number.Rect.center().y() - label.Rect.center().y()) < label.Rect.height() / 2;
+            if (sameLine && number.Rect.left() > label.Rect.center().x() &&
+                (!next || number.Rect.left() < next->Rect.left()))
+                next = &number;
+        }
+        if (next) {
+            EXPECT_GE(next->Rect.left() - label.Rect.right(), millimetre)
+                << label.Text.toStdString() << " runs into " << next->Text.toStdString();
+            ++checked;
+        }
+        for (const TestSupport::TDrawnText& number : numbers)
+            EXPECT_FALSE(number.Rect.intersects(label.Rect)) << label.Text.toStdString() << " over " << number.Text.toStdString();
+    }
+    EXPECT_GE(checked, 20);
+    // The page as the preview shows it, to look at.
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        FormsTest::OnModal<QPrintPreviewDialog>([](QPrintPreviewDialog* dialog) {
+            dialog->resize(1500, 950);
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                preview->setZoomFactor(1.5);
+            QTest::qWait(200);
+            EXPECT_TRUE(TestSupport::SaveScreenshot(dialog, QStringLiteral("calendar-month-print-preview.png")));
+            dialog->close();
+        });
+        frame->Preview();
+    }
+    ProjectTaskOptions().SetCalendarShowLunar(false);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The inbox list in a plain window: keyboard rows, conversions, delete
 // behind the guard, drops, and the guard's reach.
 #include "TaskListsFixture.h"
+#include "TestSupport.h"
 
 #include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
@@ -246,6 +247,35 @@ TEST_F(InboxList, DropsNestInsertOrAreRefused)
         }
         frame.reset();
         Flush();
+    }
+}
+
+// A row dropped onto a collapsed row stays in sight: the new parent opens.
+TEST_F(InboxList, RowsDroppedOntoACollapsedRowAreShownUnderIt)
+{
+    SeedItem("A", {}, 1);
+    SeedItem("B", {}, 2);
+    SeedItem("C", {}, 3);
+    SeedItem("D", "A", 1);
+    auto frame = Shown<TFamInbox>();
+    frame->tvFolderChange(NodeOf(true, {}));
+    QModelIndex a = frame->IndexOfTask(true, "A");
+    frame->lstGrid->collapse(a);
+    ASSERT_FALSE(frame->lstGrid->isExpanded(a));
+    Select(*frame, {"B", "C"});
+    ASSERT_TRUE(frame->DropRows(a, TFamTaskTreeList::TDropMode::AddChild));
+    EXPECT_EQ(Stored("B", "ParentID"), "A");
+    Flush();
+    a = frame->IndexOfTask(true, "A");
+    EXPECT_TRUE(frame->lstGrid->isExpanded(a));
+    for (const char* key : {"B", "C", "D"}) {
+        const QModelIndex row = frame->IndexOfTask(true, QLatin1String(key));
+        ASSERT_TRUE(row.isValid()) << key;
+        EXPECT_EQ(row.parent().siblingAtColumn(0), a.siblingAtColumn(0)) << key;
+        EXPECT_FALSE(frame->lstGrid->visualRect(row).isEmpty()) << key << " is shown";
+    }
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        EXPECT_TRUE(TestSupport::SaveScreenshot(frame.get(), QStringLiteral("inbox-dropped-onto-collapsed.png")));
     }
 }
 

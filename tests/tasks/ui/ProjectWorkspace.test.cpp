@@ -6,18 +6,27 @@
 #include "ShownWorkspace.h"
 
 #include "FormsTestSupport.h"
+#include "RecordingPaint.h"
+#include "TestSupport.h"
+#include "core/ProjectTaskOptions.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/ui/Form.FindForm.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Form.TimeRoundForm.h"
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/RecordEditors.h"
+#include "tasks/ui/SchedulerWidget.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
+
+#include <map>
+#include <set>
 
 using namespace TaskListsFixture;
 
@@ -87,6 +96,48 @@ TEST_F(ProjectWorkspace, TheSchedulePageShowsTheSameModelAndTheListKeepsItsExpan
     EXPECT_EQ(ListText(*workspace->FFamProjectWBS), "F+(P+(T(U)))") << "the same rows, their stored states";
     workspace.reset();
     EXPECT_EQ(UnvisibleOptions().ProjectCalendarView(), cdvMonth);
+}
+
+// The schedule page's header, with the task options' units (a day over a
+// day by default): each day is named once, not in both caption rows.
+TEST_F(ProjectWorkspace, TheScheduleHeaderNamesEachDayOnce)
+{
+    SeedTree();
+    auto workspace = ShownWorkspace();
+    QTabBar* tabs = workspace->pgcClient->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(workspace->pgcClient->indexOf(workspace->tsCalendar)).center());
+    ASSERT_NE(workspace->FFamCalendar, nullptr);
+    ASSERT_EQ(workspace->FFamCalendar->CalendarView(), cdvTimeGrid);
+    TSchedulerWidget& s = *workspace->FFamCalendar->shdView;
+    // The page lays itself out on the next turns.
+    QTest::qWait(50);
+    ASSERT_EQ(ProjectTaskOptions().TimeGridMajorUnit(), ProjectTaskOptions().TimeGridMinorUnit());
+    const TSchedulerLayoutResult& layout = s.Layout();
+    int columns = 0;
+    for (const TSchedulerGridColumn& c : layout.MinorColumns)
+        if (c.X + c.Width <= s.viewport()->width())
+            ++columns;
+    ASSERT_GE(columns, 10) << s.viewport()->width() << " wide, " << layout.MinorColumns.size() << " columns";
+    TestSupport::TRecordingDevice device(s.viewport()->size());
+    s.viewport()->render(&device);
+    // The lines of captions over each column (a caption is drawn in runs
+    // of one script each: "1", "月", "5", "日").
+    std::map<int, std::set<int>> lines;
+    for (const TestSupport::TDrawnText& t : device.Texts()) {
+        if (t.Rect.center().y() >= layout.Metrics.GridHeaderHeight)
+            continue;
+        for (int i = 0; i < columns; ++i) {
+            const TSchedulerGridColumn& c = layout.MinorColumns[size_t(i)];
+            if (t.Rect.center().x() >= c.X && t.Rect.center().x() < c.X + c.Width)
+                lines[i].insert(qRound(t.Rect.center().y()));
+        }
+    }
+    EXPECT_GE(int(lines.size()), columns - 1);
+    for (const auto& [column, ys] : lines)
+        EXPECT_EQ(ys.size(), 1u) << "column " << column << " is named on " << ys.size() << " lines";
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        EXPECT_TRUE(TestSupport::SaveScreenshot(workspace.get(), QStringLiteral("ProjectSchedule-header.png")));
+    }
 }
 
 TEST_F(ProjectWorkspace, DataViewsAndTimeRangesReloadAndACancelledCustomRangeChangesNothing)

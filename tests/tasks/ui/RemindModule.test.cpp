@@ -4,6 +4,7 @@
 // driven by calling their handlers with the clock set; slides are run to
 // their end.
 #include "RemindFixture.h"
+#include "TestSupport.h"
 
 #include "forms/MessageBoxes.h"
 #include "platform/IdleTime.h"
@@ -187,6 +188,32 @@ TEST_F(RemindModule, TwoPreStartRemindersOfOneMinutePopUpInSuccessiveCalls)
     EXPECT_EQ(Windows()[1]->RemindID(), QStringLiteral("TB"));
     EXPECT_FALSE(Windows()[1]->lblSnooze->isVisible());
     EXPECT_TRUE(Sound.isEmpty());
+}
+
+// A pre-start pop-up that stays until clicked follows the time: the
+// minutes left, and once the start has passed, that the task has started.
+TEST_F(RemindModule, AnOpenPreStartPopUpSaysThatItsTaskHasStarted)
+{
+    TSeedTask t = Task(QStringLiteral("TA"), QStringLiteral("面试"));
+    t.StartDT = Seconds(At(2025, 3, 10, 10, 0));
+    t.PreRemindMinute = 5;
+    SeedTask(Db(true), t);
+    Clock.Set(At(2025, 3, 10, 9, 0));
+    PreRemind().LoadTask();
+    Make();
+    Tick(9, 56, 0);
+    ASSERT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有4分")));
+    EXPECT_FALSE(Windows()[0]->tmrExit->isActive()) << "RemindClickHide keeps it until clicked";
+    Tick(9, 58, 30);
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有1分")));
+    Tick(10, 0, 0);
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("任务已经开始")));
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        EXPECT_TRUE(TestSupport::SaveScreenshot(Windows()[0], QStringLiteral("remind-prestart-started.png")));
+    }
+    Tick(10, 3, 30);
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("任务已经开始")));
+    EXPECT_EQ(Windows()[0]->lblTxt->text(), QStringLiteral("面试"));
 }
 
 // Snooze: the sound stops, the window goes, and the reminder pops up again
