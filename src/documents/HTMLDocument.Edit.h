@@ -14,9 +14,11 @@
 // - Store does nothing unless the document was changed since it was opened
 //   or last stored; otherwise it takes the stored form with the folder's
 //   images it refers to and hands it to the owner's Save. Windows that stay
-//   on the document (knowledge, diary) then reopen it from what was stored,
-//   so they show exactly that, not modified. Save errors propagate; the
-//   document stays modified.
+//   on the document (knowledge, diary) then reopen it from the text as
+//   stored (a picture changed under its name is stored under a new one, and
+//   the text names that), so they show exactly that, not modified, and the
+//   next store finds each picture under the name it was stored with. Save
+//   errors propagate; the document stays modified.
 //
 // Main thread only.
 #include "documents/HTML.HtmlEdit.h"
@@ -30,7 +32,8 @@
 struct THTMLDocumentOwner {
     // Writes the document's files; answers the document file.
     std::function<QString()> Load;
-    std::function<void(const THTMLStoredDocument& document)> Save;
+    // Stores the document; answers the text as stored.
+    std::function<QString(const THTMLStoredDocument& document)> Save;
 };
 
 class THTMLDocumentEdit : public QObject {
