@@ -52,7 +52,7 @@ void THTMLDocumentEdit::Open(THTMLDocumentOwner owner, const QString& subject)
 
 bool THTMLDocumentEdit::Store()
 {
-    if (!Modified() || !FOwner.Save)
+    if (!Modified() || !FOwner.Save || FEditor.ReadOnly())
         return false;
     const QString stored = FOwner.Save(FEditor.Store());
     if (FStaysOnDocument) {

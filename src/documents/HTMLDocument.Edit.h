@@ -12,7 +12,9 @@
 // - Changed(bool) follows the document's modified state (an edit, an undo
 //   back to the opened state), so windows need no polling.
 // - Store does nothing unless the document was changed since it was opened
-//   or last stored; otherwise it takes the stored form with the folder's
+//   or last stored, and nothing while the editor is read-only (a document
+//   the reader simplified, until the user agreed to edit it: no text and
+//   no image row of it is written); otherwise it takes the stored form with the folder's
 //   images it refers to and hands it to the owner's Save. Windows that stay
 //   on the document (knowledge, diary) then reopen it from the text as
 //   stored (a picture changed under its name is stored under a new one, and

@@ -1,11 +1,13 @@
 // The document pages the knowledge and diary workspaces share, driven
 // through each workspace as the program registers it: after a save the
 // window's document names its pictures as they were stored, so saving again
-// stores each picture once.
+// stores each picture once; a document the reader simplified opens
+// read-only and is stored only once the user, told, chose to edit it.
 #include "KnowledgeWindowsFixture.h"
 
 #include "documents/HTML.HtmlEdit.h"
 #include "documents/HTMLDocument.Codec.h"
+#include "documents/HTMLDocument.Reader.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.Workspace.h"
 #include "forms/MessageBoxes.h"
@@ -185,6 +187,55 @@ TEST_F(DocumentPages, AfterASaveTheDocumentNamesItsPicturesAsStoredAndTheNextSav
         Knowledge().SQLExce(QStringLiteral("DELETE FROM %1").arg(QLatin1String(w.Table)));
         Attachment().SQLExce("DELETE FROM HTMLAttachment");
     }
+}
+
+// A document at one of the reader's caps (nested deeper than it goes)
+// opens read-only, saying what was simplified. Answered No, nothing of it
+// is stored: not the text, and no picture row marked removed (a save would
+// mark the row it no longer uses). Opened again and answered Yes, an edit
+// is saved, simplified.
+TEST_F(DocumentPages, ADocumentTheReaderSimplifiedIsSavedOnlyOnceTheUserChoseToEditIt)
+{
+    SeedPicture("PA", 2, "a.png", "a picture");
+    SeedPicture("PB", 2, "b.png", "a picture a cut-short save left");
+    QString body;
+    for (int i = 0; i < THTMLDocumentReader::MaxDepth + 10; ++i)
+        body += QStringLiteral("<div>");
+    body += QStringLiteral("深处 <img src=\"a.png\">");
+    SeedRecord(nviKnowledge, body);
+    const QStringList pictures = Pictures();
+
+    TDocumentWindow window = Open(nviKnowledge);
+    Boxes().PushAnswer(idNo);
+    ClickRecord(window);
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_TRUE(Boxes().Asked[0].Text.contains(QStringLiteral("嵌套过深的元素已展平"))) << Boxes().Asked[0].Text.toStdString();
+    EXPECT_TRUE(Boxes().Asked[0].Text.contains(QStringLiteral("只读")));
+    EXPECT_TRUE(window.Editor->wbHTML->isReadOnly());
+    EXPECT_FALSE(window.Editor->brbBold->isEnabled());
+    EXPECT_TRUE(window.Editor->brbPrint->isEnabled());
+    TypeAtEnd(*window.Editor->wbHTML, QStringLiteral("改"));
+    EXPECT_FALSE(window.Editor->wbHTML->toPlainText().contains(QStringLiteral("改")));
+    EXPECT_FALSE(window.Save->isEnabled());
+    Workspace.reset();
+    FormsTest::Flush();
+    EXPECT_EQ(Value("Knowledge", "D", "RemarkText"), body);
+    EXPECT_EQ(Pictures(), pictures);
+
+    // The workspace opens on the document it showed last.
+    Boxes().PushAnswer(idYes);
+    window = Open(nviKnowledge);
+    ClickRecord(window);
+    ASSERT_EQ(Boxes().Asked.size(), 2);
+    EXPECT_FALSE(window.Editor->wbHTML->isReadOnly());
+    EXPECT_TRUE(window.Editor->brbBold->isEnabled());
+    TypeAtEnd(*window.Editor->wbHTML, QStringLiteral("改"));
+    ClickSave(window);
+    const QString stored = Value("Knowledge", "D", "RemarkText");
+    EXPECT_TRUE(stored.contains(QStringLiteral("深处 ")) && stored.contains(QStringLiteral("改")));
+    EXPECT_LT(stored.count(QStringLiteral("<div")), THTMLDocumentReader::MaxDepth) << "stored as shown: flattened";
+    EXPECT_EQ(Pictures(), (QStringList{"a.png flag=0 a picture", "b.png flag=2 a picture a cut-short save left"}));
+    EXPECT_EQ(Boxes().Asked.size(), 2) << "the document stored reads whole";
 }
 
 } // namespace
