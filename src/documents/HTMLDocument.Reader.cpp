@@ -1140,6 +1140,14 @@ public:
         : FNodes(tree.FNodes), FSegments(tree.FSegments), FStyles(tree.FStyles), FImages(tree.FImages), FHtml(html),
           FCursor(cursor), FFresh(fresh)
     {
+        // Lists pasted into a document are numbered above its own, so that
+        // no part of one continues a list of the document.
+        if (!fresh) {
+            for (const QTextFormat& format : cursor.document()->allFormats()) {
+                if (format.isListFormat())
+                    FListParts = std::max(FListParts, format.intProperty(HTMLFormat::ListPartProperty));
+            }
+        }
     }
 
     void Build(const QTextCharFormat& base)

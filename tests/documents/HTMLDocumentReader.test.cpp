@@ -295,6 +295,16 @@ TEST(HTMLDocumentReader, ListsAndPicturesOfAnyNumberAreKeptWhole)
         EXPECT_EQ(once.count(QStringLiteral("<img")), c.Pictures);
         EXPECT_EQ(WrittenBody(once), once);
     }
+    // A long list pasted right after one of the document stays a list of
+    // its own.
+    QTextDocument document;
+    THTMLDocumentReader::Read(items("ul", 3000), document);
+    QTextCursor end(&document);
+    end.movePosition(QTextCursor::End);
+    THTMLDocumentReader::Insert(items("ul", 3000), end);
+    const QString written = THTMLDocumentWriter::WriteBody(document);
+    EXPECT_EQ(written.count(QStringLiteral("<ul>")), 2);
+    EXPECT_EQ(written.count(QStringLiteral("<li>")), 6000);
 }
 
 // Past what a real document holds the reader stops making blocks, tables,
