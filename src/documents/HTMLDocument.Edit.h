@@ -14,13 +14,13 @@
 // - Store does nothing unless the document was changed since it was opened
 //   or last stored, and nothing while the editor is read-only (a document
 //   the reader simplified, until the user agreed to edit it: no text and
-//   no image row of it is written); otherwise it takes the stored form with the folder's
-//   images it refers to and hands it to the owner's Save. Windows that stay
-//   on the document (knowledge, diary) then reopen it from the text as
-//   stored (a picture changed under its name is stored under a new one, and
-//   the text names that), so they show exactly that, not modified, and the
-//   next store finds each picture under the name it was stored with. Save
-//   errors propagate; the document stays modified.
+//   no image row of it is written); otherwise it takes the stored form
+//   with the folder's images it refers to and hands it to the owner's
+//   Save. Windows that stay on the document (knowledge, diary) then reopen
+//   it from the text as stored (a picture changed under its name is stored
+//   under a new one, and the text names that), so they show exactly that,
+//   not modified, and the next store finds each picture under the name it
+//   was stored with. Save errors propagate; the document stays modified.
 //
 // Main thread only.
 #include "documents/HTML.HtmlEdit.h"

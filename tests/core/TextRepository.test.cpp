@@ -86,7 +86,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 69},
-        {"LanguageCtr_Form", 549},
+        {"LanguageCtr_Form", 557},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 13},
         {"LanguageCtr_Public", 100},

@@ -1,13 +1,13 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 #include "documents/HTML.HtmlEdit.h"
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/ui/Form.HTMLTableProperty.h"
 #include "forms/DMIcon.h"
 #include "forms/FileDialogs.h"
 #include "forms/GridPrint.h"
-#include "core/texts/LanguageCtr_Form.h"
-#include "core/texts/ResString.h"
 #include "forms/MessageBoxes.h"
 
 #include <QAction>
