@@ -1,6 +1,8 @@
 #include "documents/HTML.HtmlEdit.h"
 
 #include "core/DisplayFormat.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 #include "documents/HTMLDocument.Storage.h"
 #include "documents/HTMLDocument.Writer.h"
 #include "platform/Clock.h"
@@ -269,6 +271,11 @@ void TEditorCommands::ChangeIndent(int step)
             } else {
                 QTextListFormat next = listFormat;
                 next.setIndent(target);
+                // A list of its own: not a part of the list it left, nor
+                // numbered as one.
+                next.clearProperty(HTMLFormat::ListPartProperty);
+                next.clearProperty(QTextFormat::ListNumberPrefix);
+                next.clearProperty(QTextFormat::ListNumberSuffix);
                 if (!HTMLFormat::IsOrderedList(next.style()))
                     next.setStyle(UnorderedStyle(target));
                 at.createList(next);
@@ -533,6 +540,8 @@ void THtmlEditor::ClearText()
 void THtmlEditor::Clear()
 {
     FLoadFileName.clear();
+    FSimplified = 0;
+    SetReadOnly(false);
     // The text goes first: a folder change lays the pictures out again.
     ClearText();
     FDocument->SetFolder(QString());
@@ -547,11 +556,44 @@ void THtmlEditor::LoadFromText(const QString& html, const QString& folder)
     ClearText();
     FDocument->SetFolder(folder);
     FDocument->ForgetImages();
-    THTMLDocumentReader::Read(html, *FDocument);
+    THTMLReadStats stats;
+    THTMLDocumentReader::Read(html, *FDocument, {}, &stats);
+    FSimplified = stats.Simplified;
+    SetReadOnly(FSimplified != 0);
     FMarkup = ProgramTemplate();
     FDocument->setModified(false);
     FCursor = QTextCursor(FDocument);
     emit Loaded();
+}
+
+void THtmlEditor::SetReadOnly(bool readOnly)
+{
+    if (FReadOnly == readOnly)
+        return;
+    FReadOnly = readOnly;
+    emit ReadOnlyChanged(readOnly);
+}
+
+QString THtmlEditor::SimplifiedText() const
+{
+    static const struct {
+        THTMLSimplification Flag;
+        const TResStringRec* Text;
+    } texts[] = {
+        {hsNesting, &LanguageCtr_Form::sdxFormSimplifiedNesting},
+        {hsLength, &LanguageCtr_Form::sdxFormSimplifiedLength},
+        {hsBlocks, &LanguageCtr_Form::sdxFormSimplifiedBlocks},
+        {hsFormats, &LanguageCtr_Form::sdxFormSimplifiedFormats},
+        {hsBreaks, &LanguageCtr_Form::sdxFormSimplifiedBreaks},
+        {hsTables, &LanguageCtr_Form::sdxFormSimplifiedTables},
+        {hsPictures, &LanguageCtr_Form::sdxFormSimplifiedPictures},
+    };
+    QStringList lines;
+    for (const auto& text : texts) {
+        if (FSimplified & text.Flag)
+            lines << LoadResString(*text.Text);
+    }
+    return lines.join(u'\n');
 }
 
 void THtmlEditor::LoadFromFile(const QString& fileName)

@@ -13,6 +13,11 @@
 //   folder: it never goes on showing (or storing) the previous document.
 // - NewHtmlTemplate loads and, when the title is not blank, sets it; the
 //   document is then "not modified".
+// - A text the reader could not show whole (THTMLReadStats::Simplified)
+//   loads read-only: the editor says what was simplified
+//   (SimplifiedText), a view shows it read-only and THTMLDocumentEdit
+//   stores nothing of it, until the user, told, agrees to edit it
+//   (SetReadOnly(false)); a save then stores the simplified document.
 // - Html (GetHtml) is the stored form (THTMLDocumentWriter) with the
 //   template's <html>/<body> attributes; Store adds the image files of the
 //   folder that it refers to (THTMLDocumentCodec::ToStoredForm without a
@@ -176,6 +181,14 @@ public:
     void NewHtmlTemplate(const QString& fileName, const QString& title);
     // The document from a stored text, its images in the folder.
     void LoadFromText(const QString& html, const QString& folder);
+    // What the last load simplified of its text (THTMLSimplification
+    // flags; 0: it was read whole), and that in the interface's words, one
+    // line each.
+    unsigned Simplified() const { return FSimplified; }
+    QString SimplifiedText() const;
+    // Set by a load that simplified its text (see above).
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool readOnly);
     // Empty, with no file and no folder.
     void Clear();
 
@@ -211,6 +224,7 @@ public:
 signals:
     // A document was loaded (or the editor cleared): views reset.
     void Loaded();
+    void ReadOnlyChanged(bool readOnly);
 
 private:
     // Empties the document without an undo step.
@@ -225,4 +239,6 @@ private:
     std::function<void(const QTextCursor&)> FSetCursor;
     QString FLoadFileName;
     THTMLDocumentTemplate FMarkup = THTMLDocumentTemplate::Default();
+    unsigned FSimplified = 0;
+    bool FReadOnly = false;
 };

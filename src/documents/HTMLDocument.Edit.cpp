@@ -52,13 +52,12 @@ void THTMLDocumentEdit::Open(THTMLDocumentOwner owner, const QString& subject)
 
 bool THTMLDocumentEdit::Store()
 {
-    if (!Modified() || !FOwner.Save)
+    if (!Modified() || !FOwner.Save || FEditor.ReadOnly())
         return false;
-    const THTMLStoredDocument stored = FEditor.Store();
-    FOwner.Save(stored);
+    const QString stored = FOwner.Save(FEditor.Store());
     if (FStaysOnDocument) {
         const int position = FEditor.TextCursor().position();
-        FEditor.LoadFromText(stored.Html, FEditor.Folder());
+        FEditor.LoadFromText(stored, FEditor.Folder());
         QTextCursor cursor(FEditor.Document());
         cursor.setPosition(std::clamp(position, 0, FEditor.Document()->characterCount() - 1));
         FEditor.SetTextCursor(cursor);

@@ -12,11 +12,15 @@
 // - Changed(bool) follows the document's modified state (an edit, an undo
 //   back to the opened state), so windows need no polling.
 // - Store does nothing unless the document was changed since it was opened
-//   or last stored; otherwise it takes the stored form with the folder's
-//   images it refers to and hands it to the owner's Save. Windows that stay
-//   on the document (knowledge, diary) then reopen it from what was stored,
-//   so they show exactly that, not modified. Save errors propagate; the
-//   document stays modified.
+//   or last stored, and nothing while the editor is read-only (a document
+//   the reader simplified, until the user agreed to edit it: no text and
+//   no image row of it is written); otherwise it takes the stored form
+//   with the folder's images it refers to and hands it to the owner's
+//   Save. Windows that stay on the document (knowledge, diary) then reopen
+//   it from the text as stored (a picture changed under its name is stored
+//   under a new one, and the text names that), so they show exactly that,
+//   not modified, and the next store finds each picture under the name it
+//   was stored with. Save errors propagate; the document stays modified.
 //
 // Main thread only.
 #include "documents/HTML.HtmlEdit.h"
@@ -30,7 +34,8 @@
 struct THTMLDocumentOwner {
     // Writes the document's files; answers the document file.
     std::function<QString()> Load;
-    std::function<void(const THTMLStoredDocument& document)> Save;
+    // Stores the document; answers the text as stored.
+    std::function<QString(const THTMLStoredDocument& document)> Save;
 };
 
 class THTMLDocumentEdit : public QObject {

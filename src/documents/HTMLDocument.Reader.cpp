@@ -371,7 +371,7 @@ struct TSegment {
 // have; beyond them a new one counts as none (its text stays), so that a
 // text of millions of different ones costs no more than a text of a few.
 constexpr int MaxStyles = 4096;
-constexpr int MaxImages = 4096;
+constexpr int MaxImages = THTMLDocumentReader::MaxImages;
 constexpr int MaxTagNames = 1024;
 // Formats the document builder makes (a style inside another).
 constexpr int MaxFormats = 8192;
@@ -379,6 +379,9 @@ constexpr qsizetype MaxNodes = THTMLDocumentReader::MaxNodes;
 constexpr int MaxBlocks = THTMLDocumentReader::MaxBlocks;
 constexpr int MaxRuns = THTMLDocumentReader::MaxRuns;
 constexpr int MaxBreaks = THTMLDocumentReader::MaxBreaks;
+// The items of a bulleted list's part (each item costs renumbering the
+// part's items before it).
+constexpr int PartItems = 32;
 
 // The identity of a character style, for sharing equal ones.
 QString StyleKey(const TCharStyle& style)
@@ -450,6 +453,7 @@ public:
     QString FTitle;
     bool FHaveTitle = false;
     THTMLDocumentTemplate FMarkup;
+    unsigned FSimplified = 0; // THTMLSimplification
 
 private:
     struct TAttribute {
@@ -472,8 +476,10 @@ private:
             return *found;
         // Past the limit the names unknown so far share one id: an end tag
         // of one of them closes the nearest of them.
-        if (FNameIds.size() >= MaxTagNames)
+        if (FNameIds.size() >= MaxTagNames) {
+            FSimplified |= hsFormats;
             return MaxTagNames;
+        }
         const int id = int(FNameIds.size());
         FNameIds.insert(name, id);
         return id;
@@ -485,8 +491,10 @@ private:
         const auto found = FStyleIds.constFind(key);
         if (found != FStyleIds.cend())
             return *found;
-        if (int(FStyles.size()) >= MaxStyles)
+        if (int(FStyles.size()) >= MaxStyles) {
+            FSimplified |= hsFormats;
             return -1;
+        }
         const int index = int(FStyles.size());
         FStyles.push_back(std::move(style));
         FStyleIds.insert(key, index);
@@ -501,6 +509,7 @@ private:
             return *found;
         if (int(FImages.size()) >= MaxImages) {
             // Past the limit a new picture shows the placeholder.
+            FSimplified |= hsPictures;
             if (FPlaceholder < 0) {
                 FPlaceholder = int(FImages.size());
                 FImages.push_back(TImageRef{});
@@ -856,8 +865,10 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
     // Past the depth limit an element adds nothing but its text, which goes
     // to the deepest element still open: nothing of it is kept, not even
     // its style (a text of unclosed tags would otherwise keep one each).
-    if (info.Skip != TSkip::Void && qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth)
+    if (info.Skip != TSkip::Void && qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth) {
+        FSimplified |= hsNesting;
         return;
+    }
 
     TNode node;
     node.Kind = info.Kind;
@@ -907,8 +918,10 @@ void TTreeBuilder::StartTag(const QString& name, const QList<TAttribute>& attrib
         node.Kind = TKind::Block;
     }
 
-    if (qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth)
+    if (qsizetype(FOpen.size()) >= THTMLDocumentReader::MaxDepth) {
+        FSimplified |= hsNesting;
         return;
+    }
     // An inline element right after its closed twin (<b>x</b><b>y</b>)
     // continues it: the same rendering, without a node and a text each.
     if (node.Kind == TKind::Inline && node.Image < 0) {
@@ -1089,16 +1102,27 @@ void TTreeBuilder::Run()
         else
             StartTag(name, attributes, p, i);
     }
+    if (i < n && qsizetype(FNodes.size()) >= MaxNodes)
+        FSimplified |= hsLength;
 }
 
 // ---------------------------------------------------------------------------
 // Document
 
+// A list of the text as the builder makes it: one QTextList, or once the
+// document's lists cost MaxListWork renumbering steps, that list and its
+// parts (see the header).
 struct TListState {
     QTextList* List = nullptr;
     bool Ordered = false;
     int Level = 0;
     int Items = 0;
+    int Part = 0; // its ListPartProperty once it has parts
+    // A bulleted list's last part and its items.
+    QTextList* Bullets = nullptr;
+    int BulletItems = 0;
+    // A numbered list's parts by prefix and zeros (prefix * 16 + zeros).
+    QHash<qint64, QTextList*> Numbers;
 };
 
 struct TContext {
@@ -1116,6 +1140,14 @@ public:
         : FNodes(tree.FNodes), FSegments(tree.FSegments), FStyles(tree.FStyles), FImages(tree.FImages), FHtml(html),
           FCursor(cursor), FFresh(fresh)
     {
+        // Lists pasted into a document are numbered above its own, so that
+        // no part of one continues a list of the document.
+        if (!fresh) {
+            for (const QTextFormat& format : cursor.document()->allFormats()) {
+                if (format.isListFormat())
+                    FListParts = std::max(FListParts, format.intProperty(HTMLFormat::ListPartProperty));
+            }
+        }
     }
 
     void Build(const QTextCharFormat& base)
@@ -1126,6 +1158,8 @@ public:
         FlushText();
     }
     qsizetype FormatCount() const { return qsizetype(FFormats.size()); }
+    qsizetype ListCount() const { return FListCount; }
+    unsigned Simplified() const { return FSimplified; }
 
 private:
     void Children(int index, const TContext& context)
@@ -1147,19 +1181,39 @@ private:
     }
     void Materialize(const TContext& context);
     void FlushPending(const TContext& context);
+    // Makes the cursor's block the next item of the list.
+    void AddItem(TListState& list);
+    // Whether the list's next item, number, still joins its first
+    // QTextList.
+    bool KeepsWhole(const TListState& list, int number) const;
+    QTextListFormat ListFormat(const TListState& list) const;
+    QTextList* NewList(const QTextListFormat& format)
+    {
+        ++FListCount;
+        return FCursor.createList(format);
+    }
     // Text waits until the format changes or the cursor moves: one
     // insertion per run, not per element (a document's insertion costs
     // far more than a string's). Past MaxRuns a new format counts as the
-    // one before.
+    // one before. Pictures are no format runs: the text on either side of
+    // one is two insertions, but one run as long as its format is the same.
     void Append(QStringView text, const QTextCharFormat& format)
     {
         if (text.isEmpty())
             return;
-        if (&format != FRunFormat && !(FRunFormat && format == *FRunFormat) &&
-            !(FRunFormat && FRuns >= MaxRuns)) {
-            FlushText();
+        const QTextCharFormat* wanted = &format;
+        if (FTextFormat && (wanted == FTextFormat || *wanted == *FTextFormat)) {
+            wanted = FTextFormat;
+        } else if (FTextFormat && FRuns >= MaxRuns) {
+            FSimplified |= hsFormats;
+            wanted = FTextFormat;
+        } else {
             ++FRuns;
-            FRunFormat = &format;
+            FTextFormat = wanted;
+        }
+        if (wanted != FRunFormat) {
+            FlushText();
+            FRunFormat = wanted;
         }
         FRun += text;
     }
@@ -1173,8 +1227,10 @@ private:
     // A line break of the text itself, a space past MaxBreaks.
     char32_t LineBreak()
     {
-        if (FBreaks >= MaxBreaks)
+        if (FBreaks >= MaxBreaks) {
+            FSimplified |= hsBreaks;
             return u' ';
+        }
         ++FBreaks;
         return 0x2028;
     }
@@ -1212,6 +1268,7 @@ private:
     // The format of a style inside a format, made once.
     QHash<QPair<const QTextCharFormat*, int>, const QTextCharFormat*> FApplied;
     QHash<const QTextCharFormat*, const QTextCharFormat*> FWithoutLink;
+    QHash<QPair<const QTextCharFormat*, int>, QTextImageFormat> FImageFormats;
     QStringView FHtml;
     QTextCursor& FCursor;
     bool FFresh;            // the cursor's block is empty and belongs to nothing yet
@@ -1222,15 +1279,22 @@ private:
     int FPendingBreaks = 0;
     const QTextCharFormat* FPendingBreakFormat = nullptr;
     // Text not yet in the document, and its format (an arena pointer;
-    // after an image none, so that the text after it is a run of its own).
+    // after an image none, so that the text after it is an insertion of its
+    // own); the format of the last run of text, and the runs so far.
     QString FRun;
     const QTextCharFormat* FRunFormat = nullptr;
+    const QTextCharFormat* FTextFormat = nullptr;
     int FRuns = 0;
     int FBreaks = 0;
     // Blocks begun (and lines begun in their place past MaxBlocks), tables
     // made: whether an element showed anything.
     qint64 FLines = 0;
     int FTables = 0;
+    // Renumbering steps the lists cost so far, lists made, parted lists.
+    qint64 FListWork = 0;
+    qsizetype FListCount = 0;
+    int FListParts = 0;
+    unsigned FSimplified = 0; // THTMLSimplification
 };
 
 const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, int index)
@@ -1241,8 +1305,10 @@ const QTextCharFormat* TDocumentBuilder::Apply(const QTextCharFormat* parent, in
     if (known != FApplied.cend())
         return *known;
     // Past the limit a style inside a new combination shows as its parent.
-    if (FApplied.size() >= MaxFormats)
+    if (FApplied.size() >= MaxFormats) {
+        FSimplified |= hsFormats;
         return parent;
+    }
     const TCharStyle& style = FStyles[size_t(index)];
     QTextCharFormat f = *parent;
     if (style.Bold >= 0)
@@ -1286,21 +1352,17 @@ void TDocumentBuilder::Materialize(const TContext& context)
 {
     if (!FNeedBlock && !FFresh)
         return;
-    // Each item a list gains makes it renumber all it has, so past
-    // MaxListItems an item is a block at the list's indent.
-    bool item = context.ItemUsed && !*context.ItemUsed;
-    if (item && context.List->Items >= THTMLDocumentReader::MaxListItems) {
-        *context.ItemUsed = true;
-        item = false;
-    }
+    const bool item = context.ItemUsed && !*context.ItemUsed;
     if (!FFresh && FCursor.document()->blockCount() >= MaxBlocks) {
         // A block more than a real document has: a line of the last one.
+        FSimplified |= hsBlocks;
         if (item)
             *context.ItemUsed = true;
         FNeedBlock = false;
         FPendingBreaks = 0;
         ++FLines;
         if (FBreaks >= MaxBreaks) {
+            FSimplified |= hsBreaks;
             FPendingSpace = true;
             FPendingSpaceFormat = WithoutLink(context.Char);
             return;
@@ -1337,22 +1399,87 @@ void TDocumentBuilder::Materialize(const TContext& context)
     FPendingBreaks = 0;
     if (item) {
         *context.ItemUsed = true;
-        TListState& list = *context.List;
-        ++list.Items;
-        if (list.List) {
-            list.List->add(FCursor.block());
-        } else {
-            QTextListFormat format;
-            if (list.Ordered)
-                format.setStyle(QTextListFormat::ListDecimal);
-            else
-                format.setStyle(list.Level == 1   ? QTextListFormat::ListDisc
-                                : list.Level == 2 ? QTextListFormat::ListCircle
-                                                  : QTextListFormat::ListSquare);
-            format.setIndent(std::min(list.Level, int(THTMLDocumentReader::MaxIndent)));
-            list.List = FCursor.createList(format);
-        }
+        AddItem(*context.List);
     }
+}
+
+QTextListFormat TDocumentBuilder::ListFormat(const TListState& list) const
+{
+    QTextListFormat format;
+    if (list.Ordered)
+        format.setStyle(QTextListFormat::ListDecimal);
+    else
+        format.setStyle(list.Level == 1   ? QTextListFormat::ListDisc
+                        : list.Level == 2 ? QTextListFormat::ListCircle
+                                          : QTextListFormat::ListSquare);
+    format.setIndent(std::min(list.Level, int(THTMLDocumentReader::MaxIndent)));
+    if (list.Part != 0)
+        format.setProperty(HTMLFormat::ListPartProperty, list.Part);
+    return format;
+}
+
+bool TDocumentBuilder::KeepsWhole(const TListState& list, int number) const
+{
+    const qint64 items = list.List->count();
+    if (!list.Ordered)
+        return FListWork + items <= THTMLDocumentReader::MaxListWork;
+    // A numbered list goes to parts only where every part begins with its
+    // first number: after 9, 90 or 900 items. Growing on to the next such
+    // place costs the steps counted here.
+    if (number != 10 && number != 91 && number != 901)
+        return true;
+    if (number == 901)
+        return false;
+    const qint64 next = number == 10 ? 91 : 901;
+    return FListWork + (next * next - qint64(number) * number) / 2 <= THTMLDocumentReader::MaxListWork;
+}
+
+void TDocumentBuilder::AddItem(TListState& list)
+{
+    const int number = ++list.Items;
+    if (!list.List) {
+        list.List = NewList(ListFormat(list));
+        ++FListWork;
+        return;
+    }
+    const QTextBlock block = FCursor.block();
+    if (list.Part == 0) {
+        if (KeepsWhole(list, number)) {
+            // Qt renumbers every item the list has.
+            FListWork += list.List->count();
+            list.List->add(block);
+            return;
+        }
+        list.Part = ++FListParts;
+        list.List->setFormat(ListFormat(list));
+    }
+    if (!list.Ordered) {
+        if (list.Bullets && list.BulletItems < PartItems) {
+            FListWork += list.BulletItems++;
+            list.Bullets->add(block);
+        } else {
+            list.Bullets = NewList(ListFormat(list));
+            list.BulletItems = 1;
+        }
+        return;
+    }
+    // number = prefix, one digit 1..9, zeros: the digit-th item of the part
+    // of that prefix and zeros, which shows prefix + digit + zeros + ".".
+    int zeros = 0;
+    int rest = number;
+    for (; rest % 10 == 0; rest /= 10)
+        ++zeros;
+    const int prefix = rest / 10;
+    QTextList*& part = list.Numbers[qint64(prefix) * 16 + zeros];
+    if (part) {
+        FListWork += part->count();
+        part->add(block);
+        return;
+    }
+    QTextListFormat format = ListFormat(list);
+    format.setNumberPrefix(prefix > 0 ? QString::number(prefix) : QString());
+    format.setNumberSuffix(QString(zeros, QLatin1Char('0')) + QLatin1Char('.'));
+    part = NewList(format);
 }
 
 void TDocumentBuilder::FlushPending(const TContext& context)
@@ -1362,6 +1489,8 @@ void TDocumentBuilder::FlushPending(const TContext& context)
         // format of the markup it stood in.
         // Past MaxBreaks they are a space.
         const int kept = std::min(FPendingBreaks, MaxBreaks - FBreaks);
+        if (kept < FPendingBreaks)
+            FSimplified |= hsBreaks;
         FPendingBreaks = 0;
         if (kept <= 0) {
             FPendingSpace = true;
@@ -1494,26 +1623,30 @@ void TDocumentBuilder::Node(int index, const TContext& parent)
         FLineStart = true;
         return;
     case TKind::Image: {
-        // Past MaxRuns a picture is dropped.
-        if (FRuns >= MaxRuns)
-            return;
+        // Every picture is kept (a run of its own, past MaxRuns too).
         Materialize(parent);
         FlushPending(parent);
         if (FPendingSpace && !FLineStart)
             Append(QStringLiteral(" "), *FPendingSpaceFormat);
         FPendingSpace = false;
         FlushText();
-        ++FRuns;
         FRunFormat = nullptr;
-        QTextImageFormat image;
-        const TImageRef& picture = FImages[size_t(node.Image)];
-        image.merge(*parent.Char);
-        image.setName(HTMLFormat::ImageResourceName(picture.Name));
-        if (picture.Width > 0)
-            image.setWidth(picture.Width);
-        if (picture.Height > 0)
-            image.setHeight(picture.Height);
-        FCursor.insertImage(image);
+        // One format object per picture and style: the document finds a
+        // format it knows by its hash, which the object keeps once made.
+        const auto key = qMakePair(parent.Char, node.Image);
+        auto known = FImageFormats.constFind(key);
+        if (known == FImageFormats.cend()) {
+            QTextImageFormat image;
+            const TImageRef& picture = FImages[size_t(node.Image)];
+            image.merge(*parent.Char);
+            image.setName(HTMLFormat::ImageResourceName(picture.Name));
+            if (picture.Width > 0)
+                image.setWidth(picture.Width);
+            if (picture.Height > 0)
+                image.setHeight(picture.Height);
+            known = FImageFormats.insert(key, image);
+        }
+        FCursor.insertImage(*known);
         FLineStart = false;
         return;
     }
@@ -1635,15 +1768,22 @@ void TDocumentBuilder::Table(int index, const TContext& context)
             columns = std::max(columns, column);
         }
     }
+    // Cells or rows past the limits (a table of no cells is none).
+    if (!fits && !rows.empty())
+        FSimplified |= hsTables;
     if (columns == 0)
         fits = false;
-    if (fits && qint64(rows.size()) * columns > THTMLDocumentReader::MaxTableCells)
+    if (fits && qint64(rows.size()) * columns > THTMLDocumentReader::MaxTableCells) {
+        FSimplified |= hsTables;
         fits = false;
+    }
     // Its cells and the block after it are blocks of the document; each
     // table is an object of its own.
     if (fits && (FTables >= THTMLDocumentReader::MaxTables ||
-                 FCursor.document()->blockCount() + qint64(rows.size()) * columns + 1 > MaxBlocks))
+                 FCursor.document()->blockCount() + qint64(rows.size()) * columns + 1 > MaxBlocks)) {
+        FSimplified |= hsTables;
         fits = false;
+    }
 
     if (!fits) {
         // Too big to be a table (or none): its cells are read as blocks.
@@ -1737,6 +1877,8 @@ void Build(const QString& html, QTextCursor& cursor, bool fresh, const THTMLDocu
         stats->Styles = qsizetype(tree.FStyles.size());
         stats->Images = qsizetype(tree.FImages.size());
         stats->Formats = builder.FormatCount();
+        stats->Lists = builder.ListCount();
+        stats->Simplified = tree.FSimplified | builder.Simplified();
     }
 }
 

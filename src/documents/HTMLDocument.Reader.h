@@ -23,27 +23,40 @@
 // only safe bare names (a leading "about:", which the old editor left,
 // dropped).
 //
+// Lists and pictures: every item of a list stays an item of it and every
+// picture is kept, whatever their number. Qt renumbers a whole list for
+// each item it gains, so a list of many items would cost the square of
+// their number: once the document's lists have cost MaxListWork such
+// steps, a list goes on in parts, further QTextLists of its format marked
+// with HTMLFormat::ListPartProperty, which the writer stores as the one
+// list they continue. A bulleted list's parts hold a few dozen items each;
+// a numbered list's items from 10, 91 or 901 on go to parts of at most nine
+// items whose number prefix and suffix make each item show its own number
+// (part "2" + "0." holds 210, 220 ... 290), so a numbered list shows the
+// numbers a browser shows. Reading back what the writer stored gives the
+// same parts.
+//
 // Hostile input: a text of more than MaxTextBytes bytes is refused with
-// THTMLDocumentError; elements nested deeper than MaxDepth are flattened
-// into their ancestor at that depth (their text stays, nothing else of
-// them is kept); tables beyond MaxTableRows x MaxTableColumns (or
-// MaxTableCells), and all past the first MaxTables, are read as plain
-// blocks. Equal styles and pictures are
-// kept once, an element right after its closed twin continues it, text
-// after text is one run; beyond a few thousand distinct styles, pictures,
-// tag names or combined formats a new one counts as none (its text stays,
-// a picture shows the placeholder). What no real document has is capped
-// far above what one has: past MaxNodes elements and texts the rest of
-// the text is dropped; past MaxBlocks blocks (list items and table cells
-// among them) a block is a line of the last one, past MaxListItems items
-// of a list an item a block at its indent; past MaxRuns runs of one
-// format text keeps the format before it and pictures are dropped; past
-// MaxBreaks line breaks a break is a space. Reading what the writer
-// stored from a capped document gives the same stored text. Time and
-// memory grow linearly with the text, with a small constant
-// (bench/documents/HostileHtml). A
-// byte-order mark is dropped, invalid UTF-8 becomes U+FFFD, NUL and other
-// control characters are dropped.
+// THTMLDocumentError. Equal styles and pictures are kept once, an element
+// right after its closed twin continues it, text after text is one run.
+// What no real document has is capped far above what one has, and a read
+// that meets a cap says so in THTMLReadStats::Simplified (the document
+// shown is then not the text, and storing it would store the change):
+// elements nested deeper than MaxDepth are flattened into their ancestor
+// at that depth (their text stays, nothing else of them is kept); past
+// MaxNodes elements and texts the rest of the text is dropped; tables
+// beyond MaxTableRows x MaxTableColumns (or MaxTableCells), and all past
+// the first MaxTables, are read as plain blocks; past MaxBlocks blocks
+// (list items and table cells among them) a block is a line of the last
+// one; past MaxRuns runs of text a new format counts as the one before;
+// beyond a few thousand distinct styles, tag names or combined formats a
+// new one counts as none (its text stays); past MaxImages distinct
+// pictures a new one shows the placeholder; past MaxBreaks line breaks a
+// break is a space. Reading what the writer stored from a capped document
+// gives the same stored text. Time and memory grow linearly with the text,
+// with a small constant (bench/documents/HostileHtml). A byte-order mark
+// is dropped, invalid UTF-8 becomes U+FFFD, NUL and other control
+// characters are dropped.
 //
 // Pure functions of their arguments apart from the resolver; main thread
 // (the documents belong to the widgets that show them).
@@ -77,13 +90,26 @@ struct THTMLDocumentTemplate {
     bool operator==(const THTMLDocumentTemplate&) const = default;
 };
 
-// What a read kept of a text, for tests and benchmarks.
+// What a read that met a cap changed of the text (flags).
+enum THTMLSimplification : unsigned {
+    hsNesting = 1u << 0,  // elements nested too deep flattened
+    hsLength = 1u << 1,   // the text past MaxNodes dropped
+    hsBlocks = 1u << 2,   // blocks past MaxBlocks made lines
+    hsFormats = 1u << 3,  // formats past a cap merged with the one before
+    hsBreaks = 1u << 4,   // line breaks past MaxBreaks made spaces
+    hsTables = 1u << 5,   // tables past a cap read as blocks
+    hsPictures = 1u << 6, // pictures past MaxImages shown as the placeholder
+};
+
+// What a read kept of a text.
 struct THTMLReadStats {
     qsizetype Nodes = 0;     // elements and texts of the tree
     qsizetype Segments = 0;  // runs of text
     qsizetype Styles = 0;    // distinct character styles
     qsizetype Images = 0;    // distinct pictures
     qsizetype Formats = 0;   // character formats made for the document
+    qsizetype Lists = 0;     // QTextLists made (parts of lists among them)
+    unsigned Simplified = 0; // THTMLSimplification flags; 0: the text was read whole
 };
 
 class THTMLDocumentReader {
@@ -95,16 +121,19 @@ public:
     static constexpr int MaxTableCells = 20000;
     static constexpr int MaxIndent = 20;
     // What no real document holds: elements and texts of the tree, blocks,
-    // runs of one format (pictures among them), line breaks, items of a
-    // list, tables. The stored
-    // form of a document within the last three makes far fewer tree nodes
-    // than MaxNodes, so reading it again never meets a cap.
+    // runs of text, line breaks, tables, distinct pictures. The stored
+    // form of a document within the blocks, runs, breaks and tables makes
+    // far fewer tree nodes than MaxNodes, so reading it again never meets a
+    // cap.
     static constexpr qsizetype MaxNodes = 2'000'000;
     static constexpr int MaxBlocks = 100'000;
     static constexpr int MaxRuns = 100'000;
     static constexpr int MaxBreaks = 200'000;
-    static constexpr int MaxListItems = 500;
     static constexpr int MaxTables = 2000;
+    static constexpr int MaxImages = 20'000;
+    // The renumbering steps a document's lists may cost before lists go on
+    // in parts (a list of about 2000 items, or ten of 600).
+    static constexpr qint64 MaxListWork = 2'000'000;
 
     // The name in the document's folder that a decoded src stands for;
     // empty: show the placeholder.

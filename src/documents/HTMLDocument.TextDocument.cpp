@@ -103,6 +103,13 @@ QString ImageNameOfResource(const QString& resource)
     return THTMLDocumentCodec::IsSafeImageName(name) ? name : QString();
 }
 
+bool SameList(const QTextListFormat& a, const QTextListFormat& b)
+{
+    const int part = a.intProperty(ListPartProperty);
+    return part != 0 && part == b.intProperty(ListPartProperty) &&
+           IsOrderedList(a.style()) == IsOrderedList(b.style());
+}
+
 bool IsOrderedList(QTextListFormat::Style style)
 {
     return style == QTextListFormat::ListDecimal || style == QTextListFormat::ListLowerAlpha ||

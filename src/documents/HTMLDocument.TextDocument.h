@@ -25,6 +25,10 @@
 // - The HTML font size 1..7 of a run is kept in FontSizeProperty beside a
 //   point size that shows it (HtmlFontPointSize), so the size written back
 //   is the size read, whatever point size it displays with.
+// - Lists: QTextLists whose formats carry the same ListPartProperty (not
+//   0) and numbering are parts of one list (see THTMLDocumentReader), and
+//   the writer stores them as that list where they follow each other at
+//   one level.
 //
 // Main thread only, like every QTextDocument that a widget shows.
 #include <QHash>
@@ -40,6 +44,9 @@ namespace HTMLFormat {
 
 // The HTML font size (1..7) of a character format; absent: 3.
 constexpr int FontSizeProperty = QTextFormat::UserProperty + 1;
+// The list a QTextList is a part of (a number of the document; 0 or
+// absent: a list of its own).
+constexpr int ListPartProperty = QTextFormat::UserProperty + 2;
 constexpr int DefaultFontSize = 3;
 
 // The point size a browser gives an HTML font size (1..7; others clamp).
@@ -61,6 +68,9 @@ QString ImageNameOfResource(const QString& resource);
 
 // A list style that numbers its items (written as <ol>).
 bool IsOrderedList(QTextListFormat::Style style);
+// Whether two lists are one list to the writer: the same list, or parts of
+// one (the same ListPartProperty, numbered alike).
+bool SameList(const QTextListFormat& a, const QTextListFormat& b);
 // A link the document keeps: http, https or mailto (ASCII case ignored).
 bool IsSafeLink(const QString& href);
 

@@ -143,12 +143,16 @@ void TWriter::Block(const QTextBlock& block, std::vector<TOpenList>& lists)
 
     const QTextListFormat listFormat = list->format();
     const int level = std::max(1, listFormat.indent());
+    // The parts of a long list are one list.
+    const auto same = [&list, &listFormat](const QTextList* open) {
+        return open == list || HTMLFormat::SameList(open->format(), listFormat);
+    };
     size_t keep = lists.size();
-    while (keep > 0 &&
-           (lists[keep - 1].Level > level || (lists[keep - 1].Level == level && lists[keep - 1].List != list)))
+    while (keep > 0 && (lists[keep - 1].Level > level || (lists[keep - 1].Level == level && !same(lists[keep - 1].List))))
         --keep;
     CloseLists(lists, keep);
-    if (!lists.empty() && lists.back().List == list) {
+    if (!lists.empty() && same(lists.back().List)) {
+        lists.back().List = list;
         if (lists.back().ItemOpen)
             FOut += QStringLiteral("</li>");
     } else {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -84,26 +85,50 @@ struct TNamedRow {
 // write only once committed). Reading a stored image back through the
 // cipher costs many times reading its file, so a document stored again
 // compares each file with what its row held when the document was loaded;
-// the stored bytes are read only for a row not known so. A row another
-// writer changed meanwhile, the user having left that image alone, keeps
-// the newer bytes. Main thread only, like the table class.
+// the stored bytes are read only for a row not known so. A row changed
+// through this connection by other code meanwhile, the user having left
+// that image alone, keeps the newer bytes.
+//
+// What the session knows holds only while no other connection writes the
+// file: a synchronisation run writes through a connection of its own, and
+// a process that saved earlier (one killed in the middle of its saves, then
+// started again) through another. SQLite's data version of the connection
+// changes with every commit of another connection; the session then knows
+// nothing of the file any more, so a row rewritten elsewhere is never taken
+// for the bytes this session once saw in it (a stored text would show
+// bytes it was not saved with). Main thread only, like the table class.
 struct TKnownImage {
     qint64 Length = 0;
     std::array<size_t, 2> Digest{};
 };
 
+using TKnownImages = QHash<QString, TKnownImage>; // by key
+
+struct TKnownDatabase {
+    const sqlite3* Connection = nullptr;
+    qint64 Version = -1;
+    TKnownImages Images;
+};
+
 // Bounded: a session that opens very many documents starts afresh.
 constexpr int MaxKnownImages = 16384;
 
-QHash<QString, TKnownImage>& KnownImages()
+// What the session knows of the database's rows, dropped first when the
+// file was written through another connection since the last look.
+TKnownImages& KnownImages(TDMSQLite* db)
 {
-    static QHash<QString, TKnownImage> known;
-    return known;
-}
-
-QString KnownKey(const TDMSQLite* db, const QString& key)
-{
-    return db->DataBaseFileName() + QLatin1Char('\n') + key;
+    // Node-based: a caller keeps the reference while it works.
+    static std::map<QString, TKnownDatabase> databases;
+    TKnownDatabase& known = databases[db->DataBaseFileName()];
+    Platform::TSqlStatement version(db->SQLiteConnection(), QStringLiteral("PRAGMA data_version"));
+    const qint64 now = version.Step() ? version.ColumnInt64(0) : -1;
+    const sqlite3* connection = db->SQLiteConnection().Handle();
+    if (now < 0 || now != known.Version || connection != known.Connection) {
+        known.Images.clear();
+        known.Version = now;
+        known.Connection = connection;
+    }
+    return known.Images;
 }
 
 // Two independent 64-bit hashes: a chance collision between an image and
@@ -114,36 +139,29 @@ std::array<size_t, 2> DigestOf(const QByteArray& bytes)
             qHashBits(bytes.constData(), size_t(bytes.size()), size_t(0xC2B2AE3D27D4EB4FULL))};
 }
 
-void RememberImage(const TDMSQLite* db, const QString& key, const QByteArray& bytes)
+void RememberImage(TKnownImages& known, const QString& key, const QByteArray& bytes)
 {
-    QHash<QString, TKnownImage>& known = KnownImages();
     if (known.size() >= MaxKnownImages)
         known.clear();
-    known.insert(KnownKey(db, key), {qint64(bytes.size()), DigestOf(bytes)});
-}
-
-void ForgetImage(const TDMSQLite* db, const QString& key)
-{
-    KnownImages().remove(KnownKey(db, key));
+    known.insert(key, {qint64(bytes.size()), DigestOf(bytes)});
 }
 
 // Whether the row holds these bytes: what this reconciliation wrote, what
 // the session knows it to hold, else its stored bytes (read by rowid with
 // stored, a statement "SELECT FileBlob ... WHERE rowid = ?1").
-bool RowHoldsBytes(const TDMSQLite* db, Platform::TSqlStatement& stored, const TNamedRow& row, const QByteArray& bytes)
+bool RowHoldsBytes(TKnownImages& known, Platform::TSqlStatement& stored, const TNamedRow& row, const QByteArray& bytes)
 {
     if (row.Written)
         return *row.Written == bytes;
     if (!row.StoredAsBlob || row.Length != bytes.size())
         return false;
-    const QHash<QString, TKnownImage>& known = KnownImages();
-    if (const auto it = known.constFind(KnownKey(db, row.Key)); it != known.cend() && it->Length == row.Length)
+    if (const auto it = known.constFind(row.Key); it != known.cend() && it->Length == row.Length)
         return it->Digest == DigestOf(bytes);
     stored.BindInt64(1, row.RowID);
     const bool equal = stored.Step() && stored.ColumnBlob(0) == bytes;
     stored.Reset();
     if (equal)
-        RememberImage(db, row.Key, bytes); // the row holds it whatever happens next
+        RememberImage(known, row.Key, bytes); // the row holds it whatever happens next
     return equal;
 }
 
@@ -260,7 +278,8 @@ qint64 TSQLiteHTMLAttachment::StreamHTMLAttachment(const QString& foreignID,
     return Stream(QStringLiteral("SELECT ") + FieldList() +
                       QStringLiteral(" FROM HTMLAttachment WHERE ForeignID = :ForeignID "
                                      "ORDER BY IFNULL(DeleteFlag, 0) = 0, rowid"),
-                  {{QStringLiteral("ForeignID"), foreignID}}, [this, &perRow](Platform::TSqlStatement& st) {
+                  {{QStringLiteral("ForeignID"), foreignID}},
+                  [&known = KnownImages(FDMSQLite), &perRow](Platform::TSqlStatement& st) {
                       TSQLiteHTMLAttachmentRow row;
                       QVariant* values[] = {&row.HTMLAttachmentID, &row.ForeignID, &row.ForeignType,
                                             &row.FileName,         &row.FileBlob,  &row.DeleteFlag,
@@ -268,7 +287,7 @@ qint64 TSQLiteHTMLAttachment::StreamHTMLAttachment(const QString& foreignID,
                       for (int i = 0; i < int(std::size(values)); ++i)
                           *values[i] = st.ColumnValue(i);
                       if (row.FileBlob.typeId() == QMetaType::QByteArray)
-                          RememberImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID), row.FileBlob.toByteArray());
+                          RememberImage(known, StoredAsString(row.HTMLAttachmentID), row.FileBlob.toByteArray());
                       perRow(row);
                   });
 }
@@ -313,7 +332,7 @@ QByteArray TSQLiteHTMLAttachment::ReadImageFile(const QString& fileName, qint64 
 
 void TSQLiteHTMLAttachment::WriteRow(const TSQLiteHTMLAttachmentRow& row)
 {
-    ForgetImage(FDMSQLite, StoredAsString(row.HTMLAttachmentID));
+    KnownImages(FDMSQLite).remove(StoredAsString(row.HTMLAttachmentID));
     static const QString update = UpdateRowSQL();
     static const QString insert = InsertRowSQL();
     const QVariantMap params = row.Params();
@@ -348,7 +367,7 @@ void TSQLiteHTMLAttachment::EditHTMLAttachment(const QString& fileName)
     const QString key = CurrentKey("EditHTMLAttachment");
     const QString name = ImageNameOf(fileName);
     const QByteArray bytes = ReadImageFile(fileName);
-    ForgetImage(FDMSQLite, key);
+    KnownImages(FDMSQLite).remove(key);
     Exec(QStringLiteral("UPDATE HTMLAttachment SET FileName = :FileName, FileBlob = :FileBlob, UpdateDT = :UpdateDT, "
                         "ClientModify = 1 WHERE HTMLAttachmentID = :HTMLAttachmentID"),
          {{QStringLiteral("FileName"), name},
@@ -423,8 +442,9 @@ void TSQLiteHTMLAttachment::RememberWrittenImages()
     // taken note of.
     if (FDMSQLite->SQLiteConnection().InTransaction())
         return;
+    TKnownImages& known = KnownImages(FDMSQLite);
     for (const auto& [key, bytes] : FWrittenImages)
-        RememberImage(FDMSQLite, key, bytes);
+        RememberImage(known, key, bytes);
     FWrittenImages.clear();
 }
 
@@ -436,6 +456,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
     if (!FDMSQLite->SQLiteConnection().InTransaction())
         FWrittenImages.clear();
     TDMSQLiteTransaction transaction(*FDMSQLite);
+    TKnownImages& known = KnownImages(FDMSQLite);
     std::vector<TNamedRow> rows;
     Stream(NamedRowsSQL, {{QStringLiteral("ForeignID"), foreignID}},
            [&rows](Platform::TSqlStatement& st) { rows.push_back(ReadNamedRow(st)); });
@@ -443,7 +464,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
     Platform::TSqlStatement stored =
         Prepare(QStringLiteral("SELECT FileBlob FROM HTMLAttachment WHERE rowid = ?1"));
     const auto sameBytes = [&](const TNamedRow& row, const QByteArray& bytes) {
-        return RowHoldsBytes(FDMSQLite, stored, row, bytes);
+        return RowHoldsBytes(known, stored, row, bytes);
     };
     // A row used again is live again: left at 2 it would be purged with the
     // removed ones while the document still shows it.
@@ -510,6 +531,7 @@ void TSQLiteHTMLAttachment::StoreHTMLAttachmentFiles(const QString& foreignID, c
 std::vector<TSQLiteHTMLAttachment::TChangedImage>
 TSQLiteHTMLAttachment::ChangedLiveImages(const QString& foreignID, const QStringList& imageFiles, QStringList* rowNames)
 {
+    TKnownImages& known = KnownImages(FDMSQLite);
     std::vector<TNamedRow> rows;
     Stream(NamedRowsSQL, {{QStringLiteral("ForeignID"), foreignID}},
            [&rows](Platform::TSqlStatement& st) { rows.push_back(ReadNamedRow(st)); });
@@ -534,7 +556,7 @@ TSQLiteHTMLAttachment::ChangedLiveImages(const QString& foreignID, const QString
         if (row == rows.end())
             continue;
         const QByteArray bytes = ReadImageFile(path);
-        if (RowHoldsBytes(FDMSQLite, stored, *row, bytes))
+        if (RowHoldsBytes(known, stored, *row, bytes))
             continue;
         TChangedImage image{path, {}};
         for (const TNamedRow& other : rows) {
@@ -543,7 +565,7 @@ TSQLiteHTMLAttachment::ChangedLiveImages(const QString& foreignID, const QString
                     return THTMLDocumentCodec::SameImageName(n, other.FileName);
                 }))
                 continue;
-            if (RowHoldsBytes(FDMSQLite, stored, other, bytes)) {
+            if (RowHoldsBytes(known, stored, other, bytes)) {
                 image.SameBytesName = other.FileName;
                 break;
             }

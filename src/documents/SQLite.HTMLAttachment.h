@@ -34,9 +34,12 @@
 // row removed before, keeps its stamp. A file is compared with what its
 // row held when the document was loaded (streamed) or last stored in this
 // session; only a row not known so has its stored bytes read back, which
-// costs many times reading the file through the cipher. So a row another
-// writer changed meanwhile keeps the newer bytes when the user left that
-// image alone. A document owner whose
+// costs many times reading the file through the cipher. So a row other
+// code changed meanwhile through the same connection keeps the newer bytes
+// when the user left that image alone. What the session knows of a file's
+// rows is dropped once another connection (a synchronisation run, another
+// process) committed to it: a row written there is compared with its stored
+// bytes. A document owner whose
 // text lives in another database stores its text between the two (see
 // documents/HTMLDocument.Storage.h), so that no stored text ever refers to
 // an image that is not live.

@@ -51,12 +51,14 @@ protected:
             return THTMLDocumentStorage::LoadDocument(&Attachments, key, text, THTMLDocumentStorage::IsBlankText(text));
         };
         owner.Save = [this, key](const THTMLStoredDocument& document) {
-            THTMLDocumentStorage::SaveDocument(&Attachments, key, 1, document.ImageFiles, document.Html,
-                                               [&](const QString& html) {
-                                                   Texts[key] = html;
-                                                   ++Saves;
-                                               });
+            const QString stored =
+                THTMLDocumentStorage::SaveDocument(&Attachments, key, 1, document.ImageFiles, document.Html,
+                                                   [&](const QString& html) {
+                                                       Texts[key] = html;
+                                                       ++Saves;
+                                                   });
             LastSaved = document;
+            return stored;
         };
         return owner;
     }

@@ -8,6 +8,7 @@
 #include "documents/HTMLDocument.Writer.h"
 
 #include <QDirIterator>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -203,7 +204,7 @@ TEST(HTMLDocumentReader, HostileShapesKeepATreeOfWhatTheTextShows)
          Pieces + 4, 4096, 0, 4200, Pieces},
         {"unclosed unknown tags", repeat([](int i) { return QStringLiteral("<t%1>x").arg(i); }), Deep, 0, 0, 8, Pieces},
         {"distinct pictures", repeat([](int i) { return QStringLiteral("<img src=\"i%1.png\">").arg(i); }), Pieces + 4,
-         0, 4097, 8, 0},
+         0, THTMLDocumentReader::MaxImages + 1, 8, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -222,12 +223,97 @@ TEST(HTMLDocumentReader, HostileShapesKeepATreeOfWhatTheTextShows)
     EXPECT_EQ(THTMLDocumentWriter::WriteBody(bold), QStringLiteral("<div><b>xy</b>z</div>"));
 }
 
-// Past what a real document holds the reader stops making blocks, list
-// items, tables, runs and line breaks: a block becomes a line of the last
-// one, an item a block at the list's indent, a table its cells' blocks, a
-// format the one before, a break a space; the text stays. What the writer stores from such a document reads
-// back as the same stored text.
-TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextAndReadBackAsStored)
+// Lists of any length keep every item an item of their one list, with the
+// numbers a browser shows, and pictures past the runs a real document
+// holds are all kept; the read says it simplified nothing, and what the
+// writer stores from it is one list and reads back as itself.
+TEST(HTMLDocumentReader, ListsAndPicturesOfAnyNumberAreKeptWhole)
+{
+    const auto repeat = [](int count, const std::function<QString(int)>& piece) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += piece(i);
+        return text;
+    };
+    const auto items = [&](const char* list, int count) {
+        return QStringLiteral("<%1>").arg(QLatin1String(list)) +
+               repeat(count, [](int i) { return QStringLiteral("<li>第%1项</li>").arg(i + 1); }) +
+               QStringLiteral("</%1>").arg(QLatin1String(list));
+    };
+    constexpr int Runs = THTMLDocumentReader::MaxRuns;
+    const struct {
+        const char* Name;
+        QString Html;
+        int Items;    // list items in the text (every block is one)
+        int Numbered; // items of the outer list showing their numbers
+        int Lists;    // lists the writer stores
+        bool Parts;   // a list goes on in parts
+        int Pictures; // pictures in the text
+    } cases[] = {
+        {"a checklist of 600", items("ul", 600), 600, 0, 1, false, 0},
+        {"a numbered list of 600", items("ol", 600), 600, 600, 1, false, 0},
+        {"a bulleted list of 100,000", items("ul", 100'000), 100'000, 0, 1, true, 0},
+        {"a numbered list of 100,000", items("ol", 100'000), 100'000, 100'000, 1, true, 0},
+        {"a numbered list of 3000 with a list inside its item 950",
+         QStringLiteral("<ol>") + repeat(3000, [](int i) {
+             return i == 949 ? QStringLiteral("<li>x<ul><li>a</li><li>b</li></ul></li>") : QStringLiteral("<li>x</li>");
+         }) + QStringLiteral("</ol>"),
+         3002, 3000, 2, true, 0},
+        // Runs and pictures together past MaxRuns, where pictures were dropped.
+        {"40,000 pictures among 80,000 runs of text",
+         QStringLiteral("<div>") + repeat(Runs * 4 / 5, [](int i) {
+             return i % 2 ? QStringLiteral("<i>x</i><img src=\"图%1.png\">").arg(i % 2000) : QStringLiteral("<b>x</b>");
+         }) + QStringLiteral("</div>"),
+         0, 0, 0, false, Runs * 2 / 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument document;
+        THTMLReadStats stats;
+        THTMLDocumentReader::Read(c.Html, document, {}, &stats);
+        EXPECT_EQ(stats.Simplified, 0u);
+        EXPECT_EQ(stats.Lists > c.Lists, c.Parts);
+        int listed = 0;
+        int numbered = 0;
+        int pictures = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextList* list = block.textList();
+            listed += list != nullptr;
+            // The numbers shown, in order, in the outer list.
+            if (list && list->format().indent() == 1 && HTMLFormat::IsOrderedList(list->format().style()) &&
+                list->itemText(block) == QStringLiteral("%1.").arg(numbered + 1))
+                ++numbered;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                pictures += it.fragment().charFormat().isImageFormat() ? it.fragment().length() : 0;
+        }
+        EXPECT_EQ(listed, c.Items);
+        EXPECT_EQ(numbered, c.Numbered) << "every item shows its own number";
+        EXPECT_EQ(pictures, c.Pictures);
+        const QString once = THTMLDocumentWriter::WriteBody(document);
+        EXPECT_EQ(once.count(QStringLiteral("<li>")), c.Items);
+        EXPECT_EQ(once.count(QStringLiteral("<ol>")) + once.count(QStringLiteral("<ul>")), c.Lists);
+        EXPECT_EQ(once.count(QStringLiteral("<img")), c.Pictures);
+        EXPECT_EQ(WrittenBody(once), once);
+    }
+    // A long list pasted right after one of the document stays a list of
+    // its own.
+    QTextDocument document;
+    THTMLDocumentReader::Read(items("ul", 3000), document);
+    QTextCursor end(&document);
+    end.movePosition(QTextCursor::End);
+    THTMLDocumentReader::Insert(items("ul", 3000), end);
+    const QString written = THTMLDocumentWriter::WriteBody(document);
+    EXPECT_EQ(written.count(QStringLiteral("<ul>")), 2);
+    EXPECT_EQ(written.count(QStringLiteral("<li>")), 6000);
+}
+
+// Past what a real document holds the reader stops making blocks, tables,
+// runs and line breaks, flattens nesting and shows further distinct
+// pictures as the placeholder: a block becomes a line of the last one, a
+// table its cells' blocks, a format the one before, a break a space; the
+// text stays, and the read says what it simplified. What the writer stores
+// from such a document reads back as the same stored text.
+TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextSayWhatWasSimplifiedAndReadBackAsStored)
 {
     const auto repeat = [](int count, const std::function<QString(int)>& piece) {
         QString text;
@@ -245,43 +331,53 @@ TEST(HTMLDocumentReader, CappedDocumentsKeepTheirTextAndReadBackAsStored)
                 ++count;
         return count;
     };
+    const auto named = [](const QTextDocument& document) {
+        QSet<QString> names;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat())
+                    names << HTMLFormat::ImageNameOfResource(it.fragment().charFormat().toImageFormat().name());
+        names.remove(QString());
+        return qsizetype(names.size());
+    };
     constexpr int Blocks = THTMLDocumentReader::MaxBlocks;
     constexpr int Runs = THTMLDocumentReader::MaxRuns;
     constexpr int Breaks = THTMLDocumentReader::MaxBreaks;
+    constexpr int Depth = THTMLDocumentReader::MaxDepth;
+    constexpr int Images = THTMLDocumentReader::MaxImages;
     const struct {
         const char* Name;
         QString Html;
         qsizetype Letters;
+        unsigned Simplified;
         std::function<bool(const QTextDocument&)> Capped;
     } cases[] = {
-        {"paragraphs", repeat(Blocks + 500, [](int) { return QStringLiteral("<p>x"); }), Blocks + 500,
+        {"paragraphs", repeat(Blocks + 500, [](int) { return QStringLiteral("<p>x"); }), Blocks + 500, hsBlocks,
          [&](const QTextDocument& d) { return d.blockCount() == Blocks && lineBreaks(d) == 500; }},
-        {"list items",
-         QStringLiteral("<ul>") +
-             repeat(THTMLDocumentReader::MaxListItems + 10, [](int) { return QStringLiteral("<li>x"); }),
-         THTMLDocumentReader::MaxListItems + 10,
-         [&](const QTextDocument& d) {
-             const QTextList* list = d.begin().textList();
-             return list && list->count() == THTMLDocumentReader::MaxListItems && !d.lastBlock().textList() &&
-                    d.lastBlock().blockFormat().indent() == 1;
-         }},
         {"tables",
          repeat(THTMLDocumentReader::MaxTables + 10,
                 [](int) { return QStringLiteral("<table><tr><td>x</td></tr></table>"); }),
-         THTMLDocumentReader::MaxTables + 10,
+         THTMLDocumentReader::MaxTables + 10, hsTables,
          [&](const QTextDocument& d) {
              return d.rootFrame()->childFrames().size() == THTMLDocumentReader::MaxTables;
          }},
         {"formats in turn",
          repeat(Runs + 500, [](int i) { return i % 2 ? QStringLiteral("<i>x</i>") : QStringLiteral("<b>x</b>"); }),
-         Runs + 500, [&](const QTextDocument& d) { return runs(d) == Runs; }},
-        {"line breaks", repeat(Breaks + 500, [](int) { return QStringLiteral("x<br>"); }), Breaks + 500,
+         Runs + 500, hsFormats, [&](const QTextDocument& d) { return runs(d) == Runs; }},
+        {"line breaks", repeat(Breaks + 500, [](int) { return QStringLiteral("x<br>"); }), Breaks + 500, hsBreaks,
          [&](const QTextDocument& d) { return lineBreaks(d) == Breaks; }},
+        {"nesting", repeat(Depth + 10, [](int) { return QStringLiteral("<div>"); }) + QStringLiteral("x"), 1,
+         hsNesting, [&](const QTextDocument& d) { return d.blockCount() < Depth; }},
+        {"distinct pictures",
+         repeat(Images + 10, [](int i) { return QStringLiteral("x<img src=\"%1.png\">").arg(i); }), Images + 10,
+         hsPictures, [&](const QTextDocument& d) { return named(d) == Images; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QTextDocument document;
-        THTMLDocumentReader::Read(c.Html, document);
+        THTMLReadStats stats;
+        THTMLDocumentReader::Read(c.Html, document, {}, &stats);
+        EXPECT_EQ(stats.Simplified, c.Simplified);
         EXPECT_TRUE(c.Capped(document)) << document.blockCount() << " blocks, " << runs(document) << " runs, "
                                         << lineBreaks(document) << " breaks";
         EXPECT_EQ(document.toPlainText().count(QLatin1Char('x')), c.Letters);

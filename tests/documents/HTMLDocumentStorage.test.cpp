@@ -3,7 +3,6 @@
 // put into the template, and the order of a save across two databases when
 // one of its steps fails.
 #include "DocumentsFixture.h"
-#include "TestSupport.h"
 
 #include "documents/Form.RichViewToHTML.h"
 #include "documents/HTMLDocument.Codec.h"
@@ -15,9 +14,11 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,84 +231,174 @@ TEST_F(HTMLDocumentStorage, ASaveCutShortLeavesTheStoredTextWithItsImages)
     EXPECT_TRUE(Images(" ").isEmpty());
 }
 
-// Saves of a document whose one picture changes at every save under the
-// same name, in a child killed at random moments: the text left stored
-// always shows the bytes it was saved with (never the next save's), and
-// every image it names is live. What each kill left goes to the output.
-// DAYMARK_KILL_ROUNDS sets the number of kills.
-TEST_F(HTMLDocumentStorage, SavesKilledAtRandomMomentsLeaveEachTextWithItsOwnImages)
+// What the session knows a row to hold (from the document's load) holds
+// only until another connection writes the file: a synchronisation run, or
+// a process that saved before this one started. A picture rewritten there
+// is compared with its stored bytes, so the text saved shows the bytes it
+// was saved with.
+TEST_F(HTMLDocumentStorage, ARowRewrittenThroughAnotherConnectionIsComparedWithItsStoredBytes)
+{
+    SeedImage("K1", "T", "a.png", "aaaa");
+    const QString html = QStringLiteral("<div><img src=\"a.png\"></div>");
+    const QString path = THTMLDocumentStorage::LoadDocument(&Attachments, "T", html, false);
+    const QString picture = QFileInfo(path).absolutePath() + "/a.png";
+    {
+        Platform::TSqlDatabase other;
+        other.Open(Home() + "Data/Local/Attachment.db", TDMSQLite::DatabaseKey());
+        other.ExecScript("UPDATE HTMLAttachment SET FileBlob = CAST('bbbb' AS BLOB) WHERE HTMLAttachmentID = 'K1';");
+    }
+    QString stored;
+    THTMLDocumentStorage::SaveDocument(&Attachments, "T", htfKnowledge, {picture}, html,
+                                       [&](const QString& text) { stored = text; });
+    EXPECT_EQ(stored, "<div><img src=\"a-2.png\"></div>");
+    EXPECT_EQ(Images("T"), (QStringList{"a.png flag=2 type=1 stamped bbbb", "a-2.png flag=0 type=2 stamped aaaa"}));
+}
+
+// Runs of saves of a text that alternates between two versions whose
+// picture a.png differs (each save stores a changed picture under a new
+// name), each run in a child killed at a random moment of it and begun with
+// either version: the text left stored always shows the bytes it was saved
+// with, and every picture it names is live. The parent saved before the
+// children began, so each child starts with what that session knew of the
+// rows, which the earlier children changed since. What each kill left goes
+// to the output.
+TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithItsOwnImages)
 {
     Platform::TSqlDatabase owner;
     owner.Open(Home() + "Owner.db", TDMSQLite::DatabaseKey(), true);
     owner.ExecScript("CREATE TABLE Doc (DocID TEXT PRIMARY KEY, Html TEXT); INSERT INTO Doc VALUES ('T', '');");
-    const QString picture = Home() + "edit/pic.png";
-    const auto bytesOf = [](int version) { return QByteArray("picture of version ") + QByteArray::number(version); };
-    const int rounds = TestSupport::KillRounds(12, 2);
-    QRandomGenerator random(69);
-    int version = 0;
-    const auto save = [&](int v) {
-        WriteBytes(picture, bytesOf(v));
-        const QString html = QStringLiteral("<div>version %1 <img src=\"pic.png\"></div>").arg(v);
-        THTMLDocumentStorage::SaveDocument(&Attachments, "T", hftTaskSummary, {picture}, html,
-                                           [&](const QString& text) {
-                                               Platform::TSqlTransaction tx(owner);
-                                               Platform::TSqlStatement st(owner, "UPDATE Doc SET Html = ?");
-                                               st.Bind(1, text);
-                                               st.Execute();
-                                               tx.Commit();
-                                           });
+    const QString picture = Home() + "edit/a.png";
+    // Of one length, so that only the bytes tell them apart.
+    const QByteArray bytesOf[] = {{}, "picture of version one", "picture of version two"};
+    const int rounds = TestSupport::KillRounds(100, 4);
+    constexpr int SavesPerRun = 8;
+    QRandomGenerator random(78);
+    const auto save = [&](int version) {
+        WriteBytes(picture, bytesOf[version]);
+        const QString html = QStringLiteral("<div>version %1 <img src=\"a.png\"></div>").arg(version);
+        THTMLDocumentStorage::SaveDocument(&Attachments, "T", htfKnowledge, {picture}, html, [&](const QString& text) {
+            Platform::TSqlTransaction tx(owner);
+            Platform::TSqlStatement st(owner, "UPDATE Doc SET Html = ?");
+            st.Bind(1, text);
+            st.Execute();
+            tx.Commit();
+        });
     };
-    // The kills fall within the first few saves of the child, however fast
-    // this machine saves.
-    QElapsedTimer timed;
-    timed.start();
-    for (int i = 0; i < 3; ++i)
-        save(++version);
-    const qint64 saveUs = std::max<qint64>(timed.nsecsElapsed() / 3000, 100);
-    std::map<QString, int> left;
-    for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 4; ++i)
+        save(1 + i % 2);
+    // The saves a run finished, counted by the child where the parent sees it.
+    auto* done = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(static_cast<void*>(done), MAP_FAILED);
+    const auto run = [&](int first) {
+        done->store(0);
         std::fflush(nullptr);
         const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int v = version + 1;; ++v)
-                save(v);
+            try {
+                for (int i = 0; i < SavesPerRun; ++i) {
+                    save(1 + (first - 1 + i) % 2);
+                    done->fetch_add(1);
+                }
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "a save failed: %s\n", e.what());
+                ::_exit(3);
+            }
+            ::_exit(0);
         }
-        ::usleep(useconds_t(random.bounded(quint32(4 * saveUs))));
+        return child;
+    };
+    // Waits until the run finished that many saves or ended (the child
+    // left to be waited for).
+    const auto awaitSaves = [&](pid_t child, int saves) {
+        while (done->load() < saves) {
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+                return;
+            ::usleep(20);
+        }
+    };
+    // How long one save of a run takes on this machine (the middle of three
+    // runs, the first save of each left out: a child's first save is slower),
+    // so that the kills fall anywhere in a save.
+    std::vector<qint64> saveTimes;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = run(1 + i % 2);
+        ASSERT_GT(child, 0);
+        awaitSaves(child, 1);
+        QElapsedTimer timed;
+        timed.start();
+        awaitSaves(child, SavesPerRun);
+        saveTimes.push_back(timed.nsecsElapsed() / 1000 / (SavesPerRun - 1));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::sort(saveTimes.begin(), saveTimes.end());
+    const qint64 saveUs = std::max<qint64>(saveTimes[1], 100);
+    std::map<QString, int> left;
+    int wrong = 0;
+    for (int round = 0; round < rounds; ++round) {
+        // A run begun with either version, killed at any moment of any of its
+        // saves.
+        const int first = 1 + int(random.bounded(2));
+        const int cut = int(random.bounded(SavesPerRun));
+        const pid_t child = run(first);
+        ASSERT_GT(child, 0);
+        awaitSaves(child, cut);
+        ::usleep(useconds_t(random.bounded(quint32(saveUs))));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        const bool killed = WIFSIGNALED(status);
+        ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << "round " << round << ": the run failed";
+        const int saved = done->load();
 
         Platform::TSqlStatement st(owner, "SELECT Html FROM Doc");
         ASSERT_TRUE(st.Step());
         const QString text = st.ColumnText(0);
         st.Reset();
-        if (text.isEmpty()) {
-            ++left["nothing stored yet"];
-            continue;
-        }
-        version = text.section(u' ', 1, 1).section(u' ', 0, 0).toInt();
-        QMap<QString, QString> live; // name, lower case -> bytes
+        const int version = text.contains(QStringLiteral("version 1")) ? 1 : 2;
+        QMap<QString, QByteArray> live; // lower-case name -> bytes
+        QStringList rows;
         int unused = 0;
         const QStringList names = THTMLDocumentCodec::ImageNames(text);
-        Attachments.SQLStream("SELECT FileName, FileBlob FROM HTMLAttachment WHERE ForeignID = 'T' AND DeleteFlag = 0",
+        Attachments.SQLStream("SELECT FileName, FileBlob, DeleteFlag FROM HTMLAttachment WHERE ForeignID = 'T' "
+                              "ORDER BY rowid",
                               {}, [&](Platform::TSqlStatement& row) {
-                                  live.insert(row.ColumnText(0).toLower(), QString::fromLatin1(row.ColumnBlob(1)));
-                                  if (!names.contains(row.ColumnText(0), Qt::CaseInsensitive))
-                                      ++unused;
+                                  const QString name = row.ColumnText(0);
+                                  const QByteArray bytes = row.ColumnBlob(1);
+                                  const bool isLive = row.ColumnInt64(2) == 0;
+                                  if (isLive) {
+                                      live.insert(name.toLower(), bytes);
+                                      if (!names.contains(name, Qt::CaseInsensitive))
+                                          ++unused;
+                                  }
+                                  rows << QStringLiteral("%1=%2%3")
+                                              .arg(name, bytes == bytesOf[1] ? QStringLiteral("one")
+                                                         : bytes == bytesOf[2] ? QStringLiteral("two")
+                                                                               : QStringLiteral("other"),
+                                                   isLive ? QString() : QStringLiteral("(removed)"));
                               });
         ASSERT_EQ(names.size(), 1) << text.toStdString();
-        const QString shown = live.value(names[0].toLower(), QStringLiteral("<missing>"));
-        EXPECT_EQ(shown, QString::fromLatin1(bytesOf(version)))
-            << "round " << round << ": version " << version << " shows " << shown.toStdString();
-        const QString state = unused > 0 ? QStringLiteral("cut between its steps, an unused picture waiting")
-                                         : QStringLiteral("a whole save");
+        const QByteArray shown = live.value(names[0].toLower(), QByteArrayLiteral("<missing>"));
+        const bool asSaved = shown == bytesOf[version];
+        wrong += !asSaved;
+        EXPECT_TRUE(asSaved) << "round " << round << ": version " << version << " names " << names[0].toStdString()
+                             << ", which shows \"" << shown.toStdString() << "\"";
+        const QString state = !killed    ? QStringLiteral("the run ended before the kill")
+                              : unused > 0 ? QStringLiteral("a save cut between its steps, an unused picture waiting")
+                                           : QStringLiteral("a save cut before its first step ended or after its last");
         ++left[state];
-        std::printf("[ kill %3d ] version %d, its picture \"%s\" %s; %s\n", round, version, qPrintable(names[0]),
-                    shown == QString::fromLatin1(bytesOf(version)) ? "as saved" : "WRONG", qPrintable(state));
+        std::printf("[ kill %3d ] after %d of %d saves of a run from version %d: the text of version %d names %s, %s; "
+                    "rows %s; %s\n",
+                    round, saved, SavesPerRun, first, version, qPrintable(names[0]), asSaved ? "as saved" : "WRONG",
+                    qPrintable(rows.join(u' ')), qPrintable(state));
     }
+    ::munmap(static_cast<void*>(done), sizeof(std::atomic<int>));
     for (const auto& [state, count] : left)
         std::printf("[ kills    ] %d: %s\n", count, qPrintable(state));
+    std::printf("[ kills    ] %d wrong pictures in %d rounds\n", wrong, rounds);
 }
 
 // A changed image's new name: the smallest free number, any letter case

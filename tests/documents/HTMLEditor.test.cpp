@@ -352,6 +352,48 @@ TEST_F(HTMLEditor, AWindowThatStaysOnTheDocumentShowsWhatWasStored)
     EXPECT_EQ(Saves, 2);
 }
 
+// A document the reader could not show whole (here nested deeper than it
+// goes) opens read-only and says what was simplified: nothing of it is
+// stored, not even the picture row it no longer uses marked removed, until
+// the user agrees to edit it; a save then stores the simplified document.
+TEST_F(HTMLEditor, ADocumentTheReaderSimplifiedIsStoredOnlyOnceTheUserAgreesToEditIt)
+{
+    THTMLDocumentEdit staying(Editor, true);
+    QString deep;
+    for (int i = 0; i < THTMLDocumentReader::MaxDepth + 10; ++i)
+        deep += QStringLiteral("<div>");
+    Texts["S"] = InTemplate(deep + QStringLiteral("深处 <img src=\"a.png\">"));
+    const QString text = Texts["S"];
+    SeedImage("IA", "S", "a.png", Png());
+    SeedImage("IB", "S", "b.png", "a picture a cut-short save left");
+    const QStringList rows = Images("S");
+    QSignalSpy readOnly(&Editor, &THtmlEditor::ReadOnlyChanged);
+    staying.Open(Owner("S"), QStringLiteral("深"));
+    EXPECT_TRUE(Editor.ReadOnly());
+    EXPECT_EQ(readOnly.size(), 1);
+    EXPECT_EQ(Editor.Simplified(), unsigned(hsNesting));
+    EXPECT_FALSE(Editor.SimplifiedText().isEmpty());
+    TypeAtEnd(QStringLiteral("改"));
+    ASSERT_TRUE(staying.Modified());
+    EXPECT_FALSE(staying.Store());
+    EXPECT_EQ(Saves, 0);
+    EXPECT_EQ(Texts["S"], text);
+    EXPECT_EQ(Images("S"), rows);
+
+    Editor.SetReadOnly(false);
+    EXPECT_TRUE(staying.Store());
+    EXPECT_EQ(Saves, 1);
+    EXPECT_LT(Texts["S"].count(QStringLiteral("<div")), THTMLDocumentReader::MaxDepth);
+    EXPECT_TRUE(Texts["S"].contains(QStringLiteral("改")));
+    EXPECT_EQ(Images("S")[1], "b.png flag=2 type=1 stamped a picture a cut-short save left");
+    EXPECT_FALSE(Editor.ReadOnly()) << "the document stored reads whole";
+
+    // A document read whole is not read-only.
+    Edit.Open(Owner("S"), QStringLiteral("深"));
+    EXPECT_FALSE(Editor.ReadOnly());
+    EXPECT_EQ(Editor.Simplified(), 0u);
+}
+
 quint32 Crc32(const QByteArray& bytes)
 {
     quint32 crc = 0xFFFFFFFFu;

@@ -50,19 +50,19 @@ QString TFormMgrContactRemarkEdit::LoadContactRemark(TDMSQLite* taskDatabase, TD
     return THTMLDocumentStorage::LoadDocument(attachmentDatabase, contactID, text, IsEmptyRemark(text));
 }
 
-void TFormMgrContactRemarkEdit::SaveContactRemark(const QString& contactID, bool cloudAccount,
+QString TFormMgrContactRemarkEdit::SaveContactRemark(const QString& contactID, bool cloudAccount,
                                                   const QStringList& imageFiles, const QString& remarkText)
 {
     TDataMgrCenter& center = Center();
-    SaveContactRemark(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), contactID,
+    return SaveContactRemark(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), contactID,
                       imageFiles, remarkText);
 }
 
-void TFormMgrContactRemarkEdit::SaveContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
+QString TFormMgrContactRemarkEdit::SaveContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
                                                   const QString& contactID, const QStringList& imageFiles,
                                                   const QString& remarkText)
 {
-    THTMLDocumentStorage::SaveDocument(attachmentDatabase, contactID, htfContact, imageFiles, remarkText,
+    return THTMLDocumentStorage::SaveDocument(attachmentDatabase, contactID, htfContact, imageFiles, remarkText,
                                        [&](const QString& text) {
                                            TSQLiteContactRemark(taskDatabase).SaveContactRemark(contactID, text);
                                        });

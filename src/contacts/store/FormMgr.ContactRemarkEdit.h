@@ -34,9 +34,10 @@ public:
     static QString LoadContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& contactID);
 
     // remarkText: the stored form of the document (images by bare name);
-    // imageFiles: full paths of the images it uses.
-    void SaveContactRemark(const QString& contactID, bool cloudAccount, const QStringList& imageFiles,
-                           const QString& remarkText);
-    static void SaveContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& contactID,
-                                  const QStringList& imageFiles, const QString& remarkText);
+    // imageFiles: full paths of the images it uses. Answers the text as
+    // stored.
+    QString SaveContactRemark(const QString& contactID, bool cloudAccount, const QStringList& imageFiles,
+                              const QString& remarkText);
+    static QString SaveContactRemark(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& contactID,
+                                     const QStringList& imageFiles, const QString& remarkText);
 };

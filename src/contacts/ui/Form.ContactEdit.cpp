@@ -351,7 +351,7 @@ void TFmContactEdit::LoadRemarkPage()
     THTMLDocumentOwner owner;
     owner.Load = [key, cloud] { return TFormMgrContactRemarkEdit().LoadContactRemark(key, cloud); };
     owner.Save = [key, cloud](const THTMLStoredDocument& document) {
-        TFormMgrContactRemarkEdit().SaveContactRemark(key, cloud, document.ImageFiles, document.Html);
+        return TFormMgrContactRemarkEdit().SaveContactRemark(key, cloud, document.ImageFiles, document.Html);
     };
     const QString fullName = FFamNormalEdit->cbbFullName->currentText();
     // The remark is laid out once: with the scroll bar already shown, a long

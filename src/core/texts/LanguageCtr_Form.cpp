@@ -547,6 +547,14 @@ const TResStringRec sdxFormLastUpdateDateTime{"sdxFormLastUpdateDateTime", "Last
 const TResStringRec sdxFormEndDateBeforeStartDate{"sdxFormEndDateBeforeStartDate", "The end date can not be earlier than the start date"};
 const TResStringRec sdxFormFileExistsReplace{"sdxFormFileExistsReplace", "%s already exists. Do you want to replace it?"};
 const TResStringRec sdxFormDocumentNotOpened{"sdxFormDocumentNotOpened", "The document of \"%s\" cannot be opened: %s"};
+const TResStringRec sdxFormDocumentSimplified{"sdxFormDocumentSimplified", "This document goes beyond what the editor shows whole, and it was simplified:\n%s\nSo that the stored document is not changed, it is shown read-only and nothing of it is saved.\n\nEdit it anyway? Saving it then replaces the stored document with the simplified one."};
+const TResStringRec sdxFormSimplifiedNesting{"sdxFormSimplifiedNesting", "Elements nested too deep were flattened"};
+const TResStringRec sdxFormSimplifiedLength{"sdxFormSimplifiedLength", "The text past the limit of elements was left out"};
+const TResStringRec sdxFormSimplifiedBlocks{"sdxFormSimplifiedBlocks", "Paragraphs past the limit of paragraphs became lines"};
+const TResStringRec sdxFormSimplifiedFormats{"sdxFormSimplifiedFormats", "Text past the limit of formats keeps the format before it"};
+const TResStringRec sdxFormSimplifiedBreaks{"sdxFormSimplifiedBreaks", "Line breaks past the limit of line breaks became spaces"};
+const TResStringRec sdxFormSimplifiedTables{"sdxFormSimplifiedTables", "Tables too large or too many became paragraphs"};
+const TResStringRec sdxFormSimplifiedPictures{"sdxFormSimplifiedPictures", "Pictures past the limit of pictures show a placeholder"};
 const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Please Input Full Name"};
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
@@ -1114,6 +1122,14 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormEndDateBeforeStartDate,
     &sdxFormFileExistsReplace,
     &sdxFormDocumentNotOpened,
+    &sdxFormDocumentSimplified,
+    &sdxFormSimplifiedNesting,
+    &sdxFormSimplifiedLength,
+    &sdxFormSimplifiedBlocks,
+    &sdxFormSimplifiedFormats,
+    &sdxFormSimplifiedBreaks,
+    &sdxFormSimplifiedTables,
+    &sdxFormSimplifiedPictures,
     &sdxFormPleaseInputFullName,
     &sdxFormPhotoNotPicture,
     &sdxFormCustomerProfile,
@@ -1679,6 +1695,14 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormEndDateBeforeStartDate, "结束日期不能早于开始日期"},
     {&sdxFormFileExistsReplace, "%s 已经存在，是否替换？"},
     {&sdxFormDocumentNotOpened, "无法打开“%s”的文档：%s"},
+    {&sdxFormDocumentSimplified, "此文档超出了编辑器能完整显示的范围，打开时已简化：\n%s\n为免改动原文，文档以只读方式显示，不会保存。\n\n仍要编辑吗？编辑后保存，原文将被简化后的内容替换。"},
+    {&sdxFormSimplifiedNesting, "嵌套过深的元素已展平"},
+    {&sdxFormSimplifiedLength, "超出元素数量上限的文字已略去"},
+    {&sdxFormSimplifiedBlocks, "超出段落数量上限的段落已并为换行"},
+    {&sdxFormSimplifiedFormats, "超出格式数量上限的文字沿用了前面的格式"},
+    {&sdxFormSimplifiedBreaks, "超出换行数量上限的换行已改为空格"},
+    {&sdxFormSimplifiedTables, "过大或过多的表格已改为普通段落"},
+    {&sdxFormSimplifiedPictures, "超出图片数量上限的图片显示为占位图"},
     {&sdxFormPleaseInputFullName, "请输入姓名"},
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},

@@ -1,5 +1,7 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 #include "documents/HTML.HtmlEdit.h"
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/ui/Form.HTMLTableProperty.h"
@@ -244,6 +246,19 @@ TFamHTMLEditor::TFamHTMLEditor(QWidget* AOwner) : TFamBase(AOwner), FHTMLEditor(
     AttachCombos(true);
     SetStateChangeAttached(true);
     wbHTML->installEventFilter(this);
+    connect(FHTMLEditor, &THtmlEditor::ReadOnlyChanged, this, &TFamHTMLEditor::ShowEditable);
+    connect(FHTMLEditor, &THtmlEditor::Loaded, this, [this] {
+        if (FHTMLEditor->ReadOnly())
+            AskToEditSimplified();
+    });
+}
+
+void TFamHTMLEditor::AskToEditSimplified()
+{
+    QString text = LoadResString(LanguageCtr_Form::sdxFormDocumentSimplified);
+    text.replace(QStringLiteral("%s"), FHTMLEditor->SimplifiedText());
+    if (::ComfirmBox(window(), text))
+        FHTMLEditor->SetReadOnly(false);
 }
 
 QAction* TFamHTMLEditor::FormatButtonOfKey(const QKeyEvent* AKey) const
@@ -395,11 +410,21 @@ void TFamHTMLEditor::wbHTMLCommandStateChange()
 
 void TFamHTMLEditor::SetEnabled(bool Value)
 {
+    FEnabled = Value;
     setEnabled(Value);
+    ShowEditable();
+}
+
+void TFamHTMLEditor::ShowEditable()
+{
+    const bool readOnly = FHTMLEditor->ReadOnly();
+    wbHTML->setReadOnly(readOnly);
+    // A read-only document can still be saved as a file, printed and
+    // previewed.
     for (QAction* item : std::as_const(FItems))
-        item->setEnabled(Value);
-    fncFontName->setEnabled(Value);
-    beiFontSize->setEnabled(Value);
+        item->setEnabled(FEnabled && (!readOnly || item == brbSave || item == brbPrint || item == brbPreview));
+    fncFontName->setEnabled(FEnabled && !readOnly);
+    beiFontSize->setEnabled(FEnabled && !readOnly);
 }
 
 void TFamHTMLEditor::brbFontColorClick()

@@ -25,6 +25,10 @@
 //   name actually written (".html" added unless the name ends with it); the
 //   copy is written atomically with its images in "<name>_files" beside it.
 // - SetEnabled switches the frame and every toolbar item.
+// - A document the reader simplified (THtmlEditor::ReadOnly) is shown
+//   read-only, with only "另存为", "打印" and "预览" of the toolbar, and the
+//   frame says what was simplified and asks whether to edit it anyway
+//   (No, the default, keeps it read-only: nothing of it is stored).
 // - Ctrl+B, Ctrl+I and Ctrl+U in the text view act as the bold, italic and
 //   underline buttons (while those are enabled).
 //
@@ -98,6 +102,10 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    // The view and the toolbar as enabled and read-only make them.
+    void ShowEditable();
+    // Asks whether to edit a document the reader simplified.
+    void AskToEditSimplified();
     // The button a key of the text view presses; null for other keys.
     QAction* FormatButtonOfKey(const QKeyEvent* AKey) const;
     QAction* AddButton(const QString& ACaption, int AImage, bool ACheckable, std::function<void()> AAction);
@@ -107,6 +115,7 @@ private:
 
     THtmlEditor* FHTMLEditor;
     QList<QAction*> FItems;
+    bool FEnabled = true;
     bool FStateAttached = false;
     QList<QMetaObject::Connection> FStateConnections;
     QList<QMetaObject::Connection> FComboConnections;

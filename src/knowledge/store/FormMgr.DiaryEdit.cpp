@@ -137,13 +137,13 @@ QString TFormMgrDiaryEdit::LoadDiaryEdit(bool cloudAccount, const QString& diary
                             QStringLiteral("The diary entry %1 does not exist").arg(diaryID));
 }
 
-void TFormMgrDiaryEdit::SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
-                                      const QString& remarkText)
+QString TFormMgrDiaryEdit::SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
+                                         const QString& remarkText)
 {
     TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(cloudAccount));
     diary.Load(diaryID);
     const bool live = !diary.Query().IsEmpty() && StoredAsLargeInt(diary.CurrentRow().DeleteFlag) != 2;
-    SaveDocumentFile(live, cloudAccount, diaryID, htfDiary, imageFiles, remarkText,
-                     [&](const QString& text) { diary.SaveDiaryEdit(diaryID, text); },
-                     QStringLiteral("The diary entry %1 no longer exists").arg(diaryID));
+    return SaveDocumentFile(live, cloudAccount, diaryID, htfDiary, imageFiles, remarkText,
+                            [&](const QString& text) { diary.SaveDiaryEdit(diaryID, text); },
+                            QStringLiteral("The diary entry %1 no longer exists").arg(diaryID));
 }

@@ -46,8 +46,9 @@ public:
 
     // The document file of the stored entry, for editing.
     QString LoadDiaryEdit(bool cloudAccount, const QString& diaryID);
-    static void SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
-                              const QString& remarkText);
+    // Stores an edited document; answers the body as stored.
+    static QString SaveDiaryEdit(bool cloudAccount, const QString& diaryID, const QStringList& imageFiles,
+                                 const QString& remarkText);
 
     // With the record fields of TFormMgrDocumentEdit.
     TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FRemarkText = nullptr,

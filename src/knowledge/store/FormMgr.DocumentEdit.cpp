@@ -96,13 +96,13 @@ QString TFormMgrDocumentEdit::LoadDocumentFile(bool found, bool cloudAccount, co
                                               THTMLDocumentStorage::IsBlankText(body));
 }
 
-void TFormMgrDocumentEdit::SaveDocumentFile(bool live, bool cloudAccount, const QString& key, int foreignType,
+QString TFormMgrDocumentEdit::SaveDocumentFile(bool live, bool cloudAccount, const QString& key, int foreignType,
                                             const QStringList& imageFiles, const QString& html,
                                             const std::function<void(const QString& html)>& writeBody,
                                             const QString& gone)
 {
     if (!live)
         throw Platform::TSqlError(SQLITE_NOTFOUND, gone);
-    THTMLDocumentStorage::SaveDocument(KnowledgeStore::Center().GetDMSQLiteAttachment(cloudAccount), key, foreignType,
-                                       imageFiles, html, writeBody);
+    return THTMLDocumentStorage::SaveDocument(KnowledgeStore::Center().GetDMSQLiteAttachment(cloudAccount), key,
+                                              foreignType, imageFiles, html, writeBody);
 }

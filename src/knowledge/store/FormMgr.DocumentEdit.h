@@ -66,8 +66,8 @@ protected:
                                     const QString& missing);
     // Stores an edited document of a live record (else raises with gone):
     // images first, then the body through writeBody, then the unused
-    // images are marked removed.
-    static void SaveDocumentFile(bool live, bool cloudAccount, const QString& key, int foreignType,
+    // images are marked removed. Answers the body as stored.
+    static QString SaveDocumentFile(bool live, bool cloudAccount, const QString& key, int foreignType,
                                  const QStringList& imageFiles, const QString& html,
                                  const std::function<void(const QString& html)>& writeBody, const QString& gone);
 

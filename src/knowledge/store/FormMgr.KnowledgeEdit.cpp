@@ -200,13 +200,13 @@ QString TFormMgrKnowledgeEdit::LoadKnowledgeEdit(bool cloudAccount, const QStrin
                             QStringLiteral("The knowledge document %1 does not exist").arg(knowledgeID));
 }
 
-void TFormMgrKnowledgeEdit::SaveKnowledgeEdit(bool cloudAccount, const QString& knowledgeID,
-                                              const QString& remarkText, const QStringList& imageFiles)
+QString TFormMgrKnowledgeEdit::SaveKnowledgeEdit(bool cloudAccount, const QString& knowledgeID,
+                                                 const QString& remarkText, const QStringList& imageFiles)
 {
     TSQLiteKnowledge knowledge(&KnowledgeDatabase(cloudAccount));
     knowledge.Load(knowledgeID);
     const bool live = !knowledge.Query().IsEmpty() && StoredAsLargeInt(knowledge.CurrentRow().DeleteFlag) != 2;
-    SaveDocumentFile(live, cloudAccount, knowledgeID, htfKnowledge, imageFiles, remarkText,
-                     [&](const QString& text) { knowledge.SaveKnowledgeEdit(knowledgeID, text); },
-                     QStringLiteral("The knowledge document %1 no longer exists").arg(knowledgeID));
+    return SaveDocumentFile(live, cloudAccount, knowledgeID, htfKnowledge, imageFiles, remarkText,
+                            [&](const QString& text) { knowledge.SaveKnowledgeEdit(knowledgeID, text); },
+                            QStringLiteral("The knowledge document %1 no longer exists").arg(knowledgeID));
 }

@@ -89,9 +89,10 @@ public:
     // A key without a row raises.
     QString LoadKnowledgeEdit(bool cloudAccount, const QString& knowledgeID);
     // Stores an edited document: images first, then the body, then the
-    // unused images are marked removed. Nothing is announced.
-    static void SaveKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, const QString& remarkText,
-                                  const QStringList& imageFiles);
+    // unused images are marked removed. Nothing is announced. Answers the
+    // body as stored.
+    static QString SaveKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, const QString& remarkText,
+                                     const QStringList& imageFiles);
 
     // The account's knowledge and attachment databases (from the data
     // centre).

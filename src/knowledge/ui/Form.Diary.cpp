@@ -56,7 +56,7 @@ TFmDiary::TFmDiary(QWidget* AParent) : TFmWorkspace(AParent)
         return FRemarkFileName;
     };
     pages.StoreDocument = [](bool cloudAccount, const QString& diaryID, const THTMLStoredDocument& document) {
-        TFormMgrDiaryEdit::SaveDiaryEdit(cloudAccount, diaryID, document.ImageFiles, document.Html);
+        return TFormMgrDiaryEdit::SaveDiaryEdit(cloudAccount, diaryID, document.ImageFiles, document.Html);
     };
     FPages = new TFormDocumentPages(this, splLeft, brbSave, brbCancel, FFamAttachment, std::move(pages));
     pgcDiary = FPages->Pages();

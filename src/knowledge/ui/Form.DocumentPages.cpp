@@ -102,7 +102,7 @@ void TFormDocumentPages::OpenDocument(bool cloudAccount, const QString& key, con
     THTMLDocumentOwner owner;
     owner.Load = [load = FSetup.LoadDocument, cloudAccount, key] { return load(cloudAccount, key); };
     owner.Save = [store = FSetup.StoreDocument, cloudAccount, key](const THTMLStoredDocument& document) {
-        store(cloudAccount, key, document);
+        return store(cloudAccount, key, document);
     };
     FModifyRemark = false;
     FDocument->Open(owner, subject);

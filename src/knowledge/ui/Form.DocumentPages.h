@@ -48,9 +48,10 @@ public:
         // attachment changes stay).
         bool CancelReloadsAttachments = false;
         // Writes the record's document for the editor (answers its file),
-        // once per opening; stores an edited one.
+        // once per opening; stores an edited one (answers the text as
+        // stored).
         std::function<QString(bool cloudAccount, const QString& key)> LoadDocument;
-        std::function<void(bool cloudAccount, const QString& key, const THTMLStoredDocument& document)>
+        std::function<QString(bool cloudAccount, const QString& key, const THTMLStoredDocument& document)>
             StoreDocument;
     };
 

@@ -69,7 +69,7 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
         return FRemarkFileName;
     };
     pages.StoreDocument = [](bool cloudAccount, const QString& knowledgeID, const THTMLStoredDocument& document) {
-        TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
+        return TFormMgrKnowledgeEdit::SaveKnowledgeEdit(cloudAccount, knowledgeID, document.Html, document.ImageFiles);
     };
     FPages = new TFormDocumentPages(this, splLeft, brbSave, brbCancel, FFamAttachment, std::move(pages));
     pgcClient = FPages->Pages();

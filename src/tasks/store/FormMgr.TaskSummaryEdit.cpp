@@ -33,19 +33,19 @@ QString TFormMgrTaskSummaryEdit::LoadTaskSummary(TDMSQLite* taskDatabase, TDMSQL
                                               THTMLDocumentStorage::IsBlankText(text));
 }
 
-void TFormMgrTaskSummaryEdit::SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
-                                              const QStringList& imageFiles)
+QString TFormMgrTaskSummaryEdit::SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
+                                                 const QStringList& imageFiles)
 {
     TDataMgrCenter& center = SummaryCenter();
-    SaveTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID,
+    return SaveTaskSummary(center.GetDMSQLite(cloudAccount), center.GetDMSQLiteAttachment(cloudAccount), taskID,
                     summaryText, imageFiles);
 }
 
-void TFormMgrTaskSummaryEdit::SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
+QString TFormMgrTaskSummaryEdit::SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase,
                                               const QString& taskID, const QString& summaryText,
                                               const QStringList& imageFiles)
 {
-    THTMLDocumentStorage::SaveDocument(attachmentDatabase, taskID, hftTaskSummary, imageFiles, summaryText,
+    return THTMLDocumentStorage::SaveDocument(attachmentDatabase, taskID, hftTaskSummary, imageFiles, summaryText,
                                        [&](const QString& text) {
                                            TSQLiteTaskSummary(taskDatabase).SaveTaskSummary(taskID, text);
                                        });

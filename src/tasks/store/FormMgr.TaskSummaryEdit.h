@@ -34,9 +34,10 @@ public:
     static QString LoadTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& taskID);
 
     // summaryText: the stored form of the document (images by bare name);
-    // imageFiles: full paths of the images it uses.
-    void SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
-                         const QStringList& imageFiles);
-    static void SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& taskID,
+    // imageFiles: full paths of the images it uses. Answers the text as
+    // stored.
+    QString SaveTaskSummary(const QString& taskID, bool cloudAccount, const QString& summaryText,
+                            const QStringList& imageFiles);
+    static QString SaveTaskSummary(TDMSQLite* taskDatabase, TDMSQLite* attachmentDatabase, const QString& taskID,
                                 const QString& summaryText, const QStringList& imageFiles);
 };

@@ -852,7 +852,7 @@ void TFmTaskEdit::LoadSummaryPage()
     THTMLDocumentOwner owner;
     owner.Load = [key, cloud] { return TFormMgrTaskSummaryEdit().LoadTaskSummary(key, cloud); };
     owner.Save = [key, cloud](const THTMLStoredDocument& document) {
-        TFormMgrTaskSummaryEdit().SaveTaskSummary(key, cloud, document.Html, document.ImageFiles);
+        return TFormMgrTaskSummaryEdit().SaveTaskSummary(key, cloud, document.Html, document.ImageFiles);
     };
     // The summary is laid out once: with the scroll bar already shown, a
     // long summary's layout does not make it appear and start over at the
