@@ -4,6 +4,7 @@
 #include "core/BusyGuard.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
+#include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
@@ -121,6 +122,8 @@ TProgramEnd TProgramMain::Start()
     // temporary documents) holds the user's data: user-only whatever the
     // umask the program was started with.
     FSavedUmask = int(::umask(077));
+    // What the user exports is the user's own file, with the user's mask.
+    SetUserFileCreationMask(FSavedUmask);
     try {
         EnterTextGroups();
         FTextsEntered = true;
@@ -295,6 +298,7 @@ void TProgramMain::Shutdown()
     }
     if (FSavedUmask >= 0) {
         ::umask(mode_t(FSavedUmask));
+        SetUserFileCreationMask(-1);
         FSavedUmask = -1;
     }
 }

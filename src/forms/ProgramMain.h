@@ -7,7 +7,8 @@
 //
 // Start, each step only when the one before succeeded:
 //  0. the file-creation mask made user-only (077): every file and folder
-//     the program makes holds the user's data;
+//     the program makes holds the user's data (the mask it was started with
+//     is kept for what the user exports, SetUserFileCreationMask);
 //  1. the interface texts: the English texts entered, then the Chinese ones;
 //  2. the database-key setting;
 //  3. the program folder chosen;

@@ -633,6 +633,9 @@ TEST_F(ProgramMainTest, EverythingTheProgramMakesIsUserOnlyUnderUmask022)
     const mode_t before = ::umask(022);
     const QString backups = Root.filePath(QStringLiteral("home/backups"));
     WhileRunning = [&](TFmDaymarkMain&) {
+        // Only what the user exports keeps the mask the start was given.
+        EXPECT_EQ(UserFileCreationMask(), mode_t(022));
+        EXPECT_EQ(NewFileMode(true), mode_t(0755));
         Program->BackupDataBase(false, Path(QStringLiteral("manual.bak")));
         Program->Center()->AutoBackDatabase(true, TDataMgrCenter::GetAccountName(true), 3);
         Program->Center()->GetTemplateFilePath();

@@ -800,8 +800,9 @@ void TFamAttachmentFile::brbExportClick()
                 overwrite = true;
             }
             FAttachmentEdit->ExportAttachment(item.AttachmentID, target, overwrite);
-        } else if (!CopyFilesToFolder(folder, {source}, true,
-                                      [this](const QString& target) { return AskReplace(target); })) {
+        } else if (!CopyFilesToFolder(
+                       folder, {source}, true, [this](const QString& target) { return AskReplace(target); },
+                       TCopyAccess::AsNewFile)) {
             InfoBox(LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure) + u' ' + source);
         }
     } catch (const std::exception& e) {
