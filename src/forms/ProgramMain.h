@@ -32,9 +32,16 @@
 // 10. the login gate (a stored clear-text password is replaced by its hash);
 // 11. the main window, with the data centre behind its hooks and the
 //     loading steps of the data centre (template folders, order indexes)
-//     and of the editor pools; the modules of later subsystems; shown;
+//     and of the editor pools; the modules of later subsystems; shown. A
+//     main window that could not be made (a loading step failed, a damaged
+//     database met by the start workspace) is a start-up failure;
 // 12. the message loop.
-// Every start-up failure is shown and written to standard error (StartUp.h).
+// Every start-up failure is shown and written to standard error (StartUp.h);
+// one that met a database error goes to the log too. A database that SQLite
+// reports damaged, wherever the start meets it, is such a failure, and so
+// is one that a workspace's first load meets later: the modules are freed,
+// the failure reported, the main window closes without writing anything and
+// the program ends with 1 (TProgramEnd::Failure).
 //
 // End, also after an early end: the modules, the main window (closed
 // through its close query before the loop ended), the editor pools, the
@@ -143,7 +150,11 @@ private:
     TProgramEnd Start();
     int ClaimInstance(const QString& AFolder);
     bool PassLoginGate();
-    void CreateMainForm();
+    // False after reporting a main window that could not be made.
+    bool CreateMainForm(const TShowStartUpFailure& AShow);
+    // Reports the error as a start-up failure (box, standard error, log).
+    void ReportFailure(const std::exception_ptr& AError, TDamageMoment AMoment,
+                       const TShowStartUpFailure& AShow) const;
     void Shutdown();
     void ShowRequested();
     void CloseRequested();

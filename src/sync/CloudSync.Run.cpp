@@ -8,6 +8,7 @@
 #include "core/GuidText.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "sync/ClientSocket.h"
@@ -323,8 +324,9 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             Log(failed.Text);
         } catch (const std::exception& e) {
             CheckStop();
-            FResult.Error = QString::fromUtf8(e.what());
-            Log(FResult.Error);
+            // The statement of a database error is for the log alone.
+            FResult.Error = UserErrorText(e);
+            Log(QString::fromUtf8(e.what()));
         }
     } catch (const TStopped&) {
         FResult.Stopped = true;

@@ -1,5 +1,6 @@
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 
+#include "core/UserErrorText.h"
 #include "documents/HTML.HtmlEdit.h"
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/ui/Form.HTMLTableProperty.h"
@@ -77,7 +78,7 @@ protected:
                 return;
             }
         } catch (const std::exception& error) {
-            ::ErrorBox(this, QString::fromUtf8(error.what()));
+            ::ErrorBox(this, LoggedErrorText(error));
             return;
         }
         insertPlainText(source->text());
@@ -312,7 +313,8 @@ void TFamHTMLEditor::Run(const std::function<void()>& ACommand)
     try {
         ACommand();
     } catch (const std::exception& error) {
-        ErrorBox(QString::fromUtf8(error.what()));
+        if (!TDamageWatch::Take(error))
+            ErrorBox(LoggedErrorText(error));
     }
 }
 
