@@ -13,6 +13,7 @@
 #include "core/SQLite.TaskTemplate.h"
 #include "core/SystemTools.h"
 #include "core/TextTools.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "platform/Clock.h"
@@ -278,8 +279,9 @@ void TDataMgrCenter::RegisterReload(std::function<void(TDataMgrCenter& center)> 
     DataMgrCenterHooks().Reloads.push_back(std::move(reload));
 }
 
-TDataMgrConnectError::TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage)
-    : Platform::TSqlError(code, message), FFileName(fileName), FStage(stage)
+TDataMgrConnectError::TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage,
+                                           const QString& sql)
+    : Platform::TSqlError(code, message, sql, fileName), FStage(stage)
 {
 }
 
@@ -307,7 +309,7 @@ void ConnectStep(const QString& fileName, TDataMgrConnectError::TStage stage, co
     try {
         step();
     } catch (const Platform::TSqlError& e) {
-        throw TDataMgrConnectError(e.Code(), e.Message(), fileName, stage);
+        throw TDataMgrConnectError(e.Code(), e.Message(), fileName, stage, e.Sql());
     } catch (const std::exception& e) {
         throw TDataMgrConnectError(SQLITE_ERROR, QString::fromUtf8(e.what()), fileName, stage);
     }
@@ -358,6 +360,10 @@ void TDataMgrCenter::FinishInterruptedWrites(bool cloudAccount)
         try {
             finish(*this, cloudAccount);
         } catch (const std::exception& e) {
+            // A damaged database is no work left for later: nothing may
+            // write to it.
+            if (DamagedDatabaseError(e))
+                throw;
             WriteLog(QStringLiteral("Finishing interrupted writes of the %1 account failed: %2")
                          .arg(cloudAccount ? QStringLiteral("cloud") : QStringLiteral("local"),
                               QString::fromUtf8(e.what())));

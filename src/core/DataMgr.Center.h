@@ -169,7 +169,7 @@ struct TDataMgrCenterHooks {
     // registration order for each account (cloud, then local) at the end of
     // Connect, and for the account after ReopenAccount. A failing one is
     // written to the log and the others still run: the work stays for the
-    // next run.
+    // next run. A database SQLite reports damaged is raised instead.
     std::vector<std::function<void(TDataMgrCenter& center, bool cloudAccount)>> FinishInterruptedWrites;
     // The folder path of a task below an attachment directory (the task
     // store's GetProjectPath): relative, each name followed by "/"; empty
@@ -187,12 +187,11 @@ struct TDataMgrCenterHooks {
 class TDataMgrConnectError : public Platform::TSqlError {
 public:
     enum TStage { csOpen, csUpgrade };
-    TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage);
-    QString FileName() const { return FFileName; }
+    TDataMgrConnectError(int code, const QString& message, const QString& fileName, TStage stage,
+                         const QString& sql = {});
     TStage Stage() const { return FStage; }
 
 private:
-    QString FFileName;
     TStage FStage;
 };
 

@@ -4,13 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -77,9 +79,74 @@ int OpenInThisProcess(const struct stat& file)
     return found;
 }
 
+// Makes the folder with its missing parents for the copy routines.
+bool MakeCopyPath(const QString& folder, TCopyAccess access)
+{
+    if (access == TCopyAccess::UserOnly)
+        return MakePrivatePath(folder);
+    if (!UsableName(folder))
+        return false;
+    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
+    QStringList missing;
+    QString existing = target;
+    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).path();
+    }
+    // The program's own mask is 077: the user's is applied here.
+    const mode_t mode = 0777 & ~UserFileCreationMask();
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), mode);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
+// A new file beside the target, open for writing; removed again unless it
+// was Placed() (renamed into place).
+class TPartFile {
+public:
+    explicit TPartFile(const QString& target)
+    {
+        // Private while it is written, whatever it becomes.
+        for (int attempt = 0; attempt < 16 && FFd < 0; ++attempt) {
+            FName = QFile::encodeName(target) + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            FFd = ::open(FName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (FFd < 0 && errno != EEXIST)
+                break;
+        }
+        FMade = FFd >= 0;
+    }
+    ~TPartFile()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (FMade && !FPlaced)
+            ::unlink(FName.constData());
+    }
+    TPartFile(const TPartFile&) = delete;
+    TPartFile& operator=(const TPartFile&) = delete;
+
+    int Fd() const { return FFd; }
+    const QByteArray& Name() const { return FName; }
+    // True when everything written reached the file.
+    bool Close() { return ::close(std::exchange(FFd, -1)) == 0; }
+    void Placed() { FPlaced = true; }
+
+private:
+    QByteArray FName;
+    int FFd = -1;
+    bool FMade = false;
+    bool FPlaced = false;
+};
+
 // Copies one file, replacing an existing target only when allowed. True
 // when the copy was made or deliberately skipped.
-bool CopyOneFile(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
+bool CopyOneFile(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm,
+                 TCopyAccess access)
 {
     // A target that is the source reached another way (a link to a folder
     // on the way) would be removed before it is copied: the file is lost.
@@ -92,7 +159,7 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
         if (existing.isDir() && !existing.isSymLink())
             return false;
     }
-    if (!MakePrivatePath(existing.absolutePath()))
+    if (!MakeCopyPath(existing.absolutePath(), access))
         return false;
     // The copy is made beside the target and renamed over it, so a copy
     // that fails (an unreadable source, a full disk) leaves the file it was
@@ -100,8 +167,11 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QTemporaryFile part(target + QStringLiteral(".XXXXXX"));
-    if (!part.open())
+    struct stat from = {};
+    if (::fstat(in.handle(), &from) != 0)
+        return false;
+    TPartFile part(target);
+    if (part.Fd() < 0)
         return false;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
@@ -110,29 +180,58 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
             return false;
         if (got == 0)
             break;
-        if (part.write(buffer.constData(), got) != got)
+        if (!WriteAll(part.Fd(), buffer.constData(), got))
             return false;
     }
-    // The copies are the user's own data in a user-only program folder:
-    // never readable by others, whatever mode the source had.
-    if (!part.flush() || !part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Private copies never take a mode of their source; an export is the
+    // user's new file, executable when its source was.
+    const mode_t mode =
+        access == TCopyAccess::UserOnly ? mode_t(0600) : NewFileMode((from.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0);
+    if (::fchmod(part.Fd(), mode) != 0 || !part.Close())
         return false;
-    return ::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(target).constData()) == 0;
+    if (::rename(part.Name().constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    part.Placed();
+    return true;
 }
 
-bool CopyTree(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm)
+bool CopyTree(const QString& source, const QString& target, bool ask, const TConfirmOverwrite& confirm,
+              TCopyAccess access)
 {
     const QFileInfo info(source);
     if (!info.isDir() || info.isSymLink())
-        return CopyOneFile(source, target, ask, confirm);
-    if (!MakePrivatePath(target))
+        return CopyOneFile(source, target, ask, confirm, access);
+    if (!MakeCopyPath(target, access))
         return false;
     bool ok = true;
     const QFileInfoList entries = QDir(source).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries)
-        ok = CopyTree(entry.filePath(), target + QLatin1Char('/') + entry.fileName(), ask, confirm) && ok;
+        ok = CopyTree(entry.filePath(), target + QLatin1Char('/') + entry.fileName(), ask, confirm, access) && ok;
     return ok;
+}
+
+// -1: the process's own mask counts.
+std::atomic<int> UserMask{-1};
+
+// The process's mask, read without changing it (umask() can only be read by
+// setting it, which other threads would see for a moment).
+mode_t ProcessFileCreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask & 0777);
+            }
+        }
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
 }
 
 } // namespace
@@ -212,7 +311,24 @@ void CreateEmptyFile(const QString& fileName)
         file.close();
 }
 
-bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask, const TConfirmOverwrite& confirm)
+void SetUserFileCreationMask(int mask)
+{
+    UserMask = mask < 0 ? -1 : (mask & 0777);
+}
+
+mode_t UserFileCreationMask()
+{
+    const int mask = UserMask;
+    return mask < 0 ? ProcessFileCreationMask() : mode_t(mask);
+}
+
+mode_t NewFileMode(bool executable)
+{
+    return (executable ? 0777 : 0666) & ~UserFileCreationMask();
+}
+
+bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask, const TConfirmOverwrite& confirm,
+                       TCopyAccess access)
 {
     if (!UsableName(folder))
         return false;
@@ -232,14 +348,15 @@ bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask
     }
     if (sources.isEmpty())
         return ok;
-    if (!MakePrivatePath(prefix))
+    if (!MakeCopyPath(prefix, access))
         return false;
     for (qsizetype i = 0; i < sources.size(); ++i)
-        ok = CopyTree(sources.at(i), targets.at(i), ask, confirm) && ok;
+        ok = CopyTree(sources.at(i), targets.at(i), ask, confirm, access) && ok;
     return ok;
 }
 
-bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask, const TConfirmOverwrite& confirm)
+bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask, const TConfirmOverwrite& confirm,
+                      TCopyAccess access)
 {
     if (!UsableName(source) || !UsableName(destination))
         return false;
@@ -251,7 +368,7 @@ bool CopyFileOrFolder(const QString& source, const QString& destination, bool as
         target = WithTrailingSeparator(target) + GetFileNamePart(from);
     if (CopyIntoItself(from, target))
         return false;
-    return CopyTree(from, target, ask, confirm);
+    return CopyTree(from, target, ask, confirm, access);
 }
 
 bool RenameFileOrFolder(const QString& oldName, const QString& newName)

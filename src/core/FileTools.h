@@ -16,6 +16,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 // The folder with exactly one trailing "/" (the root stays "/"); a
 // trailing "\" counts as a separator.
 QString WithTrailingSeparator(const QString& folder);
@@ -55,10 +57,31 @@ void CreateEmptyFile(const QString& fileName);
 // copy routines when they are asked to confirm.
 using TConfirmOverwrite = std::function<bool(const QString& target)>;
 
-// The copy routines below make every copied file user-only (0600) and every
-// folder they make user-only (0700), whatever the source's mode: copies land
-// in the user-only program folder, and a mode carried over from elsewhere
-// (0644 from an old data folder) would let other users read them.
+// The file-creation mask (umask) of the user who started the program. The
+// program keeps what it makes user-only by setting its own mask to 077 at
+// start, after recording here the one it was started with; a file the user
+// exports to a folder of their choice gets the user's mask. -1 unsets it;
+// unset, the process's own mask counts.
+void SetUserFileCreationMask(int mask);
+mode_t UserFileCreationMask();
+// The mode a new file of the user gets: 0666, or 0777 when executable, less
+// UserFileCreationMask().
+mode_t NewFileMode(bool executable);
+
+// Who may read what the copy routines make.
+enum class TCopyAccess {
+    // Every copied file user-only (0600) and every folder made user-only
+    // (0700), whatever the source's mode and the umask: the copy lands in the
+    // user-only program folder, and a mode carried over from elsewhere (0644
+    // from an old data folder) would let other users read it.
+    UserOnly,
+    // What the user's new files get (NewFileMode; folders 0777 less the
+    // user's mask), executable when the source file has an execute bit: an
+    // export to a folder the user chose, to be shared as the user's own
+    // files are. A default ACL of that folder is not applied.
+    AsNewFile,
+};
+
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only
 // when confirm answers yes (no confirm: existing files are kept). True when
@@ -67,7 +90,7 @@ using TConfirmOverwrite = std::function<bool(const QString& target)>;
 // tree (a folder copied into itself), links resolved, is refused and left
 // alone; the other entries are still copied.
 bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask,
-                       const TConfirmOverwrite& confirm = {});
+                       const TConfirmOverwrite& confirm = {}, TCopyAccess access = TCopyAccess::UserOnly);
 
 // Copies one file or one folder with its contents. When the destination is
 // an existing folder the source is copied into it, otherwise the
@@ -75,7 +98,7 @@ bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask
 // confirm as for CopyFilesToFolder. False, with nothing done, for a copy
 // onto the source itself or into its own tree, links resolved.
 bool CopyFileOrFolder(const QString& source, const QString& destination, bool ask,
-                      const TConfirmOverwrite& confirm = {});
+                      const TConfirmOverwrite& confirm = {}, TCopyAccess access = TCopyAccess::UserOnly);
 
 // Renames a file or folder; False when the old name does not exist or the
 // new name is taken.

@@ -5,8 +5,10 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
+#include "platform/SqlCipher.h"
 
 #include <QFileInfo>
 
@@ -16,7 +18,7 @@ namespace {
 
 TStartUpFailure ErrorFailure(const QString& text)
 {
-    return {LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), text, {}, false};
+    return {LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), text, {}, false, {}};
 }
 
 // The required files that the self-check misses, for standard error.
@@ -48,6 +50,8 @@ void ReportStartUpFailure(const TStartUpFailure& failure, const TShowStartUpFail
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stderr);
     std::fflush(stderr);
+    if (!failure.Log.isEmpty())
+        TDataMgrCenter::WriteLog(failure.Log);
     if (show)
         show(failure);
 }
@@ -77,7 +81,7 @@ bool RunSelfCheck(const TShowStartUpFailure& show)
 {
     if (!TDataMgrCenter::SelfCheck()) {
         ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle),
-                              LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure), MissingFiles(), true},
+                              LoadResString(LanguageCtr_DataMgr::sdxSelfCheckFailure), MissingFiles(), true, {}},
                              show);
         return false;
     }
@@ -111,13 +115,24 @@ void RemoveAutoBackupLeftovers(const QString& autoBakDirectory)
             TDateMgrBackupRestore::AutoBackupFolder(autoBakDirectory, TDataMgrCenter::GetAccountName(cloudAccount)));
 }
 
-TStartUpFailure ConnectFailure(const std::exception& error)
+TStartUpFailure ConnectFailure(const std::exception& error, TDamageMoment moment)
 {
-    if (const auto* failed = dynamic_cast<const TDataMgrConnectError*>(&error)) {
+    const auto* sql = dynamic_cast<const Platform::TSqlError*>(&error);
+    if (!sql)
+        return ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {QString::fromUtf8(error.what())}));
+    TStartUpFailure failure;
+    if (sql->ReportsDamage()) {
+        failure = ErrorFailure(DamagedDatabaseText(*sql, moment));
+    } else if (const auto* failed = dynamic_cast<const TDataMgrConnectError*>(sql)) {
         const TResStringRec& text = failed->Stage() == TDataMgrConnectError::csUpgrade
                                         ? LanguageCtr_DataMgr::sdxUpgradeDataBaseError
                                         : LanguageCtr_DataMgr::sdxOpenDataBaseError;
-        return ErrorFailure(FormatResString(text, {failed->FileName(), failed->Message()}));
+        failure = ErrorFailure(FormatResString(text, {failed->FileName(), failed->Message()}));
+    } else {
+        failure = ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {UserErrorText(*sql)}));
     }
-    return ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {QString::fromUtf8(error.what())}));
+    failure.Log = (moment == TDamageMoment::Start ? QStringLiteral("Start-up refused: ") : QStringLiteral("Ended: ")) +
+                  QString::fromUtf8(sql->what()) +
+                  (sql->FileName().isEmpty() ? QString() : QStringLiteral(" (database \"%1\")").arg(sql->FileName()));
+    return failure;
 }

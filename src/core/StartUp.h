@@ -7,6 +7,8 @@
 // is shown in the interface language, names the file or folder concerned,
 // and is written to standard error as well, so that a start from a
 // terminal or a service manager says why it ended.
+#include "core/UserErrorText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,9 @@ struct TStartUpFailure {
     QString Detail;
     // The self-check's box is an information box; the others are errors.
     bool Information = false;
+    // Written to the program's log (a database error with its statement);
+    // empty for failures before the program folder is known.
+    QString Log;
 };
 
 // Shows a failure to the user (the main block's message box).
@@ -30,7 +35,7 @@ using TShowStartUpFailure = std::function<void(const TStartUpFailure&)>;
 void LoadDatabaseKeySetting();
 
 // Writes "daymark: " and the text (and the detail) as one line to standard
-// error, then shows the failure.
+// error and the log line to the log, then shows the failure.
 void ReportStartUpFailure(const TStartUpFailure& failure, const TShowStartUpFailure& show);
 
 // The program folder the arguments choose (ResolveProgramFolder); nothing
@@ -59,6 +64,11 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show);
 void RemoveAutoBackupLeftovers(const QString& autoBakDirectory);
 
 // The failure of an error raised while the program starts: for a database
-// that did not connect (TDataMgrConnectError), the file and whether it did
-// not open or did not upgrade; otherwise the error's own message.
-TStartUpFailure ConnectFailure(const std::exception& error);
+// that SQLite reports damaged or not a database (wherever the start met it),
+// the file and the pointer to the restore; for a database that did not
+// connect otherwise (TDataMgrConnectError), the file and whether it did not
+// open or did not upgrade; for another database error, SQLite's text without
+// the statement; otherwise the error's own message. Database errors go to
+// the log whole. The moment says whether the start or the running program
+// met a damaged database (a workspace's first load, which ends it).
+TStartUpFailure ConnectFailure(const std::exception& error, TDamageMoment moment = TDamageMoment::Start);

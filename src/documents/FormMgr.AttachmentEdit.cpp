@@ -4,6 +4,7 @@
 #include "core/PrintableText.h"
 #include "core/SQLite.Base.h"
 #include "core/AppPaths.h"
+#include "core/FileTools.h"
 #include "core/TextTools.h"
 #include "documents/HTMLDocument.Codec.h"
 #include "documents/SQLite.HTMLAttachment.h"
@@ -169,10 +170,11 @@ TFileStat StatOf(const QString& path)
     return result;
 }
 
-// Writes the bytes as path through a new file beside it (mode before the
-// umask), synced and renamed into place, so that no reader ever sees a
-// half-written file. Without overwrite an existing path raises and stays
-// as it was, also when it appears while the file is written.
+// Writes the bytes as path through a new file beside it, synced and renamed
+// into place with the mode given (the umask does not apply), so that no
+// reader ever sees a half-written file. Without overwrite an existing path
+// raises and stays as it was, also when it appears while the file is
+// written.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
 {
     const QFileInfo target(path);
@@ -188,7 +190,8 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mo
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = folder + "/." + QFile::encodeName(target.fileName()).left(100) + '.' +
                QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        // Private until it is whole.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
         if (fd < 0 && (errno != EEXIST || attempt >= 16))
             throw FileError(QStringLiteral("Cannot write a file beside"), path, errno);
     }
@@ -209,7 +212,7 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mo
                 throw FileError(QStringLiteral("Cannot write"), path, n < 0 ? errno : EIO);
             done += n;
         }
-        if (::fsync(fd) != 0)
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
             throw FileError(QStringLiteral("Cannot write"), path, errno);
         const int closed = ::close(fd);
         fd = -1;
@@ -710,7 +713,9 @@ bool TFormMgrAttachmentEdit::ExportAttachment(const QString& attachmentID, const
     if (const QString why = AbsolutePathRefusal(fileName); !why.isEmpty())
         throw std::invalid_argument(
             QStringLiteral("Cannot export to \"%1\": %2").arg(Printable(fileName), why).toStdString());
-    WriteFileAtomically(fileName, StoredContent(attachmentID), 0666, overwrite);
+    // A file for the user to share, as the user's own new files are; the
+    // store keeps no mode, so it is never executable.
+    WriteFileAtomically(fileName, StoredContent(attachmentID), NewFileMode(false), overwrite);
     return true;
 }
 

@@ -51,7 +51,9 @@
 //   names the rows whose extracted file changed since; the next save reads
 //   those files back (the only files a later save ever reads).
 // - ExportAttachment writes the content to a file of the caller's choice,
-//   atomically, never over an existing file unless told to.
+//   atomically, never over an existing file unless told to, with the mode of
+//   the user's new files (NewFileMode: 0666 less the user's umask; the store
+//   keeps no execute bit).
 //
 // Main thread only; needs the data centre (DataMgrCenter()) for the
 // account's attachment database.

@@ -8,6 +8,7 @@
 #include "core/SystemTools.h"
 #include "core/TextTools.h"
 #include "core/UnvisibleOptions.h"
+#include "core/UserErrorText.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -131,7 +132,8 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
       FTrayAvailable(ADeps.TrayAvailable),
       FLog(ADeps.Log),
       FStartPollThread(ADeps.StartPollThread),
-      FQuitOnClose(ADeps.QuitOnClose)
+      FQuitOnClose(ADeps.QuitOnClose),
+      FFailed(ADeps.Failed)
 {
     setObjectName(QStringLiteral("TFmDaymarkMain"));
     setWindowTitle(QStringLiteral("Daymark时间管理"));
@@ -223,6 +225,7 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     connect(nvbTools, &TNavigationBar::LinkClicked, this, &TFmDaymarkMain::ClickItem);
     ApplyLanguage();
     FormCreate();
+    FMade = true;
 }
 
 TFmDaymarkMain::~TFmDaymarkMain()
@@ -341,9 +344,8 @@ void TFmDaymarkMain::BuildTimers()
         try {
             FTimers->AutoBackupTick();
         } catch (const std::exception& e) {
-            const QString message = FormatText(LanguageCtr_DataMgr::sdxBackDataError, QString::fromUtf8(e.what()));
-            LogLine(message);
-            ErrorBox(message);
+            LogLine(FormatText(LanguageCtr_DataMgr::sdxBackDataError, QString::fromUtf8(e.what())));
+            ErrorBox(FormatText(LanguageCtr_DataMgr::sdxBackDataError, UserErrorText(e)));
         }
     });
     connect(tmrAutoUpdate, &QTimer::timeout, this, [this] {
@@ -367,27 +369,36 @@ void TFmDaymarkMain::FormCreate()
     const QDate dataDay = FTimers->Now().date();
     const TLoadResult loaded = TFmSoftLoadProgress::ShowForm(this, FLoadSteps);
     if (!loaded.Completed) {
+        // The program reports it; a window without its loaded data would let
+        // the user work on what was never read.
         FLoadError = loaded.Error;
         LogLine(QStringLiteral("Loading step %1 failed: %2").arg(loaded.FailedStep, loaded.Error));
-        ErrorBox(loaded.Error);
+        FFailure = loaded.Exception ? loaded.Exception
+                                    : std::make_exception_ptr(std::runtime_error(loaded.Error.toStdString()));
         return;
     }
     FTimers->Start(dataDay);
     // The day views took their dates when the data centre was made, which
     // can be before a login that lasted past midnight.
     if (FHooks.MoveDayViews)
-        Guarded(FHooks.MoveDayViews);
+        StartStep(FHooks.MoveDayViews);
+    if (FFailure)
+        return;
     tmrNewDay->start();
     RestoreNavOrder();
     ClickItem(MainFormLogic::StartItem(FOptions.MDIFormType()));
+    if (FFailure)
+        return; // Fail stopped what had started
     RegisterHotKeys();
     FOptions.SetLanguage(lgGB2312);
     tmrAutoBackup->start();
     tmrAutoUpdate->start();
-    Guarded([this] {
+    StartStep([this] {
         if (FHooks.ReadDeviceTag)
             FDeviceTag = FHooks.ReadDeviceTag();
     });
+    if (FFailure)
+        return;
     SetTodayDateDisplay();
     if (FStartPollThread) {
         FAsyncThread = std::make_unique<TAsyncThread>(FHooks.Poll);
@@ -435,12 +446,13 @@ void TFmDaymarkMain::ClickItem(TNavigationItem AItem)
         }
         TFmWorkspace* workspace = FWorkspaces[AItem];
         if (!workspace) {
-            workspace = CreateWorkspace(AItem);
-            workspace->LoadInitData();
-        } else if (AItem == nviRecycle) {
-            workspace->LoadCurrentData();
+            if (!OpenWorkspace(AItem))
+                return;
+        } else {
+            if (AItem == nviRecycle)
+                workspace->LoadCurrentData();
+            ShowPage(AItem);
         }
-        ShowPage(AItem);
         FSelectedItem = AItem;
         nvbTools->SelectItem(AItem);
     });
@@ -465,6 +477,87 @@ TFmWorkspace* TFmDaymarkMain::CreateWorkspace(TNavigationItem AItem)
     pnlWorkspace->addWidget(workspace);
     FWorkspaces[AItem] = workspace;
     return workspace;
+}
+
+bool TFmDaymarkMain::OpenWorkspace(TNavigationItem AItem)
+{
+    TFmWorkspace* workspace = CreateWorkspace(AItem);
+    std::exception_ptr failed;
+    std::exception_ptr damaged;
+    {
+        // The workspaces catch and show what their parts raise; a damaged
+        // database among it comes here instead.
+        TDamageWatch watch;
+        try {
+            workspace->LoadInitData();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        damaged = watch.Damage();
+    }
+    if (!failed && !damaged) {
+        {
+            TDamageWatch watch;
+            ShowPage(AItem);
+            damaged = watch.Damage();
+        }
+        if (!damaged)
+            return true;
+        // Outside the watch: the report shows a box.
+        Fail(damaged);
+        return false;
+    }
+    // Half loaded, it would show what it never read; the next click makes it
+    // anew.
+    FWorkspaces[AItem] = nullptr;
+    pnlWorkspace->removeWidget(workspace);
+    delete workspace;
+    if (!damaged) {
+        try {
+            std::rethrow_exception(failed);
+        } catch (const std::exception& e) {
+            if (!DamagedDatabaseError(e))
+                throw;
+        }
+        damaged = failed;
+    }
+    // Outside the handler: the report shows a box, which runs an event loop.
+    Fail(damaged);
+    return false;
+}
+
+void TFmDaymarkMain::Fail(const std::exception_ptr& AError)
+{
+    if (FFailure)
+        return;
+    FFailure = AError;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        LogLine(QStringLiteral("A damaged database ends the program: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    for (QTimer* timer : {tmrNewDay, tmrAutoBackup, tmrAutoUpdate, tmrCloudSync, tmrFormShow})
+        timer->stop();
+    if (FAsyncThread)
+        FAsyncThread->Stop();
+    if (!FMade)
+        return; // the creation stops; the program reports it
+    SaveNavOrder();
+    // Closed from here on: a close request while the report waits ends
+    // nothing more (no close query asks the editors to save).
+    FClosed = true;
+    hide();
+    if (FFailed) {
+        FFailed(AError);
+    } else {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            ErrorBox(UserErrorText(e));
+        }
+    }
+    FinishClose(1);
 }
 
 void TFmDaymarkMain::ShowPage(TNavigationItem AItem)
@@ -725,7 +818,7 @@ bool TFmDaymarkMain::CloseQuery()
     return true;
 }
 
-void TFmDaymarkMain::FinishClose()
+void TFmDaymarkMain::FinishClose(int AExitCode)
 {
     FClosed = true;
     for (QTimer* timer : {tmrNewDay, tmrAutoBackup, tmrAutoUpdate, tmrCloudSync, tmrFormShow})
@@ -738,7 +831,7 @@ void TFmDaymarkMain::FinishClose()
     // exit, not quit: quit asks every window to close first and gives up
     // when one refuses, and a nested loop (a box still open) keeps running.
     if (FQuitOnClose)
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, qApp, [AExitCode] { QCoreApplication::exit(AExitCode); });
 }
 
 void TFmDaymarkMain::changeEvent(QEvent* event)
@@ -798,6 +891,8 @@ void TFmDaymarkMain::RestoreWindow()
 
 void TFmDaymarkMain::ShowOnStart()
 {
+    if (FFailure)
+        return;
     ApplyPlacement();
     if (FUnvisibleOptions.MainFormState() == 2)
         showMaximized();
@@ -872,11 +967,11 @@ void TFmDaymarkMain::Backup()
         try {
             FHooks.BackupDataBase(cloud, fileName);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            LogLine(FormatText(LanguageCtr_DataMgr::sdxBackDataError, QString::fromUtf8(e.what())));
+            error = UserErrorText(e);
         }
     }
     if (!error.isNull()) {
-        LogLine(FormatText(LanguageCtr_DataMgr::sdxBackDataError, error));
         ErrorBox(FormatText(LanguageCtr_DataMgr::sdxBackDataError, error));
         return;
     }
@@ -908,11 +1003,11 @@ void TFmDaymarkMain::Restore()
         try {
             result = FHooks.RestoreDataBase(cloud, fileName);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            LogLine(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::fromUtf8(e.what())));
+            error = UserErrorText(e);
         }
     }
     if (!error.isNull()) {
-        LogLine(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, error));
         ErrorBox(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, error));
         return;
     }
@@ -1097,13 +1192,32 @@ void TFmDaymarkMain::LogUnavailable(const QString& ACommand) const
     LogLine(QStringLiteral("%1 is not available yet").arg(ACommand));
 }
 
+void TFmDaymarkMain::StartStep(const std::function<void()>& AHandler)
+{
+    std::exception_ptr damaged;
+    Guarded([&] {
+        try {
+            AHandler();
+        } catch (const std::exception& e) {
+            if (!DamagedDatabaseError(e))
+                throw;
+            damaged = std::current_exception();
+        }
+    });
+    if (damaged)
+        Fail(damaged);
+}
+
 void TFmDaymarkMain::Guarded(const std::function<void()>& AHandler)
 {
+    QString message;
     try {
         AHandler();
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        LogLine(message);
-        ErrorBox(message);
+        LogLine(QString::fromUtf8(e.what()));
+        message = UserErrorText(e);
     }
+    // The box runs an event loop of its own: shown after the handler ended.
+    if (!message.isEmpty())
+        ErrorBox(message);
 }

@@ -16,10 +16,19 @@
 // - Creation (the constructor) runs the loading window, restores the
 //   navigation order, opens the start workspace (MDIFormType), registers
 //   the hot keys, reads the device tag, starts the poll thread and arms the
-//   timers. A loading step that fails is reported and the rest of the
-//   creation is skipped; the window still opens. ShowOnStart then shows the
-//   window where it was (normal geometry and the maximised flag, from the
-//   hidden options).
+//   timers. ShowOnStart then shows the window where it was (normal geometry
+//   and the maximised flag, from the hidden options).
+// - A window is never left half made. A loading step that fails, or a
+//   database that SQLite reports damaged met by the start workspace's load,
+//   stops the creation: Failure() says why, nothing more is started and
+//   ShowOnStart shows nothing; the program reports it as a start-up failure.
+//   A workspace whose first load fails otherwise is dropped (the error is
+//   shown; the next click makes it anew). A damaged database met by a
+//   workspace's first load (also where the workspace's own guards catch
+//   it, TDamageWatch) once the window runs ends the program: the
+//   timers stop, the Failed dependency reports it, and the window closes
+//   without its close query, so that nothing more is written (an editor's
+//   unsaved changes are lost).
 // - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
 //   from the menu hold the program's busy token; the window installs the
 //   "modal window open" test the token asks.
@@ -47,6 +56,7 @@
 #include <QSystemTrayIcon>
 
 #include <array>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -153,6 +163,10 @@ struct TMainFormDeps {
     bool StartPollThread = true;
     // Ends the event loop when the window has closed.
     bool QuitOnClose = true;
+    // Reports a damaged database that a workspace's first load met while
+    // the program runs, before the window closes and the event loop ends
+    // with 1; unset: an error box.
+    std::function<void(const std::exception_ptr& AError)> Failed;
 };
 
 class TFmDaymarkMain : public TFmBase {
@@ -200,6 +214,10 @@ public:
     QString DeviceTag() const { return FDeviceTag; }
     // The loading window's error; empty when the loading completed.
     QString LoadError() const { return FLoadError; }
+    // Why the window was not made, or ended the program: the error of a
+    // failed loading step or the damaged database a workspace's first load
+    // met; null while neither happened.
+    std::exception_ptr Failure() const { return FFailure; }
 
     // ---- components
     TNavigationBar* nvbTools;
@@ -286,6 +304,11 @@ private:
     void SaveNavOrder();
     bool CanLeavePage();
     TFmWorkspace* CreateWorkspace(TNavigationItem AItem);
+    // Makes the workspace, loads it and shows it; a load that fails leaves
+    // no workspace behind. False when it was not shown (a damaged database
+    // ended the window, or the error was raised).
+    bool OpenWorkspace(TNavigationItem AItem);
+    void Fail(const std::exception_ptr& AError);
     void ShowPage(TNavigationItem AItem);
     void OnHotKey(int AId);
     void ShowHotKey();
@@ -298,7 +321,7 @@ private:
     bool TrayAvailable() const;
     void ApplyPlacement();
     void SavePlacement();
-    void FinishClose();
+    void FinishClose(int AExitCode = 0);
     void StartUpdater(const QString& AArgument);
     void SkinMenuShowing();
     TAsyncSettings AsyncSettings() const;
@@ -308,6 +331,9 @@ private:
     // Runs a handler; an error is logged and shown as the program's default
     // error report does.
     void Guarded(const std::function<void()>& AHandler);
+    // Guarded, for a step of the creation: a damaged database fails the
+    // window instead.
+    void StartStep(const std::function<void()>& AHandler);
 
     TGeneralOptions& FOptions;
     TUnvisibleOptions& FUnvisibleOptions;
@@ -325,6 +351,7 @@ private:
     std::function<void(const QString&)> FLog;
     bool FStartPollThread;
     bool FQuitOnClose;
+    std::function<void(const std::exception_ptr&)> FFailed;
 
     std::unique_ptr<TMainTimers> FTimers;
     std::unique_ptr<TAsyncThread> FAsyncThread;
@@ -335,6 +362,10 @@ private:
     std::array<int, 6> FHotKeyIds{};
     QString FDeviceTag;
     QString FLoadError;
+    std::exception_ptr FFailure;
+    // The constructor has ended: a failure from now on ends the program
+    // from here.
+    bool FMade = false;
     QActionGroup* FSkinGroup = nullptr;
     bool FExitRequested = false;
     // A minimise of the program's own (the show hot key): the window stays

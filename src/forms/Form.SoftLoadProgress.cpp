@@ -111,9 +111,11 @@ TLoadResult TFmSoftLoadProgress::ShowForm(QWidget* AHandle, const TLoadStepRegis
             } catch (const std::exception& e) {
                 result.FailedStep = step.Name;
                 result.Error = QString::fromUtf8(e.what());
+                result.Exception = std::current_exception();
             } catch (...) {
                 result.FailedStep = step.Name;
                 result.Error = QStringLiteral("Unknown error");
+                result.Exception = std::current_exception();
             }
             if (!result.FailedStep.isEmpty()) {
                 result.Position = form.Position();

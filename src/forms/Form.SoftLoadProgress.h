@@ -13,11 +13,11 @@
 // - The bar stands at 1 before the first step and rises by one after each
 //   position; the window is painted after every change.
 // - A step that throws stops the loading: the remaining steps are skipped
-//   and ShowForm answers the error, which the main window reports before it
-//   skips the rest of its own creation and opens all the same. The window
-//   reports nothing itself.
+//   and ShowForm answers the error; the main window is then not made and the
+//   program ends with a start-up failure. The window reports nothing itself.
 #include "forms/Form.ModalForm.h"
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -66,6 +66,7 @@ struct TLoadResult {
     int Position = 0;   // where the bar stopped (13 when complete)
     QString FailedStep; // name of the step that threw
     QString Error;      // its message
+    std::exception_ptr Exception; // what it threw
 };
 
 class TFmSoftLoadProgress : public TFmModal {

@@ -1,6 +1,7 @@
 #include "forms/GuardedCommand.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/UserErrorText.h"
 #include "forms/MessageBoxes.h"
 
 #include <exception>
@@ -12,11 +13,14 @@ bool RunGuarded(QWidget* AOwner, const std::function<void()>& ACommand)
         ACommand();
         return true;
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        // A workspace's first load refuses it instead.
+        if (TDamageWatch::Take(e))
+            return false;
+        TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
+        message = UserErrorText(e);
     }
     // The box runs an event loop of its own: it is shown after the catch
     // block has ended, not inside it.
-    TDataMgrCenter::WriteLog(message);
     ErrorBox(AOwner, message);
     return false;
 }

@@ -4,11 +4,13 @@
 #include "core/BusyGuard.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
+#include "core/FileTools.h"
 #include "core/GeneralOptions.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/SettingsScope.h"
 #include "core/UnvisibleOptions.h"
+#include "core/UserErrorText.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -106,6 +108,10 @@ int TProgramMain::Run()
     if (FEnd == TProgramEnd::Running) {
         code = FSeams.Exec ? FSeams.Exec(*FMainForm) : QApplication::exec();
         FEnd = TProgramEnd::Normal;
+        if (FMainForm->Failure()) {
+            FEnd = TProgramEnd::Failure;
+            code = ProgramExitCode(FEnd);
+        }
         TDataMgrCenter::WriteLog(QStringLiteral("Daymark ended"));
     }
     Shutdown();
@@ -121,6 +127,8 @@ TProgramEnd TProgramMain::Start()
     // temporary documents) holds the user's data: user-only whatever the
     // umask the program was started with.
     FSavedUmask = int(::umask(077));
+    // What the user exports is the user's own file, with the user's mask.
+    SetUserFileCreationMask(FSavedUmask);
     try {
         EnterTextGroups();
         FTextsEntered = true;
@@ -177,7 +185,8 @@ TProgramEnd TProgramMain::Start()
         if (!passed)
             return TProgramEnd::LoginRefused;
 
-        CreateMainForm();
+        if (!CreateMainForm(show))
+            return TProgramEnd::Failure;
         return TProgramEnd::Running;
     } catch (const std::exception& e) {
         ReportStartUpFailure(ConnectFailure(e), show);
@@ -217,7 +226,7 @@ bool TProgramMain::PassLoginGate()
     return true;
 }
 
-void TProgramMain::CreateMainForm()
+bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
 {
     // The steps of the data centre and of the editor pools; the other
     // subsystems registered theirs with the program's registry.
@@ -250,6 +259,13 @@ void TProgramMain::CreateMainForm()
     hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         return RestoreDataBase(ACloudAccount, AFileName);
     };
+    deps.Failed = [this, AShow](const std::exception_ptr& AError) {
+        // The modules' timers (the reminders) would go on reading and
+        // writing while the box waits.
+        while (!FModules.empty())
+            FModules.pop_back();
+        ReportFailure(AError, TDamageMoment::End, AShow);
+    };
     for (const auto& fill : ProgramHooks().MainFormHooks)
         if (fill)
             fill(hooks, *FCenter);
@@ -257,6 +273,10 @@ void TProgramMain::CreateMainForm()
         FSeams.MainFormDeps(deps);
 
     FMainForm = std::make_unique<TFmDaymarkMain>(deps);
+    if (FMainForm->Failure()) {
+        ReportFailure(FMainForm->Failure(), TDamageMoment::Start, AShow);
+        return false;
+    }
     for (const auto& make : ProgramHooks().Modules) {
         if (!make)
             continue;
@@ -269,6 +289,19 @@ void TProgramMain::CreateMainForm()
     // not exist yet to take it.
     if (FCloseRequested)
         QTimer::singleShot(0, FMainForm.get(), [this] { FMainForm->CloseMainForm(); });
+    return true;
+}
+
+void TProgramMain::ReportFailure(const std::exception_ptr& AError, TDamageMoment AMoment,
+                                 const TShowStartUpFailure& AShow) const
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        ReportStartUpFailure(ConnectFailure(e, AMoment), AShow);
+    } catch (...) {
+        ReportStartUpFailure(ConnectFailure(std::runtime_error("Unknown error"), AMoment), AShow);
+    }
 }
 
 // ---------------------------------------------------------------- end
@@ -295,6 +328,7 @@ void TProgramMain::Shutdown()
     }
     if (FSavedUmask >= 0) {
         ::umask(mode_t(FSavedUmask));
+        SetUserFileCreationMask(-1);
         FSavedUmask = -1;
     }
 }
@@ -418,9 +452,9 @@ void TProgramMain::ReloadAfterRestore()
             }
         }
     } catch (const std::exception& e) {
-        const QString cause = QString::fromUtf8(e.what());
-        TDataMgrCenter::WriteLog(QStringLiteral("Reloading after a restore failed: ") + cause);
-        throw std::runtime_error(FormatText(LanguageCtr_DataMgr::sdxReloadAfterRestoreError, cause).toStdString());
+        TDataMgrCenter::WriteLog(QStringLiteral("Reloading after a restore failed: ") + QString::fromUtf8(e.what()));
+        throw std::runtime_error(
+            FormatText(LanguageCtr_DataMgr::sdxReloadAfterRestoreError, UserErrorText(e)).toStdString());
     }
 }
 

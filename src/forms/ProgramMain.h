@@ -7,7 +7,8 @@
 //
 // Start, each step only when the one before succeeded:
 //  0. the file-creation mask made user-only (077): every file and folder
-//     the program makes holds the user's data;
+//     the program makes holds the user's data (the mask it was started with
+//     is kept for what the user exports, SetUserFileCreationMask);
 //  1. the interface texts: the English texts entered, then the Chinese ones;
 //  2. the database-key setting;
 //  3. the program folder chosen;
@@ -31,9 +32,16 @@
 // 10. the login gate (a stored clear-text password is replaced by its hash);
 // 11. the main window, with the data centre behind its hooks and the
 //     loading steps of the data centre (template folders, order indexes)
-//     and of the editor pools; the modules of later subsystems; shown;
+//     and of the editor pools; the modules of later subsystems; shown. A
+//     main window that could not be made (a loading step failed, a damaged
+//     database met by the start workspace) is a start-up failure;
 // 12. the message loop.
-// Every start-up failure is shown and written to standard error (StartUp.h).
+// Every start-up failure is shown and written to standard error (StartUp.h);
+// one that met a database error goes to the log too. A database that SQLite
+// reports damaged, wherever the start meets it, is such a failure, and so
+// is one that a workspace's first load meets later: the modules are freed,
+// the failure reported, the main window closes without writing anything and
+// the program ends with 1 (TProgramEnd::Failure).
 //
 // End, also after an early end: the modules, the main window (closed
 // through its close query before the loop ended), the editor pools, the
@@ -142,7 +150,11 @@ private:
     TProgramEnd Start();
     int ClaimInstance(const QString& AFolder);
     bool PassLoginGate();
-    void CreateMainForm();
+    // False after reporting a main window that could not be made.
+    bool CreateMainForm(const TShowStartUpFailure& AShow);
+    // Reports the error as a start-up failure (box, standard error, log).
+    void ReportFailure(const std::exception_ptr& AError, TDamageMoment AMoment,
+                       const TShowStartUpFailure& AShow) const;
     void Shutdown();
     void ShowRequested();
     void CloseRequested();

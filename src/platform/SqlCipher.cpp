@@ -92,10 +92,22 @@ QByteArray RawKey(const QByteArray& passPhrase, const QByteArray& salt)
 
 } // namespace
 
-TSqlError::TSqlError(int code, const QString& message, const QString& sql)
+TSqlError::TSqlError(int code, const QString& message, const QString& sql, const QString& fileName)
     : std::runtime_error((message + (sql.isEmpty() ? QString() : QStringLiteral(" [") + sql + QLatin1Char(']'))).toStdString()),
-      FCode(code), FMessage(message), FSql(sql)
+      FCode(code), FMessage(message), FSql(sql), FFileName(fileName)
 {
+}
+
+bool TSqlError::ReportsDamage() const
+{
+    // Extended codes carry the primary one in their low byte.
+    const int primary = FCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString TSqlError::CodeText() const
+{
+    return QString::fromUtf8(sqlite3_errstr(FCode));
 }
 
 TSqlDatabase::~TSqlDatabase()
@@ -128,7 +140,8 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
         }
     } catch (const TSqlError& e) {
         Close();
-        throw TSqlError(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()));
+        throw TSqlError(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()), {},
+                        fileName);
     }
 }
 
@@ -147,7 +160,7 @@ void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
-        throw TSqlError(rc, QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, msg));
+        throw TSqlError(rc, QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, msg), {}, fileName);
     }
     FDb = db;
     FFileName = fileName;
@@ -159,7 +172,7 @@ void TSqlDatabase::Key(const QByteArray& key)
 {
     const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)));
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)), {}, FFileName);
     // The cipher has to be chosen before the first page is read.
     ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
     // Reading the schema proves the key: a wrong key or a file that is not a
@@ -204,7 +217,7 @@ void TSqlDatabase::ExecScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw TSqlError(rc, msg, sql);
+        throw TSqlError(rc, msg, sql, FFileName);
     }
 }
 
@@ -237,7 +250,7 @@ TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.Handle(), text.constData(), static_cast<int>(text.size()), &FStmt, &tail);
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(db.Handle())), sql);
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(db.Handle())), sql, db.FileName());
     if (!FStmt)
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"), sql);
     // What follows the statement may only be blanks, semicolons and
@@ -311,7 +324,7 @@ void TSqlStatement::CheckLive() const
 void TSqlStatement::Check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt))), FSql);
+        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt))), FSql, DatabaseFileName());
 }
 
 int TSqlStatement::ParameterCount() const
@@ -507,7 +520,7 @@ bool TSqlStatement::Step()
         return false;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     sqlite3_reset(FStmt);
-    throw TSqlError(rc, msg, FSql);
+    throw TSqlError(rc, msg, FSql, DatabaseFileName());
 }
 
 TSqlConnectionLock::TSqlConnectionLock(const TSqlStatement& statement)
@@ -673,7 +686,8 @@ TSqlTransaction::TSqlTransaction(TSqlDatabase& db)
     const QByteArray begin = FSavepoint ? "SAVEPOINT " + SavepointName(FLevel) : QByteArray("BEGIN IMMEDIATE");
     if (!RunControl(db.Handle(), begin, &error))
         throw TSqlError(sqlite3_errcode(db.Handle()),
-                        QStringLiteral("Cannot begin a transaction on \"%1\": %2").arg(db.FileName(), error));
+                        QStringLiteral("Cannot begin a transaction on \"%1\": %2").arg(db.FileName(), error), {},
+                        db.FileName());
     db.FTransactionDepth = FLevel;
 }
 
@@ -715,7 +729,8 @@ void TSqlTransaction::Finish(bool commit)
         QString error;
         if (!RunControl(db, FSavepoint ? "RELEASE " + name : QByteArray("COMMIT"), &error))
             throw TSqlError(sqlite3_errcode(db),
-                            QStringLiteral("Cannot commit the transaction on \"%1\": %2").arg(FDb.FileName(), error));
+                            QStringLiteral("Cannot commit the transaction on \"%1\": %2").arg(FDb.FileName(), error),
+                            {}, FDb.FileName());
     } else if (FSavepoint) {
         // Nothing to undo when SQLite already rolled the whole transaction
         // back by itself (after a full disk, for example).

@@ -49,16 +49,28 @@ struct sqlite3_mutex;
 
 namespace Platform {
 
+// what() is the message with the statement after it, for the log; the
+// user is shown the message and the file alone.
 class TSqlError : public std::runtime_error {
 public:
-    TSqlError(int code, const QString& message, const QString& sql = {});
+    TSqlError(int code, const QString& message, const QString& sql = {}, const QString& fileName = {});
     int Code() const { return FCode; }
     QString Message() const { return FMessage; }
     QString Sql() const { return FSql; }
+    // The database file of the connection that failed; empty when the error
+    // came from no open connection.
+    QString FileName() const { return FFileName; }
+    // SQLite found the file damaged (SQLITE_CORRUPT: a page that does not
+    // decrypt, its HMAC failing, or a broken b-tree) or not a database at
+    // all (SQLITE_NOTADB: a damaged first page, or another key).
+    bool ReportsDamage() const;
+    // SQLite's own text for the code ("database disk image is malformed").
+    QString CodeText() const;
 private:
     int FCode;
     QString FMessage;
     QString FSql;
+    QString FFileName;
 };
 
 class TSqlStatement;
@@ -230,6 +242,7 @@ private:
     void CheckAllBound() const;
     // Raises when the statement's database was closed.
     void CheckLive() const;
+    QString DatabaseFileName() const { return FDb ? FDb->FileName() : QString(); }
     void Release();
     TSqlDatabase* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;

@@ -50,6 +50,20 @@ void CopyFile(const QString& from, const QString& to)
     QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void DamagePage(const QString& file, qint64 page, int pageSize)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << file.toStdString();
+    const qint64 at = (page - 1) * pageSize + pageSize / 2;
+    ASSERT_GE(f.size(), page * pageSize) << file.toStdString() << " has no page " << page;
+    ASSERT_TRUE(f.seek(at));
+    QByteArray bytes = f.read(16);
+    for (char& b : bytes)
+        b = char(~b);
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_EQ(f.write(bytes), 16);
+}
+
 QByteArray RunProcess(const QString& program, const QStringList& args,
                       const QByteArray& input, int* exitCode, QByteArray* errorOutput)
 {

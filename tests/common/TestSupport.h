@@ -32,6 +32,13 @@ QString SourceDir();
 // Copies a file; fails the calling test when it cannot.
 void CopyFile(const QString& from, const QString& to);
 
+// Damages one page of an encrypted database file as a failing disk does:
+// 16 bytes in the middle of the page (1-based, of pageSize bytes) are
+// inverted, so that the page no longer decrypts (its HMAC fails) while the
+// rest of the file, the header among it, stays as it was. Fails the calling
+// test when the file is shorter.
+void DamagePage(const QString& file, qint64 page, int pageSize = 1024);
+
 // Runs a command with an argument list and standard input; returns its
 // standard output, sets exitCode.
 QByteArray RunProcess(const QString& program, const QStringList& args,

@@ -401,6 +401,57 @@ TEST_F(FileTools, CopiesAreUserOnlyWhateverTheSource)
     EXPECT_EQ(Read("tree/copy/inner/deep.txt"), "deep");
 }
 
+// An export is the user's new file: 0666, or 0777 from a source with an
+// execute bit, and folders it makes 0777, each less the user's mask (the
+// one the program was started with when it recorded one, else the
+// process's); never the source's other bits.
+TEST_F(FileTools, ExportsTakeTheModeOfTheUsersNewFiles)
+{
+    Write("src/open.txt", "open");
+    Write("src/secret.txt", "secret");
+    Write("src/run.sh", "#!/bin/sh");
+    Write("src/own.sh", "#!/bin/sh");
+    ::chmod(QFile::encodeName(Path("src/open.txt")).constData(), 0644);
+    ::chmod(QFile::encodeName(Path("src/secret.txt")).constData(), 0600);
+    ::chmod(QFile::encodeName(Path("src/run.sh")).constData(), 0755);
+    ::chmod(QFile::encodeName(Path("src/own.sh")).constData(), 0700);
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] {
+        ::umask(before);
+        SetUserFileCreationMask(-1);
+    });
+    const struct {
+        mode_t Process;
+        int User;
+    } masks[] = {{022, -1}, {077, -1}, {002, -1}, {077, 022}, {022, 077}};
+    for (const auto& m : masks) {
+        ::umask(m.Process);
+        SetUserFileCreationMask(m.User);
+        const mode_t user = m.User < 0 ? m.Process : mode_t(m.User);
+        EXPECT_EQ(UserFileCreationMask(), user);
+        const QString out = QStringLiteral("out-%1-%2/").arg(m.Process, 0, 8).arg(user, 0, 8);
+        EXPECT_TRUE(CopyFilesToFolder(Path(out + "made"), {Path("src/open.txt"), Path("src/secret.txt"),
+                                                          Path("src/run.sh"), Path("src/own.sh")},
+                                      false, {}, TCopyAccess::AsNewFile));
+        EXPECT_TRUE(CopyFileOrFolder(Path("src/run.sh"), Path(out + "renamed.sh"), false, {}, TCopyAccess::AsNewFile));
+        const struct {
+            const char* Entry;
+            mode_t Mode;
+        } cases[] = {
+            {"made", 0777},          {"made/open.txt", 0666}, {"made/secret.txt", 0666},
+            {"made/run.sh", 0777},   {"made/own.sh", 0777},   {"renamed.sh", 0777},
+        };
+        for (const auto& c : cases) {
+            struct stat st = {};
+            ASSERT_EQ(::lstat(QFile::encodeName(Path(out + c.Entry)).constData(), &st), 0) << c.Entry;
+            EXPECT_EQ(st.st_mode & 07777, c.Mode & ~user) << out.toStdString() << c.Entry;
+        }
+        EXPECT_EQ(Read(out + "made/own.sh"), "#!/bin/sh");
+    }
+    // Nothing but the copies is left beside them.
+    EXPECT_EQ(QDir(Path("out-22-22/made")).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
 // A copy that would land on its source or inside the source's own tree,
 // reached by any path, is refused and touches nothing: copying a file into
 // the folder that holds it used to delete it, and a folder copied into

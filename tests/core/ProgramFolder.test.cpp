@@ -9,6 +9,7 @@
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/StartUp.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/TextGroups.h"
@@ -33,6 +34,7 @@
 #include <mutex>
 #include <thread>
 
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -554,33 +556,75 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
 
 }
 
-// What the user and standard error are told when the databases do not
-// connect: in the interface language, naming the file.
+// What the user, standard error and the log are told when a database fails
+// the start: in the interface language, naming the file, never the
+// statement (which only the log gets); a database SQLite reports damaged or
+// not a database points to the restore, wherever the start met it.
 TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
 {
     SetChineseTexts();
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("Config"));
+    const QString before = GetAppDir();
+    SetAppDir(home.path());
+    const auto restore = qScopeGuard([before] { SetAppDir(before); });
+    const QString restoreHint = QStringLiteral("，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）");
+    const QString notADatabase = QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
     const struct {
         const char* Name;
         std::function<TStartUpFailure()> Failure;
         QString Text;
+        QString Log; // in the log line; empty: none written
     } cases[] = {
-        {"open",
+        {"not a database",
          [] {
-             return ConnectFailure(TDataMgrConnectError(26, "file is not a database", "/h/Data/Cloud/Task.db",
-                                                        TDataMgrConnectError::csOpen));
+             return ConnectFailure(TDataMgrConnectError(SQLITE_NOTADB, "Cannot open database: file is not a database",
+                                                        "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
          },
-         "无法打开数据库“/h/Data/Cloud/Task.db”：file is not a database"},
+         "数据库“/h/Data/Cloud/Task.db”已损坏（" + notADatabase + "）" + restoreHint, "/h/Data/Cloud/Task.db"},
+        {"does not open",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_CANTOPEN, "Database file \"/h/Data/Cloud/Task.db\" does not exist",
+                                                        "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Cloud/Task.db”：Database file \"/h/Data/Cloud/Task.db\" does not exist",
+         "does not exist"},
         {"upgrade",
          [] {
              return ConnectFailure(TDataMgrConnectError(1, "table GlobalConfig already exists", "/h/Config/Config.db",
-                                                        TDataMgrConnectError::csUpgrade));
+                                                        TDataMgrConnectError::csUpgrade, "CREATE TABLE GlobalConfig (K)"));
          },
-         "无法升级数据库“/h/Config/Config.db”：table GlobalConfig already exists"},
+         "无法升级数据库“/h/Config/Config.db”：table GlobalConfig already exists",
+         "table GlobalConfig already exists [CREATE TABLE GlobalConfig (K)]"},
+        {"a damaged page met by the upgrade",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_CORRUPT, "database disk image is malformed",
+                                                        "/h/Data/Local/Knowledge.db", TDataMgrConnectError::csUpgrade,
+                                                        "SELECT * FROM GlobalConfig"));
+         },
+         "数据库“/h/Data/Local/Knowledge.db”已损坏（database disk image is malformed）" + restoreHint,
+         "database disk image is malformed [SELECT * FROM GlobalConfig] (database \"/h/Data/Local/Knowledge.db\")"},
+        {"a damaged page met by a loading step",
+         [] {
+             return ConnectFailure(Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
+                                                       "SELECT TaskID FROM Task", "/h/Data/Local/Task.db"));
+         },
+         "数据库“/h/Data/Local/Task.db”已损坏（database disk image is malformed）" + restoreHint,
+         "database disk image is malformed [SELECT TaskID FROM Task]"},
+        {"another database error",
+         [] {
+             return ConnectFailure(Platform::TSqlError(SQLITE_FULL, "database or disk is full",
+                                                       "INSERT INTO Task (TaskID) VALUES (:k)", "/h/Data/Local/Task.db"));
+         },
+         "程序无法启动：数据库“/h/Data/Local/Task.db”出错：database or disk is full",
+         "database or disk is full [INSERT INTO Task (TaskID) VALUES (:k)]"},
         {"anything else", [] { return ConnectFailure(std::runtime_error("Cannot read \"%s\"")); },
-         "程序无法启动：Cannot read \"%s\""},
+         "程序无法启动：Cannot read \"%s\"", {}},
     };
+    const QString log = home.filePath("Config/Daymark.log");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        QFile::remove(log);
         const TStartUpFailure failure = c.Failure();
         EXPECT_EQ(failure.Caption, "错误");
         EXPECT_FALSE(failure.Information);
@@ -588,6 +632,73 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
         TCapturedStderr captured;
         ReportStartUpFailure(failure, {});
         EXPECT_EQ(captured.Take(), "daymark: " + c.Text + "\n");
+        const QString written = QString::fromUtf8(ReadAll(log));
+        if (c.Log.isEmpty())
+            EXPECT_EQ(written, QString());
+        else
+            EXPECT_TRUE(written.contains(c.Log)) << S(written);
+    }
+    // A damaged database met once the program runs (a workspace's first
+    // load) ends it, and says so.
+    EXPECT_EQ(ConnectFailure(Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed", "SELECT 1",
+                                                 "/h/Config/Config.db"),
+                             TDamageMoment::End)
+                  .Text,
+              "数据库“/h/Config/Config.db”已损坏（database disk image is malformed），程序将退出！请用备份数据文件还原数据"
+              "（“数据”菜单的“还原数据”）");
+}
+
+// The text of an error box: a database error in the interface language
+// with SQLite's text and the file, the statement in the log alone.
+TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
+{
+    SetChineseTexts();
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("Config"));
+    const QString before = GetAppDir();
+    SetAppDir(home.path());
+    const auto restore = qScopeGuard([before] { SetAppDir(before); });
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        QString Text;
+        QString Log; // empty: nothing logged
+    } cases[] = {
+        {"damaged",
+         [] {
+             throw Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
+                                       "SELECT * FROM Knowledge WHERE ParentID = :p", "/h/Data/Cloud/Knowledge.db");
+         },
+         "数据库“/h/Data/Cloud/Knowledge.db”已损坏（database disk image is malformed），请用备份数据文件还原数据"
+         "（“数据”菜单的“还原数据”）",
+         "[SELECT * FROM Knowledge WHERE ParentID = :p]"},
+        {"locked",
+         [] {
+             throw Platform::TSqlError(SQLITE_BUSY, "database is locked", "UPDATE Task SET Subject = :s",
+                                       "/h/Data/Local/Task.db");
+         },
+         "数据库“/h/Data/Local/Task.db”出错：database is locked", "database is locked [UPDATE Task SET Subject = :s]"},
+        {"no connection",
+         [] { throw Platform::TSqlError(SQLITE_MISUSE, "Database is not open", "SELECT 1"); },
+         "数据库出错：Database is not open", "Database is not open [SELECT 1]"},
+        {"not a database error", [] { throw std::runtime_error("Cannot write \"/x\""); }, "Cannot write \"/x\"", {}},
+    };
+    const QString log = home.filePath("Config/Daymark.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(log);
+        try {
+            c.Raise();
+        } catch (const std::exception& e) {
+            EXPECT_EQ(UserErrorText(e), c.Text);
+            EXPECT_FALSE(ReadAll(log).size()) << "UserErrorText logs nothing";
+            EXPECT_EQ(LoggedErrorText(e), c.Text);
+        }
+        const QString written = QString::fromUtf8(ReadAll(log));
+        if (c.Log.isEmpty())
+            EXPECT_EQ(written, QString());
+        else
+            EXPECT_TRUE(written.contains(c.Log)) << S(written);
     }
 }
 

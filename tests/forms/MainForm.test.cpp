@@ -23,6 +23,7 @@
 #include "forms/SoundPlayer.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
+#include "platform/SqlCipher.h"
 #include "FormsTestSupport.h"
 
 #include <QAction>
@@ -47,6 +48,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -65,7 +67,12 @@ public:
     {
         setObjectName(AName);
     }
-    void LoadInitData() override { Log << Name + QStringLiteral(".LoadInitData"); }
+    void LoadInitData() override
+    {
+        Log << Name + QStringLiteral(".LoadInitData");
+        if (Load)
+            Load();
+    }
     void ActivatePage() override { Log << Name + QStringLiteral(".ActivatePage"); }
     void LeftShow() override { Log << Name + QStringLiteral(".LeftShow"); }
     void LeavePage() override { Log << Name + QStringLiteral(".LeavePage"); }
@@ -98,6 +105,8 @@ public:
     QStringList& Log;
     bool CanLeave = true;
     QString Parent;
+    // Runs in LoadInitData (and may raise there).
+    std::function<void()> Load;
 };
 
 class TRecordingStarter : public IProcessStarter {
@@ -162,6 +171,7 @@ protected:
             const auto item = static_cast<TNavigationItem>(i);
             Registry.Register(item, [this, item](QWidget* parent) {
                 auto* w = new TFakeWorkspace(ItemName(item), Log, parent);
+                w->Load = Loads[item];
                 Fakes[item] = w;
                 return w;
             });
@@ -228,6 +238,8 @@ protected:
     Platform::TFixedIdleTime Idle{0};
     TMainFormDeps Deps;
     std::array<TFakeWorkspace*, nviCount> Fakes{};
+    // What each workspace made from now on does when it loads.
+    std::array<std::function<void()>, nviCount> Loads{};
     QStringList Log;
     QStringList Logs;
     std::unique_ptr<TFmDaymarkMain> Main;
@@ -303,14 +315,114 @@ TEST_F(MainFormTest, CloudSyncIntervalBelowOneMinuteCountsAsOne)
     EXPECT_EQ(Main->AsyncThread()->Settings().CloudSyncInterval, 1);
 }
 
-TEST_F(MainFormTest, ALoadingStepThatFailsIsReportedAndTheWindowStillOpens)
+// A window is never left half made. A loading step that fails, or a
+// damaged database met by the start workspace's load, stops the creation
+// before anything more starts; the program reports it (the window shows no
+// box of its own) and nothing is shown.
+TEST_F(MainFormTest, AWindowThatCannotBeMadeIsNotShownAndStartsNothing)
 {
-    Steps.Register(lspLoadDream, QStringLiteral("LoadDream"), [] { throw std::runtime_error("damaged database"); });
-    Make().ShowOnStart();
-    EXPECT_EQ(Main->LoadError(), QStringLiteral("damaged database"));
-    EXPECT_EQ(Boxes().Texts(), QStringList{"damaged database"});
+    const struct {
+        const char* Name;
+        std::function<void()> Break;
+        QString Error;
+    } cases[] = {
+        {"a loading step fails",
+         [this] {
+             Steps.Register(lspLoadDream, QStringLiteral("LoadDream"),
+                            [] { throw std::runtime_error("no dreams today"); });
+         },
+         "no dreams today"},
+        {"the start workspace meets a damaged database",
+         [this] {
+             Loads[nviInbox] = [] {
+                 throw Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
+                                           "SELECT * FROM Task", "/h/Data/Cloud/Task.db");
+             };
+         },
+         "database disk image is malformed [SELECT * FROM Task]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Steps.Clear();
+        Loads = {};
+        Fakes = {};
+        Boxes().Asked.clear();
+        int reported = 0;
+        Deps.Failed = [&reported](const std::exception_ptr&) { ++reported; };
+        c.Break();
+        Make().ShowOnStart();
+        ASSERT_TRUE(Main->Failure());
+        try {
+            std::rethrow_exception(Main->Failure());
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.Error);
+        }
+        EXPECT_EQ(reported, 0) << "the program reports what stopped the creation";
+        EXPECT_TRUE(Boxes().Asked.isEmpty()) << Boxes().Texts().join(' ').toStdString();
+        EXPECT_FALSE(Main->isVisible());
+        for (QTimer* timer : {Main->tmrNewDay, Main->tmrAutoBackup, Main->tmrAutoUpdate, Main->tmrCloudSync,
+                              Main->tmrFormShow})
+            EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+        for (int i = 0; i < nviCount; ++i)
+            EXPECT_EQ(Main->Workspace(static_cast<TNavigationItem>(i)), nullptr) << i;
+        EXPECT_EQ(Main->HotKeyIds(), (std::array<int, 6>{}));
+        EXPECT_EQ(Main->AsyncThread(), nullptr);
+        EXPECT_TRUE(LogHas(c.Error)) << Logs.join('\n').toStdString();
+    }
+}
+
+// A workspace whose first load fails is not kept half loaded: the error is
+// shown in the user's words (a database error without its statement, which
+// the log keeps) and the next click makes it anew. A damaged database met
+// there ends the program: the window reports it through the program and
+// closes at once, every timer stopped.
+TEST_F(MainFormTest, AWorkspaceThatDoesNotLoadIsDroppedAndADamagedDatabaseEndsTheProgram)
+{
+    std::vector<QString> reported;
+    Deps.Failed = [&reported](const std::exception_ptr& AError) {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            reported.push_back(QString::fromUtf8(e.what()));
+        }
+    };
+    bool busy = true;
+    Loads[nviKnowledge] = [&busy] {
+        if (busy)
+            throw Platform::TSqlError(SQLITE_BUSY, "database is locked", "SELECT * FROM Knowledge",
+                                      "/h/Data/Cloud/Knowledge.db");
+    };
+    Loads[nviDiary] = [] {
+        throw Platform::TSqlError(SQLITE_NOTADB, "file is encrypted or is not a database", "SELECT * FROM Diary",
+                                  "/h/Data/Local/Knowledge.db");
+    };
+    QSignalSpy closed(&Shown(), &TFmDaymarkMain::Closed);
+    Click(nviKnowledge);
+    EXPECT_EQ(Boxes().Texts(), QStringList{"数据库“/h/Data/Cloud/Knowledge.db”出错：database is locked"});
+    EXPECT_TRUE(LogHas("database is locked [SELECT * FROM Knowledge]"));
+    EXPECT_EQ(Main->Workspace(nviKnowledge), nullptr);
+    EXPECT_EQ(Main->VisibleItem(), nviInbox);
     EXPECT_TRUE(Main->isVisible());
-    EXPECT_FALSE(Main->tmrNewDay->isActive());
+    busy = false;
+    TakeLog();
+    Click(nviKnowledge);
+    EXPECT_EQ(TakeLog(), (QStringList{"Knowledge.LoadInitData", "Knowledge.ActivatePage", "Knowledge.LeftShow",
+                                      "Inbox.LeavePage"}));
+    EXPECT_EQ(Main->VisibleItem(), nviKnowledge);
+    EXPECT_TRUE(reported.empty());
+
+    Boxes().Asked.clear();
+    Click(nviDiary);
+    EXPECT_EQ(reported, std::vector<QString>{"file is encrypted or is not a database [SELECT * FROM Diary]"});
+    EXPECT_TRUE(Boxes().Asked.isEmpty()) << "the program reports it";
+    ASSERT_TRUE(Main->Failure());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(Main->isVisible());
+    EXPECT_EQ(Main->Workspace(nviDiary), nullptr);
+    for (QTimer* timer : {Main->tmrNewDay, Main->tmrAutoBackup, Main->tmrAutoUpdate, Main->tmrCloudSync,
+                          Main->tmrFormShow})
+        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+    EXPECT_TRUE(Main->AsyncThread()->StopRequested());
 }
 
 TEST_F(MainFormTest, DeviceTagReachesThePollThreadsCopy)

@@ -42,10 +42,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 
 using namespace FormsTest;
@@ -333,24 +335,64 @@ TEST_F(ProgramMainTest, AMissingOrEmptyRequiredFileEndsTheStartWithoutTouchingTh
     EXPECT_EQ(Execs, 0);
 }
 
+// A file that is no database (here its header is gone) is damaged as far
+// as the user can tell: the box names it and points to the restore, and the
+// file stays as it was.
 TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAreStillSaved)
 {
     Install();
+    const QString broken = Path(QStringLiteral("Data/Local/Knowledge.db"));
     {
-        QFile broken(Path(QStringLiteral("Data/Local/Knowledge.db")));
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        broken.write(QByteArray(4096, 'x'));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
     }
+    const QByteArray before = FileHash(broken);
     EXPECT_EQ(Run(), 1);
     EXPECT_EQ(End, TProgramEnd::Failure);
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Asked.at(0).Caption, QStringLiteral("错误"));
     EXPECT_EQ(Boxes().Asked.at(0).Icon, TMsgIcon::Error);
-    EXPECT_TRUE(Boxes().Asked.at(0).Text.startsWith(
-        QStringLiteral("无法打开数据库“%1”：").arg(Path(QStringLiteral("Data/Local/Knowledge.db")))))
+    EXPECT_TRUE(Boxes().Asked.at(0).Text.startsWith(QStringLiteral("数据库“%1”已损坏（").arg(broken)))
         << Boxes().Asked.at(0).Text.toStdString();
+    EXPECT_TRUE(Boxes().Asked.at(0).Text.endsWith(
+        QStringLiteral("），程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）")))
+        << Boxes().Asked.at(0).Text.toStdString();
+    EXPECT_EQ(FileHash(broken), before);
     EXPECT_TRUE(HiddenOptionsSaved());
     EXPECT_EQ(Execs, 0);
+    EXPECT_EQ(DataMgrCenter(), nullptr);
+}
+
+// A main window that cannot be made (a loading step failed) is a start-up
+// failure: one box in the user's words (a database error without its
+// statement, which the log keeps), exit code 1, no window shown and no
+// module made.
+TEST_F(ProgramMainTest, AMainWindowThatCannotBeMadeEndsTheStart)
+{
+    Install();
+    LoadStepRegistry().Register(lspLoadDream, QStringLiteral("LoadDream"), [] {
+        throw Platform::TSqlError(SQLITE_BUSY, "database is locked", "SELECT * FROM Dream", "/x/Data/Local/Task.db");
+    });
+    int modules = 0;
+    ProgramHooks().Modules.push_back([&modules](TFmDaymarkMain&) {
+        ++modules;
+        return std::unique_ptr<QObject>();
+    });
+    const auto clear = qScopeGuard([] {
+        LoadStepRegistry().Clear();
+        ProgramHooks().Modules.clear();
+    });
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(End, TProgramEnd::Failure);
+    EXPECT_EQ(Execs, 0);
+    EXPECT_EQ(modules, 0);
+    EXPECT_EQ(Boxes().Texts(), QStringList{"程序无法启动：数据库“/x/Data/Local/Task.db”出错：database is locked"});
+    const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log")));
+    EXPECT_TRUE(log.contains("Loading step LoadDream failed: database is locked [SELECT * FROM Dream]"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Daymark started"));
+    EXPECT_TRUE(HiddenOptionsSaved());
     EXPECT_EQ(DataMgrCenter(), nullptr);
 }
 
@@ -633,6 +675,9 @@ TEST_F(ProgramMainTest, EverythingTheProgramMakesIsUserOnlyUnderUmask022)
     const mode_t before = ::umask(022);
     const QString backups = Root.filePath(QStringLiteral("home/backups"));
     WhileRunning = [&](TFmDaymarkMain&) {
+        // Only what the user exports keeps the mask the start was given.
+        EXPECT_EQ(UserFileCreationMask(), mode_t(022));
+        EXPECT_EQ(NewFileMode(true), mode_t(0755));
         Program->BackupDataBase(false, Path(QStringLiteral("manual.bak")));
         Program->Center()->AutoBackDatabase(true, TDataMgrCenter::GetAccountName(true), 3);
         Program->Center()->GetTemplateFilePath();

@@ -1,4 +1,5 @@
 #include "platform/SqlCipher.h"
+#include "TestSupport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
+
+#include <sqlcipher/sqlite3.h>
 
 using Platform::TSqlDatabase;
 using Platform::TSqlError;
@@ -411,4 +415,102 @@ TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase
     // A raw key given by hand is taken as it is, as SQLCipher takes it.
     TSqlDatabase byPassPhrase;
     EXPECT_THROW(byPassPhrase.Open(file, "x'00112233445566778899aabbccddeeff'"), TSqlError);
+}
+
+// A page that no longer decrypts (its HMAC fails, as after a disk damaged
+// it) is SQLite's report of a damaged database: SQLITE_CORRUPT ("database
+// disk image is malformed") from the statement that reads it, SQLITE_NOTADB
+// when it is the first page, which another key cannot be told from. The
+// error names the file; the statement is in what() (for the log), not in
+// Message(). Nothing that fails on it changes the file.
+TEST_F(SqlCipher, DamagedPagesAreReportedAsDamageNamingTheFile)
+{
+    {
+        TSqlTransaction transaction(Db);
+        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
+        for (int i = 0; i < 400; ++i) {
+            insert.Bind(1, QString(100, QChar(u'a' + i % 26)));
+            insert.Execute();
+            insert.Reset();
+        }
+        transaction.Commit();
+    }
+    Db.ExecScript(QStringLiteral("CREATE TABLE U (K INTEGER PRIMARY KEY); INSERT INTO U VALUES (7);"));
+    qint64 rootOfU = 0;
+    {
+        TSqlStatement st(Db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'U'"));
+        ASSERT_TRUE(st.Step());
+        rootOfU = st.ColumnInt64(0);
+    }
+    ASSERT_GT(rootOfU, 20) << "T spans the pages before U's";
+    Db.Close();
+    const QString file = Dir.filePath(QStringLiteral("t.db"));
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // The first page: the open fails, as with another key.
+    const QString first = Dir.filePath(QStringLiteral("first.db"));
+    ASSERT_TRUE(QFile::copy(file, first));
+    TestSupport::DamagePage(first, 1);
+    const QByteArray firstBytes = bytes(first);
+    for (const auto& [path, key] : {std::pair{first, QByteArray("test key")}, std::pair{file, QByteArray("wrong key")}}) {
+        SCOPED_TRACE(path.toStdString() + " " + key.toStdString());
+        TSqlDatabase db;
+        try {
+            db.Open(path, key);
+            ADD_FAILURE() << "opened";
+        } catch (const TSqlError& e) {
+            EXPECT_EQ(e.Code() & 0xff, SQLITE_NOTADB);
+            EXPECT_TRUE(e.ReportsDamage());
+            EXPECT_EQ(e.FileName(), path);
+        }
+    }
+    EXPECT_EQ(bytes(first), firstBytes);
+
+    // A page of T: the file opens, U still reads, T does not.
+    const QString inner = Dir.filePath(QStringLiteral("inner.db"));
+    ASSERT_TRUE(QFile::copy(file, inner));
+    TestSupport::DamagePage(inner, rootOfU / 2);
+    const QByteArray innerBytes = bytes(inner);
+    TSqlDatabase db;
+    db.Open(inner, "test key");
+    {
+        TSqlStatement st(db, QStringLiteral("SELECT K FROM U"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnInt64(0), 7);
+    }
+    const QString scan = QStringLiteral("SELECT count(*), sum(length(V)) FROM T");
+    try {
+        TSqlStatement st(db, scan);
+        st.Step();
+        ADD_FAILURE() << "read";
+    } catch (const TSqlError& e) {
+        EXPECT_EQ(e.Code() & 0xff, SQLITE_CORRUPT);
+        EXPECT_EQ(e.CodeText(), QStringLiteral("database disk image is malformed"));
+        EXPECT_TRUE(e.ReportsDamage());
+        EXPECT_EQ(e.FileName(), inner);
+        EXPECT_EQ(e.Sql(), scan);
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(scan));
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("SELECT")));
+    }
+    // A write that meets the page leaves the file as it was.
+    EXPECT_THROW(
+        {
+            TSqlTransaction transaction(db);
+            TSqlStatement(db, QStringLiteral("UPDATE U SET K = 8")).Execute();
+            TSqlStatement(db, QStringLiteral("UPDATE T SET V = 'b'")).Execute();
+            transaction.Commit();
+        },
+        TSqlError);
+    try {
+        TSqlStatement(db, QStringLiteral("SELECT * FROM Missing"));
+        ADD_FAILURE() << "prepared";
+    } catch (const TSqlError& e) {
+        EXPECT_FALSE(e.ReportsDamage());
+        EXPECT_EQ(e.FileName(), inner);
+    }
+    db.Close();
+    EXPECT_EQ(bytes(inner), innerBytes);
 }

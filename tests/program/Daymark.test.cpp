@@ -235,3 +235,52 @@ TEST_F(DaymarkProgram, TheLoadingFillsTheProjectCacheAlsoOverARingOfParents)
     const QString output = Log() + QString::fromUtf8(First.readAllStandardError());
     EXPECT_FALSE(output.contains(QStringLiteral("Loading step"))) << S(output);
 }
+
+// A task table whose page no longer decrypts (the file's header intact) is
+// refused as the other start-up failures are: the reason on standard error
+// and in the log, exit code 1, the file byte for byte as it was.
+TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
+{
+    Install();
+    StartAndClose();
+    if (HasFatalFailure())
+        return;
+    const QString damaged = Path(QStringLiteral("Data/Local/Task.db"));
+    qint64 root = 0;
+    {
+        Platform::TSqlDatabase db;
+        db.Open(damaged, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Task'"));
+        ASSERT_TRUE(st.Step());
+        root = st.ColumnInt64(0);
+    }
+    TestSupport::DamagePage(damaged, root);
+    const QByteArray before = FileHash(damaged);
+    const qsizetype logged = Log().size();
+
+    Start(First);
+    QString errors;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            errors += QString::fromUtf8(First.readAllStandardError());
+            return errors.contains(QStringLiteral("程序无法启动"));
+        },
+        &First))
+        << S(errors);
+    EXPECT_TRUE(errors.contains(QStringLiteral("daymark: 数据库“%1”已损坏（database disk image is malformed），程序无法启动！"
+                                               "请用备份数据文件还原数据（“数据”菜单的“还原数据”）")
+                                    .arg(damaged)))
+        << S(errors);
+    EXPECT_FALSE(errors.contains(QStringLiteral("SELECT"))) << S(errors);
+    // The box waits for the user; a close request answers it.
+    if (First.state() == QProcess::Running) {
+        EXPECT_TRUE(Send("close"));
+    }
+    ASSERT_TRUE(Finished(First));
+    EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(First.exitCode(), 1);
+    EXPECT_EQ(FileHash(damaged), before);
+    const QString log = Log().mid(logged);
+    EXPECT_TRUE(log.contains(QStringLiteral("Start-up refused: database disk image is malformed"))) << S(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("Daymark started"))) << S(log);
+}

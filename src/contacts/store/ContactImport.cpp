@@ -12,6 +12,7 @@
 #include "core/ImportPageCache.h"
 #include "documents/Form.RichViewToHTML.h"
 #include "core/CodePage.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 
@@ -881,7 +882,7 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
         if (batch)
             commit();
     } catch (const std::exception& e) {
-        report.Error = QString::fromUtf8(e.what());
+        report.Error = LoggedErrorText(e);
         batch.reset();
     }
     report.InvalidBytes = ASource.InvalidBytes();

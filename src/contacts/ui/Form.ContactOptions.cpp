@@ -2,6 +2,7 @@
 
 #include "contacts/store/ContactOptions.h"
 #include "core/DataMgr.Center.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "forms/Frame.StringsEditFrame.h"
@@ -213,7 +214,7 @@ bool TFmContactOptions::CanClose(int AResult)
     try {
         StorePages();
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ErrorBox(LoggedErrorText(e));
         return false;
     }
     return true;

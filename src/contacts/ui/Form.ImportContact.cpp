@@ -3,6 +3,7 @@
 #include "contacts/ui/Form.SelectSingleContactCategory.h"
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -359,7 +360,7 @@ void TFmImportContact::LoadHeader()
     } catch (const EContactImportEmptyFile&) {
         empty = true;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = LoggedErrorText(e);
     }
     // Nothing to import (no byte, or no line naming the columns): the file
     // is refused, and Next waits for another.
@@ -477,7 +478,7 @@ bool TFmImportContact::ReadWholeFile()
         invalid = source.InvalidBytes();
         invalidLine = source.FirstInvalidLine();
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = LoggedErrorText(e);
     }
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
@@ -617,7 +618,7 @@ void TFmImportContact::StartClick()
         FReport = run.Run(source, Separator());
     } catch (const std::exception& e) {
         FReport = TContactImportReport();
-        FReport.Error = QString::fromUtf8(e.what());
+        FReport.Error = LoggedErrorText(e);
     }
     FRunning = false;
     if (FReport.Written() > 0)

@@ -43,6 +43,15 @@ extern const TResStringRec sdxUpgradeDataBaseError;
 // An old data file the legacy import cannot read; %s = its full path.
 extern const TResStringRec sdxLegacyFileDamaged;
 extern const TResStringRec sdxRestoreUnfinished;
+// A database SQLite reports damaged: at start, met by a workspace's first
+// load (the program ends), met later; "%s" the file, then SQLite's text.
+extern const TResStringRec sdxDataBaseDamagedStart;
+extern const TResStringRec sdxDataBaseDamagedEnd;
+extern const TResStringRec sdxDataBaseDamaged;
+// Any other database error as the user sees it: the file (when known) and
+// SQLite's text, never the statement.
+extern const TResStringRec sdxDataBaseFileError;
+extern const TResStringRec sdxDataBaseError;
 // A restore whose data could not be loaded again; "%s" the cause.
 extern const TResStringRec sdxReloadAfterRestoreError;
 

@@ -5,6 +5,7 @@
 #include "core/FileTools.h"
 #include "core/ShellTools.h"
 #include "core/TextTools.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -536,7 +537,7 @@ QString TFamAttachmentFile::ItemPath(const TAttachment& AItem, QString* AWhy)
                 return FAttachmentEdit->OpenAttachment(AItem.AttachmentID); // checks the name again
         }
     } catch (const std::exception& e) {
-        *AWhy = QString::fromStdString(e.what());
+        *AWhy = LoggedErrorText(e);
         return {};
     }
     if (AItem.PathName.isEmpty() || !QDir::isAbsolutePath(AItem.PathName))
@@ -576,7 +577,7 @@ void TFamAttachmentFile::brbOpenClick()
             path = item.PathName + item.FileName;
         }
     } catch (const std::exception& e) {
-        InfoBox(QString::fromStdString(e.what()));
+        InfoBox(LoggedErrorText(e));
         return;
     }
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -657,7 +658,7 @@ bool TFamAttachmentFile::RenameItem(int ARow, const QString& AText)
             return true;
         }
     } catch (const std::exception& e) {
-        InfoBox(QString::fromStdString(e.what()));
+        InfoBox(LoggedErrorText(e));
         return false;
     }
     if (item.PathName.isEmpty())
@@ -680,7 +681,7 @@ bool TFamAttachmentFile::RenameItem(int ARow, const QString& AText)
         } catch (const std::exception& e) {
             if (moved)
                 RenameNoReplace(newPath, oldPath);
-            InfoBox(QString::fromStdString(e.what()));
+            InfoBox(LoggedErrorText(e));
             return false;
         }
     }
@@ -739,7 +740,7 @@ void TFamAttachmentFile::brbSetAttachmentLinkClick()
     try {
         item.AttachmentID = FAttachmentEdit->AddAttachment(path, kind);
     } catch (const std::exception& e) {
-        InfoBox(QString::fromStdString(e.what()));
+        InfoBox(LoggedErrorText(e));
         return;
     }
     item.AttachLink = quint8(kind);
@@ -767,7 +768,7 @@ void TFamAttachmentFile::brbExportClick()
         try {
             FAttachmentEdit->OpenAttachment(item.AttachmentID); // raises with the reason, writes nothing
         } catch (const std::exception& e) {
-            InfoBox(QString::fromStdString(e.what()));
+            InfoBox(LoggedErrorText(e));
         }
         return;
     }
@@ -800,12 +801,13 @@ void TFamAttachmentFile::brbExportClick()
                 overwrite = true;
             }
             FAttachmentEdit->ExportAttachment(item.AttachmentID, target, overwrite);
-        } else if (!CopyFilesToFolder(folder, {source}, true,
-                                      [this](const QString& target) { return AskReplace(target); })) {
+        } else if (!CopyFilesToFolder(
+                       folder, {source}, true, [this](const QString& target) { return AskReplace(target); },
+                       TCopyAccess::AsNewFile)) {
             InfoBox(LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure) + u' ' + source);
         }
     } catch (const std::exception& e) {
-        InfoBox(QString::fromStdString(e.what()));
+        InfoBox(LoggedErrorText(e));
     }
 }
 
@@ -853,7 +855,7 @@ void TFamAttachmentFile::AddAttachmentFile(bool ACloudAccount, const QString& AT
         try {
             added << FAttachmentEdit->AddAttachment(path, kind);
         } catch (const std::exception& e) {
-            errors << QString::fromStdString(e.what());
+            errors << LoggedErrorText(e);
         }
     };
 
@@ -982,7 +984,7 @@ void TFamAttachmentFile::NewFileClick(int AIndex)
     try {
         id = FAttachmentEdit->AddAttachment(target, alUserPath);
     } catch (const std::exception& e) {
-        InfoBox(QString::fromStdString(e.what()));
+        InfoBox(LoggedErrorText(e));
         return;
     }
     TAttachment item;

@@ -2,6 +2,7 @@
 
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
+#include "core/UserErrorText.h"
 #include "documents/HTML.HtmlEdit.h"
 #include "documents/HTMLDocument.Reader.h"
 #include "documents/ui/Form.HTMLTableProperty.h"
@@ -79,7 +80,7 @@ protected:
                 return;
             }
         } catch (const std::exception& error) {
-            ::ErrorBox(this, QString::fromUtf8(error.what()));
+            ::ErrorBox(this, LoggedErrorText(error));
             return;
         }
         insertPlainText(source->text());
@@ -327,7 +328,8 @@ void TFamHTMLEditor::Run(const std::function<void()>& ACommand)
     try {
         ACommand();
     } catch (const std::exception& error) {
-        ErrorBox(QString::fromUtf8(error.what()));
+        if (!TDamageWatch::Take(error))
+            ErrorBox(LoggedErrorText(error));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/PasswordHash.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/TreeStateBinding.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
@@ -771,6 +772,7 @@ void TFamKnowledgeTreeView::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        if (!TDamageWatch::Take(e))
+            ErrorBox(LoggedErrorText(e));
     }
 }

@@ -1,6 +1,7 @@
 #include "legacy/ui/Form.AutoCode.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/UserErrorText.h"
 #include "forms/FileDialogs.h"
 #include "forms/MessageBoxes.h"
 #include "legacy/AutoCode.h"
@@ -25,7 +26,7 @@ void Run(QWidget* AOwner, const std::function<QString()>& AGenerate, const std::
     try {
         text = AGenerate();
     } catch (const std::exception& e) {
-        ErrorBox(AOwner, QString::fromUtf8(e.what()));
+        ErrorBox(AOwner, LoggedErrorText(e));
         return;
     }
     AShow(text);

@@ -1,5 +1,6 @@
 #include "legacy/ui/Form.Import692Data.h"
 
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "forms/MessageBoxes.h"
 #include "legacy/Access.DMAccess.h"
@@ -70,7 +71,7 @@ bool TFmImport692Data::ShowForm(bool ACloudAccount, const QString& AFileName, bo
     } catch (const TLegacyError& e) {
         message = e.Message();
     } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
+        message = LoggedErrorText(e);
     }
     QApplication::restoreOverrideCursor();
     if (!ok)

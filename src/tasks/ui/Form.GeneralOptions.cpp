@@ -6,6 +6,7 @@
 #include "core/PasswordHash.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/ShortCut.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "forms/CloudAccountCalls.h"
@@ -573,7 +574,7 @@ bool TFmGeneralOptions::SaveOptions()
             FLoginPasswordTyped = false;
         }
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ErrorBox(LoggedErrorText(e));
         return false;
     }
 
@@ -611,7 +612,7 @@ bool TFmGeneralOptions::SaveOptions()
     try {
         o.Save();
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        ErrorBox(LoggedErrorText(e));
         return false;
     }
     // The workspaces open now follow at once, not at the next start.

@@ -4,6 +4,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/IniFile.h"
 #include "core/ProjectTaskOptions.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/FileDialogs.h"
 #include "forms/Frame.StringsEditFrame.h"
@@ -551,7 +552,7 @@ bool TFmProjectTaskOptions::btnOkClick()
         try {
             FOptions->Save();
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = LoggedErrorText(e);
         }
     }
     if (!error.isNull()) {

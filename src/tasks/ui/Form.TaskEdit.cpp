@@ -4,6 +4,7 @@
 #include "core/SQLite.Base.h"
 #include "core/StampText.h"
 #include "core/TextTools.h"
+#include "core/UserErrorText.h"
 #include "core/Utf8Text.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
@@ -868,7 +869,7 @@ void TFmTaskEdit::LoadSummaryPage()
     } catch (const std::exception& e) {
         FSummaryFailed = true;
         FFamHTMLEditor->SetEnabled(false);
-        ShowPageError(tsSummary, QString::fromUtf8(e.what()));
+        ShowPageError(tsSummary, LoggedErrorText(e));
     }
 }
 
@@ -885,7 +886,7 @@ void TFmTaskEdit::LoadContactsPage()
             TaskFieldChange();
     } catch (const std::exception& e) {
         FContactsFailed = true;
-        ShowPageError(tsContacts, QString::fromUtf8(e.what()));
+        ShowPageError(tsContacts, LoggedErrorText(e));
     }
     if (FAttached)
         AttachChangeEvents(true);
@@ -901,7 +902,7 @@ void TFmTaskEdit::LoadAttachmentsPage()
         FFamAttachment->setEnabled(true);
     } catch (const std::exception& e) {
         FAttachmentsFailed = true;
-        ShowPageError(tsAttachment, QString::fromUtf8(e.what()));
+        ShowPageError(tsAttachment, LoggedErrorText(e));
     }
     if (FAttached)
         AttachChangeEvents(true);

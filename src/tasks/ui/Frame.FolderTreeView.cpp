@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/TreeStateBinding.h"
 #include "core/TextTools.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
@@ -843,7 +844,8 @@ void TFamFolderTreeView::Guarded(const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        ErrorBox(QString::fromUtf8(e.what()));
+        if (!TDamageWatch::Take(e))
+            ErrorBox(LoggedErrorText(e));
     }
     KeepSelection();
 }

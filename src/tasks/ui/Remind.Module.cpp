@@ -1,6 +1,7 @@
 #include "tasks/ui/Remind.Module.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/UserErrorText.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.MainForm.h"
 #include "forms/MessageBoxes.h"
@@ -123,9 +124,8 @@ void TDMRemind::Guarded(const std::function<void()>& AHandler)
     try {
         AHandler();
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        TDataMgrCenter::WriteLog(QStringLiteral("Reminder module: ") + message);
-        ErrorBox(nullptr, message);
+        TDataMgrCenter::WriteLog(QStringLiteral("Reminder module: ") + QString::fromUtf8(e.what()));
+        ErrorBox(nullptr, UserErrorText(e));
     }
 }
 

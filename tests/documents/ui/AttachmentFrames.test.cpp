@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +35,7 @@
 #include <QTreeWidget>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace AttachmentFixture;
@@ -701,6 +703,88 @@ TEST_F(AttachmentFrames, ExportAsksBeforeReplacingAFile)
     Boxes.PushAnswer(idYes);
     List().brbExportClick();
     EXPECT_EQ(ReadBytes(Home() + "dest/out.txt"), "stored");
+}
+
+// An export goes to a folder the user chose, to be shared: by either way
+// out (a stored attachment written from the database, a linked file
+// copied) the file gets the mode the user's new files get (0666, 0777 for
+// an executable source, less the user's umask; the database keeps no
+// execute bit). A file copied into the attachment directory of the program
+// folder stays the user's alone.
+TEST_F(AttachmentFrames, ExportsGetTheModeOfTheUsersNewFilesCopiesIntoTheProgramFolderStayPrivate)
+{
+    QTemporaryDir outside;
+    const QString from = outside.filePath("from/");
+    WriteBytes(from + "db-plain.txt", "stored plain");
+    WriteBytes(from + "db-tool.sh", "#!/bin/sh\necho stored\n");
+    WriteBytes(from + "link-plain.txt", "linked plain");
+    WriteBytes(from + "link-tool.sh", "#!/bin/sh\necho linked\n");
+    for (const char* name : {"db-tool.sh", "link-tool.sh"})
+        ASSERT_EQ(::chmod(QFile::encodeName(from + name).constData(), 0700), 0);
+    for (const char* name : {"db-plain.txt", "link-plain.txt"})
+        ASSERT_EQ(::chmod(QFile::encodeName(from + name).constData(), 0640), 0);
+    const auto add = [&](const QStringList& files, QRadioButton* TFmSelectAttachmentLinkType::*kind) {
+        Files.PushAnswer(files);
+        OnModal<TFmSelectAttachmentLinkType>([kind](TFmSelectAttachmentLinkType* d) {
+            (d->*kind)->setChecked(true);
+            d->btnOk->click();
+        });
+        List().AddAttachmentFile(false, "T");
+    };
+    Load();
+    add({from + "db-plain.txt", from + "db-tool.sh"}, &TFmSelectAttachmentLinkType::rbUserDB);
+    add({from + "link-plain.txt", from + "link-tool.sh"}, &TFmSelectAttachmentLinkType::rbFileLink);
+    Page->SaveAttachment();
+    Load();
+    ASSERT_EQ(List().Model()->rowCount(), 4);
+
+    const mode_t before = ::umask(022);
+    const auto restore = qScopeGuard([before] {
+        ::umask(before);
+        SetUserFileCreationMask(-1);
+    });
+    const struct {
+        mode_t Process; // the mask of the running process
+        int User;       // the mask the program was started with (-1: the process's)
+    } masks[] = {{022, -1}, {077, -1}, {002, -1}, {077, 022}};
+    const struct {
+        const char* Name;
+        bool Executable;
+    } files[] = {{"db-plain.txt", false}, {"db-tool.sh", false}, {"link-plain.txt", false}, {"link-tool.sh", true}};
+    for (const auto& m : masks) {
+        const mode_t user = m.User < 0 ? m.Process : mode_t(m.User);
+        SCOPED_TRACE(QStringLiteral("umask %1, started under %2").arg(m.Process, 3, 8, QLatin1Char('0')).arg(user, 3, 8, QLatin1Char('0')).toStdString());
+        ::umask(m.Process);
+        SetUserFileCreationMask(m.User);
+        const QString chosen = outside.filePath(QStringLiteral("chosen-%1-%2/").arg(m.Process, 0, 8).arg(user, 0, 8));
+        ASSERT_TRUE(QDir().mkpath(chosen));
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.Name);
+            Select(QString::fromLatin1(f.Name));
+            Files.PushAnswer({chosen});
+            List().brbExport->trigger();
+            EXPECT_EQ(ReadBytes(chosen + f.Name), ReadBytes(from + f.Name));
+            EXPECT_EQ(Mode(chosen + f.Name), int((f.Executable ? 0777 : 0666) & ~user));
+        }
+        EXPECT_TRUE(Boxes.Asked.isEmpty()) << Boxes.Texts().join(' ').toStdString();
+
+        // Into the attachment directory: copies of the user's files there
+        // are readable by nobody else.
+        const QString inside = Dir() + QStringLiteral("inside-%1-%2/").arg(m.Process, 0, 8).arg(user, 0, 8);
+        ASSERT_TRUE(QDir().mkpath(inside));
+        Files.PushAnswer({from + "link-plain.txt", from + "link-tool.sh"});
+        OnModal<TFmSelectAttachmentLinkType>([](TFmSelectAttachmentLinkType* d) {
+            d->rbUserPath->setChecked(true);
+            d->btnOk->click();
+        });
+        Files.PushAnswer({inside});
+        List().AddAttachmentFile(false, "T");
+        for (const char* name : {"link-plain.txt", "link-tool.sh"}) {
+            EXPECT_EQ(ReadBytes(inside + name), ReadBytes(from + name)) << name;
+            EXPECT_EQ(Mode(inside + name), 0600) << name;
+        }
+        Load();
+    }
 }
 
 // ---------------------------------------------------------------- new file

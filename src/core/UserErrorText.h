@@ -1,0 +1,62 @@
+#pragma once
+// What the user is told about a failure. A database error
+// (Platform::TSqlError) is told in the interface language with SQLite's text
+// and the file it concerns, never with the statement that failed: the
+// statement goes to the log only, with what(). A database that SQLite reports
+// damaged (or not a database) points to the restore from a backup. Any other
+// error is told in its own words.
+#include <QString>
+
+#include <exception>
+
+namespace Platform {
+class TSqlError;
+}
+
+// The error when it is SQLite's report of a damaged database
+// (TSqlError::ReportsDamage), else null.
+const Platform::TSqlError* DamagedDatabaseError(const std::exception& error);
+
+// When a damaged database was met: while the program starts (it does not
+// start), at a workspace's first load (the program ends), or later (the
+// command fails).
+enum class TDamageMoment { Start, End, Running };
+
+// "The database ... is damaged (SQLite's text) ..." naming the file, with the
+// pointer to the restore.
+QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment moment);
+
+// The text of an error box for the error: a damaged database as at
+// TDamageMoment::Running, another database error as "Database ... error:"
+// with SQLite's message, anything else its what().
+QString UserErrorText(const std::exception& error);
+
+// UserErrorText for a box of a command that logs nothing itself: a database
+// error goes to the program's log first, whole, with its statement.
+QString LoggedErrorText(const std::exception& error);
+
+// A scope in which a damaged database that a guarded command meets (a
+// command that reports its own errors: RunGuarded, the frames' guards) is
+// handed to the scope's owner instead of being shown: a workspace's first
+// load, whose workspace catches what its parts raise and would otherwise
+// stay half made on a damaged database. Main thread only; the innermost
+// open scope takes it.
+class TDamageWatch {
+public:
+    TDamageWatch();
+    ~TDamageWatch();
+    TDamageWatch(const TDamageWatch&) = delete;
+    TDamageWatch& operator=(const TDamageWatch&) = delete;
+
+    // The first damaged database met in the scope; null when none was.
+    std::exception_ptr Damage() const { return FDamage; }
+
+    // For a guard's handler, with the error it caught: true when a scope is
+    // open and the error is a damaged database, which the scope then keeps
+    // (the guard shows nothing).
+    static bool Take(const std::exception& error);
+
+private:
+    TDamageWatch* FOuter;
+    std::exception_ptr FDamage;
+};
