@@ -62,8 +62,9 @@ protected:
     // asked for (DAYMARK_SCREENS_DIR).
     static void Shot(QWidget* AWindow, const char* AName)
     {
-        if (!TestSupport::ScreensDir().isEmpty())
+        if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(AWindow, QLatin1String(AName) + QStringLiteral(".png")));
+        }
     }
     static void SaveAndClose(TFmTaskEdit* AEditor)
     {

@@ -128,8 +128,9 @@ TEST_F(TaskLists, EnterAfterAClickOnTheSelectedRowMakesTheNextRowAndKeepsWhatIsT
             auto* editor = qobject_cast<QLineEdit*>(list->CellEditor());
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->selectedText(), cell.data(Qt::EditRole).toString());
-            if (!TestSupport::ScreensDir().isEmpty())
+            if (!TestSupport::ScreensDir().isEmpty()) {
                 EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("Inbox-click-opened-%1.png").arg(round)));
+            }
             if (*r.Replaced)
                 TypeText(editor, QString::fromUtf8(r.Replaced));
             QTest::keyClick(editor, Qt::Key_Return);
@@ -142,8 +143,9 @@ TEST_F(TaskLists, EnterAfterAClickOnTheSelectedRowMakesTheNextRowAndKeepsWhatIsT
                           .join(QLatin1Char('|')),
                       QString::fromUtf8(r.Rows));
             key = KeyOf(QString::fromUtf8(r.Next));
-            if (!TestSupport::ScreensDir().isEmpty())
+            if (!TestSupport::ScreensDir().isEmpty()) {
                 EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("Inbox-after-enter-%1.png").arg(round)));
+            }
         }
         EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("买苹果")), QStringLiteral("Context")),
                   QStringLiteral("超市"));

@@ -143,8 +143,9 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
             EXPECT_EQ(editor->fdtScheduleDT->DateTimeValue(), due);
             EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
         }
-        if (!TestSupport::ScreensDir().isEmpty())
+        if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-early-dates-refused.png")));
+        }
         Click(editor->brbSaveAndClose);
         ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         QString key = KeyOf(QStringLiteral("早于1970"));
@@ -205,8 +206,9 @@ TEST_F(TypedDates, ADateBeforeTheFirstKeptOneIsRefusedAndGivesNoDuration)
         TypeText(time, QStringLiteral("0:00"));
         QTest::keyClick(time, Qt::Key_Tab);
         EXPECT_EQ(editor->fdtStartDT->cbbTime->currentText(), QStringLiteral("0:01"));
-        if (!TestSupport::ScreensDir().isEmpty())
+        if (!TestSupport::ScreensDir().isEmpty()) {
             EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-first-day.png")));
+        }
         Click(editor->brbSaveAndClose);
         ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("首日")), QStringLiteral("StartDT")),
