@@ -338,7 +338,11 @@ TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithIts
     const qint64 saveUs = std::max<qint64>(saveTimes[1], 100);
     std::map<QString, int> left;
     int wrong = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // Rounds until that many runs were killed: a run that ended before
+    // its kill is looked at too, but does not count.
+    int kills = 0;
+    int round = 0;
+    for (; kills < rounds && round < 4 * rounds; ++round) {
         // A run begun with either version, killed at any moment of any of its
         // saves.
         const int first = 1 + int(random.bounded(2));
@@ -352,6 +356,7 @@ TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithIts
         ::waitpid(child, &status, 0);
         const bool killed = WIFSIGNALED(status);
         ASSERT_TRUE(killed || WEXITSTATUS(status) == 0) << "round " << round << ": the run failed";
+        kills += killed;
         const int saved = done->load();
 
         Platform::TSqlStatement st(owner, "SELECT Html FROM Doc");
@@ -398,7 +403,8 @@ TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithIts
     ::munmap(static_cast<void*>(done), sizeof(std::atomic<int>));
     for (const auto& [state, count] : left)
         std::printf("[ kills    ] %d: %s\n", count, qPrintable(state));
-    std::printf("[ kills    ] %d wrong pictures in %d rounds\n", wrong, rounds);
+    std::printf("[ kills    ] %d wrong pictures in %d rounds, %d of them killed\n", wrong, round, kills);
+    EXPECT_EQ(kills, rounds);
 }
 
 // A changed image's new name: the smallest free number, any letter case

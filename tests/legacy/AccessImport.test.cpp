@@ -425,7 +425,9 @@ TEST_F(AccessImport, KilledImportIsAllOrNothing)
     int fullOutcomes = 0;
     const int rounds = TestSupport::KillRounds(12, 3);
     for (int round = 0; round < rounds; ++round) {
-        const int killAt = std::uniform_int_distribution<int>(1, 400)(random);
+        // Each round in its own slice of the statements, so that a few
+        // rounds still reach the early ones and the late ones.
+        const int killAt = 1 + (400 * round + std::uniform_int_distribution<int>(0, 399)(random)) / rounds;
         SCOPED_TRACE(testing::Message() << "kill at statement " << killAt);
         const int status = RunKilledAt({&Task()}, killAt, [&] { Import(old); });
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;

@@ -273,7 +273,14 @@ void CloudSyncConverge::KillAndConverge(const QStringList& points, int kills, un
         }
         tx.Commit();
     };
-    stampBatch(a, 20000, "A");
+    // Under the sanitizers every row costs several times more: fewer rows
+    // still make uploads of many pieces and merges of many rows.
+#if defined(DAYMARK_SANITIZED)
+    constexpr int BaseRows = 5000;
+#else
+    constexpr int BaseRows = 20000;
+#endif
+    stampBatch(a, BaseRows, "A");
     stampBatch(b, 500, "B");
 
     // Kills at the named points, each on fresh work, each followed by a
@@ -322,10 +329,22 @@ void CloudSyncConverge::KillAndConverge(const QStringList& points, int kills, un
     }
 }
 
-TEST_F(CloudSyncConverge, KilledAtNamedPointsRunsConvergeAndLoseNoLocalChange)
+// Each named point in a test of its own, so that each part of the test
+// program stays short; under the sanitizers three of them: one in the
+// upload, one in the merge, one in the purge.
+class CloudSyncConvergeAtPoint : public CloudSyncConverge, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CloudSyncConvergeAtPoint, KilledAtNamedPointsRunsConvergeAndLoseNoLocalChange)
 {
-    KillAndConverge({"upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"}, 0, 57);
+    KillAndConverge({QString::fromLatin1(GetParam())}, 0, 57);
 }
+
+#if defined(DAYMARK_SANITIZED)
+INSTANTIATE_TEST_SUITE_P(Points, CloudSyncConvergeAtPoint, testing::Values("upload-piece:3", "merge-row:200", "purge:1"));
+#else
+INSTANTIATE_TEST_SUITE_P(Points, CloudSyncConvergeAtPoint,
+                         testing::Values("upload-piece:3", "merge-row:200", "server-done:1", "reset-row:300", "purge:1"));
+#endif
 
 // The random kills in three runs of their own, so that each part of the
 // test program stays short: ten kills each (three in one run under the
