@@ -61,30 +61,15 @@ const QString RunCacheSql = QStringLiteral("PRAGMA cache_size = -65536;");
 // only read once, so both do with the usual cache.
 const QString UploadFileSql = QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
 
-// The English default of a text with its "%s" filled, for the log file.
-QString FormatDefault(const TResStringRec& text, const QStringList& values)
-{
-    QString result = ResStringDefault(text);
-    qsizetype from = 0;
-    for (const QString& value : values) {
-        const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
-        if (at < 0)
-            break;
-        result.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return result;
-}
-
 TPhaseFailed Failure(const TResStringRec& text, const QStringList& values = {})
 {
-    return {FormatResString(text, values), FormatDefault(text, values), false};
+    return {FormatResString(text, values), FormatResStringDefault(text, values), false};
 }
 
 TPhaseFailed ConnectFailed(const std::exception& e)
 {
     return {FormatResString(LanguageCtr_Form::sdxFormConnectSvrFailed, {ShownErrorText(e)}),
-            FormatDefault(LanguageCtr_Form::sdxFormConnectSvrFailed, {QString::fromUtf8(e.what())}), true};
+            FormatResStringDefault(LanguageCtr_Form::sdxFormConnectSvrFailed, {QString::fromUtf8(e.what())}), true};
 }
 
 // A reply that failed without a text of its own (too few lines, a value
@@ -324,7 +309,7 @@ private:
     {
         const TResStringRec& error = LanguageCtr_Form::sdxFormCloudSyncError;
         FResult.Error = failed.Whole ? failed.Text : FormatResString(error, {failed.Text});
-        FResult.ErrorLog = failed.Whole ? failed.Original : FormatDefault(error, {failed.Original});
+        FResult.ErrorLog = failed.Whole ? failed.Original : FormatResStringDefault(error, {failed.Original});
         Log(FResult.Error);
     }
     // How many local changes were kept over the server's, and the file that

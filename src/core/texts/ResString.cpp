@@ -55,9 +55,10 @@ void EnterChineseTexts(std::span<const TChineseText> texts)
         cxSetResourceString(*c.Text, QString::fromUtf8(c.Chinese));
 }
 
-QString FormatResString(const TResStringRec& text, const QStringList& values)
+namespace {
+
+QString FillPlaces(QString result, const QStringList& values)
 {
-    QString result = LoadResString(text);
     qsizetype from = 0;
     for (const QString& value : values) {
         const qsizetype at = result.indexOf(QStringLiteral("%s"), from);
@@ -67,4 +68,16 @@ QString FormatResString(const TResStringRec& text, const QStringList& values)
         from = at + value.size();
     }
     return result;
+}
+
+} // namespace
+
+QString FormatResString(const TResStringRec& text, const QStringList& values)
+{
+    return FillPlaces(LoadResString(text), values);
+}
+
+QString FormatResStringDefault(const TResStringRec& text, const QStringList& values)
+{
+    return FillPlaces(ResStringDefault(text), values);
 }

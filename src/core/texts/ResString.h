@@ -28,6 +28,8 @@ inline QString ResStringDefault(const TResStringRec& text)
 // The text (LoadResString) with each "%s" replaced by the next value, in
 // order; values inserted are not searched again.
 QString FormatResString(const TResStringRec& text, const QStringList& values);
+// The same with the English default (ResStringDefault), for log files.
+QString FormatResStringDefault(const TResStringRec& text, const QStringList& values);
 
 // Whether a (Chinese) text was entered for the text.
 bool cxHasResourceString(const TResStringRec& text);
