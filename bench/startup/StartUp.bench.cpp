@@ -31,6 +31,7 @@
 
 #include "core/DataMgr.DMSQLite.h"
 #include "forms/Form.MainForm.h"
+#include "forms/MessageBoxes.h"
 #include "forms/ProgramMain.h"
 #include "program/ProgramRegistration.h"
 #include "support/StartUpFolder.h"
@@ -55,6 +56,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // A value of /proc/self/io ("rchar:") or /proc/self/status ("VmHWM:").
@@ -72,6 +75,18 @@ qint64 ProcValue(const char* file, const char* name)
 
 // ----------------------------------------------------------------- child
 
+// A box during the start (a failed step, a damaged file) ends the child:
+// no one would answer it, and such a start is none to measure.
+class TNoBoxes : public IMessageBoxes {
+public:
+    int Show(const TMessageBoxRequest& request) override
+    {
+        std::fprintf(stderr, "daymark_bench_startup: the start showed \"%s\"\n", qPrintable(request.Text));
+        std::fflush(stderr);
+        ::_exit(4);
+    }
+};
+
 // One start of the program in this process, as main() runs it, to the shown
 // main window; prints "shown_ms read_bytes peak_kb" and ends the program as
 // Exit does.
@@ -80,6 +95,8 @@ int StartChild(int argc, char** argv, std::chrono::steady_clock::time_point ente
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Daymark"));
     RegisterSubsystems();
+    TNoBoxes boxes;
+    SetMessageBoxes(&boxes);
     TProgramSeams seams;
     // No status poll of the cloud server: it would ask the network.
     seams.MainFormDeps = [](TMainFormDeps& deps) { deps.StartPollThread = false; };

@@ -118,7 +118,8 @@ void InsertRows(TDMSQLite& db, const TShape& shape)
                        "k AS (SELECT i, j, c, s, "
                        "CASE WHEN c < 3 THEN 4 WHEN c < 8 THEN 8 WHEN c < 10 THEN 10 WHEN c < 15 THEN 5 "
                        "WHEN c < 20 THEN 7 ELSE 6 END AS kind, "
-                       "CASE WHEN s = 8 AND c % 3 = 0 THEN NULL "
+                       "CASE WHEN j % 200 = 27 THEN :Day + ((j / 200) % 3) * 86400 + 9 * 3600 + (j % 48) * 900 "
+                       "WHEN s = 8 AND c % 3 = 0 THEN NULL "
                        "WHEN s < 6 THEN :Day - (1 + j % 1095) * 86400 + 9 * 3600 + (j % 32) * 900 "
                        "ELSE :Day + ((j / 10) % 60 - 20) * 86400 + 8 * 3600 + (j % 40) * 900 END AS st FROM r) ") +
             insert + QStringLiteral("SELECT ") + Key(TaskKeyFormat, QStringLiteral("i")) +
@@ -133,7 +134,8 @@ void InsertRows(TDMSQLite& db, const TShape& shape)
                            "WHEN j % 4 = 0 AND st IS NOT NULL THEN st + 2 * 86400 END, j % 5, "
                            "CASE WHEN j % 6 = 0 THEN '重要' WHEN j % 6 = 1 THEN '客户' END, "
                            "CASE WHEN j % 3 = 0 THEN substr(:Remark, 1 + j % 23, 40 + j % 120) END, "
-                           "CASE WHEN j % 500 = 37 THEN 1 ELSE 0 END, CASE WHEN j % 500 = 37 THEN st END, "
+                           "CASE WHEN j % 500 = 37 THEN 1 ELSE 0 END, "
+                           "CASE WHEN j % 500 = 37 THEN :Day + ((j / 500) % 5 - 2) * 86400 + 10 * 3600 END, "
                            "CASE WHEN j % 40 = 0 THEN 120.5 END, CASE WHEN j % 40 = 20 THEN 80 END, NULL, "
                            "CASE WHEN c < 3 THEN NULL WHEN c < 8 THEN ") +
             Key(TaskKeyFormat, QStringLiteral("j % :FirstProject")) +
@@ -178,8 +180,8 @@ void InsertRows(TDMSQLite& db, const TShape& shape)
 
 void SeedDuplicates(TDMSQLite& db, int everyNth)
 {
-    // A third of the children of every n-th project share order index 1.
-    Exec(db, QStringLiteral("UPDATE Task SET OrderIndex = 1 WHERE rowid % 3 = 0 AND ParentID IN "
+    // Three in seven children of every n-th project share order index 1.
+    Exec(db, QStringLiteral("UPDATE Task SET OrderIndex = 1 WHERE rowid % 7 < 3 AND ParentID IN "
                               "(SELECT TaskID FROM Task WHERE GTDType IN (2, 3) AND rowid % :Nth = 0)"),
                {{QStringLiteral("Nth"), everyNth}});
     // Under the second folder: two notes share an order index, a third

@@ -11,14 +11,15 @@
 // three levels deep), notes under the folders, contact records under the
 // projects and inbox items at the top. Three in five are completed, one in
 // fifty lies in the recycle bin; start dates spread over the three years
-// before Today and the two months around it, some with pre-start
-// reminders; one task in five hundred has a reminder, and stand-alone daily
-// reminders come beside them. One in fifty has a summary. Every value is a
+// before Today and the two months around it; one in two hundred has a
+// pre-start reminder and starts on Today or one of the two days after; one
+// task in five hundred has a reminder on one of the five days around
+// Today, and stand-alone daily reminders come beside them. One in fifty has a summary. Every value is a
 // function of the row's number, so one shape always gives the same rows
 // (keys included).
 //
 // DuplicateParents > 0 seeds repeated order indexes: under every
-// DuplicateParents-th project a third of the children share order index 1,
+// DuplicateParents-th project three in seven children share order index 1,
 // under one folder two notes share one stored with the parent in lower
 // case, two inbox items at the top share one with a NULL parent and two
 // with an empty-text parent — the cases the start's order-index repair
