@@ -115,25 +115,43 @@ TSqlDatabase::~TSqlDatabase()
     Close();
 }
 
-void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool create)
+void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool create,
+                        const std::vector<int>& pageSizes)
 {
     // A raw key only for a file that has its salt already and a pass phrase
     // that is not a raw key itself.
     const QByteArray salt = RawKeysWork && !key.isEmpty() && !key.startsWith("x'") ? FileSalt(fileName) : QByteArray();
     const QByteArray raw = salt.isEmpty() ? QByteArray() : RawKey(key, salt);
+    const std::vector<int> sizes = pageSizes.empty() ? std::vector<int>{0} : pageSizes;
     OpenHandle(fileName, create);
+    bool fresh = true;
+    // Every page size with one key, each on a fresh handle; the last size's
+    // error when none fits.
+    const auto keyed = [&](const QByteArray& k) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            if (!fresh)
+                OpenHandle(fileName, create);
+            fresh = false;
+            try {
+                Key(k, sizes[i]);
+                return;
+            } catch (const TSqlError&) {
+                if (i + 1 == sizes.size())
+                    throw;
+            }
+        }
+    };
     try {
         if (raw.isEmpty()) {
-            Key(key);
+            keyed(key);
             return;
         }
         try {
-            Key(raw);
+            keyed(raw);
         } catch (const TSqlError&) {
             // The pass phrase decides; when it opens what the raw key did
             // not, raw keys are not to be trusted here.
-            OpenHandle(fileName, create);
-            Key(key);
+            keyed(key);
             RawKeysWork = false;
             const std::lock_guard<std::mutex> guard(DerivedKeysLock);
             DerivedKeys.clear();
@@ -168,13 +186,16 @@ void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
     sqlite3_busy_timeout(FDb, 5000);
 }
 
-void TSqlDatabase::Key(const QByteArray& key)
+void TSqlDatabase::Key(const QByteArray& key, int pageSize)
 {
     const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
         throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)), {}, FFileName);
-    // The cipher has to be chosen before the first page is read.
+    // The cipher and the page size have to be chosen before the first page
+    // is read.
     ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
+    if (pageSize > 0)
+        ExecScript(QStringLiteral("PRAGMA cipher_page_size = %1;").arg(pageSize));
     // Reading the schema proves the key: a wrong key or a file that is not a
     // database fails with SQLITE_NOTADB here.
     ExecScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -513,4 +514,37 @@ TEST_F(SqlCipher, DamagedPagesAreReportedAsDamageNamingTheFile)
     }
     db.Close();
     EXPECT_EQ(bytes(inner), innerBytes);
+}
+
+// A file made on larger pages opens with them, and only with them; an open
+// that names several sizes finds the file's own, with the derived key
+// (raw keys stay in use), and a new file gets the first size named.
+TEST_F(SqlCipher, AFileOpensOnThePageSizeItWasMadeWith)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (V) VALUES ('small pages');"));
+    Db.Close();
+    const QString small = Dir.filePath(QStringLiteral("t.db"));
+    const QString large = Dir.filePath(QStringLiteral("large.db"));
+    {
+        TSqlDatabase db;
+        db.Open(large, "test key", true, {8192, 1024});
+        db.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V); INSERT INTO T (V) VALUES ('large pages');"));
+        TSqlStatement size(db, QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size.Step());
+        EXPECT_EQ(size.ColumnInt64(0), 8192);
+    }
+    EXPECT_EQ(QFileInfo(large).size() % 8192, 0);
+    const auto read = [](const QString& path, const std::vector<int>& sizes) {
+        TSqlDatabase db;
+        db.Open(path, "test key", false, sizes);
+        TSqlStatement st(db, QStringLiteral("SELECT V FROM T"));
+        return st.Step() ? st.ColumnText(0) : QString();
+    };
+    EXPECT_EQ(read(large, {8192}), QStringLiteral("large pages"));
+    EXPECT_EQ(read(large, {4096, 8192, 1024}), QStringLiteral("large pages"));
+    EXPECT_EQ(read(small, {8192, 1024}), QStringLiteral("small pages"));
+    EXPECT_EQ(read(small, {}), QStringLiteral("small pages"));
+    EXPECT_THROW(read(large, {}), TSqlError);
+    EXPECT_THROW(read(small, {8192}), TSqlError);
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
 }
