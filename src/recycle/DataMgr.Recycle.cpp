@@ -279,11 +279,11 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
         }
         // As the centre's fan-out does: every committed row is told, then
         // the first error is raised.
-        for (TDone& row : done) {
-            if (!committed[row.Database])
+        for (TDone& told : done) {
+            if (!committed[told.Database])
                 continue;
             try {
-                row.Announcement();
+                told.Announcement();
             } catch (...) {
                 if (!error)
                     error = std::current_exception();
