@@ -169,7 +169,7 @@ TEST_F(StartUpReads, NoStatementOfTheStartWalksTheTaskRows)
         std::function<void()> Run;
     } steps[] = {
         {"order-index check", [&db] { TSQLiteTask(&db).CorrectOrderIndex(); }},
-        {"recurring items", [&db] { EXPECT_GT(GenerateInboxCirculate(true), 0); }},
+        {"recurring items", [] { EXPECT_GT(GenerateInboxCirculate(true), 0); }},
         {"pre-start reminders", [&db] { TSQLitePreRemindMinute(&db).LoadPreRemindTasks(Today); }},
     };
     for (const auto& step : steps) {
