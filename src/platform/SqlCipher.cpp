@@ -11,6 +11,9 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -166,6 +169,36 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
 bool TSqlDatabase::RawKeysInUse()
 {
     return RawKeysWork;
+}
+
+void TSqlDatabase::DeriveKeys(const QStringList& fileNames, const QByteArray& key)
+{
+    if (!RawKeysWork || key.isEmpty() || key.startsWith("x'"))
+        return;
+    std::set<QByteArray> salts;
+    for (const QString& fileName : fileNames) {
+        const QByteArray salt = FileSalt(fileName);
+        if (salt.isEmpty())
+            continue;
+        const std::lock_guard<std::mutex> guard(DerivedKeysLock);
+        if (DerivedKeys.find({key, salt}) == DerivedKeys.end())
+            salts.insert(salt);
+    }
+    if (salts.size() < 2) {
+        for (const QByteArray& salt : salts)
+            RawKey(key, salt);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(salts.size());
+    try {
+        for (const QByteArray& salt : salts)
+            threads.emplace_back([&key, salt] { RawKey(key, salt); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the opens derive what is missing.
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void TSqlDatabase::OpenHandle(const QString& fileName, bool create)

@@ -120,6 +120,11 @@ public:
     // Whether opens hand SQLCipher the derived key (false once a raw key
     // failed where the pass phrase worked).
     static bool RawKeysInUse();
+    // Derives the keys of the existing files whose salts have none yet, on
+    // threads of their own at the same time, so that opening the files one
+    // after the other then pays for none (a start opens several files).
+    // Files that are missing or too short are left to their open.
+    static void DeriveKeys(const QStringList& fileNames, const QByteArray& key);
     bool IsOpen() const { return FDb != nullptr; }
     QString FileName() const { return FFileName; }
     sqlite3* Handle() const { return FDb; }

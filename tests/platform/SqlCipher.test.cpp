@@ -418,6 +418,46 @@ TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase
     EXPECT_THROW(byPassPhrase.Open(file, "x'00112233445566778899aabbccddeeff'"), TSqlError);
 }
 
+// Keys derived ahead, all at once, open their files as the keys an open
+// derives; files missing, empty or made since are left to their opens, and
+// a pass phrase derived ahead for a file of another still fails there.
+TEST_F(SqlCipher, KeysDerivedAheadOpenTheirFilesAndLeaveTheRestToTheirOpens)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (V) VALUES ('one');"));
+    Db.Close();
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = Dir.filePath(QStringLiteral("ahead%1.db").arg(i));
+        TSqlDatabase db;
+        db.Open(path, "ahead key", true);
+        db.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V); INSERT INTO T (V) VALUES ('%1');").arg(i));
+        files << path;
+    }
+    const QString empty = Dir.filePath(QStringLiteral("empty.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    TSqlDatabase::DeriveKeys(files + QStringList{Dir.filePath(QStringLiteral("missing.db")), empty,
+                                                 Dir.filePath(QStringLiteral("t.db"))},
+                             "ahead key");
+    for (int i = 0; i < 4; ++i) {
+        TSqlDatabase db;
+        db.Open(files.at(i), "ahead key");
+        TSqlStatement st(db, QStringLiteral("SELECT V FROM T"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnText(0), QString::number(i));
+    }
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+    TSqlDatabase wrong;
+    EXPECT_THROW(wrong.Open(Dir.filePath(QStringLiteral("t.db")), "ahead key"), TSqlError);
+    TSqlDatabase right;
+    right.Open(Dir.filePath(QStringLiteral("t.db")), "test key");
+    TSqlDatabase made;
+    made.Open(empty, "ahead key", true);
+    made.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V);"));
+    made.Close();
+    made.Open(empty, "ahead key");
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+}
+
 // A page that no longer decrypts (its HMAC fails, as after a disk damaged
 // it) is SQLite's report of a damaged database: SQLITE_CORRUPT ("database
 // disk image is malformed") from the statement that reads it, SQLITE_NOTADB
