@@ -10,8 +10,9 @@
 // (goal at most 1.5).
 // diary_cache_vs_raw: the cache's load alone over the same raw loop (for
 // information).
-// restore_per_row_us: restoring 10,000 listed tasks one by one as the
-// recycle bin's batch does, microseconds per row (for information).
+// restore_per_row_us, purge_per_row_us: restoring 10,000 listed tasks, and
+// purging them, as the recycle bin's batch does (RunRecycleBatch, in
+// chunks), microseconds per row (goal at most 1,000 each).
 // diary_raw_ms, diary_tree_ms: the two sides of diary_tree_vs_raw;
 // diary_cache_ms: the cache's load alone (for information).
 #include "common/BenchSupport.h"
@@ -184,7 +185,8 @@ void RecycleAndDiary(benchmark::State& state)
 {
     static std::unique_ptr<TStore> store = MakeStore();
     TDataMgrCenter& center = *store->Center;
-    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow, diaryRaws, diaryCaches, diaryTrees;
+    std::vector<double> listRatios, treeRatios, cacheRatios, restorePerRow, purgePerRow, diaryRaws, diaryCaches,
+        diaryTrees;
     for (auto _ : state) {
         for (int round = 0; round < Rounds; ++round) {
             std::vector<TRawRecycleRow> rawRecycle;
@@ -213,22 +215,26 @@ void RecycleAndDiary(benchmark::State& state)
             diaryCaches.push_back(cacheSeconds);
             diaryTrees.push_back(treeSeconds);
         }
-        // The first 10,000 tasks of the list back, then into the bin again.
+        // The first 10,000 tasks of the list back, then into the bin again;
+        // then purged, and into the bin again.
         TDataMgrRecycle list;
         list.LoadRecycleData(true);
         QList<TRecycleRow> rows;
         for (int row = 0; row < list.MemData()->RecordCount() && rows.size() < RestoreRows; ++row)
             rows << list.RowAt(list.MemData()->SlotAt(row));
-        const auto start = std::chrono::steady_clock::now();
-        for (const TRecycleRow& row : rows)
-            TDataMgrRecycle::RestoreRecycle(true, row);
-        restorePerRow.push_back(BenchSupport::Since(start) * 1e6 / double(rows.size()));
-        center.GetDMSQLite(true)->SQLExce(QStringLiteral("UPDATE Task SET DeleteFlag = 1"));
+        for (auto [action, perRow] : {std::pair{TRecycleAction::Restore, &restorePerRow},
+                                      std::pair{TRecycleAction::Purge, &purgePerRow}}) {
+            const auto start = std::chrono::steady_clock::now();
+            TDataMgrRecycle::RunRecycleBatch(true, action, rows);
+            perRow->push_back(BenchSupport::Since(start) * 1e6 / double(rows.size()));
+            center.GetDMSQLite(true)->SQLExce(QStringLiteral("UPDATE Task SET DeleteFlag = 1"));
+        }
     }
     state.counters["list_vs_raw"] = BenchSupport::Median(listRatios);
     state.counters["diary_tree_vs_raw"] = BenchSupport::Median(treeRatios);
     state.counters["diary_cache_vs_raw"] = BenchSupport::Median(cacheRatios);
     state.counters["restore_per_row_us"] = BenchSupport::Median(restorePerRow);
+    state.counters["purge_per_row_us"] = BenchSupport::Median(purgePerRow);
     state.counters["diary_raw_ms"] = BenchSupport::Median(diaryRaws) * 1000;
     state.counters["diary_cache_ms"] = BenchSupport::Median(diaryCaches) * 1000;
     state.counters["diary_tree_ms"] = BenchSupport::Median(diaryTrees) * 1000;

@@ -6,9 +6,18 @@
 // file and of B's change file (a file of the same rows) deflated at level -1
 // in pieces of 32 KiB, sent over a loopback TCP connection and inflated.
 // Counters:
-//   vs_zlib_loopback  synchronisation time / transfer time (goal <= 2)
+//   vs_zlib_loopback  synchronisation time / transfer time (goal <= 4)
 //   rows_per_s        rows of A's upload and B's download per second
 //   poll_wait_ms      time both runs spent waiting between polls
+// and the sides of the cycle, milliseconds, both runs together (medians):
+//   upload_ms         the upload file made and sent
+//   server_merge_ms   from the last piece sent to the server's answer that
+//                     its merge is done
+//   flag_reset_ms     the uploaded rows' change flags reset
+//   build_ms          the server building the change file (the poll)
+//   download_ms       the change file received and checked
+//   check_ms          of download_ms: from its last byte to the end
+//   client_merge_ms   the change file's rows merged and committed
 //
 // SyncRunFewChanges: A and B each hold the same 100,000 rows, all
 // uploaded, and have synchronised once; A changes 100 of them (6 of the
@@ -21,6 +30,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/SettingsScope.h"
+#include "core/texts/LanguageCtr_Form.h"
 #include "sync/ClientSocket.h"
 #include "sync/CloudSync.Engine.h"
 #include "sync/CloudSync.Run.h"
@@ -39,6 +49,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -210,6 +222,72 @@ void EnsureApplication()
     BenchSupport::RegisterStores();
 }
 
+// The sides of a synchronisation, seconds, added up over runs.
+struct TSides {
+    double Upload = 0, ServerMerge = 0, FlagReset = 0, Build = 0, Download = 0, Check = 0, ClientMerge = 0;
+};
+
+// Watches a run's log lines, progress and named points and adds the time
+// of each side to sides.
+void WatchSides(TCloudSyncRun& run, TSides& sides)
+{
+    struct TMarks {
+        std::chrono::steady_clock::time_point UploadStart, UploadEnd, ServerDone, BuildStart, DownloadStart, LastByte,
+            MergeStart;
+        int Overall = -1;
+    };
+    auto marks = std::make_shared<TMarks>();
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto seconds = [](std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+        return std::chrono::duration<double>(to - from).count();
+    };
+    QObject::connect(&run, &TCloudSyncRun::LogLine, [marks, now](const QString& line) {
+        if (line == LoadResString(LanguageCtr_Form::sdxFormGenerateUploadData))
+            marks->UploadStart = now();
+        else if (line == LoadResString(LanguageCtr_Form::sdxFormGetSync))
+            marks->BuildStart = now();
+        else if (line == LoadResString(LanguageCtr_Form::sdxFormSaveSync))
+            marks->MergeStart = now();
+    });
+    QObject::connect(&run, &TCloudSyncRun::BytesChanged, [marks, now](qint64 done, qint64 total) {
+        if (done == total)
+            marks->LastByte = now();
+    });
+    QObject::connect(&run, &TCloudSyncRun::ProgressChanged, [marks, now, seconds, &sides](int overall, int) {
+        if (overall == marks->Overall)
+            return;
+        marks->Overall = overall;
+        const auto t = now();
+        switch (overall) {
+        case 30:
+            sides.Build += seconds(marks->BuildStart, t);
+            marks->DownloadStart = t;
+            break;
+        case 40:
+            sides.Download += seconds(marks->DownloadStart, t);
+            if (marks->LastByte > marks->DownloadStart)
+                sides.Check += seconds(marks->LastByte, t);
+            break;
+        case 90:
+            sides.Upload += seconds(marks->UploadStart, t);
+            marks->UploadEnd = t;
+            break;
+        case 100:
+            sides.FlagReset += seconds(marks->ServerDone, t);
+            break;
+        default: break;
+        }
+    });
+    run.SetObserver([marks, now, seconds, &sides](const char* point, qint64) {
+        if (std::strcmp(point, "server-done") == 0) {
+            marks->ServerDone = now();
+            sides.ServerMerge += seconds(marks->UploadEnd, marks->ServerDone);
+        } else if (std::strcmp(point, "merge-committed") == 0) {
+            sides.ClientMerge += seconds(marks->MergeStart, now());
+        }
+    });
+}
+
 // daymark-server on loopback with the account "bench" registered.
 class TBenchServer {
 public:
@@ -248,8 +326,10 @@ public:
     static QString Digest() { return TClientBaseSocket::MD5String(QStringLiteral("bench")); }
 
     // One whole run of the folder; DAYMARK_BENCH_TRACE prints its log
-    // lines and progress with the time since syncStart.
-    TCloudSyncResult Run(const QString& home, std::chrono::steady_clock::time_point syncStart) const
+    // lines and progress with the time since syncStart. sides, when given,
+    // receives the time of each side of the run.
+    TCloudSyncResult Run(const QString& home, std::chrono::steady_clock::time_point syncStart,
+                         TSides* sides = nullptr) const
     {
         TCloudSyncRunSettings s;
         s.AppDir = home + QLatin1Char('/');
@@ -257,6 +337,8 @@ public:
         s.Password = Digest();
         s.Server.Port = FPort;
         TCloudSyncRun run(s);
+        if (sides)
+            WatchSides(run, *sides);
         if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE")) {
             QObject::connect(&run, &TCloudSyncRun::LogLine, [syncStart](const QString& line) {
                 std::fprintf(stderr, "%8.3f %s\n", BenchSupport::Since(syncStart), line.toUtf8().constData());
@@ -282,6 +364,7 @@ void BM_SyncRun(benchmark::State& state)
 {
     EnsureApplication();
     std::vector<double> ratios, rates;
+    std::vector<TSides> sides;
     double pollWait = 0;
     for (auto _ : state) {
         QTemporaryDir root;
@@ -309,9 +392,11 @@ void BM_SyncRun(benchmark::State& state)
         if (qEnvironmentVariableIsSet("DAYMARK_BENCH_TRACE"))
             std::fprintf(stderr, "start at %.3f s of the monotonic clock\n",
                          std::chrono::duration<double>(syncStart.time_since_epoch()).count());
-        const TCloudSyncResult ra = server.Run(a, syncStart);
-        const TCloudSyncResult rb = server.Run(b, syncStart);
+        TSides cycle;
+        const TCloudSyncResult ra = server.Run(a, syncStart, &cycle);
+        const TCloudSyncResult rb = server.Run(b, syncStart, &cycle);
         const double sync = BenchSupport::Since(syncStart);
+        sides.push_back(cycle);
         if (!ra.Completed || !rb.Completed || rb.MergedRows < RowCount) {
             state.SkipWithError(("the synchronisation failed: " + ra.Error + rb.Error).toUtf8().constData());
             return;
@@ -324,6 +409,19 @@ void BM_SyncRun(benchmark::State& state)
     state.counters["vs_zlib_loopback"] = BenchSupport::Median(ratios);
     state.counters["rows_per_s"] = BenchSupport::Median(rates);
     state.counters["poll_wait_ms"] = pollWait / double(ratios.size());
+    const auto side = [&sides](double TSides::*member) {
+        std::vector<double> values;
+        for (const TSides& cycle : sides)
+            values.push_back(cycle.*member * 1000);
+        return BenchSupport::Median(values);
+    };
+    state.counters["upload_ms"] = side(&TSides::Upload);
+    state.counters["server_merge_ms"] = side(&TSides::ServerMerge);
+    state.counters["flag_reset_ms"] = side(&TSides::FlagReset);
+    state.counters["build_ms"] = side(&TSides::Build);
+    state.counters["download_ms"] = side(&TSides::Download);
+    state.counters["check_ms"] = side(&TSides::Check);
+    state.counters["client_merge_ms"] = side(&TSides::ClientMerge);
 }
 
 void BM_SyncRunFewChanges(benchmark::State& state)

@@ -308,9 +308,14 @@ QString FoldUserName(const QString& AUserName)
 void OpenServerFile(TSqlDatabase& ADb, const QString& AFile, const QByteArray& AKey, bool ACreate)
 {
     const bool existed = QFileInfo::exists(AFile);
-    ADb.Open(AFile, AKey, ACreate);
+    // A file made before ServerPageSize has SQLCipher's default pages; the
+    // encrypted file does not tell, so that size is tried second.
+    ADb.Open(AFile, AKey, ACreate, {ServerPageSize, 1024});
     if (!existed)
         QFile::setPermissions(AFile, FileMode);
+    // A rollback journal was measured no faster with a merge of many new
+    // rows (which it need not log), and it would hold every reader up for
+    // the rest of a large merge once the merge's pages spill.
     ADb.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
 }
 

@@ -30,6 +30,37 @@ inline bool IsText(int column)
     }
 }
 
+// Reads the statement's current row into row.
+inline void ReadRow(Platform::TSqlStatement& st, TRawRow& row)
+{
+    for (int c = 0; c < TSQLiteTaskCursor::ColumnCount; ++c) {
+        row.Null[size_t(c)] = st.ColumnIsNull(c);
+        if (row.Null[size_t(c)])
+            continue;
+        if (c == TSQLiteTaskCursor::colInMoney)
+            row.InMoney = st.ColumnDouble(c);
+        else if (c == TSQLiteTaskCursor::colOutMoney)
+            row.OutMoney = st.ColumnDouble(c);
+        else if (IsText(c))
+            row.Texts[size_t(c)] = st.ColumnText(c);
+        else
+            row.Numbers[size_t(c)] = st.ColumnInt64(c);
+    }
+}
+
+// Steps the statement (SELECT TSQLiteTask::FieldList() ...) to its end,
+// reading every row into one row's memory; returns the rows read.
+inline qint64 ReadEachRow(Platform::TSqlStatement& st)
+{
+    TRawRow row;
+    qint64 rows = 0;
+    while (st.Step()) {
+        ReadRow(st, row);
+        ++rows;
+    }
+    return rows;
+}
+
 // Steps the statement (SELECT TSQLiteTask::FieldList() ...) to its end,
 // appending its rows to kept.
 inline void ReadRows(Platform::TSqlStatement& st, std::vector<TRawRow>& kept)

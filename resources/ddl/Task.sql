@@ -13,6 +13,9 @@
 -- - it appends RemindID, PreRemindMinute and ConnectContactID to Task and
 --   ForeignID and ForeignType to Remind (none of them is declared below);
 -- - it creates GlobalConfig, ContactMK66 and ContactImage (not created here);
+-- - it creates the index of the pre-start reminders, IX_Task_PreRemind on
+--   (PreRemindMinute, StartDT), and in an older file the one of siblings
+--   below (IX_Task_OrderIndex_ParentID);
 -- - Dream.PictureFile, TaskCirculate.CirculateGTDType and the seven
 --   TaskCirculate.Week_Create... columns are declared below, so its probes
 --   find them and leave those tables alone.
@@ -54,6 +57,10 @@ CREATE TABLE Task (
 );
 -- The sub-tree and order-index statements select children by parent.
 CREATE INDEX IX_Task_ParentID ON Task (ParentID);
+-- The start's order-index check finds siblings that share an order index
+-- here, walking this index instead of the rows. The order index leads, so
+-- that the look-ups by parent above keep their own index and its order.
+CREATE INDEX IX_Task_OrderIndex_ParentID ON Task (OrderIndex, ParentID);
 
 -- TaskSummary: the rich-text summary (HTML) of a task, one row per task.
 -- Its images are HTMLAttachment rows in the attachment database.

@@ -48,6 +48,10 @@ void MakeTransferDatabase(const QString& path)
     for (const char* table : LocalOnlyTables)
         if (tables.contains(QLatin1String(table), Qt::CaseInsensitive))
             module.SQLiteConnection().ExecScript(QStringLiteral("DROP TABLE %1;").arg(QLatin1String(table)));
+    // A transfer file is written and read whole: the indexes of an
+    // account's start would only cost every row written into the file.
+    module.SQLiteConnection().ExecScript(
+        QStringLiteral("DROP INDEX IF EXISTS IX_Task_OrderIndex_ParentID; DROP INDEX IF EXISTS IX_Task_PreRemind;"));
     module.SQLiteConnection().ExecScript(QStringLiteral("VACUUM;"));
     module.Disconnect();
 }

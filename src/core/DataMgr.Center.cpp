@@ -17,6 +17,7 @@
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "platform/Clock.h"
+#include "platform/SqlCipher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -328,6 +329,13 @@ void ConnectModule(TDMSQLite& module, const QString& fileName, bool cloudAccount
 void TDataMgrCenter::Connect()
 {
     const QString data = GetAppDir() + QStringLiteral("Data/");
+    // Each file's key takes tens of milliseconds to derive: all at once.
+    Platform::TSqlDatabase::DeriveKeys(
+        {data + QStringLiteral("Local/Task.db"), data + QStringLiteral("Local/Knowledge.db"),
+         data + QStringLiteral("Local/Attachment.db"), data + QStringLiteral("Cloud/Task.db"),
+         data + QStringLiteral("Cloud/Knowledge.db"), data + QStringLiteral("Cloud/Attachment.db"),
+         GetAppDir() + QStringLiteral("Config/Config.db")},
+        TDMSQLite::DatabaseKey());
     ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabase);
     ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false, &UpgradeKnowledgeDatabase);
     ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false, &UpgradeAttachmentDatabase);

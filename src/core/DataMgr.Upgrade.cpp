@@ -81,28 +81,42 @@ QString TreeStateTable(const QString& name)
 // so that rows come as the views sort them. Plain indexes: every SQLite
 // opens them, and other installations keep them up to date with their
 // writes.
-struct TCoveringIndex {
+struct TColumnIndex {
     const char* Table;
     const char* Name;
     const char* Columns;
 };
 
-const TCoveringIndex KnowledgeCacheIndex = {
+const TColumnIndex KnowledgeCacheIndex = {
     "Knowledge", "IX_Knowledge_Cache",
     "DeleteFlag, ParentID, OrderIndex, KnowledgeID, Subject, ImageIndex, DocType, Encrypte, CreateDT, UpdateDT, "
     "ClientModify"};
-const TCoveringIndex DiaryCacheIndex = {
+const TColumnIndex DiaryCacheIndex = {
     "Diary", "IX_Diary_Cache", "DeleteFlag, DiaryDT, DiaryID, Subject, Encrypt, CreateDT, UpdateDT, ClientModify"};
-const TCoveringIndex DreamCacheIndex = {
+const TColumnIndex DreamCacheIndex = {
     "Dream", "IX_Dream_Cache",
     "DeleteFlag, CreateDT, DreamID, Subject, PictureFile, Status, ParentID, OrderIndex, UpdateDT, ClientModify"};
 
+// Indexes of the task table that spare the start a read of every row:
+// the order-index check finds siblings that share an order index by
+// walking the siblings' index (far smaller than the rows), and the day's
+// pre-start reminders are found among the tasks that have a lead time at
+// all. Neither leads by a column that other statements look up or sort by,
+// so their plans stay as they were: by parent the statements keep
+// IX_Task_ParentID and the order of its rows (an index led by ParentID
+// would hand every sub-tree's children over in order-index order), and an
+// index led by the start date would be taken by the views that sort by it,
+// which read every row anyway and would then read them in the index's
+// order, page by page at random.
+const TColumnIndex TaskSiblingIndex = {"Task", "IX_Task_OrderIndex_ParentID", "OrderIndex, ParentID"};
+const TColumnIndex TaskPreRemindIndex = {"Task", "IX_Task_PreRemind", "PreRemindMinute, StartDT"};
+
 // Creates each index whose table exists with every column of the index; a
 // table of an older shape keeps working without it.
-void CreateCoveringIndexes(TDMSQLite& db, const QStringList& tables, std::initializer_list<TCoveringIndex> indexes)
+void CreateIndexes(TDMSQLite& db, const QStringList& tables, std::initializer_list<TColumnIndex> indexes)
 {
     TSQLiteQuery probe;
-    for (const TCoveringIndex& index : indexes) {
+    for (const TColumnIndex& index : indexes) {
         if (!HasTable(tables, QLatin1String(index.Table)))
             continue;
         Probe(db, probe, QLatin1String(index.Table));
@@ -262,13 +276,18 @@ void UpgradeTaskSteps(TDMSQLite& db)
             exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index.Index));
 
     // 15. The dream board's list without walking the pictures.
-    CreateCoveringIndexes(db, tables, {DreamCacheIndex});
+    CreateIndexes(db, tables, {DreamCacheIndex});
+
+    // 16. The start's order-index check and pre-start reminders (the
+    // pre-start minutes exist since step 3). On a large table this is the
+    // one long step of an upgrade; a kill during it rolls it back whole.
+    CreateIndexes(db, tables, {TaskSiblingIndex, TaskPreRemindIndex});
 }
 
 // The knowledge database: the knowledge tree's and the diary's caches.
 void UpgradeKnowledgeSteps(TDMSQLite& db)
 {
-    CreateCoveringIndexes(db, db.TableNames(), {KnowledgeCacheIndex, DiaryCacheIndex});
+    CreateIndexes(db, db.TableNames(), {KnowledgeCacheIndex, DiaryCacheIndex});
 }
 
 // The attachment database: its rows are looked up by their owner (every

@@ -22,10 +22,13 @@ QHeaderView* HorizontalHeaderOf(QAbstractItemView* view)
 
 } // namespace
 
-std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection)
+std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection,
+                                   int* fillNeed)
 {
     std::map<int, int> widths;
     int used = 0;
+    if (fillNeed)
+        *fillNeed = 0;
     for (int visual = 0; visual < header.count(); ++visual) {
         const int section = header.logicalIndex(visual);
         if (section < 0 || header.isSectionHidden(section))
@@ -37,6 +40,8 @@ std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderV
         widths[section] = width;
         if (section != fillSection)
             used += width;
+        else if (fillNeed)
+            *fillNeed = width;
     }
     if (const auto fill = widths.find(fillSection); fill != widths.end())
         fill->second = std::max(fill->second, view.viewport()->width() - used);
@@ -99,11 +104,9 @@ void TColumnAutoFit::Fit(bool AWidenOnly)
         return;
     FFitting = true;
     const int fill = Fill();
-    std::map<int, int> widths = FitColumnWidths(*view, *FHeader, fill);
-    FFillNeed = 0;
-    if (const auto it = widths.find(fill); it != widths.end())
-        FFillNeed = std::max({FHeader->sectionSizeHint(fill), std::min(view->sizeHintForColumn(fill), MaxFitWidth),
-                              FHeader->minimumSectionSize()});
+    // Measuring a column asks every laid-out row (up to a thousand) for
+    // its cell: the fill section's need comes from the same measure.
+    std::map<int, int> widths = FitColumnWidths(*view, *FHeader, fill, &FFillNeed);
     FHadRows = HasRows();
     if (AWidenOnly) {
         bool wider = false;

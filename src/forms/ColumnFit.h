@@ -32,8 +32,11 @@ class QHeaderView;
 constexpr int MaxFitWidth = 400;
 
 // Section -> width for the shown sections of the view's header.
-// fillSection < 0: no section takes the rest.
-std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection);
+// fillSection < 0: no section takes the rest. fillNeed, when given,
+// receives the fill section's own need (its header and content; 0 when it
+// is not shown), before it takes the rest.
+std::map<int, int> FitColumnWidths(const QAbstractItemView& view, const QHeaderView& header, int fillSection,
+                                   int* fillNeed = nullptr);
 
 class TColumnAutoFit : public QObject {
     Q_OBJECT

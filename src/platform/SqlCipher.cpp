@@ -11,6 +11,9 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -115,25 +118,43 @@ TSqlDatabase::~TSqlDatabase()
     Close();
 }
 
-void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool create)
+void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool create,
+                        const std::vector<int>& pageSizes)
 {
     // A raw key only for a file that has its salt already and a pass phrase
     // that is not a raw key itself.
     const QByteArray salt = RawKeysWork && !key.isEmpty() && !key.startsWith("x'") ? FileSalt(fileName) : QByteArray();
     const QByteArray raw = salt.isEmpty() ? QByteArray() : RawKey(key, salt);
+    const std::vector<int> sizes = pageSizes.empty() ? std::vector<int>{0} : pageSizes;
     OpenHandle(fileName, create);
+    bool fresh = true;
+    // Every page size with one key, each on a fresh handle; the last size's
+    // error when none fits.
+    const auto keyed = [&](const QByteArray& k) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            if (!fresh)
+                OpenHandle(fileName, create);
+            fresh = false;
+            try {
+                Key(k, sizes[i]);
+                return;
+            } catch (const TSqlError&) {
+                if (i + 1 == sizes.size())
+                    throw;
+            }
+        }
+    };
     try {
         if (raw.isEmpty()) {
-            Key(key);
+            keyed(key);
             return;
         }
         try {
-            Key(raw);
+            keyed(raw);
         } catch (const TSqlError&) {
             // The pass phrase decides; when it opens what the raw key did
             // not, raw keys are not to be trusted here.
-            OpenHandle(fileName, create);
-            Key(key);
+            keyed(key);
             RawKeysWork = false;
             const std::lock_guard<std::mutex> guard(DerivedKeysLock);
             DerivedKeys.clear();
@@ -148,6 +169,36 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
 bool TSqlDatabase::RawKeysInUse()
 {
     return RawKeysWork;
+}
+
+void TSqlDatabase::DeriveKeys(const QStringList& fileNames, const QByteArray& key)
+{
+    if (!RawKeysWork || key.isEmpty() || key.startsWith("x'"))
+        return;
+    std::set<QByteArray> salts;
+    for (const QString& fileName : fileNames) {
+        const QByteArray salt = FileSalt(fileName);
+        if (salt.isEmpty())
+            continue;
+        const std::lock_guard<std::mutex> guard(DerivedKeysLock);
+        if (DerivedKeys.find({key, salt}) == DerivedKeys.end())
+            salts.insert(salt);
+    }
+    if (salts.size() < 2) {
+        for (const QByteArray& salt : salts)
+            RawKey(key, salt);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(salts.size());
+    try {
+        for (const QByteArray& salt : salts)
+            threads.emplace_back([&key, salt] { RawKey(key, salt); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the opens derive what is missing.
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
@@ -168,13 +219,16 @@ void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
     sqlite3_busy_timeout(FDb, 5000);
 }
 
-void TSqlDatabase::Key(const QByteArray& key)
+void TSqlDatabase::Key(const QByteArray& key, int pageSize)
 {
     const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
         throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)), {}, FFileName);
-    // The cipher has to be chosen before the first page is read.
+    // The cipher and the page size have to be chosen before the first page
+    // is read.
     ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
+    if (pageSize > 0)
+        ExecScript(QStringLiteral("PRAGMA cipher_page_size = %1;").arg(pageSize));
     // Reading the schema proves the key: a wrong key or a file that is not a
     // database fails with SQLITE_NOTADB here.
     ExecScript(QStringLiteral("SELECT count(*) FROM sqlite_master;"));

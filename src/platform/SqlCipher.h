@@ -110,11 +110,21 @@ public:
     // the pass phrase is kept per file salt for the process's life, so only
     // the first open of a file (or of a copy of it) pays for the
     // derivation. Safe to call on connections of several threads at once.
-    void Open(const QString& fileName, const QByteArray& key, bool create = false);
+    // pageSizes: the page sizes the file may have been made with (the
+    // encrypted file does not tell), tried in turn; a new file gets the
+    // first. Empty: SQLCipher's default of 1,024 bytes, that of every file
+    // the program and its peers exchange.
+    void Open(const QString& fileName, const QByteArray& key, bool create = false,
+              const std::vector<int>& pageSizes = {});
     void Close();
     // Whether opens hand SQLCipher the derived key (false once a raw key
     // failed where the pass phrase worked).
     static bool RawKeysInUse();
+    // Derives the keys of the existing files whose salts have none yet, on
+    // threads of their own at the same time, so that opening the files one
+    // after the other then pays for none (a start opens several files).
+    // Files that are missing or too short are left to their open.
+    static void DeriveKeys(const QStringList& fileNames, const QByteArray& key);
     bool IsOpen() const { return FDb != nullptr; }
     QString FileName() const { return FFileName; }
     sqlite3* Handle() const { return FDb; }
@@ -139,7 +149,7 @@ private:
     friend class TSqlTransaction;
     friend class TSqlStatement;
     void OpenHandle(const QString& fileName, bool create);
-    void Key(const QByteArray& key);
+    void Key(const QByteArray& key, int pageSize);
     sqlite3* FDb = nullptr;
     // Statements prepared on this connection and not yet destroyed; Close
     // finalizes them, so that none keeps the closed connection (and its

@@ -47,6 +47,13 @@ void RegisterSubsystems()
         GenerateInboxCirculate(true);
         GenerateInboxCirculate(false);
     });
+    // The kind, parent and subject of every task of both accounts: the
+    // start's one walk of each task table, made before the folders are
+    // loaded, so that they and the start's inbox read only their own rows
+    // (TaskTableWalk).
+    LoadStepRegistry().Register(
+        lspLoadFolderProject, QStringLiteral("LoadProjectCache"),
+        [] { DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load(); }, -1);
     // Folders, projects and meetings of both accounts; completed ones only
     // when the task options do not hide them.
     LoadStepRegistry().Register(lspLoadFolderProject, QStringLiteral("LoadFolderProject"), [] {
@@ -74,10 +81,13 @@ void RegisterSubsystems()
     LoadStepRegistry().Register(lspLoadDream, QStringLiteral("LoadDream"), knowledgeSteps.LoadDream);
     LoadStepRegistry().Register(lspLoadTreeStates, QStringLiteral("LoadKnowledgeTree"),
                                 knowledgeSteps.LoadKnowledgeTree, 3);
-    // The kind, parent and subject of every task of both accounts, after
-    // the tree states.
+    // The project cache once more after the tree states, unless it still
+    // holds what a load would read (the usual case: nothing wrote a task
+    // since its load above).
     LoadStepRegistry().Register(lspLoadProjectCache, QStringLiteral("LoadProjectCache"), [] {
-        DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load();
+        auto* cache = DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache);
+        if (!cache->Current())
+            cache->Load();
     });
     LoadStepRegistry().Register(lspExecuteRemind, QStringLiteral("ExecuteRemind"), [] {
         DataMgrCenter()->DataMgr<TDataMgrRemindEngine>(dmRemindEngine)->ExecuteRemind();

@@ -12,7 +12,16 @@
 #include "tasks/store/FormMgr.RemindEdit.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 
+#include "platform/Clock.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -133,40 +142,156 @@ bool TDataMgrRecycle::ValidKey(const QString& gtdID)
     return IsGuidStr(QLatin1Char('{') + gtdID + QLatin1Char('}'));
 }
 
-bool TDataMgrRecycle::RestoreRecycle(bool cloudAccount, const TRecycleRow& row)
+namespace {
+
+// Keeps an edit buffer until the announcement that tells of it is made.
+template <typename TEdit>
+void KeepUntilTold(TAnnouncement* later, std::shared_ptr<TEdit> edit)
+{
+    if (later && *later)
+        *later = [edit = std::move(edit), told = std::move(*later)] { told(); };
+}
+
+} // namespace
+
+bool TDataMgrRecycle::RestoreRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later)
 {
     if (!ValidKey(row.GtdID))
         return false;
     switch (row.Kind) {
-    case cdtTask: TFormMgrTaskEdit::RestoreTaskEdit(cloudAccount, row.GtdID); return true;
-    case cdtDream: TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID); return true;
-    case cdtRemind: TFormMgrRemindEdit().RestoreRemindEdit(cloudAccount, row.GtdID); return true;
-    case cdtContactCategory:
-        TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(cloudAccount, row.GtdID);
+    case cdtTask: TFormMgrTaskEdit::RestoreTaskEdit(cloudAccount, row.GtdID, later); return true;
+    case cdtDream: TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID, later); return true;
+    case cdtRemind: {
+        auto edit = std::make_shared<TFormMgrRemindEdit>();
+        edit->RestoreRemindEdit(cloudAccount, row.GtdID, later);
+        KeepUntilTold(later, std::move(edit));
         return true;
-    case cdtContact: TFormMgrContactEdit().RestoreContactEdit(cloudAccount, row.GtdID); return true;
-    case cdtKnowledge: TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloudAccount, row.GtdID); return true;
-    case cdtDiary: TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID); return true;
+    }
+    case cdtContactCategory:
+        TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(cloudAccount, row.GtdID, later);
+        return true;
+    case cdtContact: {
+        auto edit = std::make_shared<TFormMgrContactEdit>();
+        edit->RestoreContactEdit(cloudAccount, row.GtdID, later);
+        KeepUntilTold(later, std::move(edit));
+        return true;
+    }
+    case cdtKnowledge: TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloudAccount, row.GtdID, later); return true;
+    case cdtDiary: TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID, later); return true;
     case cdtAttachment: TFormMgrAttachmentEdit::RestoreAttachment(cloudAccount, row.GtdID); return true;
     }
     return false;
 }
 
-bool TDataMgrRecycle::PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row)
+bool TDataMgrRecycle::PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later)
 {
     if (!ValidKey(row.GtdID))
         return false;
     switch (row.Kind) {
     case cdtTask: TFormMgrTaskEdit::PhysicsDeleteTaskEdit(cloudAccount, row.GtdID); return true;
-    case cdtDream: TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID); return true;
-    case cdtRemind: TFormMgrRemindEdit().PhysicsDeleteRemindEdit(cloudAccount, row.GtdID); return true;
-    case cdtContactCategory:
-        TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, row.GtdID);
+    case cdtDream: TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID, later); return true;
+    case cdtRemind: {
+        auto edit = std::make_shared<TFormMgrRemindEdit>();
+        edit->PhysicsDeleteRemindEdit(cloudAccount, row.GtdID, later);
+        KeepUntilTold(later, std::move(edit));
         return true;
-    case cdtContact: TFormMgrContactEdit().PhysicsDeleteContactEdit(cloudAccount, row.GtdID); return true;
+    }
+    case cdtContactCategory:
+        TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, row.GtdID, nullptr, later);
+        return true;
+    case cdtContact: {
+        auto edit = std::make_shared<TFormMgrContactEdit>();
+        edit->PhysicsDeleteContactEdit(cloudAccount, row.GtdID, later);
+        KeepUntilTold(later, std::move(edit));
+        return true;
+    }
     case cdtKnowledge: TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, row.GtdID); return true;
-    case cdtDiary: TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID); return true;
+    case cdtDiary: TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID, later); return true;
     case cdtAttachment: TFormMgrAttachmentEdit::PhysicsDeleteAttachment(cloudAccount, row.GtdID); return true;
     }
     return false;
+}
+
+void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, const QList<TRecycleRow>& rows,
+                                      const std::function<void(int)>& progress, int chunkRows)
+{
+    // A chunk is one transaction per database of the account, each row a
+    // savepoint in every one of them: a row that fails takes back its own
+    // writes only, and the rows before it are committed. The announcements
+    // wait for the commit of their row's database.
+    constexpr size_t Databases = 3;
+    qsizetype next = 0;
+    while (next < rows.size()) {
+        // The program's clock: a test that holds it still gets chunks of
+        // chunkRows rows. A jump of the wall clock only ends a chunk early
+        // or lets it run to its rows.
+        const QDateTime started = Platform::Clock().Now();
+        std::array<TDMSQLite*, Databases> databases{};
+        std::array<std::optional<TDMSQLiteTransaction>, Databases> chunk;
+        for (size_t d = 0; d < Databases; ++d) {
+            databases[d] = Database(TRecycleDatabase(d), cloudAccount);
+            chunk[d].emplace(*databases[d]);
+        }
+        struct TDone {
+            size_t Database;
+            TAnnouncement Announcement;
+        };
+        std::vector<TDone> done;
+        std::exception_ptr error;
+        const qsizetype first = next;
+        while (next < rows.size() && next - first < chunkRows &&
+               (next == first || started.msecsTo(Platform::Clock().Now()) < ChunkMs)) {
+            const TRecycleRow& row = rows[next];
+            try {
+                std::array<std::optional<TDMSQLiteTransaction>, Databases> own;
+                for (size_t d = 0; d < Databases; ++d)
+                    own[d].emplace(*databases[d]);
+                TAnnouncement announcement;
+                if (action == TRecycleAction::Restore)
+                    RestoreRecycle(cloudAccount, row, &announcement);
+                else
+                    PhysicsDeleteRecycle(cloudAccount, row, &announcement);
+                for (size_t d = Databases; d-- > 0;)
+                    own[d]->Commit();
+                const TRecycleKind* kind = KindOf(row.Kind);
+                if (announcement && kind)
+                    done.push_back({size_t(kind->Database), std::move(announcement)});
+            } catch (...) {
+                error = std::current_exception();
+                break;
+            }
+            ++next;
+        }
+        // A failure SQLite answers by rolling the whole transaction back (a
+        // full disk) took the chunk's earlier rows of that database with it:
+        // they stay in the bin, and untold.
+        std::array<bool, Databases> committed{};
+        for (size_t d = 0; d < Databases; ++d) {
+            if (!databases[d]->SQLiteConnection().InTransaction())
+                continue;
+            try {
+                chunk[d]->Commit();
+                committed[d] = true;
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+        // As the centre's fan-out does: every committed row is told, then
+        // the first error is raised.
+        for (TDone& told : done) {
+            if (!committed[told.Database])
+                continue;
+            try {
+                told.Announcement();
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
+        }
+        if (error)
+            std::rethrow_exception(error);
+        if (progress)
+            progress(int(next - first));
+    }
 }

@@ -47,6 +47,10 @@ constexpr qint64 SpareBytes = qint64(64) << 20;
 constexpr int FirstPollMs = 50;
 constexpr int LongestPollMs = 1000;
 constexpr int Attempts = 3;
+// The most of a downloaded file the page cache of its connection keeps
+// between the check and the merge; of a larger file the merge reads the
+// rest again (only that costs, nothing is refused).
+constexpr qint64 DownloadCacheBytes = qint64(512) << 20;
 
 // The run's connections to the local files read a chunk of rows (5,000
 // rows of several pages each) and then write the same rows: a page cache
@@ -57,8 +61,8 @@ const QString RunCacheSql = QStringLiteral("PRAGMA cache_size = -65536;");
 
 // The upload file is built from nothing and thrown away when the run
 // fails, stops or is killed: its journal stays in memory and its writes do
-// not wait for the disk. It is only appended to, and the downloaded file
-// only read once, so both do with the usual cache.
+// not wait for the disk. It is only appended to, so it does with the usual
+// cache.
 const QString UploadFileSql = QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;");
 
 TPhaseFailed Failure(const TResStringRec& text, const QStringList& values = {})
@@ -294,8 +298,9 @@ private:
     void DownloadPhase();
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
-    bool DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume);
-    void MergeDownloadData(const QString& file);
+    // download: left open on the checked file for the merge.
+    bool DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume, TDMSQLite& download);
+    void MergeDownloadData(TDMSQLite& download);
     void UploadPhase();
     QString GenerateUploadData(bool full);
     // 1: sent; 0: failed; -1: failed with a position off the file.
@@ -437,6 +442,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
     Poll(*socket);
     SetProgress(30);
     const QString file = NewTemporaryFolder() + QStringLiteral("CloudSync.db");
+    TDMSQLite download;
     TPhaseFailed error;
     bool done = false;
     for (int attempt = 1; attempt <= Attempts && !done; ++attempt) {
@@ -454,7 +460,7 @@ void TCloudSyncRun::TWork::DownloadPhase()
                 serverSession = answered;
                 Poll(*socket);
             }
-            done = DownloadFile(*socket, file, resume);
+            done = DownloadFile(*socket, file, resume, download);
             if (!done)
                 error = SocketFailed(*socket);
         } catch (const TPhaseFailed& failed) {
@@ -465,13 +471,15 @@ void TCloudSyncRun::TWork::DownloadPhase()
         throw error;
     SetProgress(40);
     Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
-    MergeDownloadData(file);
+    MergeDownloadData(download);
     Checked(*socket, socket->DoCmdCompleted());
     SetProgress(50);
 }
 
-bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume)
+bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const QString& file, bool resume,
+                                        TDMSQLite& download)
 {
+    download.Disconnect();
     QFile out(file);
     if (!out.open(resume ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileFailed(file, out.error());
@@ -532,23 +540,28 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
         SetSubProgress(int(got * 100 / size));
     }
     out.close();
-    // The file must be a whole database of the transfer key.
+    // The file must be a whole database of the transfer key. The check
+    // reads every page; the merge reads them again from the same
+    // connection's cache, which holds the file up to DownloadCacheBytes.
     try {
-        TDMSQLite check;
-        check.Connect(file, false);
+        download.Connect(file, false);
+        download.SQLiteConnection().ExecScript(
+            QStringLiteral("PRAGMA cache_size = -%1;").arg(std::min<qint64>(size, DownloadCacheBytes) / 1024 * 5 / 4 + 256));
         QString verdict;
-        check.SQLStream(QStringLiteral("PRAGMA quick_check"), {},
-                        [&verdict](Platform::TSqlStatement& st) {
-                            if (verdict.isEmpty())
-                                verdict = st.ColumnText(0);
-                        });
+        download.SQLStream(QStringLiteral("PRAGMA quick_check"), {},
+                           [&verdict](Platform::TSqlStatement& st) {
+                               if (verdict.isEmpty())
+                                   verdict = st.ColumnText(0);
+                           });
         if (verdict != QStringLiteral("ok")) {
+            download.Disconnect();
             socket.SetError(LoadResString(LanguageCtr_Form::sdxFormSyncBadChangeFile),
                             QStringLiteral("The server's change file is damaged: %1").arg(verdict));
             QFile::resize(file, 0);
             return false;
         }
     } catch (const Platform::TSqlError& e) {
+        download.Disconnect();
         socket.SetError(LoadResString(LanguageCtr_Form::sdxFormSyncBadChangeFile),
                         QStringLiteral("The server's change file does not open: %1").arg(e.Message()));
         QFile::resize(file, 0);
@@ -558,12 +571,10 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
     return true;
 }
 
-void TCloudSyncRun::TWork::MergeDownloadData(const QString& file)
+void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
 {
     FResult.Counts.fill(0);
     StartStep(0);
-    TDMSQLite download;
-    download.Connect(file, false);
     // One transaction per local database for the whole merge, taken at the
     // database's first table and committed together at the end: a contact
     // and its detail rows (and every other row the server sent together)

@@ -440,9 +440,87 @@ TEST(ShippedUpgrade, SecondRunChangesNothing)
         } else if (!config) {
             EXPECT_TRUE(once.contains(QStringLiteral("IX_TaskSummary_TaskID|")));
             EXPECT_TRUE(once.contains(QStringLiteral("IX_Dream_Cache|")));
+            // The start's order-index check and pre-start reminders.
+            EXPECT_TRUE(shipped.contains(QStringLiteral("IX_Task_OrderIndex_ParentID|")));
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Task_PreRemind|")));
+            EXPECT_TRUE(once.contains(QStringLiteral("IX_Task_ParentID|")));
             EXPECT_EQ(GlobalRow(db).Rows, 1);
             EXPECT_TRUE(Columns(db, QStringLiteral("Task")).contains(QStringLiteral("ConnectContactID")));
         }
+    }
+}
+
+// The indexes of the start on a task table of the shipped shape whose file
+// an older program made: the siblings and the pre-start reminders get
+// theirs beside the look-up by parent; the rows stay as they were, and a
+// second run changes nothing. A table without the columns keeps what it
+// has.
+TEST(TaskUpgrade, StartIndexesOfAnOlderFile)
+{
+    QTemporaryDir home;
+    SetAppDir(home.path());
+    TFakeAdapters adapters;
+    const QString task = QStringLiteral(
+        "CREATE TABLE Task (TaskID NVARCHAR(36) NOT NULL, Subject NTEXT, StartDT BIGINT, ParentID NVARCHAR(36), "
+        "OrderIndex INT, CONSTRAINT sqlite_autoindex_Task PRIMARY KEY (TaskID));");
+    const QString rest = QStringLiteral(
+        "CREATE TABLE TaskCirculate (TaskID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_TaskCirculate PRIMARY KEY (TaskID));"
+        "CREATE TABLE Remind (RemindID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_Remind PRIMARY KEY (RemindID));"
+        "CREATE TABLE Dream (DreamID NVARCHAR(36) NOT NULL, CONSTRAINT sqlite_autoindex_Dream PRIMARY KEY (DreamID));");
+    const QString parentIndex = QStringLiteral("CREATE INDEX IX_Task_ParentID ON Task (ParentID);");
+    const QString rows = QStringLiteral("INSERT INTO Task VALUES ('A', 'a', 100, NULL, 1), ('B', 'b', NULL, 'A', 1), "
+                                        "('C', 'c', 200, 'A', 1);");
+    const struct {
+        const char* Name;
+        QString Ddl;
+        QStringList Indexes; // of Task afterwards
+    } cases[] = {
+        {"older file", task + rest + parentIndex + rows,
+         {"IX_Task_OrderIndex_ParentID", "IX_Task_ParentID", "IX_Task_PreRemind", "sqlite_autoindex_Task_1"}},
+        {"without the parent index", task + rest + rows,
+         {"IX_Task_OrderIndex_ParentID", "IX_Task_PreRemind", "sqlite_autoindex_Task_1"}},
+        {"without OrderIndex and StartDT",
+         QStringLiteral("CREATE TABLE Task (TaskID NVARCHAR(36) NOT NULL, ParentID NVARCHAR(36), CONSTRAINT "
+                        "sqlite_autoindex_Task PRIMARY KEY (TaskID));") +
+             rest + parentIndex,
+         {"IX_Task_ConnectContactID", "IX_Task_ParentID", "sqlite_autoindex_Task_1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = home.filePath(QStringLiteral("%1.db").arg(QLatin1String(c.Name)));
+        CreateDatabase(path, c.Ddl);
+        TDMSQLite db;
+        db.Connect(path, true);
+        // The columns the table had: the upgrade appends its own.
+        const QString columns = Columns(db, QStringLiteral("Task")).join(QStringLiteral(", "));
+        const auto taskRows = [&db, &columns] {
+            TSQLiteQuery q;
+            db.SQLOpen(q, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Task ORDER BY TaskID"));
+            QStringList lines;
+            for (q.First(); !q.Eof(); q.Next()) {
+                QStringList values;
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+                lines << values.join(QLatin1Char('|'));
+            }
+            return lines;
+        };
+        const QStringList before = taskRows();
+        UpgradeTaskDatabase(db);
+        TSQLiteQuery q;
+        db.SQLOpen(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Task' "
+                                     "AND name <> 'IX_Task_ConnectContactID' ORDER BY name"));
+        QStringList indexes;
+        for (q.First(); !q.Eof(); q.Next())
+            indexes << q.Field(0)->AsString();
+        QStringList expected = c.Indexes;
+        expected.removeAll(QStringLiteral("IX_Task_ConnectContactID"));
+        EXPECT_EQ(indexes, expected);
+        EXPECT_EQ(taskRows(), before);
+        const QString once = Snapshot(db);
+        UpgradeTaskDatabase(db);
+        EXPECT_EQ(Snapshot(db), once);
+        db.Disconnect();
     }
 }
 

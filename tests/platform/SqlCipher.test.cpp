@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -417,6 +418,46 @@ TEST_F(SqlCipher, DerivedKeysOpenTheFileItsCopiesAndNothingWithAnotherPassPhrase
     EXPECT_THROW(byPassPhrase.Open(file, "x'00112233445566778899aabbccddeeff'"), TSqlError);
 }
 
+// Keys derived ahead, all at once, open their files as the keys an open
+// derives; files missing, empty or made since are left to their opens, and
+// a pass phrase derived ahead for a file of another still fails there.
+TEST_F(SqlCipher, KeysDerivedAheadOpenTheirFilesAndLeaveTheRestToTheirOpens)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (V) VALUES ('one');"));
+    Db.Close();
+    QStringList files;
+    for (int i = 0; i < 4; ++i) {
+        const QString path = Dir.filePath(QStringLiteral("ahead%1.db").arg(i));
+        TSqlDatabase db;
+        db.Open(path, "ahead key", true);
+        db.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V); INSERT INTO T (V) VALUES ('%1');").arg(i));
+        files << path;
+    }
+    const QString empty = Dir.filePath(QStringLiteral("empty.db"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    TSqlDatabase::DeriveKeys(files + QStringList{Dir.filePath(QStringLiteral("missing.db")), empty,
+                                                 Dir.filePath(QStringLiteral("t.db"))},
+                             "ahead key");
+    for (int i = 0; i < 4; ++i) {
+        TSqlDatabase db;
+        db.Open(files.at(i), "ahead key");
+        TSqlStatement st(db, QStringLiteral("SELECT V FROM T"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnText(0), QString::number(i));
+    }
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+    TSqlDatabase wrong;
+    EXPECT_THROW(wrong.Open(Dir.filePath(QStringLiteral("t.db")), "ahead key"), TSqlError);
+    TSqlDatabase right;
+    right.Open(Dir.filePath(QStringLiteral("t.db")), "test key");
+    TSqlDatabase made;
+    made.Open(empty, "ahead key", true);
+    made.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V);"));
+    made.Close();
+    made.Open(empty, "ahead key");
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+}
+
 // A page that no longer decrypts (its HMAC fails, as after a disk damaged
 // it) is SQLite's report of a damaged database: SQLITE_CORRUPT ("database
 // disk image is malformed") from the statement that reads it, SQLITE_NOTADB
@@ -513,4 +554,37 @@ TEST_F(SqlCipher, DamagedPagesAreReportedAsDamageNamingTheFile)
     }
     db.Close();
     EXPECT_EQ(bytes(inner), innerBytes);
+}
+
+// A file made on larger pages opens with them, and only with them; an open
+// that names several sizes finds the file's own, with the derived key
+// (raw keys stay in use), and a new file gets the first size named.
+TEST_F(SqlCipher, AFileOpensOnThePageSizeItWasMadeWith)
+{
+    Db.ExecScript(QStringLiteral("INSERT INTO T (V) VALUES ('small pages');"));
+    Db.Close();
+    const QString small = Dir.filePath(QStringLiteral("t.db"));
+    const QString large = Dir.filePath(QStringLiteral("large.db"));
+    {
+        TSqlDatabase db;
+        db.Open(large, "test key", true, {8192, 1024});
+        db.ExecScript(QStringLiteral("CREATE TABLE T (K INTEGER PRIMARY KEY, V); INSERT INTO T (V) VALUES ('large pages');"));
+        TSqlStatement size(db, QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size.Step());
+        EXPECT_EQ(size.ColumnInt64(0), 8192);
+    }
+    EXPECT_EQ(QFileInfo(large).size() % 8192, 0);
+    const auto read = [](const QString& path, const std::vector<int>& sizes) {
+        TSqlDatabase db;
+        db.Open(path, "test key", false, sizes);
+        TSqlStatement st(db, QStringLiteral("SELECT V FROM T"));
+        return st.Step() ? st.ColumnText(0) : QString();
+    };
+    EXPECT_EQ(read(large, {8192}), QStringLiteral("large pages"));
+    EXPECT_EQ(read(large, {4096, 8192, 1024}), QStringLiteral("large pages"));
+    EXPECT_EQ(read(small, {8192, 1024}), QStringLiteral("small pages"));
+    EXPECT_EQ(read(small, {}), QStringLiteral("small pages"));
+    EXPECT_THROW(read(large, {}), TSqlError);
+    EXPECT_THROW(read(small, {8192}), TSqlError);
+    EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
 }

@@ -9,6 +9,8 @@
 
 #include <QRandomGenerator>
 
+#include <numeric>
+
 using namespace RecycleTest;
 
 namespace {
@@ -119,6 +121,181 @@ TEST_F(RecycleData, ARowWhoseKeyIsNotAGuidTextIsLeftListed)
         EXPECT_EQ(Flag(cdtDream, true, key), QStringLiteral("1"));
     }
     EXPECT_EQ(Fresh(true).size(), 3);
+}
+
+// A batch of several chunks ends where the same rows done one by one end,
+// every column of every row alike: the order is kept (a child restored
+// before its parent's own row, orphans placed in turn), and the progress
+// hears of every row, chunk by chunk.
+TEST_F(RecycleData, ABatchInChunksEndsWhereRowByRowEnds)
+{
+    constexpr int ChunkRows = 16;
+    for (int n = 1; n <= 6; ++n)
+        SeedEveryKind(true, n);
+    // A child listed before its parent, a tree of categories, documents
+    // whose parent is gone for good (placed again at the top, in turn).
+    Seed(cdtTask, true, Key(0, 901), 1, QStringLiteral("child"), {{QStringLiteral("ParentID"), Key(0, 900)}});
+    Seed(cdtTask, true, Key(0, 900), 1, QStringLiteral("folder"), {{QStringLiteral("GTDType"), int(gtdFolder)}});
+    Seed(cdtTask, true, Key(0, 902), 2, QStringLiteral("gone"));
+    for (int n = 903; n < 906; ++n)
+        Seed(cdtTask, true, Key(0, n), 1, QStringLiteral("orphan"), {{QStringLiteral("ParentID"), Key(0, 902)}});
+    Seed(cdtContactCategory, true, Key(3, 901), 1, QStringLiteral("sub"), {{QStringLiteral("ParentID"), Key(3, 900)}});
+    Seed(cdtContactCategory, true, Key(3, 900), 1, QStringLiteral("top"));
+    Seed(cdtKnowledge, true, Key(5, 901), 1, QStringLiteral("chapter"), {{QStringLiteral("ParentID"), Key(5, 900)}});
+    Seed(cdtKnowledge, true, Key(5, 900), 1, QStringLiteral("book"));
+    const QList<TRecycleRow> rows = ListedRows(true);
+    ASSERT_GT(rows.size(), 3 * ChunkRows);
+    Stop();
+    const QString base = Home.path();
+    for (TRecycleAction action : {TRecycleAction::Restore, TRecycleAction::Purge}) {
+        SCOPED_TRACE(action == TRecycleAction::Restore ? "restore" : "purge");
+        Start(CopyOf(base, QStringLiteral("by row")));
+        for (const TRecycleRow& row : rows) {
+            if (action == TRecycleAction::Restore)
+                TDataMgrRecycle::RestoreRecycle(true, row);
+            else
+                TDataMgrRecycle::PhysicsDeleteRecycle(true, row);
+        }
+        const QStringList byRow = Snapshot(true);
+        Stop();
+
+        Start(CopyOf(base, QStringLiteral("in chunks")));
+        auto& folders = *Center->DataMgr<TDataMgrFolderProject>(dmFolderProject);
+        folders.LoadFolderProject(true);
+        QList<int> chunks;
+        TDataMgrRecycle::RunRecycleBatch(true, action, rows, [&chunks](int handled) { chunks << handled; },
+                                         ChunkRows);
+        EXPECT_EQ(Snapshot(true), byRow);
+        EXPECT_TRUE(Fresh(true).isEmpty());
+        EXPECT_EQ(std::accumulate(chunks.begin(), chunks.end(), 0), rows.size());
+        EXPECT_EQ(chunks.size(), (rows.size() + ChunkRows - 1) / ChunkRows);
+        // The restored folder reached the views.
+        EXPECT_EQ(folders.LocateTask(true, Key(0, 900)), action == TRecycleAction::Restore);
+        Stop();
+    }
+    Start(base);
+}
+
+// A clock that goes on by a step each time it is read.
+class TSteppingClock : public Platform::IClock {
+public:
+    QDateTime Now() const override { return FNow = FNow.addMSecs(StepMs); }
+    static constexpr int StepMs = 30;
+private:
+    mutable QDateTime FNow = RecycleTest::Now;
+};
+
+// A chunk ends once ChunkMs went by on the program's clock, whatever its
+// rows.
+TEST_F(RecycleData, AChunkEndsWhenItsTimeIsUp)
+{
+    for (int n = 1; n <= 20; ++n)
+        Seed(cdtAttachment, true, Key(cdtAttachment, n), 1, QStringLiteral("file %1").arg(n));
+    TSteppingClock clock;
+    Platform::SetClock(&clock);
+    struct TBack {
+        Platform::IClock* Clock;
+        ~TBack() { Platform::SetClock(Clock); }
+    } back{&Clock};
+    QList<int> chunks;
+    TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Purge, ListedRows(true),
+                                     [&chunks](int handled) { chunks << handled; });
+    EXPECT_EQ(std::accumulate(chunks.begin(), chunks.end(), 0), 20);
+    EXPECT_GT(chunks.size(), 1);
+    for (int handled : chunks)
+        EXPECT_LE(handled, TDataMgrRecycle::ChunkMs / TSteppingClock::StepMs + 1);
+    EXPECT_TRUE(Fresh(true).isEmpty());
+}
+
+// An error at a row in the middle of a chunk, of a store (no such record)
+// or of SQLite (a trigger that refuses): the rows before it stay done,
+// survive a restart and are told; that row and those after it are
+// untouched and untold; the error reaches the caller.
+TEST_F(RecycleData, AnErrorInMidChunkKeepsTheRowsBeforeDoneAndTold)
+{
+    struct TCase {
+        const char* Name;
+        TRecycleRow Failing;
+        QString Trigger; // made on the failing row's database
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"a contact that is gone", {cdtContact, Key(4, 99)}, QString(), "No contact to restore"},
+        {"a refusing trigger",
+         {cdtDiary, Key(6, 1)},
+         QStringLiteral("CREATE TEMP TRIGGER Refuse BEFORE UPDATE ON Diary WHEN OLD.DiaryID = '") + Key(6, 1) +
+             QStringLiteral("' BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+         "disk full"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        QDir(Home.path()).removeRecursively();
+        ASSERT_NO_FATAL_FAILURE(TestSupport::CopyShippedProgramFiles(Home.path()));
+        Start(Home.path());
+        for (int n : {1, 2})
+            for (int k : {cdtTask, cdtKnowledge, cdtDiary, cdtDream})
+                Seed(TRecycleDataType(k), true, Key(k, n), 1, QStringLiteral("row %1").arg(n),
+                     k == cdtTask ? QVariantMap{{QStringLiteral("GTDType"), int(gtdFolder)}} : QVariantMap{});
+        Seed(cdtDiary, true, Key(6, 3), 1, QStringLiteral("row 3"));
+        if (!c.Trigger.isEmpty())
+            Db(c.Failing.Kind, true).SQLExce(c.Trigger);
+        auto& folders = *Center->DataMgr<TDataMgrFolderProject>(dmFolderProject);
+        folders.LoadFolderProject(true);
+        const QList<TRecycleRow> before{{cdtTask, Key(0, 1)}, {cdtKnowledge, Key(5, 1)}, {cdtDream, Key(1, 1)},
+                                        {cdtDiary, Key(6, 3)}};
+        const QList<TRecycleRow> after{{cdtTask, Key(0, 2)}, {cdtKnowledge, Key(5, 2)}, {cdtDream, Key(1, 2)},
+                                       {cdtDiary, Key(6, 2)}};
+        QString error;
+        try {
+            TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Restore, before + QList{c.Failing} + after);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.contains(QLatin1String(c.Message))) << error.toStdString();
+        EXPECT_TRUE(folders.LocateTask(true, Key(0, 1)));
+        EXPECT_FALSE(folders.LocateTask(true, Key(0, 2)));
+        Stop();
+        Start(Home.path());
+        for (const TRecycleRow& row : before)
+            EXPECT_EQ(Flag(row.Kind, true, row.GtdID), QStringLiteral("0")) << TableOf(row.Kind);
+        for (const TRecycleRow& row : after + QList{c.Failing})
+            EXPECT_NE(Flag(row.Kind, true, row.GtdID), QStringLiteral("0")) << TableOf(row.Kind);
+    }
+}
+
+// A chunk whose commit fails (a deferred constraint of a test table, met
+// at the commit) tells nothing of its rows in that database, which stay in
+// the bin; the rows of the other databases are done. A run once the cause
+// is gone finishes.
+TEST_F(RecycleData, AChunkWhoseCommitFailsTellsNothingOfItsRows)
+{
+    for (int n : {1, 2, 3})
+        Seed(cdtTask, true, Key(0, n), 1, QStringLiteral("folder %1").arg(n),
+             {{QStringLiteral("GTDType"), int(gtdFolder)}});
+    Seed(cdtDiary, true, Key(6, 1), 1, QStringLiteral("entry"));
+    TDMSQLite& tasks = Db(cdtTask, true);
+    tasks.SQLiteConnection().ExecScript(QStringLiteral(
+        "PRAGMA foreign_keys = ON;"
+        "CREATE TEMP TABLE Held (ID TEXT PRIMARY KEY);"
+        "CREATE TEMP TABLE Guard (HeldID TEXT REFERENCES Held (ID) DEFERRABLE INITIALLY DEFERRED);"
+        "CREATE TEMP TRIGGER Guarded AFTER UPDATE ON main.Task WHEN NEW.TaskID = '") + Key(0, 2) +
+                                        QStringLiteral("' BEGIN INSERT INTO Guard VALUES ('none'); END;"));
+    auto& folders = *Center->DataMgr<TDataMgrFolderProject>(dmFolderProject);
+    folders.LoadFolderProject(true);
+    const QList<TRecycleRow> rows = ListedRows(true);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_THROW(TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Restore, rows), Platform::TSqlError);
+    for (int n : {1, 2, 3}) {
+        EXPECT_FALSE(folders.LocateTask(true, Key(0, n))) << n;
+        EXPECT_EQ(Flag(cdtTask, true, Key(0, n)), QStringLiteral("1")) << n;
+    }
+    EXPECT_EQ(Flag(cdtDiary, true, Key(6, 1)), QStringLiteral("0"));
+    tasks.SQLiteConnection().ExecScript(QStringLiteral("DROP TRIGGER Guarded; PRAGMA foreign_keys = OFF;"));
+    TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Restore, ListedRows(true));
+    for (int n : {1, 2, 3})
+        EXPECT_TRUE(folders.LocateTask(true, Key(0, n))) << n;
+    EXPECT_TRUE(Fresh(true).isEmpty());
 }
 
 // Random seeds, restores and purges on both accounts: after each step the

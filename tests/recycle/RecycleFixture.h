@@ -184,6 +184,47 @@ public:
         return Value(kind, cloud, key, QStringLiteral("DeleteFlag"));
     }
 
+    // Every column of every row of the eight tables of one account, one
+    // line per row, in key order.
+    QStringList Snapshot(bool cloud)
+    {
+        QStringList lines;
+        for (int k = cdtTask; k <= cdtAttachment; ++k) {
+            const auto kind = TRecycleDataType(k);
+            Db(kind, cloud).SQLStream(QStringLiteral("SELECT * FROM ") + QLatin1String(TableOf(kind)) +
+                                          QStringLiteral(" ORDER BY ") + KeyColumnOf(kind),
+                                      {}, [&](Platform::TSqlStatement& st) {
+                                          QStringList cells{QLatin1String(TableOf(kind))};
+                                          for (int c = 0; c < st.ColumnCount(); ++c)
+                                              cells << (st.ColumnIsNull(c) ? QStringLiteral("<null>")
+                                                                           : st.ColumnText(c));
+                                          lines << cells.join(QLatin1Char('|'));
+                                      });
+        }
+        return lines;
+    }
+
+    // The listed rows of one account, in the list's order.
+    static QList<TRecycleRow> ListedRows(bool cloud)
+    {
+        TDataMgrRecycle list;
+        list.LoadRecycleData(cloud);
+        QList<TRecycleRow> rows;
+        for (int row = 0; row < list.MemData()->RecordCount(); ++row)
+            rows << list.RowAt(list.MemData()->SlotAt(row));
+        return rows;
+    }
+
+    // A program folder holding a copy of another's files.
+    QString CopyOf(const QString& base, const QString& name)
+    {
+        const QString folder = Home.filePath(name);
+        QDir(folder).removeRecursively();
+        for (const QString& file : RequiredFiles())
+            TestSupport::CopyFile(base + QLatin1Char('/') + file, folder + QLatin1Char('/') + file);
+        return folder;
+    }
+
     // The rows of a recycle list: "kind|key|subject|GTDType|created|updated".
     static QStringList Listed(const TDataMgrRecycle& list)
     {

@@ -3,7 +3,7 @@
 // files: both accounts' files stay sound, every record is whole (a task or
 // category with its subtree or ancestors, a contact with its tables), the
 // local account is untouched, and running the batch again ends where an
-// undisturbed run ends.
+// undisturbed run ends. The same for a batch of many chunks.
 #include "RecycleFixture.h"
 #include "TestSupport.h"
 
@@ -69,29 +69,11 @@ protected:
                           [&](Platform::TSqlStatement& st) { results << st.ColumnText(0); });
         return results.join(QLatin1Char(','));
     }
-    // The batch as the workspace runs it: the list fixed, row by row.
-    static void RunBatch(bool restore)
+    // The batch as the workspace runs it: the list fixed, in chunks.
+    static void RunBatch(bool restore, int chunkRows = TDataMgrRecycle::ChunkRows)
     {
-        TDataMgrRecycle list;
-        list.LoadRecycleData(true);
-        QList<TRecycleRow> rows;
-        for (int row = 0; row < list.MemData()->RecordCount(); ++row)
-            rows << list.RowAt(list.MemData()->SlotAt(row));
-        for (const TRecycleRow& row : rows) {
-            if (restore)
-                TDataMgrRecycle::RestoreRecycle(true, row);
-            else
-                TDataMgrRecycle::PhysicsDeleteRecycle(true, row);
-        }
-    }
-    // A home folder holding a copy of the base's files.
-    QString CopyOf(const QString& base, const QString& name)
-    {
-        const QString folder = Home.filePath(name);
-        QDir(folder).removeRecursively();
-        for (const QString& file : RequiredFiles())
-            TestSupport::CopyFile(base + QLatin1Char('/') + file, folder + QLatin1Char('/') + file);
-        return folder;
+        TDataMgrRecycle::RunRecycleBatch(true, restore ? TRecycleAction::Restore : TRecycleAction::Purge,
+                                         ListedRows(true), {}, chunkRows);
     }
     // Whole records: a purged task or category took its subtree, a
     // restored one its recycled ancestors.
@@ -169,6 +151,90 @@ TEST_P(RecycleBatchKill, ABatchKilledAnywhereLeavesWholeRecordsAndARerunFinishes
             EXPECT_EQ(Flags(true), finished);
             Stop();
         }
+    }
+    Start(base);
+}
+
+// A batch of several chunks (small ones): plain rows of every kind, and
+// task families whose child comes first in the list and whose parent comes
+// in a later chunk. Each row is left in the bin or done, a family whole,
+// and the chunks committed before the kill stay.
+TEST_P(RecycleBatchKill, ABatchOfManyChunksKilledAnywhereLeavesWholeRecords)
+{
+    constexpr int Families = 4;
+    constexpr int PerKind = 5;
+    constexpr int ChunkRows = 8;
+    for (bool cloud : {true, false}) {
+        for (int f = 0; f < Families; ++f)
+            Seed(cdtTask, cloud, Key(0, 9100 + f), 1, QStringLiteral("child %1").arg(f),
+                 {{QStringLiteral("ParentID"), Key(0, 9000 + f)}});
+        for (int n = 1; n <= PerKind; ++n)
+            SeedEveryKind(cloud, n);
+        for (int f = 0; f < Families; ++f)
+            Seed(cdtTask, cloud, Key(0, 9000 + f), 1, QStringLiteral("parent %1").arg(f),
+                 {{QStringLiteral("GTDType"), 0}});
+    }
+    ASSERT_GT(ListedRows(true).size(), 4 * ChunkRows);
+    const QString localBefore = Flags(false);
+    Stop();
+    const QString base = Home.path();
+    const bool restore = GetParam();
+    QRandomGenerator random(restore ? 8111 : 8112);
+    const int rounds = TestSupport::KillRounds(12, 2);
+    const QString target = restore ? QStringLiteral("0") : QStringLiteral("2");
+    Start(CopyOf(base, QStringLiteral("reference")));
+    TStatementCounter total;
+    Trace(&total);
+    RunBatch(restore, ChunkRows);
+    Trace(nullptr);
+    const QString finished = Flags(true);
+    Stop();
+    std::vector<qint64> kills{1, total.Count};
+    for (int i = 0; i < rounds; ++i)
+        kills.push_back(1 + random.bounded(total.Count));
+    for (qint64 k : kills) {
+        SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
+        const QString home = CopyOf(base, QStringLiteral("killed"));
+        const int status = TestSupport::RunChild([&] {
+            Start(home);
+            TStatementCounter counter;
+            counter.KillAt = k;
+            Trace(&counter);
+            RunBatch(restore, ChunkRows);
+        });
+        ASSERT_NE(status, TestSupport::NoChildStatus);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        Start(home);
+        EXPECT_EQ(Integrity(true), QStringLiteral("ok,ok,ok"));
+        EXPECT_EQ(Flags(false), localBefore);
+        int done = 0;
+        for (int k2 = cdtTask; k2 <= cdtAttachment; ++k2) {
+            const auto kind = TRecycleDataType(k2);
+            for (int n = 1; n <= PerKind; ++n) {
+                const QString flag = Flag(kind, true, Key(k2, n));
+                ASSERT_TRUE(flag == QStringLiteral("1") || flag == target) << TableOf(kind) << " " << n;
+                EXPECT_EQ(Value(kind, true, Key(k2, n), QStringLiteral("UpdateDT")),
+                          QString::number(flag == target ? NowSeconds() : OldStamp + 60))
+                    << TableOf(kind) << " " << n;
+                done += flag == target ? 1 : 0;
+            }
+        }
+        for (int f = 0; f < Families; ++f) {
+            const QString parent = Flag(cdtTask, true, Key(0, 9000 + f));
+            const QString child = Flag(cdtTask, true, Key(0, 9100 + f));
+            if (restore && child == QStringLiteral("0")) {
+                EXPECT_EQ(parent, QStringLiteral("0")) << "family " << f;
+            }
+            if (!restore && parent == QStringLiteral("2")) {
+                EXPECT_EQ(child, QStringLiteral("2")) << "family " << f;
+            }
+        }
+        if (k == total.Count) {
+            EXPECT_GT(done, 0);
+        }
+        RunBatch(restore, ChunkRows);
+        EXPECT_EQ(Flags(true), finished);
+        Stop();
     }
     Start(base);
 }

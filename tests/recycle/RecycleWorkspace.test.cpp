@@ -239,24 +239,28 @@ TEST_F(RecycleWorkspace, AnEmptyAccountOpensNoWindowForAnyCommand)
     EXPECT_TRUE(Boxes().Asked.isEmpty());
 }
 
-// Clicks on the other root and on "刷新" while the batch runs do nothing;
-// every row goes to the first account, whose rows share their keys with
-// the other account's.
+// Clicks on the other root and on "刷新" while the batch runs (between
+// its chunks, several of them) do nothing; every row goes to the first
+// account, whose rows share their keys with the other account's.
 TEST_F(RecycleWorkspace, ABatchTakesNoInputAndKeepsToItsAccount)
 {
     for (int n = 1; n <= 6; ++n) {
         SeedEveryKind(true, n);
         SeedEveryKind(false, n);
     }
+    constexpr int Dreams = 2 * TDataMgrRecycle::ChunkRows;
+    for (bool cloud : {true, false})
+        for (int n = 100; n < 100 + Dreams; ++n)
+            Seed(cdtDream, cloud, Key(cdtDream, n), 1, QStringLiteral("dream %1").arg(n));
     Open();
-    int rowsSeen = 0;
+    int busyTicks = 0;
     bool triedOtherRoot = false;
     QTimer poke;
     poke.setInterval(0);
     QObject::connect(&poke, &QTimer::timeout, [&] {
         if (!View().Busy())
             return;
-        ++rowsSeen;
+        ++busyTicks;
         // A click on the local root and on "刷新", as the user would.
         QTreeWidget& tree = AccountTree();
         const QRect rect = tree.visualItemRect(Window().FFamAccountTree->LocalAccountNode());
@@ -270,13 +274,18 @@ TEST_F(RecycleWorkspace, ABatchTakesNoInputAndKeepsToItsAccount)
     Window().brbClearRecycle->trigger();
     poke.stop();
     EXPECT_TRUE(triedOtherRoot);
-    EXPECT_GT(rowsSeen, 5);
+    // Once at least for each chunk.
+    EXPECT_GE(busyTicks, 3);
     EXPECT_EQ(AccountTree().currentItem(), Window().FFamAccountTree->CloudAccountNode());
     for (int n = 1; n <= 6; ++n) {
         for (int k = cdtTask; k <= cdtAttachment; ++k) {
             EXPECT_EQ(Flag(TRecycleDataType(k), true, Key(k, n)), QStringLiteral("2"));
             EXPECT_EQ(Flag(TRecycleDataType(k), false, Key(k, n)), QStringLiteral("1"));
         }
+    }
+    for (int n = 100; n < 100 + Dreams; ++n) {
+        EXPECT_EQ(Flag(cdtDream, true, Key(cdtDream, n)), QStringLiteral("2"));
+        EXPECT_EQ(Flag(cdtDream, false, Key(cdtDream, n)), QStringLiteral("1"));
     }
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_TRUE(AccountTree().isEnabled());

@@ -872,7 +872,7 @@ TEST(ServerQuota, ChangeFilesCountAgainstTheQuota)
     ASSERT_GT(changes, 300000);
     {
         Platform::TSqlDatabase directory;
-        directory.Open(server.Dir.path() + QStringLiteral("/data/server.db"), TransferKey());
+        OpenServerFile(directory, server.Dir.path() + QStringLiteral("/data/server.db"), TransferKey(), false);
         Platform::TSqlStatement quota(directory, QStringLiteral("UPDATE Account SET Quota = ? WHERE AccountID = ?"));
         quota.BindInt64(1, rows + 2 * changes + changes / 2);
         quota.BindText(2, id);

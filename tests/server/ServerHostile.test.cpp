@@ -169,7 +169,7 @@ TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
         if (path.contains(QStringLiteral("/builds/")))
             continue;
         Platform::TSqlDatabase db;
-        db.Open(path, TransferKey());
+        OpenServerFile(db, path, TransferKey(), false);
         Platform::TSqlStatement st(db, QStringLiteral("PRAGMA integrity_check"));
         ASSERT_TRUE(st.Step());
         EXPECT_EQ(st.ColumnText(0), QStringLiteral("ok")) << path.toStdString();

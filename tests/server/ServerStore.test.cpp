@@ -4,6 +4,11 @@
 
 #include "server/MemoryServerStore.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -205,6 +210,83 @@ TEST_P(ServerStore, ParallelFirstOpensOfAnAccount)
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerStore, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(Kinds[info.param].Name); });
+
+// Whether the file opens with the key on pages of that size only.
+bool OpensWithPageSize(const QString& file, int pageSize)
+{
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(file, TransferKey(), false, {pageSize});
+        return true;
+    } catch (const Platform::TSqlError&) {
+        return false;
+    }
+}
+
+// A store whose files were made on SQLCipher's default pages (1 KiB), as
+// stores were before ServerPageSize, and left with a merge in the log: it
+// opens, holds its rows, merges, builds and compacts, and its files keep
+// their pages; an account made since gets the store's own.
+TEST(SqliteServerStore, AStoreMadeOnTheDefaultPagesKeepsWorking)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("old"));
+    QDir().mkpath(data + QStringLiteral("/accounts"));
+    const auto makeOld = [](const QString& file) {
+        Platform::TSqlDatabase db;
+        db.Open(file, TransferKey(), true);
+        db.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    };
+    makeOld(data + QStringLiteral("/server.db"));
+    const QString a = NewDeviceTag(), b = NewDeviceTag();
+    QString id;
+    {
+        TSqliteServerStore store(data, TransferKey());
+        id = store.CreateAccount(QStringLiteral("old"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    }
+    makeOld(TSqliteServerStore(data, TransferKey()).AccountFile(id));
+    {
+        TSqliteServerStore store(data, TransferKey());
+        auto account = store.OpenAccount(id);
+        auto merge = account->BeginMerge(a);
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"), Row({{"TaskID", "1"}, {"Subject", "one"}}));
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("2"), Row({{"TaskID", "2"}, {"DeleteFlag", 2}}));
+        EXPECT_EQ(merge->Commit({{QStringLiteral("Task"), {QStringLiteral("TaskID")}}}, 100), 1);
+        merge.reset();
+        // A copy taken now holds the merge in the log only, as after a kill.
+        for (const QFileInfo& info : QDir(data).entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(info.filePath(), dir.filePath(info.fileName())));
+        QDir().mkpath(dir.filePath(QStringLiteral("accounts")));
+        for (const QFileInfo& info : QDir(data + QStringLiteral("/accounts")).entryInfoList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(info.filePath(), dir.filePath(QStringLiteral("accounts/") + info.fileName())));
+    }
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("accounts/%1.db-wal").arg(id))));
+    TSqliteServerStore store(dir.path(), TransferKey());
+    ASSERT_TRUE(store.FindAccount(QStringLiteral("OLD")).has_value());
+    auto account = store.OpenAccount(id);
+    EXPECT_EQ(account->Revision(), 1);
+    EXPECT_EQ(Changes(*account, b, 0, false), (QStringList{QStringLiteral("Task:1=one"), QStringLiteral("Task:2=")}));
+    {
+        auto merge = account->BeginMerge(b);
+        EXPECT_TRUE(merge->MergeRow(QStringLiteral("Task"), QStringLiteral("1"), Row({{"TaskID", "1"}, {"Subject", "uno"}})));
+        EXPECT_EQ(merge->Commit({}, 101), 2);
+    }
+    account->Checkpoint();
+    EXPECT_EQ(Changes(*account, a, 1, false), QStringList{QStringLiteral("Task:1=uno")});
+    account->SetFetched(a, 2, QDateTime::currentSecsSinceEpoch());
+    account->SetFetched(b, 2, QDateTime::currentSecsSinceEpoch());
+    EXPECT_EQ(account->Compact(QDateTime::currentSecsSinceEpoch() + 10), 1);
+    EXPECT_GT(account->SizeBytes(), 0);
+    account.reset();
+    for (const QString& file : {dir.filePath(QStringLiteral("server.db")), store.AccountFile(id)}) {
+        EXPECT_TRUE(OpensWithPageSize(file, 1024)) << file.toStdString();
+        EXPECT_FALSE(OpensWithPageSize(file, ServerPageSize)) << file.toStdString();
+    }
+    const QString fresh = store.CreateAccount(QStringLiteral("new"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    store.OpenAccount(fresh)->SetFetched(a, 0, 0);
+    EXPECT_TRUE(OpensWithPageSize(store.AccountFile(fresh), ServerPageSize));
+    EXPECT_FALSE(OpensWithPageSize(store.AccountFile(fresh), 1024));
+}
 
 TEST(TransferRow, EncodesEveryStorageClassAndRefusesBrokenBytes)
 {

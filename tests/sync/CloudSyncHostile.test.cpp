@@ -93,6 +93,12 @@ protected:
         db.Open(FFolder->DatabaseFile(TCloudSyncDatabase::CloudTask), DatabaseKey());
         return CountRows(db, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1");
     }
+    qint64 TaskRows()
+    {
+        Platform::TSqlDatabase db;
+        db.Open(FFolder->DatabaseFile(TCloudSyncDatabase::CloudTask), DatabaseKey());
+        return CountRows(db, "SELECT COUNT(*) FROM Task");
+    }
     int TransferFilesLeft()
     {
         int n = 0;
@@ -109,12 +115,37 @@ protected:
 
 } // namespace
 
+namespace {
+
+// A change file of rows (long texts over many pages) with one byte of a
+// page far into the file turned: only a read of that page finds it.
+QByteArray DamagedChangeFileOfRows(const QString& path)
+{
+    NewTransferFile(path);
+    {
+        Platform::TSqlDatabase db;
+        db.Open(path, DatabaseKey());
+        for (int n = 0; n < 200; ++n)
+            StampWrite(db, CloudSyncTable("Task"),
+                       {{"TaskID", QStringLiteral("K%1").arg(n)}, {"Subject", QString(400, QChar(0x4E2D + n))}});
+    }
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.size() * 3 / 4;
+    bytes[at] = char(bytes[at] ^ 0x01);
+    return bytes;
+}
+
+} // namespace
+
 TEST_F(CloudSyncHostile, ChangeFilesThatCannotBeTakenFailEveryAttempt)
 {
     const QByteArray file = EmptyChangeFile();
     QByteArray damaged = file;
     for (qsizetype i = 4096; i < damaged.size(); i += 997)
         damaged[i] = char(damaged[i] ^ 0x5A);
+    const QByteArray damagedRows = DamagedChangeFileOfRows(FDir.filePath("rows.db"));
     struct TCase {
         const char* Name;
         QByteArray Download; // the "Download" reply and what follows it
@@ -134,6 +165,9 @@ TEST_F(CloudSyncHostile, ChangeFilesThatCannotBeTakenFailEveryAttempt)
          badFile},
         {"damaged", Reply({"Code=0", QStringLiteral("FileSize=%1").arg(file.size())}) + Pieces(damaged),
          qint64(4) << 30, badFile},
+        {"rows with one damaged page",
+         Reply({"Code=0", QStringLiteral("FileSize=%1").arg(damagedRows.size())}) + Pieces(damagedRows),
+         qint64(4) << 30, badFile},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -148,6 +182,7 @@ TEST_F(CloudSyncHostile, ChangeFilesThatCannotBeTakenFailEveryAttempt)
         EXPECT_EQ(r.MergedRows, 0);
         EXPECT_EQ(server.Connections().size(), 3);
         EXPECT_EQ(Marked(), 1);
+        EXPECT_EQ(TaskRows(), 1) << "nothing of the file is merged";
         EXPECT_EQ(TransferFilesLeft(), 0);
         EXPECT_FALSE(server.Commands().contains("Completed"));
     }

@@ -4,6 +4,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <typeinfo>
@@ -147,27 +148,31 @@ void TFormMgrContactCategoryEdit::DeleteContactCategoryEdit(bool cloudAccount, c
 }
 
 QStringList TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(bool cloudAccount,
-                                                                    const QString& contactCategoryID)
+                                                                    const QString& contactCategoryID,
+                                                                    TAnnouncement* later)
 {
     TSQLiteContactCategory table(&TaskDatabase(cloudAccount));
     const QStringList restored = table.RestoreContactCategory(contactCategoryID);
     if (restored.isEmpty())
         return restored;
     table.LoadContactCategory(restored);
-    TDataMgrContactCategory restoredRows;
-    restoredRows.AppendSQLite(table, AccountRootID(cloudAccount), cloudAccount);
-    Center().NotifySyncUpdateContactCategoryMgr(nullptr, &restoredRows);
+    auto restoredRows = std::make_shared<TDataMgrContactCategory>();
+    restoredRows->AppendSQLite(table, AccountRootID(cloudAccount), cloudAccount);
+    Announce(later, [restoredRows] { Center().NotifySyncUpdateContactCategoryMgr(nullptr, restoredRows.get()); });
     return restored;
 }
 
 QStringList TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(bool cloudAccount,
                                                                           const QString& contactCategoryID,
-                                                                          const TDataMgrBase* ownerDataMgr)
+                                                                          const TDataMgrBase* ownerDataMgr,
+                                                                          TAnnouncement* later)
 {
     const QStringList removed =
         TSQLiteContactCategory(&TaskDatabase(cloudAccount)).PhysicsDeleteContactCategory(contactCategoryID);
     if (!removed.isEmpty())
-        Center().NotifySyncDeleteContactCategory(ownerDataMgr, cloudAccount, contactCategoryID, removed);
+        Announce(later, [ownerDataMgr, cloudAccount, contactCategoryID, removed] {
+            Center().NotifySyncDeleteContactCategory(ownerDataMgr, cloudAccount, contactCategoryID, removed);
+        });
     return removed;
 }
 

@@ -19,6 +19,7 @@
 // Main thread only; needs the data centre.
 #include "contacts/store/DragContactCategoryList.h"
 #include "contacts/store/SQLite.ContactCategory.h"
+#include "core/DataMgr.Announcement.h"
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.DataDefine.h"
 
@@ -63,13 +64,16 @@ public:
                                           const TDataMgrBase* ownerDataMgr, QStringList& deleteContactCategoryIDs);
     // Brings the category back with its ancestors in the recycle bin and
     // announces the restored rows as one model (no announcer). Answers
-    // their keys.
-    static QStringList RestoreContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID);
+    // their keys. With later, the announcement goes there
+    // (core/DataMgr.Announcement.h); so for the purge.
+    static QStringList RestoreContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID,
+                                                  TAnnouncement* later = nullptr);
     // Marks the category and its sub-tree removed (2) and announces them as
     // deleted (to every model but the announcer), so that a live row caught
     // in the sub-tree leaves the models too. Answers their keys.
     static QStringList PhysicsDeleteContactCategoryEdit(bool cloudAccount, const QString& contactCategoryID,
-                                                        const TDataMgrBase* ownerDataMgr = nullptr);
+                                                        const TDataMgrBase* ownerDataMgr = nullptr,
+                                                        TAnnouncement* later = nullptr);
     // Swaps the stored order indexes of the two buffers' categories in the
     // database of buffer 1's account, then in the buffers, and announces
     // the pair. False, nothing written or announced, unless both rows exist.

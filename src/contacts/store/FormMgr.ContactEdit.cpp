@@ -260,7 +260,7 @@ void TFormMgrContactEdit::WriteContact(TDMSQLite& db, const QStringList* contact
 }
 
 void TFormMgrContactEdit::Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate,
-                               const QStringList* contactCategoryIDs)
+                               const QStringList* contactCategoryIDs, TAnnouncement* later)
 {
     TDMSQLite& db = ContactDatabase(CloudAccount());
     const TSavedState saved = SaveState();
@@ -274,7 +274,7 @@ void TFormMgrContactEdit::Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate
     }
     PhotoStored();
     if (syncUpdate)
-        ContactDataCenter().NotifySyncUpdateContact(ownerDataMgr, this);
+        Announce(later, [this, ownerDataMgr] { ContactDataCenter().NotifySyncUpdateContact(ownerDataMgr, this); });
 }
 
 void TFormMgrContactEdit::SaveContactEdit(const TDataMgrBase* ownerDataMgr, bool syncUpdate)
@@ -330,24 +330,26 @@ void TFormMgrContactEdit::DeleteContactEdits(bool cloudAccount, const QStringLis
         ContactDataCenter().NotifySyncDeleteContact(ownerDataMgr, cloudAccount, contactID);
 }
 
-void TFormMgrContactEdit::RestoreContactEdit(bool cloudAccount, const QString& contactID)
+void TFormMgrContactEdit::SetDeleteFlag(bool cloudAccount, const QString& contactID, int deleteFlag,
+                                        TAnnouncement* later)
 {
     if (!GetContactEdit(cloudAccount, contactID))
-        throw std::invalid_argument("No contact to restore");
+        throw std::invalid_argument(deleteFlag == 0 ? "No contact to restore" : "No contact to remove");
     FMemData->Edit();
-    Field(cfDeleteFlag)->SetAsInteger(0);
+    Field(cfDeleteFlag)->SetAsInteger(deleteFlag);
     FMemData->Post();
-    SaveContactEdit(nullptr, true);
+    Save(nullptr, true, nullptr, later);
 }
 
-void TFormMgrContactEdit::PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID)
+void TFormMgrContactEdit::RestoreContactEdit(bool cloudAccount, const QString& contactID, TAnnouncement* later)
 {
-    if (!GetContactEdit(cloudAccount, contactID))
-        throw std::invalid_argument("No contact to remove");
-    FMemData->Edit();
-    Field(cfDeleteFlag)->SetAsInteger(2);
-    FMemData->Post();
-    SaveContactEdit(nullptr, true);
+    SetDeleteFlag(cloudAccount, contactID, 0, later);
+}
+
+void TFormMgrContactEdit::PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID,
+                                                   TAnnouncement* later)
+{
+    SetDeleteFlag(cloudAccount, contactID, 2, later);
 }
 
 // ---------------------------------------------------------------- photo

@@ -28,6 +28,7 @@
 // Main thread only; needs the data centre connected.
 #include "contacts/store/ContactDefine.h"
 #include "contacts/store/ContactEditData.h"
+#include "core/DataMgr.Announcement.h"
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.DataDefine.h"
 
@@ -102,9 +103,10 @@ public:
                                    const std::function<void()>& step = {});
     // Reads the contact, sets DeleteFlag 0 (restore) or 2 (removed by the
     // user), saves and announces it as an update. Raises when no contact
-    // has the key (nothing written).
-    void RestoreContactEdit(bool cloudAccount, const QString& contactID);
-    void PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID);
+    // has the key (nothing written). With later, the announcement (of this
+    // buffer) goes there (core/DataMgr.Announcement.h).
+    void RestoreContactEdit(bool cloudAccount, const QString& contactID, TAnnouncement* later = nullptr);
+    void PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID, TAnnouncement* later = nullptr);
 
     // ---- photo
     void LoadContactImage();
@@ -149,7 +151,9 @@ private:
     void StartRecord(TEditFormState editFormState);
     bool CloudAccount() const;
     QString ContactID() const;
-    void Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate, const QStringList* contactCategoryIDs);
+    void Save(const TDataMgrBase* ownerDataMgr, bool syncUpdate, const QStringList* contactCategoryIDs,
+              TAnnouncement* later = nullptr);
+    void SetDeleteFlag(bool cloudAccount, const QString& contactID, int deleteFlag, TAnnouncement* later);
     bool PhotoPending() const;
 
     std::array<TMemField*, cfCount> FFields{};

@@ -6,6 +6,7 @@
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/DataMgr.Diary.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -86,6 +87,11 @@ void TFormMgrDiaryEdit::NewDiaryEdit(bool cloudAccount, const QDateTime& diaryDT
 
 bool TFormMgrDiaryEdit::SaveDiaryEdit(const TDataMgrBase* ownerDataMgr)
 {
+    return Save(ownerDataMgr, nullptr);
+}
+
+bool TFormMgrDiaryEdit::Save(const TDataMgrBase* ownerDataMgr, TAnnouncement* later)
+{
     if (!FMemData->Active() || FMemData->CurrentRow() < 0)
         throw std::logic_error("The diary edit buffer holds no record to save");
     TSQLiteDiary diary(Center().GetDMSQLiteKnowledge(FCloudAccount->AsBoolean()));
@@ -100,7 +106,7 @@ bool TFormMgrDiaryEdit::SaveDiaryEdit(const TDataMgrBase* ownerDataMgr)
             return false;
     }
     FFilled = BufferRow().Params();
-    Center().NotifySyncUpdateDiary(ownerDataMgr, this);
+    Announce(later, [this, ownerDataMgr] { Center().NotifySyncUpdateDiary(ownerDataMgr, this); });
     return true;
 }
 
@@ -111,23 +117,29 @@ bool TFormMgrDiaryEdit::DeleteDiaryEdit(const TDataMgrBase* ownerDataMgr, bool c
     return deleted;
 }
 
-bool TFormMgrDiaryEdit::SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag)
+bool TFormMgrDiaryEdit::SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag,
+                                      TAnnouncement* later)
 {
-    TFormMgrDiaryEdit edit;
-    if (!edit.GetDiaryEdit(cloudAccount, diaryID))
+    // The announcement tells of this buffer: it lives as long as that.
+    auto edit = std::make_shared<TFormMgrDiaryEdit>();
+    if (!edit->GetDiaryEdit(cloudAccount, diaryID))
         return false;
-    edit.SetDeleteFlagValue(deleteFlag);
-    return edit.SaveDiaryEdit(nullptr);
+    edit->SetDeleteFlagValue(deleteFlag);
+    TAnnouncement announcement;
+    if (!edit->Save(nullptr, &announcement))
+        return false;
+    Announce(later, [edit, announcement] { announcement(); });
+    return true;
 }
 
-bool TFormMgrDiaryEdit::RestoreDiaryEdit(bool cloudAccount, const QString& diaryID)
+bool TFormMgrDiaryEdit::RestoreDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later)
 {
-    return SetDeleteFlag(cloudAccount, diaryID, 0);
+    return SetDeleteFlag(cloudAccount, diaryID, 0, later);
 }
 
-bool TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID)
+bool TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later)
 {
-    return SetDeleteFlag(cloudAccount, diaryID, 2);
+    return SetDeleteFlag(cloudAccount, diaryID, 2, later);
 }
 
 QString TFormMgrDiaryEdit::LoadDiaryEdit(bool cloudAccount, const QString& diaryID)

@@ -19,6 +19,7 @@
 //   written.
 //
 // Main thread only; needs the data centre.
+#include "core/DataMgr.Announcement.h"
 #include "knowledge/store/FormMgr.DocumentEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
@@ -41,8 +42,9 @@ public:
     // buffer copied from the cache found no row (nothing announced).
     bool SaveDiaryEdit(const TDataMgrBase* ownerDataMgr);
     static bool DeleteDiaryEdit(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& diaryID);
-    static bool RestoreDiaryEdit(bool cloudAccount, const QString& diaryID);
-    static bool PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID);
+    // With later, the announcement goes there (core/DataMgr.Announcement.h).
+    static bool RestoreDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later = nullptr);
+    static bool PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later = nullptr);
 
     // The document file of the stored entry, for editing.
     QString LoadDiaryEdit(bool cloudAccount, const QString& diaryID);
@@ -59,5 +61,6 @@ protected:
 
 private:
     TSQLiteDiaryRow BufferRow() const;
-    static bool SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag);
+    bool Save(const TDataMgrBase* ownerDataMgr, TAnnouncement* later);
+    static bool SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag, TAnnouncement* later);
 };

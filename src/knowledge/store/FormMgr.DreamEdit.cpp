@@ -7,6 +7,7 @@
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/SQLite.Dream.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,12 @@ void TFormMgrDreamEdit::LoadPictureFile(const QString& fileName)
 
 void TFormMgrDreamEdit::SaveDreamEdit(const TDataMgrBase* ownerDataMgr)
 {
+    WriteDreamEdit();
+    Center().NotifySyncUpdateDream(ownerDataMgr, this);
+}
+
+void TFormMgrDreamEdit::WriteDreamEdit()
+{
     if (!FMemData->Active() || FMemData->CurrentRow() < 0)
         throw std::logic_error("The dream edit buffer holds no record to save");
     StampWrite();
@@ -96,7 +103,6 @@ void TFormMgrDreamEdit::SaveDreamEdit(const TDataMgrBase* ownerDataMgr)
     EditCache();
     FPictureFile->SetAsString(row.PictureFile.toString());
     PostCache();
-    Center().NotifySyncUpdateDream(ownerDataMgr, this);
 }
 
 bool TFormMgrDreamEdit::DeleteDreamEdit(bool cloudAccount, const QString& dreamID, const TDataMgrBase* ownerDataMgr)
@@ -106,22 +112,25 @@ bool TFormMgrDreamEdit::DeleteDreamEdit(bool cloudAccount, const QString& dreamI
     return deleted;
 }
 
-bool TFormMgrDreamEdit::SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag)
+bool TFormMgrDreamEdit::SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag,
+                                      TAnnouncement* later)
 {
-    TFormMgrDreamEdit edit;
-    if (!edit.GetDreamEdit(cloudAccount, dreamID))
+    // The announcement tells of this buffer: it lives as long as that.
+    auto edit = std::make_shared<TFormMgrDreamEdit>();
+    if (!edit->GetDreamEdit(cloudAccount, dreamID))
         return false;
-    edit.SetDeleteFlagValue(deleteFlag);
-    edit.SaveDreamEdit(nullptr);
+    edit->SetDeleteFlagValue(deleteFlag);
+    edit->WriteDreamEdit();
+    Announce(later, [edit] { Center().NotifySyncUpdateDream(nullptr, edit.get()); });
     return true;
 }
 
-bool TFormMgrDreamEdit::RestoreDreamEdit(bool cloudAccount, const QString& dreamID)
+bool TFormMgrDreamEdit::RestoreDreamEdit(bool cloudAccount, const QString& dreamID, TAnnouncement* later)
 {
-    return SetDeleteFlag(cloudAccount, dreamID, 0);
+    return SetDeleteFlag(cloudAccount, dreamID, 0, later);
 }
 
-bool TFormMgrDreamEdit::PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID)
+bool TFormMgrDreamEdit::PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID, TAnnouncement* later)
 {
-    return SetDeleteFlag(cloudAccount, dreamID, 2);
+    return SetDeleteFlag(cloudAccount, dreamID, 2, later);
 }

@@ -7,6 +7,7 @@
 // bounded as a document's image is (TSQLiteDream::MaxPictureSize).
 //
 // Main thread only; needs the data centre.
+#include "core/DataMgr.Announcement.h"
 #include "knowledge/store/FormMgr.DocumentEdit.h"
 
 #include <QString>
@@ -25,8 +26,9 @@ public:
 
     void SaveDreamEdit(const TDataMgrBase* ownerDataMgr);
     static bool DeleteDreamEdit(bool cloudAccount, const QString& dreamID, const TDataMgrBase* ownerDataMgr);
-    static bool RestoreDreamEdit(bool cloudAccount, const QString& dreamID);
-    static bool PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID);
+    // With later, the announcement goes there (core/DataMgr.Announcement.h).
+    static bool RestoreDreamEdit(bool cloudAccount, const QString& dreamID, TAnnouncement* later = nullptr);
+    static bool PhysicsDeleteDreamEdit(bool cloudAccount, const QString& dreamID, TAnnouncement* later = nullptr);
 
     // With the record fields of TFormMgrDocumentEdit.
     TMemField *FDreamID = nullptr, *FSubject = nullptr, *FPicture = nullptr, *FPictureFile = nullptr,
@@ -36,5 +38,6 @@ protected:
     void CreateFields() override;
 
 private:
-    static bool SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag);
+    void WriteDreamEdit();
+    static bool SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag, TAnnouncement* later);
 };

@@ -7,6 +7,7 @@
 #include "documents/SQLite.HTMLAttachment.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 
+#include <memory>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -151,16 +152,16 @@ int TFormMgrKnowledgeEdit::DeleteKnowledgeEdit(bool cloudAccount, const QString&
     return TSQLiteKnowledge(&KnowledgeDatabase(cloudAccount)).DeleteKnowledge(knowledgeID, deleteKnowledgeIDs);
 }
 
-int TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID)
+int TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, TAnnouncement* later)
 {
     TSQLiteKnowledge knowledge(&KnowledgeDatabase(cloudAccount));
     const int restored = knowledge.RestoreKnowledge(knowledgeID);
     if (restored == 0)
         return 0;
-    TDataMgrKnowledge restoredRows;
-    restoredRows.CreateMemData(false);
-    restoredRows.AppendSQLite(knowledge, AccountRootID(cloudAccount), cloudAccount);
-    Center().NotifySyncUpdateKnowledgeMgr(nullptr, &restoredRows);
+    auto restoredRows = std::make_shared<TDataMgrKnowledge>();
+    restoredRows->CreateMemData(false);
+    restoredRows->AppendSQLite(knowledge, AccountRootID(cloudAccount), cloudAccount);
+    Announce(later, [restoredRows] { Center().NotifySyncUpdateKnowledgeMgr(nullptr, restoredRows.get()); });
     return restored;
 }
 

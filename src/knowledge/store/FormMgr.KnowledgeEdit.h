@@ -30,6 +30,7 @@
 // exists (or was purged) raises, naming it, before anything is written.
 //
 // Main thread only; needs the data centre (DataMgrCenter()) connected.
+#include "core/DataMgr.Announcement.h"
 #include "knowledge/store/DataMgr.DragKnowledge.h"
 #include "knowledge/store/FormMgr.DocumentEdit.h"
 #include "knowledge/store/SQLite.Knowledge.h"
@@ -73,8 +74,9 @@ public:
     static int DeleteKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, QStringList& deleteKnowledgeIDs,
                                    const TDataMgrBase* ownerDataMgr);
     // Brings the document and its ancestors in the bin back and announces
-    // the restored rows as one cache (NotifySyncUpdateKnowledgeMgr).
-    static int RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID);
+    // the restored rows as one cache (NotifySyncUpdateKnowledgeMgr); with
+    // later, the announcement goes there (core/DataMgr.Announcement.h).
+    static int RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, TAnnouncement* later = nullptr);
     // Marks the document and its sub-tree removed. No announcement.
     static int PhysicsDeleteKnowledgeEdit(bool cloudAccount, const QString& knowledgeID);
     // Swaps the positions of the two buffers' documents in the database of

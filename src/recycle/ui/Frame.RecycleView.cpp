@@ -8,7 +8,6 @@
 #include "forms/WaitCursor.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -122,22 +121,22 @@ QList<TRecycleRow> TFamRecycleView::SelectedRows() const
 
 void TFamRecycleView::RestoreAllRecycle()
 {
-    RunBatch(AllRows(), TBatch::Restore);
+    RunBatch(AllRows(), TRecycleAction::Restore);
 }
 
 void TFamRecycleView::PhysicsDeleteAllRecycle()
 {
-    RunBatch(AllRows(), TBatch::Purge);
+    RunBatch(AllRows(), TRecycleAction::Purge);
 }
 
 void TFamRecycleView::brbRestoreSelectRecycleClick()
 {
-    RunBatch(SelectedRows(), TBatch::Restore);
+    RunBatch(SelectedRows(), TRecycleAction::Restore);
 }
 
 void TFamRecycleView::brbClearSelectRecycleClick()
 {
-    RunBatch(SelectedRows(), TBatch::Purge);
+    RunBatch(SelectedRows(), TRecycleAction::Purge);
 }
 
 void TFamRecycleView::SetBusy(bool busy)
@@ -154,11 +153,11 @@ void TFamRecycleView::SetBusy(bool busy)
     }
 }
 
-void TFamRecycleView::RunBatch(const QList<TRecycleRow>& rows, TBatch batch)
+void TFamRecycleView::RunBatch(const QList<TRecycleRow>& rows, TRecycleAction action)
 {
     if (rows.isEmpty() || FBusy)
         return;
-    if (batch == TBatch::Purge &&
+    if (action == TRecycleAction::Purge &&
         !ComfirmBox(LoadResString(LanguageCtr_Public::sdxComfirmPurgeRecycle)
                         .replace(QStringLiteral("%d"), QString::number(rows.size())),
                     false))
@@ -179,15 +178,11 @@ void TFamRecycleView::RunBatch(const QList<TRecycleRow>& rows, TBatch batch)
             TFmSingleProgress& Form;
             ~TClose() { Form.CloseForm(); }
         } close{progress};
+        // The window repaints between chunks, when no transaction is open:
+        // nothing that runs then (a timer's write) can fall into a chunk.
         done = RunGuarded(this, [&] {
-            for (const TRecycleRow& row : rows) {
-                progress.IncPostion(1);
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                if (batch == TBatch::Restore)
-                    TDataMgrRecycle::RestoreRecycle(cloudAccount, row);
-                else
-                    TDataMgrRecycle::PhysicsDeleteRecycle(cloudAccount, row);
-            }
+            TDataMgrRecycle::RunRecycleBatch(cloudAccount, action, rows,
+                                             [&progress](int handled) { progress.IncPostion(handled); });
         });
     }
     if (done)

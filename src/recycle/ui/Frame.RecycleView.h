@@ -13,11 +13,13 @@
 //   with No as the default; restoring asks nothing. No rows: nothing, and
 //   no window.
 // - A batch is fixed when it starts: the list's account and the rows'
-//   kinds and keys. Until it ends the frame is busy (Busy()): the account
-//   tree, the grid and whatever the window adds with AddBusyControl take no
-//   input, and the events processed between rows exclude user input, so
-//   only the progress window repaints. A row whose key is not a GUID text
-//   is skipped and stays listed.
+//   kinds and keys. It runs through TDataMgrRecycle::RunRecycleBatch, in
+//   chunks committed together. Until it ends the frame is busy (Busy()):
+//   the account tree, the grid and whatever the window adds with
+//   AddBusyControl take no input, and the events processed between chunks
+//   (the progress window advances by each chunk's rows) exclude user
+//   input, so only the progress window repaints. A row whose key is not a
+//   GUID text is skipped and stays listed.
 // - The list is reloaded at the end of a batch. An error of a store ends
 //   the batch at its row (the rows before stay done), the progress window
 //   goes, the cursor is restored, the error is shown over the window and
@@ -67,10 +69,9 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    enum class TBatch { Restore, Purge };
     QList<TRecycleRow> AllRows() const;
     QList<TRecycleRow> SelectedRows() const;
-    void RunBatch(const QList<TRecycleRow>& rows, TBatch batch);
+    void RunBatch(const QList<TRecycleRow>& rows, TRecycleAction action);
     void SetBusy(bool busy);
     void Reload();
 

@@ -171,7 +171,7 @@ void TDataMgrFolderProject::LoadFolderProject(bool loadCompleted)
         try {
             for (const bool cloudAccount : {true, false}) {
                 AppendRoot(cloudAccount);
-                AppendTaskStatement(cloudAccount, select.Where(), select.Params());
+                AppendSelect(cloudAccount, select);
             }
             RepairTree();
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/TextTools.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/store/TaskTableWalk.h"
 
 #include <QStringList>
 
@@ -130,6 +131,16 @@ void TDataMgrProjectCache::Clear()
     FCount = 0;
     FStale = 0;
     ++FGeneration;
+    FLoadedWalks = {};
+}
+
+bool TDataMgrProjectCache::Current() const
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    if (!center || !FLoadedWalks[0] || !FLoadedWalks[1])
+        return false;
+    return TaskTableWalk::Holding(*center->GetDMSQLite(true)) == FLoadedWalks[1] &&
+           TaskTableWalk::Holding(*center->GetDMSQLite(false)) == FLoadedWalks[0];
 }
 
 void TDataMgrProjectCache::Load()
@@ -154,6 +165,7 @@ void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
     FStale = std::max(FStale, FCount);
     FCount = 0;
     ++FGeneration;
+    FLoadedWalks = {};
     try {
         for (const auto& [db, cloudAccount] : {std::pair{&cloudTask, true}, std::pair{&localTask, false}}) {
             TSQLiteTask task(db);
@@ -173,6 +185,7 @@ void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
     FStale = 0;
     FChanged.clear();
     ++FGeneration;
+    FLoadedWalks = {TaskTableWalk::Holding(localTask), TaskTableWalk::Holding(cloudTask)};
     TDataMgrTaskBase::RefreshAllProjectSubjects();
 }
 
@@ -295,6 +308,7 @@ void TDataMgrProjectCache::UpdateHash(bool cloudAccount, const QString& taskID, 
 {
     if (IsBlankStr(taskID))
         return;
+    FLoadedWalks = {};
     if (Put(cloudAccount, taskID, parentID, subject, gtdType) != chNone)
         FChanged.push_back(Find(cloudAccount, taskID));
 }

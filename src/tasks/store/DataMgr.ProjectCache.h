@@ -6,7 +6,8 @@
 // (IProjectSubjectSource), and the change fan-out keeps it current
 // (IProjectCacheReceiver).
 //
-// - Load (the loading window's last data step, and again after a restore)
+// - Load (at start before the folders, so that its walk of each task
+//   table is the start's only one (TaskTableWalk); again after a restore)
 //   replaces the whole content with the rows of both task databases. The
 //   fan-out then calls UpdateHash for every saved, moved, inserted or
 //   batch-announced task: a task's record takes its new kind, parent and
@@ -62,6 +63,10 @@ public:
     void Clear();
     // The number of records.
     int Count() const { return FCount; }
+    // Whether the content is what a Load would read now: loaded from walks
+    // of both task databases that still hold (TaskTableWalk), and nothing
+    // announced since.
+    bool Current() const;
 
     // ---- IProjectCacheReceiver
     void UpdateHash(bool cloudAccount, const QString& taskID, const QString& parentID, const QString& subject,
@@ -160,4 +165,7 @@ private:
     mutable std::vector<const TRecord*> FPath;
     // The sentinel a walk leaves on the records it is passing.
     static const TRecord Walking;
+    // The walks of the tables the last load read (0 local, 1 cloud); zero
+    // once anything changed the content.
+    std::array<quint64, 2> FLoadedWalks{};
 };

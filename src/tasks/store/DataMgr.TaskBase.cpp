@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/store/TaskTableWalk.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -492,6 +493,13 @@ int TDataMgrTaskBase::AppendTaskStatement(TDMSQLite& db, const QString& fromClau
     return loaded;
 }
 
+int TDataMgrTaskBase::AppendSelect(bool cloudAccount, const TTaskSelect& select)
+{
+    TTaskSelect narrowed = select;
+    TaskTableWalk::Narrow(TaskDatabase(cloudAccount), narrowed);
+    return AppendTaskStatement(cloudAccount, narrowed.Where(), narrowed.Params());
+}
+
 QString TDataMgrTaskBase::LoadRoot(bool cloudAccount) const
 {
     return FBlankParentIsRoot ? AccountRootID(cloudAccount) : QString();
@@ -525,7 +533,7 @@ void TDataMgrTaskBase::LoadSelects(const std::vector<std::pair<bool, TTaskSelect
         CreateMemData(false);
         try {
             for (const auto& [cloudAccount, select] : selects)
-                AppendTaskStatement(cloudAccount, select.Where(), select.Params());
+                AppendSelect(cloudAccount, select);
             if (!selects.empty() && !selects.front().second.SortField().isEmpty())
                 FMemData->SortOn(selects.front().second.SortField(), selects.front().second.SortAscending());
             // The selects' accounts in turn: cloud first sorts descending.

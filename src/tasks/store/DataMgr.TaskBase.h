@@ -189,6 +189,10 @@ public:
     // The same on a given module (whose account flag decides).
     int AppendTaskStatement(TDMSQLite& db, const QString& fromClause, const QVariantMap& params = {},
                             const QString& alias = QStringLiteral("Task"));
+    // Appends the rows of a view's select on the account: when they are of
+    // a few kinds and the last walk of the table holds, only those rows are
+    // read (TaskTableWalk), else the select walks the table itself.
+    int AppendSelect(bool cloudAccount, const TTaskSelect& select);
     // Runs the last load made through LoadRemembered again (after a
     // restore); nothing before the first one.
     void Reload();

@@ -208,7 +208,7 @@ void TFormMgrRemindEdit::PostCache()
         FMemData->Post();
 }
 
-void TFormMgrRemindEdit::SaveRemindEdit(const TDataMgrBase* ownerDataMgr)
+void TFormMgrRemindEdit::WriteRemindEdit()
 {
     TDataMgrCenter& center = RemindCenter();
     EditCache();
@@ -217,7 +217,12 @@ void TFormMgrRemindEdit::SaveRemindEdit(const TDataMgrBase* ownerDataMgr)
     FMemData->Post();
     TSQLiteRemindRow row = StoredRow();
     TSQLiteRemind(center.GetDMSQLite(CloudAccount())).SaveRemindEdit(row, FEditFormState);
-    center.NotifySyncUpdateRemind(ownerDataMgr, this);
+}
+
+void TFormMgrRemindEdit::SaveRemindEdit(const TDataMgrBase* ownerDataMgr)
+{
+    WriteRemindEdit();
+    RemindCenter().NotifySyncUpdateRemind(ownerDataMgr, this);
 }
 
 void TFormMgrRemindEdit::DeleteRemindEdit(const TDataMgrBase* ownerDataMgr)
@@ -234,22 +239,23 @@ void TFormMgrRemindEdit::DeleteRemindEdit(const TDataMgrBase* ownerDataMgr)
     center.NotifySyncDeleteRemind(ownerDataMgr, cloudAccount, remindID);
 }
 
-void TFormMgrRemindEdit::Recycle(bool cloudAccount, const QString& remindID, int deleteFlag)
+void TFormMgrRemindEdit::Recycle(bool cloudAccount, const QString& remindID, int deleteFlag, TAnnouncement* later)
 {
     if (!LoadRemindEdit(cloudAccount, remindID))
         throw std::runtime_error("No reminder has the key " + remindID.toStdString());
     EditCache();
     Field(rcDeleteFlag)->SetAsInteger(deleteFlag);
     PostCache();
-    SaveRemindEdit(nullptr);
+    WriteRemindEdit();
+    Announce(later, [this] { RemindCenter().NotifySyncUpdateRemind(nullptr, this); });
 }
 
-void TFormMgrRemindEdit::RestoreRemindEdit(bool cloudAccount, const QString& remindID)
+void TFormMgrRemindEdit::RestoreRemindEdit(bool cloudAccount, const QString& remindID, TAnnouncement* later)
 {
-    Recycle(cloudAccount, remindID, 0);
+    Recycle(cloudAccount, remindID, 0, later);
 }
 
-void TFormMgrRemindEdit::PhysicsDeleteRemindEdit(bool cloudAccount, const QString& remindID)
+void TFormMgrRemindEdit::PhysicsDeleteRemindEdit(bool cloudAccount, const QString& remindID, TAnnouncement* later)
 {
-    Recycle(cloudAccount, remindID, 2);
+    Recycle(cloudAccount, remindID, 2, later);
 }

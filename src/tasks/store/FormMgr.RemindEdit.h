@@ -20,6 +20,7 @@
 //   32-bit value.
 //
 // Main thread only.
+#include "core/DataMgr.Announcement.h"
 #include "core/DataMgr.Base.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/SQLite.Remind.h"
@@ -51,9 +52,10 @@ public:
     void DeleteRemindEdit(const TDataMgrBase* ownerDataMgr);
     // Recycle-bin operations: load, set DeleteFlag 0 (restore) or 2
     // (removed for good at the next clean-up), save with no owner. Raise
-    // when no row has the key.
-    void RestoreRemindEdit(bool cloudAccount, const QString& remindID);
-    void PhysicsDeleteRemindEdit(bool cloudAccount, const QString& remindID);
+    // when no row has the key. With later, the announcement (of this
+    // buffer) goes there (core/DataMgr.Announcement.h).
+    void RestoreRemindEdit(bool cloudAccount, const QString& remindID, TAnnouncement* later = nullptr);
+    void PhysicsDeleteRemindEdit(bool cloudAccount, const QString& remindID, TAnnouncement* later = nullptr);
 
     // The row into edit mode / posted; editors change fields in between.
     void EditCache();
@@ -81,7 +83,8 @@ protected:
 
 private:
     void FillFromStored(const TSQLiteRemindRow& row, bool cloudAccount);
-    void Recycle(bool cloudAccount, const QString& remindID, int deleteFlag);
+    void Recycle(bool cloudAccount, const QString& remindID, int deleteFlag, TAnnouncement* later);
+    void WriteRemindEdit();
 
     TEditFormState FEditFormState = efsNew;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 using enum TaskRules::TColumn;
@@ -520,14 +521,13 @@ void TFormMgrTaskEdit::DeleteTaskEdits(bool cloudAccount, const QStringList& tas
         center.NotifySyncDeleteTask(ownerDataMgr, cloudAccount, taskIDs[i], deleted[size_t(i)]);
 }
 
-void TFormMgrTaskEdit::RestoreTaskEdit(bool cloudAccount, const QString& taskID)
+void TFormMgrTaskEdit::RestoreTaskEdit(bool cloudAccount, const QString& taskID, TAnnouncement* later)
 {
     TSQLiteTask task(&TaskDatabase(cloudAccount));
-    TDataMgrCenter& center = Center();
     if (task.RestoreTask(taskID).isEmpty())
         return;
-    const auto batch = BatchOf(task, cloudAccount);
-    center.NotifySyncUpdateTaskBase(nullptr, batch.get());
+    std::shared_ptr<TDataMgrTaskBase> batch = BatchOf(task, cloudAccount);
+    Announce(later, [batch] { Center().NotifySyncUpdateTaskBase(nullptr, batch.get()); });
 }
 
 void TFormMgrTaskEdit::PhysicsDeleteTaskEdit(bool cloudAccount, const QString& taskID)

@@ -28,6 +28,7 @@
 // need no record in the buffer; they are static.
 //
 // Main thread only; needs the data centre (DataMgrCenter()) connected.
+#include "core/DataMgr.Announcement.h"
 #include "core/DataMgr.Base.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 #include "tasks/store/SQLite.Task.h"
@@ -114,8 +115,9 @@ public:
     static void DeleteTaskEdits(bool cloudAccount, const QStringList& taskIDs, const TDataMgrBase* ownerDataMgr,
                                 const std::function<void()>& perRow = {});
     // Brings back the row and its recycled ancestors and announces them to
-    // every view as one batch (none when nothing changed).
-    static void RestoreTaskEdit(bool cloudAccount, const QString& taskID);
+    // every view as one batch (none when nothing changed); with later, the
+    // announcement goes there (core/DataMgr.Announcement.h).
+    static void RestoreTaskEdit(bool cloudAccount, const QString& taskID, TAnnouncement* later = nullptr);
     // Removes the row and its sub-tree (DeleteFlag 2); the rows are already
     // out of every view, so nothing is announced.
     static void PhysicsDeleteTaskEdit(bool cloudAccount, const QString& taskID);

@@ -224,13 +224,15 @@ private:
     }
 
     // The summaries and live contact links of every template, read once a
-    // pass (the tables have no index on TaskID, and they grow with every
-    // item). A template's summary is its first row's text.
+    // pass (TaskContact has no index on TaskID, and both tables grow with
+    // every item). A template's summary is its first row's text. Templates
+    // without a rule are never generated from, so the rules name them.
     void LoadTemplateRows()
     {
         if (FTemplateRowsLoaded)
             return;
-        const QString templates = QStringLiteral("(SELECT TaskID FROM Task WHERE GTDType = :GTDType)");
+        const QString templates = QStringLiteral("(SELECT T1.TaskID FROM TaskCirculate T2 CROSS JOIN Task T1 "
+                                                 "ON T1.TaskID = T2.TaskID WHERE T1.GTDType = :GTDType)");
         const QVariantMap params{{QStringLiteral("GTDType"), int(gtdInboxCirculate)}};
         FOwner.Stream(QStringLiteral("SELECT TaskID, SummaryText FROM TaskSummary WHERE TaskID IN ") + templates +
                           QStringLiteral(" ORDER BY rowid"),
@@ -539,9 +541,12 @@ void TSQLiteInboxCirculate::BindFields()
 
 void TSQLiteInboxCirculate::LoadInboxCirculate()
 {
+    // Driven from the rules, a handful of rows, each finding its template
+    // by key: the tasks are never walked. The templates come in the order
+    // of the task rows, as a walk of the tasks gave them.
     Open(QStringLiteral("SELECT ") + FieldList() +
-             QStringLiteral(" FROM Task T1, TaskCirculate T2 WHERE T1.DeleteFlag = 0 AND T1.GTDType = :GTDType AND "
-                            "T1.TaskID = T2.TaskID"),
+             QStringLiteral(" FROM TaskCirculate T2 CROSS JOIN Task T1 ON T1.TaskID = T2.TaskID "
+                            "WHERE T1.DeleteFlag = 0 AND T1.GTDType = :GTDType ORDER BY T1.rowid"),
          {{QStringLiteral("GTDType"), int(gtdInboxCirculate)}});
 }
 

@@ -6,6 +6,7 @@
 #include "core/SQLite.KeyList.h"
 #include "core/SQLite.ReceivedDate.h"
 #include "core/TextTools.h"
+#include "tasks/store/TaskTableWalk.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -300,11 +301,9 @@ qint64 TSQLiteTask::LoadHashTask(
     const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
         perRow)
 {
-    // A NULL text reads as the null text, a NULL kind as 0: no look at
-    // the storage class (each call locks the connection).
-    return Stream(QLatin1String(HashTaskSQL), {}, [&perRow](Platform::TSqlStatement& st) {
-        perRow(st.ColumnText(0), st.ColumnText(1), int(st.ColumnInt64(2)), st.ColumnText(3));
-    });
+    // Remembered, so that the loads of a few kinds after it read only
+    // their rows while the table stays as it was.
+    return TaskTableWalk::Walk(*FDMSQLite, perRow);
 }
 
 // ------------------------------------------------------- single-row writes

@@ -147,7 +147,8 @@ public:
     void LoadHashTask();
     // The same streamed (for the project cache): perRow sees each row once
     // with those four columns (a NULL text as the empty text, a NULL kind as
-    // 0); returns the number of rows.
+    // 0), in table order; returns the number of rows. The walk is
+    // remembered for the loads of a few kinds (TaskTableWalk).
     qint64 LoadHashTask(
         const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
             perRow);

@@ -19,9 +19,15 @@ void Put(QVariantMap& params, const QString& name, const QVariant& value)
 
 } // namespace
 
-TTaskSelect::TTaskSelect(TGTDTypeSet kinds)
+TTaskSelect::TTaskSelect(TGTDTypeSet kinds) : FKinds(kinds)
 {
     FFrom = QStringLiteral(" FROM Task WHERE DeleteFlag = 0 AND GTDType IN ") + KindList(kinds, FParams);
+}
+
+TTaskSelect& TTaskSelect::AndRowIDIn(const QString& rowIDSelect)
+{
+    FFrom += QStringLiteral(" AND rowid IN (") + rowIDSelect + QLatin1Char(')');
+    return *this;
 }
 
 TTaskSelect& TTaskSelect::AndStatus(TProjectTaskStatusSet statusSet)

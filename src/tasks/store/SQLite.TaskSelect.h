@@ -64,6 +64,11 @@ public:
     // Whether the statement keeps to a node's sub-tree (AndSubTree): then
     // a move of a row elsewhere in the tree changes what it selects.
     bool HasSubTree() const { return FSubTree; }
+    // The kinds it selects.
+    TGTDTypeSet Kinds() const { return FKinds; }
+    // " AND rowid IN (" + a SELECT of rowids + ")": only rows known to be
+    // among them are read, each looked up by its rowid, in table order.
+    TTaskSelect& AndRowIDIn(const QString& rowIDSelect);
 
     // ---- the blocks alone
     // "(:TaskKind3,:TaskKind5,...)": the kinds 0 to 10 of the set in
@@ -85,5 +90,6 @@ private:
     QString FSortField;
     bool FSortAscending = true;
     bool FSubTree = false;
+    TGTDTypeSet FKinds = 0;
     QVariantMap FParams;
 };
