@@ -65,22 +65,8 @@ inline qint64 ReadEachRow(Platform::TSqlStatement& st)
 // appending its rows to kept.
 inline void ReadRows(Platform::TSqlStatement& st, std::vector<TRawRow>& kept)
 {
-    while (st.Step()) {
-        TRawRow& row = kept.emplace_back();
-        for (int c = 0; c < TSQLiteTaskCursor::ColumnCount; ++c) {
-            row.Null[size_t(c)] = st.ColumnIsNull(c);
-            if (row.Null[size_t(c)])
-                continue;
-            if (c == TSQLiteTaskCursor::colInMoney)
-                row.InMoney = st.ColumnDouble(c);
-            else if (c == TSQLiteTaskCursor::colOutMoney)
-                row.OutMoney = st.ColumnDouble(c);
-            else if (IsText(c))
-                row.Texts[size_t(c)] = st.ColumnText(c);
-            else
-                row.Numbers[size_t(c)] = st.ColumnInt64(c);
-        }
-    }
+    while (st.Step())
+        ReadRow(st, kept.emplace_back());
 }
 
 } // namespace TaskRawRows

@@ -2,6 +2,7 @@
 #include "core/DataMgr.Upgrade.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "DatabaseFixture.h"
+#include "QueryRows.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
@@ -494,18 +495,9 @@ TEST(TaskUpgrade, StartIndexesOfAnOlderFile)
         // The columns the table had: the upgrade appends its own.
         const QString columns = Columns(db, QStringLiteral("Task")).join(QStringLiteral(", "));
         const auto taskRows = [&db, &columns] {
-            TSQLiteQuery q;
-            db.SQLOpen(q, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Task ORDER BY TaskID"));
-            QStringList lines;
-            for (q.First(); !q.Eof(); q.Next()) {
-                QStringList values;
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    values << (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
-                lines << values.join(QLatin1Char('|'));
-            }
-            return lines;
+            return TestSupport::QueryFieldText(db, QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM Task ORDER BY TaskID"));
         };
-        const QStringList before = taskRows();
+        const QString before = taskRows();
         UpgradeTaskDatabase(db);
         TSQLiteQuery q;
         db.SQLOpen(q, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Task' "
