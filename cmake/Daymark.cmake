@@ -45,6 +45,11 @@ endfunction()
 # daymark_kill_tests builds them all), while the full program's parts leave
 # them out. The sanitizer build runs them in the full program's parts with
 # the few rounds TestSupport::KillRounds gives there.
+# ALONE pattern...: GoogleTest patterns of tests that take long in the
+# sanitizer build; there each pattern's tests run as a part of their own,
+# <name>.<SHARDS + i>, and the shards leave them out. A shard takes every
+# n-th test, so two long tests that fall into one shard would make a part
+# twice as long as any other.
 # COST: the seconds the whole program takes in the sanitizer build on a
 # quiet machine, so that CTest starts the longest parts first.
 set(DAYMARK_TEST_TIMEOUT 1800 CACHE STRING "Seconds a CTest part may take; only a hang reaches it")
@@ -94,7 +99,7 @@ macro(daymark_test_program target)
 endmacro()
 
 function(daymark_test name)
-  cmake_parse_arguments(ARG "LOOKS;KILL" "SHARDS;KILL_SHARDS;COST" "LINKS;DEPENDS;DEFINITIONS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(ARG "LOOKS;KILL" "SHARDS;KILL_SHARDS;COST" "LINKS;DEPENDS;DEFINITIONS;INCLUDES;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   daymark_test_program(${name} ${sources})
   if(NOT ARG_SHARDS)
@@ -139,6 +144,29 @@ function(daymark_test name)
       set(excluded "${excluded}:${daymark_kill_filter}")
     else()
       set(excluded "${daymark_kill_filter}")
+    endif()
+  endif()
+  if(ARG_ALONE AND DAYMARK_SANITIZE)
+    # Every part gets an even share of the program's cost, a long test's
+    # part half as much again, so that CTest starts it among the first.
+    list(LENGTH ARG_ALONE alone_count)
+    math(EXPR alone_cost "${ARG_COST} * 3 / (2 * (${ARG_SHARDS} + ${alone_count}))")
+    math(EXPR ARG_COST "${ARG_COST} * ${ARG_SHARDS} / (${ARG_SHARDS} + ${alone_count})")
+    set(index ${ARG_SHARDS})
+    foreach(pattern IN LISTS ARG_ALONE)
+      if(excluded)
+        set(filter "${pattern}-${excluded}")
+      else()
+        set(filter "${pattern}")
+      endif()
+      daymark_add_test_parts(${name}.${index} ${name} 1 ${alone_cost} "" "${environment};GTEST_FILTER=${filter}")
+      math(EXPR index "${index} + 1")
+    endforeach()
+    list(JOIN ARG_ALONE ":" alone_filter)
+    if(excluded)
+      set(excluded "${excluded}:${alone_filter}")
+    else()
+      set(excluded "${alone_filter}")
     endif()
   endif()
   if(excluded)

@@ -19,24 +19,6 @@ struct TReference {
     {
         return int(std::count_if(Slots.begin(), Slots.end(), [this](int s) { return Weights.at(s); }));
     }
-    int PositionOf(int slot) const
-    {
-        int position = 0;
-        for (int s : Slots) {
-            if (s == slot)
-                return position;
-            position += Weights.at(s) ? 1 : 0;
-        }
-        return -1;
-    }
-    int At(int position) const
-    {
-        for (int s : Slots) {
-            if (Weights.at(s) && position-- == 0)
-                return s;
-        }
-        return TRowOrder::Nil;
-    }
 };
 
 void ExpectSame(const TRowOrder& order, int root, const TReference& ref)
@@ -49,13 +31,21 @@ void ExpectSame(const TRowOrder& order, int root, const TReference& ref)
         ASSERT_EQ(s, ref.Slots[size_t(i)]);
     for (int s = order.Last(root), i = int(ref.Slots.size()) - 1; s != TRowOrder::Nil; s = order.Prev(s), --i)
         ASSERT_EQ(s, ref.Slots[size_t(i)]);
+    // The reference's positions in one walk: asking it slot by slot costs
+    // the square of the sequence's length, minutes for a long one under the
+    // sanitizers.
+    std::vector<int> weighted;
     for (const int s : ref.Slots) {
         ASSERT_TRUE(order.Contains(s));
-        ASSERT_EQ(order.Weight(s), ref.Weights.at(s));
-        ASSERT_EQ(order.PositionOf(s), ref.PositionOf(s)) << "slot " << s;
+        const bool weight = ref.Weights.at(s);
+        ASSERT_EQ(order.Weight(s), weight);
+        ASSERT_EQ(order.PositionOf(s), int(weighted.size())) << "slot " << s;
+        if (weight)
+            weighted.push_back(s);
     }
-    for (int p = -1; p <= ref.Count(); ++p)
-        ASSERT_EQ(order.At(root, p), ref.At(p)) << "position " << p;
+    const int count = int(weighted.size());
+    for (int p = -1; p <= count; ++p)
+        ASSERT_EQ(order.At(root, p), p >= 0 && p < count ? weighted[size_t(p)] : TRowOrder::Nil) << "position " << p;
 }
 
 } // namespace

@@ -252,26 +252,3 @@ TEST(ContactBirthdaySigns, Table)
     }
     EXPECT_EQ(ContactBirthdaySigns(QDate(), false), TBirthdaySigns{});
 }
-
-TEST(ContactDisplayName, Table)
-{
-    const struct {
-        const char *FullName, *DisplayName, *FirstName, *LastName, *Expected;
-    } cases[] = {
-        {"", "", "王", "小明", "王小明"},
-        {"", "", "Doe", "Jane", "Jane Doe"},
-        {"", "", "", "Jane", "Jane "},
-        {"", "", "Doe", "", " Doe"},
-        {"  ", "Shown", "Doe", "Jane", "Shown"},
-        {"Full Name", "Shown", "Doe", "Jane", "Full Name"},
-        {" ", " ", " ", "", ""},
-        {"", "", "", "小明", "小明"},
-        {"", "", "龥x", "y", "龥xy"},  // U+9FA5, the last ideograph counted
-        {"", "", "\u9FA6", "y", "y \u9FA6"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ContactDisplayName(QString::fromUtf8(c.FullName), QString::fromUtf8(c.DisplayName),
-                                     QString::fromUtf8(c.FirstName), QString::fromUtf8(c.LastName)),
-                  QString::fromUtf8(c.Expected))
-            << c.FirstName << "/" << c.LastName;
-}

@@ -32,6 +32,8 @@ TEST(ContactDisplayName, Table)
         // The given name decides only when the surname is empty.
         {"", "", "", "三", "三"},
         {"", "", "Li", "三", "三 Li"},
+        {"", "", "龥x", "y", "龥xy"}, // U+9FA5, the last ideograph counted
+        {"", "", "\u9FA6", "y", "y \u9FA6"},
     };
     for (const TNameCase& c : cases)
         EXPECT_EQ(ContactDisplayName(U(c.FullName), U(c.DisplayName), U(c.FirstName), U(c.LastName)), U(c.Expected))
