@@ -693,10 +693,6 @@ void TDataMgrCenter::ReloadAfterRestore()
 
 void TDataMgrCenter::CorrectOrderIndex()
 {
-    if (FHooks.CorrectTaskOrderIndex) {
-        FHooks.CorrectTaskOrderIndex(FLocalTask);
-        FHooks.CorrectTaskOrderIndex(FCloudTask);
-    }
     if (FHooks.CorrectKnowledgeOrderIndex) {
         FHooks.CorrectKnowledgeOrderIndex(FLocalKnowledge);
         FHooks.CorrectKnowledgeOrderIndex(FCloudKnowledge);
@@ -704,6 +700,14 @@ void TDataMgrCenter::CorrectOrderIndex()
     if (FHooks.CorrectContactCategoryOrderIndex) {
         FHooks.CorrectContactCategoryOrderIndex(FLocalTask);
         FHooks.CorrectContactCategoryOrderIndex(FCloudTask);
+    }
+}
+
+void TDataMgrCenter::CorrectTaskOrderIndex()
+{
+    if (FHooks.CorrectTaskOrderIndex) {
+        FHooks.CorrectTaskOrderIndex(FLocalTask);
+        FHooks.CorrectTaskOrderIndex(FCloudTask);
     }
 }
 

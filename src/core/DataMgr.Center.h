@@ -377,11 +377,14 @@ public:
     // afterwards and the others are written to the log.
     void ReloadAfterRestore();
 
-    // Renumbers the order indexes at start: tasks of the local then the
-    // cloud task database, knowledge documents of the local then the cloud
-    // knowledge database, contact categories of the local then the cloud
-    // task database. Errors propagate.
+    // Renumbers the order indexes at start: knowledge documents of the local
+    // then the cloud knowledge database, contact categories of the local
+    // then the cloud task database. Errors propagate.
     void CorrectOrderIndex();
+    // The same for the tasks of the local then the cloud task database: a
+    // step of its own, made after the start's walk of the task tables, which
+    // tells the repair whether it has anything to look for.
+    void CorrectTaskOrderIndex();
 
     // ---- change fan-out; ownerDataMgr is the announcer (skipped) or null.
     void NotifySyncUpdateTask(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit);

@@ -53,7 +53,13 @@ void RegisterSubsystems()
     // (TaskTableWalk).
     LoadStepRegistry().Register(
         lspLoadFolderProject, QStringLiteral("LoadProjectCache"),
-        [] { DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load(); }, -1);
+        [] { DataMgrCenter()->DataMgr<TDataMgrProjectCache>(dmProjectCache)->Load(); }, -2);
+    // The tasks' order indexes, repaired where two siblings share one. The
+    // walk just made has seen every row's parent and order index, so the
+    // repair reads nothing when there is none (the usual case); a repair
+    // that writes ends the walk, and the folders then read their table.
+    LoadStepRegistry().Register(lspLoadFolderProject, QStringLiteral("CorrectTaskOrderIndex"),
+                                [] { DataMgrCenter()->CorrectTaskOrderIndex(); }, -1);
     // Folders, projects and meetings of both accounts; completed ones only
     // when the task options do not hide them.
     LoadStepRegistry().Register(lspLoadFolderProject, QStringLiteral("LoadFolderProject"), [] {

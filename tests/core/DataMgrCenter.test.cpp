@@ -708,7 +708,7 @@ TEST(DataCenterManagers, ContactTaskManagersAreTrackedUntilReleased)
     EXPECT_EQ(center.ContactTaskList().size(), 1u);
 }
 
-TEST(DataCenterManagers, OrderIndexesAreRepairedTaskKnowledgeCategoryLocalBeforeCloud)
+TEST(DataCenterManagers, OrderIndexesAreRepairedKnowledgeCategoryThenTasksLocalBeforeCloud)
 {
     QStringList calls;
     TDataMgrCenterHooks hooks;
@@ -728,8 +728,9 @@ TEST(DataCenterManagers, OrderIndexesAreRepairedTaskKnowledgeCategoryLocalBefore
     TDataMgrCenter center(hooks);
     centre = &center;
     center.CorrectOrderIndex();
-    EXPECT_EQ(calls, (QStringList{"task local", "task cloud", "knowledge local", "knowledge cloud",
-                                  "category local", "category cloud"}));
+    center.CorrectTaskOrderIndex();
+    EXPECT_EQ(calls, (QStringList{"knowledge local", "knowledge cloud", "category local", "category cloud",
+                                  "task local", "task cloud"}));
 
     // A failing repair ends the run with its error.
     calls.clear();
@@ -738,8 +739,9 @@ TEST(DataCenterManagers, OrderIndexesAreRepairedTaskKnowledgeCategoryLocalBefore
     TDataMgrCenter second(failing);
     centre = &second;
     EXPECT_THROW(second.CorrectOrderIndex(), std::runtime_error);
-    EXPECT_EQ(calls, (QStringList{"task local", "task cloud"}));
+    EXPECT_EQ(calls, QStringList{});
     EXPECT_NO_THROW(TDataMgrCenter(TDataMgrCenterHooks{}).CorrectOrderIndex());
+    EXPECT_NO_THROW(TDataMgrCenter(TDataMgrCenterHooks{}).CorrectTaskOrderIndex());
 }
 
 TEST(DataCenterOptions, TheDefaultAccountFollowsTheGeneralOptions)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +32,12 @@ const TDataMgrProjectCache::TRecord TDataMgrProjectCache::Walking;
 
 // ---------------------------------------------------------------- index
 
+void TDataMgrProjectCache::TBlockRelease::operator()(TRecord* block) const noexcept
+{
+    std::destroy_n(block, BlockSize);
+    Platform::FreeLarge(block);
+}
+
 void TDataMgrProjectCache::TIndex::Reset(qsizetype expected)
 {
     // At most half full: a look-up passes few entries, most of them told
@@ -41,7 +48,7 @@ void TDataMgrProjectCache::TIndex::Reset(qsizetype expected)
     if (FTable.size() >= capacity && FTable.size() <= capacity * 4)
         std::fill(FTable.begin(), FTable.end(), TEntry());
     else
-        std::vector<TEntry>(capacity).swap(FTable);
+        TTable(capacity).swap(FTable);
     FCount = 0;
 }
 
@@ -78,7 +85,7 @@ TDataMgrProjectCache::TRecord*& TDataMgrProjectCache::TIndex::Place(QStringView 
 
 void TDataMgrProjectCache::TIndex::Grow()
 {
-    std::vector<TEntry> old(std::max<size_t>(64, FTable.size() * 2));
+    TTable old(std::max<size_t>(64, FTable.size() * 2));
     old.swap(FTable);
     const size_t mask = FTable.size() - 1;
     for (const TEntry& e : old) {
@@ -127,7 +134,7 @@ void TDataMgrProjectCache::Clear()
         children.clear();
     FChildrenStale = false;
     FChanged.clear();
-    std::vector<std::unique_ptr<TRecord[]>>().swap(FBlocks);
+    decltype(FBlocks)().swap(FBlocks);
     FCount = 0;
     FStale = 0;
     ++FGeneration;
@@ -196,8 +203,11 @@ TDataMgrProjectCache::TRecord* TDataMgrProjectCache::Find(bool cloudAccount, con
 
 TDataMgrProjectCache::TRecord& TDataMgrProjectCache::NewRecord()
 {
-    if (size_t(FCount) == FBlocks.size() * BlockSize)
-        FBlocks.emplace_back(new TRecord[BlockSize]());
+    if (size_t(FCount) == FBlocks.size() * BlockSize) {
+        auto* block = static_cast<TRecord*>(Platform::AllocateLarge(sizeof(TRecord) * BlockSize));
+        std::uninitialized_value_construct_n(block, BlockSize);
+        FBlocks.emplace_back(block);
+    }
     TRecord& record = FBlocks[size_t(FCount) >> BlockShift][FCount & (BlockSize - 1)];
     ++FCount;
     // A record of the last load keeps its texts until they are written

@@ -33,6 +33,7 @@
 #include "core/DataMgr.Base.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.SyncReceiver.h"
+#include "platform/LargeBlock.h"
 #include "tasks/store/DataMgr.TaskBase.h"
 
 #include <QHash>
@@ -117,7 +118,8 @@ private:
             TRecord* Record = nullptr;
         };
         void Grow();
-        std::vector<TEntry> FTable;
+        using TTable = std::vector<TEntry, Platform::TLargeAllocator<TEntry>>;
+        TTable FTable;
         qsizetype FCount = 0;
     };
     using TChildren = QHash<QString, std::vector<TRecord*>>;
@@ -146,12 +148,16 @@ private:
     // Whether FChildren lags behind the records (after a load).
     bool FChildrenStale = false;
     // Records stay where they are until Clear (the index and the lists of
-    // children point at them); kept in blocks, not one allocation each. A
+    // children point at them); kept in large blocks, not one allocation
+    // each (a block is a few megabytes: see Platform::AllocateLarge). A
     // load writes over the records of the last one and drops the rest
     // when it ends.
-    static constexpr int BlockShift = 12;
+    static constexpr int BlockShift = 15;
     static constexpr int BlockSize = 1 << BlockShift;
-    std::vector<std::unique_ptr<TRecord[]>> FBlocks;
+    struct TBlockRelease {
+        void operator()(TRecord* block) const noexcept;
+    };
+    std::vector<std::unique_ptr<TRecord[], TBlockRelease>> FBlocks;
     int FCount = 0;
     // Records of the last load past FCount, still holding their values.
     int FStale = 0;

@@ -764,11 +764,20 @@ QStringList TSQLiteTask::SetParentIDOrderIndex(const QString& parentID, int orde
 
 QStringList TSQLiteTask::CorrectOrderIndex()
 {
+    // The start's walk of the table has seen every row's parent and order
+    // index: when it holds and found no two alike, there is nothing to
+    // look for.
+    if (TaskTableWalk::OrderIndexesUnique(*FDMSQLite))
+        return {};
     struct TRenumber {
         QString TaskID;
         int OrderIndex;
     };
-    return WriteChanged([&] {
+    // The repair changes order indexes only, nothing a walk keeps: a walk
+    // that held before it holds after it, and the loads that follow need
+    // not read the table again.
+    const quint64 walk = TaskTableWalk::Holding(*FDMSQLite);
+    const QStringList keys = WriteChanged([&] {
         // NULL parents never match the IN list: top-level rows stored with
         // NULL are left as they are.
         std::vector<TRenumber> rows;
@@ -802,6 +811,8 @@ QStringList TSQLiteTask::CorrectOrderIndex()
         TSQLiteKeyList(*FDMSQLite, ChangedList).Fill(written);
         return OpenChanged(false);
     });
+    TaskTableWalk::KeepAcross(*FDMSQLite, walk, true);
+    return keys;
 }
 
 // ---------------------------------------------------------- status, kinds

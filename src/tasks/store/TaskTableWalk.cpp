@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace TaskTableWalk {
@@ -26,6 +27,53 @@ struct TWalk {
     qint64 DataVersion = 0;
     std::array<std::vector<qint64>, KindSlots> RowIDs;
     qint64 RowCount = 0;
+    // No two rows of one parent share an order index.
+    bool OrderIndexesUnique = false;
+};
+
+// A 64-bit mix (the finaliser of MurmurHash3): the pairs' hashes must
+// differ wherever the pairs do, up to chance.
+quint64 Mix(quint64 h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb53fe1aeb7ffULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// Whether two rows of one parent may share an order index, as the
+// order-index repair groups them (ParentID, then OrderIndex, NULLs alike).
+// Only a "no" is certain: equal hashes, or an order index stored as a real
+// or a text (which may equal an integer elsewhere), say "maybe", and the
+// repair then looks for itself. Rows with no parent are never repaired.
+class TOrderIndexCheck {
+public:
+    void Reserve(qint64 rows) { FPairs.reserve(size_t(std::max<qint64>(rows, 0))); }
+    void Add(quint64 parentHash, const Platform::TSqlStatement& st, int orderColumn)
+    {
+        switch (st.ColumnType(orderColumn)) {
+        case Platform::TSqlStatement::SqlInteger:
+            FPairs.push_back(Mix(parentHash ^ Mix(quint64(st.ColumnInt64(orderColumn)))));
+            break;
+        case Platform::TSqlStatement::SqlNull:
+            FPairs.push_back(Mix(parentHash ^ 0x6a09e667f3bcc908ULL));
+            break;
+        default:
+            FMaybe = true;
+        }
+    }
+    bool Unique()
+    {
+        if (FMaybe)
+            return false;
+        std::sort(FPairs.begin(), FPairs.end());
+        return std::adjacent_find(FPairs.begin(), FPairs.end()) == FPairs.end();
+    }
+private:
+    std::vector<quint64> FPairs;
+    bool FMaybe = false;
 };
 
 std::map<const TDMSQLite*, TWalk>& Walks()
@@ -97,15 +145,35 @@ qint64 Walk(TDMSQLite& db, const std::function<void(const QString& taskID, const
     TWalk walk;
     walk.Handle = db.SQLiteConnection().Handle();
     const qint64 changesBefore = Changes(db);
+    TOrderIndexCheck orders;
+    // Siblings often follow each other: a parent as the last row's shares
+    // its text (and its hash) instead of making another.
+    std::string lastParentBytes;
+    QString lastParent;
+    quint64 lastParentHash = 0;
+    bool lastParentNull = true;
     // A NULL text reads as the null text, a NULL kind as 0: no look at the
     // storage class (each call locks the connection).
-    walk.RowCount = db.SQLStream(QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID FROM Task"), {},
-                                 [&walk, &perRow](Platform::TSqlStatement& st) {
-                                     const int kind = int(st.ColumnInt64(3));
-                                     if (kind >= 0 && kind < KindSlots)
-                                         walk.RowIDs[size_t(kind)].push_back(st.ColumnInt64(0));
-                                     perRow(st.ColumnText(1), st.ColumnText(2), kind, st.ColumnText(4));
-                                 });
+    walk.RowCount = db.SQLStream(
+        QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex FROM Task"), {},
+        [&](Platform::TSqlStatement& st) {
+            const int kind = int(st.ColumnInt64(3));
+            if (kind >= 0 && kind < KindSlots)
+                walk.RowIDs[size_t(kind)].push_back(st.ColumnInt64(0));
+            const QByteArrayView parentBytes = st.ColumnTextView(4);
+            const bool parentNull = parentBytes.data() == nullptr;
+            if (parentNull != lastParentNull ||
+                parentBytes != QByteArrayView(lastParentBytes.data(), qsizetype(lastParentBytes.size()))) {
+                lastParentNull = parentNull;
+                lastParentBytes.assign(parentBytes.data(), size_t(parentBytes.size()));
+                lastParent = parentNull ? QString() : QString::fromUtf8(parentBytes);
+                lastParentHash = Mix(qHash(parentBytes, 0));
+            }
+            if (!parentNull)
+                orders.Add(lastParentHash, st, 5);
+            perRow(st.ColumnText(1), st.ColumnText(2), kind, lastParent);
+        });
+    walk.OrderIndexesUnique = orders.Unique();
     // A row written while the walk ran (by perRow) may have moved past it:
     // such a walk is not remembered.
     if (Changes(db) != changesBefore)
@@ -158,6 +226,29 @@ bool Narrow(TDMSQLite& db, TTaskSelect& select)
     Settle(db, *walk);
     select.AndRowIDIn(QStringLiteral("SELECT RowID FROM temp.TaskTableWalkRows"));
     return true;
+}
+
+bool OrderIndexesUnique(TDMSQLite& db)
+{
+    const TWalk* walk = Held(db);
+    return walk && walk->OrderIndexesUnique;
+}
+
+void KeepAcross(TDMSQLite& db, quint64 token, bool orderIndexesUnique)
+{
+    auto& walks = Walks();
+    const auto found = walks.find(&db);
+    if (!token || found == walks.end() || found->second.Token != token)
+        return;
+    TWalk& walk = found->second;
+    // Another connection's commit since the walk is another matter.
+    if (!db.Connected() || db.SQLiteConnection().Handle() != walk.Handle || DataVersion(db) != walk.DataVersion ||
+        StoredToken(db) != walk.Token) {
+        walks.erase(found);
+        return;
+    }
+    Settle(db, walk);
+    walk.OrderIndexesUnique = orderIndexesUnique;
 }
 
 void Forget(TDMSQLite& db)

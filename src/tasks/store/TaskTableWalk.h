@@ -38,6 +38,15 @@ quint64 Holding(TDMSQLite& db);
 // when they are at most a tenth of the table and the select is not a
 // sub-tree's; answers whether it did.
 bool Narrow(TDMSQLite& db, TTaskSelect& select);
+// Whether a walk that holds found no two rows of one parent (ParentID not
+// NULL) with the same order index; false when it may have, or when no walk
+// holds. The order-index repair then has nothing to do.
+bool OrderIndexesUnique(TDMSQLite& db);
+// Keeps the walk with this token (from Holding before the write) across
+// writes of this connection that added or removed no row and changed no
+// key, subject, kind or parent: what the walk saw still holds. A commit of
+// another connection since the walk still ends it.
+void KeepAcross(TDMSQLite& db, quint64 token, bool orderIndexesUnique);
 // Forgets the walk of the database.
 void Forget(TDMSQLite& db);
 

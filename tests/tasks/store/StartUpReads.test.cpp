@@ -28,6 +28,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -226,6 +227,84 @@ TEST_F(StartUpReads, OrderIndexRepairEqualsTheWalk)
     EXPECT_EQ(orderOf(QStringLiteral("ParentID IS NULL AND GTDType = 4 AND OrderIndex = 3")).size(), 2)
         << "a NULL parent is never repaired";
     EXPECT_EQ(orderOf(QStringLiteral("ParentID = '' AND GTDType = 4")), (QStringList{"1", "2"}));
+}
+
+// The repair made after the start's walk of the table leaves every row as
+// the repair without a walk leaves it, and names the same rows; when the
+// walk saw no two siblings alike it reads nothing of the table. Each case
+// starts from a repaired account and gives two siblings (or rows moved
+// off their parent) the same order index in its own way.
+TEST_F(StartUpReads, OrderIndexRepairAfterTheWalkEqualsTheRepairWithout)
+{
+    const QString all = QStringLiteral("SELECT TaskID, ParentID, typeof(ParentID), OrderIndex, typeof(OrderIndex), "
+                                       "UpdateDT, ClientModify FROM Task ORDER BY rowid");
+    // The two first children of a parent with at least three.
+    const QString pick = QStringLiteral(
+        "CREATE TEMP TABLE Pick AS SELECT rowid AS R FROM Task WHERE ParentID = (SELECT ParentID FROM Task "
+        "WHERE ParentID <> '' GROUP BY ParentID HAVING COUNT(*) >= 3 ORDER BY ParentID LIMIT 1) "
+        "ORDER BY rowid LIMIT 2;");
+    const QString both = QStringLiteral(" WHERE rowid IN (SELECT R FROM temp.Pick)");
+    const QString firstTakesSecondsIndex =
+        QStringLiteral(", OrderIndex = (SELECT OrderIndex FROM Task WHERE rowid = (SELECT MAX(R) FROM temp.Pick)) "
+                       "WHERE rowid = (SELECT MIN(R) FROM temp.Pick)");
+    const struct {
+        const char* Name;
+        bool RepairedFirst;
+        QString Sql;
+        bool Repairs;
+        bool ReadsNothing;
+    } cases[] = {
+        {"as generated (repeats under several parents)", false, {}, true, false},
+        {"repaired: nothing to do", true, {}, false, true},
+        {"two siblings share an integer", true, QStringLiteral("UPDATE Task SET OrderIndex = 7") + both, true, false},
+        {"two siblings without an index", true, QStringLiteral("UPDATE Task SET OrderIndex = NULL") + both, true,
+         false},
+        {"two siblings share a real", true, QStringLiteral("UPDATE Task SET OrderIndex = 2.5") + both, true, false},
+        {"two siblings share a text", true, QStringLiteral("UPDATE Task SET OrderIndex = 'x'") + both, true, false},
+        {"two rows under the empty parent", true, QStringLiteral("UPDATE Task SET ParentID = '', OrderIndex = 7") + both,
+         true, false},
+        {"two rows with a NULL parent", true, QStringLiteral("UPDATE Task SET ParentID = NULL, OrderIndex = 7") + both,
+         false, true},
+        {"a parent's key in lower case", true,
+         QStringLiteral("UPDATE Task SET ParentID = lower(ParentID)") + firstTakesSecondsIndex, false, true},
+        {"a parent's key as a blob", true,
+         QStringLiteral("UPDATE Task SET ParentID = CAST(ParentID AS BLOB)") + firstTakesSecondsIndex, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto prepare = [&](TDMSQLite& db) {
+            if (c.RepairedFirst)
+                TSQLiteTask(&db).CorrectOrderIndex();
+            if (!c.Sql.isEmpty())
+                db.SQLiteConnection().ExecScript(pick + c.Sql);
+        };
+        TDMSQLite& plain = Open(QStringLiteral("plain"));
+        prepare(plain);
+        const QStringList before = TestSupport::QueryRows(plain, all);
+        QStringList changedPlain = TSQLiteTask(&plain).CorrectOrderIndex();
+        const QStringList afterPlain = TestSupport::QueryRows(plain, all);
+        EXPECT_EQ(afterPlain != before, c.Repairs);
+        EXPECT_EQ(!changedPlain.isEmpty(), c.Repairs);
+
+        TDMSQLite& walked = Open(QStringLiteral("walked"));
+        prepare(walked);
+        TaskTableWalk::Walk(walked, [](const QString&, const QString&, int, const QString&) {});
+        QStringList changedWalked;
+        QStringList statements;
+        {
+            TStatementLog log(walked);
+            changedWalked = TSQLiteTask(&walked).CorrectOrderIndex();
+            statements = log.Statements();
+        }
+        EXPECT_EQ(TestSupport::QueryRows(walked, all), afterPlain);
+        changedPlain.sort();
+        changedWalked.sort();
+        EXPECT_EQ(changedWalked, changedPlain);
+        const bool readTask = std::any_of(statements.begin(), statements.end(), [](const QString& sql) {
+            return sql.contains(QLatin1String(" Task ")) || sql.endsWith(QLatin1String(" Task"));
+        });
+        EXPECT_EQ(!readTask, c.ReadsNothing) << statements.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // The recurring templates come from their rules, in the order a walk of
