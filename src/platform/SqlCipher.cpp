@@ -1,10 +1,10 @@
 #include "platform/SqlCipher.h"
 
+#include "platform/Pbkdf2.h"
+
 #include <QFile>
 
 #include <sqlcipher/sqlite3.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,7 +44,8 @@ QByteArray SavepointName(int level)
 // SQLCipher turns the pass phrase into the page key with PBKDF2-HMAC-SHA1
 // over the 16-byte salt that starts every database file (64,000 rounds in
 // version 3, the key as long as the cipher's: 16 bytes for AES-128). That
-// costs tens of milliseconds per open. The key is the same for every open
+// costs tens of milliseconds per open in SQLCipher (OpenSSL's PBKDF2), a
+// few in our own loop (Pbkdf2.h), which gives the same bytes. The key is the same for every open
 // of files with the same salt (a file and its copies), so it is derived
 // once per pass phrase and salt and handed to SQLCipher in its raw form
 // (x'<hex>'), which SQLCipher uses as it is; the HMAC key it derives from
@@ -82,12 +83,10 @@ QByteArray RawKey(const QByteArray& passPhrase, const QByteArray& salt)
     }
     // Derived outside the lock: two threads may both derive a new salt's
     // key, which only costs time.
-    unsigned char key[KeyBytes];
-    if (PKCS5_PBKDF2_HMAC_SHA1(passPhrase.constData(), int(passPhrase.size()),
-                               reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                               KdfIterations, KeyBytes, key) != 1)
+    const QByteArray key = Pbkdf2HmacSha1(passPhrase, salt, KdfIterations, KeyBytes);
+    if (key.size() != KeyBytes)
         return {};
-    const QByteArray raw = "x'" + QByteArray(reinterpret_cast<const char*>(key), KeyBytes).toHex() + "'";
+    const QByteArray raw = "x'" + key.toHex() + "'";
     const std::lock_guard<std::mutex> guard(DerivedKeysLock);
     DerivedKeys.emplace(std::make_pair(passPhrase, salt), raw);
     return raw;
