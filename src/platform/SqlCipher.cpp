@@ -45,12 +45,13 @@ QByteArray SavepointName(int level)
 // over the 16-byte salt that starts every database file (64,000 rounds in
 // version 3, the key as long as the cipher's: 16 bytes for AES-128). That
 // costs tens of milliseconds per open in SQLCipher (OpenSSL's PBKDF2), a
-// few in our own loop (Pbkdf2.h), which gives the same bytes. The key is the same for every open
-// of files with the same salt (a file and its copies), so it is derived
-// once per pass phrase and salt and handed to SQLCipher in its raw form
-// (x'<hex>'), which SQLCipher uses as it is; the HMAC key it derives from
-// it as before. Should a raw key ever fail where the pass phrase works (a
-// library with other defaults), raw keys are given up for the process.
+// few in our own loop (Pbkdf2.h), which gives the same bytes. The key is
+// the same for every open of files with the same salt (a file and its
+// copies), so it is derived once per pass phrase and salt and handed to
+// SQLCipher in its raw form (x'<hex>'), which SQLCipher uses as it is; the
+// HMAC key it derives from it as before. Should a raw key ever fail where
+// the pass phrase works (a library with other defaults), raw keys are
+// given up for the process.
 
 constexpr int SaltBytes = 16;
 constexpr int KdfIterations = 64000;
