@@ -5,8 +5,8 @@
 // program started through the program's own start path (RegisterSubsystems
 // and the main block, as main() runs them) on the offscreen platform, until
 // the main window is shown. Every start begins from a fresh copy of the
-// generated folder, so each makes the day's recurring items as a first
-// start of the day does.
+// generated folder, written to disk before the start, so each makes the
+// day's recurring items as a first start of the day does.
 //
 // - shown_ms: from the child's main() to the shown main window (median);
 // - task_db_passes: the bytes the start read from the cloud account's
@@ -39,6 +39,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -56,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -191,12 +193,27 @@ QString Folder(int tasks)
     return home;
 }
 
-// A fresh copy of the generated folder for one start.
+// Every file under the folder written to disk. A user's files are there
+// when the program starts; a copy just made is still in the page cache,
+// and the start's first commit to a file would wait for all of it.
+void Flush(const QString& folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0)
+            throw std::runtime_error("cannot write the copy to disk");
+        ::close(fd);
+    }
+}
+
+// A fresh copy of the generated folder for one start, on disk.
 QString FreshCopy(const QString& folder)
 {
     const QString home = StartFolder();
     QDir(home).removeRecursively();
     StartUpFolder::Copy(folder, home);
+    Flush(home);
     return home;
 }
 

@@ -176,11 +176,13 @@ void TDataMgrProjectCache::Load(TDMSQLite& cloudTask, TDMSQLite& localTask)
     try {
         for (const auto& [db, cloudAccount] : {std::pair{&cloudTask, true}, std::pair{&localTask, false}}) {
             TSQLiteTask task(db);
-            task.LoadHashTask([this, cloudAccount = cloudAccount](const QString& taskID, const QString& subject,
-                                                                  int gtdType, const QString& parentID) {
-                if (!IsBlankStr(taskID))
-                    Put(cloudAccount, taskID, parentID, subject, gtdType);
-            });
+            task.LoadHashTask(
+                [this, cloudAccount = cloudAccount](const QString& taskID, const QString& subject, int gtdType,
+                                                    const QString& parentID) {
+                    if (!IsBlankStr(taskID))
+                        Put(cloudAccount, taskID, parentID, subject, gtdType);
+                },
+                GTDTypesFolderProject);
         }
     } catch (...) {
         // Half a cache would show the projects of one account only.
@@ -264,19 +266,21 @@ TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const
                                                         int gtdType)
 {
     const QString parent = ParentKey(parentID);
+    // Only a folder's, project's or meeting's subject is ever shown.
+    const QString kept = IsProjectKind(gtdType) ? subject : QString();
     const quint32 hash = HashOf(taskID);
     TIndex& index = FIndex[size_t(AccountIndex(cloudAccount))];
     if (TRecord* record = index.Find(taskID, hash)) {
         const bool newParent = record->ParentID != parent;
         const bool newKindClass = IsProjectKind(record->GTDType) != IsProjectKind(gtdType);
-        const bool newSubject = record->Subject != subject;
+        const bool newSubject = record->Subject != kept;
         if (newParent) {
             Unlink(record);
             record->ParentID = parent;
             Link(record);
         }
         record->GTDType = gtdType;
-        record->Subject = subject;
+        record->Subject = kept;
         if (newParent || newKindClass) {
             ++FGeneration;
             return chStructure;
@@ -289,7 +293,7 @@ TDataMgrProjectCache::TChange TDataMgrProjectCache::Put(bool cloudAccount, const
     record.Hash = hash;
     record.TaskID = taskID;
     record.ParentID = parent;
-    record.Subject = subject;
+    record.Subject = kept;
     record.GTDType = gtdType;
     index.Place(taskID, hash) = &record;
     Link(&record);

@@ -1,6 +1,9 @@
 #pragma once
 // TDataMgrProjectCache: the in-memory index of every task of both accounts
-// (also deleted ones, and every kind): its kind, parent and subject by key.
+// (also deleted ones, and every kind): its kind and parent by key, and the
+// subject of the folders, projects and meetings (the only subjects a row
+// shows of another; the rest are read from their rows when asked, which
+// spares the start a copy of every task's subject).
 // It lets every task model show, for each row, the subject of the nearest
 // folder, project or meeting at or above the row's parent without a query
 // (IProjectSubjectSource), and the change fan-out keeps it current
@@ -79,7 +82,8 @@ public:
     // ---- IProjectSubjectSource
     QString GetProjectSubject(bool cloudAccount, const QString& parentID) const override;
 
-    // The record of a task; false when the cache has none.
+    // The record of a task; false when the cache has none. Its subject is
+    // the empty text but for a folder, project or meeting.
     bool GetTask(bool cloudAccount, const QString& taskID, TTaskCacheEntry& entry) const;
 
 private:
@@ -89,7 +93,7 @@ private:
         quint32 Hash = 0;
         QString TaskID;
         QString ParentID; // empty for a top-level task
-        QString Subject;
+        QString Subject;  // empty but for a folder, project or meeting
         int GTDType = 0;
         // Where the record sits in its parent's list of children.
         int ChildIndex = -1;

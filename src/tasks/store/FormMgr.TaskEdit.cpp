@@ -597,11 +597,12 @@ QString TFormMgrTaskEdit::GetSubject(bool cloudAccount, const QString& taskID)
         if (model && model->MemData()->Active() && model->GetSubject(cloudAccount, taskID, subject))
             return subject;
     }
-    // The project cache holds every task's subject as the fan-out keeps it
-    // (read again after a restore or a synchronisation).
+    // The project cache holds the subjects of folders, projects and
+    // meetings as the fan-out keeps them (read again after a restore or a
+    // synchronisation); any other task's comes from its row.
     if (const auto* cache = center.DataMgr<TDataMgrProjectCache>(dmProjectCache)) {
         TTaskCacheEntry entry;
-        if (cache->GetTask(cloudAccount, taskID, entry))
+        if (cache->GetTask(cloudAccount, taskID, entry) && InGTDTypeSet(GTDTypesFolderProject, entry.GTDType))
             return entry.Subject;
     }
     TSQLiteTask task(&TaskDatabase(cloudAccount));

@@ -299,11 +299,12 @@ void TSQLiteTask::LoadHashTask()
 
 qint64 TSQLiteTask::LoadHashTask(
     const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
-        perRow)
+        perRow,
+    TGTDTypeSet subjectKinds)
 {
     // Remembered, so that the loads of a few kinds after it read only
     // their rows while the table stays as it was.
-    return TaskTableWalk::Walk(*FDMSQLite, perRow);
+    return TaskTableWalk::Walk(*FDMSQLite, perRow, subjectKinds);
 }
 
 // ------------------------------------------------------- single-row writes

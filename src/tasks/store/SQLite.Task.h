@@ -147,11 +147,13 @@ public:
     void LoadHashTask();
     // The same streamed (for the project cache): perRow sees each row once
     // with those four columns (a NULL text as the empty text, a NULL kind as
-    // 0), in table order; returns the number of rows. The walk is
-    // remembered for the loads of a few kinds (TaskTableWalk).
+    // 0; the subject only for the rows of subjectKinds), in table order;
+    // returns the number of rows. The walk is remembered for the loads of
+    // a few kinds (TaskTableWalk).
     qint64 LoadHashTask(
         const std::function<void(const QString& taskID, const QString& subject, int gtdType, const QString& parentID)>&
-            perRow);
+            perRow,
+        TGTDTypeSet subjectKinds);
 
     // The query's current row (NULL for a column it did not select).
     TSQLiteTaskRow CurrentRow() const;

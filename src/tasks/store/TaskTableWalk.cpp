@@ -137,8 +137,10 @@ TWalk* Held(TDMSQLite& db)
 
 } // namespace
 
-qint64 Walk(TDMSQLite& db, const std::function<void(const QString& taskID, const QString& subject, int gtdType,
-                                                    const QString& parentID)>& perRow)
+qint64 Walk(TDMSQLite& db,
+            const std::function<void(const QString& taskID, const QString& subject, int gtdType,
+                                     const QString& parentID)>& perRow,
+            TGTDTypeSet subjectKinds)
 {
     static quint64 lastToken = 0;
     Walks().erase(&db);
@@ -171,7 +173,8 @@ qint64 Walk(TDMSQLite& db, const std::function<void(const QString& taskID, const
             }
             if (!parentNull)
                 orders.Add(lastParentHash, st, 5);
-            perRow(st.ColumnText(1), st.ColumnText(2), kind, lastParent);
+            perRow(st.ColumnText(1), InGTDTypeSet(subjectKinds, kind) ? st.ColumnText(2) : QString(), kind,
+                   lastParent);
         });
     walk.OrderIndexesUnique = orders.Unique();
     // A row written while the walk ran (by perRow) may have moved past it:

@@ -17,6 +17,8 @@
 // temporary table) it writes knowingly.
 //
 // Main thread, as the connections it reads.
+#include "tasks/store/DataMgr.TaskDefine.h"
+
 #include <QString>
 
 #include <functional>
@@ -28,9 +30,13 @@ namespace TaskTableWalk {
 
 // Hands every row of the database's task table to perRow, in table order
 // (a NULL text as the null text, a NULL kind as 0), and remembers the walk
-// in place of an earlier one; returns the number of rows.
-qint64 Walk(TDMSQLite& db, const std::function<void(const QString& taskID, const QString& subject, int gtdType,
-                                                    const QString& parentID)>& perRow);
+// in place of an earlier one; returns the number of rows. Only the rows of
+// subjectKinds come with their subject; the others' is the null text (and
+// is not read).
+qint64 Walk(TDMSQLite& db,
+            const std::function<void(const QString& taskID, const QString& subject, int gtdType,
+                                     const QString& parentID)>& perRow,
+            TGTDTypeSet subjectKinds);
 // The walk of the database while it holds: a number no other walk of the
 // process has; 0 when none holds.
 quint64 Holding(TDMSQLite& db);

@@ -288,7 +288,7 @@ TEST_F(StartUpReads, OrderIndexRepairAfterTheWalkEqualsTheRepairWithout)
 
         TDMSQLite& walked = Open(QStringLiteral("walked"));
         prepare(walked);
-        TaskTableWalk::Walk(walked, [](const QString&, const QString&, int, const QString&) {});
+        TaskTableWalk::Walk(walked, [](const QString&, const QString&, int, const QString&) {}, 0);
         QStringList changedWalked;
         QStringList statements;
         {

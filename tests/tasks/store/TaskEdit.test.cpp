@@ -385,14 +385,22 @@ protected:
 TEST_F(TaskEditWithCache, SubjectsNoViewHoldsComeFromTheProjectCacheThenTheDatabase)
 {
     Seed(QStringLiteral("P"), {{"GTDType", 2}, {"Subject", "cached"}});
+    Seed(QStringLiteral("T"), {{"ParentID", "P"}, {"Subject", "a task"}});
     Next().CreateMemData(false);
     Wbs().CreateMemData(false);
     auto* cache = Center->DataMgr<TDataMgrProjectCache>(dmProjectCache);
     ASSERT_NE(cache, nullptr);
     cache->Load();
     Seed(QStringLiteral("N"), {{"Subject", "not cached yet"}});
-    Db().SQLExce(QStringLiteral("UPDATE Task SET Subject = 'changed on disk' WHERE TaskID = 'P'"));
+    Db().SQLExce(QStringLiteral("UPDATE Task SET Subject = 'changed on disk' WHERE TaskID IN ('P', 'T')"));
     EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "P"), QStringLiteral("cached"));
+    // The cache keeps a task's kind and parent, and a subject only for a
+    // folder, project or meeting: a task's comes from its row.
+    TTaskCacheEntry entry;
+    ASSERT_TRUE(cache->GetTask(true, QStringLiteral("T"), entry));
+    EXPECT_EQ(entry.ParentID, QStringLiteral("P"));
+    EXPECT_EQ(entry.Subject, QString());
+    EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "T"), QStringLiteral("changed on disk"));
     EXPECT_EQ(TFormMgrTaskEdit::GetSubject(true, "N"), QStringLiteral("not cached yet")) << "a miss reads the database";
     EXPECT_EQ(TFormMgrTaskEdit::GetSubject(false, "P"), QString()) << "the other account's cache has no such task";
     cache->UpdateHash(true, QStringLiteral("P"), QString(), QStringLiteral("renamed"), gtdProject);
