@@ -188,23 +188,8 @@ QVariant TListPresenter::data(const QModelIndex& index, int role) const
         return {};
     case Qt::FontRole:
     case Qt::ForegroundRole: {
-        if (!FRowStyle || !FData)
-            return {};
-        const int slot = SlotOfIndex(index);
-        if (slot == TMemData::NoSlot)
-            return {};
         TRowStyle style;
-        FRowStyle(*FData, slot, style);
-        if (role == Qt::ForegroundRole)
-            return style.Color.isValid() ? QVariant(style.Color) : QVariant();
-        if (!style.Bold && !style.StrikeOut)
-            return {};
-        QFont font;
-        if (style.Bold)
-            font.setBold(true);
-        if (style.StrikeOut)
-            font.setStrikeOut(true);
-        return font;
+        return RowStyleOf(index, style) ? StyleData(style, role) : QVariant();
     }
     case ExportRole: {
         const QVariant value = source.data(Qt::EditRole);
@@ -220,6 +205,52 @@ QVariant TListPresenter::data(const QModelIndex& index, int role) const
     default:
         return source.data(role);
     }
+}
+
+void TListPresenter::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const
+{
+    const QVariant level = index.isValid() ? mapToSource(index).data(TGroupingModel::GroupLevelRole) : QVariant();
+    const bool dataRow = index.isValid() && !(level.isValid() && level.toInt() >= 0);
+    bool styled = false;
+    bool hasStyle = false;
+    TRowStyle style;
+    for (QModelRoleData& roleData : roleDataSpan) {
+        const int role = roleData.role();
+        if (dataRow && (role == Qt::FontRole || role == Qt::ForegroundRole)) {
+            if (!styled) {
+                hasStyle = RowStyleOf(index, style);
+                styled = true;
+            }
+            roleData.setData(hasStyle ? StyleData(style, role) : QVariant());
+        } else {
+            roleData.setData(data(index, role));
+        }
+    }
+}
+
+bool TListPresenter::RowStyleOf(const QModelIndex& index, TRowStyle& style) const
+{
+    if (!FRowStyle || !FData)
+        return false;
+    const int slot = SlotOfIndex(index);
+    if (slot == TMemData::NoSlot)
+        return false;
+    FRowStyle(*FData, slot, style);
+    return true;
+}
+
+QVariant TListPresenter::StyleData(const TRowStyle& style, int role)
+{
+    if (role == Qt::ForegroundRole)
+        return style.Color.isValid() ? QVariant(style.Color) : QVariant();
+    if (!style.Bold && !style.StrikeOut)
+        return {};
+    QFont font;
+    if (style.Bold)
+        font.setBold(true);
+    if (style.StrikeOut)
+        font.setStrikeOut(true);
+    return font;
 }
 
 bool TListPresenter::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -107,12 +107,20 @@ public:
 
     void setSourceModel(QAbstractItemModel* source) override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // What data gives for each role, the row's style (the font and the
+    // colour both come from it) worked out once for all of them: a delegate
+    // asks for a cell's roles together, for every cell it measures.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     void Resolve();
+    // The style of a data row; false when none applies.
+    bool RowStyleOf(const QModelIndex& index, TRowStyle& style) const;
+    // The font or the colour of a data row of that style.
+    static QVariant StyleData(const TRowStyle& style, int role);
     QString GroupCaption(const QModelIndex& sourceIndex) const;
 
     TMemData* FData = nullptr;

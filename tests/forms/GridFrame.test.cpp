@@ -27,7 +27,10 @@
 #include <QTextDocument>
 #include <QStyle>
 
+#include <functional>
+#include <iterator>
 #include <numeric>
+#include <vector>
 
 using namespace ListFrameFixture;
 
@@ -461,7 +464,9 @@ TEST_F(GridFrameTest, ColumnLayoutsRoundTripThroughTheLayoutFile)
 
 TEST_F(GridFrameTest, RowsShowTheirStyleAndCheckBoxesWriteTheDataset)
 {
-    Grid->SetRowStyle([](const TMemData& data, int slot, TRowStyle& style) {
+    int styled = 0;
+    Grid->SetRowStyle([&styled](const TMemData& data, int slot, TRowStyle& style) {
+        ++styled;
         if (data.SlotInt64(slot, data.FieldByName("Completed")->Index()))
             style.StrikeOut = true;
         if (data.SlotInt64(slot, data.FieldByName("Quadrant")->Index()) == 1) {
@@ -489,6 +494,41 @@ TEST_F(GridFrameTest, RowsShowTheirStyleAndCheckBoxesWriteTheDataset)
     Grid->SetGroupIndex("colContext", 0);
     EXPECT_FALSE(Grid->Presenter()->setData(Grid->Presenter()->index(0, 0), "x"));
     EXPECT_FALSE(Grid->Presenter()->flags(Grid->Presenter()->index(0, 0)) & Qt::ItemIsEditable);
+
+    // A delegate asks for a cell's roles at once: each answer is what the
+    // role alone gives, on group rows and data rows, grouped or not, and
+    // the row's style is worked out once for the cell.
+    const QAbstractItemModel* model = Grid->Presenter();
+    const int roles[] = {Qt::FontRole,     Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::CheckStateRole,
+                         Qt::DecorationRole, Qt::DisplayRole,     Qt::BackgroundRole, TListPresenter::LevelRole};
+    int cells = 0;
+    const std::function<void(const QModelIndex&)> together = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            for (int column = 0; column < model->columnCount(parent); ++column) {
+                const QModelIndex index = model->index(row, column, parent);
+                std::vector<QModelRoleData> asked(std::begin(roles), std::end(roles));
+                styled = 0;
+                index.multiData(asked);
+                EXPECT_LE(styled, 1);
+                ++cells;
+                for (const QModelRoleData& answer : asked) {
+                    const QVariant alone = index.data(answer.role());
+                    SCOPED_TRACE(testing::Message() << "row " << row << " column " << column << " role " << answer.role());
+                    ASSERT_EQ(answer.data().typeId(), alone.typeId());
+                    if (alone.typeId() == QMetaType::QIcon)
+                        EXPECT_EQ(answer.data().value<QIcon>().isNull(), alone.value<QIcon>().isNull());
+                    else
+                        EXPECT_EQ(answer.data(), alone);
+                }
+                if (column == 0)
+                    together(index);
+            }
+        }
+    };
+    together({});
+    Grid->SetGroupIndex("colContext", -1);
+    together({});
+    EXPECT_GT(cells, 20);
 }
 
 TEST_F(GridFrameTest, EditsUnderGroupingMoveRowsBetweenGroupsAndKeepTheUsersPlace)

@@ -50,7 +50,6 @@ quint64 Mix(quint64 h)
 // repair then looks for itself. Rows with no parent are never repaired.
 class TOrderIndexCheck {
 public:
-    void Reserve(qint64 rows) { FPairs.reserve(size_t(std::max<qint64>(rows, 0))); }
     void Add(quint64 parentHash, const Platform::TSqlStatement& st, int orderColumn)
     {
         switch (st.ColumnType(orderColumn)) {
@@ -71,6 +70,7 @@ public:
         std::sort(FPairs.begin(), FPairs.end());
         return std::adjacent_find(FPairs.begin(), FPairs.end()) == FPairs.end();
     }
+
 private:
     std::vector<quint64> FPairs;
     bool FMaybe = false;
@@ -155,7 +155,8 @@ qint64 Walk(TDMSQLite& db,
     quint64 lastParentHash = 0;
     bool lastParentNull = true;
     // A NULL text reads as the null text, a NULL kind as 0: no look at the
-    // storage class (each call locks the connection).
+    // storage class (each call locks the connection), but for the order
+    // index's.
     walk.RowCount = db.SQLStream(
         QStringLiteral("SELECT rowid, TaskID, Subject, GTDType, ParentID, OrderIndex FROM Task"), {},
         [&](Platform::TSqlStatement& st) {
