@@ -442,11 +442,44 @@ protected:
                              return DayRows(fresh);
                          },
                          {}});
+        // The project cache, kept by the fan-out, against one loaded afresh:
+        // every stored row's parent, kind and kept subject, and the project
+        // its row shows.
+        Views.push_back({"project cache", [this] { Model<TDataMgrProjectCache>(dmProjectCache).Load(); },
+                         [this] { return CacheRows(Model<TDataMgrProjectCache>(dmProjectCache)); },
+                         [this] {
+                             TDataMgrProjectCache fresh;
+                             fresh.Load(Db(true), Db(false));
+                             return CacheRows(fresh);
+                         },
+                         {}});
         Descriptions = {[wbs] { return wbs->Describe(); },   [next] { return next->Describe(); },
                         [calendar] { return calendar->Describe(); }, [notes] { return notes->Describe(); },
                         [inbox] { return inbox->Describe(); },   [folders] { return std::string(*folders ? "completed too" : "open only"); },
                         [today] { return today->Describe(); },   [tomorrow] { return tomorrow->Describe(); },
-                        [range] { return range->Describe(); }};
+                        [range] { return range->Describe(); },
+                        [] { return std::string("both accounts"); }};
+    }
+
+    QStringList CacheRows(const TDataMgrProjectCache& cache)
+    {
+        QStringList rows;
+        for (const bool cloud : {true, false}) {
+            Db(cloud).SQLStream(QStringLiteral("SELECT TaskID, ParentID FROM Task ORDER BY TaskID"), {},
+                                [&](Platform::TSqlStatement& st) {
+                                    const QString key = st.ColumnText(0);
+                                    TTaskCacheEntry entry;
+                                    const bool held = cache.GetTask(cloud, key, entry);
+                                    rows << QStringLiteral("%1 %2 held=%3 parent=%4 kind=%5 subject=%6 project=%7")
+                                                .arg(QLatin1String(cloud ? "cloud" : "local"), key)
+                                                .arg(held)
+                                                .arg(entry.ParentID)
+                                                .arg(int(entry.GTDType))
+                                                .arg(entry.Subject,
+                                                     cache.GetProjectSubject(cloud, st.ColumnText(1)));
+                                });
+        }
+        return rows;
     }
 
     // ---- the operations
