@@ -159,13 +159,25 @@ void TColumnAutoFit::FitLater(bool AWidenOnly)
     if (FFitPending)
         return;
     FFitPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FFitPending = false;
-            Fit(std::exchange(FPendingWidenOnly, true));
-        },
-        Qt::QueuedConnection);
+    if (!ViewVisible())
+        return;
+    QMetaObject::invokeMethod(this, [this] { FitPending(); }, Qt::QueuedConnection);
+}
+
+bool TColumnAutoFit::ViewVisible() const
+{
+    const QAbstractItemView* view = View();
+    return view && view->isVisible();
+}
+
+void TColumnAutoFit::FitPending()
+{
+    // A view out of sight (its workspace not in front) is measured when it
+    // shows again, once, however often its rows changed meanwhile.
+    if (!FFitPending || !ViewVisible())
+        return;
+    FFitPending = false;
+    Fit(std::exchange(FPendingWidenOnly, true));
 }
 
 void TColumnAutoFit::FollowViewport()
@@ -203,9 +215,13 @@ bool TColumnAutoFit::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == FViewport) {
         if (event->type() == QEvent::Resize)
             FollowViewport();
-    } else if (watched == FViewObject && event->type() == QEvent::Show && !FShown) {
-        FShown = true;
-        Fit();
+    } else if (watched == FViewObject && event->type() == QEvent::Show) {
+        if (!FShown) {
+            FShown = true;
+            Fit();
+        } else {
+            FitPending();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

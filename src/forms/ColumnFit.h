@@ -14,8 +14,10 @@
 //   a branch of a tree is expanded. Rows that arrive in a list that has
 //   rows (new ones, a reload, a regrouping) widen the columns whose content
 //   became wider, bounded as above, and narrow none, so a column does not
-//   jump while the user works in it;
-//   while it is active, the fill section follows the viewport's width. It stops for
+//   jump while the user works in it. A view out of sight (its workspace not
+//   in front) is measured when it shows again: once, however often its
+//   rows changed meanwhile.
+//   While it is active, the fill section follows the viewport's width. It stops for
 //   good when the user sizes a column with the mouse or the owner calls
 //   Stop (a stored layout holds); the user's widths are never overwritten.
 // Main thread only.
@@ -66,6 +68,8 @@ private:
     // Fits after the event being handled (a whole fit when any asked for
     // one).
     void FitLater(bool AWidenOnly = false);
+    void FitPending();
+    bool ViewVisible() const;
     bool HasRows() const;
     void FollowViewport();
     int Fill() const;

@@ -371,6 +371,21 @@ TEST_F(GridFrameTest, ColumnsFitHeaderAndContentAtFirstShowUntilTheUsersLayoutHo
     later.Add("1", "Call Bob", "a context longer than eighty pixels", 1, false, BobStart);
     EXPECT_TRUE(QTest::qWaitFor([&] { return TestSupport::LooksProblems(&empty).isEmpty(); }, TestSupport::PatienceMs))
         << TestSupport::LooksProblems(&empty).join('\n').toStdString();
+
+    // A list out of sight (its workspace not in front) measures nothing
+    // while rows come, and fits once it shows again.
+    QHeaderView* emptyHeader = empty.gtvTable->header();
+    const int contextSection = empty.Columns()->SectionOf(empty.ColumnIndex("colContext"));
+    const int shownWidth = emptyHeader->sectionSize(contextSection);
+    empty.hide();
+    later.Add("2", "Call Ann", "a context far longer than the first one, so that the column must widen", 1, false,
+              BobStart);
+    QApplication::processEvents();
+    EXPECT_EQ(emptyHeader->sectionSize(contextSection), shownWidth);
+    empty.show();
+    QApplication::processEvents();
+    EXPECT_GT(emptyHeader->sectionSize(contextSection), shownWidth);
+    EXPECT_EQ(TestSupport::LooksProblems(&empty), QStringList());
 }
 
 TEST_F(GridFrameTest, ColumnLayoutsRoundTripThroughTheLayoutFile)
