@@ -956,6 +956,17 @@ void TDataMgrCenter::NotifySyncDeleteContact(const TDataMgrBase* ownerDataMgr, b
     run.Finish();
 }
 
+void TDataMgrCenter::NotifySyncUpdateContacts(const TDataMgrBase* ownerDataMgr, bool cloudAccount,
+                                              const QStringList& contactIDs)
+{
+    TFanOut run(*this);
+    for (TDataMgrSlot slot : {dmContact, dmContactBirthdayRemind})
+        Tell<IContactSyncReceiver>(run, slot, ownerDataMgr, [&](IContactSyncReceiver& r) {
+            r.SyncUpdateContacts(cloudAccount, contactIDs);
+        });
+    run.Finish();
+}
+
 void TDataMgrCenter::NotifySyncUpdateRemind(const TDataMgrBase* ownerDataMgr, TDataMgrBase* remindEdit)
 {
     TFanOut run(*this);

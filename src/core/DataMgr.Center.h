@@ -412,6 +412,9 @@ public:
                                          const QString& contactCategoryID, const QStringList& contactCategoryIDs);
     void NotifySyncUpdateContact(const TDataMgrBase* ownerDataMgr, TDataMgrBase* contactEdit);
     void NotifySyncDeleteContact(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& contactID);
+    // Many contacts of an account at once, by key (see IContactSyncReceiver).
+    void NotifySyncUpdateContacts(const TDataMgrBase* ownerDataMgr, bool cloudAccount,
+                                  const QStringList& contactIDs);
     void NotifySyncUpdateRemind(const TDataMgrBase* ownerDataMgr, TDataMgrBase* remindEdit);
     void NotifySyncDeleteRemind(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& remindID);
     void NotifySyncUpdateDiary(const TDataMgrBase* ownerDataMgr, TDataMgrBase* diaryEdit);

@@ -111,6 +111,9 @@ public:
     virtual ~IContactSyncReceiver() = default;
     virtual void SyncUpdateContact(TDataMgrBase* contactEdit) = 0;
     virtual void SyncDeleteContact(bool cloudAccount, const QString& contactID) = 0;
+    // Contacts of the account written without a buffer (a batch of the
+    // recycle bin): the receiver reads what it shows of them as stored now.
+    virtual void SyncUpdateContacts(bool cloudAccount, const QStringList& contactIDs) = 0;
 };
 
 // The reminder list and the reminder engine.

@@ -190,6 +190,10 @@ public:
     {
         Rec(QStringLiteral("SyncDeleteContact(%1,%2)").arg(B(c), id));
     }
+    void SyncUpdateContacts(bool c, const QStringList& ids) override
+    {
+        Rec(QStringLiteral("SyncUpdateContacts(%1,%2)").arg(B(c), ids.join(QLatin1Char(' '))));
+    }
     void SyncUpdateRemind(TDataMgrBase* e) override { Rec(QStringLiteral("SyncUpdateRemind(%1)").arg(N(e))); }
     void SyncDeleteRemind(bool c, const QString& id) override
     {
@@ -439,6 +443,10 @@ TEST_F(FanOutTest, TheOtherKindsReachOnlyTheirOwnManagers)
          {"birthday.SyncUpdateContact(e)"}},
         {"contact delete", [&] { Center->NotifySyncDeleteContact(Mgr(dmContactBirthdayRemind), true, "X"); },
          {"contact.SyncDeleteContact(cloud,X)"}},
+        {"contacts by key", [&] { Center->NotifySyncUpdateContacts(nullptr, false, {"X", "Y"}); },
+         {"contact.SyncUpdateContacts(local,X Y)", "birthday.SyncUpdateContacts(local,X Y)"}},
+        {"contacts by key, by the list", [&] { Center->NotifySyncUpdateContacts(Mgr(dmContact), true, ids); },
+         {"birthday.SyncUpdateContacts(cloud,C2)"}},
         {"remind", [&] { Center->NotifySyncUpdateRemind(nullptr, &e); },
          {"remind.SyncUpdateRemind(e)", "engine.SyncUpdateRemind(e)"}},
         {"remind delete", [&] { Center->NotifySyncDeleteRemind(Mgr(dmRemind), false, "R"); },

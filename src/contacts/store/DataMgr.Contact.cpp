@@ -516,6 +516,69 @@ void TDataMgrContact::ApplyDelete(bool cloudAccount, const QString& contactID)
         FMemData->GotoBookmark(here);
 }
 
+void TDataMgrContact::SyncUpdateContacts(bool cloudAccount, const QStringList& contactIDs)
+{
+    if (!FMemData->Active() || contactIDs.isEmpty())
+        return;
+    if (Busy()) {
+        Defer([this, cloudAccount, contactIDs] { ApplyUpdates(cloudAccount, contactIDs); });
+        return;
+    }
+    FlushDeferred();
+    ApplyUpdates(cloudAccount, contactIDs);
+}
+
+void TDataMgrContact::ApplyUpdates(bool cloudAccount, const QStringList& contactIDs)
+{
+    if (!FMemData->Active())
+        return;
+    // The contacts as a fresh load of this list would give them now: its
+    // own selects asked of these contacts alone.
+    TDataMgrContact stored;
+    stored.CreateMemData(false);
+    TMemData& rows = *stored.MemData();
+    TSQLiteContact contact(ContactDataCenter().GetDMSQLite(cloudAccount));
+    if (FScoped) {
+        for (const auto& [account, select] : FLastSelects)
+            if (account == cloudAccount)
+                contact.LoadInto(select, contactIDs, rows);
+    } else {
+        contact.LoadInto(TSQLiteContact::SelectLive(), contactIDs, rows);
+    }
+    TDetachScope detach(*this);
+    const TBookmark here = FMemData->GetBookmark();
+    bool hereGone = false;
+    for (const QString& contactID : contactIDs) {
+        const QString key = GetHashKey(cloudAccount, contactID);
+        const bool held = ExistsContact(cloudAccount, contactID);
+        if (!rows.LocateKey(key)) {
+            if (held && FScoped) {
+                LocateContact(cloudAccount, contactID);
+                hereGone = hereGone || FMemData->GetBookmark() == here;
+                FMemData->Delete();
+            }
+            continue;
+        }
+        if (held) {
+            LocateContact(cloudAccount, contactID);
+            FMemData->Edit();
+        } else if (FScoped) {
+            FMemData->Append();
+        } else {
+            continue;
+        }
+        try {
+            FillRowFrom(rows);
+            FMemData->Post();
+        } catch (...) {
+            FMemData->Cancel();
+            throw;
+        }
+    }
+    if (!here.IsEmpty() && !hereGone)
+        FMemData->GotoBookmark(here);
+}
+
 // ---------------------------------------------------------------- names
 
 void TDataMgrContactNameExists::LoadBookmark(const TDataMgrContact& dataMgrContact)

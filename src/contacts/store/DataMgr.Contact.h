@@ -47,6 +47,11 @@
 // a copy of the buffer) and applied once the list is free: at its next
 // reaction or from the event loop, so that a pending grid edit is never
 // posted behind the in-place save's back.
+// Many contacts announced by key (SyncUpdateContacts) are read once, in
+// one statement per select, and applied in one update bracket (the views
+// hear one change): a loaded list then holds each of them exactly when a
+// fresh load would, with the cells such a load gives; any other list
+// refreshes the held rows of live ones.
 //
 // Main thread only; needs the data centre connected.
 #include "contacts/store/ContactDefine.h"
@@ -118,6 +123,7 @@ public:
     // ---- IContactSyncReceiver
     void SyncUpdateContact(TDataMgrBase* contactEdit) override;
     void SyncDeleteContact(bool cloudAccount, const QString& contactID) override;
+    void SyncUpdateContacts(bool cloudAccount, const QStringList& contactIDs) override;
 
     // ---- fills (the row being edited or appended)
     // From another contact dataset's current row (a list or a buffer): the
@@ -176,6 +182,7 @@ protected:
 private:
     void ApplyUpdate(const TFormMgrContactEdit& edit);
     void ApplyDelete(bool cloudAccount, const QString& contactID);
+    void ApplyUpdates(bool cloudAccount, const QStringList& contactIDs);
     bool Busy() const;
     void Defer(std::function<void()> reaction);
     void FlushDeferred();

@@ -3,6 +3,7 @@
 #include "contacts/store/ContactBirthday.h"
 #include "contacts/store/ContactEditData.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
+#include "contacts/store/SQLite.Contact.h"
 #include "contacts/store/SQLite.ContactMain.h"
 #include "core/DisplayFormat.h"
 #include "core/SQLite.Base.h"
@@ -212,6 +213,22 @@ void TDataMgrContactBirthdayRemind::SyncDeleteContact(bool cloudAccount, const Q
 {
     if (FLoaded)
         RemoveRow(GetHashKey(cloudAccount, contactID));
+}
+
+void TDataMgrContactBirthdayRemind::SyncUpdateContacts(bool cloudAccount, const QStringList& contactIDs)
+{
+    if (!FLoaded || contactIDs.isEmpty())
+        return;
+    QSet<QString> live;
+    TSQLiteContact(DataMgrCenter()->GetDMSQLite(cloudAccount))
+        .Stream(TSQLiteContact::SelectByContactIDs(contactIDs), [&](const TSQLiteContactCursor& contact) {
+            const TContactEditData edit = contact.EditData(cloudAccount);
+            live.insert(edit.ContactID());
+            UpdateFromEdit(edit);
+        });
+    for (const QString& contactID : contactIDs)
+        if (!live.contains(contactID))
+            RemoveRow(GetHashKey(cloudAccount, contactID));
 }
 
 void TDataMgrContactBirthdayRemind::GetShowBirthdayRemind(QList<bool>& dynAccount, QStringList& contactIDs,

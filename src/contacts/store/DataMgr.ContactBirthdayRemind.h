@@ -71,6 +71,8 @@ public:
 
     void SyncUpdateContact(TDataMgrBase* contactEdit) override;
     void SyncDeleteContact(bool cloudAccount, const QString& contactID) override;
+    // Re-tests each contact as stored now (one that is not live leaves).
+    void SyncUpdateContacts(bool cloudAccount, const QStringList& contactIDs) override;
 
     // Appends one entry per due contact not yet handed out (in row order)
     // and marks it handed out: its account, key, "Birthday Remind" and the

@@ -352,6 +352,30 @@ void TFormMgrContactEdit::PhysicsDeleteContactEdit(bool cloudAccount, const QStr
     SetDeleteFlag(cloudAccount, contactID, 2, later);
 }
 
+void TFormMgrContactEdit::WriteDeleteFlag(bool cloudAccount, const QString& contactID, int deleteFlag)
+{
+    TSQLiteContact contact(&ContactDatabase(cloudAccount));
+    WriteDeleteFlag(contact, contactID, deleteFlag);
+}
+
+void TFormMgrContactEdit::WriteDeleteFlag(TSQLiteContact& contact, const QString& contactID, int deleteFlag)
+{
+    std::optional<TContactEditData> data = contact.ReadContact(contactID);
+    if (!data)
+        throw std::invalid_argument(deleteFlag == 0 ? "No contact to restore" : "No contact to remove");
+    data->SetInteger(cfDeleteFlag, deleteFlag);
+    data->SetDate(cfUpdateDT, NowDateTime());
+    data->SetFlag(cfClientModify, true);
+    contact.SaveContactEdit(*data);
+}
+
+void TFormMgrContactEdit::AnnounceContacts(const TDataMgrBase* ownerDataMgr, bool cloudAccount,
+                                           const QStringList& contactIDs)
+{
+    if (!contactIDs.isEmpty())
+        ContactDataCenter().NotifySyncUpdateContacts(ownerDataMgr, cloudAccount, contactIDs);
+}
+
 // ---------------------------------------------------------------- photo
 
 void TFormMgrContactEdit::LoadContactImage()

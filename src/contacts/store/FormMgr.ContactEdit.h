@@ -41,6 +41,7 @@
 
 class TDMSQLite;
 class TDataMgrCenter;
+class TSQLiteContact;
 
 // The data centre the contact models write through; raises
 // std::logic_error when there is none.
@@ -107,6 +108,20 @@ public:
     // buffer) goes there (core/DataMgr.Announcement.h).
     void RestoreContactEdit(bool cloudAccount, const QString& contactID, TAnnouncement* later = nullptr);
     void PhysicsDeleteContactEdit(bool cloudAccount, const QString& contactID, TAnnouncement* later = nullptr);
+    // The same writes for one of many contacts (the recycle bin's batches),
+    // without a buffer and without an announcement: the stored contact with
+    // DeleteFlag 0 or 2, all eight rows saved in one transaction (UpdateDT
+    // now, ClientModify 1). Raises as they do when no contact has the key.
+    // The caller announces the contacts together (AnnounceContacts) once
+    // their writes are committed.
+    static void WriteDeleteFlag(bool cloudAccount, const QString& contactID, int deleteFlag);
+    // The same through a table object of the account's task database that
+    // the caller keeps over many contacts (its statements prepared once).
+    static void WriteDeleteFlag(TSQLiteContact& contact, const QString& contactID, int deleteFlag);
+    // Tells the contact list and the birthday model of contacts written
+    // without a buffer, in one announcement (NotifySyncUpdateContacts);
+    // ownerDataMgr is not told.
+    static void AnnounceContacts(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QStringList& contactIDs);
 
     // ---- photo
     void LoadContactImage();

@@ -18,10 +18,13 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <optional>
+
 namespace {
 
 const QString ArgumentList = QStringLiteral("ContactJoinKeys");
 const QString PurgeList = QStringLiteral("ContactPurgeKeys");
+const QString AmongList = QStringLiteral("ContactAmongKeys");
 
 const QString LiveCondition = QStringLiteral(" WHERE T1.DeleteFlag = 0");
 const QString LiveContacts = QStringLiteral("(SELECT ContactID FROM ContactMain WHERE DeleteFlag = 0)");
@@ -405,6 +408,58 @@ int TSQLiteContact::LoadInto(const TContactSelect& select, TMemData& data)
     keys.Clear();
     transaction.Commit();
     return rows;
+}
+
+int TSQLiteContact::LoadInto(const TContactSelect& select, const QStringList& contactIDs, TMemData& data)
+{
+    if (!select.Valid || contactIDs.isEmpty())
+        return 0;
+    // The select's columns keep their names in a sub-query: T1.ContactID
+    // reads as ContactID there.
+    const QString sql = WithAccountColumn(QStringLiteral("SELECT * FROM (") + select.SQL() +
+                                              QStringLiteral(") WHERE ContactID IN (SELECT KeyID FROM temp.") +
+                                              AmongList + QLatin1Char(')'),
+                                          FDMSQLite->CloudAccount());
+    TDMSQLiteTransaction transaction(*FDMSQLite);
+    TSQLiteKeyList among(*FDMSQLite, AmongList);
+    among.Fill(contactIDs);
+    std::optional<TSQLiteKeyList> keys;
+    if (select.UsesKeys) {
+        keys.emplace(*FDMSQLite, ArgumentList);
+        keys->Fill(select.Keys);
+    }
+    int rows = 0;
+    {
+        Platform::TSqlStatement statement = FDMSQLite->Prepare(sql);
+        statement.BindAll(select.Params);
+        rows = data.LoadFromStatement(statement);
+    }
+    if (keys)
+        keys->Clear();
+    among.Clear();
+    transaction.Commit();
+    return rows;
+}
+
+std::optional<TContactEditData> TSQLiteContact::ReadContact(const QString& contactID)
+{
+    if (!FReadContact)
+        FReadContact = std::make_unique<Platform::TSqlStatement>(Prepare(SelectByContactID(QString()).SQL()));
+    // Back at its start and unbound whatever happens: no read stays open.
+    struct TResetGuard {
+        Platform::TSqlStatement& St;
+        ~TResetGuard()
+        {
+            try {
+                St.Reset();
+            } catch (...) {
+            }
+        }
+    } guard{*FReadContact};
+    FReadContact->Bind(QStringLiteral("ContactID"), contactID);
+    if (!FReadContact->Step())
+        return std::nullopt;
+    return TSQLiteContactCursor(*FReadContact).EditData(FDMSQLite->CloudAccount());
 }
 
 // ---------------------------------------------------------- pick lists

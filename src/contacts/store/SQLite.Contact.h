@@ -47,6 +47,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TMemData;
 
@@ -136,6 +137,9 @@ public:
     // LoadFromStatement: columns to fields by name), each with a column
     // CloudAccount holding this module's account; returns their number.
     int LoadInto(const TContactSelect& select, TMemData& data);
+    // The same for the select's rows among the keys only (no key: none),
+    // in one statement whatever their number.
+    int LoadInto(const TContactSelect& select, const QStringList& contactIDs, TMemData& data);
     // A SELECT statement with the column CloudAccount (1 or 0) put first.
     static QString WithAccountColumn(const QString& select, bool cloudAccount);
 
@@ -158,6 +162,11 @@ public:
     // The current row in the buffer's form (state efsEdit, the module's
     // account).
     TContactEditData CurrentEditData() const;
+    // The stored contact of the key whatever its DeleteFlag, in the same
+    // form; nothing when no contact has it. The statement is prepared once
+    // per object (a caller reading many contacts keeps the object) and
+    // holds nothing between calls.
+    std::optional<TContactEditData> ReadContact(const QString& contactID);
 
     // ---------------------------------------------------------- pick lists
     // Append the distinct values of the column among the live contacts,
@@ -234,4 +243,5 @@ private:
     // The writers of the eight tables, made on the first write and kept:
     // an import writes thousands of contacts through one object.
     std::array<std::unique_ptr<TSQLiteContactTable>, ctCount> FWriters;
+    std::unique_ptr<Platform::TSqlStatement> FReadContact;
 };

@@ -195,8 +195,9 @@ TEST_F(ContactBirthdayRemind, AHiddenAccountIsLeftOut)
     EXPECT_EQ(Show(), QStringList{"1-CLOUD"});
 }
 
-// Random saves, deletes, restores and new contacts on both accounts: after
-// each step the model holds what a fresh load finds.
+// Random saves, deletes, restores, batches of the recycle bin and new
+// contacts on both accounts: after each step the model holds what a fresh
+// load finds.
 TEST_F(ContactBirthdayRemind, FollowsRandomOperationsAsAFreshLoadFindsThem)
 {
     QRandomGenerator random(4311);
@@ -231,9 +232,9 @@ TEST_F(ContactBirthdayRemind, FollowsRandomOperationsAsAFreshLoadFindsThem)
         rows.sort();
         return rows;
     };
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < 100; ++step) {
         const auto [cloud, key] = keys[random.bounded(int(keys.size()))];
-        const int op = random.bounded(4);
+        const int op = random.bounded(5);
         SCOPED_TRACE(QStringLiteral("step %1 op %2 %3").arg(step).arg(op).arg(key).toStdString());
         if (op == 0) {
             TFormMgrContactEdit edit;
@@ -252,6 +253,21 @@ TEST_F(ContactBirthdayRemind, FollowsRandomOperationsAsAFreshLoadFindsThem)
                 edit.DeleteContactEdit(nullptr);
         } else if (op == 2) {
             TFormMgrContactEdit().RestoreContactEdit(cloud, key);
+        } else if (op == 4) {
+            // A batch of the recycle bin: restores and removals by key,
+            // announced together.
+            QStringList account, written;
+            for (const auto& [keyCloud, accountKey] : keys)
+                if (keyCloud == cloud)
+                    account << accountKey;
+            for (int n = 1 + random.bounded(4); n > 0; --n) {
+                const QString batchKey = account[random.bounded(int(account.size()))];
+                if (written.contains(batchKey))
+                    continue;
+                TFormMgrContactEdit::WriteDeleteFlag(cloud, batchKey, random.bounded(3) == 0 ? 2 : 0);
+                written << batchKey;
+            }
+            TFormMgrContactEdit::AnnounceContacts(nullptr, cloud, written);
         } else {
             const bool newCloud = random.bounded(2) == 1;
             TFormMgrContactEdit edit;

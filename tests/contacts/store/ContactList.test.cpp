@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <string>
+
 using namespace ContactModelFixture;
 
 namespace {
@@ -394,6 +397,179 @@ TEST_F(ContactList, AChangeHeardWhileARowIsEditedWaitsForThePost)
     QCoreApplication::processEvents();
     EXPECT_EQ(Cell(list, QStringLiteral("B"), QStringLiteral("MobilePhone")), QStringLiteral("555"));
     EXPECT_EQ(list.Field(cfContactID)->AsString(), QStringLiteral("A"));
+}
+
+// ---------------------------------------------------------------- contacts announced by key
+
+// What a dataset's views hear: "row" for each row call, "batch" for a
+// bracket's one call.
+struct TViewLog : IMemDataObserver {
+    QStringList Events;
+    void RowInserted(int) override { Events << QStringLiteral("row"); }
+    void RowRemoved(int) override { Events << QStringLiteral("row"); }
+    void RowChanged(int) override { Events << QStringLiteral("row"); }
+    void Reordered() override { Events << QStringLiteral("reorder"); }
+    void BatchChanged(const TMemDataBatch&) override { Events << QStringLiteral("batch"); }
+    void ReloadStarting() override { Events << QStringLiteral("reload"); }
+    void ReloadFinished(bool) override {}
+    void BeginReset() override {}
+    void EndReset() override {}
+    void MemDataDestroyed(TMemData*) override {}
+};
+
+// Contacts written by key (the recycle bin's batches) and announced
+// together: a loaded list then equals a fresh load of what it shows, its
+// views hearing one change; a list of another account, or a picker's
+// (not loaded by a select), takes no new contact.
+TEST_F(ContactList, ContactsWrittenByKeyReachTheListsInOneChange)
+{
+    SeedCategory(QStringLiteral("G"), QVariant(), 1, QStringLiteral("客户"));
+    for (const char* key : {"A", "B"})
+        SeedContact(QString::fromLatin1(key), {{"MobilePhone", "1"}});
+    for (const char* key : {"BIN1", "BIN2", "BIN3"})
+        SeedContact(QString::fromLatin1(key), {{"DeleteFlag", 1}, {"HomeCity", "广州"}, {"Company", "ACME"}});
+    TFormMgrContactEdit::SaveContactCategoryLink(true, QStringLiteral("B"), QStringLiteral("G"));
+    TFormMgrContactEdit::SaveContactCategoryLink(true, QStringLiteral("BIN2"), QStringLiteral("G"));
+    SeedContact(QStringLiteral("BIN1"), {{"DeleteFlag", 1}}, false);
+
+    using TLoad = std::function<void(TDataMgrContact&)>;
+    struct TCase {
+        const char* Name;
+        TLoad Load;
+        QStringList Restored, Removed;
+        bool CloudAccount;
+        QStringList Listed; // keys held afterwards
+        bool Heard;         // the views heard one change
+    };
+    const TLoad all = [](TDataMgrContact& l) { l.LoadContact(true); };
+    const TCase cases[] = {
+        {"the account", all, {"BIN1", "BIN2"}, {}, true, {"A", "B", "BIN1", "BIN2"}, true},
+        {"a category", [](TDataMgrContact& l) { l.LoadContact(true, QStringLiteral("G")); }, {"BIN1", "BIN2"}, {},
+         true, {"B", "BIN2"}, true},
+        {"a search", [](TDataMgrContact& l) { l.FindContact(QStringLiteral("BIN")); }, {"BIN1", "BIN3"}, {}, true,
+         {"BIN1", "BIN3"}, true},
+        {"the other account", [](TDataMgrContact& l) { l.LoadContact(false); }, {"BIN1", "BIN2"}, {}, true, {},
+         false},
+        {"a removal of contacts held", all, {}, {"A", "BIN3"}, true, {"B"}, true},
+        {"keys of the other account", all, {"BIN1"}, {}, false, {"A", "B"}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db(true).SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = CASE WHEN ContactID LIKE 'BIN%' "
+                                        "THEN 1 ELSE 0 END"));
+        Db(false).SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 1"));
+        TDataMgrContact& list = Shared();
+        c.Load(list);
+        TViewLog views;
+        list.MemData()->AddObserver(&views);
+        TakeLog();
+        QStringList written;
+        for (const QString& key : c.Restored)
+            TFormMgrContactEdit::WriteDeleteFlag(c.CloudAccount, key, 0);
+        for (const QString& key : c.Removed)
+            TFormMgrContactEdit::WriteDeleteFlag(c.CloudAccount, key, 2);
+        TFormMgrContactEdit::AnnounceContacts(nullptr, c.CloudAccount, c.Restored + c.Removed);
+        list.MemData()->RemoveObserver(&views);
+        QStringList held;
+        for (const QString& key : {"A", "B", "BIN1", "BIN2", "BIN3"})
+            if (list.ExistsContact(true, key))
+                held << key;
+        EXPECT_EQ(held, c.Listed);
+        TDataMgrContact fresh;
+        c.Load(fresh);
+        EXPECT_TRUE(SameRows(DataRows(*list.MemData()), DataRows(*fresh.MemData())));
+        EXPECT_EQ(views.Events, c.Heard ? QStringList{QStringLiteral("batch")} : QStringList());
+        // The birthday model heard the same keys.
+        EXPECT_EQ(TakeLog(), QStringList{QStringLiteral("update many ") + (c.Restored + c.Removed).join(' ')});
+    }
+
+    // A list filled otherwise (a picker's copy) refreshes the rows it holds
+    // and takes no new one.
+    Db(true).SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = CASE WHEN ContactID LIKE 'BIN%' THEN 1 "
+                                    "ELSE 0 END"));
+    Shared().LoadContact(true);
+    TDataMgrContact copy;
+    copy.CreateMemData(false);
+    copy.Clone(Shared(), true, {QStringLiteral("A")});
+    Clock.Set(Now.addSecs(60));
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("A"), 0);
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("BIN1"), 0);
+    copy.SyncUpdateContacts(true, {QStringLiteral("A"), QStringLiteral("BIN1")});
+    EXPECT_EQ(Cell(copy, QStringLiteral("A"), QStringLiteral("UpdateDT")),
+              Now.addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(Cell(copy, QStringLiteral("BIN1"), QStringLiteral("FullName")), QStringLiteral("<absent>"));
+
+    // Heard while a row is edited: applied once the post is through.
+    TDataMgrContact& list = Shared();
+    ASSERT_TRUE(list.LocateContact(true, QStringLiteral("A")));
+    list.MemData()->Edit();
+    list.Field(cfCompany)->SetAsString(QStringLiteral("typed"));
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("BIN2"), 0);
+    TFormMgrContactEdit::AnnounceContacts(nullptr, true, {QStringLiteral("BIN2")});
+    EXPECT_EQ(list.MemData()->State(), dsEdit);
+    EXPECT_FALSE(list.ExistsContact(true, QStringLiteral("BIN2")));
+    list.MemData()->Post();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.ExistsContact(true, QStringLiteral("BIN2")));
+    EXPECT_EQ(StoredContact(QStringLiteral("A"), QStringLiteral("Company")), QStringLiteral("typed"));
+}
+
+// A contact written by key holds what the buffer's restore and removal
+// write, row for row (values of every table, odd stored types, detail
+// rows it lacked); a failing write leaves all eight rows as they were.
+TEST_F(ContactList, AWriteByKeyWritesWhatTheBuffersRestoreWrites)
+{
+    const QVariantMap values{{"FullName", "王小明"},          {"MobilePhone", "13800138000"},
+                             {"HomePhone", QVariant(12345)},
+                             {"Company", "ACME"},           {"CompanyWEB", "www.acme.cn"},
+                             {"HomeCity", "广州"},           {"Birthday", QVariant(qlonglong(-86400 * 400))},
+                             {"Star", "4"},                  {"Tag", "老客户"},
+                             {"MK7", QString(3000, QChar(0x4e2d))}, {"DeleteFlag", 1}};
+    const QStringList keys{"BYBUFFER", "BYKEY", "BYBUFFER2", "BYKEY2"};
+    for (const QString& key : keys)
+        SeedContact(key, values);
+    SeedContact(QStringLiteral("BARE"), {{"DeleteFlag", 1}, {"FullName", "bare"}});
+    SeedContact(QStringLiteral("BAREKEY"), {{"DeleteFlag", 1}, {"FullName", "bare"}});
+    Clock.Set(Now.addSecs(30));
+    TFormMgrContactEdit().RestoreContactEdit(true, QStringLiteral("BYBUFFER"));
+    TFormMgrContactEdit().PhysicsDeleteContactEdit(true, QStringLiteral("BYBUFFER2"));
+    TFormMgrContactEdit().RestoreContactEdit(true, QStringLiteral("BARE"));
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("BYKEY"), 0);
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("BYKEY2"), 2);
+    TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("BAREKEY"), 0);
+    // The contact's eight rows without their key, each value with its
+    // storage class.
+    const auto rows = [this](const QString& key) {
+        QStringList lines;
+        for (int t = 0; t < ctCount; ++t)
+            Db().SQLStream(QStringLiteral("SELECT * FROM ") + ContactTableName(static_cast<TContactTable>(t)) +
+                               QStringLiteral(" WHERE ContactID = :k"),
+                           {{QStringLiteral("k"), key}}, [&](Platform::TSqlStatement& st) {
+                               QStringList cells;
+                               for (int i = 1; i < st.ColumnCount(); ++i)
+                                   cells << (st.ColumnIsNull(i) ? QStringLiteral("<null>")
+                                                                : st.ColumnText(i) + QLatin1Char(':') +
+                                                                      QString::number(int(st.ColumnType(i))));
+                               lines << cells.join(QLatin1Char('|'));
+                           });
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const auto& [buffer, byKey] : {std::pair{"BYBUFFER", "BYKEY"}, std::pair{"BYBUFFER2", "BYKEY2"},
+                                        std::pair{"BARE", "BAREKEY"}}) {
+        SCOPED_TRACE(byKey);
+        const std::string written = rows(QString::fromLatin1(byKey));
+        EXPECT_EQ(written, rows(QString::fromLatin1(buffer)));
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), ctCount - 1);
+    }
+    EXPECT_EQ(StoredContact(QStringLiteral("BYKEY"), QStringLiteral("DeleteFlag")), QStringLiteral("0"));
+    EXPECT_EQ(StoredContact(QStringLiteral("BYKEY2"), QStringLiteral("DeleteFlag")), QStringLiteral("2"));
+
+    EXPECT_THROW(TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("NONE"), 0), std::invalid_argument);
+    SeedContact(QStringLiteral("FAIL"), values);
+    const QString before = Snapshot();
+    FailWritesOf(QStringLiteral("ContactMK66"));
+    EXPECT_THROW(TFormMgrContactEdit::WriteDeleteFlag(true, QStringLiteral("FAIL"), 0), Platform::TSqlError);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // ---------------------------------------------------------------- the import's rows

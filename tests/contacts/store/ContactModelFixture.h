@@ -43,6 +43,10 @@ public:
                      (edit && edit->EditFormState() == efsNew ? QStringLiteral(" new") : QString());
     }
     void SyncDeleteContact(bool, const QString& contactID) override { *FLog << QStringLiteral("delete ") + contactID; }
+    void SyncUpdateContacts(bool, const QStringList& contactIDs) override
+    {
+        *FLog << QStringLiteral("update many ") + contactIDs.join(QLatin1Char(' '));
+    }
 
 private:
     QStringList* FLog;

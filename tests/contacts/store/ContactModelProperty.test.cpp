@@ -149,7 +149,7 @@ TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoadOfWhatItShows)
         const bool cloudAccount = Coin();
         const QStringList live = ContactKeys(cloudAccount, 0);
         const QStringList recycled = ContactKeys(cloudAccount, 1);
-        switch (Pick(9)) {
+        switch (Pick(10)) {
         case 0: // a new contact, saved with the categories chosen or without
         {
             TFormMgrContactEdit edit;
@@ -211,6 +211,23 @@ TEST_F(ContactModelProperty, TheSharedListEqualsAFreshLoadOfWhatItShows)
         case 6: // a picker's list does not hear: reload it
             pickers[cloudAccount]->LoadContact(cloudAccount);
             break;
+        case 7: // a batch of the recycle bin: restores and removals by key,
+                // announced together, no reload asked for
+        {
+            QStringList written;
+            for (int n = 1 + Pick(4); n > 0; --n) {
+                const QStringList& from = Coin() || live.isEmpty() ? recycled : live;
+                if (from.isEmpty())
+                    continue;
+                const QString key = from.at(Pick(int(from.size())));
+                if (written.contains(key))
+                    continue;
+                TFormMgrContactEdit::WriteDeleteFlag(cloudAccount, key, Pick(3) == 0 ? 2 : 0);
+                written << key;
+            }
+            TFormMgrContactEdit::AnnounceContacts(nullptr, cloudAccount, written);
+            break;
+        }
         default: // the user shows something else
             shown = size_t(Pick(int(loads.size())));
             loads[shown].second(list);
