@@ -165,6 +165,25 @@ int TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(bool cloudAccount, const QString
     return restored;
 }
 
+int TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID,
+                                                QStringList& restoredKnowledgeIDs)
+{
+    return TSQLiteKnowledge(&KnowledgeDatabase(cloudAccount)).RestoreKnowledge(knowledgeID, restoredKnowledgeIDs);
+}
+
+void TFormMgrKnowledgeEdit::AnnounceRestoredKnowledge(bool cloudAccount, const QStringList& knowledgeIDs)
+{
+    if (knowledgeIDs.isEmpty())
+        return;
+    TSQLiteKnowledge knowledge(&KnowledgeDatabase(cloudAccount));
+    knowledge.LoadLiveKnowledge(knowledgeIDs);
+    TDataMgrKnowledge restoredRows;
+    restoredRows.CreateMemData(false);
+    restoredRows.AppendSQLite(knowledge, AccountRootID(cloudAccount), cloudAccount);
+    if (restoredRows.MemData()->RecordCount() > 0)
+        Center().NotifySyncUpdateKnowledgeMgr(nullptr, &restoredRows);
+}
+
 int TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(bool cloudAccount, const QString& knowledgeID)
 {
     return TSQLiteKnowledge(&KnowledgeDatabase(cloudAccount)).PhysicsDeleteKnowledge(knowledgeID);

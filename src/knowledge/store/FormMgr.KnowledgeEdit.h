@@ -77,6 +77,15 @@ public:
     // the restored rows as one cache (NotifySyncUpdateKnowledgeMgr); with
     // later, the announcement goes there (core/DataMgr.Announcement.h).
     static int RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID, TAnnouncement* later = nullptr);
+    // The same writes for one of many documents (the recycle bin's
+    // batches): the restored keys appended to the list, nothing announced.
+    // The caller announces the documents together
+    // (AnnounceRestoredKnowledge) once their writes are committed.
+    static int RestoreKnowledgeEdit(bool cloudAccount, const QString& knowledgeID,
+                                    QStringList& restoredKnowledgeIDs);
+    // One announcement (NotifySyncUpdateKnowledgeMgr) of those of the
+    // documents that are live now, as a cache of their rows; none for none.
+    static void AnnounceRestoredKnowledge(bool cloudAccount, const QStringList& knowledgeIDs);
     // Marks the document and its sub-tree removed. No announcement.
     static int PhysicsDeleteKnowledgeEdit(bool cloudAccount, const QString& knowledgeID);
     // Swaps the positions of the two buffers' documents in the database of

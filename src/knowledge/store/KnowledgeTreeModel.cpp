@@ -535,7 +535,10 @@ void TKnowledgeTreeModel::Reevaluate(std::vector<TNode*> nodes)
         }
     }
     // Moves that could put a node below itself wait until the nodes above
-    // them have moved; what still cannot move goes under its root.
+    // them have moved; what still cannot move goes under its root. A level
+    // put into order stays so (moves in and out keep their places), so each
+    // is ordered once however many of its nodes changed.
+    QSet<const TNode*> orderedLevels;
     bool progress = true;
     while (!pending.empty() && progress) {
         progress = false;
@@ -543,7 +546,10 @@ void TKnowledgeTreeModel::Reevaluate(std::vector<TNode*> nodes)
         for (TNode* node : pending) {
             TNode* target = DesiredParent(node);
             if (target == node->Parent) {
-                Reposition(node);
+                if (!orderedLevels.contains(target)) {
+                    Reposition(node);
+                    orderedLevels.insert(target);
+                }
                 progress = true;
             } else if (!IsInSubTree(target, node)) {
                 MoveNode(node, target);
@@ -558,7 +564,7 @@ void TKnowledgeTreeModel::Reevaluate(std::vector<TNode*> nodes)
         MoveNode(node, Root(node->Data.CloudAccount));
 }
 
-TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::InsertFromCache()
+TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::InsertFromCache(std::vector<TNode*>* affected)
 {
     TNodePtr owned(new TNode);
     ReadRow(owned.get());
@@ -568,9 +574,12 @@ TKnowledgeTreeModel::TNode* TKnowledgeTreeModel::InsertFromCache()
     TNode* node = owned.get();
     TNode* parent = DataParent(node);
     InsertNode(parent ? parent : root, std::move(owned));
-    std::vector<TNode*> affected = StrayChildren(node);
-    CollectChain(node, affected);
-    Reevaluate(affected);
+    std::vector<TNode*> moved = StrayChildren(node);
+    CollectChain(node, moved);
+    if (affected)
+        affected->insert(affected->end(), moved.begin(), moved.end());
+    else
+        Reevaluate(moved);
     return node;
 }
 
@@ -964,7 +973,7 @@ void TKnowledgeTreeModel::SyncUpdateKnowledgeBase(TDataMgrKnowledge* dataMgrKnow
             ReadRow(node);
             NodeChanged(node);
         } else {
-            node = InsertFromCache();
+            node = InsertFromCache(&affected);
         }
         if (!node)
             continue;

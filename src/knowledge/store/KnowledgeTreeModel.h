@@ -199,8 +199,10 @@ private:
 
     // Reads the cache's current row into the node.
     void ReadRow(TNode* node) const;
-    // A new node of the cache's current row, under where it belongs.
-    TNode* InsertFromCache();
+    // A new node of the cache's current row, under where it belongs; with
+    // affected, the nodes it moves are added there for the caller's
+    // Reevaluate instead.
+    TNode* InsertFromCache(std::vector<TNode*>* affected = nullptr);
     // A new document at that position among the node's siblings (the
     // followers shift).
     QModelIndex NewSibling(TNode* node, int position);

@@ -160,6 +160,18 @@ void TSQLiteKnowledge::LoadKnowledge(const QStringList& knowledgeIDs)
     });
 }
 
+void TSQLiteKnowledge::LoadLiveKnowledge(const QStringList& knowledgeIDs)
+{
+    if (knowledgeIDs.isEmpty()) {
+        LoadEmptyKnowledge();
+        return;
+    }
+    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("KnowledgeLoadKeys"), knowledgeIDs, [&](const QString& keys) {
+        OpenWhere(ShortFieldList(),
+                  QStringLiteral(" WHERE DeleteFlag = 0 AND KnowledgeID IN (") + keys + QLatin1Char(')'));
+    });
+}
+
 void TSQLiteKnowledge::LoadSyncKnowledge()
 {
     OpenWhere(FieldList(), QStringLiteral(" WHERE ClientModify = 1"));
@@ -345,6 +357,16 @@ int TSQLiteKnowledge::DeleteKnowledge(const QString& knowledgeID, QStringList& d
 
 int TSQLiteKnowledge::RestoreKnowledge(const QString& knowledgeID)
 {
+    return Restore(knowledgeID, nullptr);
+}
+
+int TSQLiteKnowledge::RestoreKnowledge(const QString& knowledgeID, QStringList& restoredKnowledgeIDs)
+{
+    return Restore(knowledgeID, &restoredKnowledgeIDs);
+}
+
+int TSQLiteKnowledge::Restore(const QString& knowledgeID, QStringList* restoredKnowledgeIDs)
+{
     TDMSQLiteTransaction transaction(*FDMSQLite);
     TSQLiteKeyList keys(*FDMSQLite, QStringLiteral("KnowledgeAncestorKeys"));
     const int count = keys.FillFromSelect(AncestorRows(QStringLiteral("K.DeleteFlag = 1")), KeyParams(knowledgeID));
@@ -352,7 +374,12 @@ int TSQLiteKnowledge::RestoreKnowledge(const QString& knowledgeID)
     if (count > 0)
         Exec(QStringLiteral("UPDATE Knowledge SET DeleteFlag = 0, UpdateDT = :UpdateDT, ClientModify = 1") + inList,
              {{QStringLiteral("UpdateDT"), Int(GetNowSeconds())}});
-    OpenWhere(FieldList(), inList);
+    if (restoredKnowledgeIDs) {
+        if (count > 0)
+            *restoredKnowledgeIDs << keys.Keys();
+    } else {
+        OpenWhere(FieldList(), inList);
+    }
     keys.Clear();
     transaction.Commit();
     if (count > 0)

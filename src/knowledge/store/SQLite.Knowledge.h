@@ -61,6 +61,7 @@ public:
     void LoadAllKnowledge();                         // every row, full
     void LoadEmptyKnowledge();                       // no row
     void LoadKnowledge(const QStringList& knowledgeIDs); // listed rows, full; none for an empty list
+    void LoadLiveKnowledge(const QStringList& knowledgeIDs); // listed live rows, short; none for an empty list
     void LoadSyncKnowledge();                        // ClientModify 1, full
     void LoadRecycleKnowledge();                     // DeleteFlag 1, short
     // Live documents labelled "success knowledge" (DocType 2) / maxims
@@ -127,6 +128,9 @@ public:
     // left in the query (full list) for the caller. Descendants stay in the
     // bin. Answers the number of rows restored.
     int RestoreKnowledge(const QString& knowledgeID);
+    // The same, the restored keys appended to the list instead and the
+    // query left alone.
+    int RestoreKnowledge(const QString& knowledgeID, QStringList& restoredKnowledgeIDs);
     // Marks the document and its whole sub-tree removed (DeleteFlag 2,
     // stamped); rows removed before stay as they are; ancestors are not
     // touched. Answers the number of rows marked.
@@ -181,4 +185,5 @@ protected:
 
 private:
     void OpenWhere(const QString& columns, const QString& condition, const QVariantMap& params = {});
+    int Restore(const QString& knowledgeID, QStringList* restoredKnowledgeIDs);
 };

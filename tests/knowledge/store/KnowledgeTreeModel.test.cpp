@@ -384,9 +384,9 @@ TEST_F(KnowledgeTree, RandomOperationsMatchAFreshBuild)
                                    [&keys](Platform::TSqlStatement& st) { keys << st.ColumnText(0); });
         return keys;
     };
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 400; ++step) {
         Clock.Set(Now.addSecs(step));
-        const int op = random.bounded(13);
+        const int op = random.bounded(15);
         SCOPED_TRACE(testing::Message() << "step " << step << " operation " << op);
         switch (op) {
         case 0: Model->NewChild(anyNode(false)); break;
@@ -435,6 +435,25 @@ TEST_F(KnowledgeTree, RandomOperationsMatchAFreshBuild)
             break;
         }
         case 12: Model->ToggleMaxim(anyNode(true)); break;
+        case 13: {
+            // A batch of the recycle bin: several documents restored (each
+            // with its ancestors in the bin), announced together.
+            const bool cloud = random.bounded(2) == 0;
+            const QStringList keys = binned(cloud);
+            QStringList restored;
+            for (int n = random.bounded(1, 5); n > 0 && !keys.isEmpty(); --n)
+                TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloud, keys[random.bounded(int(keys.size()))], restored);
+            TFormMgrKnowledgeEdit::AnnounceRestoredKnowledge(cloud, restored);
+            break;
+        }
+        case 14: {
+            // Purged from the recycle bin (nothing to tell).
+            const bool cloud = random.bounded(2) == 0;
+            const QStringList keys = binned(cloud);
+            if (!keys.isEmpty() && random.bounded(3) == 0)
+                TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloud, keys[random.bounded(int(keys.size()))]);
+            break;
+        }
         }
         const QStringList shown = Nodes(*Model, true), fresh = Fresh();
         ASSERT_EQ(shown, fresh) << "only shown:" << QStringList(QSet<QString>(shown.begin(), shown.end())
