@@ -2,6 +2,7 @@
 
 #include "contacts/store/FormMgr.ContactCategoryEdit.h"
 #include "contacts/store/FormMgr.ContactEdit.h"
+#include "contacts/store/SQLite.Contact.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/GuidText.h"
@@ -152,64 +153,134 @@ void KeepUntilTold(TAnnouncement* later, std::shared_ptr<TEdit> edit)
         *later = [edit = std::move(edit), told = std::move(*later)] { told(); };
 }
 
-} // namespace
+// What rows of contacts and restored documents tell: gathered over a chunk
+// and told in one announcement per kind once it is committed, so that a
+// list hears one change for the chunk, not one per row.
+struct TBatchNews {
+    QStringList Contacts;  // written, task database
+    QStringList Documents; // restored, knowledge database
 
-bool TDataMgrRecycle::RestoreRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later)
+    void Append(const TBatchNews& other)
+    {
+        Contacts += other.Contacts;
+        Documents += other.Documents;
+    }
+    void TellContacts(bool cloudAccount) const
+    {
+        TFormMgrContactEdit::AnnounceContacts(nullptr, cloudAccount, Contacts);
+    }
+    void TellDocuments(bool cloudAccount) const
+    {
+        TFormMgrKnowledgeEdit::AnnounceRestoredKnowledge(cloudAccount, Documents);
+    }
+};
+
+// Table objects kept over the rows of a batch, so that their statements
+// are prepared once.
+class TBatchWriters {
+public:
+    explicit TBatchWriters(bool cloudAccount) : FCloudAccount(cloudAccount) {}
+    TSQLiteContact& Contacts()
+    {
+        if (!FContacts)
+            FContacts.emplace(Database(TRecycleDatabase::Task, FCloudAccount));
+        return *FContacts;
+    }
+
+private:
+    bool FCloudAccount;
+    std::optional<TSQLiteContact> FContacts;
+};
+
+// One row's write. The announcement of a contact or a restored document
+// goes to news, any other to announcement (left empty when it has none).
+bool WriteRow(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, TBatchWriters& writers,
+              TAnnouncement* announcement, TBatchNews& news)
 {
-    if (!ValidKey(row.GtdID))
+    if (!TDataMgrRecycle::ValidKey(row.GtdID))
         return false;
+    const bool restore = action == TRecycleAction::Restore;
     switch (row.Kind) {
-    case cdtTask: TFormMgrTaskEdit::RestoreTaskEdit(cloudAccount, row.GtdID, later); return true;
-    case cdtDream: TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID, later); return true;
+    case cdtTask:
+        if (restore)
+            TFormMgrTaskEdit::RestoreTaskEdit(cloudAccount, row.GtdID, announcement);
+        else
+            TFormMgrTaskEdit::PhysicsDeleteTaskEdit(cloudAccount, row.GtdID);
+        return true;
+    case cdtDream:
+        if (restore)
+            TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID, announcement);
+        else
+            TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID, announcement);
+        return true;
     case cdtRemind: {
         auto edit = std::make_shared<TFormMgrRemindEdit>();
-        edit->RestoreRemindEdit(cloudAccount, row.GtdID, later);
-        KeepUntilTold(later, std::move(edit));
+        if (restore)
+            edit->RestoreRemindEdit(cloudAccount, row.GtdID, announcement);
+        else
+            edit->PhysicsDeleteRemindEdit(cloudAccount, row.GtdID, announcement);
+        KeepUntilTold(announcement, std::move(edit));
         return true;
     }
     case cdtContactCategory:
-        TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(cloudAccount, row.GtdID, later);
+        if (restore)
+            TFormMgrContactCategoryEdit::RestoreContactCategoryEdit(cloudAccount, row.GtdID, announcement);
+        else
+            TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, row.GtdID, nullptr,
+                                                                          announcement);
         return true;
-    case cdtContact: {
-        auto edit = std::make_shared<TFormMgrContactEdit>();
-        edit->RestoreContactEdit(cloudAccount, row.GtdID, later);
-        KeepUntilTold(later, std::move(edit));
+    case cdtContact:
+        TFormMgrContactEdit::WriteDeleteFlag(writers.Contacts(), row.GtdID, restore ? 0 : 2);
+        news.Contacts << row.GtdID;
         return true;
-    }
-    case cdtKnowledge: TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloudAccount, row.GtdID, later); return true;
-    case cdtDiary: TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID, later); return true;
-    case cdtAttachment: TFormMgrAttachmentEdit::RestoreAttachment(cloudAccount, row.GtdID); return true;
+    case cdtKnowledge:
+        if (restore)
+            TFormMgrKnowledgeEdit::RestoreKnowledgeEdit(cloudAccount, row.GtdID, news.Documents);
+        else
+            TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, row.GtdID);
+        return true;
+    case cdtDiary:
+        if (restore)
+            TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID, announcement);
+        else
+            TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID, announcement);
+        return true;
+    case cdtAttachment:
+        if (restore)
+            TFormMgrAttachmentEdit::RestoreAttachment(cloudAccount, row.GtdID);
+        else
+            TFormMgrAttachmentEdit::PhysicsDeleteAttachment(cloudAccount, row.GtdID);
+        return true;
     }
     return false;
 }
 
+bool WriteOne(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, TAnnouncement* later)
+{
+    TAnnouncement announcement;
+    TBatchNews news;
+    TBatchWriters writers(cloudAccount);
+    if (!WriteRow(cloudAccount, action, row, writers, &announcement, news))
+        return false;
+    Announce(later, [announcement = std::move(announcement), news = std::move(news), cloudAccount] {
+        if (announcement)
+            announcement();
+        news.TellContacts(cloudAccount);
+        news.TellDocuments(cloudAccount);
+    });
+    return true;
+}
+
+} // namespace
+
+bool TDataMgrRecycle::RestoreRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later)
+{
+    return WriteOne(cloudAccount, TRecycleAction::Restore, row, later);
+}
+
 bool TDataMgrRecycle::PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later)
 {
-    if (!ValidKey(row.GtdID))
-        return false;
-    switch (row.Kind) {
-    case cdtTask: TFormMgrTaskEdit::PhysicsDeleteTaskEdit(cloudAccount, row.GtdID); return true;
-    case cdtDream: TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID, later); return true;
-    case cdtRemind: {
-        auto edit = std::make_shared<TFormMgrRemindEdit>();
-        edit->PhysicsDeleteRemindEdit(cloudAccount, row.GtdID, later);
-        KeepUntilTold(later, std::move(edit));
-        return true;
-    }
-    case cdtContactCategory:
-        TFormMgrContactCategoryEdit::PhysicsDeleteContactCategoryEdit(cloudAccount, row.GtdID, nullptr, later);
-        return true;
-    case cdtContact: {
-        auto edit = std::make_shared<TFormMgrContactEdit>();
-        edit->PhysicsDeleteContactEdit(cloudAccount, row.GtdID, later);
-        KeepUntilTold(later, std::move(edit));
-        return true;
-    }
-    case cdtKnowledge: TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, row.GtdID); return true;
-    case cdtDiary: TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID, later); return true;
-    case cdtAttachment: TFormMgrAttachmentEdit::PhysicsDeleteAttachment(cloudAccount, row.GtdID); return true;
-    }
-    return false;
+    return WriteOne(cloudAccount, TRecycleAction::Purge, row, later);
 }
 
 void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, const QList<TRecycleRow>& rows,
@@ -220,6 +291,7 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
     // writes only, and the rows before it are committed. The announcements
     // wait for the commit of their row's database.
     constexpr size_t Databases = 3;
+    TBatchWriters writers(cloudAccount);
     qsizetype next = 0;
     while (next < rows.size()) {
         // The program's clock: a test that holds it still gets chunks of
@@ -237,6 +309,7 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
             TAnnouncement Announcement;
         };
         std::vector<TDone> done;
+        TBatchNews news;
         std::exception_ptr error;
         const qsizetype first = next;
         while (next < rows.size() && next - first < chunkRows &&
@@ -247,15 +320,14 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
                 for (size_t d = 0; d < Databases; ++d)
                     own[d].emplace(*databases[d]);
                 TAnnouncement announcement;
-                if (action == TRecycleAction::Restore)
-                    RestoreRecycle(cloudAccount, row, &announcement);
-                else
-                    PhysicsDeleteRecycle(cloudAccount, row, &announcement);
+                TBatchNews rowNews;
+                WriteRow(cloudAccount, action, row, writers, &announcement, rowNews);
                 for (size_t d = Databases; d-- > 0;)
                     own[d]->Commit();
                 const TRecycleKind* kind = KindOf(row.Kind);
                 if (announcement && kind)
                     done.push_back({size_t(kind->Database), std::move(announcement)});
+                news.Append(rowNews);
             } catch (...) {
                 error = std::current_exception();
                 break;
@@ -279,16 +351,21 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
         }
         // As the centre's fan-out does: every committed row is told, then
         // the first error is raised.
-        for (TDone& told : done) {
-            if (!committed[told.Database])
-                continue;
+        const auto tell = [&error](const std::function<void()>& announcement) {
             try {
-                told.Announcement();
+                announcement();
             } catch (...) {
                 if (!error)
                     error = std::current_exception();
             }
-        }
+        };
+        for (TDone& told : done)
+            if (committed[told.Database])
+                tell(told.Announcement);
+        if (committed[size_t(TRecycleDatabase::Task)])
+            tell([&] { news.TellContacts(cloudAccount); });
+        if (committed[size_t(TRecycleDatabase::Knowledge)])
+            tell([&] { news.TellDocuments(cloudAccount); });
         if (error)
             std::rethrow_exception(error);
         if (progress)

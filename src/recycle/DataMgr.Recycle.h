@@ -14,7 +14,9 @@
 //   whole list is the account of the last load (CloudAccount()).
 // - RestoreRecycle / PhysicsDeleteRecycle act on one record through the
 //   edit buffer of its kind (DeleteFlag back to 0, or on to 2; a task or a
-//   contact category with its recycled ancestors, or its subtree). A key
+//   contact category with its recycled ancestors, or its subtree); a
+//   contact through the contact store's write of the same eight rows
+//   without a buffer, announced by key. A key
 //   that does not form a GUID text is left alone (false). Each record's
 //   write is one transaction of its store (a savepoint inside the caller's
 //   transaction): a record is done or untouched. A record already done (a
@@ -25,7 +27,9 @@
 //   chunkRows rows (ChunkRows unless a test asks for fewer) or ChunkMs
 //   milliseconds of the program's clock: a chunk is one transaction per
 //   database of the account, each row a savepoint inside it, and its rows
-//   are announced in order once their database committed. A kill leaves
+//   are announced in order once their database committed; its contacts,
+//   and its restored documents, in one announcement each after those, so
+//   that the lists showing them hear one change a chunk. A kill leaves
 //   every record done or untouched. An error ends the batch at its row:
 //   that row is untouched, the rows before it stay done and are announced,
 //   and the error propagates; only a failure that SQLite answers by

@@ -3,10 +3,16 @@
 // loads.
 #include "RecycleFixture.h"
 
+#include "contacts/store/DataMgr.Contact.h"
+#include "contacts/store/FormMgr.ContactEdit.h"
 #include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/DataMgr.Dream.h"
+#include "knowledge/store/DataMgr.Knowledge.h"
+#include "knowledge/store/DataMgr.KnowledgeTree.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 
+#include <QAbstractItemModelTester>
 #include <QRandomGenerator>
 
 #include <numeric>
@@ -337,6 +343,174 @@ TEST_F(RecycleData, RandomStepsOnBothAccountsMatchFreshLoads)
             }
             ASSERT_EQ(listed, expected[account ? 1 : 0]) << "step " << step;
         }
+    }
+}
+
+// Every row of a dataset as "field=value|...", sorted (the row order is not
+// compared).
+QStringList DataRows(const TMemData& data)
+{
+    QStringList rows;
+    std::vector<int> rowSlots;
+    data.CollectSlots(rowSlots);
+    for (int slot : rowSlots) {
+        QStringList cells;
+        for (const TMemField* f : data.Fields()) {
+            const QVariant v = data.SlotValue(slot, f->Index());
+            cells << f->FieldName() + QLatin1Char('=') +
+                         (v.userType() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODate) : v.toString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+// Every node of a knowledge tree in order, as its path of keys with its
+// caption, position and parent.
+QStringList Nodes(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex(),
+                  const QString& prefix = QString())
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        const QString path = prefix + QLatin1Char('>') + index.data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+        out << path + QStringLiteral(" [%1|%2|%3]")
+                          .arg(index.data().toString())
+                          .arg(index.data(TKnowledgeTreeModel::OrderIndexRole).toInt())
+                          .arg(index.data(TKnowledgeTreeModel::ParentIDRole).toString());
+        out << Nodes(model, index, path);
+    }
+    return out;
+}
+
+// What a dataset's views hear: "row" for each row call, "batch" for an
+// update bracket's one call.
+struct TViewLog : IMemDataObserver {
+    QStringList Events;
+    void RowInserted(int) override { Events << QStringLiteral("row"); }
+    void RowRemoved(int) override { Events << QStringLiteral("row"); }
+    void RowChanged(int) override { Events << QStringLiteral("row"); }
+    void Reordered() override { Events << QStringLiteral("reorder"); }
+    void BatchChanged(const TMemDataBatch&) override { Events << QStringLiteral("batch"); }
+    void ReloadStarting() override { Events << QStringLiteral("reload"); }
+    void ReloadFinished(bool) override {}
+    void BeginReset() override {}
+    void EndReset() override {}
+    void MemDataDestroyed(TMemData*) override {}
+};
+
+// The contacts and the restored documents of a chunk reach the contact
+// list and the knowledge cache as one change each, not one per row.
+TEST_F(RecycleData, AChunksContactsAndDocumentsReachTheirListsAsOneChange)
+{
+    for (int n = 0; n < 10; ++n)
+        SeedContact(true, Key(cdtContact, n), 1, QStringLiteral("联系人 %1").arg(n));
+    for (int n = 0; n < 6; ++n)
+        Seed(cdtKnowledge, true, Key(cdtKnowledge, n), 1, QStringLiteral("文档 %1").arg(n));
+    auto& contacts = *Center->DataMgr<TDataMgrContact>(dmContact);
+    contacts.LoadContact(true);
+    auto& documents = *Center->DataMgr<TDataMgrKnowledge>(dmKnowledge);
+    documents.LoadKnowledge();
+    TViewLog contactViews, documentViews;
+    contacts.MemData()->AddObserver(&contactViews);
+    documents.MemData()->AddObserver(&documentViews);
+    // In list order: the ten contacts, then the six documents; chunks of
+    // four rows.
+    TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Restore, ListedRows(true), {}, 4);
+    contacts.MemData()->RemoveObserver(&contactViews);
+    documents.MemData()->RemoveObserver(&documentViews);
+    EXPECT_EQ(contactViews.Events, QStringList(3, QStringLiteral("batch")));
+    EXPECT_EQ(documentViews.Events, QStringList(2, QStringLiteral("batch")));
+    EXPECT_EQ(contacts.MemData()->RecordCount(), 10);
+    EXPECT_EQ(documents.MemData()->RecordCount(), 6);
+}
+
+// Random deletes and random batches of restores and purges (in chunks of
+// a few rows) on both accounts, with the contact list and the knowledge
+// tree loaded as their workspaces hold them: after every step the recycle
+// list, the contact list and the tree equal fresh loads.
+TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoadsShowThem)
+{
+    QRandomGenerator random(90);
+    for (bool cloud : {true, false}) {
+        for (int n = 0; n < 12; ++n)
+            SeedContact(cloud, Key(cdtContact, n), n % 3 == 0 ? 1 : 0, QStringLiteral("联系人 %1").arg(n));
+        // Documents two deep, some in the bin with their parent.
+        for (int n = 0; n < 12; ++n)
+            Seed(cdtKnowledge, cloud, Key(cdtKnowledge, n), n % 4 == 1 ? 1 : 0, QStringLiteral("文档 %1").arg(n),
+                 {{QStringLiteral("ParentID"), n >= 4 ? QVariant(Key(cdtKnowledge, n % 4)) : QVariant()},
+                  {QStringLiteral("OrderIndex"), n % 3}});
+    }
+    auto& contacts = *Center->DataMgr<TDataMgrContact>(dmContact);
+    using TLoad = std::function<void(TDataMgrContact&)>;
+    const std::vector<TLoad> loads{
+        [](TDataMgrContact& l) { l.LoadContact(true); },
+        [](TDataMgrContact& l) { l.LoadContact(false); },
+        [](TDataMgrContact& l) { l.LoadContact(true, QStringLiteral("CATEGORY")); },
+    };
+    size_t shown = 0;
+    loads[shown](contacts);
+    auto& documents = *Center->DataMgr<TDataMgrKnowledge>(dmKnowledge);
+    documents.LoadKnowledge();
+    TKnowledgeTreeModel tree(&documents, Center->DataMgr<TDataMgrKnowledgeTree>(dmKnowledgeTree));
+    QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    tree.SetRegistered(true);
+    tree.GenerateTreeView();
+    const auto live = [this](TRecycleDataType kind, bool cloud) {
+        QStringList keys;
+        Db(kind, cloud).SQLStream(QStringLiteral("SELECT ") + KeyColumnOf(kind) + QStringLiteral(" FROM ") +
+                                      QLatin1String(TableOf(kind)) + QStringLiteral(" WHERE DeleteFlag = 0 ORDER BY 1"),
+                                  {}, [&keys](Platform::TSqlStatement& st) { keys << st.ColumnText(0); });
+        return keys;
+    };
+    for (int step = 0; step < 80; ++step) {
+        Clock.Set(Now.addSecs(step));
+        const bool cloud = random.bounded(2) == 1;
+        const int op = random.bounded(6);
+        SCOPED_TRACE(testing::Message() << "step " << step << " operation " << op);
+        switch (op) {
+        case 0: { // contacts deleted in the contact workspace
+            const QStringList keys = live(cdtContact, cloud);
+            QStringList deleted;
+            for (int n = random.bounded(1, 4); n > 0 && !keys.isEmpty(); --n)
+                deleted << keys[random.bounded(int(keys.size()))];
+            deleted.removeDuplicates();
+            TFormMgrContactEdit::DeleteContactEdits(cloud, deleted, nullptr);
+            break;
+        }
+        case 1: { // a document deleted in the knowledge tree
+            const QStringList keys = live(cdtKnowledge, cloud);
+            if (!keys.isEmpty())
+                tree.Delete(tree.IndexOf(cloud, keys[random.bounded(int(keys.size()))]));
+            break;
+        }
+        case 2: // the user shows other contacts
+            shown = size_t(random.bounded(int(loads.size())));
+            loads[shown](contacts);
+            break;
+        default: { // a batch of some listed rows, restored or purged
+            QList<TRecycleRow> rows;
+            for (const TRecycleRow& row : ListedRows(cloud))
+                if (random.bounded(3) > 0)
+                    rows << row;
+            TDataMgrRecycle::RunRecycleBatch(cloud, op == 5 ? TRecycleAction::Purge : TRecycleAction::Restore, rows,
+                                             {}, 1 + random.bounded(4));
+        }
+        }
+        for (bool account : {true, false}) {
+            TDataMgrRecycle list;
+            list.LoadRecycleData(account);
+            ASSERT_EQ(Listed(list), Fresh(account));
+        }
+        TDataMgrContact freshContacts;
+        loads[shown](freshContacts);
+        ASSERT_EQ(DataRows(*contacts.MemData()), DataRows(*freshContacts.MemData()));
+        TDataMgrKnowledge freshDocuments;
+        freshDocuments.LoadKnowledge();
+        TKnowledgeTreeModel freshTree(&freshDocuments, nullptr);
+        freshTree.GenerateTreeView();
+        ASSERT_EQ(Nodes(tree), Nodes(freshTree));
     }
 }
 

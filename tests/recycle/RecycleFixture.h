@@ -156,6 +156,46 @@ public:
         Insert(Db(kind, cloud), QLatin1String(TableOf(kind)), values);
     }
 
+    // A contact with what an imported one carries: two phone numbers, a
+    // home address, a company, a remark and a category link (the category
+    // CATEGORY, made once); old stamps.
+    void SeedContact(bool cloud, const QString& key, int deleteFlag, const QString& name)
+    {
+        Seed(cdtContact, cloud, key, deleteFlag, name,
+             {{QStringLiteral("FirstName"), name.left(1)}, {QStringLiteral("Company"), QStringLiteral("ACME")}});
+        TDMSQLite& db = Db(cdtContact, cloud);
+        const QVariantMap stamps{{QStringLiteral("ContactID"), key},
+                                 {QStringLiteral("CreateDT"), OldStamp},
+                                 {QStringLiteral("UpdateDT"), OldStamp + 60},
+                                 {QStringLiteral("ClientModify"), 0}};
+        const auto with = [&stamps](QVariantMap values) {
+            for (auto it = stamps.begin(); it != stamps.end(); ++it)
+                values.insert(it.key(), it.value());
+            return values;
+        };
+        Insert(db, QStringLiteral("ContactPhone"),
+               with({{QStringLiteral("MobilePhone"), QStringLiteral("13800138000")},
+                     {QStringLiteral("HomePhone"), QStringLiteral("010-66668888")}}));
+        Insert(db, QStringLiteral("ContactAddress"),
+               with({{QStringLiteral("HomeProvince"), QStringLiteral("北京")},
+                     {QStringLiteral("HomeCity"), QStringLiteral("北京")},
+                     {QStringLiteral("HomeAddress"), QStringLiteral("朝阳区建国路1号")}}));
+        Insert(db, QStringLiteral("ContactCompany"),
+               with({{QStringLiteral("CompanyWEB"), QStringLiteral("www.acme.cn")}}));
+        Insert(db, QStringLiteral("ContactRemark"),
+               with({{QStringLiteral("ContactRemarkID"), QStringLiteral("R-") + key},
+                     {QStringLiteral("RemarkText"), QStringLiteral("<p>备注</p>")},
+                     {QStringLiteral("DeleteFlag"), 0}}));
+        db.SQLExce(QStringLiteral("INSERT OR IGNORE INTO ContactCategory (ContactCategoryID, Subject, OrderIndex, "
+                                  "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES ('CATEGORY', '客户', 1, 0, "
+                                  ":Old, :Old, 0)"),
+                   {{QStringLiteral("Old"), OldStamp}});
+        Insert(db, QStringLiteral("ContactCategoryLink"),
+               with({{QStringLiteral("ContactCategoryLinkID"), QStringLiteral("L-") + key},
+                     {QStringLiteral("ContactCategoryID"), QStringLiteral("CATEGORY")},
+                     {QStringLiteral("DeleteFlag"), 0}}));
+    }
+
     // One deleted row of each kind (key Key(kind, n)), subjects naming
     // kind and account.
     void SeedEveryKind(bool cloud, int n = 1)

@@ -239,6 +239,103 @@ TEST_P(RecycleBatchKill, ABatchOfManyChunksKilledAnywhereLeavesWholeRecords)
     Start(base);
 }
 
+// Runs of contact batches, as a user restores some contacts and then
+// purges others, killed at random statements: every contact is whole
+// afterwards, its main row with all its detail rows either done (the
+// eight rows stamped, DeleteFlag 0 or 2) or untouched, its remark and
+// category link never touched; a batch starts only once the one before
+// ended; and running them again ends where an undisturbed run ends.
+TEST_F(RecycleKill, ContactBatchesKilledAnywhereLeaveWholeContacts)
+{
+    constexpr int Contacts = 16;
+    constexpr int ChunkRows = 3;
+    QStringList restored, purged;
+    for (int n = 0; n < Contacts; ++n) {
+        (n < Contacts / 2 ? restored : purged) << Key(cdtContact, n);
+        for (bool cloud : {true, false})
+            SeedContact(cloud, Key(cdtContact, n), 1, QStringLiteral("联系人 %1").arg(n));
+    }
+    // The contact tables of an account, row by row.
+    const auto rows = [this](bool cloud, const QString& key) {
+        QStringList lines;
+        for (const char* table : {"ContactMain", "ContactPhone", "ContactInternet", "ContactCompany",
+                                  "ContactAuxiliary", "ContactAddress", "ContactUser", "ContactMK66", "ContactRemark",
+                                  "ContactCategoryLink"})
+            Db(cdtContact, cloud).SQLStream(QStringLiteral("SELECT * FROM ") + QLatin1String(table) +
+                                                QStringLiteral(" WHERE ContactID = :k"),
+                                            {{QStringLiteral("k"), key}}, [&](Platform::TSqlStatement& st) {
+                                                QStringList cells{QLatin1String(table)};
+                                                for (int c = 0; c < st.ColumnCount(); ++c)
+                                                    cells << (st.ColumnIsNull(c) ? QStringLiteral("<null>")
+                                                                                 : st.ColumnText(c));
+                                                lines << cells.join(QLatin1Char('|'));
+                                            });
+        return lines.join(QLatin1Char('\n'));
+    };
+    const auto all = [&](bool cloud) {
+        QStringList contacts;
+        for (int n = 0; n < Contacts; ++n)
+            contacts << rows(cloud, Key(cdtContact, n));
+        return contacts;
+    };
+    const auto runBatches = [&] {
+        for (const auto& [keys, action] :
+             {std::pair{restored, TRecycleAction::Restore}, std::pair{purged, TRecycleAction::Purge}}) {
+            QList<TRecycleRow> batch;
+            for (const QString& key : keys)
+                batch << TRecycleRow{cdtContact, key};
+            TDataMgrRecycle::RunRecycleBatch(true, action, batch, {}, ChunkRows);
+        }
+    };
+    const QStringList seeded = all(true), localBefore = all(false);
+    Stop();
+    const QString base = Home.path();
+    Start(CopyOf(base, QStringLiteral("reference")));
+    TStatementCounter total;
+    Trace(&total);
+    runBatches();
+    Trace(nullptr);
+    const QStringList finished = all(true);
+    Stop();
+    QRandomGenerator random(9090);
+    std::vector<qint64> kills{1, total.Count};
+    for (int i = TestSupport::KillRounds(28, 3); i > 0; --i)
+        kills.push_back(1 + random.bounded(total.Count));
+    for (qint64 k : kills) {
+        SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
+        const QString home = CopyOf(base, QStringLiteral("killed"));
+        const int status = TestSupport::RunChild([&] {
+            Start(home);
+            TStatementCounter counter;
+            counter.KillAt = k;
+            Trace(&counter);
+            runBatches();
+        });
+        ASSERT_NE(status, TestSupport::NoChildStatus);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+        Start(home);
+        EXPECT_EQ(Integrity(true), QStringLiteral("ok,ok,ok"));
+        EXPECT_EQ(Integrity(false), QStringLiteral("ok,ok,ok"));
+        EXPECT_EQ(all(false), localBefore);
+        const QStringList now = all(true);
+        int restoredDone = 0, purgedDone = 0;
+        for (int n = 0; n < Contacts; ++n) {
+            SCOPED_TRACE(testing::Message() << "contact " << n);
+            // Whole: as seeded, or as the undisturbed run left it.
+            const bool done = now[n] == finished[n];
+            EXPECT_TRUE(done || now[n] == seeded[n]) << now[n].toStdString();
+            (n < Contacts / 2 ? restoredDone : purgedDone) += done ? 1 : 0;
+        }
+        if (purgedDone > 0) {
+            EXPECT_EQ(restoredDone, Contacts / 2);
+        }
+        runBatches();
+        EXPECT_EQ(all(true), finished);
+        Stop();
+    }
+    Start(base);
+}
+
 INSTANTIATE_TEST_SUITE_P(Batches, RecycleBatchKill, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Restore" : "Purge"; });
 
