@@ -968,15 +968,14 @@ void TKnowledgeTreeModel::SyncUpdateKnowledgeBase(TDataMgrKnowledge* dataMgrKnow
         if (!Root(cloudAccount) || !FCache->LocateKnowledge(cloudAccount, key))
             continue;
         TNode* node = FindNode(cloudAccount, key);
-        if (node) {
-            CollectChain(DataParent(node), affected);
-            ReadRow(node);
-            NodeChanged(node);
-        } else {
-            node = InsertFromCache(&affected);
-        }
-        if (!node)
+        if (!node) {
+            // It adds the node, its chain and the nodes waiting for it.
+            InsertFromCache(&affected);
             continue;
+        }
+        CollectChain(DataParent(node), affected);
+        ReadRow(node);
+        NodeChanged(node);
         affected.push_back(node);
         CollectChain(DataParent(node), affected);
         for (TNode* stray : StrayChildren(node))
