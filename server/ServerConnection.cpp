@@ -138,7 +138,8 @@ bool TServerConnection::Working() const
 
 bool TServerConnection::WantsInput() const
 {
-    return !FClosing && !Busy() && FInput.size() - FInputAt < 65536;
+    return !FClosing && !Busy() && FInput.size() - FInputAt < 65536
+           && FOutput.size() < FCore.Options().OutputHighWater;
 }
 
 void TServerConnection::CloseForAccount()
@@ -164,7 +165,8 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
 void TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
-    while (!FClosing && !Busy()) {
+    // Replies that the client does not take hold up its requests.
+    while (!FClosing && !Busy() && FOutput.size() < FCore.Options().OutputHighWater) {
         const qint64 available = FInput.size() - FInputAt;
         if (available <= 0)
             break;
@@ -309,7 +311,7 @@ void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataPar
         else if (ACommand == CmdEof)
             DoEof(AParser);
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         if (ACommand != CmdData)
             Fail(ProtocolError::UnknowError);
     }
@@ -335,7 +337,8 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
     FThrottled = delay > 0;
     if (FThrottled) {
-        FCheckAt = FCore.Clock().NowMs() + delay;
+        FThrottledSince = FCore.Clock().NowMs();
+        FCheckAt = FThrottledSince + delay;
         return;
     }
     CheckLogin();
@@ -408,7 +411,7 @@ void TServerConnection::FinishHash()
         }
         }
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         Reply(ProtocolError::UnknowError);
     }
 }
@@ -528,7 +531,8 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
     const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
     FThrottled = delay > 0;
     if (FThrottled) {
-        FCheckAt = FCore.Clock().NowMs() + delay;
+        FThrottledSince = FCore.Clock().NowMs();
+        FCheckAt = FThrottledSince + delay;
         return;
     }
     CheckEditPassword();
@@ -746,7 +750,7 @@ void TServerConnection::DoData(const TPacket& APacket)
     } catch (const TServerStoreError& e) {
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
-        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         FDataFault = ProtocolError::UnknowError;
         FCore.Store().DropPart(FAccountID, FUploadSessionID);
         return;
@@ -827,7 +831,7 @@ void TServerConnection::Poll()
             else
                 CheckLogin();
         } catch (const std::exception& e) {
-            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
             Reply(ProtocolError::UnknowError);
             if (FHashFor == THashFor::Login)
                 FUserName = FHashPrevName;
