@@ -68,7 +68,7 @@ public:
     bool WaitingForHash() const { return FHash != nullptr; }
     // When the login or password change now waiting out its throttle began
     // to wait; 0 when none does.
-    qint64 ThrottledSince() const { return FCheckAt != 0 ? FThrottledSince : 0; }
+    qint64 ThrottledSince() const { return FCheckAt != 0 ? std::max<qint64>(FThrottledSince, 1) : 0; }
     // Not a byte came yet.
     bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
     // A reply or download under way, or a merge or build of this
