@@ -2,9 +2,10 @@
 // connections: guessers whose logins wait in the throttle, a client that
 // never reads its replies, failed logins from ever new addresses, a
 // "Register" flood and a plain request flood. Each runs for seconds from
-// loopback addresses of its own (127.0.0.x, 127.1.x.y), at most 64
-// connections at a time, while the server's resident memory, its log and
-// another client's round trip are watched. The figures go to the output.
+// loopback addresses of its own (127.0.0.x, 127.1.x.y), with no more than
+// about 64 connections at a time, while the server's resident memory, its
+// log and another client's round trip are watched. The figures go to the
+// output.
 #include "ServerTestSupport.h"
 
 #include "TestSupport.h"
