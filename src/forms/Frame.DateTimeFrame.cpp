@@ -321,13 +321,8 @@ bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------
 // TTimeComboBox
 
-TTimeComboBox::TTimeComboBox(QWidget* parent) : QComboBox(parent)
+TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    // No completion from the list: "8" typed stays "8" (and reads 8:08),
-    // it does not become "8:00".
-    setCompleter(nullptr);
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
     lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]*")), this));

@@ -36,6 +36,7 @@
 //   not in the list, so nothing is selected then. The text stays as typed.
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
+#include "forms/TypedComboBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,10 +116,11 @@ private:
     QDate FBeforeTyping;
 };
 
-// The time combo of the 48 half hours: only digits and ":" can be typed;
-// leaving an edited time rewrites it in its parsed form; opening the list
-// selects the nearest half hour without changing the text.
-class TTimeComboBox : public QComboBox {
+// The time combo of the 48 half hours: only digits and ":" can be typed
+// ("8" stays "8", as in every typed box, and reads 8:08); leaving an edited
+// time rewrites it in its parsed form; opening the list selects the nearest
+// half hour without changing the text.
+class TTimeComboBox : public TTypedComboBox {
     Q_OBJECT
 public:
     explicit TTimeComboBox(QWidget* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/GuardedCommand.h"
 #include "forms/MessageBoxes.h"
+#include "forms/TypedComboBox.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskSummaryEdit.h"
@@ -240,10 +241,10 @@ void TFmTaskEdit::BuildProperties()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(l, r, c);
     };
+    // An editable box keeps what is typed, a preset is only a choice.
     auto combo = [&](const char* name, bool editable) {
-        auto* box = new QComboBox(tsProperty);
+        QComboBox* box = editable ? new TTypedComboBox(tsProperty) : new QComboBox(tsProperty);
         box->setObjectName(QLatin1String(name));
-        box->setEditable(editable);
         return box;
     };
     const bool full = FTraits.FullFields;
