@@ -103,6 +103,8 @@ private:
     // in, not with the editor: while none exists, setting a date does not
     // redraw a month of a calendar nobody opened.
     QCalendarWidget* PreparedCalendar();
+    // The calendar's days start at the first date, not at the empty value.
+    void KeepCalendarRange();
     void StartTyping(const QString& text);
     // Ends the typing; false when the text was refused (the message shown
     // at once, or on the next turn when ALater).
