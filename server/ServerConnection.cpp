@@ -379,7 +379,8 @@ void TServerConnection::FinishHash()
             // Others may have registered meanwhile.
             if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
                 FCore.AccountNotCreated(FAddress);
-                Reply(ProtocolError::UserHaveExists);
+                Reply(FCore.Options().RegistrationOpen ? ProtocolError::AccountLimitReached
+                                                       : ProtocolError::RegistrationClosed);
             } else {
                 try {
                     store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
@@ -481,10 +482,18 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
         restore();
         return;
     }
-    if (store.FindAccount(name) || !FCore.Options().RegistrationOpen ||
-        store.AccountCount() >= FCore.Options().MaxAccounts) {
+    // A server closed to registration or full says so, before it looks
+    // at the name.
+    int refused = 0;
+    if (!FCore.Options().RegistrationOpen)
+        refused = ProtocolError::RegistrationClosed;
+    else if (store.AccountCount() >= FCore.Options().MaxAccounts)
+        refused = ProtocolError::AccountLimitReached;
+    else if (store.FindAccount(name))
+        refused = ProtocolError::UserHaveExists;
+    if (refused) {
         FCore.AccountNotCreated(FAddress);
-        Reply(ProtocolError::UserHaveExists);
+        Reply(refused);
         restore();
         return;
     }

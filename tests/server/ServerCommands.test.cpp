@@ -724,25 +724,37 @@ TEST(ServerReplies, OnlyACommandOfTheProtocolIsRepeated)
     }
 }
 
+// A server closed to registration, or full, says which, whatever the name
+// (a name taken is not told apart from a free one there).
 TEST(ServerThrottle, ClosedRegistrationAndAccountCap)
 {
+    const auto registers = [](TTestConnection& AConn, const char* AName) {
+        return AConn.Command({QStringLiteral("UserName=") + QLatin1String(AName),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                              QStringLiteral("Command=Register")}).Code;
+    };
     TServerOptions options = TInProcessServer::Fast();
     options.RegistrationOpen = false;
     TInProcessServer closed(options);
+    closed.Store->CreateAccount(QStringLiteral("ann"), QStringLiteral("hash"), 0, options.DefaultQuota);
     TTestConnection conn(closed, 1);
-    EXPECT_EQ(conn.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                            QStringLiteral("Command=Register")}).Code,
-              9);
+    EXPECT_EQ(registers(conn, "bob"), ProtocolError::RegistrationClosed);
+    EXPECT_EQ(registers(conn, "ann"), ProtocolError::RegistrationClosed);
+    EXPECT_EQ(closed.Store->AccountCount(), 1);
     options.RegistrationOpen = true;
     options.MaxAccounts = 1;
     TInProcessServer capped(options);
     TTestConnection c2(capped, 1);
-    EXPECT_EQ(c2.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                          QStringLiteral("Command=Register")}).Code,
-              0);
-    EXPECT_EQ(c2.Command({QStringLiteral("UserName=eve"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                          QStringLiteral("Command=Register")}).Code,
-              9);
+    EXPECT_EQ(registers(c2, "bob"), 0);
+    EXPECT_EQ(registers(c2, "eve"), ProtocolError::AccountLimitReached);
+    EXPECT_EQ(registers(c2, "bob"), ProtocolError::AccountLimitReached);
+    EXPECT_EQ(capped.Store->AccountCount(), 1);
+    // Below the cap a name taken is still told.
+    options.MaxAccounts = 2;
+    TInProcessServer roomy(options);
+    TTestConnection c3(roomy, 1);
+    EXPECT_EQ(registers(c3, "bob"), 0);
+    EXPECT_EQ(registers(c3, "bob"), ProtocolError::UserHaveExists);
 }
 
 struct TTimeoutCase {
