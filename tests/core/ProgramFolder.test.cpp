@@ -324,8 +324,7 @@ TEST_F(ProgramFolderInstall, KilledInstallIsNeverHalfMade)
             if (c.Existing) {
                 ASSERT_TRUE(QDir().mkpath(folder));
             }
-            const pid_t pid = ::fork();
-            if (pid == 0) {
+            const pid_t pid = TestSupport::ForkChild([&] {
                 int count = 0;
                 TInstallHooks hooks;
                 hooks.Step = [&](const QString&) {
