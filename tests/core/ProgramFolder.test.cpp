@@ -332,8 +332,8 @@ TEST_F(ProgramFolderInstall, KilledInstallIsNeverHalfMade)
                         ::raise(SIGKILL);
                 };
                 InstallProgramFolder(folder, FShipped, nullptr, hooks);
-                ::_exit(0);
-            }
+            });
+            ASSERT_GT(pid, 0);
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             ASSERT_TRUE(WIFSIGNALED(status));
@@ -556,9 +556,11 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
 }
 
 // What the user, standard error and the log are told when a database fails
-// the start: in the interface language, naming the file, never the
-// statement (which only the log gets); a database SQLite reports damaged or
-// not a database points to the restore, wherever the start met it.
+// the start: in the interface language, naming the file and what happened
+// to it (missing, read-only, its folder read-only, the disk full), never the
+// statement nor SQLite's English text for those (which only the log gets);
+// a database SQLite reports damaged or not a database points to the
+// restore, wherever the start met it.
 TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
 {
     SetChineseTexts();
@@ -586,8 +588,30 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(TDataMgrConnectError(SQLITE_CANTOPEN, "Database file \"/h/Data/Cloud/Task.db\" does not exist",
                                                         "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
          },
-         "无法打开数据库“/h/Data/Cloud/Task.db”：Database file \"/h/Data/Cloud/Task.db\" does not exist",
-         "does not exist"},
+         "无法打开数据库“/h/Data/Cloud/Task.db”：文件不存在或无法打开", "does not exist"},
+        {"a read-only file",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_READONLY,
+                                                        "Database file \"/h/Data/Local/Task.db\" cannot be written",
+                                                        "/h/Data/Local/Task.db", TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Local/Task.db”：文件是只读的", "cannot be written"},
+        {"a read-only folder",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(TDMSQLite::ReadOnlyFolderCode,
+                                                        "The folder of database file \"/h/Data/Local/Task.db\" cannot "
+                                                        "be written",
+                                                        "/h/Data/Local/Task.db", TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Local/Task.db”：文件所在的文件夹是只读的", "The folder of database file"},
+        {"a full disk met by the upgrade",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_FULL,
+                                                        "Cannot commit the transaction on \"/h/Config/Config.db\": "
+                                                        "database or disk is full",
+                                                        "/h/Config/Config.db", TDataMgrConnectError::csUpgrade));
+         },
+         "无法升级数据库“/h/Config/Config.db”：磁盘已满", "Cannot commit the transaction"},
         {"upgrade",
          [] {
              return ConnectFailure(TDataMgrConnectError(1, "table GlobalConfig already exists", "/h/Config/Config.db",
@@ -615,7 +639,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(Platform::TSqlError(SQLITE_FULL, "database or disk is full",
                                                        "INSERT INTO Task (TaskID) VALUES (:k)", "/h/Data/Local/Task.db"));
          },
-         "程序无法启动：数据库“/h/Data/Local/Task.db”出错：database or disk is full",
+         "程序无法启动：数据库“/h/Data/Local/Task.db”出错：磁盘已满",
          "database or disk is full [INSERT INTO Task (TaskID) VALUES (:k)]"},
         {"anything else", [] { return ConnectFailure(std::runtime_error("Cannot read \"%s\"")); },
          "程序无法启动：Cannot read \"%s\"", {}},
