@@ -6,6 +6,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileError.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/StartUp.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <stdexcept>
@@ -671,8 +673,10 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
               "（“数据”菜单的“还原数据”）");
 }
 
-// The text of an error box: a database error in the interface language
-// with SQLite's text and the file, the statement in the log alone.
+// The text of an error box: a database error in the interface language with
+// the file and what happened to it (SQLite's text for a cause without words
+// of its own), a file's failure with the file and the system's reason in the
+// interface language; the statement and the system's text in the log alone.
 TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
 {
     SetChineseTexts();
@@ -700,7 +704,35 @@ TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
              throw Platform::TSqlError(SQLITE_BUSY, "database is locked", "UPDATE Task SET Subject = :s",
                                        "/h/Data/Local/Task.db");
          },
-         "数据库“/h/Data/Local/Task.db”出错：database is locked", "database is locked [UPDATE Task SET Subject = :s]"},
+         "数据库“/h/Data/Local/Task.db”出错：文件正被其他程序使用", "database is locked [UPDATE Task SET Subject = :s]"},
+        {"full",
+         [] {
+             throw Platform::TSqlError(SQLITE_FULL, "Cannot commit the transaction on \"/h/Data/Local/Task.db\": database "
+                                       "or disk is full", {}, "/h/Data/Local/Task.db");
+         },
+         "数据库“/h/Data/Local/Task.db”出错：磁盘已满", "Cannot commit the transaction on"},
+        {"another database error",
+         [] {
+             throw Platform::TSqlError(SQLITE_CONSTRAINT, "UNIQUE constraint failed: Task.TaskID",
+                                       "INSERT INTO Task (TaskID) VALUES (:k)", "/h/Data/Local/Task.db");
+         },
+         "数据库“/h/Data/Local/Task.db”出错：UNIQUE constraint failed: Task.TaskID",
+         "UNIQUE constraint failed: Task.TaskID [INSERT INTO Task (TaskID) VALUES (:k)]"},
+        {"a file the disk has no room for",
+         [] { throw TFileError(TFileError::foWrite, "Cannot write", "/out/列表.txt", ENOSPC); },
+         "无法写入文件“/out/列表.txt”：磁盘已满", "Cannot write \"/out/列表.txt\": "},
+        {"a file in a read-only folder",
+         [] { throw TFileError(TFileError::foWrite, "Cannot write a file beside", "/out/page.html", EACCES); },
+         "无法写入文件“/out/page.html”：文件或它所在的文件夹是只读的", "Cannot write a file beside"},
+        {"a file that cannot be read",
+         [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/h/Data/Local/Task.db", ENOENT); },
+         "无法读取文件“/h/Data/Local/Task.db”：文件或它所在的文件夹不存在", "Cannot open for reading"},
+        {"a file the library could not write",
+         [] {
+             throw TFileError(TFileError::foWrite, "Cannot write the workbook", "/out/list.xlsx", 0,
+                              "Error creating output xlsx file");
+         },
+         "无法写入文件“/out/list.xlsx”", "Error creating output xlsx file"},
         {"no connection",
          [] { throw Platform::TSqlError(SQLITE_MISUSE, "Database is not open", "SELECT 1"); },
          "数据库出错：Database is not open", "Database is not open [SELECT 1]"},
