@@ -179,7 +179,10 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus)
 {
-    if (!LetPoolThreadsEnd()) {
+    const bool alone = LetPoolThreadsEnd() && OtherThreads().isEmpty();
+    if (!alone) {
+        ADD_FAILURE() << "RunAsUser forks only with no other thread alive: "
+                      << OtherThreads().join(QStringLiteral(", ")).toStdString();
         if (exitStatus)
             *exitStatus = -1;
         return {};

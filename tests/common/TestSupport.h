@@ -51,7 +51,8 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 // so write protection shows only to a user. Returns what attempt returned;
 // exitStatus, when given, receives the child's wait status. The child is
 // forked once Qt's pool threads have ended (see ForkChild), so that it may
-// use the heap.
+// use the heap; with another thread alive the calling test fails and
+// nothing runs.
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nullptr);
 
 // A child forked while another thread of the process held a lock (the
