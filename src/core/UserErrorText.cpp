@@ -2,7 +2,7 @@
 
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
-#include "core/FileTools.h"
+#include "core/FileError.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "platform/SqlCipher.h"
 
@@ -31,8 +31,9 @@ QString DataBaseFailureReason(const Platform::TSqlError& error)
     case SQLITE_FULL:
         return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskFull);
     case SQLITE_READONLY:
-        return LoadResString(error.Code() == TDMSQLite::ReadOnlyFolderCode ? LanguageCtr_DataMgr::sdxFailureReadOnlyFolder
-                                                                       : LanguageCtr_DataMgr::sdxFailureReadOnlyFile);
+        return LoadResString(error.Code() == TDMSQLite::ReadOnlyFolderCode
+                                 ? LanguageCtr_DataMgr::sdxFailureReadOnlyFolder
+                                 : LanguageCtr_DataMgr::sdxFailureReadOnlyFile);
     case SQLITE_CANTOPEN:
         return LoadResString(error.Code() == SQLITE_CANTOPEN_ISDIR ? LanguageCtr_DataMgr::sdxFailureIsFolder
                                                                    : LanguageCtr_DataMgr::sdxFailureCannotOpen);
