@@ -597,6 +597,23 @@ bool TDataMgrCenter::WaitDaemonPasses(quint64 count, std::chrono::milliseconds t
     return FDaemonPassDone.wait_for(lock, timeout, [&] { return FDaemonPasses >= count; });
 }
 
+void TDataMgrCenter::PauseDaemon()
+{
+    StopDaemon();
+}
+
+void TDataMgrCenter::ResumeDaemon()
+{
+    if (FDataMgrDaemonThread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(FDaemonMutex);
+        FDaemonStopRequested = false;
+    }
+    FDaemonStopping = false;
+    FDataMgrDaemonThread = std::thread([this] { DaemonExecute(); });
+}
+
 void TDataMgrCenter::StopDaemon()
 {
     if (!FDataMgrDaemonThread.joinable())

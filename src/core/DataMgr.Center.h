@@ -366,6 +366,13 @@ public:
     // the time-out). Tests use them instead of waiting a minute.
     quint64 WakeDaemon();
     bool WaitDaemonPasses(quint64 count, std::chrono::milliseconds timeout);
+    // Ends the daemon thread, after the pass under way, and starts a new one;
+    // what is queued meanwhile waits for it. For a moment in which the
+    // process must have no other thread: a child forked beside one runs on
+    // with every lock that thread held kept held (the kill tests' children).
+    // Main thread only.
+    void PauseDaemon();
+    void ResumeDaemon();
 
     // The automatic backup of one account into the folder of the general
     // option AutoBakDirectory (TDateMgrBackupRestore::AutoBackDatabase);

@@ -761,7 +761,8 @@ TEST_F(GridFrameTest, AnExportThatCannotBeWrittenIsReportedAndLeavesTheOldFile)
     Grid->SaveAsExcel();
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Asked[0].Caption, Utf8("错误"));
-    EXPECT_TRUE(Boxes().Asked[0].Text.contains("tasks.xlsx")) << Boxes().Asked[0].Text.toStdString();
+    // In the user's words, naming the file; the system's text goes to the log.
+    EXPECT_EQ(Boxes().Asked[0].Text, Utf8("无法写入文件“%1”：文件或它所在的文件夹不存在").arg(Dir.filePath("missing/folder/tasks.xlsx")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // A file in the way of the workbook stays as it was when the
@@ -769,7 +770,8 @@ TEST_F(GridFrameTest, AnExportThatCannotBeWrittenIsReportedAndLeavesTheOldFile)
     QDir(Dir.path()).mkdir("taken.xlsx");
     Files.PushAnswer({Dir.filePath("taken.xlsx")});
     Grid->SaveAsExcel();
-    EXPECT_EQ(Boxes().Asked.size(), 2);
+    ASSERT_EQ(Boxes().Asked.size(), 2);
+    EXPECT_EQ(Boxes().Asked[1].Text, Utf8("无法写入文件“%1”：这是一个文件夹，不是文件").arg(Dir.filePath("taken.xlsx")));
     EXPECT_TRUE(QFileInfo(Dir.filePath("taken.xlsx")).isDir());
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
