@@ -230,10 +230,10 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     // The keys and page sizes tried before the last say nothing about the
     // file when they fail.
     FOpening = true;
-    struct TOpened {
+    struct TOpeningEnds {
         bool& Opening;
-        ~TOpened() { Opening = false; }
-    } opened{FOpening};
+        ~TOpeningEnds() { Opening = false; }
+    } openingEnds{FOpening};
     OpenHandle(fileName, create);
     bool fresh = true;
     // Every page size with one key, each on a fresh handle; the last size's

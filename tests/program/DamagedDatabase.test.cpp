@@ -591,6 +591,9 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
                   QStringList{QStringLiteral("daymark: ") + text});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("A damaged database ends the program: "))) << log.toStdString();
+        if (c.SaveOther)
+            EXPECT_TRUE(log.contains(QStringLiteral("was found damaged; nothing more is written to it")))
+                << "the other save was tried, and refused: " << log.toStdString();
         EXPECT_EQ(FileHash(file), before);
         // Nothing is written once the script has handed the control back
         // (the report, the end); a synchronisation writes nothing at all.
