@@ -113,18 +113,83 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     // ends at the view's edge, and the names of deep nodes ran off it.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Rows that open or close change the names shown.
+    const auto remeasure = [this] { FNamesMeasured = false; };
+    connect(this, &QTreeView::expanded, this, remeasure);
+    connect(this, &QTreeView::collapsed, this, remeasure);
+}
+
+void TKnowledgeTreeWidget::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    FNamesMeasured = false;
+    if (!model)
+        return;
+    // A build, rows that come or go: measured at the next layout, once.
+    const auto remeasure = [this] { FNamesMeasured = false; };
+    connect(model, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsMoved, this, remeasure);
+}
+
+int TKnowledgeTreeWidget::NamesWidth()
+{
+    if (!FNamesMeasured) {
+        // Qt's best fit: the rows shown, at most a thousand of them.
+        FNamesWidth = sizeHintForColumn(0);
+        FNamesMeasured = true;
+    }
+    return FNamesWidth;
+}
+
+void TKnowledgeTreeWidget::FitNames()
+{
+    // As wide as the view, or as the names shown need: then the horizontal
+    // scroll bar reaches them.
+    if (!model() || header()->count() == 0)
+        return;
+    const int width = std::max(viewport()->width(), NamesWidth());
+    if (header()->sectionSize(0) != width)
+        header()->resizeSection(0, width);
 }
 
 void TKnowledgeTreeWidget::updateGeometries()
 {
-    // As wide as the view, or as the names shown need (indentation and
-    // picture included): then the horizontal scroll bar reaches them.
-    if (model() && header()->count() > 0) {
-        const int width = std::max(viewport()->width(), sizeHintForColumn(0));
-        if (header()->sectionSize(0) != width)
-            header()->resizeSection(0, width);
-    }
+    FitNames();
     QTreeView::updateGeometries();
+}
+
+void TKnowledgeTreeWidget::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                       const QList<int>& roles)
+{
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    if (!FNamesMeasured || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A rename: the renamed rows alone are measured; one that grew widens
+    // the column at once, one that shrank leaves the width to the next
+    // whole measure.
+    const QModelIndex parent = topLeft.parent();
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = parent; p.isValid(); p = p.parent()) {
+        if (!isExpanded(p))
+            return; // not shown
+        ++depth;
+    }
+    int widest = 0;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        widest = std::max(widest, sizeHintForIndex(model()->index(row, 0, parent)).width());
+    widest += depth * indentation();
+    if (widest > FNamesWidth) {
+        FNamesWidth = widest;
+        FitNames();
+        QTreeView::updateGeometries();
+    } else {
+        FNamesMeasured = false;
+    }
 }
 
 void TKnowledgeTreeWidget::EndEdit()

@@ -79,9 +79,12 @@ public:
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Stores the open caption edit and closes it.
     void EndEdit();
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void updateGeometries() override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -92,7 +95,14 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The width the names shown need (indentation and picture included),
+    // measured again at the next layout once rows came, went or opened.
+    int NamesWidth();
+    void FitNames();
+
     TFamKnowledgeTreeView* FFrame;
+    int FNamesWidth = 0;
+    bool FNamesMeasured = false;
 };
 
 // Draws a node's picture and the roots' font (in the owner's window-text
