@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -113,10 +115,12 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     // ends at the view's edge, and the names of deep nodes ran off it.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Rows that open or close change the names shown.
+    // Rows that open or close change the names shown; rows that scroll
+    // into view may need more room.
     const auto remeasure = [this] { FNamesMeasured = false; };
     connect(this, &QTreeView::expanded, this, remeasure);
     connect(this, &QTreeView::collapsed, this, remeasure);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TKnowledgeTreeWidget::WidenToRowsInView);
 }
 
 void TKnowledgeTreeWidget::setModel(QAbstractItemModel* model)
@@ -127,7 +131,7 @@ void TKnowledgeTreeWidget::setModel(QAbstractItemModel* model)
     FNamesMeasured = false;
     if (!model)
         return;
-    // A build, rows that come or go: measured at the next layout, once.
+    // A build, rows that come or go: measured again at the next layout.
     const auto remeasure = [this] { FNamesMeasured = false; };
     connect(model, &QAbstractItemModel::modelReset, this, remeasure);
     connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
@@ -136,12 +140,41 @@ void TKnowledgeTreeWidget::setModel(QAbstractItemModel* model)
     connect(model, &QAbstractItemModel::rowsMoved, this, remeasure);
 }
 
+int TKnowledgeTreeWidget::RowNeed(const QModelIndex& ARow) const
+{
+    // The delegate's size of the name and picture, after the indentation
+    // of the row's level (as Qt's best fit of the tree column measures).
+    int level = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = ARow.parent(); p.isValid(); p = p.parent())
+        ++level;
+    return sizeHintForIndex(ARow).width() + level * indentation();
+}
+
+int TKnowledgeTreeWidget::RowsInViewNeed() const
+{
+    int widest = 0;
+    const int bottom = viewport()->height();
+    for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid(); row = indexBelow(row)) {
+        if (visualRect(row).top() >= bottom)
+            break;
+        widest = std::max(widest, RowNeed(row));
+    }
+    return widest;
+}
+
 int TKnowledgeTreeWidget::NamesWidth()
 {
-    if (!FNamesMeasured) {
-        // Qt's best fit: the rows shown, at most a thousand of them.
-        FNamesWidth = sizeHintForColumn(0);
+    if (!FNamesMeasured && !FMeasuring) {
+        // The rows in view: a deep node's name is reachable once it is
+        // scrolled into view, as the range widens to the rows that come
+        // into view (a tree of many open rows is not measured whole). Laying
+        // out pending rows first asks for the width again: answered with
+        // the one held until this measure ends.
+        FMeasuring = true;
+        executeDelayedItemsLayout();
+        FNamesWidth = RowsInViewNeed();
         FNamesMeasured = true;
+        FMeasuring = false;
     }
     return FNamesWidth;
 }
@@ -157,10 +190,33 @@ void TKnowledgeTreeWidget::FitNames()
         header()->resizeSection(0, width);
 }
 
+void TKnowledgeTreeWidget::WidenTo(int ANeed)
+{
+    if (ANeed <= FNamesWidth)
+        return;
+    FNamesWidth = ANeed;
+    FitNames();
+    QTreeView::updateGeometries();
+}
+
+void TKnowledgeTreeWidget::WidenToRowsInView()
+{
+    if (FNamesMeasured && !FMeasuring && model())
+        WidenTo(RowsInViewNeed());
+}
+
 void TKnowledgeTreeWidget::updateGeometries()
 {
     FitNames();
     QTreeView::updateGeometries();
+}
+
+void TKnowledgeTreeWidget::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // A taller view shows more rows.
+    if (event->size().height() > event->oldSize().height())
+        WidenToRowsInView();
 }
 
 void TKnowledgeTreeWidget::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -171,25 +227,19 @@ void TKnowledgeTreeWidget::dataChanged(const QModelIndex& topLeft, const QModelI
         return;
     // A rename: the renamed rows alone are measured; one that grew widens
     // the column at once, one that shrank leaves the width to the next
-    // whole measure.
+    // measure.
     const QModelIndex parent = topLeft.parent();
-    int depth = rootIsDecorated() ? 1 : 0;
     for (QModelIndex p = parent; p.isValid(); p = p.parent()) {
         if (!isExpanded(p))
             return; // not shown
-        ++depth;
     }
     int widest = 0;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-        widest = std::max(widest, sizeHintForIndex(model()->index(row, 0, parent)).width());
-    widest += depth * indentation();
-    if (widest > FNamesWidth) {
-        FNamesWidth = widest;
-        FitNames();
-        QTreeView::updateGeometries();
-    } else {
+        widest = std::max(widest, RowNeed(model()->index(row, 0, parent)));
+    if (widest > FNamesWidth)
+        WidenTo(widest);
+    else
         FNamesMeasured = false;
-    }
 }
 
 void TKnowledgeTreeWidget::EndEdit()

@@ -83,6 +83,7 @@ public:
 
 protected:
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -95,14 +96,20 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    // The width the names shown need (indentation and picture included),
-    // measured again at the next layout once rows came, went or opened.
+    // The width the names in view need (indentation and picture included),
+    // measured again at the next layout once rows came, went or opened,
+    // and widened as rows scroll into view or grow.
     int NamesWidth();
     void FitNames();
+    int RowNeed(const QModelIndex& ARow) const;
+    int RowsInViewNeed() const;
+    void WidenTo(int ANeed);
+    void WidenToRowsInView();
 
     TFamKnowledgeTreeView* FFrame;
     int FNamesWidth = 0;
     bool FNamesMeasured = false;
+    bool FMeasuring = false;
 };
 
 // Draws a node's picture and the roots' font (in the owner's window-text
