@@ -164,17 +164,25 @@ int TKnowledgeTreeWidget::RowsInViewNeed() const
 
 int TKnowledgeTreeWidget::NamesWidth()
 {
-    if (!FNamesMeasured && !FMeasuring) {
+    if (!FNamesMeasured && !FMeasurePending) {
         // The rows in view: a deep node's name is reachable once it is
         // scrolled into view, as the range widens to the rows that come
-        // into view (a tree of many open rows is not measured whole). Laying
-        // out pending rows first asks for the width again: answered with
-        // the one held until this measure ends.
-        FMeasuring = true;
-        executeDelayedItemsLayout();
-        FNamesWidth = RowsInViewNeed();
-        FNamesMeasured = true;
-        FMeasuring = false;
+        // into view (a tree of many open rows is not measured whole).
+        // Measured once the event being handled is over: a build or an
+        // expand lays its rows out later, and a measure now would lay them
+        // out twice. Until then the width held stands.
+        FMeasurePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FNamesMeasured && model()) {
+                    FNamesWidth = RowsInViewNeed();
+                    FNamesMeasured = true;
+                }
+                FMeasurePending = false;
+                FitNames();
+            },
+            Qt::QueuedConnection);
     }
     return FNamesWidth;
 }
@@ -201,7 +209,7 @@ void TKnowledgeTreeWidget::WidenTo(int ANeed)
 
 void TKnowledgeTreeWidget::WidenToRowsInView()
 {
-    if (FNamesMeasured && !FMeasuring && model())
+    if (FNamesMeasured && !FMeasurePending && model())
         WidenTo(RowsInViewNeed());
 }
 

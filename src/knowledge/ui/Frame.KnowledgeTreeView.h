@@ -109,7 +109,7 @@ private:
     TFamKnowledgeTreeView* FFrame;
     int FNamesWidth = 0;
     bool FNamesMeasured = false;
-    bool FMeasuring = false;
+    bool FMeasurePending = false;
 };
 
 // Draws a node's picture and the roots' font (in the owner's window-text
