@@ -230,6 +230,10 @@ TEST_F(OwnKeys, WhileTheProgramIsActiveAHotKeyNoWidgetUsesOpensItsEditor)
             auto* editor = WaitForWindow<TFmTaskEdit>();
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(TGTDType(editor->TaskEdit()->FGTDType->AsInteger()), c.Kind);
+            if (!TestSupport::ScreensDir().isEmpty() && c.Kind == gtdTask) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(
+                    editor, QStringLiteral("hot-key-ctrl-t-%1.png").arg(c.Workspace == nviInbox ? "inbox" : "next")));
+            }
             editor->close();
             ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         }
