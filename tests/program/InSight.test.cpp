@@ -155,6 +155,10 @@ protected:
 
 TEST_F(InSight, RowsDroppedOntoAClosedRowOrALeafShowUnderItOpened)
 {
+    // A platform with a drag of its own runs it until the button is let go
+    // on the screen; the offscreen one leaves the drag's events to the test.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
     RunProgram([&](TFmDaymarkMain& AMain) {
         Widen(AMain);
         SeedRows();
