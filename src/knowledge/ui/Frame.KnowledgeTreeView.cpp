@@ -241,6 +241,10 @@ void TKnowledgeTreeWidget::dataChanged(const QModelIndex& topLeft, const QModelI
         if (!isExpanded(p))
             return; // not shown
     }
+    if (bottomRight.row() - topLeft.row() >= 1000) {
+        FNamesMeasured = false; // the rows in view, at the next layout
+        return;
+    }
     int widest = 0;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         widest = std::max(widest, RowNeed(model()->index(row, 0, parent)));
