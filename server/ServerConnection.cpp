@@ -138,7 +138,8 @@ bool TServerConnection::Working() const
 
 bool TServerConnection::WantsInput() const
 {
-    return !FClosing && !Busy() && FInput.size() - FInputAt < 65536;
+    return !FClosing && !Busy() && FInput.size() - FInputAt < 65536
+           && FOutput.size() < FCore.Options().OutputHighWater;
 }
 
 void TServerConnection::CloseForAccount()
@@ -164,7 +165,8 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
 void TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
-    while (!FClosing && !Busy()) {
+    // Replies that the client does not take hold up its requests.
+    while (!FClosing && !Busy() && FOutput.size() < FCore.Options().OutputHighWater) {
         const qint64 available = FInput.size() - FInputAt;
         if (available <= 0)
             break;
@@ -309,7 +311,7 @@ void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataPar
         else if (ACommand == CmdEof)
             DoEof(AParser);
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         if (ACommand != CmdData)
             Fail(ProtocolError::UnknowError);
     }
@@ -335,7 +337,8 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
     FThrottled = delay > 0;
     if (FThrottled) {
-        FCheckAt = FCore.Clock().NowMs() + delay;
+        FThrottledSince = FCore.Clock().NowMs();
+        FCheckAt = FThrottledSince + delay;
         return;
     }
     CheckLogin();
@@ -376,7 +379,8 @@ void TServerConnection::FinishHash()
             // Others may have registered meanwhile.
             if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
                 FCore.AccountNotCreated(FAddress);
-                Reply(ProtocolError::UserHaveExists);
+                Reply(FCore.Options().RegistrationOpen ? ProtocolError::AccountLimitReached
+                                                       : ProtocolError::RegistrationClosed);
             } else {
                 try {
                     store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
@@ -408,7 +412,7 @@ void TServerConnection::FinishHash()
         }
         }
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         Reply(ProtocolError::UnknowError);
     }
 }
@@ -478,10 +482,18 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
         restore();
         return;
     }
-    if (store.FindAccount(name) || !FCore.Options().RegistrationOpen ||
-        store.AccountCount() >= FCore.Options().MaxAccounts) {
+    // A server closed to registration or full says so, before it looks
+    // at the name.
+    int refused = 0;
+    if (!FCore.Options().RegistrationOpen)
+        refused = ProtocolError::RegistrationClosed;
+    else if (store.AccountCount() >= FCore.Options().MaxAccounts)
+        refused = ProtocolError::AccountLimitReached;
+    else if (store.FindAccount(name))
+        refused = ProtocolError::UserHaveExists;
+    if (refused) {
         FCore.AccountNotCreated(FAddress);
-        Reply(ProtocolError::UserHaveExists);
+        Reply(refused);
         restore();
         return;
     }
@@ -528,7 +540,8 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
     const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
     FThrottled = delay > 0;
     if (FThrottled) {
-        FCheckAt = FCore.Clock().NowMs() + delay;
+        FThrottledSince = FCore.Clock().NowMs();
+        FCheckAt = FThrottledSince + delay;
         return;
     }
     CheckEditPassword();
@@ -746,7 +759,7 @@ void TServerConnection::DoData(const TPacket& APacket)
     } catch (const TServerStoreError& e) {
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
-        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         FDataFault = ProtocolError::UnknowError;
         FCore.Store().DropPart(FAccountID, FUploadSessionID);
         return;
@@ -827,7 +840,7 @@ void TServerConnection::Poll()
             else
                 CheckLogin();
         } catch (const std::exception& e) {
-            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4);
+            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
             Reply(ProtocolError::UnknowError);
             if (FHashFor == THashFor::Login)
                 FUserName = FHashPrevName;

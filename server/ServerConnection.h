@@ -14,9 +14,9 @@
 //
 // Backpressure: while a reply waits (a throttled login waiting to be
 // checked, a password being hashed, a "Download" whose change file is not
-// ready) or a download
-// streams, no further request is read, and WantsInput() is false so the
-// transport stops reading. A
+// ready), a download streams or the replies not yet taken reach the core's
+// OutputHighWater (a client that does not read them), no further request
+// is read, and WantsInput() is false so the transport stops reading. A
 // download is read from disk piece by piece as the output drains, so a
 // connection holds about 1 MiB at most whatever the file's size.
 //
@@ -63,6 +63,12 @@ public:
     qint64 ConnectedAt() const { return FConnectedAt; }
     // A login (or password change) waiting for its throttle or its hash.
     bool WaitingForLogin() const { return FCheckAt != 0 || FHash != nullptr; }
+    // A password being hashed for a login, a registration or a password
+    // change (a throttled one's wait has passed).
+    bool WaitingForHash() const { return FHash != nullptr; }
+    // When the login or password change now waiting out its throttle began
+    // to wait; 0 when none does.
+    qint64 ThrottledSince() const { return FCheckAt != 0 ? std::max<qint64>(FThrottledSince, 1) : 0; }
     // Not a byte came yet.
     bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
     // A reply or download under way, or a merge or build of this
@@ -133,7 +139,7 @@ private:
     enum class THashFor { Login, Register, EditPassword };
     std::shared_ptr<TServerHashJob> FHash;
     THashFor FHashFor = THashFor::Login;
-    qint64 FCheckAt = 0;
+    qint64 FCheckAt = 0, FThrottledSince = 0;
     bool FThrottled = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;

@@ -23,15 +23,21 @@ QString ThrottleName(const QString& address, const QString& userName)
     return address + QLatin1Char('\n') + FoldUserName(userName);
 }
 
-qint64 TimeOf(qint64 at)
+constexpr qint64 LogMinuteMs = 60000;
+
+// What the log may show of outside input: no control character.
+QString LogText(const QString& AText, qsizetype AMax)
 {
-    return at;
+    QString text = AText.left(AMax);
+    for (QChar& ch : text)
+        if (ch.unicode() < 32 || ch.unicode() == 127)
+            ch = QLatin1Char('?');
+    return text;
 }
 
-template <typename T>
-qint64 TimeOf(const T& attempt)
+QString LogTime()
 {
-    return attempt.At;
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 class TMergeSink : public ITransferRowSink {
@@ -100,7 +106,8 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
                          const TServerOptions& AOptions, const QString& AWorkDir, IJobRunner* AHashRunner)
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
       FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner), FClock(AClock), FOptions(AOptions),
-      FWorkDir(AWorkDir)
+      FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys), FLoginByAddress(AOptions.ThrottleKeys),
+      FRegisterByAddress(AOptions.ThrottleKeys), FCheckNameByAddress(AOptions.ThrottleKeys)
 {
     QDir().mkpath(FWorkDir);
     QFile::setPermissions(FWorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -115,22 +122,76 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
 
 TServerCore::~TServerCore() = default;
 
-void TServerCore::Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode)
+void TServerCore::Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode,
+                      bool AAlways)
 {
     // The user name is outside input: no control character reaches the log.
-    QString name = AUserName.left(64);
-    for (QChar& ch : name)
-        if (ch.unicode() < 32 || ch.unicode() == 127)
-            ch = QLatin1Char('?');
-    QString command = ACommand.left(32);
-    for (QChar& ch : command)
-        if (ch.unicode() < 32 || ch.unicode() == 127)
-            ch = QLatin1Char('?');
-    const QString line = QStringLiteral("%1 %2 user=\"%3\" command=%4 code=%5")
-                             .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), AAddress, name, command)
-                             .arg(ACode);
+    const QString command = LogText(ACommand, 32);
+    AAlways = AAlways || (ACode == 0 && command == QLatin1String("Login"));
+    if (!AAlways) {
+        // A line like one of the last minute is counted instead.
+        const QString key = AAddress + QLatin1Char('\n') + command + QLatin1Char('\n') + QString::number(ACode);
+        const auto fold = FLogFoldIndex.constFind(key);
+        if (fold != FLogFoldIndex.constEnd()) {
+            ++(*fold)->More;
+            return;
+        }
+        // The folds of a minute are as many as the lines it may write.
+        if (FLogFolds.size() < static_cast<size_t>(std::max(1, FOptions.LogLinesPerMinute))) {
+            FLogFolds.push_back(TLogFold{key, AAddress, command, ACode, FClock.NowMs(), 0});
+            FLogFoldIndex.insert(key, std::prev(FLogFolds.end()));
+        }
+    }
+    WriteLog(QStringLiteral("%1 %2 user=\"%3\" command=%4 code=%5")
+                 .arg(LogTime(), AAddress, LogText(AUserName, 64), command)
+                 .arg(ACode),
+             AAlways);
+}
+
+void TServerCore::EndLogMinute(qint64 ANow)
+{
+    if (ANow - FLogMinuteStart < LogMinuteMs)
+        return;
+    if (FLogOverflow > 0 && FLogSink)
+        FLogSink(QStringLiteral("%1 - command=- code=-1 and %2 more lines in the last minute, beyond the %3 a minute")
+                     .arg(LogTime())
+                     .arg(FLogOverflow)
+                     .arg(FOptions.LogLinesPerMinute));
+    FLogMinuteStart = ANow;
+    FLogWritten = 0;
+    FLogOverflow = 0;
+}
+
+void TServerCore::WriteLog(const QString& ALine, bool AAlways)
+{
+    EndLogMinute(FClock.NowMs());
+    if (!AAlways && FLogWritten >= FOptions.LogLinesPerMinute) {
+        ++FLogOverflow;
+        return;
+    }
+    if (!AAlways)
+        ++FLogWritten;
     if (FLogSink)
-        FLogSink(line);
+        FLogSink(ALine);
+}
+
+void TServerCore::FlushLog()
+{
+    const qint64 now = FClock.NowMs();
+    while (!FLogFolds.empty() && now - FLogFolds.front().Since >= LogMinuteMs) {
+        const TLogFold fold = std::move(FLogFolds.front());
+        FLogFoldIndex.remove(fold.Key);
+        FLogFolds.pop_front();
+        if (fold.More > 0)
+            WriteLog(QStringLiteral("%1 %2 command=%3 code=%4 and %5 more in the last minute")
+                         .arg(LogTime(), fold.Address, fold.Command)
+                         .arg(fold.Code)
+                         .arg(fold.More),
+                     false);
+    }
+    // The note of a minute's lines beyond the limit comes when it ends,
+    // however quiet the next one is.
+    EndLogMinute(now);
 }
 
 int TServerCore::PerAddressLimit() const
@@ -182,101 +243,83 @@ qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
     return std::min<qint64>(seconds * 1000, AMaxMs);
 }
 
-template <typename T>
-void TServerCore::Prune(std::deque<T>& AEvents, qint64 AWindowMs)
-{
-    const qint64 now = FClock.NowMs();
-    while (!AEvents.empty() && TimeOf(AEvents.front()) <= now - AWindowMs)
-        AEvents.pop_front();
-}
-
 qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
 {
+    const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
     const QString key = ThrottleName(AAddress, AUserName);
-    const auto count = [this](auto& table, const QString& at) -> qsizetype {
-        const auto it = table.find(at);
-        if (it == table.end())
-            return 0;
-        Prune(*it, FOptions.LoginWindowMs);
-        return static_cast<qsizetype>(it->size());
-    };
-    const qsizetype named = count(FLoginFailuresByName, key), all = count(FLoginFailuresByAddress, AAddress);
+    TLoginCounts* named = FLoginByName.Find(key);
+    TLoginCounts* all = FLoginByAddress.Find(AAddress);
+    const int namedFailures = named ? named->Failures.Total(now, window) : 0;
+    const int allFailures = all ? all->Failures.Total(now, window) : 0;
     // Each wait lengthens the next one, so that a guesser on many
     // connections at once still gets few answers; the waits end with the
     // failures that caused them.
-    qsizetype excess = 0;
-    if (named >= FOptions.LoginFailuresPerName)
-        excess = named - FOptions.LoginFailuresPerName + 1 + count(FLoginWaitsByName, key);
-    if (all >= FOptions.LoginFailuresPerAddress)
-        excess = std::max(excess, all - FOptions.LoginFailuresPerAddress + 1 + count(FLoginWaitsByAddress, AAddress));
+    int excess = 0;
+    if (namedFailures >= FOptions.LoginFailuresPerName)
+        excess = namedFailures - FOptions.LoginFailuresPerName + 1 + named->Waits.Total(now, window);
+    if (allFailures >= FOptions.LoginFailuresPerAddress)
+        excess = std::max(excess, allFailures - FOptions.LoginFailuresPerAddress + 1 + all->Waits.Total(now, window));
     if (excess <= 0)
         return 0;
-    const qint64 now = FClock.NowMs();
-    FLoginWaitsByName[key].push_back(now);
-    FLoginWaitsByAddress[AAddress].push_back(TAttempt{now, FoldUserName(AUserName)});
-    return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
+    FLoginByName.Get(key).Waits.Add(now, window);
+    FLoginByAddress.Get(AAddress).Waits.Add(now, window);
+    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
 }
 
 void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs();
-    FLoginFailuresByName[ThrottleName(AAddress, AUserName)].push_back(now);
-    FLoginFailuresByAddress[AAddress].push_back(TAttempt{now, FoldUserName(AUserName)});
+    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
+    FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
 }
 
 void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName)
 {
     const QString key = ThrottleName(AAddress, AUserName);
-    FLoginFailuresByName.remove(key);
-    FLoginWaitsByName.remove(key);
-    const QString name = FoldUserName(AUserName);
-    for (auto* table : {&FLoginFailuresByAddress, &FLoginWaitsByAddress}) {
-        const auto it = table->find(AAddress);
-        if (it == table->end())
-            continue;
-        std::erase_if(*it, [&](const TAttempt& attempt) { return attempt.Name == name; });
-        if (it->empty())
-            table->erase(it);
+    TLoginCounts* named = FLoginByName.Find(key);
+    if (!named)
+        return;
+    if (TLoginCounts* all = FLoginByAddress.Find(AAddress)) {
+        const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
+        all->Failures.Subtract(named->Failures, now, window);
+        all->Waits.Subtract(named->Waits, now, window);
     }
+    FLoginByName.Remove(key);
 }
 
 qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
 {
-    std::deque<qint64>& events = FCheckNameByAddress[AAddress];
-    Prune(events, DayMs);
     const qint64 now = FClock.NowMs();
-    events.push_back(now);
-    const auto inWindow = static_cast<qsizetype>(
-        std::count_if(events.begin(), events.end(), [&](qint64 t) { return t > now - FOptions.LoginWindowMs; }));
-    const qsizetype excess = std::max(inWindow - FOptions.RegisterPerWindow,
-                                      static_cast<qsizetype>(events.size()) - FOptions.RegisterPerDay);
-    return WaitFor(static_cast<int>(std::min<qsizetype>(excess, 64)), FOptions.MaxWaitMs);
+    TCheckNameCounts& counts = FCheckNameByAddress.Get(AAddress);
+    counts.InWindow.Add(now, FOptions.LoginWindowMs);
+    counts.InDay.Add(now, DayMs);
+    const int excess = std::max(counts.InWindow.Total(now, FOptions.LoginWindowMs) - FOptions.RegisterPerWindow,
+                                counts.InDay.Total(now, DayMs) - FOptions.RegisterPerDay);
+    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
 }
 
 bool TServerCore::AdmitRegistration(const QString& AAddress)
 {
     // Decided before the reply and before the account: a client that does
     // not wait for its answers gets no more accounts than one that does.
-    std::deque<qint64>& attempts = FRegisterByAddress[AAddress];
-    std::deque<qint64>& made = FAccountsByAddress[AAddress];
-    Prune(attempts, DayMs);
-    Prune(made, HourMs);
+    // One refused counts for nothing, so a flood costs the same at its
+    // millionth request as at its first.
     const qint64 now = FClock.NowMs();
-    attempts.push_back(now);
-    const auto inWindow = static_cast<qsizetype>(
-        std::count_if(attempts.begin(), attempts.end(), [&](qint64 t) { return t > now - FOptions.LoginWindowMs; }));
-    if (inWindow > FOptions.RegisterPerWindow || static_cast<qsizetype>(attempts.size()) > FOptions.RegisterPerDay ||
-        static_cast<qsizetype>(made.size()) >= FOptions.AccountsPerAddressHour)
+    TRegisterCounts& counts = FRegisterByAddress.Get(AAddress);
+    if (counts.InWindow.Total(now, FOptions.LoginWindowMs) >= FOptions.RegisterPerWindow
+        || counts.InDay.Total(now, DayMs) >= FOptions.RegisterPerDay
+        || counts.Made.Total(now, HourMs) >= FOptions.AccountsPerAddressHour)
         return false;
-    made.push_back(now);
+    counts.InWindow.Add(now, FOptions.LoginWindowMs);
+    counts.InDay.Add(now, DayMs);
+    counts.Made.Add(now, HourMs);
     return true;
 }
 
 void TServerCore::AccountNotCreated(const QString& AAddress)
 {
-    const auto it = FAccountsByAddress.find(AAddress);
-    if (it != FAccountsByAddress.end() && !it->empty())
-        it->pop_back();
+    if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
+        counts->Made.RemoveLatest(FClock.NowMs(), HourMs);
 }
 
 QString TServerCore::HashDigest(const QString& ADigest) const
@@ -528,16 +571,17 @@ void TServerCore::Tick()
     }
     // A part that no session names any more goes after the same time.
     FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
-    const auto pruneAll = [this](auto& table, qint64 window) {
-        for (auto it = table.begin(); it != table.end();) {
-            Prune(*it, window);
-            it = it->empty() ? table.erase(it) : std::next(it);
-        }
+    // Keys whose windows hold nothing any more.
+    const qint64 window = FOptions.LoginWindowMs;
+    const auto loginsGone = [&](TLoginCounts& counts) {
+        return counts.Failures.Total(now, window) == 0 && counts.Waits.Total(now, window) == 0;
     };
-    pruneAll(FLoginFailuresByName, FOptions.LoginWindowMs);
-    pruneAll(FLoginWaitsByName, FOptions.LoginWindowMs);
-    pruneAll(FLoginFailuresByAddress, FOptions.LoginWindowMs);
-    pruneAll(FLoginWaitsByAddress, FOptions.LoginWindowMs);
+    FLoginByName.RemoveIf(loginsGone);
+    FLoginByAddress.RemoveIf(loginsGone);
+    FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
+        return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
+    });
+    FCheckNameByAddress.RemoveIf([&](TCheckNameCounts& counts) { return counts.InDay.Total(now, DayMs) == 0; });
     for (auto account = FDeviceTags.begin(); account != FDeviceTags.end();) {
         for (auto it = account->begin(); it != account->end();)
             it = it.value() <= now - DayMs ? account->erase(it) : std::next(it);
@@ -547,9 +591,6 @@ void TServerCore::Tick()
         std::erase_if(*it, [](const std::weak_ptr<TServerJob>& build) { return build.expired(); });
         it = it->empty() ? FBuilds.erase(it) : std::next(it);
     }
-    pruneAll(FRegisterByAddress, DayMs);
-    pruneAll(FCheckNameByAddress, DayMs);
-    pruneAll(FAccountsByAddress, HourMs);
     for (auto it = FVerified.begin(); it != FVerified.end();)
         it = *it <= now ? FVerified.erase(it) : std::next(it);
 }

@@ -16,8 +16,16 @@
 //   from that address, so a stale password polled every minute cannot keep
 //   its owner out once the right one is typed. A "Register" over the
 //   registrations of its address (per window, per day, and accounts made
-//   per hour) creates nothing and is refused at once; "CheckUserName" has
-//   throttles of its own and is answered late.
+//   per hour) creates nothing, counts for nothing and is refused at once;
+//   "CheckUserName" has throttles of its own and is answered late. The
+//   throttles count per slice of their windows (ThrottleTable.h) for at
+//   most ThrottleKeys keys each, the least lately used dropped first: what
+//   a flood of attempts costs stays the same whatever their number.
+// - The log: one line per reply, but a line like one written in the last
+//   minute (the same address, command and code) is counted instead, and a
+//   note of the count follows when the minute has passed; beyond
+//   LogLinesPerMinute lines in a minute the rest are counted into one note.
+//   A login that succeeds and an error of the store are always written.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
@@ -47,6 +55,7 @@
 // Time comes from an IServerClock, so tests drive the throttles and
 // time-outs without waiting.
 #include "server/ServerStore.h"
+#include "server/ThrottleTable.h"
 #include "server/TransferFile.h"
 #include "server/UploadReader.h"
 
@@ -59,6 +68,7 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -94,6 +104,17 @@ struct TServerOptions {
     int AccountsPerAddressHour = 5;
     // A connection that has not logged in by then is closed.
     qint64 LoginTimeoutMs = 60000;
+    // A connection whose replies have not moved towards its client for
+    // this long is closed.
+    qint64 SendTimeoutMs = 60000;
+    // Logins of one address that may wait out their throttle at once; one
+    // more closes the address's connection that waits longest.
+    int ThrottledPerAddress = 4;
+    // Keys each throttle counts for at most.
+    int ThrottleKeys = 65536;
+    // Lines the log gets in a minute at most, besides successful logins
+    // and errors of the store.
+    int LogLinesPerMinute = 3000;
     qint64 MaxWaitMs = 30000;
     bool RegistrationOpen = true;
     int MaxAccounts = 10000;
@@ -101,7 +122,9 @@ struct TServerOptions {
     // Threads of the hash runner: hashes handed to it at once.
     int HashThreads = 2;
     qint64 VerifiedMemoryMs = 600000;
-    qint64 OutputHighWater = 256 << 10;       // a download's packets queued at most
+    // A download's packets queued at most; replies beyond it stop the
+    // reading of requests until they have gone.
+    qint64 OutputHighWater = 256 << 10;
     // A "Progress" asked while a job runs is answered when the job ends,
     // or after this long with the value then reached; 0 answers at once.
     qint64 ProgressHoldMs = 1000;
@@ -173,8 +196,14 @@ public:
     TServerOptions& MutableOptions() { return FOptions; }
 
     // One line per reply: source address, account name, command and code.
-    // Never a password, never row content.
-    void Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode);
+    // Never a password, never row content. A line like one of the last
+    // minute is counted instead (see above), unless AAlways (an error of
+    // the store); a successful "Login" is always written.
+    void Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode,
+             bool AAlways = false);
+    // Writes the notes of the lines counted in a minute that has passed;
+    // call it every second or so.
+    void FlushLog();
     void SetLogSink(std::function<void(const QString&)> ASink) { FLogSink = std::move(ASink); }
     // Called on a job's thread when a merge or build has ended (done or
     // failed), so the transport answers polls held for it at once rather
@@ -276,8 +305,8 @@ private:
         qint64 LastUsedMs = 0;
     };
     static qint64 WaitFor(int AExcess, qint64 AMaxMs);
-    template <typename T>
-    void Prune(std::deque<T>& AEvents, qint64 AWindowMs);
+    void WriteLog(const QString& ALine, bool AAlways);
+    void EndLogMinute(qint64 ANow);
     void RunHash(THashRequest ARequest);
     QByteArray VerifiedKey(const TServerAccount& AAccount, const QString& ADigest) const;
     void RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, const QString& ASessionID,
@@ -310,18 +339,35 @@ private:
     QHash<QString, int> FPerAddress;
     QHash<QString, int> FPerAccount;
     // Failures and throttled attempts by address + "\n" + folded name, and
-    // by address (with the folded name, so a success forgets its own).
-    struct TAttempt {
-        qint64 At = 0;
-        QString Name;
+    // by address (a success takes its name's away from its address's).
+    struct TLoginCounts {
+        TWindowCount Failures, Waits;
     };
-    QHash<QString, std::deque<qint64>> FLoginFailuresByName;
-    QHash<QString, std::deque<qint64>> FLoginWaitsByName;
-    QHash<QString, std::deque<TAttempt>> FLoginFailuresByAddress;
-    QHash<QString, std::deque<TAttempt>> FLoginWaitsByAddress;
-    QHash<QString, std::deque<qint64>> FRegisterByAddress;
-    QHash<QString, std::deque<qint64>> FCheckNameByAddress;
-    QHash<QString, std::deque<qint64>> FAccountsByAddress;
+    TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
+    // Registrations admitted per window and per day, and accounts made per
+    // hour, by address.
+    struct TRegisterCounts {
+        TWindowCount InWindow, InDay, Made;
+    };
+    TThrottleTable<TRegisterCounts> FRegisterByAddress;
+    struct TCheckNameCounts {
+        TWindowCount InWindow, InDay;
+    };
+    TThrottleTable<TCheckNameCounts> FCheckNameByAddress;
+    // Lines of the last minute by address, command and code, oldest first,
+    // with the like ones counted since; the lines written in this minute
+    // of the log and those counted beyond LogLinesPerMinute.
+    struct TLogFold {
+        QString Key, Address, Command;
+        int Code = 0;
+        qint64 Since = 0;
+        qint64 More = 0;
+    };
+    std::list<TLogFold> FLogFolds;
+    QHash<QString, std::list<TLogFold>::iterator> FLogFoldIndex;
+    qint64 FLogMinuteStart = 0;
+    int FLogWritten = 0;
+    qint64 FLogOverflow = 0;
     QByteArray FVerifiedSecret;
     QHash<QByteArray, qint64> FVerified;                        // keyed hash -> expiry
     std::map<QString, TUploadSession> FUploadSessions;

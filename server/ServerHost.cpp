@@ -6,8 +6,12 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace {
-constexpr qint64 ReadChunk = 65536;
+// What one turn of a connection reads: a flood of small requests gets no
+// more answered before the other connections' turns.
+constexpr qint64 ReadChunk = 16384;
 constexpr qint64 WriteHighWater = 512 << 10;
 } // namespace
 
@@ -74,7 +78,12 @@ void TServerHost::Accept()
         peer.Socket = socket;
         peer.Handler = std::make_unique<TServerConnection>(FCore, address);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Pump(socket); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { Pump(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            const auto it = FConnections.find(socket);
+            if (it != FConnections.end() && it->second.StuckSince != 0)
+                it->second.StuckSince = FCore.Clock().NowMs();
+            Pump(socket);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Drop(socket); });
         Pump(socket);
     }
@@ -95,6 +104,15 @@ void TServerHost::Pump(QTcpSocket* ASocket)
         const QByteArray out = handler.TakeOutput(WriteHighWater);
         ASocket->write(out);
     }
+    TPeer& peer = it->second;
+    if (ASocket->bytesToWrite() == 0 && !handler.HasOutput())
+        peer.StuckSince = 0;
+    else if (peer.StuckSince == 0)
+        peer.StuckSince = FCore.Clock().NowMs();
+    const qint64 throttled = handler.ThrottledSince();
+    if (throttled != 0 && throttled != peer.ThrottleSeen)
+        LimitThrottled(handler.Address(), ASocket);
+    peer.ThrottleSeen = throttled;
     if (handler.Closing() && !handler.HasOutput()) {
         if (ASocket->bytesToWrite() == 0) {
             Drop(ASocket);
@@ -122,6 +140,8 @@ void TServerHost::PollAll()
     ++FTicks;
     if (FTicks % 5 == 0)
         CloseRemovedAccounts();
+    if (FTicks % 10 == 0)
+        FCore.FlushLog();
     if (FTicks % 600 == 0)
         FCore.Tick();
 }
@@ -145,9 +165,9 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     int hogExcess = 0;
     for (const auto& [socket, peer] : FConnections) {
         const TServerConnection& c = *peer.Handler;
-        if (c.WaitingForLogin())
+        if (c.WaitingForHash())
             continue;
-        if (c.AccountID().isEmpty()) {
+        if (c.AccountID().isEmpty() || c.ThrottledSince() != 0) {
             strangers.emplace_back(c.ConnectedAt(), socket);
             continue;
         }
@@ -178,7 +198,8 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
             it = FConnections.find(socket);
             if (it == FConnections.end())
                 return true;
-            if (it->second.Handler->WaitingForLogin() || !it->second.Handler->AccountID().isEmpty())
+            const TServerConnection& c = *it->second.Handler;
+            if (c.WaitingForHash() || (!c.AccountID().isEmpty() && c.ThrottledSince() == 0))
                 continue;
         }
         victim = socket;
@@ -191,6 +212,22 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     FCore.Log(FConnections[victim].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);
     Drop(victim);
     return true;
+}
+
+void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
+{
+    std::vector<std::pair<qint64, QTcpSocket*>> waiting;
+    for (const auto& [socket, peer] : FConnections)
+        if (peer.Handler->ThrottledSince() != 0 && peer.Handler->Address() == AAddress && socket != AKeep)
+            waiting.emplace_back(peer.Handler->ThrottledSince(), socket);
+    const auto beyond = static_cast<qsizetype>(waiting.size()) + 1 - std::max(1, FCore.Options().ThrottledPerAddress);
+    if (beyond <= 0)
+        return;
+    std::sort(waiting.begin(), waiting.end());
+    for (qsizetype i = 0; i < beyond; ++i) {
+        FCore.Log(AAddress, {}, QStringLiteral("closed: too many logins waiting"), -1);
+        Drop(waiting[static_cast<size_t>(i)].second);
+    }
 }
 
 void TServerHost::CloseRemovedAccounts()
@@ -230,11 +267,23 @@ void TServerHost::PollConnections()
     sockets.reserve(FConnections.size());
     for (auto& [socket, peer] : FConnections)
         sockets.push_back(socket);
+    const qint64 now = FCore.Clock().NowMs();
     for (QTcpSocket* socket : sockets) {
-        const auto it = FConnections.find(socket);
+        auto it = FConnections.find(socket);
         if (it == FConnections.end())
             continue;
         it->second.Handler->Poll();
         Pump(socket);
+        // A client that takes none of its replies is closed.
+        it = FConnections.find(socket);
+        if (it != FConnections.end() && it->second.StuckSince != 0
+            && now - it->second.StuckSince >= FCore.Options().SendTimeoutMs) {
+            FCore.Log(it->second.Handler->Address(), {}, QStringLiteral("closed: replies not read"), -1);
+            // Reset rather than closed: the system would keep what waits
+            // for a client that takes nothing.
+            const linger reset{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            Drop(socket);
+        }
     }
 }

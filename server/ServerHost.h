@@ -2,21 +2,26 @@
 // TServerHost: the cloud server on TCP. Accepts connections, refusing
 // those over the connection limits at once, but when the server is full
 // one connection makes room for a new one: the oldest that has not logged
-// in; else the one idle longest of the account or address that holds the
-// most beyond its share (the connections in all over the accounts, or the
+// in or whose login waits out its throttle (what a guesser holds); else
+// the one idle longest of the account or address that holds the most
+// beyond its share (the connections in all over the accounts, or the
 // addresses, holding any); else a logged-in one idle for EvictIdleMs or
-// longer. A connection whose login waits for its throttle or its hash
-// never makes room (one that seems to have sent nothing has what came
-// read first, since its login may be on the way), and an address that
-// holds its share already makes room only among those that have not
-// logged in. Moves
-// bytes between each socket and its TServerConnection, polls every
+// longer. A connection whose password is being hashed never makes room
+// (one that seems to have sent nothing has what came read first, since
+// its login may be on the way), and an address that holds its share
+// already makes room only among those that have not logged in. An
+// address has at most the core's ThrottledPerAddress logins waiting out
+// their throttle: one more closes its connection that has waited longest.
+// Moves bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
 // once when a job ends, for the polls held for it and the passwords
 // hashed), and closes a connection once its handler asks and its output is
-// written. Twice a second it asks the store about the accounts logged in
-// and closes the connections of one that was disabled or deleted
-// meanwhile (by "daymark-server user disable|delete" in another process).
+// written, or once its output has not moved for SendTimeoutMs (a client
+// that does not read). Twice a second it asks the store about the accounts
+// logged in and closes the connections of one that was disabled or
+// deleted meanwhile (by "daymark-server user disable|delete" in another
+// process); every second it lets the core write the log's notes of
+// folded lines.
 //
 // Stop() stops accepting and closes every connection; running jobs are the
 // job runner's to wait for.
@@ -46,6 +51,11 @@ private:
     struct TPeer {
         QTcpSocket* Socket = nullptr;
         std::unique_ptr<TServerConnection> Handler;
+        // Since when output has waited without any of it moving; 0 when
+        // none waits.
+        qint64 StuckSince = 0;
+        // The throttle's wait already seen (its start).
+        qint64 ThrottleSeen = 0;
     };
     void Accept();
     void Pump(QTcpSocket* ASocket);
@@ -55,6 +65,9 @@ private:
     // Closes a connection for one from ANewcomer (see above); false when
     // none may go.
     bool MakeRoom(const QString& ANewcomer);
+    // Closes the address's connections waiting out their throttle longest
+    // beyond the core's ThrottledPerAddress; never AKeep.
+    void LimitThrottled(const QString& AAddress, QTcpSocket* AKeep);
     void CloseRemovedAccounts();
 
     TServerCore& FCore;

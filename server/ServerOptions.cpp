@@ -42,6 +42,11 @@ QString ServerUsage()
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
         "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
+        "  --throttle-keys N         keys (an address, or an address and a name) each login and\n"
+        "                            registration throttle counts for; the least lately used go first (65536)\n"
+        "  --send-timeout SECONDS    a connection whose replies have not moved for this long is closed (60)\n"
+        "  --log-lines N             lines of the log in a minute, beyond them only counted; successful\n"
+        "                            logins and errors of the store are always written (3000)\n"
         "  --hash-threads N          threads that hash passwords (2)\n"
         "  --progress-hold MS        hold a status poll during a job up to this (1000)\n"
         "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
@@ -114,6 +119,9 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
                 {"--login-timeout", 1, 86400, [&](qint64 x) { o.LoginTimeoutMs = x * 1000; }},
+                {"--throttle-keys", 1, 100000000, [&](qint64 x) { o.ThrottleKeys = static_cast<int>(x); }},
+                {"--send-timeout", 1, 86400, [&](qint64 x) { o.SendTimeoutMs = x * 1000; }},
+                {"--log-lines", 1, 100000000, [&](qint64 x) { o.LogLinesPerMinute = static_cast<int>(x); }},
                 {"--evict-idle", 1, 86400, [&](qint64 x) { o.EvictIdleMs = x * 1000; }},
                 {"--parts-per-account", 1, 1000, [&](qint64 x) { o.MaxPartsPerAccount = static_cast<int>(x); }},
                 {"--change-files-per-account", 1, 1000, [&](qint64 x) { o.MaxChangeFilesPerAccount = static_cast<int>(x); }},

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,11 +95,62 @@ qint64 Remaining(QIODevice& device)
     return device.isSequential() ? device.bytesAvailable() : device.size() - device.pos();
 }
 
+// A backup file's descriptor as the writer's device: written straight
+// through, keeping the system's reason for a write it refused, and named by
+// the file the user chose (the descriptor's own file is a temporary one
+// beside it).
+class TBackupOutput : public QIODevice {
+public:
+    TBackupOutput(int fd, const QString& target) : FFd(fd), FTarget(target)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    const QString& Target() const { return FTarget; }
+    int SystemError() const { return FSystemError; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(FFd, data + done, size_t(size - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                FSystemError = n < 0 ? errno : ENOSPC;
+                setErrorString(QString::fromLocal8Bit(std::strerror(FSystemError)));
+                return done > 0 ? done : -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    int FFd;
+    QString FTarget;
+    int FSystemError = 0;
+};
+
 QString DeviceName(const QIODevice& device)
 {
+    if (const auto* out = dynamic_cast<const TBackupOutput*>(&device))
+        return out->Target();
     if (const auto* file = qobject_cast<const QFileDevice*>(&device))
         return file->fileName();
     return QStringLiteral("(stream)");
+}
+
+// The system's reason for the device's last failed write, when known.
+int DeviceWriteError(const QIODevice& device)
+{
+    if (const auto* out = dynamic_cast<const TBackupOutput*>(&device))
+        return out->SystemError();
+    // Qt tells a full disk apart from other write errors, and nothing else.
+    if (const auto* file = qobject_cast<const QFileDevice*>(&device); file && file->error() == QFileDevice::ResourceError)
+        return ENOSPC;
+    return 0;
 }
 
 // The least number of bytes a section of that size takes with full chunks.
@@ -370,16 +422,15 @@ public:
         QByteArray pattern = QFile::encodeName(target + QStringLiteral(".daymark-XXXXXX"));
         FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (FFd < 0)
-            throw TBackupFileError(QStringLiteral("Cannot create the backup file \"%1\": %2")
-                                       .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+            throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot create the backup file"), target, errno);
         FPath = QFile::decodeName(pattern);
         // The clean-up of a later backup leaves a locked file alone.
         ::flock(FFd, LOCK_EX);
-        FFile.open(FFd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+        FOutput = std::make_unique<TBackupOutput>(FFd, target);
     }
     ~TBackupPart()
     {
-        FFile.close();
+        FOutput.reset();
         if (!FCommitted)
             ::unlink(QFile::encodeName(FPath).constData());
         ::close(FFd);
@@ -387,7 +438,7 @@ public:
     TBackupPart(const TBackupPart&) = delete;
     TBackupPart& operator=(const TBackupPart&) = delete;
 
-    QFile& File() { return FFile; }
+    QIODevice& File() { return *FOutput; }
 
     // The rename makes the backup appear whole or not at all, whenever the
     // process dies. The system writes the bytes to the disk in its own time,
@@ -397,12 +448,8 @@ public:
     // older backup of that name whole across a power loss as well.
     void Commit()
     {
-        if (!FFile.flush())
-            throw TBackupFileError(QStringLiteral("Cannot write the backup file \"%1\": %2")
-                                       .arg(FTarget, FFile.errorString()));
         if (!RenameOver(FPath, FTarget))
-            throw TBackupFileError(QStringLiteral("Cannot replace \"%1\": %2")
-                                       .arg(FTarget, QString::fromLocal8Bit(std::strerror(errno))));
+            throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot replace"), FTarget, errno);
         FCommitted = true;
     }
 
@@ -410,14 +457,18 @@ private:
     QString FTarget;
     QString FPath;
     int FFd = -1;
-    QFile FFile;
+    std::unique_ptr<TBackupOutput> FOutput;
     bool FCommitted = false;
 };
 
 } // namespace
 
-TBackupFileError::TBackupFileError(const QString& message)
-    : std::runtime_error(message.toStdString()), FMessage(message)
+TBackupFileError::TBackupFileError(const QString& message) : TFileError(message), FMessage(message)
+{
+}
+
+TBackupFileError::TBackupFileError(TOperation operation, const QString& what, const QString& fileName, int systemError)
+    : TFileError(operation, what, fileName, systemError), FMessage(QString::fromUtf8(TFileError::what()))
 {
 }
 
@@ -556,8 +607,8 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
                 throw TBackupFileError(QStringLiteral("Cannot read backup file \"%1\" at offset %2: %3")
                                            .arg(fileName).arg(at + 4).arg(in.errorString()));
             if (target.write(buffer.constData(), length) != length)
-                throw TBackupFileError(QStringLiteral("Cannot write \"%1\": %2")
-                                           .arg(DeviceName(target), target.errorString()));
+                throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot write"), DeviceName(target),
+                                       DeviceWriteError(target));
             written += length;
             report();
         }
@@ -572,8 +623,8 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
 {
     const auto put = [&](const char* data, qint64 size) {
         if (out.write(data, size) != size)
-            throw TBackupFileError(QStringLiteral("Cannot write the backup file \"%1\": %2")
-                                       .arg(DeviceName(out), out.errorString()));
+            throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot write the backup file"), DeviceName(out),
+                                   DeviceWriteError(out));
     };
     const auto putInt32 = [](char* at, qint32 value) { qToLittleEndian(value, at); };
 
@@ -601,8 +652,7 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
     for (const QString& file : databaseFiles) {
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            throw TBackupFileError(QStringLiteral("Cannot open \"%1\" for reading: %2")
-                                       .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot open for reading"), file, errno);
         struct TCloseFd {
             int Fd;
             ~TCloseFd() { ::close(Fd); }
@@ -611,8 +661,7 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
         // must not change while it is read (nothing writes it meanwhile).
         struct stat st = {};
         if (::fstat(fd, &st) != 0)
-            throw TBackupFileError(QStringLiteral("Cannot read \"%1\": %2")
-                                       .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+            throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot read"), file, errno);
         const qint64 size = st.st_size;
         char sizeBytes[8];
         qToLittleEndian(size, sizeBytes);
@@ -776,7 +825,8 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
             return read;
         for (QFile& output : outputs)
             if (!output.flush())
-                throw TBackupFileError(QStringLiteral("Cannot write \"%1\": %2").arg(output.fileName(), output.errorString()));
+                throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot write"), output.fileName(),
+                                       DeviceWriteError(output));
     }
     in.close();
     for (size_t i = 1; i < DatabaseNames().size(); ++i)
@@ -982,8 +1032,10 @@ QString TDateMgrBackupRestore::AutoBackDatabase(bool cloudAccount, const QString
     if (autoBakDirectory.trimmed().isEmpty())
         throw TBackupFileError(QStringLiteral("No folder is set for automatic backups"));
     const QString folder = AutoBackupFolder(autoBakDirectory, accountName);
+    errno = 0;
     if (!MakePrivatePath(folder))
-        throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
+        throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot make the folder"), folder,
+                               errno ? errno : ENOTDIR);
     const QString name = QStringLiteral("Bak_") + Platform::Clock().Now().toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"))
                          + QStringLiteral(".bak");
     const QString file = QDir(folder).absoluteFilePath(name);

@@ -69,6 +69,8 @@
 // runs (from a progress or step hook, say) raises. Main thread only; the
 // operations block while they run and report their progress through the
 // progress hook.
+#include "core/FileError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -83,10 +85,14 @@ enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 
 
 // A backup file that ends inside a chunk's data, or a file that cannot be
 // read or written while backing up or restoring. The message names the file
-// (and, for a backup file, the offset).
-class TBackupFileError : public std::runtime_error {
+// (and, for a backup file, the offset). A file the system refused to write
+// or read (a full disk, a read-only folder) carries its name, as the user
+// chose it, and the system's reason, which the user is told in the
+// interface language (TFileError).
+class TBackupFileError : public TFileError {
 public:
     explicit TBackupFileError(const QString& message);
+    TBackupFileError(TOperation operation, const QString& what, const QString& fileName, int systemError);
     QString Message() const { return FMessage; }
 private:
     QString FMessage;

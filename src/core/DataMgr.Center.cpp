@@ -264,10 +264,13 @@ TDataMgrCenter::~TDataMgrCenter()
     FReleasedContactTasks.clear();
     for (std::unique_ptr<QStringList>& list : FContactPickLists)
         list.reset();
-    const std::lock_guard<std::mutex> guard(FQueueLock);
-    FTemplateDirectoryList.clear();
+    {
+        const std::lock_guard<std::mutex> guard(FQueueLock);
+        FTemplateDirectoryList.clear();
+    }
     if (GCenter == this)
         SetDataMgrCenter(nullptr);
+    Platform::WatchForDamage({});
 }
 
 void TDataMgrCenter::RegisterManagerFactory(TDataMgrSlot slot, TDataMgrFactory factory)
@@ -329,17 +332,19 @@ void ConnectModule(TDMSQLite& module, const QString& fileName, bool cloudAccount
 void TDataMgrCenter::Connect()
 {
     const QString data = GetAppDir() + QStringLiteral("Data/");
+    const QStringList files{data + QStringLiteral("Local/Task.db"),      data + QStringLiteral("Local/Knowledge.db"),
+                            data + QStringLiteral("Local/Attachment.db"), data + QStringLiteral("Cloud/Task.db"),
+                            data + QStringLiteral("Cloud/Knowledge.db"),  data + QStringLiteral("Cloud/Attachment.db"),
+                            GetAppDir() + QStringLiteral("Config/Config.db")};
+    // Damage of any of them, or of the transfer template a synchronisation
+    // reads, wherever it is met, keeps every later write out of that file.
+    Platform::WatchForDamage(files + QStringList{GetAppDir() + QStringLiteral("Config/CloudSync.db")});
     // Each file's key takes tens of milliseconds to derive: all at once.
-    Platform::TSqlDatabase::DeriveKeys(
-        {data + QStringLiteral("Local/Task.db"), data + QStringLiteral("Local/Knowledge.db"),
-         data + QStringLiteral("Local/Attachment.db"), data + QStringLiteral("Cloud/Task.db"),
-         data + QStringLiteral("Cloud/Knowledge.db"), data + QStringLiteral("Cloud/Attachment.db"),
-         GetAppDir() + QStringLiteral("Config/Config.db")},
-        TDMSQLite::DatabaseKey());
-    ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabase);
+    Platform::TSqlDatabase::DeriveKeys(files, TDMSQLite::DatabaseKey());
+    ConnectModule(FLocalTask, data + QStringLiteral("Local/Task.db"), false, &UpgradeTaskDatabaseAtStart);
     ConnectModule(FLocalKnowledge, data + QStringLiteral("Local/Knowledge.db"), false, &UpgradeKnowledgeDatabase);
     ConnectModule(FLocalAttachment, data + QStringLiteral("Local/Attachment.db"), false, &UpgradeAttachmentDatabase);
-    ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabase);
+    ConnectModule(FCloudTask, data + QStringLiteral("Cloud/Task.db"), true, &UpgradeTaskDatabaseAtStart);
     ConnectModule(FCloudKnowledge, data + QStringLiteral("Cloud/Knowledge.db"), true, &UpgradeKnowledgeDatabase);
     ConnectModule(FCloudAttachment, data + QStringLiteral("Cloud/Attachment.db"), true, &UpgradeAttachmentDatabase);
     ConnectModule(FLocalConfig, GetAppDir() + QStringLiteral("Config/Config.db"), false, &UpgradeConfigDatabase);
@@ -358,6 +363,13 @@ void TDataMgrCenter::Connect()
     }
     FinishInterruptedWrites(true);
     FinishInterruptedWrites(false);
+}
+
+void TDataMgrCenter::RenewMovedFolderDeviceTags()
+{
+    for (TDMSQLite* task : {&FLocalTask, &FCloudTask})
+        ConnectStep(task->DataBaseFileName(), TDataMgrConnectError::csUpgrade,
+                    [task] { RenewMovedFolderDeviceTag(*task); });
 }
 
 void TDataMgrCenter::FinishInterruptedWrites(bool cloudAccount)
@@ -595,6 +607,23 @@ bool TDataMgrCenter::WaitDaemonPasses(quint64 count, std::chrono::milliseconds t
 {
     std::unique_lock<std::mutex> lock(FDaemonMutex);
     return FDaemonPassDone.wait_for(lock, timeout, [&] { return FDaemonPasses >= count; });
+}
+
+void TDataMgrCenter::PauseDaemon()
+{
+    StopDaemon();
+}
+
+void TDataMgrCenter::ResumeDaemon()
+{
+    if (FDataMgrDaemonThread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(FDaemonMutex);
+        FDaemonStopRequested = false;
+    }
+    FDaemonStopping = false;
+    FDataMgrDaemonThread = std::thread([this] { DaemonExecute(); });
 }
 
 void TDataMgrCenter::StopDaemon()

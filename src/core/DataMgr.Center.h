@@ -225,8 +225,17 @@ public:
     // installs the task options (ProjectTaskOptions()) and the contact
     // options; last the hooks FinishInterruptedWrites run for each account.
     // Errors propagate; a database that does not open or upgrade raises
-    // TDataMgrConnectError.
+    // TDataMgrConnectError. The seven files and the transfer template
+    // "Config/CloudSync.db" are watched for damage from here until the
+    // data centre goes (platform/SqlCipher.h). The task databases' device
+    // tags of a moved program folder are renewed later
+    // (RenewMovedFolderDeviceTags).
     void Connect();
+    // Renews the device tag of each task database whose installation record
+    // names another program folder (UpgradeTaskDatabaseAtStart left it):
+    // the start calls it once its loading steps and first workspace have
+    // read the accounts. Raises TDataMgrConnectError.
+    void RenewMovedFolderDeviceTags();
     // Frees the task and contact options, then disconnects the modules.
     // Nobody may keep the options or their lists across it.
     void Disconnect();
@@ -366,6 +375,13 @@ public:
     // the time-out). Tests use them instead of waiting a minute.
     quint64 WakeDaemon();
     bool WaitDaemonPasses(quint64 count, std::chrono::milliseconds timeout);
+    // Ends the daemon thread, after the pass under way, and starts a new one;
+    // what is queued meanwhile waits for it. For a moment in which the
+    // process must have no other thread: a child forked beside one runs on
+    // with every lock that thread held kept held (the kill tests' children).
+    // Main thread only.
+    void PauseDaemon();
+    void ResumeDaemon();
 
     // The automatic backup of one account into the folder of the general
     // option AutoBakDirectory (TDateMgrBackupRestore::AutoBackDatabase);

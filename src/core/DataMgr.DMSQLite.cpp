@@ -10,6 +10,8 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+static_assert(TDMSQLite::ReadOnlyFolderCode == (SQLITE_READONLY | (6 << 8)));
+
 namespace {
 
 QByteArray& KeySetting()
@@ -51,7 +53,7 @@ void TDMSQLite::Connect(const QString& dataBaseFileName, bool cloudAccount)
     // opens without complaint, read-only, until the first write fails.
     const QFileInfo info(dataBaseFileName);
     if (info.isDir())
-        throw Platform::TSqlError(SQLITE_CANTOPEN,
+        throw Platform::TSqlError(SQLITE_CANTOPEN_ISDIR,
                                   QStringLiteral("Database \"%1\" is a directory, not a database file").arg(dataBaseFileName));
     if (!info.exists())
         throw Platform::TSqlError(SQLITE_CANTOPEN,
@@ -60,7 +62,7 @@ void TDMSQLite::Connect(const QString& dataBaseFileName, bool cloudAccount)
         throw Platform::TSqlError(SQLITE_READONLY,
                                   QStringLiteral("Database file \"%1\" cannot be written").arg(dataBaseFileName));
     if (!CanWrite(info.absolutePath()))
-        throw Platform::TSqlError(SQLITE_READONLY,
+        throw Platform::TSqlError(ReadOnlyFolderCode,
                                   QStringLiteral("The folder of database file \"%1\" cannot be written; the database "
                                                  "keeps its journal beside the file").arg(dataBaseFileName));
     FDb.Open(dataBaseFileName, DatabaseKey());

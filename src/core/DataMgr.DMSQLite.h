@@ -28,11 +28,16 @@ public:
 
     // Opens the file with the database key and records the account flag and
     // the attachment folder. Raises Platform::TSqlError, with a message
-    // naming the file, when the file is missing or is a directory, when it
-    // or its folder cannot be written (SQLite writes its journal beside the
-    // file), when it does not open with the key, or when the attachment
-    // folder cannot be made; the module then stays disconnected.
+    // naming the file, when the file is missing (SQLITE_CANTOPEN) or is a
+    // directory (SQLITE_CANTOPEN_ISDIR), when it (SQLITE_READONLY) or its
+    // folder (ReadOnlyFolderCode) cannot be written (SQLite writes its
+    // journal beside the file), when it does not open with the key, or when
+    // the attachment folder cannot be made; the module then stays
+    // disconnected.
     void Connect(const QString& dataBaseFileName, bool cloudAccount);
+    // The code of a database whose folder cannot be written (the extended
+    // SQLITE_READONLY_DIRECTORY of later SQLite versions).
+    static constexpr int ReadOnlyFolderCode = 8 | (6 << 8);
     void Disconnect();
     bool Connected() const { return FDb.IsOpen(); }
 

@@ -149,7 +149,31 @@ void UpgradeConfigSteps(TDMSQLite& db)
             db.SQLExce(step.Create);
 }
 
-void UpgradeTaskSteps(TDMSQLite& db)
+// A new device tag with the current adapter address (and what else the
+// assignments set).
+void RenewDeviceTag(TDMSQLite& db, const QString& assignments, QVariantMap params)
+{
+    params.insert(QStringLiteral("tag"), TSQLiteBase::NewGUIDKey());
+    params.insert(QStringLiteral("mac"), GetMacAddress(0));
+    db.SQLExce(TSQLiteGlobalConfig::UpdateFirstRowSQL(assignments), params);
+}
+
+// Steps 9./10. for a row that has its program folder: a copied
+// installation, or a database from another one, gets a new tag.
+void RenewTagOfMovedFolder(TDMSQLite& db)
+{
+    TSQLiteQuery probe;
+    db.SQLOpen(probe, QStringLiteral("SELECT InstallDir FROM GlobalConfig ORDER BY rowid LIMIT 1"));
+    const QString installDir = GetAppDir();
+    const QString stored = probe.IsEmpty() ? QString() : probe.Field(0)->AsString();
+    if (stored.compare(installDir, Qt::CaseInsensitive) != 0)
+        RenewDeviceTag(db, QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
+                       {{QStringLiteral("dir"), installDir}});
+}
+
+// movedFolder: whether a tag made in another program folder is renewed
+// here (else RenewMovedFolderDeviceTag does it later).
+void UpgradeTaskSteps(TDMSQLite& db, bool movedFolder)
 {
     TSQLiteQuery probe;
     const auto exec = [&](const QString& sql, const QVariantMap& params = {}) { db.SQLExce(sql, params); };
@@ -209,31 +233,21 @@ void UpgradeTaskSteps(TDMSQLite& db)
     if (!hadLoginPassword)
         exec(QStringLiteral("ALTER TABLE GlobalConfig ADD LoginPassword NVARCHAR(50) NULL"));
 
-    const QString installDir = GetAppDir();
-    const auto renewTag = [&](const QString& assignments, QVariantMap params) {
-        params.insert(QStringLiteral("tag"), TSQLiteBase::NewGUIDKey());
-        params.insert(QStringLiteral("mac"), GetMacAddress(0));
-        exec(TSQLiteGlobalConfig::UpdateFirstRowSQL(assignments), params);
-    };
-
     // 8. Adapter address the tag was made for: a new tag with it.
     if (!hadMacAddress) {
         exec(QStringLiteral("ALTER TABLE GlobalConfig ADD MacAddress NTEXT"));
-        renewTag(QStringLiteral("MacAddress = :mac, DeviceTag = :tag"), {});
+        RenewDeviceTag(db, QStringLiteral("MacAddress = :mac, DeviceTag = :tag"), {});
     }
 
     // 9./10. Program folder the tag was made for: a copied installation or
     // a database from another one gets a new tag.
     if (hadInstallDir) {
-        db.SQLOpen(probe, selectAll);
-        const QString stored = probe.IsEmpty() ? QString() : probe.FieldByName(QStringLiteral("InstallDir"))->AsString();
-        if (stored.compare(installDir, Qt::CaseInsensitive) != 0)
-            renewTag(QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
-                     {{QStringLiteral("dir"), installDir}});
+        if (movedFolder)
+            RenewTagOfMovedFolder(db);
     } else {
         exec(QStringLiteral("ALTER TABLE GlobalConfig ADD InstallDir NTEXT"));
-        renewTag(QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
-                 {{QStringLiteral("dir"), installDir}});
+        RenewDeviceTag(db, QStringLiteral("InstallDir = :dir, MacAddress = :mac, DeviceTag = :tag"),
+                       {{QStringLiteral("dir"), GetAppDir()}});
     }
 
     // 11. Customer-profile answers of a contact.
@@ -327,5 +341,15 @@ void UpgradeConfigDatabase(TDMSQLite& db)
 
 void UpgradeTaskDatabase(TDMSQLite& db)
 {
-    RunUpgrade(db, [&db] { UpgradeTaskSteps(db); });
+    RunUpgrade(db, [&db] { UpgradeTaskSteps(db, true); });
+}
+
+void UpgradeTaskDatabaseAtStart(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { UpgradeTaskSteps(db, false); });
+}
+
+void RenewMovedFolderDeviceTag(TDMSQLite& db)
+{
+    RunUpgrade(db, [&db] { RenewTagOfMovedFolder(db); });
 }

@@ -1,5 +1,6 @@
 #include "core/FileTools.h"
 
+#include "core/PrintableText.h"
 #include "core/TextTools.h"
 
 #include <QDir>
@@ -79,32 +80,6 @@ int OpenInThisProcess(const struct stat& file)
     return found;
 }
 
-// Makes the folder with its missing parents for the copy routines.
-bool MakeCopyPath(const QString& folder, TCopyAccess access)
-{
-    if (access == TCopyAccess::UserOnly)
-        return MakePrivatePath(folder);
-    if (!UsableName(folder))
-        return false;
-    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
-    QStringList missing;
-    QString existing = target;
-    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
-        missing.prepend(existing);
-        existing = QFileInfo(existing).path();
-    }
-    // The program's own mask is 077: the user's is applied here.
-    const mode_t mode = 0777 & ~UserFileCreationMask();
-    for (const QString& path : std::as_const(missing)) {
-        const QByteArray native = QFile::encodeName(path);
-        if (::mkdir(native.constData(), 0700) == 0)
-            ::chmod(native.constData(), mode);
-        else if (errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(target).isDir();
-}
-
 // A new file beside the target, open for writing; removed again unless it
 // was Placed() (renamed into place).
 class TPartFile {
@@ -159,7 +134,7 @@ bool CopyOneFile(const QString& source, const QString& target, bool ask, const T
         if (existing.isDir() && !existing.isSymLink())
             return false;
     }
-    if (!MakeCopyPath(existing.absolutePath(), access))
+    if (!MakePath(existing.absolutePath(), access))
         return false;
     // The copy is made beside the target and renamed over it, so a copy
     // that fails (an unreadable source, a full disk) leaves the file it was
@@ -201,7 +176,7 @@ bool CopyTree(const QString& source, const QString& target, bool ask, const TCon
     const QFileInfo info(source);
     if (!info.isDir() || info.isSymLink())
         return CopyOneFile(source, target, ask, confirm, access);
-    if (!MakeCopyPath(target, access))
+    if (!MakePath(target, access))
         return false;
     bool ok = true;
     const QFileInfoList entries = QDir(source).entryInfoList(
@@ -235,6 +210,114 @@ mode_t ProcessFileCreationMask()
 }
 
 } // namespace
+
+bool MakePath(const QString& folder, TCopyAccess access)
+{
+    if (access == TCopyAccess::UserOnly)
+        return MakePrivatePath(folder);
+    if (!UsableName(folder))
+        return false;
+    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
+    QStringList missing;
+    QString existing = target;
+    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
+        missing.prepend(existing);
+        existing = QFileInfo(existing).path();
+    }
+    // The program's own mask is 077: the user's is applied here.
+    const mode_t mode = 0777 & ~UserFileCreationMask();
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0700) == 0)
+            ::chmod(native.constData(), mode);
+        else if (errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(target).isDir();
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
+{
+    // A link counts whether or not it leads anywhere.
+    const auto exists = [](const QFileInfo& info) { return info.exists() || info.isSymLink(); };
+    const QFileInfo target(path);
+    if (target.isDir())
+        throw std::runtime_error(
+            QStringLiteral("Cannot write \"%1\": it is a folder").arg(Printable(path)).toStdString());
+    if (!overwrite && exists(target))
+        throw TFileError(TFileError::foWrite, QStringLiteral("Cannot write"), path, EEXIST);
+    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = folder + "/." + QFile::encodeName(target.fileName()).left(100) + '.' +
+               QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
+        // Private until it is whole.
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+        if (fd < 0 && (errno != EEXIST || attempt >= 16))
+            throw TFileError(TFileError::foWrite, QStringLiteral("Cannot write a file beside"), path, errno);
+    }
+    bool placed = false;
+    const auto cleanUp = [&] {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        if (!placed)
+            ::unlink(temp.constData());
+    };
+    const auto failed = [&](int error) { return TFileError(TFileError::foWrite, QStringLiteral("Cannot write"), path, error); };
+    try {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw failed(n < 0 ? errno : EIO);
+            done += n;
+        }
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+            throw failed(errno);
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            throw failed(errno);
+        bool linked = false;
+        int rc = 0;
+        if (overwrite) {
+            rc = ::rename(temp.constData(), finalName.constData());
+        } else {
+            rc = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE);
+            if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+                // A file system without the atomic form: a hard link refuses
+                // an existing name too; one without hard links (FAT) gets a
+                // plain check first.
+                rc = ::link(temp.constData(), finalName.constData());
+                linked = rc == 0;
+                if (rc != 0 && errno != EEXIST) {
+                    if (exists(target)) {
+                        errno = EEXIST;
+                    } else {
+                        rc = ::rename(temp.constData(), finalName.constData());
+                    }
+                }
+            }
+        }
+        if (rc != 0)
+            throw failed(errno);
+        placed = true;
+        if (linked)
+            ::unlink(temp.constData());
+        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
 
 QString WithTrailingSeparator(const QString& folder)
 {
@@ -348,7 +431,7 @@ bool CopyFilesToFolder(const QString& folder, const QStringList& files, bool ask
     }
     if (sources.isEmpty())
         return ok;
-    if (!MakeCopyPath(prefix, access))
+    if (!MakePath(prefix, access))
         return false;
     for (qsizetype i = 0; i < sources.size(); ++i)
         ok = CopyTree(sources.at(i), targets.at(i), ask, confirm, access) && ok;

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/FileError.h"
+
 #include <functional>
 
 #include <sys/types.h>
@@ -81,6 +83,21 @@ enum class TCopyAccess {
     // files are. A default ACL of that folder is not applied.
     AsNewFile,
 };
+
+// Makes the folder with any missing parents, each folder it makes with the
+// access's mode (UserOnly: 0700; AsNewFile: 0777 less the user's mask);
+// folders that exist keep their mode. True when the folder exists
+// afterwards.
+bool MakePath(const QString& folder, TCopyAccess access);
+
+// Writes the bytes as path through a new file beside it, synced and renamed
+// into place with the mode given (the umask does not apply: NewFileMode for
+// a file the user chose, 0600 for one of the program's own), so that no
+// reader ever sees a half-written file. Without overwrite an existing path
+// raises and stays as it was, also when it appears while the file is
+// written. Raises TFileError (std::runtime_error for a folder of that
+// name); the path is left as it was.
+void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite);
 
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only

@@ -127,7 +127,7 @@ TStartUpFailure ConnectFailure(const std::exception& error, TDamageMoment moment
         const TResStringRec& text = failed->Stage() == TDataMgrConnectError::csUpgrade
                                         ? LanguageCtr_DataMgr::sdxUpgradeDataBaseError
                                         : LanguageCtr_DataMgr::sdxOpenDataBaseError;
-        failure = ErrorFailure(FormatResString(text, {failed->FileName(), failed->Message()}));
+        failure = ErrorFailure(FormatResString(text, {failed->FileName(), DataBaseFailureReason(*failed)}));
     } else {
         failure = ErrorFailure(FormatResString(LanguageCtr_DataMgr::sdxStartUpError, {UserErrorText(*sql)}));
     }

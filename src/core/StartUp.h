@@ -66,9 +66,9 @@ void RemoveAutoBackupLeftovers(const QString& autoBakDirectory);
 // The failure of an error raised while the program starts: for a database
 // that SQLite reports damaged or not a database (wherever the start met it),
 // the file and the pointer to the restore; for a database that did not
-// connect otherwise (TDataMgrConnectError), the file and whether it did not
-// open or did not upgrade; for another database error, SQLite's text without
-// the statement; otherwise the error's own message. Database errors go to
-// the log whole. The moment says whether the start or the running program
+// connect otherwise (TDataMgrConnectError), the file, whether it did not
+// open or did not upgrade, and why (DataBaseFailureReason); for another
+// database error, UserErrorText; otherwise the error's own message.
+// Database errors go to the log whole. The moment says whether the start or the running program
 // met a damaged database (a workspace's first load, which ends it).
 TStartUpFailure ConnectFailure(const std::exception& error, TDamageMoment moment = TDamageMoment::Start);

@@ -1,8 +1,14 @@
 #include "core/UserErrorText.h"
 
 #include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/FileError.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "platform/SqlCipher.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cerrno>
 
 const Platform::TSqlError* DamagedDatabaseError(const std::exception& error)
 {
@@ -18,16 +24,77 @@ QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment mome
     return FormatResString(text, {error.FileName(), error.CodeText()});
 }
 
+QString DataBaseFailureReason(const Platform::TSqlError& error)
+{
+    // Extended codes carry the primary one in their low byte.
+    switch (error.Code() & 0xff) {
+    case SQLITE_FULL:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskFull);
+    case SQLITE_READONLY:
+        return LoadResString(error.Code() == TDMSQLite::ReadOnlyFolderCode
+                                 ? LanguageCtr_DataMgr::sdxFailureReadOnlyFolder
+                                 : LanguageCtr_DataMgr::sdxFailureReadOnlyFile);
+    case SQLITE_CANTOPEN:
+        return LoadResString(error.Code() == SQLITE_CANTOPEN_ISDIR ? LanguageCtr_DataMgr::sdxFailureIsFolder
+                                                                   : LanguageCtr_DataMgr::sdxFailureCannotOpen);
+    case SQLITE_IOERR:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskError);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureInUse);
+    default:
+        return error.Message();
+    }
+}
+
+QString FileFailureReason(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskFull);
+    case EFBIG:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureFileTooLarge);
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureReadOnly);
+    case ENOENT:
+    case ENOTDIR:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureMissing);
+    case EISDIR:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureIsFolder);
+    case EEXIST:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureExists);
+    case EIO:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskError);
+    case EBUSY:
+    case ETXTBSY:
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureInUse);
+    default:
+        return FormatResString(LanguageCtr_DataMgr::sdxFailureSystemError, {QString::number(systemError)});
+    }
+}
+
 QString UserErrorText(const std::exception& error)
 {
+    if (const auto* file = dynamic_cast<const TFileError*>(&error); file && !file->FileName().isEmpty()) {
+        if (file->Operation() == TFileError::foRead)
+            return FormatResString(LanguageCtr_DataMgr::sdxFileReadError,
+                                   {file->FileName(), FileFailureReason(file->SystemError())});
+        if (file->SystemError() == 0)
+            return FormatResString(LanguageCtr_DataMgr::sdxFileWriteFailed, {file->FileName()});
+        return FormatResString(LanguageCtr_DataMgr::sdxFileWriteError,
+                               {file->FileName(), FileFailureReason(file->SystemError())});
+    }
     const auto* sql = dynamic_cast<const Platform::TSqlError*>(&error);
     if (!sql)
         return QString::fromUtf8(error.what());
     if (sql->ReportsDamage())
         return DamagedDatabaseText(*sql, TDamageMoment::Running);
     if (sql->FileName().isEmpty())
-        return FormatResString(LanguageCtr_DataMgr::sdxDataBaseError, {sql->Message()});
-    return FormatResString(LanguageCtr_DataMgr::sdxDataBaseFileError, {sql->FileName(), sql->Message()});
+        return FormatResString(LanguageCtr_DataMgr::sdxDataBaseError, {DataBaseFailureReason(*sql)});
+    return FormatResString(LanguageCtr_DataMgr::sdxDataBaseFileError, {sql->FileName(), DataBaseFailureReason(*sql)});
 }
 
 QString LoggedErrorText(const std::exception& error)
@@ -36,6 +103,8 @@ QString LoggedErrorText(const std::exception& error)
         TDataMgrCenter::WriteLog(QString::fromUtf8(sql->what()) +
                                  (sql->FileName().isEmpty() ? QString()
                                                             : QStringLiteral(" (database \"%1\")").arg(sql->FileName())));
+    else if (dynamic_cast<const TFileError*>(&error))
+        TDataMgrCenter::WriteLog(QString::fromUtf8(error.what()));
     return UserErrorText(error);
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 // What the user is told about a failure. A database error
-// (Platform::TSqlError) is told in the interface language with SQLite's text
-// and the file it concerns, never with the statement that failed: the
-// statement goes to the log only, with what(). A database that SQLite reports
-// damaged (or not a database) points to the restore from a backup. Any other
-// error is told in its own words.
+// (Platform::TSqlError) is told in the interface language with the file it
+// concerns and what happened to it (the disk is full, the file or its folder
+// is read-only, it cannot be opened, another program holds it, a disk error),
+// never with the statement that failed nor SQLite's English text for those:
+// both go to the log only, with what(); an error of another kind keeps
+// SQLite's text. A database that SQLite reports damaged (or not a database)
+// points to the restore from a backup. A file the program could not write or
+// read (TFileError) is told the same way, by its name and the system's
+// reason. Any other error is told in its own words.
 #include <QString>
 
 #include <exception>
@@ -26,13 +30,24 @@ enum class TDamageMoment { Start, End, Running };
 // pointer to the restore.
 QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment moment);
 
+// What happened to the database, in the interface language, for the codes
+// told in the user's words (the disk full, read-only, cannot open, in use,
+// a disk error); SQLite's message for any other.
+QString DataBaseFailureReason(const Platform::TSqlError& error);
+
+// What the system's reason (an errno value) means for a file, in the
+// interface language.
+QString FileFailureReason(int systemError);
+
 // The text of an error box for the error: a damaged database as at
 // TDamageMoment::Running, another database error as "Database ... error:"
-// with SQLite's message, anything else its what().
+// with DataBaseFailureReason, a file's failure as "Cannot write (read) the
+// file ...:" with FileFailureReason, anything else its what().
 QString UserErrorText(const std::exception& error);
 
 // UserErrorText for a box of a command that logs nothing itself: a database
-// error goes to the program's log first, whole, with its statement.
+// error goes to the program's log first, whole, with its statement, and so
+// does a file's failure with the system's own text.
 QString LoggedErrorText(const std::exception& error);
 
 // A scope in which a damaged database that a guarded command meets (a

@@ -12,17 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,13 +31,6 @@ TDataMgrCenter& Center()
     if (!center)
         throw std::logic_error("Attachment edit buffers need the data centre");
     return *center;
-}
-
-std::runtime_error FileError(const QString& what, const QString& path, int error)
-{
-    return std::runtime_error(
-        QStringLiteral("%1 \"%2\": %3").arg(what, Printable(path), QString::fromLocal8Bit(std::strerror(error)))
-            .toStdString());
 }
 
 // Why a part of a path cannot name a file or folder; empty when it can.
@@ -168,91 +156,6 @@ TFileStat StatOf(const QString& path)
     result.Size = qint64(st.st_size);
     result.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
     return result;
-}
-
-// Writes the bytes as path through a new file beside it, synced and renamed
-// into place with the mode given (the umask does not apply), so that no
-// reader ever sees a half-written file. Without overwrite an existing path
-// raises and stays as it was, also when it appears while the file is
-// written.
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
-{
-    const QFileInfo target(path);
-    if (target.isDir())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write \"%1\": it is a folder").arg(Printable(path)).toStdString());
-    if (!overwrite && Exists(target))
-        throw FileError(QStringLiteral("Cannot write"), path, EEXIST);
-    const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(target.absolutePath());
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = folder + "/." + QFile::encodeName(target.fileName()).left(100) + '.' +
-               QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".part";
-        // Private until it is whole.
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
-        if (fd < 0 && (errno != EEXIST || attempt >= 16))
-            throw FileError(QStringLiteral("Cannot write a file beside"), path, errno);
-    }
-    bool placed = false;
-    const auto cleanUp = [&] {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-        if (!placed)
-            ::unlink(temp.constData());
-    };
-    try {
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw FileError(QStringLiteral("Cannot write"), path, n < 0 ? errno : EIO);
-            done += n;
-        }
-        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
-            throw FileError(QStringLiteral("Cannot write"), path, errno);
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0)
-            throw FileError(QStringLiteral("Cannot write"), path, errno);
-        bool linked = false;
-        int rc = 0;
-        if (overwrite) {
-            rc = ::rename(temp.constData(), finalName.constData());
-        } else {
-            rc = ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, finalName.constData(), RENAME_NOREPLACE);
-            if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
-                // A file system without the atomic form: a hard link refuses
-                // an existing name too; one without hard links (FAT) gets a
-                // plain check first.
-                rc = ::link(temp.constData(), finalName.constData());
-                linked = rc == 0;
-                if (rc != 0 && errno != EEXIST) {
-                    if (Exists(target)) {
-                        errno = EEXIST;
-                    } else {
-                        rc = ::rename(temp.constData(), finalName.constData());
-                    }
-                }
-            }
-        }
-        if (rc != 0)
-            throw FileError(QStringLiteral("Cannot write"), path, errno);
-        placed = true;
-        if (linked)
-            ::unlink(temp.constData());
-        if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    } catch (...) {
-        cleanUp();
-        throw;
-    }
-    cleanUp();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "documents/HTML.HtmlEdit.h"
 
 #include "core/DisplayFormat.h"
+#include "core/FileTools.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 #include "documents/HTMLDocument.Storage.h"
@@ -16,6 +17,8 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace {
 
@@ -658,22 +661,24 @@ void THtmlEditor::SaveToFile(const QString& fileName) const
     const THTMLStoredDocument stored = Store();
     const QString imageFolder = ImageFolderOf(fileName);
     if (!stored.ImageFiles.isEmpty()) {
-        if (!QDir().mkpath(imageFolder))
-            throw THTMLDocumentError(
-                QStringLiteral("Cannot make the folder \"%1\"").arg(imageFolder).toStdString());
+        errno = 0;
+        if (!MakePath(imageFolder, TCopyAccess::AsNewFile))
+            throw TFileError(TFileError::foWrite, QStringLiteral("Cannot make the folder"), imageFolder,
+                             errno ? errno : ENOTDIR);
         for (const QString& image : stored.ImageFiles) {
             QFile source(image);
             if (!source.open(QIODevice::ReadOnly))
                 throw THTMLDocumentError(
                     QStringLiteral("Cannot read the image \"%1\": %2").arg(image, source.errorString()).toStdString());
-            THTMLDocumentStorage::WriteFile(imageFolder + u'/' + QFileInfo(image).fileName(), source.readAll());
+            WriteFileAtomically(imageFolder + u'/' + QFileInfo(image).fileName(), source.readAll(), NewFileMode(false),
+                                true);
         }
     }
     THTMLWriteOptions options;
     options.Markup = FMarkup;
     options.Title = Title();
     options.ImagePrefix = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(imageFolder).fileName())) + u'/';
-    THTMLDocumentStorage::WriteFile(fileName, THTMLDocumentWriter::Write(*FDocument, options).toUtf8());
+    WriteFileAtomically(fileName, THTMLDocumentWriter::Write(*FDocument, options).toUtf8(), NewFileMode(false), true);
 }
 
 bool THtmlEditor::GetModified() const

@@ -24,7 +24,10 @@
 //   predicate: existing regular files of the folder only).
 // - SaveToFile is "save as": the images it refers to are copied into a
 //   folder "<name>_files" beside the target, referred to relatively, and the
-//   HTML is written atomically (written beside, then renamed).
+//   HTML is written atomically (written beside, then renamed). The copy is
+//   the user's, in a place the user chose: the folder and every file get
+//   what the user's new ones get there (NewFileMode), not the program's
+//   private modes. A file that cannot be written raises TFileError.
 // - GetModified is the document's modified state: an edit sets it, undoing
 //   back to the loaded state clears it again; InitGetModified clears it.
 //

@@ -76,6 +76,8 @@ TColumnAutoFit::TColumnAutoFit(QAbstractItemView* view, QObject* parent)
         connect(model, &QAbstractItemModel::rowsInserted, this, &TColumnAutoFit::RowsChanged);
         // Rows that go bring nothing wider.
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { FHadRows = HasRows(); });
+        // Nor do values that change, unless they grow.
+        connect(model, &QAbstractItemModel::dataChanged, this, &TColumnAutoFit::CellsChanged);
     }
 }
 
@@ -178,6 +180,131 @@ void TColumnAutoFit::FitPending()
         return;
     FFitPending = false;
     Fit(std::exchange(FPendingWidenOnly, true));
+}
+
+void TColumnAutoFit::CellsChanged(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight,
+                                  const QList<int>& ARoles)
+{
+    if (!FActive || !FShown || FFitting || !ATopLeft.isValid() || !ABottomRight.isValid())
+        return;
+    static const QList<int> shownRoles{Qt::DisplayRole, Qt::DecorationRole, Qt::FontRole, Qt::SizeHintRole};
+    if (!ARoles.isEmpty() &&
+        std::none_of(ARoles.begin(), ARoles.end(), [](int role) { return shownRoles.contains(role); }))
+        return;
+    // Out of sight: measured with the rest when the view shows again.
+    if (!ViewVisible()) {
+        FitLater(true);
+        return;
+    }
+    // A whole fit measures at most a thousand rows: more changed rows than
+    // that are measured by one.
+    constexpr int MostRowsApart = 1000;
+    const int rows = ABottomRight.row() - ATopLeft.row() + 1;
+    if (FManyChanged || rows > MostRowsApart || FChangedRows.size() + rows > MostRowsApart) {
+        FManyChanged = true;
+        FChangedRows.clear();
+    } else {
+        const QModelIndex parent = ATopLeft.parent();
+        for (int row = ATopLeft.row(); row <= ABottomRight.row(); ++row)
+            FChangedRows << QPersistentModelIndex(ATopLeft.model()->index(row, 0, parent));
+    }
+    if (FChangedPending)
+        return;
+    FChangedPending = true;
+    QMetaObject::invokeMethod(this, &TColumnAutoFit::FitChangedCells, Qt::QueuedConnection);
+}
+
+void TColumnAutoFit::FitChangedCells()
+{
+    FChangedPending = false;
+    const QList<QPersistentModelIndex> rows = std::exchange(FChangedRows, {});
+    const bool many = std::exchange(FManyChanged, false);
+    QAbstractItemView* view = View();
+    if (!FActive || !FShown || !view || FFitting || FHeader->count() == 0)
+        return;
+    if (many) {
+        Fit(true);
+        return;
+    }
+    std::map<int, int> needs;
+    for (const QPersistentModelIndex& row : rows) {
+        if (!row.isValid())
+            continue;
+        for (int section = 0; section < FHeader->count(); ++section) {
+            if (FHeader->isSectionHidden(section))
+                continue;
+            const int need = std::min(CellNeed(*view, row.sibling(row.row(), section)), MaxFitWidth);
+            int& most = needs[section];
+            most = std::max(most, need);
+        }
+    }
+    Widen(needs);
+}
+
+int TColumnAutoFit::CellNeed(const QAbstractItemView& AView, const QModelIndex& AIndex) const
+{
+    if (!AIndex.isValid())
+        return 0;
+    const auto* tree = qobject_cast<const QTreeView*>(&AView);
+    if (!tree)
+        return AView.sizeHintForIndex(AIndex).width();
+    // As the tree's best fit: rows it shows, without the spanned ones (group
+    // rows), the tree column with the row's indentation.
+    int depth = 0;
+    for (QModelIndex p = AIndex.parent(); p.isValid() && p != tree->rootIndex(); p = p.parent()) {
+        if (!tree->isExpanded(p))
+            return 0;
+        ++depth;
+    }
+    if (tree->isRowHidden(AIndex.row(), AIndex.parent()) || tree->isFirstColumnSpanned(AIndex.row(), AIndex.parent()))
+        return 0;
+    int width = tree->sizeHintForIndex(AIndex).width();
+    if (AIndex.column() == tree->treePosition())
+        width += (depth + (tree->rootIsDecorated() ? 1 : 0)) * tree->indentation();
+    return width;
+}
+
+void TColumnAutoFit::Widen(const std::map<int, int>& ANeeds)
+{
+    QAbstractItemView* view = View();
+    if (!view)
+        return;
+    const int fill = Fill();
+    std::map<int, int> widths;
+    bool wider = false;
+    int used = 0;
+    for (int section = 0; section < FHeader->count(); ++section) {
+        if (FHeader->isSectionHidden(section))
+            continue;
+        const int now = FHeader->sectionSize(section);
+        const auto need = ANeeds.find(section);
+        if (section == fill) {
+            if (need != ANeeds.end() && need->second > FFillNeed) {
+                FFillNeed = need->second;
+                wider = wider || FFillNeed > now;
+            }
+            continue;
+        }
+        int width = now;
+        if (need != ANeeds.end() && need->second > now) {
+            width = need->second;
+            wider = true;
+        }
+        widths[section] = width;
+        used += width;
+    }
+    if (!wider)
+        return;
+    if (fill >= 0 && fill < FHeader->count() && !FHeader->isSectionHidden(fill))
+        widths[fill] = std::max(FFillNeed, view->viewport()->width() - used);
+    FFitting = true;
+    if (Resize) {
+        Resize(widths);
+    } else {
+        for (const auto& [section, width] : widths)
+            FHeader->resizeSection(section, width);
+    }
+    FFitting = false;
 }
 
 void TColumnAutoFit::FollowViewport()

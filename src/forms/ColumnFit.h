@@ -14,14 +14,18 @@
 //   a branch of a tree is expanded. Rows that arrive in a list that has
 //   rows (new ones, a reload, a regrouping) widen the columns whose content
 //   became wider, bounded as above, and narrow none, so a column does not
-//   jump while the user works in it. A view out of sight (its workspace not
-//   in front) is measured when it shows again: once, however often its
-//   rows changed meanwhile.
+//   jump while the user works in it. Values that change in rows already
+//   shown (an edit, a refresh of the row) widen the columns the changed
+//   cells no longer fit in the same way, measured on those rows alone. A
+//   view out of sight (its workspace not in front) is measured when it
+//   shows again: once, however often its rows changed meanwhile.
 //   While it is active, the fill section follows the viewport's width. It stops for
 //   good when the user sizes a column with the mouse or the owner calls
 //   Stop (a stored layout holds); the user's widths are never overwritten.
 // Main thread only.
+#include <QList>
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <functional>
@@ -65,6 +69,16 @@ protected:
 
 private:
     void RowsChanged();
+    // Cells whose values changed: their rows are measured after the event
+    // being handled.
+    void CellsChanged(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight, const QList<int>& ARoles);
+    void FitChangedCells();
+    // The width a cell's content needs in its column (as the view's best
+    // fit measures it); 0 for a row the view does not show.
+    int CellNeed(const QAbstractItemView& AView, const QModelIndex& AIndex) const;
+    // Widens the sections to at least the widths given (bounded content
+    // needs); the fill section takes what is left.
+    void Widen(const std::map<int, int>& ANeeds);
     // Fits after the event being handled (a whole fit when any asked for
     // one).
     void FitLater(bool AWidenOnly = false);
@@ -90,4 +104,9 @@ private:
     bool FFitting = false;
     bool FMouseDown = false;
     int FFillNeed = 0;
+    // Rows whose cells changed, waiting to be measured (their first
+    // column); too many of them make a whole widening fit instead.
+    QList<QPersistentModelIndex> FChangedRows;
+    bool FChangedPending = false;
+    bool FManyChanged = false;
 };

@@ -26,11 +26,13 @@
 #include "forms/GeneralDialogOptions.h"
 #include "forms/HotKeys.h"
 #include "forms/IconPainter.h"
+#include "forms/MessageBoxes.h"
 #include "forms/NavigationBar.h"
 #include "forms/SoundPlayer.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
+#include "platform/SqlCipher.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -140,6 +142,12 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     setWindowIcon(ProgramIcon());
     resize(1008, 730);
     TFmBase::SetMainForm(this);
+    // Damage met anywhere (a window that catches it, another thread) ends
+    // the program once the event loop has the control again.
+    Platform::SetDamageListener(this, [this](const Platform::TSqlError& AError) {
+        QMetaObject::invokeMethod(
+            this, [this, error = std::make_exception_ptr(AError)] { Fail(error); }, Qt::QueuedConnection);
+    });
     TBusyGuard::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
     if (FQuitOnClose)
         QApplication::setQuitOnLastWindowClosed(false); // the tray keeps a hidden window alive
@@ -230,6 +238,7 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
 
 TFmDaymarkMain::~TFmDaymarkMain()
 {
+    Platform::SetDamageListener(this, {});
     if (FAsyncThread) {
         FAsyncThread->Stop();
         FAsyncThread.reset();
@@ -367,6 +376,10 @@ void TFmDaymarkMain::FormCreate()
     // Recurring items and reminders are made for the day the loading
     // steps see; a midnight during loading is caught by the first tick.
     const QDate dataDay = FTimers->Now().date();
+    // Damage met before (and not reported where it was met) stops the start.
+    FFailure = Platform::FirstDamage();
+    if (FFailure)
+        return;
     const TLoadResult loaded = TFmSoftLoadProgress::ShowForm(this, FLoadSteps);
     if (!loaded.Completed) {
         // The program reports it; a window without its loaded data would let
@@ -377,6 +390,11 @@ void TFmDaymarkMain::FormCreate()
                                     : std::make_exception_ptr(std::runtime_error(loaded.Error.toStdString()));
         return;
     }
+    // A step that met damage and went on all the same.
+    if (!FFailure)
+        FFailure = Platform::FirstDamage();
+    if (FFailure)
+        return;
     FTimers->Start(dataDay);
     // The day views took their dates when the data centre was made, which
     // can be before a login that lasted past midnight.
@@ -554,7 +572,7 @@ void TFmDaymarkMain::Fail(const std::exception_ptr& AError)
         try {
             std::rethrow_exception(AError);
         } catch (const std::exception& e) {
-            ErrorBox(UserErrorText(e));
+            EndingErrorBox(this, UserErrorText(e));
         }
     }
     FinishClose(1);

@@ -25,10 +25,14 @@
 //   A workspace whose first load fails otherwise is dropped (the error is
 //   shown; the next click makes it anew). A damaged database met by a
 //   workspace's first load (also where the workspace's own guards catch
-//   it, TDamageWatch) once the window runs ends the program: the
-//   timers stop, the Failed dependency reports it, and the window closes
-//   without its close query, so that nothing more is written (an editor's
-//   unsaved changes are lost).
+//   it, TDamageWatch), or met anywhere else once the window runs (the
+//   database layer tells the window at once, whatever window or thread
+//   caught the error, platform/SqlCipher.h; the window acts when its event
+//   loop runs again) ends the program: the timers stop, the Failed
+//   dependency reports it, and the window closes without its close query,
+//   so that nothing more is written (an editor's unsaved changes are
+//   lost). Damage met before the window was made, and not reported where
+//   it was met, stops the creation as a failed step does.
 // - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
 //   from the menu hold the program's busy token; the window installs the
 //   "modal window open" test the token asks.

@@ -68,6 +68,9 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
     setSpecialValueText(QStringLiteral(" "));
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     Clear();
+    // The editor hands the calendar its own range at every change of its
+    // value: the empty value is taken out again each time.
+    connect(this, &QDateEdit::dateChanged, this, [this] { KeepCalendarRange(); });
 }
 
 void TDateEdit::SetFirstDate(const QDate& first)
@@ -76,6 +79,7 @@ void TDateEdit::SetFirstDate(const QDate& first)
     setMinimumDate(first.addDays(-1));
     if (empty || date() < first)
         Clear();
+    KeepCalendarRange();
 }
 
 QCalendarWidget* TDateEdit::PreparedCalendar()
@@ -84,8 +88,20 @@ QCalendarWidget* TDateEdit::PreparedCalendar()
         FCalendar = calendarWidget();
         FCalendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
         FCalendar->installEventFilter(this);
+        KeepCalendarRange();
     }
     return FCalendar;
+}
+
+void TDateEdit::KeepCalendarRange()
+{
+    // The day before the first date is the editor's empty value: the
+    // calendar shows it as a day of no month it offers, so it is never
+    // chosen as a date. Nobody hears the selection this moves.
+    if (!FCalendar)
+        return;
+    const QSignalBlocker blocker(FCalendar);
+    FCalendar->setMinimumDate(FirstDate());
 }
 
 void TDateEdit::mousePressEvent(QMouseEvent* event)
@@ -310,10 +326,16 @@ bool TDateEdit::CommitTyping(bool ALater)
 
 bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    // An empty editor opens its calendar on today, not on the minimum.
-    if (FCalendar && watched == FCalendar && event->type() == QEvent::Show && IsEmpty()) {
-        const QDate today = Platform::Clock().Now().date();
-        FCalendar->setCurrentPage(today.year(), today.month());
+    // An empty editor opens its calendar on today, not on the first date
+    // (today is where Enter picks a day).
+    if (FCalendar && watched == FCalendar && event->type() == QEvent::Show) {
+        KeepCalendarRange();
+        if (IsEmpty()) {
+            const QDate today = Platform::Clock().Now().date();
+            const QSignalBlocker blocker(FCalendar);
+            FCalendar->setSelectedDate(today);
+            FCalendar->setCurrentPage(today.year(), today.month());
+        }
     }
     return QDateEdit::eventFilter(watched, event);
 }
@@ -321,13 +343,8 @@ bool TDateEdit::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------
 // TTimeComboBox
 
-TTimeComboBox::TTimeComboBox(QWidget* parent) : QComboBox(parent)
+TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    // No completion from the list: "8" typed stays "8" (and reads 8:08),
-    // it does not become "8:00".
-    setCompleter(nullptr);
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
     lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]*")), this));

@@ -36,6 +36,7 @@
 //   not in the list, so nothing is selected then. The text stays as typed.
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
+#include "forms/TypedComboBox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -102,6 +103,8 @@ private:
     // in, not with the editor: while none exists, setting a date does not
     // redraw a month of a calendar nobody opened.
     QCalendarWidget* PreparedCalendar();
+    // The calendar's days start at the first date, not at the empty value.
+    void KeepCalendarRange();
     void StartTyping(const QString& text);
     // Ends the typing; false when the text was refused (the message shown
     // at once, or on the next turn when ALater).
@@ -115,10 +118,11 @@ private:
     QDate FBeforeTyping;
 };
 
-// The time combo of the 48 half hours: only digits and ":" can be typed;
-// leaving an edited time rewrites it in its parsed form; opening the list
-// selects the nearest half hour without changing the text.
-class TTimeComboBox : public QComboBox {
+// The time combo of the 48 half hours: only digits and ":" can be typed
+// ("8" stays "8", as in every typed box, and reads 8:08); leaving an edited
+// time rewrites it in its parsed form; opening the list selects the nearest
+// half hour without changing the text.
+class TTimeComboBox : public TTypedComboBox {
     Q_OBJECT
 public:
     explicit TTimeComboBox(QWidget* parent = nullptr);

@@ -1,19 +1,25 @@
 #include "forms/GridExport.h"
 
+#include "core/FileTools.h"
 #include "core/ListPresenter.h"
+#include "core/UserErrorText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTreeView>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,16 +69,57 @@ QString CleanCell(QString text)
     return text;
 }
 
-bool WriteAtomically(const QString& fileName, const QByteArray& bytes, QString* error)
+// False with the user's text of the failure in error; the log has it whole.
+bool ExportFailed(const std::exception& failure, QString* error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
-        return false;
+    const QString text = LoggedErrorText(failure);
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The user's new file, replacing one the user agreed to replace.
+bool WriteExportFile(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    try {
+        WriteFileAtomically(fileName, bytes, NewFileMode(false), true);
+    } catch (const std::exception& e) {
+        return ExportFailed(e, error);
     }
     return true;
 }
+
+// The workbook's file beside the target, named at random; removed unless
+// it was renamed into place.
+class TExportScratch {
+public:
+    explicit TExportScratch(const QString& target)
+    {
+        QByteArray pattern = QFile::encodeName(QFileInfo(target).absolutePath()) + "/.export-XXXXXX.xlsx";
+        const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+        FError = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            ::close(fd);
+            FName = pattern;
+        }
+    }
+    ~TExportScratch()
+    {
+        if (!FName.isEmpty() && !FPlaced)
+            ::unlink(FName.constData());
+    }
+    TExportScratch(const TExportScratch&) = delete;
+    TExportScratch& operator=(const TExportScratch&) = delete;
+
+    const QByteArray& Name() const { return FName; }
+    int Error() const { return FError; }
+    void Placed() { FPlaced = true; }
+
+private:
+    QByteArray FName;
+    int FError = 0;
+    bool FPlaced = false;
+};
 
 struct TWorkbookCloser {
     void operator()(lxw_workbook* workbook) const
@@ -126,22 +173,26 @@ bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString*
             *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), why);
         return false;
     };
+    // What the system said when it said anything (a full disk), else the
+    // library's reason.
+    auto failWriting = [&](int systemError, const QString& why) {
+        return ExportFailed(
+            TFileError(TFileError::foWrite, QStringLiteral("Cannot write the workbook"), fileName, systemError, why),
+            error);
+    };
     if (table.Rows.size() + 1 > size_t(LXW_ROW_MAX))
         return fail(QStringLiteral("too many rows for a worksheet"));
     // The workbook is written beside the target, then renamed over it.
-    const QFileInfo target(fileName);
-    QTemporaryFile scratch(target.absolutePath() + QStringLiteral("/.export-XXXXXX.xlsx"));
-    if (!scratch.open())
-        return fail(scratch.errorString());
-    const QString scratchName = scratch.fileName();
-    scratch.close();
+    TExportScratch scratch(fileName);
+    if (scratch.Name().isEmpty())
+        return failWriting(scratch.Error(), {});
 
     lxw_error status = LXW_NO_ERROR;
+    int systemError = 0;
     {
-        const QByteArray path = QFile::encodeName(scratchName);
-        std::unique_ptr<lxw_workbook, TWorkbookCloser> book(workbook_new(path.constData()));
+        std::unique_ptr<lxw_workbook, TWorkbookCloser> book(workbook_new(scratch.Name().constData()));
         if (!book)
-            return fail(QStringLiteral("cannot create the workbook"));
+            return failWriting(0, QStringLiteral("cannot create the workbook"));
         lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
         lxw_format* headerFormat = workbook_add_format(book.get());
         format_set_bold(headerFormat);
@@ -192,19 +243,23 @@ bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString*
             ++row;
         }
         lxw_workbook* raw = book.release();
+        errno = 0;
         const lxw_error closed = workbook_close(raw);
+        // The library writes the file when it closes the book; a write the
+        // system refused leaves its reason.
+        if (closed != LXW_NO_ERROR && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
+            systemError = errno;
         if (status == LXW_NO_ERROR)
             status = closed;
     }
-    if (status != LXW_NO_ERROR) {
-        QFile::remove(scratchName);
-        return fail(QString::fromUtf8(lxw_strerror(status)));
-    }
-    if (std::rename(QFile::encodeName(scratchName).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        QFile::remove(scratchName);
-        return fail(QStringLiteral("cannot replace the file"));
-    }
-    scratch.setAutoRemove(false);
+    if (status != LXW_NO_ERROR)
+        return failWriting(systemError, QString::fromUtf8(lxw_strerror(status)));
+    // The user's new file (the scratch file was made private).
+    if (::chmod(scratch.Name().constData(), NewFileMode(false)) != 0)
+        return failWriting(errno, {});
+    if (std::rename(scratch.Name().constData(), QFile::encodeName(fileName).constData()) != 0)
+        return failWriting(errno, {});
+    scratch.Placed();
     return true;
 }
 
@@ -243,7 +298,7 @@ bool ExportListToHtml(const TListTable& table, const QString& fileName, QString*
         html += QStringLiteral("</tr>\n");
     }
     html += QStringLiteral("</tbody>\n</table>\n</body>\n</html>\n");
-    return WriteAtomically(fileName, html.toUtf8(), error);
+    return WriteExportFile(fileName, html.toUtf8(), error);
 }
 
 bool ExportListToText(const TListTable& table, const QString& fileName, QString* error)
@@ -264,5 +319,5 @@ bool ExportListToText(const TListTable& table, const QString& fileName, QString*
             cells << (c == 0 ? indent : QString()) + CleanCell(r.Cells[c]);
         text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
-    return WriteAtomically(fileName, text.toUtf8(), error);
+    return WriteExportFile(fileName, text.toUtf8(), error);
 }

@@ -12,8 +12,11 @@
 // - The writers write the rows in order, group rows and tree levels as
 //   outline levels (Excel) or indents (HTML, text). Files are written
 //   beside the target and renamed over it, so a failed export leaves an
-//   existing file as it was. Each answers false with a message naming the
-//   file when the file cannot be written.
+//   existing file as it was. The file is the user's, in a place the user
+//   chose: it gets what the user's new files get there (NewFileMode), not
+//   the program's private mode. Each answers false with a message for the
+//   user naming the file and what happened (UserErrorText; the whole story
+//   goes to the log) when the file cannot be written.
 // - Text files are UTF-8: one line per row, cells separated by tabs (tabs
 //   and line breaks inside a cell become blanks), the header line first.
 #include <QIcon>

@@ -3,10 +3,13 @@
 #include "core/ShortCut.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyCombination>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -280,6 +283,9 @@ TDesktopHotKeys::TDesktopHotKeys(TKeyGrabs* AGrabs, QObject* parent) : THotKeys(
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
                 &TDesktopHotKeys::ApplicationStateChanged);
     }
+    // The keys pressed in the program's own windows.
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 TDesktopHotKeys::~TDesktopHotKeys()
@@ -339,6 +345,44 @@ void TDesktopHotKeys::ApplicationStateChanged(Qt::ApplicationState AState)
             entry.Held = FGrabs->Grab(entry.ShortCut);
         }
     }
+}
+
+int TDesktopHotKeys::IdOfKey(const QKeyEvent& AKey) const
+{
+    const Qt::KeyboardModifiers modifiers = AKey.modifiers();
+    if (modifiers & Qt::MetaModifier)
+        return 0; // no hot key holds the Windows key
+    const int shortCut = KeyCombinationToShortCut(QKeyCombination(
+        modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier),
+        Qt::Key(AKey.key())));
+    if (shortCut == 0 || (shortCut & 0xFF) == 0)
+        return 0;
+    for (const TEntry& entry : FEntries) {
+        if (entry.ShortCut == shortCut)
+            return entry.Id;
+    }
+    return 0;
+}
+
+bool TDesktopHotKeys::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    // A key press travels from the focused widget up to its window and
+    // stops at the first widget that takes it: one that reaches the window
+    // was used by none of them (a widget that claimed it at the
+    // ShortcutOverride, and a shortcut that took it, stop it earlier).
+    if (AEvent->type() != QEvent::KeyPress || FEntries.isEmpty() || !FActive || !AWatched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(AWatched);
+    if (!window->isWindow() || window->windowType() == Qt::Popup)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(AEvent);
+    const int id = IdOfKey(*key);
+    if (id == 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return false;
+    key->accept();
+    if (!key->isAutoRepeat())
+        QMetaObject::invokeMethod(this, [this, id] { emit Activated(id); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TDesktopHotKeys::OnPressed(int AShortCut)

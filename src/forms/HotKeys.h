@@ -14,11 +14,17 @@
 // the desktop's grab of each (TKeyGrabs) only while the program is not the
 // active application. A grab takes its key from every window, the
 // program's own included, so while one of the program's windows has the
-// focus the keys are left to it: Ctrl+I makes italic in the rich-text
-// editor, Ctrl+D moves a tree node down, each menu's shortcut does what the
-// menu says. Register grabs at once, so that a combination another program
-// holds is refused (and reported) when it is set, and lets go again while
-// the program is active; each time the program stops being the active
+// focus the grabs are let go and the keys go their way through the
+// program: a widget that uses the combination keeps it (it claims the key
+// at Qt's ShortcutOverride, as the rich-text editor claims Ctrl+I for
+// italic; or a shortcut of its own takes it, as Ctrl+D moves a tree node
+// down; or its key handler accepts it, as a hot-key box does), and a
+// combination that reaches the top of a window unused is the program's own
+// shortcut: the hot key is activated as from another program. Not while a
+// modal window or a pop-up menu is open, nor for a held key's repeats.
+// Register grabs at once, so that a combination another program holds is
+// refused (and reported) when it is set, and lets go again while the
+// program is active; each time the program stops being the active
 // application the grabs are taken again, and one another program took in
 // the meantime stays unheld until it is free at a later switch.
 //
@@ -34,6 +40,8 @@
 #include <QSet>
 
 #include <memory>
+
+class QKeyEvent;
 
 class THotKeys : public QObject {
     Q_OBJECT
@@ -109,6 +117,9 @@ public:
     // Whether the desktop's grab of a registration is held now.
     bool Held(int AId) const;
 
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
 private:
     struct TEntry {
         int Id = 0;
@@ -117,6 +128,8 @@ private:
     };
     void ApplicationStateChanged(Qt::ApplicationState AState);
     void OnPressed(int AShortCut);
+    // The identifier of the registration the key press is; 0 for none.
+    int IdOfKey(const QKeyEvent& AKey) const;
 
     std::unique_ptr<TKeyGrabs> FOwnGrabs;
     TKeyGrabs* FGrabs;

@@ -1,6 +1,7 @@
 #include "forms/MessageBoxes.h"
 
 #include "core/texts/LanguageCtr_Public.h"
+#include "platform/SqlCipher.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -55,6 +56,11 @@ QMessageBox::Icon BoxIcon(TMsgIcon icon)
 int Ask(QWidget* owner, const QString& caption, const QString& msg, TMsgIcon icon, QList<int> buttons,
         int defaultButton, int escapeButton)
 {
+    // A damaged database ends the program with its own report; what the
+    // windows would say meanwhile (their failures, their questions) is not
+    // asked.
+    if (Platform::DamageMet())
+        return escapeButton;
     TMessageBoxRequest request;
     request.Owner = owner ? owner->window() : nullptr;
     request.Caption = caption;
@@ -146,6 +152,16 @@ void InfoBox(QWidget* owner, const QString& msg)
 void ErrorBox(QWidget* owner, const QString& msg)
 {
     Ask(owner, LoadResString(LanguageCtr_Public::sdxErrorBoxTitle), msg, TMsgIcon::Error, {idOK}, idOK, idOK);
+}
+
+void EndingErrorBox(QWidget* owner, const QString& msg)
+{
+    TMessageBoxRequest request;
+    request.Owner = owner ? owner->window() : nullptr;
+    request.Caption = LoadResString(LanguageCtr_Public::sdxErrorBoxTitle);
+    request.Text = msg;
+    request.Icon = TMsgIcon::Error;
+    MessageBoxes().Show(request);
 }
 
 bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes)

@@ -10,6 +10,10 @@
 // The four boxes of the form and frame bases (InfoBox, ErrorBox, ComfirmBox,
 // YesNoCancelBox) are built here once; the captions are read from the text
 // repository at every call, so they follow the texts switched in at start.
+// Once a damaged database was met (platform/SqlCipher.h: a watched file
+// marked damaged) they show nothing and answer their escape button: the
+// program ends with the one report of the damage (EndingErrorBox), and no
+// window's own failure or question comes before or after it.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -92,6 +96,9 @@ public:
 void InfoBox(QWidget* owner, const QString& msg);
 // "Error" box with one OK button.
 void ErrorBox(QWidget* owner, const QString& msg);
+// The same box for the report that ends the program, shown also after a
+// damaged database was met.
+void EndingErrorBox(QWidget* owner, const QString& msg);
 // "Confirm" question with Yes and No; No is the default button unless
 // defaultYes. True only when Yes was pressed.
 bool ComfirmBox(QWidget* owner, const QString& msg, bool defaultYes = false);

@@ -24,6 +24,7 @@
 #include "forms/GeneralDialogOptions.h"
 #include "forms/MessageBoxes.h"
 #include "platform/SingleInstance.h"
+#include "platform/SqlCipher.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -109,6 +110,13 @@ int TProgramMain::Run()
         code = FSeams.Exec ? FSeams.Exec(*FMainForm) : QApplication::exec();
         FEnd = TProgramEnd::Normal;
         if (FMainForm->Failure()) {
+            FEnd = TProgramEnd::Failure;
+            code = ProgramExitCode(FEnd);
+        } else if (const std::exception_ptr damage = Platform::FirstDamage()) {
+            // Met while the program ended (an editor saved by the close
+            // query, say): reported as damage met at any other time.
+            ReportFailure(damage, TDamageMoment::End,
+                          [this](const TStartUpFailure& AFailure) { ShowFailure(AFailure); });
             FEnd = TProgramEnd::Failure;
             code = ProgramExitCode(FEnd);
         }
@@ -246,7 +254,13 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
         config.Load();
         return config.FLoginPassword ? config.FLoginPassword->AsString() : QString();
     };
-    hooks.ReadDeviceTag = [this] { return TSQLiteGlobalConfig(FCenter->CloudTask()).GetDeviceTag(); };
+    hooks.ReadDeviceTag = [this] {
+        // Not before the loading steps and the start workspace have read
+        // the accounts (a damaged page they meet leaves the files as they
+        // were).
+        FCenter->RenewMovedFolderDeviceTags();
+        return TSQLiteGlobalConfig(FCenter->CloudTask()).GetDeviceTag();
+    };
     hooks.ClientDataChanged = [this] { return FCenter->ClientDataChange(); };
     hooks.DefaultCloudAccount = [this] { return FCenter->CloudAccountDefault(); };
     hooks.UpdateOptions = [this] { FCenter->UpdateOptions(); };

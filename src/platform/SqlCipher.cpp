@@ -2,7 +2,9 @@
 
 #include "platform/Pbkdf2.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -93,7 +95,106 @@ QByteArray RawKey(const QByteArray& passPhrase, const QByteArray& salt)
     return raw;
 }
 
+// ---------------------------------------------------------------- damage marks
+
+struct TDamageMarks {
+    std::mutex Lock;
+    std::set<QString> Watched;
+    // The first report of each damaged file, by its resolved path.
+    std::map<QString, TSqlError> Marked;
+    std::exception_ptr First;
+    const void* ListenerOwner = nullptr;
+    std::function<void(const TSqlError&)> Listener;
+};
+
+TDamageMarks& DamageMarks()
+{
+    static TDamageMarks marks;
+    return marks;
+}
+
+// Set while any file is marked: a write asks for its file's mark only then.
+std::atomic<bool> AnyDamage{false};
+
+// A file's path with its links resolved (as given, made absolute, when it
+// does not exist).
+QString ResolvedPath(const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return {};
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// The code of the first report of the file's damage; 0 when it is not
+// marked.
+int DamageCode(const QString& path)
+{
+    if (!AnyDamage.load(std::memory_order_acquire) || path.isEmpty())
+        return 0;
+    TDamageMarks& marks = DamageMarks();
+    const std::lock_guard<std::mutex> guard(marks.Lock);
+    const auto found = marks.Marked.find(path);
+    return found == marks.Marked.end() ? 0 : found->second.Code();
+}
+
+// Marks a watched file whose damage SQLite reported, and tells the
+// listener of its first report.
+void NoteDamage(const QString& path, const TSqlError& error)
+{
+    if (!error.ReportsDamage() || path.isEmpty())
+        return;
+    TDamageMarks& marks = DamageMarks();
+    const std::lock_guard<std::mutex> guard(marks.Lock);
+    if (marks.Watched.count(path) == 0 || marks.Marked.count(path) != 0)
+        return;
+    marks.Marked.emplace(path, error);
+    if (!marks.First)
+        marks.First = std::make_exception_ptr(error);
+    AnyDamage.store(true, std::memory_order_release);
+    if (marks.Listener)
+        marks.Listener(error);
+}
+
 } // namespace
+
+void WatchForDamage(const QStringList& fileNames)
+{
+    TDamageMarks& marks = DamageMarks();
+    const std::lock_guard<std::mutex> guard(marks.Lock);
+    marks.Watched.clear();
+    for (const QString& fileName : fileNames)
+        marks.Watched.insert(ResolvedPath(fileName));
+    marks.Marked.clear();
+    marks.First = nullptr;
+    AnyDamage.store(false, std::memory_order_release);
+}
+
+bool DamageMet()
+{
+    return AnyDamage.load(std::memory_order_acquire);
+}
+
+std::exception_ptr FirstDamage()
+{
+    TDamageMarks& marks = DamageMarks();
+    const std::lock_guard<std::mutex> guard(marks.Lock);
+    return marks.First;
+}
+
+void SetDamageListener(const void* owner, std::function<void(const TSqlError&)> listener)
+{
+    TDamageMarks& marks = DamageMarks();
+    const std::lock_guard<std::mutex> guard(marks.Lock);
+    if (listener) {
+        marks.ListenerOwner = owner;
+        marks.Listener = std::move(listener);
+    } else if (marks.ListenerOwner == owner) {
+        marks.ListenerOwner = nullptr;
+        marks.Listener = nullptr;
+    }
+}
 
 TSqlError::TSqlError(int code, const QString& message, const QString& sql, const QString& fileName)
     : std::runtime_error((message + (sql.isEmpty() ? QString() : QStringLiteral(" [") + sql + QLatin1Char(']'))).toStdString()),
@@ -126,6 +227,13 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
     const QByteArray salt = RawKeysWork && !key.isEmpty() && !key.startsWith("x'") ? FileSalt(fileName) : QByteArray();
     const QByteArray raw = salt.isEmpty() ? QByteArray() : RawKey(key, salt);
     const std::vector<int> sizes = pageSizes.empty() ? std::vector<int>{0} : pageSizes;
+    // The keys and page sizes tried before the last say nothing about the
+    // file when they fail.
+    FOpening = true;
+    struct TOpeningEnds {
+        bool& Opening;
+        ~TOpeningEnds() { Opening = false; }
+    } openingEnds{FOpening};
     OpenHandle(fileName, create);
     bool fresh = true;
     // Every page size with one key, each on a fresh handle; the last size's
@@ -161,8 +269,10 @@ void TSqlDatabase::Open(const QString& fileName, const QByteArray& key, bool cre
         }
     } catch (const TSqlError& e) {
         Close();
-        throw TSqlError(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()), {},
-                        fileName);
+        const TSqlError failed(e.Code(), QStringLiteral("Cannot open database \"%1\": %2").arg(fileName, e.Message()),
+                               {}, fileName);
+        NoteDamage(ResolvedPath(fileName), failed);
+        throw failed;
     }
 }
 
@@ -215,15 +325,45 @@ void TSqlDatabase::OpenHandle(const QString& fileName, bool create)
     }
     FDb = db;
     FFileName = fileName;
+    FFilePath = ResolvedPath(fileName);
     ++FOpenSerial;
     sqlite3_busy_timeout(FDb, 5000);
+    // The last guard of a damaged file: a commit into it becomes a rollback.
+    sqlite3_commit_hook(FDb, &TSqlDatabase::RefuseDamagedCommit, this);
+}
+
+int TSqlDatabase::RefuseDamagedCommit(void* database)
+{
+    return DamageCode(static_cast<const TSqlDatabase*>(database)->FFilePath) != 0 ? 1 : 0;
+}
+
+void TSqlDatabase::Raise(int code, const QString& message, const QString& sql) const
+{
+    // A page whose check (its HMAC) fails puts the connection's pages into
+    // an error state: SQLite then answers the bare SQLITE_ERROR with its
+    // own text for the code, which no statement of ours fails with
+    // otherwise (their errors carry their own messages). That is the file's
+    // damage as much as SQLITE_CORRUPT is, and is told as such.
+    if (code == SQLITE_ERROR && message == QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)))
+        code = SQLITE_CORRUPT;
+    const TSqlError error(code, message, sql, FFileName);
+    if (!FOpening)
+        NoteDamage(FFilePath, error);
+    throw error;
+}
+
+void TSqlDatabase::RefuseWriteWhenDamaged(const QString& sql) const
+{
+    if (const int code = DamageCode(FFilePath))
+        throw TSqlError(code, QStringLiteral("Database \"%1\" was found damaged; nothing more is written to it").arg(FFileName),
+                        sql, FFileName);
 }
 
 void TSqlDatabase::Key(const QByteArray& key, int pageSize)
 {
     const int rc = sqlite3_key(FDb, key.constData(), static_cast<int>(key.size()));
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(FDb)), {}, FFileName);
+        Raise(rc, QString::fromUtf8(sqlite3_errmsg(FDb)));
     // The cipher and the page size have to be chosen before the first page
     // is read.
     ExecScript(QStringLiteral("PRAGMA cipher = '%1';").arg(QLatin1String(DefaultCipher)));
@@ -249,6 +389,7 @@ void TSqlDatabase::Close()
         FDb = nullptr;
     }
     FFileName.clear();
+    FFilePath.clear();
     FTransactionDepth = 0;
 }
 
@@ -271,7 +412,9 @@ void TSqlDatabase::ExecScript(const QString& sql)
     if (rc != SQLITE_OK) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
-        throw TSqlError(rc, msg, sql, FFileName);
+        // A write of the script refused at its commit.
+        RefuseWriteWhenDamaged(sql);
+        Raise(rc, msg, sql);
     }
 }
 
@@ -283,6 +426,15 @@ QStringList TSqlDatabase::TableNames()
     while (st.Step())
         names << st.ColumnText(0);
     return names;
+}
+
+void TSqlDatabase::QuickCheck()
+{
+    TSqlStatement check(*this, QStringLiteral("PRAGMA quick_check"));
+    const QString verdict = check.Step() ? check.ColumnText(0) : QString();
+    if (verdict != QLatin1String("ok"))
+        Raise(SQLITE_CORRUPT, QStringLiteral("The quick check of \"%1\" found it damaged: %2").arg(FFileName, verdict),
+              check.Sql());
 }
 
 qint64 TSqlDatabase::LastInsertRowId() const
@@ -304,7 +456,7 @@ TSqlStatement::TSqlStatement(TSqlDatabase& db, const QString& sql)
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.Handle(), text.constData(), static_cast<int>(text.size()), &FStmt, &tail);
     if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(db.Handle())), sql, db.FileName());
+        db.Raise(rc, QString::fromUtf8(sqlite3_errmsg(db.Handle())), sql);
     if (!FStmt)
         throw TSqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"), sql);
     // What follows the statement may only be blanks, semicolons and
@@ -377,8 +529,12 @@ void TSqlStatement::CheckLive() const
 
 void TSqlStatement::Check(int rc) const
 {
-    if (rc != SQLITE_OK)
-        throw TSqlError(rc, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt))), FSql, DatabaseFileName());
+    if (rc == SQLITE_OK)
+        return;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
+    if (FDb)
+        FDb->Raise(rc, message, FSql);
+    throw TSqlError(rc, message, FSql);
 }
 
 int TSqlStatement::ParameterCount() const
@@ -562,8 +718,11 @@ void TSqlStatement::CheckAllBound() const
 bool TSqlStatement::Step()
 {
     CheckLive();
-    if (!FRunning)
+    if (!FRunning) {
         CheckAllBound();
+        if (!sqlite3_stmt_readonly(FStmt))
+            FDb->RefuseWriteWhenDamaged(FSql);
+    }
     const int rc = sqlite3_step(FStmt);
     if (rc == SQLITE_ROW) {
         FRunning = true;
@@ -574,7 +733,10 @@ bool TSqlStatement::Step()
         return false;
     const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     sqlite3_reset(FStmt);
-    throw TSqlError(rc, msg, FSql, DatabaseFileName());
+    // A write refused at its commit.
+    if (!sqlite3_stmt_readonly(FStmt))
+        FDb->RefuseWriteWhenDamaged(FSql);
+    FDb->Raise(rc, msg, FSql);
 }
 
 TSqlConnectionLock::TSqlConnectionLock(const TSqlStatement& statement)
@@ -737,11 +899,11 @@ TSqlTransaction::TSqlTransaction(TSqlDatabase& db)
     // Inside an open transaction a savepoint gives the same all-or-nothing
     // promise for this scope's work.
     FSavepoint = db.InTransaction();
+    db.RefuseWriteWhenDamaged({});
     const QByteArray begin = FSavepoint ? "SAVEPOINT " + SavepointName(FLevel) : QByteArray("BEGIN IMMEDIATE");
     if (!RunControl(db.Handle(), begin, &error))
-        throw TSqlError(sqlite3_errcode(db.Handle()),
-                        QStringLiteral("Cannot begin a transaction on \"%1\": %2").arg(db.FileName(), error), {},
-                        db.FileName());
+        db.Raise(sqlite3_errcode(db.Handle()),
+                 QStringLiteral("Cannot begin a transaction on \"%1\": %2").arg(db.FileName(), error));
     db.FTransactionDepth = FLevel;
 }
 
@@ -781,10 +943,12 @@ void TSqlTransaction::Finish(bool commit)
     const QByteArray name = SavepointName(FLevel);
     if (commit) {
         QString error;
-        if (!RunControl(db, FSavepoint ? "RELEASE " + name : QByteArray("COMMIT"), &error))
-            throw TSqlError(sqlite3_errcode(db),
-                            QStringLiteral("Cannot commit the transaction on \"%1\": %2").arg(FDb.FileName(), error),
-                            {}, FDb.FileName());
+        if (!RunControl(db, FSavepoint ? "RELEASE " + name : QByteArray("COMMIT"), &error)) {
+            // The commit of a file marked damaged meanwhile is refused.
+            FDb.RefuseWriteWhenDamaged({});
+            FDb.Raise(sqlite3_errcode(db),
+                      QStringLiteral("Cannot commit the transaction on \"%1\": %2").arg(FDb.FileName(), error));
+        }
     } else if (FSavepoint) {
         // Nothing to undo when SQLite already rolled the whole transaction
         // back by itself (after a full disk, for example).

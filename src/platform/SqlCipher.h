@@ -32,6 +32,20 @@
 //   it becomes a savepoint inside it: its own rollback undoes its own work
 //   only, and nothing is durable before the outermost commit.
 //
+// Damaged files
+// - The program names the files whose damage it must not write over
+//   (WatchForDamage). Once SQLite reports one of them damaged
+//   (TSqlError::ReportsDamage: from a statement, the open, a transaction or
+//   QuickCheck's verdict), on any connection of any thread and whatever
+//   then catches the error, the file is marked for the rest of the watch:
+//   every later write to it, on any connection, is refused with a
+//   TSqlError that reports the same damage of the same file (a write
+//   statement before it runs, a transaction before it begins, a commit
+//   turned into a rollback), so that nothing more reaches the file. Reads
+//   go on.
+// - The damage listener hears of each file's first report, on the thread
+//   that met it, at once.
+//
 // A connection and its statements belong to one thread.
 #include <QByteArray>
 #include <QByteArrayView>
@@ -40,6 +54,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -142,6 +158,11 @@ public:
     // Names of the user tables and views, as stored.
     QStringList TableNames();
 
+    // Reads every page (PRAGMA quick_check); raises a TSqlError that reports
+    // damage (SQLITE_CORRUPT with SQLite's first finding) when the verdict
+    // is anything but "ok".
+    void QuickCheck();
+
     qint64 LastInsertRowId() const;
     int Changes() const;
 
@@ -150,12 +171,24 @@ private:
     friend class TSqlStatement;
     void OpenHandle(const QString& fileName, bool create);
     void Key(const QByteArray& key, int pageSize);
+    // Raises SQLite's failure as a TSqlError of this connection's file: a
+    // report of damage marks a watched file, and any failure of a write to
+    // a marked file is its refusal.
+    [[noreturn]] void Raise(int code, const QString& message, const QString& sql = {}) const;
+    // Raises the refusal when the file is marked damaged.
+    void RefuseWriteWhenDamaged(const QString& sql) const;
+    static int RefuseDamagedCommit(void* database);
     sqlite3* FDb = nullptr;
     // Statements prepared on this connection and not yet destroyed; Close
     // finalizes them, so that none keeps the closed connection (and its
     // locks) alive.
     std::vector<TSqlStatement*> FStatements;
     QString FFileName;
+    // The file's path with its links resolved: what the damage marks name.
+    QString FFilePath;
+    // True while Open tries its keys and page sizes: a failure then says
+    // nothing about the file until the last one.
+    bool FOpening = false;
     int FTransactionDepth = 0;
     // Counts the opens, so that a transaction can tell that the connection
     // it began on is gone.
@@ -252,7 +285,6 @@ private:
     void CheckAllBound() const;
     // Raises when the statement's database was closed.
     void CheckLive() const;
-    QString DatabaseFileName() const { return FDb ? FDb->FileName() : QString(); }
     void Release();
     TSqlDatabase* FDb = nullptr;
     sqlite3_stmt* FStmt = nullptr;
@@ -310,6 +342,19 @@ private:
 } // namespace Platform
 
 namespace Platform {
+
+// Starts a new watch over these database files (names as the connections
+// open them; links are resolved), forgetting every mark of the one before.
+// An empty list ends the watch.
+void WatchForDamage(const QStringList& fileNames);
+// Whether a watched file was reported damaged in this watch.
+bool DamageMet();
+// The first report of damage in this watch (a TSqlError); null when none.
+std::exception_ptr FirstDamage();
+// Installs the damage listener of owner (replacing any other); an empty
+// listener removes owner's. Called with the lock of the marks held: it must
+// not call back into this layer (posting an event is what it is for).
+void SetDamageListener(const void* owner, std::function<void(const TSqlError&)> listener);
 
 // Re-encrypts every page of the open database under the new key, keeping
 // its cipher. Raises TSqlError when SQLCipher refuses; the database then

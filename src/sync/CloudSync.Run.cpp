@@ -8,6 +8,7 @@
 #include "core/GuidText.h"
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
+#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Protocol.h"
 #include "core/texts/ResString.h"
@@ -295,6 +296,7 @@ private:
     }
 
     // ---- phases
+    void CheckTemplate();
     void DownloadPhase();
     // resume: the bytes already in the file are the start of this
     // session's file; otherwise it starts empty.
@@ -384,6 +386,7 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
     Log(LoadResString(LanguageCtr_Form::sdxFormStartSync));
     try {
         try {
+            CheckTemplate();
             FDeviceTag = TSQLiteGlobalConfig(&Local(TCloudSyncDatabase::CloudTask)).GetDeviceTag();
             const QString mark = CloudFullDownloadMark(S.AppDir);
             FFullDownload = S.FullSync || QFileInfo::exists(mark);
@@ -400,10 +403,15 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
             Failed(failed);
         } catch (const Platform::TSqlError& e) {
             CheckStop();
-            TPhaseFailed failed = Failure((e.Code() & 0xff) == SqliteFull ? LanguageCtr_Form::sdxFormSyncDiskFull
-                                                                          : LanguageCtr_Form::sdxFormSyncDatabaseError);
-            failed.Original = QString::fromUtf8(e.what());
-            Failed(failed);
+            if (e.ReportsDamage()) {
+                // Told as the program tells a damaged database anywhere.
+                Failed({DamagedDatabaseText(e, TDamageMoment::Running), QString::fromUtf8(e.what()), true});
+            } else {
+                TPhaseFailed failed = Failure((e.Code() & 0xff) == SqliteFull ? LanguageCtr_Form::sdxFormSyncDiskFull
+                                                                              : LanguageCtr_Form::sdxFormSyncDatabaseError);
+                failed.Original = QString::fromUtf8(e.what());
+                Failed(failed);
+            }
         } catch (const std::exception& e) {
             CheckStop();
             Failed({ShownErrorText(e), QString::fromUtf8(e.what()), false});
@@ -422,6 +430,17 @@ TCloudSyncResult TCloudSyncRun::TWork::Execute()
     for (const QString& folder : FTemporaryFolders)
         QDir(folder).removeRecursively();
     return FResult;
+}
+
+// The empty transfer database the upload file and the conflict files are
+// copies of. It is read by nothing else, so a damaged one is found here,
+// before the run has written anything (the local databases, the purge
+// mark, a file of its own).
+void TCloudSyncRun::TWork::CheckTemplate()
+{
+    Platform::TSqlDatabase transfer;
+    transfer.Open(S.AppDir + QStringLiteral("Config/CloudSync.db"), TDMSQLite::DatabaseKey());
+    transfer.QuickCheck();
 }
 
 void TCloudSyncRun::TWork::DownloadPhase()

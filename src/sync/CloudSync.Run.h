@@ -30,6 +30,11 @@
 //   session, or starts a new upload when that position is off the file.
 // - The change file is taken only when exactly as long as the server said
 //   and it opens with the key and passes a quick check.
+// - The transfer template "Config/CloudSync.db" (the upload file and the
+//   conflict files are copies of it) passes a quick check first, before the
+//   run writes anything; a damaged one fails the run with the program's
+//   text for a damaged database. A database SQLite reports damaged
+//   anywhere in the run fails it with that text too.
 // - The flag reset and the purge read only the rows the run handled: the
 //   reset the rows it uploaded, by their rowids; the purge the rows it
 //   merged or reset as removed for good, while the purge mark

@@ -18,6 +18,8 @@ const TErrorText ErrorTexts[] = {
     {ProtocolError::UserNotExistsOrPasswordError, "User Not Exists Or Password Error", "用户不存在或密码错误"},
     {ProtocolError::NotLogin, "Not Login", "没有登录"},
     {ProtocolError::UserHaveExists, "User Have Exists", "用户已存在"},
+    {ProtocolError::RegistrationClosed, "The Server Does Not Accept New Users", "服务器不接受新用户注册"},
+    {ProtocolError::AccountLimitReached, "The Server Holds As Many Users As It May", "服务器的用户数已满，不能再注册"},
     {ProtocolError::RedirectFailure, "Redirect Failure, Must Manual Check Server Options",
      "重定向服务器失败，需要人工检查服务器配置"},
     {ProtocolError::CompanyDataBaseNotExists, "Company DataBase Not Exists, Must Manual Check Server Options",

@@ -42,6 +42,11 @@ constexpr int ParameterError = 6;
 constexpr int UserNotExistsOrPasswordError = 7;
 constexpr int NotLogin = 8;
 constexpr int UserHaveExists = 9;
+// A "Register" the server refuses whatever the name: it takes no new
+// accounts, or holds as many as it may. A client without their rows shows
+// the number ("错误码: 10").
+constexpr int RegistrationClosed = 10;
+constexpr int AccountLimitReached = 11;
 constexpr int RedirectFailure = 0x10001;
 constexpr int CompanyDataBaseNotExists = 0x10002;
 constexpr int MustFirstUpload = 0x10003;

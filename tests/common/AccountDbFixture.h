@@ -3,7 +3,9 @@
 // the shipped empty ones, upgraded, with a fixed clock and a data centre
 // whose local-change flag the tests read. The task store and contact store
 // fixtures build on it and add their own seeding and reading; each test
-// program fixes its own "now".
+// program fixes its own "now". A kill test forks its children through
+// RunChild or ForkChild, which let the centre's daemon thread go for the
+// fork.
 //
 // Header only: it needs the core layer, which the test library itself does
 // not link.
@@ -13,11 +15,15 @@
 #include "core/DataMgr.Upgrade.h"
 #include "platform/Clock.h"
 
+#include "DaemonPause.h"
 #include "FakeAdapters.h"
+#include "StatementKill.h"
 #include "TestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -52,6 +58,19 @@ protected:
 
     bool Flag() const { return FCenter.ClientDataChange(); }
     void ResetFlag() { FCenter.SetClientDataChange(false); }
+
+    // TestSupport::RunChild and ForkChild with the centre's daemon thread
+    // paused for the fork.
+    int RunChild(const std::function<void()>& body)
+    {
+        TDaemonPause pause(&FCenter);
+        return TestSupport::RunChild(body);
+    }
+    pid_t ForkChild(const std::function<void()>& body)
+    {
+        TDaemonPause pause(&FCenter);
+        return TestSupport::ForkChild(body);
+    }
 
     QTemporaryDir FHome;
     TFakeAdapters FAdapters;

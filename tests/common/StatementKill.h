@@ -7,10 +7,8 @@
 //
 // Header only: it needs SQLite, which only the test programs of the
 // database layers link, so tests/common's library itself stays free of it.
-#include <QDir>
-#include <QFile>
-#include <QStringList>
-#include <QThreadPool>
+#include "TestSupport.h"
+
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -57,53 +55,15 @@ void TraceStatements(TDatabase& db, TStatementCounter* counter)
 // The wait status RunChild returns when no child ran.
 constexpr int NoChildStatus = -1;
 
-// The names of this process's threads other than the calling one.
-inline QStringList OtherThreads()
-{
-    QStringList names;
-    const QString self = QString::number(::gettid());
-    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (tid == self)
-            continue;
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid);
-    }
-    return names;
-}
-
-// Runs body in a forked child that leaves with 0, or 2 when body throws,
-// unless a kill ends it first; returns the child's wait status once it has
-// ended. Nothing body does reaches this process but through the files.
-// A child starts with every lock that another thread held at the fork held
-// for good, and the sanitizers' allocator has no fork handlers: a child
-// forked while one of Qt's pool threads (left idle by an earlier test's
-// pictures) ended and freed its memory hung on the allocator's lock. So
-// Qt's pools are let go first: the global one at once, the others' idle
-// threads when they expire (30 s).
+// Runs body in a forked child (TestSupport::ForkChild: with no other
+// thread alive) that leaves with 0, or 2 when body throws, unless a kill
+// ends it first; returns the child's wait status once it has ended.
+// Nothing body does reaches this process but through the files.
 inline int RunChild(const std::function<void()>& body)
 {
-    QThreadPool::globalInstance()->waitForDone();
-    const QString pooled = QStringLiteral("Thread (pooled)");
-    for (int waited = 0; OtherThreads().contains(pooled) && waited < 45000; waited += 50)
-        ::usleep(50000);
-    if (OtherThreads().contains(pooled)) {
-        ADD_FAILURE() << "Qt's pool threads did not end; a child forked beside them may hang";
+    const pid_t pid = ForkChild(body);
+    if (pid <= 0)
         return NoChildStatus;
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 0;
-        try {
-            body();
-        } catch (...) {
-            code = 2;
-        }
-        ::_exit(code);
-    }
-    if (pid <= 0) {
-        ADD_FAILURE() << "fork failed";
-        return NoChildStatus;
-    }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) {
         ADD_FAILURE() << "waitpid failed";

@@ -1,5 +1,8 @@
 // Shared main of every test binary: a real QApplication on the offscreen
-// platform (widget tests need one), then GoogleTest.
+// platform (widget tests need one), then GoogleTest, with the kill tests'
+// forks guarded.
+#include "TestSupport.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +12,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    TestSupport::GuardKillTestForks();
     return RUN_ALL_TESTS();
 }

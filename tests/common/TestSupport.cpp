@@ -7,18 +7,114 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <grp.h>
+#include <pthread.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
+
+namespace {
+
+// Lets Qt's pools go: the global one at once, the others' idle threads when
+// they expire. False (the calling test failed) when one is still alive.
+bool LetPoolThreadsEnd()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    const QString pooled = QStringLiteral("Thread (pooled)");
+    for (int waited = 0; OtherThreads().contains(pooled) && waited < 45000; waited += 50)
+        ::usleep(50000);
+    if (OtherThreads().contains(pooled)) {
+        ADD_FAILURE() << "Qt's pool threads did not end; a child forked beside them may hang";
+        return false;
+    }
+    return true;
+}
+
+// Set by the fork guard in the parent while it forks a child it refuses.
+std::atomic<bool> RefuseChild{false};
+
+bool InKillTest()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return false;
+    const std::string name = std::string(test->test_suite_name()) + '.' + test->name();
+    return name.find("Kill") != std::string::npos;
+}
+
+void BeforeFork()
+{
+    if (!InKillTest())
+        return;
+    const QStringList others = OtherThreads();
+    if (others.isEmpty())
+        return;
+    RefuseChild = true;
+    ADD_FAILURE() << "a kill test forks while other threads of the test process are alive: "
+                  << others.join(QStringLiteral(", ")).toStdString()
+                  << "; the child may hang on a lock one of them held, so it ends at once";
+}
+
+void InRefusedChild()
+{
+    if (RefuseChild)
+        ::_exit(RefusedForkCode);
+}
+
+void AfterForkInParent()
+{
+    RefuseChild = false;
+}
+
+} // namespace
+
+QStringList OtherThreads()
+{
+    QStringList names;
+    const QString self = QString::number(::gettid());
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid);
+    }
+    return names;
+}
+
+pid_t ForkChild(const std::function<void()>& body)
+{
+    if (!LetPoolThreadsEnd())
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 0;
+        try {
+            body();
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    if (pid < 0)
+        ADD_FAILURE() << "fork failed";
+    return pid;
+}
+
+void GuardKillTestForks()
+{
+    ::pthread_atfork(&BeforeFork, &AfterForkInParent, &InRefusedChild);
+}
 
 int ExecUntilTheProgramEnds()
 {
@@ -83,6 +179,14 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus)
 {
+    const bool alone = LetPoolThreadsEnd() && OtherThreads().isEmpty();
+    if (!alone) {
+        ADD_FAILURE() << "RunAsUser forks only with no other thread alive: "
+                      << OtherThreads().join(QStringLiteral(", ")).toStdString();
+        if (exitStatus)
+            *exitStatus = -1;
+        return {};
+    }
     int fds[2];
     if (::pipe(fds) != 0) {
         ADD_FAILURE() << "pipe";

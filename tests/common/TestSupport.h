@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class QWidget;
 
 namespace TestSupport {
@@ -47,9 +49,39 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 // Runs attempt in a forked child that, when this process runs as root,
 // first becomes the unprivileged user "nobody": root may write any file,
 // so write protection shows only to a user. Returns what attempt returned;
-// exitStatus, when given, receives the child's wait status. The test
-// process has a single thread, so the child may use the heap.
+// exitStatus, when given, receives the child's wait status. The child is
+// forked once Qt's pool threads have ended (see ForkChild), so that it may
+// use the heap; with another thread alive the calling test fails and
+// nothing runs.
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nullptr);
+
+// A child forked while another thread of the process held a lock (the
+// allocator's: the sanitizers' allocator has no fork handlers) starts with
+// that lock held for good and hangs at its first use. The kill tests' children
+// go on running the test's code, so a kill test forks with no other thread
+// of its own alive.
+
+// The names (comm) of this process's threads other than the calling one.
+QStringList OtherThreads();
+
+// Forks a child that runs body and leaves with 0, or 2 when body throws,
+// unless a kill ends it first; answers its pid, or -1 (the calling test
+// failed) when none was forked. Qt's pools are let go first: the global one
+// at once, the others' idle threads (left by an earlier test's pictures)
+// when they expire, within 30 s.
+pid_t ForkChild(const std::function<void()>& body);
+
+// The exit code of a child whose fork GuardKillTestForks refused.
+constexpr int RefusedForkCode = 97;
+
+// Makes a kill test (one whose full name holds "Kill", as the kill tests'
+// CTest parts select them) that forks while another thread of the process
+// is alive fail, whatever forks (ForkChild, a plain fork(); not a process
+// started through posix_spawn or clone, which runs no code of the test):
+// the failure names the threads, and the child leaves at once with
+// RefusedForkCode before it runs anything. The test programs' main installs
+// it.
+void GuardKillTestForks();
 
 // Screenshots of windows for review, taken when DAYMARK_SCREENS_DIR names a
 // folder (made when missing); run under Xvfb (QT_QPA_PLATFORM=xcb) for real

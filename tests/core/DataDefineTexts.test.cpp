@@ -51,7 +51,8 @@ TEST_F(DataDefineTextsTest, ValueTexts)
                 {{1, "进行中"}, {5, "已完成"}, {0, "无"}, {2, "无"}, {6, "无"}, {-1, "无"}});
     ExpectTexts("GetDelineStr", [](int v) { return T::GetDelineStr(v); },
                 {{dnNone, ""}, {dnNoDeLine, "无截止日期"}, {dnCompleted, "已完成"}, {dnExpired, "已过期"},
-                 {dnToday, "今天"}, {dnDays, ""}, {6, "1天"}, {12, "7天"}, {255, "250天"}, {256, ""}, {-1, ""}});
+                 {dnToday, "今天"}, {dnDays, ""}, {6, "1天"}, {12, "7天"}, {255, "250天"}, {256, "251天"}, {dnDays + 3000, "3000天"},
+                 {dnDays + 2932896, "2932896天"}, {-1, ""}});
     ExpectTexts("GetRemindTypeStr", [](int v) { return T::GetRemindTypeStr(TRemindType(v)); },
                 {{rdtNone, ""}, {rdtTime, "定时提醒"}, {rdtDay, "每天提醒"}, {rdtWeek, "每周提醒"},
                  {rdtMonth, "每月提醒"}, {rdtYear, "每年提醒"}, {6, ""}});

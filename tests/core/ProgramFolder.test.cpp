@@ -6,6 +6,7 @@
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
+#include "core/FileError.h"
 #include "core/ProgramFolder.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/StartUp.h"
@@ -26,6 +27,7 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <functional>
 #include <stdexcept>
@@ -324,8 +326,7 @@ TEST_F(ProgramFolderInstall, KilledInstallIsNeverHalfMade)
             if (c.Existing) {
                 ASSERT_TRUE(QDir().mkpath(folder));
             }
-            const pid_t pid = ::fork();
-            if (pid == 0) {
+            const pid_t pid = TestSupport::ForkChild([&] {
                 int count = 0;
                 TInstallHooks hooks;
                 hooks.Step = [&](const QString&) {
@@ -333,8 +334,8 @@ TEST_F(ProgramFolderInstall, KilledInstallIsNeverHalfMade)
                         ::raise(SIGKILL);
                 };
                 InstallProgramFolder(folder, FShipped, nullptr, hooks);
-                ::_exit(0);
-            }
+            });
+            ASSERT_GT(pid, 0);
             int status = 0;
             ASSERT_EQ(::waitpid(pid, &status, 0), pid);
             ASSERT_TRUE(WIFSIGNALED(status));
@@ -557,9 +558,11 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
 }
 
 // What the user, standard error and the log are told when a database fails
-// the start: in the interface language, naming the file, never the
-// statement (which only the log gets); a database SQLite reports damaged or
-// not a database points to the restore, wherever the start met it.
+// the start: in the interface language, naming the file and what happened
+// to it (missing, read-only, its folder read-only, the disk full), never the
+// statement nor SQLite's English text for those (which only the log gets);
+// a database SQLite reports damaged or not a database points to the
+// restore, wherever the start met it.
 TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
 {
     SetChineseTexts();
@@ -587,8 +590,30 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(TDataMgrConnectError(SQLITE_CANTOPEN, "Database file \"/h/Data/Cloud/Task.db\" does not exist",
                                                         "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
          },
-         "无法打开数据库“/h/Data/Cloud/Task.db”：Database file \"/h/Data/Cloud/Task.db\" does not exist",
-         "does not exist"},
+         "无法打开数据库“/h/Data/Cloud/Task.db”：文件不存在或无法打开", "does not exist"},
+        {"a read-only file",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_READONLY,
+                                                        "Database file \"/h/Data/Local/Task.db\" cannot be written",
+                                                        "/h/Data/Local/Task.db", TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Local/Task.db”：文件是只读的", "cannot be written"},
+        {"a read-only folder",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(TDMSQLite::ReadOnlyFolderCode,
+                                                        "The folder of database file \"/h/Data/Local/Task.db\" cannot "
+                                                        "be written",
+                                                        "/h/Data/Local/Task.db", TDataMgrConnectError::csOpen));
+         },
+         "无法打开数据库“/h/Data/Local/Task.db”：文件所在的文件夹是只读的", "The folder of database file"},
+        {"a full disk met by the upgrade",
+         [] {
+             return ConnectFailure(TDataMgrConnectError(SQLITE_FULL,
+                                                        "Cannot commit the transaction on \"/h/Config/Config.db\": "
+                                                        "database or disk is full",
+                                                        "/h/Config/Config.db", TDataMgrConnectError::csUpgrade));
+         },
+         "无法升级数据库“/h/Config/Config.db”：磁盘已满", "Cannot commit the transaction"},
         {"upgrade",
          [] {
              return ConnectFailure(TDataMgrConnectError(1, "table GlobalConfig already exists", "/h/Config/Config.db",
@@ -616,7 +641,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(Platform::TSqlError(SQLITE_FULL, "database or disk is full",
                                                        "INSERT INTO Task (TaskID) VALUES (:k)", "/h/Data/Local/Task.db"));
          },
-         "程序无法启动：数据库“/h/Data/Local/Task.db”出错：database or disk is full",
+         "程序无法启动：数据库“/h/Data/Local/Task.db”出错：磁盘已满",
          "database or disk is full [INSERT INTO Task (TaskID) VALUES (:k)]"},
         {"anything else", [] { return ConnectFailure(std::runtime_error("Cannot read \"%s\"")); },
          "程序无法启动：Cannot read \"%s\"", {}},
@@ -648,8 +673,10 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
               "（“数据”菜单的“还原数据”）");
 }
 
-// The text of an error box: a database error in the interface language
-// with SQLite's text and the file, the statement in the log alone.
+// The text of an error box: a database error in the interface language with
+// the file and what happened to it (SQLite's text for a cause without words
+// of its own), a file's failure with the file and the system's reason in the
+// interface language; the statement and the system's text in the log alone.
 TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
 {
     SetChineseTexts();
@@ -677,7 +704,35 @@ TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
              throw Platform::TSqlError(SQLITE_BUSY, "database is locked", "UPDATE Task SET Subject = :s",
                                        "/h/Data/Local/Task.db");
          },
-         "数据库“/h/Data/Local/Task.db”出错：database is locked", "database is locked [UPDATE Task SET Subject = :s]"},
+         "数据库“/h/Data/Local/Task.db”出错：文件正被其他程序使用", "database is locked [UPDATE Task SET Subject = :s]"},
+        {"full",
+         [] {
+             throw Platform::TSqlError(SQLITE_FULL, "Cannot commit the transaction on \"/h/Data/Local/Task.db\": database "
+                                       "or disk is full", {}, "/h/Data/Local/Task.db");
+         },
+         "数据库“/h/Data/Local/Task.db”出错：磁盘已满", "Cannot commit the transaction on"},
+        {"another database error",
+         [] {
+             throw Platform::TSqlError(SQLITE_CONSTRAINT, "UNIQUE constraint failed: Task.TaskID",
+                                       "INSERT INTO Task (TaskID) VALUES (:k)", "/h/Data/Local/Task.db");
+         },
+         "数据库“/h/Data/Local/Task.db”出错：UNIQUE constraint failed: Task.TaskID",
+         "UNIQUE constraint failed: Task.TaskID [INSERT INTO Task (TaskID) VALUES (:k)]"},
+        {"a file the disk has no room for",
+         [] { throw TFileError(TFileError::foWrite, "Cannot write", "/out/列表.txt", ENOSPC); },
+         "无法写入文件“/out/列表.txt”：磁盘已满", "Cannot write \"/out/列表.txt\": "},
+        {"a file in a read-only folder",
+         [] { throw TFileError(TFileError::foWrite, "Cannot write a file beside", "/out/page.html", EACCES); },
+         "无法写入文件“/out/page.html”：文件或它所在的文件夹是只读的", "Cannot write a file beside"},
+        {"a file that cannot be read",
+         [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/h/Data/Local/Task.db", ENOENT); },
+         "无法读取文件“/h/Data/Local/Task.db”：文件或它所在的文件夹不存在", "Cannot open for reading"},
+        {"a file the library could not write",
+         [] {
+             throw TFileError(TFileError::foWrite, "Cannot write the workbook", "/out/list.xlsx", 0,
+                              "Error creating output xlsx file");
+         },
+         "无法写入文件“/out/list.xlsx”", "Error creating output xlsx file"},
         {"no connection",
          [] { throw Platform::TSqlError(SQLITE_MISUSE, "Database is not open", "SELECT 1"); },
          "数据库出错：Database is not open", "Database is not open [SELECT 1]"},

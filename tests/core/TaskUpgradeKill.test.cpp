@@ -157,22 +157,15 @@ TEST(TaskUpgradeKill, StartIndexesOfALargeOlderTable)
             // falls a random time into the upgrade (or after it).
             int ready[2];
             ASSERT_EQ(::pipe(ready), 0);
-            const pid_t pid = ::fork();
-            if (pid == 0) {
+            const pid_t pid = TestSupport::ForkChild([&] {
                 ::close(ready[0]);
-                int code = 0;
-                try {
-                    TDMSQLite child;
-                    child.Connect(killed, true);
-                    const char go = 'g';
-                    if (::write(ready[1], &go, 1) != 1)
-                        ::_exit(3);
-                    UpgradeTaskDatabase(child);
-                } catch (...) {
-                    code = 2;
-                }
-                ::_exit(code);
-            }
+                TDMSQLite child;
+                child.Connect(killed, true);
+                const char go = 'g';
+                if (::write(ready[1], &go, 1) != 1)
+                    ::_exit(3);
+                UpgradeTaskDatabase(child);
+            });
             ASSERT_GT(pid, 0);
             ::close(ready[1]);
             char go = 0;

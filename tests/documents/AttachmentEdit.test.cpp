@@ -3,6 +3,7 @@
 // that writes only what changed in one transaction, extraction and the
 // write-back of an extracted file, export, rename and the recycle bin.
 #include "AttachmentFixture.h"
+#include "DaemonPause.h"
 #include "TestSupport.h"
 
 #include "core/DataMgr.DataDefine.h"
@@ -625,12 +626,15 @@ TEST_F(AttachmentEdit, AnExportKilledAtAnyMomentLeavesTheOldFileOrTheNewOne)
     const int rounds = TestSupport::KillRounds(12, 2);
     QRandomGenerator random(3);
     for (int round = 0; round < rounds; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (int i = 0;; ++i)
-                edit.ExportAttachment(i % 2 ? a : b, target, true);
+        pid_t child = -1;
+        {
+            TestSupport::TDaemonPause pause(&FCenter);
+            child = TestSupport::ForkChild([&] {
+                for (int i = 0;; ++i)
+                    edit.ExportAttachment(i % 2 ? a : b, target, true);
+            });
         }
+        ASSERT_GT(child, 0);
         ::usleep(useconds_t(2000 + random.bounded(30000)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -2,6 +2,7 @@
 // one, image rows beside the text, hostile names kept inside), a plain text
 // put into the template, and the order of a save across two databases when
 // one of its steps fails.
+#include "DaemonPause.h"
 #include "DocumentsFixture.h"
 
 #include "documents/Form.RichViewToHTML.h"
@@ -293,8 +294,8 @@ TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithIts
     const auto run = [&](int first) {
         done->store(0);
         std::fflush(nullptr);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        TestSupport::TDaemonPause pause(&FCenter);
+        return TestSupport::ForkChild([&] {
             try {
                 for (int i = 0; i < SavesPerRun; ++i) {
                     save(1 + (first - 1 + i) % 2);
@@ -304,9 +305,7 @@ TEST_F(HTMLDocumentStorage, RunsOfSavesKilledAtRandomMomentsLeaveEachTextWithIts
                 std::fprintf(stderr, "a save failed: %s\n", e.what());
                 ::_exit(3);
             }
-            ::_exit(0);
-        }
-        return child;
+        });
     };
     // Waits until the run finished that many saves or ended (the child
     // left to be waited for).

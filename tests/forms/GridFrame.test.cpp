@@ -3,6 +3,7 @@
 #include "core/ListColumnOptions.h"
 #include "forms/FileDialogs.h"
 #include "forms/Frame.GridFrame.h"
+#include "forms/Frame.TreeListFrame.h"
 #include "forms/GridPrint.h"
 #include "FormsTestSupport.h"
 #include "ListFrameFixture.h"
@@ -20,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 using namespace ListFrameFixture;
@@ -386,6 +389,96 @@ TEST_F(GridFrameTest, ColumnsFitHeaderAndContentAtFirstShowUntilTheUsersLayoutHo
     QApplication::processEvents();
     EXPECT_GT(emptyHeader->sectionSize(contextSection), shownWidth);
     EXPECT_EQ(TestSupport::LooksProblems(&empty), QStringList());
+}
+
+// Values of rows already shown edited at random, longer and shorter (a
+// grid grouped by context, whose edits move rows between groups, and a
+// tree list, whose deep rows are indented): after every step no cell is
+// cut and no column is narrower than a fresh fit of the same rows makes
+// it.
+TEST_F(GridFrameTest, ColumnsFollowValuesThatGrowInRowsAlreadyShownProperty)
+{
+    QRandomGenerator random(20261214);
+    const QStringList words{Utf8("家"), Utf8("办公室"), QStringLiteral("shop"), Utf8("客户的仓库"),
+                            QStringLiteral("the customer's warehouse"), Utf8("二〇二七年度项目"), QString()};
+    const auto text = [&] {
+        QString value;
+        for (int n = int(random.bounded(4)); n > 0; --n)
+            value += words[int(random.bounded(words.size()))];
+        return value;
+    };
+    // A(A1(A1a(A1a1))) B C ...: the tree list's rows, four levels deep.
+    TTasks tree;
+    const char* const keys[] = {"1", "2", "3", "4", "5", "6"};
+    for (int i = 0; i < 6; ++i)
+        tree.Add(QString::fromLatin1(keys[i]), Utf8("任务"), Utf8("家"), 1, false, {}, {},
+                 i > 0 && i < 4 ? QString::fromLatin1(keys[i - 1]) : QString());
+    TFamTreeList list;
+    list.resize(2400, 400);
+    list.DataModel()->SetParentKeyFields({"ParentID"});
+    list.SetColumns(Columns());
+    list.SetMemData(&tree.Data);
+    list.show();
+    list.lstGrid->expandAll();
+    Grid->resize(2400, 500);
+    Grid->SetGroupIndex("colContext", 0);
+    Grid->FullExpand();
+    QApplication::processEvents();
+
+    // No cell cut, and every column but the fill one (the subject) at least
+    // as wide as a fresh frame of the same rows makes it.
+    const auto check = [&](auto& frame, QTreeView* view, auto& fresh, QTreeView* freshView) {
+        EXPECT_EQ(TestSupport::LooksProblems(&frame), QStringList());
+        fresh.resize(frame.size());
+        fresh.SetColumns(Columns());
+        fresh.SetMemData(frame.MemData());
+        fresh.show();
+        if constexpr (std::is_same_v<std::decay_t<decltype(fresh)>, TFamGrid>) {
+            fresh.SetGroupIndex("colContext", 0);
+            fresh.FullExpand();
+        } else {
+            freshView->expandAll();
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const int fill = frame.Columns()->SectionOf(frame.Columns()->IndexOf(QStringLiteral("colSubject")));
+        for (int section = 0; section < view->header()->count(); ++section) {
+            if (section == fill || view->header()->isSectionHidden(section))
+                continue;
+            EXPECT_GE(view->header()->sectionSize(section), freshView->header()->sectionSize(section))
+                << "section " << section;
+        }
+    };
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        const QString key = QString::fromLatin1(keys[random.bounded(6)]);
+        TTasks& target = random.bounded(2) ? tree : Tasks;
+        switch (random.bounded(4)) {
+        case 0: target.Edit(key, "Subject", Utf8("任务") + text()); break;
+        case 1: target.Edit(key, "Context", text()); break;
+        case 2: target.Edit(key, "Remark", text()); break;
+        default:
+            target.Edit(key, "StartDT",
+                        random.bounded(3) ? QVariant(QDateTime(QDate(2026, 12, 1).addDays(random.bounded(400)),
+                                                               QTime(int(random.bounded(24)), 30), Qt::UTC))
+                                          : QVariant());
+            break;
+        }
+        // The columns widen after the event that changed the values.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        {
+            TFamGrid fresh;
+            check(*Grid, Grid->gtvTable, fresh, fresh.gtvTable);
+        }
+        {
+            TFamTreeList fresh;
+            fresh.DataModel()->SetParentKeyFields({"ParentID"});
+            check(list, list.lstGrid, fresh, fresh.lstGrid);
+        }
+        if (HasFailure())
+            break;
+    }
 }
 
 TEST_F(GridFrameTest, ColumnLayoutsRoundTripThroughTheLayoutFile)
@@ -776,7 +869,8 @@ TEST_F(GridFrameTest, AnExportThatCannotBeWrittenIsReportedAndLeavesTheOldFile)
     Grid->SaveAsExcel();
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Asked[0].Caption, Utf8("错误"));
-    EXPECT_TRUE(Boxes().Asked[0].Text.contains("tasks.xlsx")) << Boxes().Asked[0].Text.toStdString();
+    // In the user's words, naming the file; the system's text goes to the log.
+    EXPECT_EQ(Boxes().Asked[0].Text, Utf8("无法写入文件“%1”：文件或它所在的文件夹不存在").arg(Dir.filePath("missing/folder/tasks.xlsx")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // A file in the way of the workbook stays as it was when the
@@ -784,7 +878,8 @@ TEST_F(GridFrameTest, AnExportThatCannotBeWrittenIsReportedAndLeavesTheOldFile)
     QDir(Dir.path()).mkdir("taken.xlsx");
     Files.PushAnswer({Dir.filePath("taken.xlsx")});
     Grid->SaveAsExcel();
-    EXPECT_EQ(Boxes().Asked.size(), 2);
+    ASSERT_EQ(Boxes().Asked.size(), 2);
+    EXPECT_EQ(Boxes().Asked[1].Text, Utf8("无法写入文件“%1”：这是一个文件夹，不是文件").arg(Dir.filePath("taken.xlsx")));
     EXPECT_TRUE(QFileInfo(Dir.filePath("taken.xlsx")).isDir());
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

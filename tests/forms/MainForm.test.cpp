@@ -398,7 +398,7 @@ TEST_F(MainFormTest, AWorkspaceThatDoesNotLoadIsDroppedAndADamagedDatabaseEndsTh
     };
     QSignalSpy closed(&Shown(), &TFmDaymarkMain::Closed);
     Click(nviKnowledge);
-    EXPECT_EQ(Boxes().Texts(), QStringList{"数据库“/h/Data/Cloud/Knowledge.db”出错：database is locked"});
+    EXPECT_EQ(Boxes().Texts(), QStringList{"数据库“/h/Data/Cloud/Knowledge.db”出错：文件正被其他程序使用"});
     EXPECT_TRUE(LogHas("database is locked [SELECT * FROM Knowledge]"));
     EXPECT_EQ(Main->Workspace(nviKnowledge), nullptr);
     EXPECT_EQ(Main->VisibleItem(), nviInbox);

@@ -387,7 +387,7 @@ TEST_F(ProgramMainTest, AMainWindowThatCannotBeMadeEndsTheStart)
     EXPECT_EQ(End, TProgramEnd::Failure);
     EXPECT_EQ(Execs, 0);
     EXPECT_EQ(modules, 0);
-    EXPECT_EQ(Boxes().Texts(), QStringList{"程序无法启动：数据库“/x/Data/Local/Task.db”出错：database is locked"});
+    EXPECT_EQ(Boxes().Texts(), QStringList{"程序无法启动：数据库“/x/Data/Local/Task.db”出错：文件正被其他程序使用"});
     const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log")));
     EXPECT_TRUE(log.contains("Loading step LoadDream failed: database is locked [SELECT * FROM Dream]"))
         << log.toStdString();

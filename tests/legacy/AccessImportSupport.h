@@ -25,6 +25,7 @@
 #include "tasks/store/SQLite.Task.h"
 
 #include "FakeAdapters.h"
+#include "DaemonPause.h"
 #include "TestSupport.h"
 #include "ProgramFolderFixture.h"
 
@@ -270,8 +271,9 @@ inline QStringList TableRows(const std::vector<TDMSQLite*>& ADbs, const QStringL
 inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const std::function<void()>& AWork)
 {
     std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    // The centre's daemon thread is let go while the child runs.
+    TestSupport::TDaemonPause pause(DataMgrCenter());
+    const pid_t pid = TestSupport::ForkChild([&] {
         static int count = 0;
         static int at = 0;
         at = AKillAt;
@@ -291,14 +293,8 @@ inline int RunKilledAt(const std::vector<TDMSQLite*>& ADbs, int AKillAt, const s
             for (TDMSQLite* db : {AStaged.Task, AStaged.Knowledge, AStaged.Attachment})
                 trace(db);
         });
-        int code = 0;
-        try {
-            AWork();
-        } catch (...) {
-            code = 2;
-        }
-        ::_exit(code);
-    }
+        AWork();
+    });
     int status = -1;
     if (pid > 0 && ::waitpid(pid, &status, 0) != pid)
         status = -1;

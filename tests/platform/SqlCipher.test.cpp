@@ -9,7 +9,9 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include <sqlcipher/sqlite3.h>
@@ -587,4 +589,187 @@ TEST_F(SqlCipher, AFileOpensOnThePageSizeItWasMadeWith)
     EXPECT_THROW(read(large, {}), TSqlError);
     EXPECT_THROW(read(small, {8192}), TSqlError);
     EXPECT_TRUE(TSqlDatabase::RawKeysInUse());
+}
+
+namespace {
+
+// Watches files for damage and records what the listener hears, for one
+// test; the watch ends with it.
+struct TDamageWatchScope {
+    explicit TDamageWatchScope(const QStringList& files)
+    {
+        Platform::WatchForDamage(files);
+        Platform::SetDamageListener(this, [this](const TSqlError& e) { Heard << e.FileName(); });
+    }
+    ~TDamageWatchScope()
+    {
+        Platform::SetDamageListener(this, {});
+        Platform::WatchForDamage({});
+    }
+    TDamageWatchScope(const TDamageWatchScope&) = delete;
+    TDamageWatchScope& operator=(const TDamageWatchScope&) = delete;
+    QStringList Heard;
+};
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Once SQLite reports a watched file damaged, on one connection, no
+// connection writes to that file again: a write statement, a transaction
+// begun then, a script and a transaction that was open before are all
+// refused with the same damage; reads go on. The listener hears of it once.
+// A file not watched, damaged the same way, and a sound watched file are
+// written as ever.
+TEST_F(SqlCipher, AFileReportedDamagedTakesNoMoreWritesFromAnyConnection)
+{
+    {
+        TSqlTransaction transaction(Db);
+        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
+        for (int i = 0; i < 400; ++i) {
+            insert.Bind(1, QString(100, QChar(u'a' + i % 26)));
+            insert.Execute();
+            insert.Reset();
+        }
+        transaction.Commit();
+    }
+    Db.ExecScript(QStringLiteral("CREATE TABLE U (K INTEGER PRIMARY KEY); INSERT INTO U VALUES (7);"));
+    qint64 rootOfU = 0;
+    {
+        TSqlStatement st(Db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'U'"));
+        ASSERT_TRUE(st.Step());
+        rootOfU = st.ColumnInt64(0);
+    }
+    Db.Close();
+    const QString sound = Dir.filePath(QStringLiteral("t.db"));
+    const QString damaged = Dir.filePath(QStringLiteral("damaged.db"));
+    const QString unwatched = Dir.filePath(QStringLiteral("unwatched.db"));
+    for (const QString& copy : {damaged, unwatched}) {
+        ASSERT_TRUE(QFile::copy(sound, copy));
+        TestSupport::DamagePage(copy, rootOfU / 2);
+    }
+    const QByteArray damagedBytes = FileBytes(damaged);
+    TDamageWatchScope watch({sound, damaged});
+    const auto refused = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const TSqlError& e) {
+            return e.ReportsDamage() && e.CodeText() == QStringLiteral("database disk image is malformed");
+        }
+        return false;
+    };
+    const QString scan = QStringLiteral("SELECT count(*), sum(length(V)) FROM T");
+
+    // A transaction open before the damage is met.
+    TSqlDatabase early;
+    early.Open(damaged, "test key");
+    auto open = std::make_unique<TSqlTransaction>(early);
+    TSqlStatement(early, QStringLiteral("UPDATE U SET K = 8")).Execute();
+
+    TSqlDatabase reader;
+    reader.Open(damaged, "test key");
+    EXPECT_FALSE(Platform::DamageMet());
+    EXPECT_TRUE(refused([&] { TSqlStatement(reader, scan).Step(); }));
+    EXPECT_TRUE(Platform::DamageMet());
+    EXPECT_TRUE(refused([&] { TSqlStatement(reader, scan).Step(); }));
+    EXPECT_EQ(watch.Heard, QStringList{damaged});
+    try {
+        std::rethrow_exception(Platform::FirstDamage());
+    } catch (const TSqlError& e) {
+        EXPECT_EQ(e.FileName(), damaged);
+        EXPECT_EQ(e.Sql(), scan);
+    }
+
+    EXPECT_TRUE(refused([&] { open->Commit(); }));
+    open.reset();
+    // Another connection, through another spelling of the path.
+    TSqlDatabase writer;
+    const QString spelled = Dir.path() + QStringLiteral("/./damaged.db");
+    writer.Open(spelled, "test key");
+    EXPECT_TRUE(refused([&] { TSqlStatement(writer, QStringLiteral("UPDATE U SET K = 9")).Execute(); }));
+    EXPECT_TRUE(refused([&] { TSqlTransaction transaction(writer); }));
+    EXPECT_TRUE(refused([&] { writer.ExecScript(QStringLiteral("UPDATE U SET K = 10;")); }));
+    EXPECT_TRUE(refused([&] { writer.ExecScript(QStringLiteral("CREATE TABLE W (K);")); }));
+    try {
+        TSqlStatement(writer, QStringLiteral("DELETE FROM U")).Execute();
+        ADD_FAILURE() << "deleted";
+    } catch (const TSqlError& e) {
+        EXPECT_EQ(e.FileName(), spelled);
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("damaged")));
+    }
+    {
+        TSqlStatement st(writer, QStringLiteral("SELECT K FROM U"));
+        ASSERT_TRUE(st.Step());
+        EXPECT_EQ(st.ColumnInt64(0), 7);
+    }
+    for (TSqlDatabase* db : {&early, &reader, &writer})
+        db->Close();
+    EXPECT_EQ(FileBytes(damaged), damagedBytes);
+
+    // Outside the watch, and a sound file inside it.
+    for (const QString& path : {unwatched, sound}) {
+        SCOPED_TRACE(path.toStdString());
+        TSqlDatabase db;
+        db.Open(path, "test key");
+        if (path == unwatched)
+            EXPECT_THROW(TSqlStatement(db, scan).Step(), TSqlError);
+        EXPECT_EQ(TSqlStatement(db, QStringLiteral("UPDATE U SET K = 11")).Execute(), 1);
+    }
+    EXPECT_EQ(watch.Heard, QStringList{damaged});
+
+    // A new watch forgets the marks.
+    Platform::WatchForDamage({damaged});
+    EXPECT_FALSE(Platform::DamageMet());
+    EXPECT_EQ(Platform::FirstDamage(), nullptr);
+}
+
+// A page whose check fails may read as zeros without an error; the
+// connection's next write then fails with SQLite's bare "SQL logic error".
+// That is the file's damage too: reported as such, marked, nothing written.
+// The quick check of the file finds it.
+TEST_F(SqlCipher, APageFailingItsCheckIsDamageAlsoWhenOnlyTheNextWriteFails)
+{
+    Db.ExecScript(QStringLiteral("CREATE TABLE M (K INTEGER); INSERT INTO M VALUES (1); INSERT INTO T (V) VALUES ('x');"));
+    {
+        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
+        insert.Bind(1, QString(30000, QLatin1Char('v')));
+        insert.Execute();
+    }
+    Db.Close();
+    const QString file = Dir.filePath(QStringLiteral("t.db"));
+    // The last page: the end of the long value's overflow pages.
+    TestSupport::DamagePage(file, QFileInfo(file).size() / 1024);
+    const QByteArray before = FileBytes(file);
+    TDamageWatchScope watch({file});
+
+    TSqlDatabase db;
+    db.Open(file, "test key");
+    try {
+        TSqlTransaction transaction(db);
+        TSqlStatement read(db, QStringLiteral("SELECT length(V) FROM T WHERE K = 2"));
+        read.Step();
+        TSqlStatement(db, QStringLiteral("INSERT INTO M VALUES (2)")).Execute();
+        transaction.Commit();
+        ADD_FAILURE() << "written";
+    } catch (const TSqlError& e) {
+        EXPECT_TRUE(e.ReportsDamage()) << e.what();
+        EXPECT_EQ(e.CodeText(), QStringLiteral("database disk image is malformed"));
+    }
+    EXPECT_EQ(watch.Heard, QStringList{file});
+    db.Close();
+    EXPECT_EQ(FileBytes(file), before);
+
+    TSqlDatabase check;
+    check.Open(file, "test key");
+    try {
+        check.QuickCheck();
+        ADD_FAILURE() << "passed its check";
+    } catch (const TSqlError& e) {
+        EXPECT_TRUE(e.ReportsDamage());
+        EXPECT_EQ(e.FileName(), file);
+    }
 }

@@ -1,15 +1,40 @@
 // A database that SQLite reports damaged (a page that no longer decrypts,
 // the file's header intact) is refused as the program's other start-up
-// failures are, wherever the start meets it and when a workspace's first
-// load meets it later: one Chinese box naming the file and pointing to the
-// restore, the reason on standard error and in the log, exit code 1, the
-// file byte for byte as it was, and no window left behind.
+// failures are, wherever the start meets it and wherever the program meets
+// it later: one Chinese box naming the file and pointing to the restore,
+// the reason on standard error and in the log, exit code 1, the file byte
+// for byte as it was (also after the user saved something else into it),
+// and no window left behind. A moved program folder is written only once
+// the start has read it.
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "contacts/ui/Frame.ContactView.h"
 #include "core/FileTools.h"
+#include "core/SQLite.Base.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/Frame.AccountTreeView.h"
+#include "knowledge/store/DiaryTreeModel.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
+#include "knowledge/ui/Form.Diary.h"
+#include "knowledge/ui/Form.Knowledge.h"
+#include "knowledge/ui/Frame.DiaryTreeView.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "platform/SqlCipher.h"
+#include "recycle/ui/Form.Recycle.h"
+#include "sync/ui/Form.CloudSync.h"
 #include "ProgramFixture.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryFile>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -75,6 +100,103 @@ qint64 RootPage(const QString& file, const QString& table)
     Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
     st.Bind(QStringLiteral("t"), table);
     return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+// Runs one statement on a file of the home, outside the program.
+void Exec(const QString& AFile, const QString& ASql, const QVariantMap& AParams = {})
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, ASql);
+    st.BindAll(AParams);
+    st.Execute();
+}
+
+qint64 PageCount(Platform::TSqlDatabase& ADb)
+{
+    Platform::TSqlStatement st(ADb, QStringLiteral("PRAGMA page_count"));
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+// Writes a row with a large body into the file: answers a page in the
+// middle of the body's overflow pages, which only a read of that body (or of
+// a column stored after it) reads. The file is vacuumed first, so that the
+// row takes new pages at the end of the file, in order.
+qint64 AddLargeRow(const QString& AFile, const QString& ASql, const QVariantMap& AParams)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("VACUUM;"));
+    const qint64 before = PageCount(db);
+    Platform::TSqlStatement st(db, ASql);
+    st.BindAll(AParams);
+    st.Execute();
+    const qint64 added = PageCount(db) - before;
+    EXPECT_GE(added, 32) << AFile.toStdString();
+    return before + added / 2;
+}
+
+// The index of a view whose text is the text, searched through the whole
+// tree; invalid when none.
+QModelIndex FindText(const QAbstractItemModel* AModel, const QString& AText, const QModelIndex& AParent = {})
+{
+    for (int r = 0; r < AModel->rowCount(AParent); ++r) {
+        for (int c = 0; c < AModel->columnCount(AParent); ++c) {
+            const QModelIndex index = AModel->index(r, c, AParent);
+            if (index.data().toString() == AText)
+                return index;
+        }
+        const QModelIndex found = FindText(AModel, AText, AModel->index(r, 0, AParent));
+        if (found.isValid())
+            return found;
+    }
+    return {};
+}
+
+// A click on a node's rectangle without handing the event loop the control
+// first: what the user does next comes before anything the loop would run.
+void ClickNow(QAbstractItemView* AView, const QModelIndex& AIndex)
+{
+    ASSERT_TRUE(AIndex.isValid());
+    const QRect rect = AView->visualRect(AIndex);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(AView->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// A click on a tool bar's button of the action.
+void ClickAction(QToolBar* ABar, QAction* AAction)
+{
+    QWidget* button = ABar->widgetForAction(AAction);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A click on a tab of a tab widget.
+void ClickTab(QTabWidget* ATabs, QWidget* APage)
+{
+    const int index = ATabs->indexOf(APage);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(ATabs->tabBar(), Qt::LeftButton, {}, ATabs->tabBar()->tabRect(index).center());
+}
+
+// Types into a document editor at its end.
+void TypeInto(QTextEdit* AEditor, const QString& AText)
+{
+    QTest::mouseClick(AEditor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    AEditor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(AEditor, AText);
+}
+
+// The hash of every database file of a home, by its path in the home.
+QMap<QString, QByteArray> DatabaseHashes(const QString& AHome)
+{
+    QMap<QString, QByteArray> hashes;
+    QDirIterator it(AHome, {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        hashes.insert(QDir(AHome).relativeFilePath(path), FileHash(path));
+    }
+    return hashes;
 }
 
 class DamagedDatabase : public TProgramTest {
@@ -271,5 +393,269 @@ TEST_F(DamagedDatabase, AWorkspacesFirstLoadEndsTheProgramOnADamagedPage)
         EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << log.toStdString();
         EXPECT_EQ(FileHash(file), before);
         EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
+    }
+}
+
+// Pages that neither the start nor a workspace's first load reads, damaged,
+// met by a later read: a document's body, a diary entry's body, a contact's
+// remark, an attachment's row, the recycle bin's list of
+// the other account, and the transfer template a synchronisation reads
+// first. Each is reported once, as a workspace's first load reports it
+// (every window's own box about it stays unshown), the program ends with 1,
+// and the file is byte for byte as it was, also where the user went on to
+// save something else into it before the event loop had the control again.
+TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsItWas)
+{
+    StartOnce();
+    const qint64 stamp = 1700000000;
+    const QString cloudKnowledge = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    const QString cloudTask = Path(QStringLiteral("Data/Cloud/Task.db"));
+    const QString cloudAttachment = Path(QStringLiteral("Data/Cloud/Attachment.db"));
+    const QString localAttachment = Path(QStringLiteral("Data/Local/Attachment.db"));
+    const QString body = QStringLiteral("<p>") + QStringLiteral("长篇正文的一段。").repeated(2500) + QStringLiteral("</p>");
+    const QByteArray blob(64 * 1024, 'b');
+
+    const QString knowledgeRow = QStringLiteral(
+        "INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, DocType, Encrypte, "
+        "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :b, NULL, :o, 25, 0, 0, 0, :c, :c, 0)");
+    Exec(cloudKnowledge, knowledgeRow,
+         {{"k", "DOC1"}, {"s", QStringLiteral("另一篇")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 2}, {"c", stamp}});
+    const QString diaryRow = QStringLiteral(
+        "INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, CreateDT, UpdateDT, "
+        "ClientModify) VALUES (:k, :d, :s, :b, 0, 0, :c, :c, 0)");
+    const auto diaryDay = [](int ADay) { return DateTimeToStoredSeconds(QDateTime(QDate(2026, 12, ADay), QTime(9, 0))); };
+    Exec(cloudKnowledge, diaryRow,
+         {{"k", "DIARY1"}, {"d", diaryDay(2)}, {"s", QStringLiteral("另一天")}, {"b", QStringLiteral("<p>短</p>")},
+          {"c", stamp}});
+    const QString contactRow = QStringLiteral(
+        "INSERT INTO ContactMain (ContactID, FullName, Star, BirthdayLunar, BirthdayRemind, DeleteFlag, CreateDT, "
+        "UpdateDT, ClientModify) VALUES (:k, :n, 1, 0, 0, 0, :c, :c, 0)");
+    Exec(cloudTask, contactRow, {{"k", "C0"}, {"n", QStringLiteral("张三")}, {"c", stamp}});
+    const QString attachmentRow = QStringLiteral(
+        "INSERT INTO Attachment (AttachmentID, ForeignID, ForeignType, FileName, FileBlob, AttachmentLink, DeleteFlag, "
+        "CreateDT, UpdateDT, ClientModify) VALUES (:k, :o, 2, :n, :b, 2, :d, :c, :c, 0)");
+
+    QMap<QString, qint64> pages;
+    pages["knowledge"] = AddLargeRow(
+        cloudKnowledge, knowledgeRow,
+        {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", body}, {"o", 1}, {"c", stamp}});
+    pages["diary"] = AddLargeRow(
+        cloudKnowledge, diaryRow,
+        {{"k", "DIARY0"}, {"d", diaryDay(1)}, {"s", QStringLiteral("长日记")}, {"b", body}, {"c", stamp}});
+    pages["contact"] = AddLargeRow(cloudTask,
+                                   QStringLiteral("INSERT INTO ContactRemark (ContactRemarkID, ContactID, RemarkText, "
+                                                  "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                                                  "('R0', 'C0', :b, 0, :c, :c, 0)"),
+                                   {{"b", body}, {"c", stamp}});
+    pages["attachment"] = AddLargeRow(
+        cloudAttachment, attachmentRow,
+        {{"k", "ATT0"}, {"o", "DOC1"}, {"n", QStringLiteral("方案.pdf")}, {"b", blob}, {"d", 0}, {"c", stamp}});
+    pages["recycle"] = AddLargeRow(
+        localAttachment, attachmentRow,
+        {{"k", "ATT9"}, {"o", "GONE"}, {"n", QStringLiteral("旧方案.pdf")}, {"b", blob}, {"d", 1}, {"c", stamp}});
+    {
+        Platform::TSqlDatabase transfer;
+        transfer.Open(Path(QStringLiteral("Config/CloudSync.db")), TDMSQLite::DatabaseKey());
+        pages["sync"] = PageCount(transfer);
+    }
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
+
+    const auto knowledge = [this] { return Open<TFmKnowledge>(nviKnowledge); };
+    const auto knowledgeNode = [](TFmKnowledge* AWorkspace, const char* AKey) {
+        return AWorkspace->FFamKnowledgeTreeView->Model()->IndexOf(true, QLatin1String(AKey));
+    };
+    const auto diaryNode = [](TFmDiary* AWorkspace, const char* AKey) {
+        const QModelIndex node = AWorkspace->FFamDiaryTree->Model()->IndexOf(true, QLatin1String(AKey));
+        for (QModelIndex p = node.parent(); p.isValid(); p = p.parent())
+            AWorkspace->FFamDiaryTree->tvDiary->expand(p);
+        return node;
+    };
+    const struct {
+        const char* Name;
+        const char* File;
+        std::function<void(TFmDaymarkMain&)> Meet;
+        // What the user does next, before the event loop runs again: saves
+        // something else into the same file.
+        std::function<void(TFmDaymarkMain&)> SaveOther;
+        bool WritesNothing = false;
+    } cases[] = {
+        {"knowledge", "Data/Cloud/Knowledge.db",
+         [&](TFmDaymarkMain&) {
+             TFmKnowledge* workspace = knowledge();
+             ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, knowledgeNode(workspace, "DOC0"));
+         },
+         [&](TFmDaymarkMain& AMain) {
+             auto* workspace = qobject_cast<TFmKnowledge*>(AMain.Workspace(nviKnowledge));
+             ClickNow(workspace->FFamKnowledgeTreeView->tvKnowledge, knowledgeNode(workspace, "DOC1"));
+             TypeInto(workspace->FFamHtmlEditor->wbHTML, QStringLiteral("added"));
+             ClickAction(workspace->barKnowledge, workspace->brbSave);
+         }},
+        {"diary", "Data/Cloud/Knowledge.db",
+         [&](TFmDaymarkMain&) {
+             auto* workspace = Open<TFmDiary>(nviDiary);
+             ClickIndex(workspace->FFamDiaryTree->tvDiary, diaryNode(workspace, "DIARY0"));
+         },
+         [&](TFmDaymarkMain& AMain) {
+             auto* workspace = qobject_cast<TFmDiary*>(AMain.Workspace(nviDiary));
+             ClickNow(workspace->FFamDiaryTree->tvDiary, diaryNode(workspace, "DIARY1"));
+             TypeInto(workspace->FFamHtmlEditor->wbHTML, QStringLiteral("added"));
+             ClickAction(workspace->barDiary, workspace->brbSave);
+         }},
+        {"contact", "Data/Cloud/Task.db",
+         [&](TFmDaymarkMain&) {
+             auto* workspace = Open<TFmContact>(nviContact);
+             TListView* grid = workspace->FamContact()->gtvTable;
+             ClickIndex(grid, FindText(grid->model(), QStringLiteral("张三")));
+             Click(workspace->FamContact()->brbEditContact);
+             TFmContactEdit* editor = WaitForWindow<TFmContactEdit>();
+             ASSERT_NE(editor, nullptr);
+             ClickTab(editor->pgcClient, editor->tsRemark);
+         },
+         [&](TFmDaymarkMain& AMain) {
+             auto* workspace = qobject_cast<TFmContact*>(AMain.Workspace(nviContact));
+             Click(workspace->brbNewContact);
+             TFmContactEdit* editor = nullptr;
+             for (TFmContactEdit* e : Windows<TFmContactEdit>())
+                 if (e->FFamNormalEdit->cbbFullName->lineEdit()->text().isEmpty())
+                     editor = e;
+             ASSERT_NE(editor, nullptr);
+             QLineEdit* name = editor->FFamNormalEdit->cbbFullName->lineEdit();
+             QTest::mouseClick(name, Qt::LeftButton);
+             TypeText(name, QStringLiteral("李四"));
+             ClickAction(editor->barContactEditBar, editor->brbSaveAndClose);
+         }},
+        {"attachment", "Data/Cloud/Attachment.db",
+         [&](TFmDaymarkMain&) {
+             TFmKnowledge* workspace = knowledge();
+             ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, knowledgeNode(workspace, "DOC1"));
+             ClickTab(workspace->pgcClient, workspace->tsAttachment);
+         },
+         {}},
+        {"recycle", "Data/Local/Attachment.db",
+         [&](TFmDaymarkMain&) {
+             auto* workspace = Open<TFmRecycle>(nviRecycle);
+             TFamAccountTree* accounts = workspace->FFamAccountTree;
+             QTreeWidgetItem* local = accounts->LocalAccountNode();
+             ASSERT_NE(local, nullptr);
+             QTest::mouseClick(accounts->tvAccount->viewport(), Qt::LeftButton, {},
+                               accounts->tvAccount->visualItemRect(local).center());
+         },
+         {}},
+        {"sync", "Config/CloudSync.db",
+         [&](TFmDaymarkMain& AMain) {
+             GeneralOptions().SetCloudUserName(QStringLiteral("tester"));
+             OnModal<TFmCloudSync>([&AMain](TFmCloudSync* ADialog) {
+                 QTest::mouseClick(ADialog->btnStart, Qt::LeftButton);
+                 // The run ends, or the program does.
+                 QTest::qWaitFor([&] { return !AMain.isVisible() || ADialog->btnStart->text() == QStringLiteral("开始云同步"); },
+                                 20000);
+                 if (ADialog->isVisible())
+                     ADialog->close();
+             });
+             Click(AMain.brbCloudSync);
+         },
+         {},
+         true},
+    };
+    // No server is reached: the run's first read is the template.
+    TFmCloudSync::SettingsHook() = [](TCloudSyncRunSettings& ASettings) { ASettings.Server.Port = 1; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        const QString file = Path(QLatin1String(c.File));
+        TestSupport::DamagePage(file, pages.value(QLatin1String(c.Name)));
+        const QByteArray before = FileHash(file);
+        const QMap<QString, QByteArray> databases = DatabaseHashes(Home());
+        QMap<QString, QByteArray> handedBack;
+        const qsizetype logged = ReadText(Path(QStringLiteral("Config/Daymark.log"))).size();
+        Boxes.Boxes.Asked.clear();
+
+        TCapturedStderr captured;
+        EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
+                      EXPECT_TRUE(Boxes.Boxes.Asked.isEmpty()) << "the start does not read the page";
+                      c.Meet(AMain);
+                      if (c.SaveOther)
+                          c.SaveOther(AMain);
+                      handedBack = DatabaseHashes(Home());
+                  }),
+                  1);
+        const QString said = captured.Take();
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(End, TProgramEnd::Failure);
+        const QString text =
+            QStringLiteral("数据库“%1”已损坏（database disk image is malformed），程序将退出！").arg(file) + RestoreHint;
+        EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
+        EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
+                  QStringList{QStringLiteral("daymark: ") + text});
+        const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
+        EXPECT_TRUE(log.contains(QStringLiteral("A damaged database ends the program: "))) << log.toStdString();
+        if (c.SaveOther)
+            EXPECT_TRUE(log.contains(QStringLiteral("was found damaged; nothing more is written to it")))
+                << "the other save was tried, and refused: " << log.toStdString();
+        EXPECT_EQ(FileHash(file), before);
+        // Nothing is written once the script has handed the control back
+        // (the report, the end); a synchronisation writes nothing at all.
+        EXPECT_EQ(DatabaseHashes(Home()), handedBack);
+        if (c.WritesNothing)
+            EXPECT_EQ(DatabaseHashes(Home()), databases);
+        EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
+    }
+    TFmCloudSync::SettingsHook() = nullptr;
+}
+
+// A program folder moved (or copied) elsewhere renews its device tags, but
+// only once the start has read the accounts: with a damaged task database
+// the start is refused and every database is byte for byte as it was; a
+// sound one starts and gets its new tags, the new folder and the address.
+TEST_F(DamagedDatabase, AMovedFolderIsWrittenOnlyOnceTheStartHasReadIt)
+{
+    StartOnce();
+    const QString original = Root.filePath(QStringLiteral("original"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), original, false));
+    const auto tag = [this](const char* AFile) {
+        Platform::TSqlDatabase db;
+        db.Open(Path(QLatin1String(AFile)), TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT DeviceTag || '|' || InstallDir FROM GlobalConfig"));
+        return st.Step() ? st.ColumnText(0) : QString();
+    };
+    // Home() is the moved folder from here on: the records name the
+    // original's.
+    for (const char* damaged : {"Data/Local/Task.db", "Data/Cloud/Task.db"}) {
+        SCOPED_TRACE(damaged);
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(original, Home(), false));
+        Exec(Path(QStringLiteral("Data/Local/Task.db")), QStringLiteral("UPDATE GlobalConfig SET InstallDir = :d"),
+             {{"d", original + QLatin1Char('/')}});
+        Exec(Path(QStringLiteral("Data/Cloud/Task.db")), QStringLiteral("UPDATE GlobalConfig SET InstallDir = :d"),
+             {{"d", original + QLatin1Char('/')}});
+        const QString file = Path(QLatin1String(damaged));
+        TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+        const QMap<QString, QByteArray> before = DatabaseHashes(Home());
+        Boxes.Boxes.Asked.clear();
+        TCapturedStderr captured;
+        EXPECT_EQ(Start(), 1);
+        EXPECT_FALSE(Shown);
+        EXPECT_EQ(Boxes.Boxes.Texts(),
+                  QStringList{QStringLiteral("数据库“%1”已损坏（database disk image is malformed），程序无法启动！").arg(file) +
+                              RestoreHint});
+        EXPECT_EQ(DatabaseHashes(Home()), before);
+    }
+
+    QDir(Home()).removeRecursively();
+    ASSERT_TRUE(CopyFileOrFolder(original, Home(), false));
+    for (const char* file : {"Data/Local/Task.db", "Data/Cloud/Task.db"})
+        Exec(Path(QLatin1String(file)), QStringLiteral("UPDATE GlobalConfig SET InstallDir = :d"),
+             {{"d", original + QLatin1Char('/')}});
+    const QString localBefore = tag("Data/Local/Task.db");
+    const QString cloudBefore = tag("Data/Cloud/Task.db");
+    EXPECT_EQ(Start(), 0);
+    for (const auto& [file, before] : {std::pair{"Data/Local/Task.db", localBefore}, std::pair{"Data/Cloud/Task.db", cloudBefore}}) {
+        const QStringList now = tag(file).split(QLatin1Char('|'));
+        ASSERT_EQ(now.size(), 2) << file;
+        EXPECT_NE(now.at(0), before.section(QLatin1Char('|'), 0, 0)) << file;
+        EXPECT_TRUE(now.at(1).endsWith(QLatin1Char('/'))) << file;
+        EXPECT_EQ(QDir(now.at(1)).canonicalPath(), QDir(Home()).canonicalPath()) << file;
     }
 }

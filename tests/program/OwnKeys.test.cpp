@@ -2,8 +2,9 @@
 // main() uses, with the desktop's key grabs kept as an X server keeps them:
 // a key whose grab the program holds goes to its hot key whichever window
 // has the focus, any other key to the focused widget. While one of the
-// program's windows is active its own keys win (italic in the editor,
-// 往下移 in the trees); with another program active the hot keys open their
+// program's windows is active its widgets' own keys win (italic in the
+// editor, 往下移 in the trees) and a hot key no widget uses opens its
+// window there too; with another program active the hot keys open their
 // windows.
 #include "ProgramFixture.h"
 
@@ -15,8 +16,12 @@
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "knowledge/ui/Form.Knowledge.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.ProjectWBS.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.NextActionView.h"
 
 #include <QTextEdit>
 #include <QToolBar>
@@ -169,6 +174,84 @@ TEST_F(OwnKeys, TheProgramsWindowsGetTheirKeysAndTheHotKeysActFromOtherPrograms)
         inbox->close();
         EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         SwitchApplication(Qt::ApplicationActive);
+    });
+}
+
+// The hot keys of 选项 → 快捷键 are the program's own shortcuts while it is
+// the active application: typed in 收集's or 下步行动's list they open the
+// new record's editor of their kind (in 收集, Ctrl+I is the workspace's own
+// 新建工作篮). The rich-text editor keeps Ctrl+I for italic.
+TEST_F(OwnKeys, WhileTheProgramIsActiveAHotKeyNoWidgetUsesOpensItsEditor)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        SwitchApplication(Qt::ApplicationActive);
+        SeedKnowledge(QStringLiteral("A"), 1, QStringLiteral("甲"));
+        // A row of each list to click.
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "('IN', '想法', 4, 2, 1, 0, 0, 1, 0, :c, :c, 0), "
+                           "('T', '打电话', 6, 2, 1, 0, 0, 2, 0, :c, :c, 0)"),
+            {{QStringLiteral("c"), SeedStamp}});
+
+        const struct {
+            TNavigationItem Workspace;
+            const char* Key;
+            TGTDType Kind;
+        } cases[] = {
+            {nviInbox, "Ctrl+T", gtdTask},          {nviInbox, "Ctrl+I", gtdInbox},
+            {nviInbox, "Ctrl+P", gtdProject},       {nviInbox, "Ctrl+M", gtdMeeting},
+            {nviInbox, "Ctrl+D", gtdDelegation},    {nviNextAction, "Ctrl+T", gtdTask},
+            {nviNextAction, "Ctrl+I", gtdInbox},    {nviNextAction, "Ctrl+P", gtdProject},
+            {nviNextAction, "Ctrl+M", gtdMeeting},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Workspace == nviInbox ? "收集 " : "下步行动 ") + c.Key);
+            QAbstractItemView* list = nullptr;
+            QString key;
+            if (c.Workspace == nviInbox) {
+                auto* inbox = Open<TFmInbox>(nviInbox);
+                ASSERT_NE(inbox, nullptr);
+                list = inbox->FFamInbox->lstGrid;
+                Click(inbox->brbRefresh); // the rows were written after the list's load
+                ASSERT_TRUE(WaitFor([&] { return inbox->FFamInbox->IndexOfTask(true, QStringLiteral("IN")).isValid(); }));
+                ClickIndex(list, inbox->FFamInbox->IndexOfTask(true, QStringLiteral("IN")));
+            } else {
+                auto* next = Open<TFmNextAction>(nviNextAction);
+                ASSERT_NE(next, nullptr);
+                list = next->FFamNextAction->gtvTable;
+                ASSERT_GT(list->model()->rowCount(), 0);
+                QCoreApplication::processEvents();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(40, 10));
+            }
+            ASSERT_EQ(QApplication::focusWidget(), list);
+            const QKeyCombination combination = ShortCutToKeyCombination(TextToShortCut(QString::fromUtf8(c.Key)));
+            QTest::keyClick(list, combination.key(), combination.keyboardModifiers());
+            auto* editor = WaitForWindow<TFmTaskEdit>();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(TGTDType(editor->TaskEdit()->FGTDType->AsInteger()), c.Kind);
+            if (!TestSupport::ScreensDir().isEmpty() && c.Kind == gtdTask) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(
+                    editor, QStringLiteral("hot-key-ctrl-t-%1.png").arg(c.Workspace == nviInbox ? "inbox" : "next")));
+            }
+            editor->close();
+            ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        }
+
+        // The rich-text editor keeps Ctrl+I: italic, and no editor opens.
+        auto* knowledge = Open<TFmKnowledge>(nviKnowledge);
+        ASSERT_NE(knowledge, nullptr);
+        TFamKnowledgeTreeView& tree = *knowledge->FFamKnowledgeTreeView;
+        ClickIndex(tree.tvKnowledge, tree.Model()->IndexOf(true, QStringLiteral("A")));
+        QTextEdit* text = knowledge->FFamHtmlEditor->wbHTML;
+        text->setFocus();
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_I, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Windows<TFmTaskEdit>().isEmpty());
+        QTest::mouseClick(knowledge->barKnowledge->widgetForAction(knowledge->brbSave), Qt::LeftButton);
+        EXPECT_TRUE(KnowledgeColumn(QStringLiteral("A"), QStringLiteral("RemarkText")).contains(QStringLiteral("<i>")));
     });
 }
 

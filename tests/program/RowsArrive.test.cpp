@@ -266,4 +266,44 @@ TEST_F(RowsArrive, TheWorkBreakdownFitsTheWiderKindAndDeadlineOfANewRow)
     });
 }
 
+// A new contact that joins a group the user closed: the group opens and
+// the contact's row is selected.
+TEST_F(RowsArrive, ANewContactThatJoinsAClosedGroupShowsSelected)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        // Star 3, as a new contact's.
+        SeedContact(QStringLiteral("ZHANG"), QStringLiteral("张三"), 3);
+        SeedCategory(QStringLiteral("FRIENDS"), 1, QStringLiteral("朋友"));
+        SeedLink(QStringLiteral("L1"), QStringLiteral("ZHANG"), QStringLiteral("FRIENDS"));
+        ReloadCategories();
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        TFamContactCategory& categories = *contacts->FamContactCategory();
+        TFamContact& grid = *contacts->FamContact();
+        ClickItem(categories.tvContactCategory, categories.NodeOf(true, QStringLiteral("FRIENDS")));
+        ASSERT_TRUE(RowShown(grid, QStringLiteral("张三")));
+        // The star's group closed by the user (Left on its row).
+        QAbstractItemModel* model = grid.gtvTable->model();
+        ASSERT_EQ(model->rowCount(), 1);
+        ClickIndex(grid.gtvTable, model->index(0, 0));
+        QTest::keyClick(grid.gtvTable, Qt::Key_Left);
+        ASSERT_FALSE(RowShown(grid, QStringLiteral("张三")));
+
+        TFmContactEdit* editor = NewContact(*contacts);
+        ASSERT_NE(editor, nullptr);
+        TypeName(*editor, QStringLiteral("李四"));
+        Click(editor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmContactEdit>().isEmpty(); }));
+        EXPECT_EQ(CategoriesOf(QStringLiteral("李四")), QStringList{QStringLiteral("FRIENDS")});
+        EXPECT_TRUE(WaitFor([&] { return RowShown(grid, QStringLiteral("李四")); }));
+        const int focused = grid.FocusedSlot();
+        ASSERT_NE(focused, TMemData::NoSlot);
+        EXPECT_EQ(grid.MemData()->SlotText(focused, grid.MemData()->FieldByName(QStringLiteral("FullName"))->Index()),
+                  QStringLiteral("李四"));
+        EXPECT_EQ(grid.SelectedSlots().size(), 1);
+        TestSupport::CheckLooks(&AMain, QStringLiteral("contacts-new-in-closed-group.png"));
+    });
+}
+
 } // namespace

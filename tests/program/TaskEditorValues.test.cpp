@@ -1,7 +1,7 @@
 // The task editor filled in as a person fills it, and what it stores: the
-// duration (时长) follows the start and due dates whenever either changes,
-// a duration typed afterwards stands until the next change; 标记完成 that
-// the dates refuse leaves every control as it was and stores nothing.
+// duration (时长) follows the start and due dates while it shows what they
+// give, a duration of the user's own stays; 标记完成 that the dates refuse
+// leaves every control as it was and stores nothing.
 #include "ProgramFixture.h"
 
 #include "core/SQLite.Base.h"
@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 
 namespace {
@@ -71,69 +72,136 @@ protected:
         Click(AEditor->brbSaveAndClose);
         EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
     }
+    // A stored inbox item opened again by a double-click on its row, its
+    // parents opened first (a new item made while a row was selected is
+    // that row's child) and the list scrolled back to its first column.
+    static TFmTaskEdit* Reopen(TFmInbox* AInbox, const QString& AKey)
+    {
+        TFamInbox* list = AInbox->FFamInbox;
+        const QModelIndex row = list->IndexOfTask(true, AKey);
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid())
+            return nullptr;
+        for (QModelIndex p = row.parent(); p.isValid(); p = p.parent())
+            list->lstGrid->expand(p.siblingAtColumn(0));
+        list->lstGrid->horizontalScrollBar()->setValue(0);
+        ClickIndex(list->lstGrid, row);
+        EXPECT_EQ(list->lstGrid->currentIndex().row(), row.row());
+        QTest::mouseDClick(list->lstGrid->viewport(), Qt::LeftButton, {}, list->lstGrid->visualRect(row).center());
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        if (editor)
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        return editor;
+    }
 };
 
-TEST_F(TaskEditorValues, TheDurationFollowsTheStartAndDueDates)
+// The duration box follows the dates while it shows what they give (or
+// nothing); a duration typed or chosen, or stored and different from what
+// the dates give, stays until the user changes the box.
+TEST_F(TaskEditorValues, TheDurationFollowsTheDatesOnlyWhileItShowsWhatTheyGive)
 {
     RunProgram([&](TFmDaymarkMain&) {
-        // A new task: the due date is read at 0:00 until its time follows.
-        TFmTaskEdit* editor = NewRecord(4, QStringLiteral("写周报"));
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        const QString task = QStringLiteral("EstimatedTime");
+
+        // Computed: the empty box takes what the dates give and follows
+        // them.
+        TFmTaskEdit* editor = NewRecord(1, QStringLiteral("写周报"));
         ASSERT_NE(editor, nullptr);
         TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 10:00"));
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 09:00"));
         EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
         Shot(editor, "TaskEdit-duration-23h");
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-06 09:00"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("1天23小时"));
         SaveAndClose(editor);
-        const QString task = KeyOf(QStringLiteral("写周报"));
-        ASSERT_FALSE(task.isEmpty());
-        EXPECT_EQ(Stored(QStringLiteral("Task"), task, QStringLiteral("EstimatedTime")), QStringLiteral("1380"));
-        EXPECT_EQ(Stored(QStringLiteral("Task"), task, QStringLiteral("StartDT")),
+        const QString computed = KeyOf(QStringLiteral("写周报"));
+        ASSERT_FALSE(computed.isEmpty());
+        EXPECT_EQ(Stored(QStringLiteral("Task"), computed, task), QStringLiteral("2820"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), computed, QStringLiteral("StartDT")),
                   Seconds(QDate(2027, 1, 4), QTime(10, 0)));
-        EXPECT_EQ(Stored(QStringLiteral("Task"), task, QStringLiteral("ScheduleDT")),
-                  Seconds(QDate(2027, 1, 5), QTime(9, 0)));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), computed, QStringLiteral("ScheduleDT")),
+                  Seconds(QDate(2027, 1, 6), QTime(9, 0)));
 
-        // An inbox item: a duration typed after the dates stands and is
-        // stored.
-        auto* inbox = Open<TFmInbox>(nviInbox);
+        // Typed 90, then the dates set and changed: 90 stays, also after
+        // the dates once gave 90 themselves (11:30).
         editor = NewRecord(1, QStringLiteral("整理发票"));
         ASSERT_NE(editor, nullptr);
-        TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 10:00"));
-        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 09:00"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
         TypeOver(editor->cbbEstimatedTime->lineEdit(), QStringLiteral("90"));
+        TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 10:00"));
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 11:30"));
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 09:00"));
+        TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 08:00"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("90"));
         Shot(editor, "TaskEdit-duration-typed");
         SaveAndClose(editor);
-        const QString item = KeyOf(QStringLiteral("整理发票"));
-        ASSERT_FALSE(item.isEmpty());
-        EXPECT_EQ(Stored(QStringLiteral("Task"), item, QStringLiteral("EstimatedTime")), QStringLiteral("90"));
+        const QString typed = KeyOf(QStringLiteral("整理发票"));
+        ASSERT_FALSE(typed.isEmpty());
+        EXPECT_EQ(Stored(QStringLiteral("Task"), typed, task), QStringLiteral("90"));
 
-        // Opened again from the list: the next change of a date computes it
-        // again; a due date taken away takes the computed duration with it.
-        TFamInbox* list = inbox->FFamInbox;
-        const QModelIndex row = list->IndexOfTask(true, item);
-        ASSERT_TRUE(row.isValid());
-        ClickIndex(list->lstGrid, row);
-        QTest::mouseDClick(list->lstGrid->viewport(), Qt::LeftButton, {}, list->lstGrid->visualRect(row).center());
-        editor = WaitForWindow<TFmTaskEdit>();
+        // Chosen from the list (3天) with a start only: setting the due
+        // date leaves it.
+        editor = NewRecord(1, QStringLiteral("装修"));
         ASSERT_NE(editor, nullptr);
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
-        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-06 09:00"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(47 * 60));
+        TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 10:00"));
+        TypeOver(editor->cbbEstimatedTime->lineEdit(), QStringLiteral("3天"));
+        SaveAndClose(editor);
+        const QString chosen = KeyOf(QStringLiteral("装修"));
+        ASSERT_FALSE(chosen.isEmpty());
+        EXPECT_EQ(Stored(QStringLiteral("Task"), chosen, task), QStringLiteral("4320"));
+
+        // Stored and different from what the dates give: each survives a
+        // change of the dates, also a due date taken away and set again.
+        const struct {
+            const QString& Key;
+            int Minutes;
+        } stored[] = {{typed, 90}, {chosen, 4320}};
+        for (const auto& k : stored) {
+            SCOPED_TRACE(k.Minutes);
+            editor = Reopen(inbox, k.Key);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(k.Minutes));
+            TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-12-31 18:00"));
+            EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(k.Minutes));
+            Shot(editor, "TaskEdit-duration-stored-stays");
+            TDateEdit* due = editor->fdtScheduleDT->deDate;
+            due->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(due, Qt::Key_Delete);
+            EXPECT_TRUE(due->IsEmpty());
+            TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-10 12:00"));
+            EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(k.Minutes));
+            SaveAndClose(editor);
+            EXPECT_EQ(Stored(QStringLiteral("Task"), k.Key, task), QString::number(k.Minutes));
+            EXPECT_EQ(Stored(QStringLiteral("Task"), k.Key, QStringLiteral("ScheduleDT")),
+                      Seconds(QDate(2027, 1, 10), QTime(12, 0)));
+        }
+
+        // Stored and equal to what the dates give: it follows them, and a
+        // due date taken away takes it with it; emptied by the user, the
+        // box follows again.
+        editor = Reopen(inbox, computed);
+        ASSERT_NE(editor, nullptr);
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 09:00"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("23小时"));
         Shot(editor, "TaskEdit-duration-follows");
         TDateEdit* due = editor->fdtScheduleDT->deDate;
         due->setFocus(Qt::TabFocusReason);
         QTest::keyClick(due, Qt::Key_Delete);
-        EXPECT_TRUE(due->IsEmpty());
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QString());
         Shot(editor, "TaskEdit-duration-due-cleared");
-        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 11:30"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
+        TypeOver(editor->cbbEstimatedTime->lineEdit(), QStringLiteral("45"));
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 12:00"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(120));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("45"));
+        QLineEdit* duration = editor->cbbEstimatedTime->lineEdit();
+        QTest::mouseClick(duration, Qt::LeftButton);
+        QTest::keyClick(duration, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(duration, Qt::Key_Delete);
+        QTest::keyClick(duration, Qt::Key_Tab);
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 12:30"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(150));
         SaveAndClose(editor);
-        EXPECT_EQ(Stored(QStringLiteral("Task"), item, QStringLiteral("EstimatedTime")), QStringLiteral("120"));
-        EXPECT_EQ(Stored(QStringLiteral("Task"), item, QStringLiteral("ScheduleDT")),
-                  Seconds(QDate(2027, 1, 4), QTime(12, 0)));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), computed, task), QStringLiteral("150"));
     });
 }
 

@@ -1,8 +1,10 @@
 // The task lists and folder trees as a person meets them: Enter in the
-// inbox and work-breakdown lists, "打开" in the folder trees, and where the
-// hot keys put a new record in each workspace.
+// inbox and work-breakdown lists, "打开" in the folder trees, where the hot
+// keys put a new record in each workspace, and the days left in 截止日期.
 #include "ProgramFixture.h"
 
+#include "forms/Frame.DateTimeFrame.h"
+#include "forms/ListView.h"
 #include "knowledge/ui/Form.Diary.h"
 #include "knowledge/ui/Form.Knowledge.h"
 #include "recycle/ui/Form.Recycle.h"
@@ -15,9 +17,13 @@
 #include "tasks/ui/Form.Remind.h"
 #include "tasks/ui/Form.TaskEdit.h"
 #include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.NextActionView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace {
 
@@ -307,6 +313,72 @@ TEST_F(TaskLists, HotKeysPutTheNewRecordWhereEachWorkspaceSays)
             ASSERT_TRUE(root.isValid());
             ClickIndex(view, root);
             EXPECT_EQ(newRecord(4), localAccount);
+        }
+    });
+}
+
+// 截止日期 of the next-action list: the days left however far ahead the
+// due date lies (300 and 3,000 days: more than a byte holds).
+TEST_F(TaskLists, TheDueDateColumnShowsTheDaysLeftHoweverFarAhead)
+{
+    const struct {
+        int Days;
+        const char* Shown;
+    } cases[] = {{1, "1天"}, {250, "250天"}, {300, "300天"}, {3000, "3000天"}};
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* next = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(next, nullptr);
+        for (const auto& c : cases) {
+            const QString subject = QStringLiteral("远期 %1").arg(c.Days);
+            PressHotKey(4);
+            TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+            ASSERT_NE(editor, nullptr);
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+            QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+            TypeText(editor->mmSubject, subject);
+            TDateEdit* due = editor->fdtScheduleDT->deDate;
+            QTest::mouseClick(due->findChild<QLineEdit*>(), Qt::LeftButton);
+            TypeText(due, Clock.Now().date().addDays(c.Days).toString(Qt::ISODate) + QStringLiteral(" 9:00"));
+            QTest::keyClick(due, Qt::Key_Tab);
+            Click(editor->brbSaveAndClose);
+            ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        }
+        // Each row's cell under its header, as the list shows it.
+        TListView* view = next->FFamNextAction->gtvTable;
+        const auto columnOf = [view](const QString& ACaption) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                if (view->model()->headerData(c, Qt::Horizontal).toString() == ACaption)
+                    return c;
+            return -1;
+        };
+        const int subjectColumn = columnOf(QStringLiteral("主题"));
+        const int delineColumn = columnOf(QStringLiteral("截止日期"));
+        ASSERT_GE(subjectColumn, 0);
+        ASSERT_GE(delineColumn, 0);
+        EXPECT_FALSE(view->isColumnHidden(delineColumn));
+        QHash<QString, QString> shown;
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
+            for (int r = 0; r < view->model()->rowCount(AParent); ++r) {
+                const QModelIndex row = view->model()->index(r, 0, AParent);
+                walk(row);
+                shown.insert(row.siblingAtColumn(subjectColumn).data().toString(),
+                             row.siblingAtColumn(delineColumn).data().toString());
+            }
+        };
+        view->expandAll();
+        walk(QModelIndex());
+        for (const auto& c : cases)
+            EXPECT_EQ(shown.value(QStringLiteral("远期 %1").arg(c.Days)), QString::fromUtf8(c.Shown)) << c.Days;
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            // The window on the screen, the column dragged beside the
+            // subject, for the picture.
+            Main->showNormal();
+            Main->setGeometry(20, 40, 1500, 900);
+            QHeaderView* header = view->header();
+            header->moveSection(header->visualIndex(delineColumn), header->visualIndex(subjectColumn) + 1);
+            view->horizontalScrollBar()->setValue(0);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("NextActions-due-days.png")));
         }
     });
 }

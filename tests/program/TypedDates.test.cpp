@@ -1,17 +1,20 @@
 // Dates typed into a date box as a person writes them: the whole date with
 // "-", "/" or "." (and a time of day) sets the box, an impossible date is
 // refused with a message and the old value stays; so is a date before the
-// first one a task keeps (1970-01-01), and no duration comes from it.
+// first one a task keeps (1970-01-01), and no duration comes from it; the
+// date pop-up offers no day before that one either.
 #include "ProgramFixture.h"
 
 #include "forms/Frame.DateTimeFrame.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.TaskEdit.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -267,6 +270,83 @@ TEST_F(TypedDates, ADateStillBeingTypedIsSavedWithTheRest)
             EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(subject), QStringLiteral("StartDT")),
                       QString::number(QDateTime(QDate(2027, 1, 4), QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
         }
+    });
+}
+
+// The date pop-up offers the days from the first one a task keeps: the day
+// before it (the box's empty value) shows as a day of no month offered, a
+// click on it changes nothing; a day clicked is the date.
+TEST_F(TypedDates, TheDatePopUpOffersNoDayBeforeTheFirstKeptOne)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        PressHotKey(4);
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        ASSERT_NE(editor, nullptr);
+        editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(editor->mmSubject, QStringLiteral("一九七〇"));
+        TDateEdit* box = editor->fdtStartDT->deDate;
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        TypeText(box, QStringLiteral("1970-01-05"));
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_EQ(box->date().toString(Qt::ISODate), QStringLiteral("1970-01-05"));
+
+        // The pop-up, opened by a click on the box's arrow, shows January
+        // 1970 with 31 December 1969 in its first week.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        QCalendarWidget* calendar = box->calendarWidget();
+        ASSERT_TRUE(WaitFor([calendar] { return calendar->isVisible(); }));
+        EXPECT_EQ(calendar->minimumDate().toString(Qt::ISODate), QStringLiteral("1970-01-01"));
+        auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(days, nullptr);
+        // The cell of the 31st in the first week's row (row 0 names the
+        // weekdays).
+        QModelIndex cell;
+        for (int column = 0; column < days->model()->columnCount() && !cell.isValid(); ++column) {
+            const QModelIndex at = days->model()->index(1, column);
+            if (at.data().toString() == QLatin1String("31"))
+                cell = at;
+        }
+        ASSERT_TRUE(cell.isValid());
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(calendar->window(), QStringLiteral("DatePopUp-first-day.png")));
+        }
+        QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(cell).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(box->IsEmpty());
+        EXPECT_EQ(box->date().toString(Qt::ISODate), QStringLiteral("1970-01-05"));
+
+        // A day of the month offered is taken (the 2nd, in the same row).
+        QModelIndex second;
+        for (int column = 0; column < days->model()->columnCount() && !second.isValid(); ++column) {
+            const QModelIndex at = days->model()->index(1, column);
+            if (at.data().toString() == QLatin1String("2"))
+                second = at;
+        }
+        ASSERT_TRUE(second.isValid());
+        if (calendar->isVisible())
+            QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(second).center());
+        EXPECT_TRUE(WaitFor([calendar] { return !calendar->isVisible(); }));
+        EXPECT_EQ(box->date().toString(Qt::ISODate), QStringLiteral("1970-01-02"));
+
+        // An empty box's pop-up opens on today; Esc leaves the box empty.
+        TDateEdit* due = editor->fdtScheduleDT->deDate;
+        ASSERT_TRUE(due->IsEmpty());
+        QTest::mouseClick(due, Qt::LeftButton, {}, QPoint(due->width() - 6, due->height() / 2));
+        QCalendarWidget* dueCalendar = due->calendarWidget();
+        ASSERT_TRUE(WaitFor([dueCalendar] { return dueCalendar->isVisible(); }));
+        EXPECT_EQ(dueCalendar->selectedDate().toString(Qt::ISODate), Clock.Now().date().toString(Qt::ISODate));
+        EXPECT_EQ(dueCalendar->monthShown(), Clock.Now().date().month());
+        QTest::keyClick(dueCalendar, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([dueCalendar] { return !dueCalendar->isVisible(); }));
+        EXPECT_TRUE(due->IsEmpty());
+
+        Click(editor->brbSaveAndClose);
+        ASSERT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        const QString key = KeyOf(QStringLiteral("一九七〇"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("StartDT")),
+                  QString::number(QDateTime(QDate(1970, 1, 2), QTime(0, 0), Qt::UTC).toSecsSinceEpoch()));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("ScheduleDT")), QStringLiteral("<null>"));
     });
 }
 

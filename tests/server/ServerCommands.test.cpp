@@ -603,6 +603,89 @@ TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
     EXPECT_EQ(server.Store->AccountCount(), 11);
 }
 
+QStringList WrongLogin(const QString& AName)
+{
+    return {QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
+            QStringLiteral("Password=") + Digest(QStringLiteral("x")), QStringLiteral("ZipCompress=1")};
+}
+
+// The throttles count for a bounded number of keys: a new address beyond
+// them drops the one used least lately, whose failures are then forgotten.
+TEST(ServerThrottle, TheKeysUsedLeastLatelyAreDropped)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.ThrottleKeys = 2;
+    TInProcessServer server(options);
+    TTestConnection a(server, 2, QStringLiteral("10.0.0.1"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(a.Command(WrongLogin(QStringLiteral("u%1").arg(i))).Code, 7);
+    EXPECT_TRUE(a.Request(WrongLogin(QStringLiteral("u20"))).isEmpty()) << "throttled";
+    TTestConnection b(server, 2, QStringLiteral("10.0.0.2"));
+    EXPECT_EQ(b.Command(WrongLogin(QStringLiteral("v"))).Code, 7);
+    TTestConnection stillThrottled(server, 2, QStringLiteral("10.0.0.1"));
+    EXPECT_TRUE(stillThrottled.Request(WrongLogin(QStringLiteral("u21"))).isEmpty()) << "two keys are kept";
+    TTestConnection c(server, 2, QStringLiteral("10.0.0.3"));
+    EXPECT_EQ(c.Command(WrongLogin(QStringLiteral("w"))).Code, 7);
+    EXPECT_EQ(b.Command(WrongLogin(QStringLiteral("v2"))).Code, 7);
+    TTestConnection forgotten(server, 2, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(forgotten.Command(WrongLogin(QStringLiteral("u22"))).Code, 7) << "the least lately used went";
+}
+
+// A line like one of the last minute (address, command and code) is
+// counted, and a note of the count comes once the minute has passed;
+// successful logins are always written.
+TEST(ServerLog, RepeatedLinesAreCountedAndNoted)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+    const auto lines = [&](const char* text) {
+        return static_cast<int>(std::count_if(server.LogLines.begin(), server.LogLines.end(),
+                                              [&](const QString& line) { return line.contains(QLatin1String(text)); }));
+    };
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    TTestConnection other(server, 2, QStringLiteral("10.0.0.2"));
+    ASSERT_EQ(other.Command({QStringLiteral("Command=Active")}).Code, 0);
+    EXPECT_EQ(lines("10.0.0.1 user=\"\" command=Active code=0"), 1) << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0"), 3);
+    EXPECT_EQ(lines("10.0.0.2 user=\"\" command=Active code=0"), 1);
+    server.Core->FlushLog();
+    EXPECT_EQ(lines("more in the last minute"), 0) << "the minute has not passed";
+    server.Clock.Ms += 60000;
+    server.Core->FlushLog();
+    EXPECT_EQ(lines("10.0.0.1 command=Active code=0 and 99 more in the last minute"), 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines("more in the last minute"), 1) << "nothing to note of the others";
+    ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Active code=0"), 1) << "a new minute";
+}
+
+// A minute's lines beyond the limit are counted into one note, written
+// once the minute has passed; a successful login is written all the same.
+TEST(ServerLog, AMinuteWritesItsLinesAtMost)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.LogLinesPerMinute = 5;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    for (int i = 0; i < 10; ++i) {
+        TTestConnection conn(server, 2, QStringLiteral("10.0.1.%1").arg(i));
+        ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
+    }
+    TTestConnection owner(server, 2, QStringLiteral("10.0.2.1"));
+    ASSERT_TRUE(owner.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.LogLines.size(), 6) << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("10.0.2.1 user=\"alice\" command=Login code=0")));
+    server.Clock.Ms += 60000;
+    server.Core->FlushLog();
+    ASSERT_EQ(server.LogLines.size(), 7);
+    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 5 more lines in the last minute, beyond the 5 a minute")))
+        << server.LogLines.last().toStdString();
+}
+
 // A reply repeats the request's command only when the protocol knows it;
 // anything else comes back as an empty command, never as the peer wrote it.
 TEST(ServerReplies, OnlyACommandOfTheProtocolIsRepeated)
@@ -641,25 +724,37 @@ TEST(ServerReplies, OnlyACommandOfTheProtocolIsRepeated)
     }
 }
 
+// A server closed to registration, or full, says which, whatever the name
+// (a name taken is not told apart from a free one there).
 TEST(ServerThrottle, ClosedRegistrationAndAccountCap)
 {
+    const auto registers = [](TTestConnection& AConn, const char* AName) {
+        return AConn.Command({QStringLiteral("UserName=") + QLatin1String(AName),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("x")),
+                              QStringLiteral("Command=Register")}).Code;
+    };
     TServerOptions options = TInProcessServer::Fast();
     options.RegistrationOpen = false;
     TInProcessServer closed(options);
+    closed.Store->CreateAccount(QStringLiteral("ann"), QStringLiteral("hash"), 0, options.DefaultQuota);
     TTestConnection conn(closed, 1);
-    EXPECT_EQ(conn.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                            QStringLiteral("Command=Register")}).Code,
-              9);
+    EXPECT_EQ(registers(conn, "bob"), ProtocolError::RegistrationClosed);
+    EXPECT_EQ(registers(conn, "ann"), ProtocolError::RegistrationClosed);
+    EXPECT_EQ(closed.Store->AccountCount(), 1);
     options.RegistrationOpen = true;
     options.MaxAccounts = 1;
     TInProcessServer capped(options);
     TTestConnection c2(capped, 1);
-    EXPECT_EQ(c2.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                          QStringLiteral("Command=Register")}).Code,
-              0);
-    EXPECT_EQ(c2.Command({QStringLiteral("UserName=eve"), QStringLiteral("Password=") + Digest(QStringLiteral("x")),
-                          QStringLiteral("Command=Register")}).Code,
-              9);
+    EXPECT_EQ(registers(c2, "bob"), 0);
+    EXPECT_EQ(registers(c2, "eve"), ProtocolError::AccountLimitReached);
+    EXPECT_EQ(registers(c2, "bob"), ProtocolError::AccountLimitReached);
+    EXPECT_EQ(capped.Store->AccountCount(), 1);
+    // Below the cap a name taken is still told.
+    options.MaxAccounts = 2;
+    TInProcessServer roomy(options);
+    TTestConnection c3(roomy, 1);
+    EXPECT_EQ(registers(c3, "bob"), 0);
+    EXPECT_EQ(registers(c3, "bob"), ProtocolError::UserHaveExists);
 }
 
 struct TTimeoutCase {

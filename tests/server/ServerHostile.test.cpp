@@ -35,17 +35,6 @@ constexpr int DefaultMergeRows = 100000;
 
 namespace {
 
-qint64 ResidentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
 class ServerHostile : public ::testing::Test {
 protected:
     void Start(const QStringList& extra = {})

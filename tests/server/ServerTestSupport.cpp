@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -210,9 +212,11 @@ QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL)
     return bytes;
 }
 
-TRawSocket::TRawSocket(const char* AFrom, int APort)
+TRawSocket::TRawSocket(const char* AFrom, int APort, int AReceiveBuffer)
 {
     FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (AReceiveBuffer > 0)
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &AReceiveBuffer, sizeof AReceiveBuffer);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     ::inet_pton(AF_INET, AFrom, &local.sin_addr);
@@ -301,6 +305,75 @@ int TRawSocket::ReadReply(int AMs)
     }
 }
 
+bool TRawSocket::ReadAvailable()
+{
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            Received.append(buffer, static_cast<int>(n));
+            continue;
+        }
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+int TRawSocket::TakeReply()
+{
+    TPacketReader reader(TPacketKind::Reply);
+    const size_t taken = reader.Append(Received.constData(), static_cast<size_t>(Received.size()));
+    TPacket packet;
+    if (!reader.Next(packet))
+        return -1;
+    Received.remove(0, static_cast<qsizetype>(taken));
+    TIncomingDataParser parser;
+    parser.DecodeCommandText(packet.CommandText);
+    std::uint32_t code = 0;
+    return parser.GetValue(QStringLiteral("Code"), code) ? static_cast<int>(code) : -2;
+}
+
+bool TRawSocket::SendSome(QByteArray& AQueue)
+{
+    if (AQueue.isEmpty())
+        return true;
+    const ssize_t n = ::send(FFd, AQueue.constData(), static_cast<size_t>(AQueue.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    AQueue.remove(0, static_cast<qsizetype>(n));
+    return true;
+}
+
+bool TRawSocket::StillOpen() const
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return ::getsockopt(FFd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_ESTABLISHED;
+}
+
+qint64 ResidentKiB(qint64 APid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+qint64 ProcessorMs(qint64 APid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(APid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command's name in parentheses, from the state on.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
 std::string LoopbackAddress(int AIndex)
 {
     return "127.1." + std::to_string(AIndex / 200) + "." + std::to_string(AIndex % 200 + 1);
@@ -347,6 +420,11 @@ QByteArray TServerProcessTest::Admin(const QStringList& AArgs)
                                                    &err);
     EXPECT_EQ(code, 0) << err.toStdString();
     return out;
+}
+
+qint64 TServerProcessTest::LogBytes() const
+{
+    return QFileInfo(DataDir() + QStringLiteral(".log")).size();
 }
 
 int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,

@@ -130,7 +130,9 @@ QByteArray PacketHeader(std::uint32_t AN, std::uint32_t AL);
 // address (127.0.0.x): the server tells clients apart by address.
 class TRawSocket {
 public:
-    TRawSocket(const char* AFrom, int APort);
+    // AReceiveBuffer: the socket's receive buffer in bytes (0: the
+    // system's).
+    TRawSocket(const char* AFrom, int APort, int AReceiveBuffer = 0);
     ~TRawSocket();
     TRawSocket(const TRawSocket&) = delete;
     TRawSocket& operator=(const TRawSocket&) = delete;
@@ -146,12 +148,29 @@ public:
     // Reads until a whole reply packet is in Received (its Code, -1 when
     // the connection ended first or AMs passed) and takes it from there.
     int ReadReply(int AMs);
+    // Adds what has come to Received without waiting; false once the
+    // connection ended.
+    bool ReadAvailable();
+    // The code of a whole reply in Received, taken from there; -1 when none
+    // is whole yet.
+    int TakeReply();
+    // Sends what the socket takes now from the front of AQueue, which keeps
+    // the rest; false once the connection ended.
+    bool SendSome(QByteArray& AQueue);
+    // The connection is still established as far as this end knows (a
+    // reset from the server ends it without a byte read here).
+    bool StillOpen() const;
     QByteArray Received;
 
 private:
     int FFd = -1;
     bool FConnected = false;
 };
+
+// The resident memory of a process in KiB; -1 when it cannot be read.
+qint64 ResidentKiB(qint64 APid);
+// The processor time a process has used (user and system), in ms.
+qint64 ProcessorMs(qint64 APid);
 
 // The loopback address 127.1.x.y numbered AIndex (0 and up), for a client
 // that needs addresses of its own by the hundred.
@@ -174,6 +193,8 @@ protected:
     std::unique_ptr<TRawSocket> Connect(const char* AFrom, int ARole = 2);
     // Runs "daymark-server --data DIR ARGS" beside the running server.
     QByteArray Admin(const QStringList& AArgs);
+    // Bytes the server has written to its log (its standard error) so far.
+    qint64 LogBytes() const;
 
     QTemporaryDir FDir;
     std::unique_ptr<TestSupport::CloudServerProcess> FServer;

@@ -81,3 +81,40 @@ TEST_F(CloudDialogsServer, RegisterLogInAndChangeThePassword)
     EXPECT_TRUE(LogsIn(server, "张三", "新密码"));
     EXPECT_EQ(server.Stop(), 0);
 }
+
+// A server closed to registration, or full, refuses with its reason, shown
+// in the registration dialog, which stays open; nothing is stored.
+TEST_F(CloudDialogsServer, ARefusedRegistrationSaysWhy)
+{
+    const struct {
+        const char* Name;
+        QStringList Args;
+        QString Text;
+    } cases[] = {
+        {"closed", {QStringLiteral("--registration"), QStringLiteral("closed")}, "服务器不接受新用户注册"},
+        {"full", {QStringLiteral("--max-accounts"), QStringLiteral("0")}, "服务器的用户数已满，不能再注册"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSupport::CloudServerProcess server(QStringLiteral(DAYMARK_SERVER_BIN),
+                                               FHome.path() + "/server-" + QLatin1String(c.Name),
+                                               QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000")}
+                                                   + c.Args);
+        ASSERT_TRUE(server.Start()) << server.Log().toStdString();
+        Boxes().Asked.clear();
+        OnModal<TFmCloudSyncRegister>([](TFmCloudSyncRegister* d) {
+            d->edtUserName->setText("李四");
+            d->edtUserPassword->setText("密码");
+            d->edtConfirmPassword->setText("密码");
+            QTest::mouseClick(d->btnRegister, Qt::LeftButton);
+            EXPECT_EQ(d->ModalResult(), mrNone);
+            EXPECT_TRUE(d->isVisible());
+            d->SetModalResult(mrCancel);
+        });
+        EXPECT_FALSE(TFmCloudSyncRegister::ShowForm());
+        EXPECT_EQ(Boxes().Texts(), QStringList{c.Text});
+        EXPECT_EQ(GeneralOptions().CloudUserName(), QString());
+        EXPECT_FALSE(LogsIn(server, "李四", "密码"));
+        EXPECT_EQ(server.Stop(), 0);
+    }
+}

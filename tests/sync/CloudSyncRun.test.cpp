@@ -4,6 +4,7 @@
 // the progress it reports and the purge mark.
 #include "CuttingProxy.h"
 #include "SyncServerFixture.h"
+#include "TestSupport.h"
 
 #include "core/ClientDataChange.h"
 #include "core/CloudSyncState.h"
@@ -11,6 +12,7 @@
 #include "core/texts/ResString.h"
 #include "sync/ProtocolDefine.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -45,6 +47,21 @@ int TransferFilesLeft(TSyncFolder& folder)
     return n;
 }
 
+// Every file of a folder with the hash of its bytes, by its path in the
+// folder.
+QMap<QString, QByteArray> FileHashes(TSyncFolder& folder)
+{
+    QMap<QString, QByteArray> hashes;
+    QDirIterator it(folder.Path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            hashes.insert(QDir(folder.Path()).relativeFilePath(file.fileName()),
+                          QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    return hashes;
+}
+
 QString SubjectOf(Platform::TSqlDatabase& db, const QString& key)
 {
     Platform::TSqlStatement st(db, "SELECT Subject FROM Task WHERE TaskID = ?");
@@ -67,6 +84,29 @@ TEST_F(TSyncServerTest, AnEmptyRunLogsEveryGroupWithZeroAndCompletes)
     EXPECT_EQ(record.Log.last(), "同步完成");
     EXPECT_EQ(TransferFilesLeft(a), 0);
     EXPECT_TRUE(r.ClearsClientDataChange());
+}
+
+// The transfer template is read by a run alone (the upload file and the
+// conflict files are its copies): a damaged one fails the run before it
+// writes anything, the server's rows unmerged and every file of the folder
+// as it was, with the program's text for a damaged database.
+TEST_F(TSyncServerTest, ADamagedTransferTemplateFailsTheRunBeforeItWritesAnything)
+{
+    TSyncFolder& a = Folder("A");
+    StampTask(*Open(a, TCloudSyncDatabase::CloudTask), "T", "from A");
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+
+    TSyncFolder& b = Folder("B");
+    const QString transfer = b.Path() + QStringLiteral("/Config/CloudSync.db");
+    TestSupport::DamagePage(transfer, QFileInfo(transfer).size() / 1024);
+    const QMap<QString, QByteArray> before = FileHashes(b);
+    const TCloudSyncResult r = RunIn(b, Settings(b));
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.Error, QStringLiteral("数据库“%1”已损坏（database disk image is malformed），请用备份数据文件还原数据"
+                                      "（“数据”菜单的“还原数据”）")
+                           .arg(transfer));
+    EXPECT_EQ(FileHashes(b), before);
+    EXPECT_EQ(SubjectOf(*Open(b, TCloudSyncDatabase::CloudTask), "T"), QStringLiteral("<none>"));
 }
 
 TEST_F(TSyncServerTest, CountersHoldTheLargestUploadedCountOfEachGroup)

@@ -8,6 +8,7 @@
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
+#include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 
 #include <QComboBox>
@@ -249,9 +250,7 @@ QWidget* TContactColumnDelegate::createEditor(QWidget* parent, const QStyleOptio
                     combo->setItemIcon(s, icons->imgStar.Icon(s - 1));
         FEditor = combo;
     } else if (ContactColumnPickList(field, items)) {
-        auto* combo = new QComboBox(parent);
-        combo->setEditable(true);
-        combo->setInsertPolicy(QComboBox::NoInsert);
+        auto* combo = new TTypedComboBox(parent);
         combo->addItems(items);
         FEditor = combo;
     } else {

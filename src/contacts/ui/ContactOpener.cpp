@@ -79,12 +79,15 @@ TContactOpener::TOpened TContactOpener::EditStoredContact(bool ACloudAccount, co
     return ShowForm(std::move(edit));
 }
 
-TContactOpener::TOpened TContactOpener::NewContact(bool ACloudAccount, const QString& AContactCategoryID)
+TContactOpener::TOpened TContactOpener::NewContact(bool ACloudAccount, const QString& AContactCategoryID,
+                                                   QString* ANewContactID)
 {
     if (!DataMgrCenter())
         return TOpened::Nothing;
     auto edit = std::make_unique<TFormMgrContactEdit>();
     edit->NewContactEdit(ACloudAccount, AContactCategoryID);
+    if (ANewContactID)
+        *ANewContactID = edit->Field(cfContactID)->AsString();
     return ShowForm(std::move(edit));
 }
 

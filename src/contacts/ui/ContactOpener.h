@@ -64,7 +64,8 @@ public:
     // A contact read from its account's database (a contact in the recycle
     // bin opens too; a removed or missing one opens nothing).
     TOpened EditStoredContact(bool ACloudAccount, const QString& AContactID);
-    TOpened NewContact(bool ACloudAccount, const QString& AContactCategoryID);
+    // ANewContactID, when given, gets the new contact's key.
+    TOpened NewContact(bool ACloudAccount, const QString& AContactCategoryID, QString* ANewContactID = nullptr);
     // A new contact record of the contact, at the top level of its account.
     void NewConnectList(bool ACloudAccount, const QString& AContactID);
     // Hands a buffer to the editor (logs and frees it while none is

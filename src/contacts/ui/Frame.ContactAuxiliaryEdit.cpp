@@ -13,6 +13,7 @@
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "forms/Frame.DateTimeFrame.h"
+#include "forms/TypedComboBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,9 +42,8 @@ TFamContactAuxiliaryEdit::TFamContactAuxiliaryEdit(QWidget* AOwner) : TContactFi
     setObjectName(QStringLiteral("FamContactAuxiliaryEdit"));
     QGridLayout* grid = Grid();
     auto fixedBox = [this](const char* name, const QStringList& items, bool editable) {
-        auto* box = new QComboBox(this);
+        QComboBox* box = editable ? new TTypedComboBox(this) : new QComboBox(this);
         box->setObjectName(QLatin1String(name));
-        box->setEditable(editable);
         box->addItems(items);
         box->setCurrentIndex(-1);
         if (editable)

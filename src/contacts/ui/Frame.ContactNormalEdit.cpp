@@ -74,11 +74,7 @@ constexpr TContactField CompanyFields[] = {cfCompanyCountry, cfCompanyProvince, 
 
 } // namespace
 
-TPopupComboBox::TPopupComboBox(QWidget* parent) : QComboBox(parent)
-{
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-}
+TPopupComboBox::TPopupComboBox(QWidget* parent) : TTypedComboBox(parent) {}
 
 void TPopupComboBox::showPopup()
 {

@@ -28,6 +28,7 @@
 //
 // Main thread only.
 #include "forms/Frame.BaseFrame.h"
+#include "forms/TypedComboBox.h"
 
 #include <QComboBox>
 
@@ -43,8 +44,9 @@ class TDateEdit;
 class TFormMgrContactEdit;
 class TGlobalCity;
 
-// An editable drop-down that asks for its items each time it opens.
-class TPopupComboBox : public QComboBox {
+// An editable drop-down that asks for its items each time it opens; what
+// is typed stays as typed (TTypedComboBox).
+class TPopupComboBox : public TTypedComboBox {
     Q_OBJECT
 public:
     explicit TPopupComboBox(QWidget* parent = nullptr);

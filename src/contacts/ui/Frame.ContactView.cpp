@@ -82,6 +82,7 @@ TFamContact::TFamContact(QWidget* AOwner) : TFamGrid(AOwner)
     });
     connect(gtvTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { FocusedRecordChanged(); });
+    connect(Presenter(), &QAbstractItemModel::rowsInserted, this, &TFamContact::ShowMadeContactLater);
     connect(splBottom, &QSplitter::splitterMoved, this, [this] {
         // The user's height is the one the pane opens at from now on.
         if (HasUnvisibleOptions())
@@ -294,7 +295,33 @@ void TFamContact::brbNewContactClick()
                 cloudAccount = tree->GetSelectedCloudAccount();
                 categoryID = tree->GetSelectedContactCategoryID();
             }
-    RunGuarded(this, [&] { ContactOpener().NewContact(cloudAccount, categoryID); });
+    RunGuarded(this, [&] {
+        QString contactID;
+        ContactOpener().NewContact(cloudAccount, categoryID, &contactID);
+        FMadeCloudAccount = cloudAccount;
+        FMadeContactID = contactID;
+    });
+}
+
+void TFamContact::ShowMadeContactLater()
+{
+    if (FMadeContactID.isEmpty() || FShowMadePending)
+        return;
+    // Once the event that brought the row is over: its group holds it by
+    // then.
+    FShowMadePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FShowMadePending = false;
+            const TMemData* data = MemData();
+            if (FMadeContactID.isEmpty() || !data || !data->Active())
+                return;
+            const int slot = data->SlotOfKey(TDataMgrContact::GetHashKey(FMadeCloudAccount, FMadeContactID));
+            if (slot != TMemData::NoSlot && FocusSlot(slot))
+                FMadeContactID.clear();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFamContact::brbEditContactClick()

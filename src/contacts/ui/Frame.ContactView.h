@@ -20,6 +20,8 @@
 // - Cells edit in place; the shared list saves a posted row at once.
 // - New, Edit and Delete go through TContactOpener: the menu, a double
 //   click on a data row (group rows only open and close) and the Del key.
+//   The contact 新建人脉 opened last is focused and selected when its
+//   editor stores it and it arrives in the list, its group opened.
 // - The task pane opens at the height the user left it at (hidden
 //   options), or at a third of the list's height until the user moved the
 //   splitter; it reads tasks only while open, once per focused contact.
@@ -94,8 +96,13 @@ private:
     void FocusedRecordChanged();
     void SplitterMoved();
     void LoadTaskPane();
+    void ShowMadeContactLater();
 
     TDataMgrContact* FDataMgrContact = nullptr;
+    // The contact 新建人脉 opened last (account and key), until it arrives.
+    bool FMadeCloudAccount = false;
+    QString FMadeContactID;
+    bool FShowMadePending = false;
     TContactViewType FContactView = cntNone;
     std::vector<bool> FColumnVisible;
     TFamContactTask* FFamContactTask = nullptr;

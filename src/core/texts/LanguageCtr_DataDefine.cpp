@@ -91,8 +91,8 @@ QString TLanguageCtrDataDefine::GetDelineStr(int AValue)
     case dnToday: return LoadResString(LanguageCtr_Public::sdxDeadLineToday);
     default: break;
     }
-    // The state is stored in one byte: dnDays + N for N days left.
-    if (AValue > dnDays && AValue <= 255) {
+    // dnDays + N for N days left, however far ahead the due date lies.
+    if (AValue > dnDays) {
         return LoadResString(LanguageCtr_Public::sdxDeadLineDay)
             .replace(QLatin1String("%d"), QString::number(AValue - dnDays));
     }

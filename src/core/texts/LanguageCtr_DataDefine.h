@@ -18,8 +18,8 @@ public:
     static QString GetStatusStr(TProjectTaskStatus AValue);
     // Folder status: 1 in progress, 5 completed, any other value "None".
     static QString GetFolderStatusStr(int AValue);
-    // Deadline state; dnDays + N (N = 1 to 250) reads as N days left.
-    // Empty for dnNone, dnDays itself and values outside 0 to 255.
+    // Deadline state; dnDays + N (N of 1 or more) reads as N days left.
+    // Empty for dnNone, dnDays itself and negative values.
     static QString GetDelineStr(int AValue);
     // Empty for rdtNone and values outside the kinds.
     static QString GetRemindTypeStr(TRemindType AValue);

@@ -80,6 +80,23 @@ const TResStringRec sdxFileNameExists{"sdxFileNameExists", "[%s] already exists"
 const TResStringRec sdxAttachPathOutside{"sdxAttachPathOutside", "[%s] is not inside the attachment directory"};
 const TResStringRec sdxAttachSetLinkOutside{"sdxAttachSetLinkOutside", "[%s] is not inside the attachment directory, so it is attached again as before: %s"};
 const TResStringRec sdxDeleteDirectoryFailed{"sdxDeleteDirectoryFailed", "Cannot delete the folder [%s]: %s"};
+// What happened to a file, as the error boxes tell it after the file's
+// name (UserErrorText).
+const TResStringRec sdxFailureDiskFull{"sdxFailureDiskFull", "the disk is full"};
+const TResStringRec sdxFailureFileTooLarge{"sdxFailureFileTooLarge", "the file is larger than the disk allows"};
+const TResStringRec sdxFailureReadOnlyFile{"sdxFailureReadOnlyFile", "the file is read-only"};
+const TResStringRec sdxFailureReadOnlyFolder{"sdxFailureReadOnlyFolder", "the folder that holds the file is read-only"};
+const TResStringRec sdxFailureReadOnly{"sdxFailureReadOnly", "the file or the folder that holds it is read-only"};
+const TResStringRec sdxFailureCannotOpen{"sdxFailureCannotOpen", "the file does not exist or cannot be opened"};
+const TResStringRec sdxFailureMissing{"sdxFailureMissing", "the file or its folder does not exist"};
+const TResStringRec sdxFailureIsFolder{"sdxFailureIsFolder", "it is a folder, not a file"};
+const TResStringRec sdxFailureExists{"sdxFailureExists", "the file already exists"};
+const TResStringRec sdxFailureDiskError{"sdxFailureDiskError", "the disk could not be read or written"};
+const TResStringRec sdxFailureInUse{"sdxFailureInUse", "another program is using the file"};
+const TResStringRec sdxFailureSystemError{"sdxFailureSystemError", "system error %s"};
+const TResStringRec sdxFileWriteError{"sdxFileWriteError", "Cannot write the file \"%s\": %s"};
+const TResStringRec sdxFileWriteFailed{"sdxFileWriteFailed", "Cannot write the file \"%s\""};
+const TResStringRec sdxFileReadError{"sdxFileReadError", "Cannot read the file \"%s\": %s"};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -161,6 +178,21 @@ const TResStringRec* const AllTexts[] = {
     &sdxAttachPathOutside,
     &sdxAttachSetLinkOutside,
     &sdxDeleteDirectoryFailed,
+    &sdxFailureDiskFull,
+    &sdxFailureFileTooLarge,
+    &sdxFailureReadOnlyFile,
+    &sdxFailureReadOnlyFolder,
+    &sdxFailureReadOnly,
+    &sdxFailureCannotOpen,
+    &sdxFailureMissing,
+    &sdxFailureIsFolder,
+    &sdxFailureExists,
+    &sdxFailureDiskError,
+    &sdxFailureInUse,
+    &sdxFailureSystemError,
+    &sdxFileWriteError,
+    &sdxFileWriteFailed,
+    &sdxFileReadError,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -238,6 +270,21 @@ const TChineseText ChineseTexts[] = {
     {&sdxAttachPathOutside, "[%s]不在附件目录中"},
     {&sdxAttachSetLinkOutside, "[%s]不在附件目录中，按原来的方式重新关联：%s"},
     {&sdxDeleteDirectoryFailed, "无法删除文件夹[%s]：%s"},
+    {&sdxFailureDiskFull, "磁盘已满"},
+    {&sdxFailureFileTooLarge, "文件超出了磁盘允许的大小"},
+    {&sdxFailureReadOnlyFile, "文件是只读的"},
+    {&sdxFailureReadOnlyFolder, "文件所在的文件夹是只读的"},
+    {&sdxFailureReadOnly, "文件或它所在的文件夹是只读的"},
+    {&sdxFailureCannotOpen, "文件不存在或无法打开"},
+    {&sdxFailureMissing, "文件或它所在的文件夹不存在"},
+    {&sdxFailureIsFolder, "这是一个文件夹，不是文件"},
+    {&sdxFailureExists, "文件已经存在"},
+    {&sdxFailureDiskError, "磁盘读写出错"},
+    {&sdxFailureInUse, "文件正被其他程序使用"},
+    {&sdxFailureSystemError, "系统错误（%s）"},
+    {&sdxFileWriteError, "无法写入文件“%s”：%s"},
+    {&sdxFileWriteFailed, "无法写入文件“%s”"},
+    {&sdxFileReadError, "无法读取文件“%s”：%s"},
 };
 
 } // namespace

@@ -98,6 +98,23 @@ extern const TResStringRec sdxFileNameExists;
 extern const TResStringRec sdxAttachPathOutside;
 extern const TResStringRec sdxAttachSetLinkOutside;
 extern const TResStringRec sdxDeleteDirectoryFailed;
+// What happened to a file (UserErrorText): the reasons, then the sentences
+// that name the file with a reason.
+extern const TResStringRec sdxFailureDiskFull;
+extern const TResStringRec sdxFailureFileTooLarge;
+extern const TResStringRec sdxFailureReadOnlyFile;
+extern const TResStringRec sdxFailureReadOnlyFolder;
+extern const TResStringRec sdxFailureReadOnly;
+extern const TResStringRec sdxFailureCannotOpen;
+extern const TResStringRec sdxFailureMissing;
+extern const TResStringRec sdxFailureIsFolder;
+extern const TResStringRec sdxFailureExists;
+extern const TResStringRec sdxFailureDiskError;
+extern const TResStringRec sdxFailureInUse;
+extern const TResStringRec sdxFailureSystemError;
+extern const TResStringRec sdxFileWriteError;
+extern const TResStringRec sdxFileWriteFailed;
+extern const TResStringRec sdxFileReadError;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).

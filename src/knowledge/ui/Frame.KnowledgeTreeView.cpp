@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -113,18 +115,143 @@ TKnowledgeTreeWidget::TKnowledgeTreeWidget(TFamKnowledgeTreeView* frame) : QTree
     // ends at the view's edge, and the names of deep nodes ran off it.
     header()->setStretchLastSection(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Rows that open or close change the names shown; rows that scroll
+    // into view may need more room.
+    const auto remeasure = [this] { FNamesMeasured = false; };
+    connect(this, &QTreeView::expanded, this, remeasure);
+    connect(this, &QTreeView::collapsed, this, remeasure);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TKnowledgeTreeWidget::WidenToRowsInView);
+}
+
+void TKnowledgeTreeWidget::setModel(QAbstractItemModel* model)
+{
+    if (QAbstractItemModel* old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    FNamesMeasured = false;
+    if (!model)
+        return;
+    // A build, rows that come or go: measured again at the next layout.
+    const auto remeasure = [this] { FNamesMeasured = false; };
+    connect(model, &QAbstractItemModel::modelReset, this, remeasure);
+    connect(model, &QAbstractItemModel::layoutChanged, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsMoved, this, remeasure);
+}
+
+int TKnowledgeTreeWidget::RowNeed(const QModelIndex& ARow) const
+{
+    // The delegate's size of the name and picture, after the indentation
+    // of the row's level (as Qt's best fit of the tree column measures).
+    int level = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = ARow.parent(); p.isValid(); p = p.parent())
+        ++level;
+    return sizeHintForIndex(ARow).width() + level * indentation();
+}
+
+int TKnowledgeTreeWidget::RowsInViewNeed() const
+{
+    int widest = 0;
+    const int bottom = viewport()->height();
+    for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid(); row = indexBelow(row)) {
+        if (visualRect(row).top() >= bottom)
+            break;
+        widest = std::max(widest, RowNeed(row));
+    }
+    return widest;
+}
+
+int TKnowledgeTreeWidget::NamesWidth()
+{
+    if (!FNamesMeasured && !FMeasurePending) {
+        // The rows in view: a deep node's name is reachable once it is
+        // scrolled into view, as the range widens to the rows that come
+        // into view (a tree of many open rows is not measured whole).
+        // Measured once the event being handled is over: a build or an
+        // expand lays its rows out later, and a measure now would lay them
+        // out twice. Until then the width held stands.
+        FMeasurePending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!FNamesMeasured && model()) {
+                    FNamesWidth = RowsInViewNeed();
+                    FNamesMeasured = true;
+                }
+                FMeasurePending = false;
+                FitNames();
+            },
+            Qt::QueuedConnection);
+    }
+    return FNamesWidth;
+}
+
+void TKnowledgeTreeWidget::FitNames()
+{
+    // As wide as the view, or as the names shown need: then the horizontal
+    // scroll bar reaches them.
+    if (!model() || header()->count() == 0)
+        return;
+    const int width = std::max(viewport()->width(), NamesWidth());
+    if (header()->sectionSize(0) != width)
+        header()->resizeSection(0, width);
+}
+
+void TKnowledgeTreeWidget::WidenTo(int ANeed)
+{
+    if (ANeed <= FNamesWidth)
+        return;
+    FNamesWidth = ANeed;
+    FitNames();
+    QTreeView::updateGeometries();
+}
+
+void TKnowledgeTreeWidget::WidenToRowsInView()
+{
+    if (FNamesMeasured && !FMeasurePending && model())
+        WidenTo(RowsInViewNeed());
 }
 
 void TKnowledgeTreeWidget::updateGeometries()
 {
-    // As wide as the view, or as the names shown need (indentation and
-    // picture included): then the horizontal scroll bar reaches them.
-    if (model() && header()->count() > 0) {
-        const int width = std::max(viewport()->width(), sizeHintForColumn(0));
-        if (header()->sectionSize(0) != width)
-            header()->resizeSection(0, width);
-    }
+    FitNames();
     QTreeView::updateGeometries();
+}
+
+void TKnowledgeTreeWidget::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    // A taller view shows more rows.
+    if (event->size().height() > event->oldSize().height())
+        WidenToRowsInView();
+}
+
+void TKnowledgeTreeWidget::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                       const QList<int>& roles)
+{
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    if (!FNamesMeasured || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A rename: the renamed rows alone are measured; one that grew widens
+    // the column at once, one that shrank leaves the width to the next
+    // measure.
+    const QModelIndex parent = topLeft.parent();
+    for (QModelIndex p = parent; p.isValid(); p = p.parent()) {
+        if (!isExpanded(p))
+            return; // not shown
+    }
+    if (bottomRight.row() - topLeft.row() >= 1000) {
+        FNamesMeasured = false; // the rows in view, at the next layout
+        return;
+    }
+    int widest = 0;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        widest = std::max(widest, RowNeed(model()->index(row, 0, parent)));
+    if (widest > FNamesWidth)
+        WidenTo(widest);
+    else
+        FNamesMeasured = false;
 }
 
 void TKnowledgeTreeWidget::EndEdit()

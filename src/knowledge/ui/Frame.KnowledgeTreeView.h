@@ -79,9 +79,13 @@ public:
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
     // Stores the open caption edit and closes it.
     void EndEdit();
+    void setModel(QAbstractItemModel* model) override;
 
 protected:
     void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -92,7 +96,20 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // The width the names in view need (indentation and picture included),
+    // measured again at the next layout once rows came, went or opened,
+    // and widened as rows scroll into view or grow.
+    int NamesWidth();
+    void FitNames();
+    int RowNeed(const QModelIndex& ARow) const;
+    int RowsInViewNeed() const;
+    void WidenTo(int ANeed);
+    void WidenToRowsInView();
+
     TFamKnowledgeTreeView* FFrame;
+    int FNamesWidth = 0;
+    bool FNamesMeasured = false;
+    bool FMeasurePending = false;
 };
 
 // Draws a node's picture and the roots' font (in the owner's window-text

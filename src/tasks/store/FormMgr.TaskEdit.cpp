@@ -5,6 +5,7 @@
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/DataMgr.TaskDefaults.h"
 #include "tasks/store/DataMgr.TaskRules.h"
+#include "tasks/store/TaskEditForm.h"
 
 #include <cstdint>
 #include <exception>
@@ -216,6 +217,11 @@ void TFormMgrTaskEdit::NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProject
     EditCache();
     FStartDT->SetValue(DateValue(SecondsOf(startDT)));
     FScheduleDT->SetValue(DateValue(SecondsOf(scheduleDT)));
+    TTaskEditValues dates;
+    dates.StartDT = FStartDT->IsNull() ? QDateTime() : FStartDT->AsDateTime();
+    dates.ScheduleDT = FScheduleDT->IsNull() ? QDateTime() : FScheduleDT->AsDateTime();
+    if (const int minutes = TTaskEditForm::CalcDuration(dates); minutes > 0)
+        FEstimatedTime->SetAsInteger(minutes);
     PostCache();
 }
 

@@ -57,7 +57,9 @@ public:
     // dates, no amounts, created and updated now.
     void NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProjectType projectType, const QString& parentID,
                      int orderIndex);
-    // The same with StartDT and ScheduleDT (the calendar).
+    // The same with StartDT and ScheduleDT (the calendar), and the duration
+    // the two give, as the editor computes it (estimated time -1 when they
+    // give none).
     void NewTaskEdit(bool cloudAccount, TGTDType gtdType, TProjectType projectType, const QString& parentID,
                      int orderIndex, const QDateTime& startDT, const QDateTime& scheduleDT);
     // The same with the quadrant (the quadrant views).

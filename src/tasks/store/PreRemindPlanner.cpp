@@ -94,7 +94,10 @@ QString TPreRemindPlanner::TitleText(const QDateTime& nowTime, const QDateTime& 
     const QDateTime start = WallClock(startTime);
     if (now >= start)
         return LoadResString(LanguageCtr_DataMgr::sdxPreRemindStarted);
-    const qint64 minutesLeft = std::min<qint64>(now.secsTo(start) / 60, std::numeric_limits<int>::max());
+    // Begun minutes count: the last minute before the start reads 1分, not
+    // 0分.
+    const qint64 msLeft = now.msecsTo(start);
+    const qint64 minutesLeft = std::min<qint64>((msLeft + 59999) / 60000, std::numeric_limits<int>::max());
     return TitleText(static_cast<int>(minutesLeft));
 }
 

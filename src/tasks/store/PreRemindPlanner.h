@@ -2,7 +2,8 @@
 // TPreRemindPlanner: which pre-start reminder of a task is due, headless.
 // A task with PreRemindMinute m and start s is due from s - m minutes on;
 // the planner hands out one due reminder per call, in list order, with the
-// whole minutes left until the start as text.
+// minutes left until the start as text (a begun minute counts whole: 29
+// minutes and 40 seconds read 30分, the last minute 1分).
 //
 // - What counts as one reminder is the task's account, key, start and
 //   lead time: it is handed out once. Moving the start or changing the lead
@@ -59,8 +60,8 @@ public:
 
     // The pop-up title for the whole minutes left (0 and below: "0分").
     static QString TitleText(int minutesLeft);
-    // The pop-up title at a time: the whole minutes left until the start,
-    // or, from the start on, "任务已经开始".
+    // The pop-up title at a time: the minutes left until the start, a
+    // begun minute counted whole, or, from the start on, "任务已经开始".
     static QString TitleText(const QDateTime& now, const QDateTime& start);
 
 private:

@@ -291,8 +291,7 @@ void TFmInbox::FolderDragOver(QDragMoveEvent* AEvent, bool& AAccept)
 
 bool TFmInbox::CanDropOnTree(const QDropEvent* AEvent) const
 {
-    if (!AEvent || AEvent->source() != FFamInbox->lstGrid ||
-        !AEvent->mimeData()->hasFormat(TFamTaskTreeList::RowsMimeType))
+    if (!AEvent || !FFamInbox->DraggedFromHere(AEvent->mimeData()))
         return false;
     const std::optional<TFolderProjectData> target = FFamFolderTreeView->GetDropTargetNodeData();
     const QList<TTaskRowRef> rows = FFamInbox->SelectedRows();

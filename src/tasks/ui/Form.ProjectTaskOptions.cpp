@@ -8,6 +8,7 @@
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/FileDialogs.h"
 #include "forms/Frame.StringsEditFrame.h"
+#include "forms/TypedComboBox.h"
 #include "forms/WaitCursor.h"
 #include "tasks/ui/Frame.CalendarView.h"
 #include "tasks/ui/OptionsDialogLayout.h"
@@ -142,9 +143,9 @@ struct TTaskOptionValues {
 
 QComboBox* NewList(QWidget* AParent, const char* AName, const QStringList& AItems = {}, bool AEditable = false)
 {
-    auto* box = Named(new QComboBox(AParent), AName);
+    // An editable default keeps what is typed (TTypedComboBox).
+    QComboBox* box = Named(AEditable ? new TTypedComboBox(AParent) : new QComboBox(AParent), AName);
     box->addItems(AItems);
-    box->setEditable(AEditable);
     return box;
 }
 

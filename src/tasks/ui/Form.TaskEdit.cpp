@@ -18,6 +18,7 @@
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/GuardedCommand.h"
 #include "forms/MessageBoxes.h"
+#include "forms/TypedComboBox.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "tasks/store/FormMgr.TaskSummaryEdit.h"
@@ -240,10 +241,10 @@ void TFmTaskEdit::BuildProperties()
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->addWidget(l, r, c);
     };
+    // An editable box keeps what is typed, a preset is only a choice.
     auto combo = [&](const char* name, bool editable) {
-        auto* box = new QComboBox(tsProperty);
+        QComboBox* box = editable ? new TTypedComboBox(tsProperty) : new QComboBox(tsProperty);
         box->setObjectName(QLatin1String(name));
-        box->setEditable(editable);
         return box;
     };
     const bool full = FTraits.FullFields;
@@ -535,8 +536,7 @@ void TFmTaskEdit::FillControls()
     cbbCompletedPercent->setCurrentIndex(-1);
     cbbCompletedPercent->setEditText(v.Percent);
     ShowDuration(v.EstimatedTime);
-    FOwnMinutes = v.EstimatedTime;
-    FDurationFromDates = false;
+    FDurationFollows = v.EstimatedTime <= 0 || v.EstimatedTime == DatesMinutes(v);
     cbbPreRemindMinute->setCurrentIndex(-1);
     cbbPreRemindMinute->setProperty("minutes", v.PreRemindMinute);
     cbbPreRemindMinute->setEditText(TTaskEditForm::MinutesDisplay(v.PreRemindMinute));
@@ -738,26 +738,37 @@ void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& A
     else
         minutes = TTaskEditForm::ToInt(ABox->currentText());
     ABox->setProperty("minutes", minutes);
-    if (ABox == cbbEstimatedTime) {
-        FOwnMinutes = minutes;
-        FDurationFromDates = false;
-    }
+    // A duration of the user's own stays; an emptied box follows the dates
+    // again.
+    if (ABox == cbbEstimatedTime)
+        FDurationFollows = minutes <= 0;
     TaskFieldChange();
+}
+
+int TFmTaskEdit::DatesMinutes(const TTaskEditValues& AValues) const
+{
+    return FTraits.TimesOfDay ? TTaskEditForm::CalcTimeOfDayDuration(AValues.StartTime, AValues.EndTime)
+                              : TTaskEditForm::CalcDuration(AValues);
 }
 
 void TFmTaskEdit::CalcEstimateTime()
 {
-    const TTaskEditValues values = ReadControls();
-    const int minutes = FTraits.TimesOfDay ? TTaskEditForm::CalcTimeOfDayDuration(values.StartTime, values.EndTime)
-                                           : TTaskEditForm::CalcDuration(values);
+    const int minutes = DatesMinutes(ReadControls());
     if (minutes > 0) {
         ShowDuration(minutes);
-        FDurationFromDates = true;
-    } else if (FDurationFromDates) {
-        // The dates that gave the shown duration no longer stand.
-        ShowDuration(FOwnMinutes);
-        FDurationFromDates = false;
+        FDurationFollows = true;
     }
+}
+
+void TFmTaskEdit::FollowDates()
+{
+    if (!FDurationFollows)
+        return;
+    const int minutes = DatesMinutes(ReadControls());
+    if (minutes > 0)
+        ShowDuration(minutes);
+    else if (cbbEstimatedTime->property("minutes").toInt() > 0)
+        ShowDuration(-1); // the dates that gave it no longer stand
 }
 
 void TFmTaskEdit::ShowDuration(int AMinutes)
@@ -774,17 +785,17 @@ void TFmTaskEdit::TimeOfDayChange()
 {
     if (FFilling)
         return;
-    CalcEstimateTime();
+    FollowDates();
     TaskFieldChange();
 }
 
 void TFmTaskEdit::DateRangeChange()
 {
     // Every change, also the 0:00 a typed date reads before its time of
-    // day follows: the duration is computed again at the next one.
+    // day follows: a box that follows the dates follows the next one too.
     if (FFilling)
         return;
-    CalcEstimateTime();
+    FollowDates();
     TaskFieldChange();
 }
 

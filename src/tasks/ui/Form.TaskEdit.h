@@ -199,9 +199,14 @@ private:
     void StatusChanged();
     void PercentChanged();
     void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);
-    // The duration computed from the dates; when they give none, a computed
-    // one goes back to the user's own.
+    // The duration the dates (a template's times of day) give; 0 for none.
+    int DatesMinutes(const TTaskEditValues& AValues) const;
+    // The calculation button: the duration the dates give, when they give
+    // one; the box follows the dates from then on.
     void CalcEstimateTime();
+    // A date changed: a box that follows the dates shows what they give now
+    // (nothing when they give none).
+    void FollowDates();
     void EnsurePage(int AIndex);
     void PageChanged(int AIndex);
     void LoadSummaryPage();
@@ -227,9 +232,10 @@ private:
          FModifyRemind = false, FModifyTaskCirculate = false;
     bool FAttached = false;
     bool FFilling = false;
-    // The shown duration was computed from the dates; FOwnMinutes is the
-    // one typed, chosen or loaded.
-    bool FDurationFromDates = false;
-    int FOwnMinutes = 0;
+    // The duration box follows the dates: it shows nothing, a duration the
+    // dates gave, or a loaded one equal to what the dates give. A duration
+    // typed or chosen, or loaded and different, stays until the user
+    // changes the box.
+    bool FDurationFollows = true;
     QList<QMetaObject::Connection> FConnections;
 };

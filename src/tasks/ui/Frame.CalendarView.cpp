@@ -13,6 +13,7 @@
 #include "tasks/store/DataMgr.TaskBase.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/SQLite.Task.h"
+#include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/RecordEditors.h"
 #include "tasks/ui/SchedulerDateNavigator.h"
@@ -285,7 +286,13 @@ void TFamCalendar::shdViewNewEventTyped(qint64 AStart, qint64 AFinish, const QSt
             set("Flagging", false);
             set("Status", options ? int(options->TemplateStatus()) : int(tstNoBegin));
             set("CompletedPercent", options ? options->TemplateComplationRate() : 0);
-            set("EstimatedTime", -1);
+            // The duration the slots give, as the editor computes it from
+            // the start and the completion.
+            TTaskEditValues dates;
+            dates.StartDT = SecondsToDateTime(AStart);
+            dates.EndDT = SecondsToDateTime(AFinish);
+            const int minutes = TTaskEditForm::CalcDuration(dates);
+            set("EstimatedTime", minutes > 0 ? minutes : -1);
             set("StartDT", SecondsToDateTime(AStart));
             set("ScheduleDT", QVariant());
             set("EndDT", SecondsToDateTime(AFinish));

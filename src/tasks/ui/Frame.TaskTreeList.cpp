@@ -185,6 +185,9 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     });
 
     connect(lstGrid, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
+    // The record a new-record command of the list opened shows when its
+    // editor stores it.
+    connect(Presenter(), &QAbstractItemModel::rowsInserted, this, &TFamTaskTreeList::ShowMadeRowLater);
     // After the view's own handling: the edit is stored (or dropped) by now.
     connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { TypedRowEditClosed(); });
 }
@@ -371,8 +374,37 @@ void TFamTaskTreeList::NewRecord(TGTDType AKind)
         auto edit = std::make_unique<TFormMgrTaskEdit>();
         edit->NewTaskEdit(cloudAccount, AKind, pjtParallel, parentID,
                           TFormMgrTaskEdit::GetMaxOrderIndex(cloudAccount, parentID));
+        FMadeRow = TTaskRowRef{cloudAccount, edit->FTaskID->AsString()};
         RecordEditors().OpenTaskEdit(std::move(edit));
     });
+}
+
+void TFamTaskTreeList::ShowMadeRowLater()
+{
+    if (!FMadeRow || FShowMadeRowPending)
+        return;
+    // Once the event that brought the row is over: the row has its place
+    // under its parent by then.
+    FShowMadeRowPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FShowMadeRowPending = false;
+            if (!FMadeRow)
+                return;
+            const QModelIndex index = IndexOfTask(FMadeRow->CloudAccount, FMadeRow->TaskID);
+            if (!index.isValid())
+                return;
+            const TTaskRowRef row = *std::exchange(FMadeRow, std::nullopt);
+            // A cell being edited keeps the focus; the row still shows.
+            if (CellEditor()) {
+                for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                    lstGrid->expand(p);
+                return;
+            }
+            FocusTask(row.CloudAccount, row.TaskID);
+        },
+        Qt::QueuedConnection);
 }
 
 void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
@@ -550,13 +582,26 @@ bool TFamTaskTreeList::DropRows(const QModelIndex& ATarget, TDropMode AMode)
             FDataMgr->MoveToAddChild(target.CloudAccount, target.TaskID, list);
     });
     // Rows dropped onto a collapsed row would vanish under it: the new
-    // parent opens to show them.
+    // parent opens to show them. The view keeps what is open by the first
+    // column's index (it is laying the moved rows out again, so it only
+    // notes the index now).
     if (moved && AMode == TDropMode::AddChild) {
         const QModelIndex parent = IndexOfTask(target.CloudAccount, target.TaskID);
-        for (QModelIndex p = parent; p.isValid(); p = p.parent())
+        for (QModelIndex p = parent.siblingAtColumn(0); p.isValid(); p = p.parent())
             lstGrid->expand(p);
     }
     return moved;
+}
+
+QByteArray TFamTaskTreeList::DragMark() const
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
+           QByteArray::number(reinterpret_cast<quintptr>(lstGrid), 16);
+}
+
+bool TFamTaskTreeList::DraggedFromHere(const QMimeData* AMime) const
+{
+    return AMime && AMime->hasFormat(RowsMimeType) && AMime->data(RowsMimeType) == DragMark();
 }
 
 void TFamTaskTreeList::StartDrag()
@@ -567,7 +612,7 @@ void TFamTaskTreeList::StartDrag()
         return;
     auto* drag = new QDrag(lstGrid);
     auto* mime = new QMimeData;
-    mime->setData(RowsMimeType, QByteArray());
+    mime->setData(RowsMimeType, DragMark());
     drag->setMimeData(mime);
     if (const TDMIcon* icons = DMIcon())
         drag->setPixmap(icons->imgProject.Pixmap(piTask));
@@ -628,7 +673,7 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(AEvent);
-            const bool ours = drag->source() == lstGrid && drag->mimeData()->hasFormat(RowsMimeType);
+            const bool ours = DraggedFromHere(drag->mimeData());
             QModelIndex target;
             const TDropMode mode = ours ? DropModeAt(drag->position().toPoint(), &target) : TDropMode::None;
             const bool allowed = CanDrop(target, mode);
@@ -650,8 +695,8 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
             auto* drop = static_cast<QDropEvent*>(AEvent);
             ShowDropIndicator({}, TDropMode::None);
             QModelIndex target;
-            const TDropMode mode = drop->source() == lstGrid ? DropModeAt(drop->position().toPoint(), &target)
-                                                             : TDropMode::None;
+            const TDropMode mode = DraggedFromHere(drop->mimeData()) ? DropModeAt(drop->position().toPoint(), &target)
+                                                                      : TDropMode::None;
             if (DropRows(target, mode))
                 drop->acceptProposedAction();
             else

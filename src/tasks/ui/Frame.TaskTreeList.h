@@ -29,7 +29,7 @@
 //   them before it, elsewhere on a row makes them its last children. A drop
 //   that would put a row under itself or its own sub-tree, or into the
 //   other account, shows no indicator and writes nothing. Rows dragged out
-//   of the list (onto a folder tree) are told by DraggedRows.
+//   of the list (onto a folder tree) are told by DraggedFromHere.
 // - Every command that changes records first asks TTaskListGuard; errors of
 //   the store are shown in an error box and the list stays usable.
 //
@@ -47,6 +47,7 @@
 #include <optional>
 
 class QMenu;
+class QMimeData;
 class TDataMgrTaskTree;
 class TTaskDropIndicator;
 class TTaskTreeDelegate;
@@ -92,7 +93,8 @@ public:
     // A new record of the kind in its editor window, under the focused
     // row; in an empty list under the active folder tree's node (the
     // loaded node without a tree); else under the first row. Nothing is
-    // stored until the editor saves.
+    // stored until the editor saves; when the stored record arrives in the
+    // list it is focused and selected, the rows above it opened.
     void NewRecord(TGTDType AKind);
     void EnterKey(Qt::KeyboardModifiers AModifiers);
     void DeleteSelected();
@@ -107,6 +109,10 @@ public:
     bool DropRows(const QModelIndex& ATarget, TDropMode AMode);
     // The mime type of a drag of rows of a task list.
     static const QString RowsMimeType;
+    // Whether a drag's data are this list's rows (its mark: the process and
+    // the list, so that the drop knows its own drag however the platform
+    // delivers it).
+    bool DraggedFromHere(const QMimeData* AMime) const;
 
     // Whether a cell of the row may be edited (the work breakdown's
     // folders: subject and status only).
@@ -135,6 +141,7 @@ protected:
     std::optional<TFolderProjectData> FFolderProjectData;
 
 private:
+    QByteArray DragMark() const;
     void StartDrag();
     void ShowDropIndicator(const QModelIndex& ATarget, TDropMode AMode);
     bool DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow, bool ACurrent);
@@ -151,4 +158,8 @@ private:
     std::optional<TTaskRowRef> FTypedRow;
     // A row Enter made whose edit ended without a subject is discarded.
     void TypedRowEditClosed();
+    // The record NewRecord opened last, until it arrives.
+    std::optional<TTaskRowRef> FMadeRow;
+    bool FShowMadeRowPending = false;
+    void ShowMadeRowLater();
 };

@@ -70,7 +70,7 @@ protected:
             const QString killed = FHome.filePath(QStringLiteral("killed.db"));
             QFile::remove(killed);
             ASSERT_TRUE(QFile::copy(before, killed));
-            const int status = TestSupport::RunChild([&] {
+            const int status = RunChild([&] {
                 TDMSQLite child;
                 child.Connect(killed, false);
                 TStatementCounter counter;

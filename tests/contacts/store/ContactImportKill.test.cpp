@@ -72,16 +72,8 @@ TEST_F(ContactImportKill, KilledAnywhereLeavesWholeBatches)
         SCOPED_TRACE(round);
         const QString file = FHome.filePath(QStringLiteral("round%1.db").arg(round));
         TestSupport::CopyFile(base, file);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                Import(file);
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
+        const pid_t pid = ForkChild([&] { Import(file); });
+        ASSERT_GT(pid, 0);
         ::usleep(useconds_t(random.bounded(quint32(std::max<qint64>(runUs * 11 / 10, 1000)))));
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -154,7 +154,7 @@ protected:
         for (qint64 k : points) {
             SCOPED_TRACE(testing::Message() << "killed at statement " << k << " of " << total.Count);
             auto killed = Copy(base, QStringLiteral("killed"));
-            const int status = TestSupport::RunChild([&] {
+            const int status = RunChild([&] {
                 Open(*killed);
                 TStatementCounter counter;
                 counter.KillAt = k;

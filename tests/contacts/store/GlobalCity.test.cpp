@@ -266,16 +266,8 @@ TEST_F(GlobalCityTest, ARebuildKilledAtRandomLeavesNoPartFile)
     const int rounds = TestSupport::KillRounds(50, 8);
     for (int round = 0; round < rounds; ++round) {
         ASSERT_TRUE(!QFile::exists(file) || QFile::remove(file));
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            try {
-                TGlobalCity{file};
-            } catch (...) {
-                ::_exit(2);
-            }
-            ::_exit(0);
-        }
+        const pid_t pid = TestSupport::ForkChild([&] { TGlobalCity{file}; });
+        ASSERT_GT(pid, 0);
         ::usleep(useconds_t(random.bounded(quint32(rebuildUs * 3 / 2))));
         ::kill(pid, SIGKILL);
         int status = 0;

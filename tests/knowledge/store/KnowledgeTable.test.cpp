@@ -2,6 +2,7 @@
 // trees (deep chains, wide levels, rings, self-parents, purged rows,
 // NULL and empty top-level parents), order indexes, searching, the
 // synchronisation set and a failure in the middle of a write.
+#include "DaemonPause.h"
 #include "KnowledgeFixture.h"
 #include "StatementKill.h"
 #include "TestSupport.h"
@@ -411,6 +412,7 @@ TEST_F(KnowledgeTable, AWriteKilledAtAnyStatementIsAllOrNothing)
             Center->Disconnect();
             TStatementCounter counter;
             counter.KillAt = random.bounded(qint64(1), total.Count + 1);
+            TestSupport::TDaemonPause pause(Center.get());
             const int status = TestSupport::RunChild([&, &write = write] {
                 Center->Connect();
                 TestSupport::TraceStatements(Knowledge(), &counter);

@@ -470,4 +470,41 @@ TEST_F(KnowledgeDeepTree, TheHorizontalScrollBarReachesTheDeepestName)
     EXPECT_EQ(bar->maximum(), 0);
 }
 
+// The range follows what comes into view: a deep chain below the fold of
+// many short nodes is reached once scrolled to, and a rename that
+// lengthens a deep name widens it at once.
+TEST_F(KnowledgeDeepTree, TheRangeFollowsRowsScrolledIntoViewAndARename)
+{
+    for (int i = 1; i <= 60; ++i)
+        Seed(QStringLiteral("S%1").arg(i), {}, i, 0, true, QStringLiteral("短%1").arg(i));
+    QVariant parent;
+    for (int level = 1; level <= 12; ++level) {
+        const QString key = QStringLiteral("D%1").arg(level);
+        Seed(key, parent, level == 1 ? 100 : 1, 0, true, QStringLiteral("第%1层").arg(level));
+        parent = key;
+    }
+    Open();
+    QTreeView* view = Tree().tvKnowledge;
+    view->expandAll();
+    FormsTest::Flush();
+    QScrollBar* bar = view->horizontalScrollBar();
+    const auto reachable = [&](const QString& key) {
+        const QModelIndex node = At(key);
+        view->scrollTo(node); // the user scrolls down to it
+        FormsTest::Flush();
+        bar->setValue(bar->maximum());
+        FormsTest::Flush();
+        const QRect rect = view->visualRect(node);
+        return rect.width() >= view->fontMetrics().horizontalAdvance(node.data().toString()) &&
+               rect.right() <= view->viewport()->width();
+    };
+    ASSERT_TRUE(At("D12").isValid());
+    EXPECT_TRUE(reachable(QStringLiteral("D12")));
+    const int before = bar->maximum();
+    ASSERT_TRUE(Tree().Model()->Rename(At("D12"), QStringLiteral("第12层：二〇二七年度客户项目计划、预算与总结资料汇编")));
+    FormsTest::Flush();
+    EXPECT_GT(bar->maximum(), before);
+    EXPECT_TRUE(reachable(QStringLiteral("D12")));
+}
+
 } // namespace

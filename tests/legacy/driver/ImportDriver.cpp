@@ -6,7 +6,8 @@
 //
 // Every run starts as the program does: it finishes what a killed run left
 // (the databases' commit marker before they open, the imported attachment
-// files after) and connects the databases. With --file it then imports the
+// files after), connects the databases and renews the device tags of a
+// moved folder. With --file it then imports the
 // old data FILE names (a ".mdb" of the old folder or a backup archive),
 // every kind of data, replacing attachment files of the same name. --now
 // fixes the clock (stored seconds) so that two runs write the same rows.
@@ -82,6 +83,9 @@ int main(int argc, char** argv)
         TDataMgrCenter center;
         SetDataMgrCenter(&center);
         center.Connect();
+        // What a start writes once it has read the account: a moved
+        // folder's new device tags.
+        center.RenewMovedFolderDeviceTags();
         if (!file.isEmpty()) {
             TLegacySource::SetReaderProgram(QStringLiteral(DAYMARK_LEGACY_READER));
             try {

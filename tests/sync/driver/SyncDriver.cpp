@@ -97,10 +97,11 @@ int main(int argc, char** argv)
     TSettingsScope settings(home, QSize(1920, 1080));
     TCloudSyncRunSettings s;
     {
-        // The schema upgrades and the completion of interrupted writes run
-        // as at a start of the program.
+        // The schema upgrades, the completion of interrupted writes and a
+        // moved folder's new device tags run as at a start of the program.
         TDataMgrCenter center;
         center.Connect();
+        center.RenewMovedFolderDeviceTags();
         center.Disconnect();
     }
     if (prepare)

@@ -175,7 +175,7 @@ TEST_F(CirculatePass, KilledPassesThenRepeatedEndLikeAnUndisturbedOne)
         for (int child = 0; child < 12; ++child) {
             TStatementCounter counter;
             counter.KillAt = random.bounded(qint64(1), std::max<qint64>(2, total.Count / 3));
-            const int status = TestSupport::RunChild([&] {
+            const int status = RunChild([&] {
                 Open(*killed);
                 Trace(*killed, &counter);
                 Pass(*killed);

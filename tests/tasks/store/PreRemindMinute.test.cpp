@@ -97,11 +97,11 @@ TEST_F(PreRemindMinute, HandsOutOnePerCallAndEachOnce)
     PreRemind().GetShowPreRemindMinute(shown.Accounts, shown.TaskIDs, shown.Titles, shown.Subjects);
     EXPECT_EQ(shown.Accounts, TBooleanDynArray{true}) << "the cloud account's tasks come first";
     EXPECT_EQ(shown.TaskIDs, QStringList{"B"});
-    EXPECT_EQ(shown.Titles, QStringList{"距离任务开始还有29分"});
+    EXPECT_EQ(shown.Titles, QStringList{"距离任务开始还有30分"}) << "29 minutes 40 seconds";
     EXPECT_EQ(shown.Subjects, QStringList{"subject B"});
     // The second of the same minute comes at the next call; then nothing.
     EXPECT_EQ(Calls({At(2025, 3, 10, 9, 31, 20), At(2025, 3, 10, 9, 32, 20), At(2025, 3, 10, 10, 30)}),
-              (QStringList{"A 距离任务开始还有28分", "-", "-"}));
+              (QStringList{"A 距离任务开始还有29分", "-", "-"}));
 }
 
 TEST_F(PreRemindMinute, SeveralStartingAtMidnightAreAllHandedOut)
@@ -114,7 +114,7 @@ TEST_F(PreRemindMinute, SeveralStartingAtMidnightAreAllHandedOut)
     // them and the list is read again.
     EXPECT_EQ(Calls({At(2025, 3, 10, 23, 59, 30), At(2025, 3, 11, 0, 0, 30), At(2025, 3, 11, 0, 1, 30),
                      At(2025, 3, 11, 0, 2, 30)}),
-              (QStringList{"A 距离任务开始还有0分", "B 任务已经开始", "C 任务已经开始", "-"}));
+              (QStringList{"A 距离任务开始还有1分", "B 任务已经开始", "C 任务已经开始", "-"}));
 }
 
 // A reminder due before midnight and not handed out yet stays owed when

@@ -44,7 +44,7 @@ TEST_F(PreRemindPlanner, HandsOutEachDueReminderOncePerCall)
     } cases[] = {
         {"30 minutes before 10:00, first call at 9:30:20",
          {Task("A", T(10, 10), 30)}, T(10, 8), {T(10, 9, 29, 50), T(10, 9, 30, 20), T(10, 9, 31, 20)},
-         {"-", "A 距离任务开始还有29分", "-"}},
+         {"-", "A 距离任务开始还有30分", "-"}},
         {"at the reminder time exactly", {Task("A", T(10, 10), 30)}, T(10, 8), {T(10, 9, 30)},
          {"A 距离任务开始还有30分"}},
         {"a day ahead", {Task("A", T(11, 10), 1500)}, T(10, 8), {T(10, 9)}, {"A 距离任务开始还有1天1小时"}},
@@ -53,7 +53,7 @@ TEST_F(PreRemindPlanner, HandsOutEachDueReminderOncePerCall)
         {"three starting at 00:00",
          {Task("A", T(11, 0), 30), Task("B", T(11, 0), 30), Task("C", T(11, 0), 30)}, T(10, 22),
          {T(10, 23, 59, 30), T(11, 0, 0, 30), T(11, 0, 1, 30), T(11, 0, 2, 30)},
-         {"A 距离任务开始还有0分", "B 任务已经开始", "C 任务已经开始", "-"}},
+         {"A 距离任务开始还有1分", "B 任务已经开始", "C 任务已经开始", "-"}},
         {"list order, not start order",
          {Task("LATE", T(10, 11), 120, true), Task("EARLY", T(10, 10), 60)}, T(10, 8),
          {T(10, 9, 30), T(10, 9, 31)}, {"LATE 距离任务开始还有1小时30分", "EARLY 距离任务开始还有29分"}},
@@ -161,13 +161,18 @@ TEST_F(PreRemindPlanner, TitleTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TPreRemindPlanner::TitleText(c.Minutes).toStdString(), c.Text) << c.Minutes;
-    // At a time: from the start on, the task has started.
+    // At a time: a begun minute counts whole, down to the last one; from
+    // the start on, the task has started.
     const struct {
         QDateTime Now;
         const char* Text;
     } times[] = {
-        {T(10, 9, 55, 59), "距离任务开始还有4分"},
-        {T(10, 9, 59, 59), "距离任务开始还有0分"},
+        {T(10, 9, 55, 0), "距离任务开始还有5分"},
+        {T(10, 9, 55, 59), "距离任务开始还有5分"},
+        {T(10, 9, 56, 0), "距离任务开始还有4分"},
+        {T(10, 9, 59, 0), "距离任务开始还有1分"},
+        {T(10, 9, 59, 59), "距离任务开始还有1分"},
+        {T(10, 9, 59, 59).addMSecs(999), "距离任务开始还有1分"},
         {T(10, 10, 0), "任务已经开始"},
         {T(10, 10, 4), "任务已经开始"},
     };

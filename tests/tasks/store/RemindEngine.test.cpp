@@ -270,7 +270,7 @@ TEST_F(RemindEngine, EdgeCasesOfTheDay)
          }),
          {{At(2025, 3, 10), At(2025, 3, 13, 23)}}, false, {"03-11 09:00 R", "03-13 09:00 R"}},
         {"pre-start 30 minutes, first call at 9:30:20", {}, {{At(2025, 3, 10, 9, 30, 20), At(2025, 3, 10, 10, 30)}},
-         false, {"03-10 09:30 PRE 距离任务开始还有29分"}, {startingAt10(QStringLiteral("PRE"), 30)}},
+         false, {"03-10 09:30 PRE 距离任务开始还有30分"}, {startingAt10(QStringLiteral("PRE"), 30)}},
         {"two pre-start reminders of one minute", {}, {{At(2025, 3, 10, 8), At(2025, 3, 10, 10, 30)}}, false,
          {"03-10 09:30 P1 距离任务开始还有30分", "03-10 09:31 P2 距离任务开始还有29分"},
          {startingAt10(QStringLiteral("P1"), 30), startingAt10(QStringLiteral("P2"), 30)}},

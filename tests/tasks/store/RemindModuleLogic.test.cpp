@@ -258,18 +258,18 @@ TEST_F(RemindModuleCentre, TwoPreStartRemindersOfOneMinutePopUpInSuccessiveMinut
     EXPECT_TRUE(view.Take().isEmpty());
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 30, 20));
     ASSERT_TRUE(logic.PreRemindMinuteTimer());
-    EXPECT_EQ(view.Take(), QStringList(QStringLiteral("Pop 11 1 TA 距离任务开始还有29分|面试 stays")));
+    EXPECT_EQ(view.Take(), QStringList(QStringLiteral("Pop 11 1 TA 距离任务开始还有30分|面试 stays")));
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 30, 50));
     EXPECT_FALSE(logic.PreRemindMinuteTimer());
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 31, 20));
     ASSERT_TRUE(logic.PreRemindMinuteTimer());
     // The first pop-up, still open, counts down with the time.
-    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有28分"),
-                                        QStringLiteral("Pop 11 0 TB 距离任务开始还有28分|体检 stays")}));
+    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有29分"),
+                                        QStringLiteral("Pop 11 0 TB 距离任务开始还有29分|体检 stays")}));
     Clock.Set(RemindFixture::At(2025, 3, 10, 9, 32, 20));
     ASSERT_TRUE(logic.PreRemindMinuteTimer());
-    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有27分"),
-                                        QStringLiteral("Title 2 距离任务开始还有27分")}));
+    EXPECT_EQ(view.Take(), QStringList({QStringLiteral("Title 1 距离任务开始还有28分"),
+                                        QStringLiteral("Title 2 距离任务开始还有28分")}));
     // Past the start both say that their task has started; closed, a
     // pop-up hears nothing more.
     logic.PopUpClosed(2);

@@ -85,6 +85,7 @@ TEST_F(TaskEdit, ANewRecordStartsWithTheTaskOptionsDefaults)
     e.NewTaskEdit(false, gtdMeeting, pjtParallel, LocalRootID, 1, Now.addDays(1), Now.addDays(2));
     EXPECT_EQ(e.FStartDT->AsDateTime(), Now.addDays(1));
     EXPECT_EQ(e.FScheduleDT->AsDateTime(), Now.addDays(2));
+    EXPECT_EQ(e.FEstimatedTime->AsInteger(), 1440) << "the duration the two dates give";
     EXPECT_FALSE(e.FCloudAccount->AsBoolean());
     e.NewTaskEdit(true, gtdTask, pjtSingle, CloudRootID, 1, qudNotImportPressing);
     EXPECT_EQ(e.FQuadrant->AsInteger(), 3);

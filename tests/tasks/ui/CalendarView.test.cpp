@@ -116,7 +116,7 @@ TEST_F(CalendarView, ACaptionTypedIntoAnEmptySlotIsANewTaskOfTheTreesAccount)
     const TProjectTaskOptions& o = ProjectTaskOptions();
     const QStringList expected{QStringLiteral("写<img src=x>周报"), "6", "2", Null, "5", Sec(DayAt(0, 14)),
                                Sec(DayAt(0, 14, 30)), Null, QString::number(o.TemplateStatus()),
-                               o.TemplateEnvironment(), "-1", "0", "0"};
+                               o.TemplateEnvironment(), "30", "0", "0"};
     QStringList stored;
     for (const char* column : {"Subject", "GTDType", "ProjectType", "ParentID", "OrderIndex", "StartDT", "EndDT",
                                "ScheduleDT", "Status", "Context", "EstimatedTime", "DeleteFlag", "Flagging"})

@@ -259,14 +259,15 @@ TEST_F(InboxList, RowsDroppedOntoACollapsedRowAreShownUnderIt)
     SeedItem("D", "A", 1);
     auto frame = Shown<TFamInbox>();
     frame->tvFolderChange(NodeOf(true, {}));
-    QModelIndex a = frame->IndexOfTask(true, "A");
+    // The view keeps open rows by their first column.
+    QModelIndex a = frame->IndexOfTask(true, "A").siblingAtColumn(0);
     frame->lstGrid->collapse(a);
     ASSERT_FALSE(frame->lstGrid->isExpanded(a));
     Select(*frame, {"B", "C"});
     ASSERT_TRUE(frame->DropRows(a, TFamTaskTreeList::TDropMode::AddChild));
     EXPECT_EQ(Stored("B", "ParentID"), "A");
     Flush();
-    a = frame->IndexOfTask(true, "A");
+    a = frame->IndexOfTask(true, "A").siblingAtColumn(0);
     EXPECT_TRUE(frame->lstGrid->isExpanded(a));
     for (const char* key : {"B", "C", "D"}) {
         const QModelIndex row = frame->IndexOfTask(true, QLatin1String(key));

@@ -177,12 +177,12 @@ TEST_F(RemindModule, TwoPreStartRemindersOfOneMinutePopUpInSuccessiveCalls)
     PreRemind().LoadTask();
     Make();
     Tick(9, 30, 20);
-    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有29分")));
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有30分")));
     Tick(9, 30, 50);
     EXPECT_EQ(Windows().size(), 1);
     Tick(9, 31, 20);
     ASSERT_EQ(Windows().size(), 2);
-    EXPECT_EQ(Windows()[1]->lblTitle->text(), QStringLiteral("距离任务开始还有28分"));
+    EXPECT_EQ(Windows()[1]->lblTitle->text(), QStringLiteral("距离任务开始还有29分"));
     EXPECT_EQ(Windows()[1]->lblTxt->text(), QStringLiteral("体检"));
     EXPECT_EQ(Windows()[1]->RemindType(), rpkPreRemind);
     EXPECT_EQ(Windows()[1]->RemindID(), QStringLiteral("TB"));
@@ -205,7 +205,9 @@ TEST_F(RemindModule, AnOpenPreStartPopUpSaysThatItsTaskHasStarted)
     ASSERT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有4分")));
     EXPECT_FALSE(Windows()[0]->tmrExit->isActive()) << "RemindClickHide keeps it until clicked";
     Tick(9, 58, 30);
-    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有1分")));
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有2分")));
+    Tick(9, 59, 30);
+    EXPECT_EQ(Titles(), QStringList(QStringLiteral("距离任务开始还有1分"))) << "the last minute is not 0分";
     Tick(10, 0, 0);
     EXPECT_EQ(Titles(), QStringList(QStringLiteral("任务已经开始")));
     if (!TestSupport::ScreensDir().isEmpty()) {

@@ -1,0 +1,54 @@
+#include "server/ThrottleTable.h"
+
+void TWindowCount::Advance(qint64 ASlice)
+{
+    if (ASlice <= FSlice)
+        return;
+    if (ASlice - FSlice >= Slices) {
+        FCounts.fill(0);
+    } else {
+        for (qint64 slice = FSlice + 1; slice <= ASlice; ++slice)
+            FCounts[static_cast<size_t>(slice % Slices)] = 0;
+    }
+    FSlice = ASlice;
+}
+
+int TWindowCount::Total(qint64 ANowMs, qint64 AWindowMs)
+{
+    Advance(SliceOf(ANowMs, AWindowMs));
+    int total = 0;
+    for (const std::uint16_t count : FCounts)
+        total += count;
+    return total;
+}
+
+void TWindowCount::Add(qint64 ANowMs, qint64 AWindowMs)
+{
+    const qint64 slice = SliceOf(ANowMs, AWindowMs);
+    Advance(slice);
+    std::uint16_t& count = FCounts[static_cast<size_t>(slice % Slices)];
+    if (count < UINT16_MAX)
+        ++count;
+}
+
+void TWindowCount::Subtract(TWindowCount& AOther, qint64 ANowMs, qint64 AWindowMs)
+{
+    const qint64 slice = SliceOf(ANowMs, AWindowMs);
+    Advance(slice);
+    AOther.Advance(slice);
+    for (size_t i = 0; i < FCounts.size(); ++i)
+        FCounts[i] = static_cast<std::uint16_t>(FCounts[i] - std::min(FCounts[i], AOther.FCounts[i]));
+}
+
+void TWindowCount::RemoveLatest(qint64 ANowMs, qint64 AWindowMs)
+{
+    const qint64 slice = SliceOf(ANowMs, AWindowMs);
+    Advance(slice);
+    for (qint64 back = 0; back < Slices; ++back) {
+        std::uint16_t& count = FCounts[static_cast<size_t>(((slice - back) % Slices + Slices) % Slices)];
+        if (count > 0) {
+            --count;
+            return;
+        }
+    }
+}

@@ -1,0 +1,235 @@
+// What a person types into a box that offers presets is what is stored: the
+// box completes nothing from its list ("5" in 完成率 is 5, not the preset
+// 50). Every kind of editable box with presets, filled as a person fills
+// it and saved with its window's own button: the task editor's 完成率, 时长,
+// 提前提醒, 情景, 标签 and 精力 (the meeting, project, inbox and contact-record
+// editors are the same window), the recurring template editor's 时长, the
+// task options' defaults, the contact editor's pick lists (after their
+// list was opened once), fixed lists and address boxes.
+#include "ProgramFixture.h"
+
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "core/ProjectTaskOptions.h"
+#include "forms/Frame.StringsEditFrame.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.InboxCirculateEdit.h"
+#include "tasks/ui/Form.ProjectTaskOptions.h"
+#include "tasks/ui/Form.TaskEdit.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+using namespace ProgramFixture;
+
+class TypedBoxes : public TProgramTest {
+protected:
+    // A text typed over a box's whole text, key by key, then Tab.
+    static void TypeOver(QComboBox* ABox, const QString& AText)
+    {
+        QLineEdit* line = ABox->lineEdit();
+        ASSERT_NE(line, nullptr) << ABox->objectName().toStdString();
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        TypeText(line, AText);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    // The box's list opened by a click on its arrow and closed with Esc, as
+    // a person looks at the presets first.
+    static void LookAtTheList(QComboBox* ABox)
+    {
+        QTest::mouseClick(ABox, Qt::LeftButton, {}, QPoint(ABox->width() - 6, ABox->height() / 2));
+        ASSERT_TRUE(WaitFor([ABox] { return ABox->view()->isVisible(); })) << ABox->objectName().toStdString();
+        QTest::keyClick(ABox->view(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([ABox] { return !ABox->view()->isVisible(); }));
+    }
+    template <class T>
+    static T* Box(QWidget* AWindow, const char* AName)
+    {
+        auto* box = AWindow->findChild<T*>(QLatin1String(AName));
+        EXPECT_NE(box, nullptr) << AName;
+        return box;
+    }
+    // A new task in the editor of the hot key, its subject typed.
+    TFmTaskEdit* NewTask(const QString& ASubject)
+    {
+        PressHotKey(4);
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        if (!editor)
+            return nullptr;
+        editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(editor->mmSubject, ASubject);
+        return editor;
+    }
+    template <class T>
+    static void SaveAndClose(T* AEditor)
+    {
+        Click(AEditor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<T>().isEmpty(); }));
+    }
+    static QString ContactValue(const QString& AName, const QString& ATable, const QString& AColumn)
+    {
+        const QStringList values =
+            Column(QStringLiteral("SELECT T.") + AColumn + QStringLiteral(" FROM ") + ATable +
+                   QStringLiteral(" T JOIN ContactMain M ON M.ContactID = T.ContactID WHERE M.FullName = '") + AName +
+                   QStringLiteral("'"));
+        return values.size() == 1 ? values.first() : QStringLiteral("<%1 rows>").arg(values.size());
+    }
+};
+
+TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        // The task options' lists of contexts, tags and energies, which the
+        // boxes offer, each given an item.
+        OnModal<TFmProjectTaskOptions>([](TFmProjectTaskOptions* ADialog) {
+            const std::pair<QWidget*, TFamStringEdit*> lists[] = {
+                {ADialog->tsContext, ADialog->FamContext},
+                {ADialog->tsTag, ADialog->FamTag},
+                {ADialog->tsEnergy, ADialog->FamEnergy}};
+            const QString items[] = {QStringLiteral("办公室"), QStringLiteral("重要客户"), QStringLiteral("高精力")};
+            for (int i = 0; i < 3; ++i) {
+                ADialog->pgcOptions->setCurrentWidget(lists[i].first);
+                QTest::mouseClick(lists[i].second->edtText, Qt::LeftButton);
+                TypeText(lists[i].second->edtText, items[i]);
+                QTest::mouseClick(lists[i].second->btnAdd, Qt::LeftButton);
+            }
+            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+        });
+        Click(AMain.brbTaskOptions);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(DataMgrCenter()->GetContexts(), QStringList{QStringLiteral("办公室")});
+
+        // The task editor: one new task per row, one box typed into.
+        const struct {
+            const char* Box;
+            const char* Typed;
+            const char* Column;
+            const char* Stored;
+        } taskBoxes[] = {
+            {"cbbCompletedPercent", "5", "CompletedPercent", "5"},
+            {"cbbCompletedPercent", "1", "CompletedPercent", "1"},
+            {"cbbEstimatedTime", "3", "EstimatedTime", "3"},
+            {"cbbEstimatedTime", "1", "EstimatedTime", "1"},
+            {"cbbPreRemindMinute", "2", "PreRemindMinute", "2"},
+            {"cbbPreRemindMinute", "6", "PreRemindMinute", "6"},
+            {"cbbPreRemindMinute", "1", "PreRemindMinute", "1"},
+            {"cbbContext", "办", "Context", "办"},
+            {"cbbTag", "重要", "Tag", "重要"},
+            {"cbbEnergy", "高", "Energy", "高"},
+        };
+        int row = 0;
+        for (const auto& c : taskBoxes) {
+            const QString typed = QString::fromUtf8(c.Typed);
+            SCOPED_TRACE(std::string(c.Box) + " " + c.Typed);
+            const QString subject = QStringLiteral("预设 %1").arg(++row);
+            TFmTaskEdit* editor = NewTask(subject);
+            ASSERT_NE(editor, nullptr);
+            auto* box = Box<QComboBox>(editor, c.Box);
+            ASSERT_NE(box, nullptr);
+            EXPECT_GE(box->count(), 1) << "the box offers presets";
+            TypeOver(box, typed);
+            EXPECT_EQ(box->currentText(), typed);
+            if (row == 1 && !TestSupport::ScreensDir().isEmpty()) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-typed-percent.png")));
+            }
+            SaveAndClose(editor);
+            const QString key = KeyOf(subject);
+            ASSERT_FALSE(key.isEmpty());
+            EXPECT_EQ(Stored(QStringLiteral("Task"), key, QLatin1String(c.Column)), QString::fromUtf8(c.Stored));
+        }
+        // A rate typed sets the status the rate gives.
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("预设 1")), QStringLiteral("Status")),
+                  QString::number(tstDoing));
+
+        // The recurring template editor's 时长.
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        QTabBar* tabs = inbox->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        Click(inbox->brbNewInboxCirculate);
+        auto* circulate = WaitForWindow<TFmInboxCirculateEdit>();
+        ASSERT_NE(circulate, nullptr);
+        QTest::mouseClick(circulate->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(circulate->mmSubject, QStringLiteral("每周例会"));
+        TypeOver(circulate->cbbEstimatedTime, QStringLiteral("4"));
+        SaveAndClose(circulate);
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("每周例会")), QStringLiteral("EstimatedTime")),
+                  QStringLiteral("4"));
+
+        // The task options' defaults of a new task, typed over the start of
+        // a listed one.
+        OnModal<TFmProjectTaskOptions>([](TFmProjectTaskOptions* ADialog) {
+            ADialog->pgcOptions->setCurrentWidget(ADialog->tsTemplate);
+            EXPECT_GE(ADialog->cbbEnvironment->findText(QStringLiteral("办公室")), 0);
+            TypeOver(ADialog->cbbEnvironment, QStringLiteral("办"));
+            TypeOver(ADialog->cbbLabelTag, QStringLiteral("重要"));
+            TypeOver(ADialog->cbbEnergy, QStringLiteral("高"));
+            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+        });
+        Click(AMain.brbTaskOptions);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ProjectTaskOptions().TemplateEnvironment(), QStringLiteral("办"));
+        EXPECT_EQ(ProjectTaskOptions().TemplateLabelTag(), QStringLiteral("重要"));
+        EXPECT_EQ(ProjectTaskOptions().TemplateEnergy(), QStringLiteral("高"));
+
+        // The contact editor: a first contact's company fills the company
+        // list; the next one types the start of it, a star sign's start and
+        // a country's start, each after looking at the list.
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        const auto newContact = [&](const QString& AName) {
+            Click(contacts->brbNewContact);
+            TFmContactEdit* contact = WaitForWindow<TFmContactEdit>();
+            if (contact) {
+                QLineEdit* name = contact->FFamNormalEdit->cbbFullName->lineEdit();
+                QTest::mouseClick(name, Qt::LeftButton);
+                TypeText(name, AName);
+            }
+            return contact;
+        };
+        TFmContactEdit* contact = newContact(QStringLiteral("王小明"));
+        ASSERT_NE(contact, nullptr);
+        TypeOver(contact->FFamNormalEdit->cbbCompany, QStringLiteral("北京大学"));
+        SaveAndClose(contact);
+        contact = newContact(QStringLiteral("李四"));
+        ASSERT_NE(contact, nullptr);
+        LookAtTheList(contact->FFamNormalEdit->cbbCompany);
+        EXPECT_GE(contact->FFamNormalEdit->cbbCompany->findText(QStringLiteral("北京大学")), 0);
+        TypeOver(contact->FFamNormalEdit->cbbCompany, QStringLiteral("北京"));
+        contact->pgcClient->setCurrentWidget(contact->tsPerson);
+        ASSERT_NE(contact->FFamAuxiliaryEdit, nullptr);
+        TypeOver(Box<QComboBox>(contact->FFamAuxiliaryEdit, "cbbConstellation"), QStringLiteral("白"));
+        contact->pgcClient->setCurrentWidget(contact->tsCompany);
+        ASSERT_NE(contact->FFamCompanyEdit, nullptr);
+        auto* country = Box<QComboBox>(contact->FFamCompanyEdit, "cbbCountry");
+        ASSERT_NE(country, nullptr);
+        LookAtTheList(country);
+        EXPECT_GE(country->findText(QStringLiteral("中国")), 0);
+        TypeOver(country, QStringLiteral("中"));
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(contact, QStringLiteral("ContactEdit-typed-country.png")));
+        }
+        SaveAndClose(contact);
+        EXPECT_EQ(ContactValue(QStringLiteral("李四"), QStringLiteral("ContactMain"), QStringLiteral("Company")),
+                  QStringLiteral("北京"));
+        EXPECT_EQ(ContactValue(QStringLiteral("李四"), QStringLiteral("ContactAuxiliary"),
+                               QStringLiteral("Constellation")),
+                  QStringLiteral("白"));
+        EXPECT_EQ(ContactValue(QStringLiteral("李四"), QStringLiteral("ContactAddress"),
+                               QStringLiteral("CompanyCountry")),
+                  QStringLiteral("中"));
+    });
+}
+
+} // namespace

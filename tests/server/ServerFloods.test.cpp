@@ -1,0 +1,474 @@
+// The real server under floods that cost it memory, disk, time or its
+// connections: guessers whose logins wait in the throttle, a client that
+// never reads its replies, failed logins from ever new addresses, a
+// "Register" flood and a plain request flood. Each runs for seconds from
+// loopback addresses of its own (127.0.0.x, 127.1.x.y), with no more than
+// about 64 connections at a time, while the server's resident memory, its
+// log and another client's round trip are watched. The figures go to the
+// output.
+#include "ServerTestSupport.h"
+
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+using namespace ServerTest;
+
+namespace {
+
+// The server's resident memory stays below this. The address sanitizer's
+// shadow memory and quarantine take about twice as much again.
+// What it may grow by once its tables are full: the sanitizer's allocator
+// keeps freed blocks for a while, and more of them.
+#if defined(DAYMARK_SANITIZED)
+constexpr qint64 ResidentBoundKiB = 400 * 1024;
+constexpr qint64 SteadyGrowthKiB = 24 * 1024;
+#else
+constexpr qint64 ResidentBoundKiB = 200 * 1024;
+constexpr qint64 SteadyGrowthKiB = 8 * 1024;
+#endif
+// Another client's round trip while a flood runs.
+constexpr qint64 RoundTripBoundMs = 500;
+// What a flood may add to the log.
+constexpr qint64 LogBoundBytes = 300 * 1024;
+// How long a flood runs.
+constexpr int FloodMs = 10000;
+
+// Runs ABody again and again on a thread of its own until stopped.
+class TFlood {
+public:
+    explicit TFlood(std::function<void()> ABody)
+        : FThread([this, body = std::move(ABody)] {
+              while (!FStop)
+                  body();
+          })
+    {
+    }
+    ~TFlood() { Stop(); }
+    void Stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+struct TWatch {
+    qint64 WorstRoundTripMs = 0;
+    qint64 PeakKiB = 0;
+    int Unanswered = 0;
+};
+
+void Pause(int AMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+}
+
+class ServerFloods : public TServerProcessTest {
+protected:
+    // A connection from AFrom logged in as AName (password "pw").
+    std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, const QString& AName)
+    {
+        auto socket = Connect(AFrom);
+        socket->Send(LoginPacket(AName, QStringLiteral("pw")));
+        EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
+        return socket;
+    }
+    // Watches the server for AMs while a flood runs: every 100 ms the
+    // bystander asks "Active" (its worst round trip) and the server's
+    // resident memory is read (its peak); AEach is called then with the
+    // time passed.
+    TWatch Watch(TRawSocket& ABystander, int AMs, const std::function<void(qint64)>& AEach = {})
+    {
+        TWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < AMs) {
+            QElapsedTimer trip;
+            trip.start();
+            ABystander.Send(ActivePacket());
+            if (ABystander.ReadReply(TestSupport::PatienceMs) != 0)
+                ++watch.Unanswered;
+            watch.WorstRoundTripMs = std::max(watch.WorstRoundTripMs, trip.elapsed());
+            watch.PeakKiB = std::max(watch.PeakKiB, ResidentKiB(FServer->Pid()));
+            if (AEach)
+                AEach(clock.elapsed());
+            Pause(100);
+        }
+        return watch;
+    }
+};
+
+// Guessers on 16 addresses hold all 64 connections of the server, 4 each,
+// every one with logins for made-up names waiting in the throttle and more
+// behind them. The owner, from an address of its own, tries every half
+// second: a throttled login makes room like a connection that has not
+// logged in, and the right password logs in within 10 s.
+TEST_F(ServerFloods, ThrottledGuessersDoNotKeepTheOwnerOut)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
+           QStringLiteral("64"), QStringLiteral("--max-per-address"), QStringLiteral("4")});
+    Register(QStringLiteral("owner"), QStringLiteral("right"));
+    const qint64 logBefore = LogBytes();
+    struct TGuesser {
+        std::string From;
+        std::unique_ptr<TRawSocket> Socket;
+    };
+    std::vector<TGuesser> guessers;
+    for (int a = 0; a < 16; ++a)
+        for (int c = 0; c < 4; ++c)
+            guessers.push_back({"127.0.0." + std::to_string(10 + a), nullptr});
+    std::atomic<int> answered{0}, connects{0};
+    int guess = 0;
+    const auto login = [&guess] { return LoginPacket(QStringLiteral("made-up %1").arg(++guess), QStringLiteral("x")); };
+    const int port = FServer->Port();
+    TFlood flood([&] {
+        for (TGuesser& g : guessers) {
+            if (!g.Socket) {
+                g.Socket = std::make_unique<TRawSocket>(g.From.c_str(), port);
+                g.Socket->Send(QByteArray(1, 2) + login() + login());
+                ++connects;
+                continue;
+            }
+            if (!g.Socket->ReadAvailable()) {
+                g.Socket.reset();
+                continue;
+            }
+            while (g.Socket->TakeReply() >= 0) {
+                ++answered;
+                g.Socket->Send(login());
+            }
+        }
+        Pause(10);
+    });
+    // Every address has used its failures: the logins wait in the throttle.
+    QElapsedTimer clock;
+    clock.start();
+    while (answered < 16 * 20 && clock.elapsed() < TestSupport::PatienceMs)
+        Pause(50);
+    Pause(1000);
+    clock.restart();
+    int code = -1, tries = 0;
+    while (code != 0 && clock.elapsed() < 10000) {
+        ++tries;
+        TRawSocket owner("127.0.0.2", port);
+        owner.Send(QByteArray(1, 2) + LoginPacket(QStringLiteral("owner"), QStringLiteral("right")));
+        code = owner.ReadReply(static_cast<int>(std::max<qint64>(0, 10000 - clock.elapsed())));
+        if (code != 0)
+            Pause(500);
+    }
+    const qint64 loggedInAfter = clock.elapsed();
+    flood.Stop();
+    std::printf("[ figures  ] the owner logged in after %lld ms and %d tries; %d guesses answered, %d "
+                "connections made; log +%lld bytes\n",
+                static_cast<long long>(loggedInAfter), tries, answered.load(), connects.load(),
+                static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_EQ(code, 0) << FServer->Log().right(3000).toStdString();
+    EXPECT_LT(loggedInAfter, 10000);
+    EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+}
+
+// One address runs out its failures, then sends eight logins on eight
+// connections, one after the other: four wait in the throttle, and each
+// login beyond them closes the address's oldest waiting connection.
+TEST_F(ServerFloods, AnAddressHoldsFewThrottledLogins)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    auto first = Connect("127.0.0.2");
+    for (int i = 0; i < 20; ++i)
+        first->Send(LoginPacket(QStringLiteral("made-up %1").arg(i), QStringLiteral("x")));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(first->ReadReply(TestSupport::PatienceMs), 7);
+    std::vector<std::unique_ptr<TRawSocket>> waiting;
+    for (int i = 0; i < 8; ++i) {
+        waiting.push_back(Connect("127.0.0.2"));
+        waiting.back()->Send(LoginPacket(QStringLiteral("more %1").arg(i), QStringLiteral("x")));
+        Pause(50);
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(waiting[size_t(i)]->ClosedWithin(i < 4 ? 1000 : 100), i < 4) << i;
+}
+
+// A logged-in client sends "Active" after "Active" and never reads a reply
+// (with a small receive buffer, so that the system holds few of them): the
+// server stops reading from it once its replies wait, so the client can
+// send no more, the server's memory stays flat, and another client is
+// answered at once meanwhile.
+TEST_F(ServerFloods, AClientThatDoesNotReadIsHeldBack)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("mute"), QStringLiteral("pw"));
+    Register(QStringLiteral("bystander"), QStringLiteral("pw"));
+    TRawSocket mute("127.0.0.2", FServer->Port(), 4096);
+    mute.Send(QByteArray(1, 2) + LoginPacket(QStringLiteral("mute"), QStringLiteral("pw")));
+    ASSERT_EQ(mute.ReadReply(TestSupport::PatienceMs), 0);
+    auto bystander = LoggedIn("127.0.0.3", QStringLiteral("bystander"));
+    const qint64 before = ResidentKiB(FServer->Pid()), logBefore = LogBytes();
+    const QByteArray burst = ActivePacket().repeated(2000);
+    QByteArray queue;
+    // Bytes sent, and those sent in the flood's last quarter.
+    std::atomic<qint64> sent{0}, sentLate{0};
+    QElapsedTimer clock;
+    clock.start();
+    TFlood flood([&] {
+        if (queue.size() < burst.size())
+            queue += burst;
+        const qsizetype left = queue.size();
+        mute.SendSome(queue);
+        sent += left - queue.size();
+        if (clock.elapsed() >= FloodMs * 3 / 4)
+            sentLate += left - queue.size();
+        if (queue.size() == left)
+            Pause(5);
+    });
+    const TWatch watch = Watch(*bystander, FloodMs);
+    flood.Stop();
+    std::printf("[ figures  ] a client that does not read sent %lld bytes in %d ms, %lld of them in the last "
+                "quarter: resident %lld KiB before, %lld KiB at the peak; the bystander's worst round trip %lld ms; "
+                "log +%lld bytes\n",
+                static_cast<long long>(sent.load()), FloodMs, static_cast<long long>(sentLate.load()),
+                static_cast<long long>(before), static_cast<long long>(watch.PeakKiB),
+                static_cast<long long>(watch.WorstRoundTripMs), static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_EQ(sentLate, 0) << "the server went on reading";
+    EXPECT_EQ(watch.Unanswered, 0);
+    EXPECT_LT(watch.PeakKiB, ResidentBoundKiB);
+    EXPECT_LT(watch.WorstRoundTripMs, RoundTripBoundMs);
+    EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+}
+
+// A client that stops reading while its replies wait is closed once they
+// have not moved for the time given (--send-timeout), whatever it sends.
+TEST_F(ServerFloods, AClientWhoseRepliesDoNotMoveIsClosed)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--send-timeout"),
+           QStringLiteral("2")});
+    Register(QStringLiteral("mute"), QStringLiteral("pw"));
+    auto mute = LoggedIn("127.0.0.2", QStringLiteral("mute"));
+    // Far more replies than the buffers on the way hold.
+    QByteArray queue = ActivePacket().repeated(200000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!queue.isEmpty() && mute->StillOpen() && clock.elapsed() < TestSupport::PatienceMs) {
+        mute->SendSome(queue);
+        Pause(5);
+    }
+    while (mute->StillOpen() && clock.elapsed() < TestSupport::PatienceMs)
+        Pause(50);
+    std::printf("[ figures  ] closed %lld ms after the client began to send, %lld bytes unsent\n",
+                static_cast<long long>(clock.elapsed()), static_cast<long long>(queue.size()));
+    std::fflush(stdout);
+    EXPECT_FALSE(mute->StillOpen());
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// Failed logins for made-up names, 20 from each new address (within every
+// allowance, so none waits): 60,000 of them from 3,000 addresses against
+// throttles that count for 1,000 keys each (--throttle-keys). Once the
+// throttles hold as many keys as they may, the server's memory no longer
+// grows with the logins, and the log stays small.
+TEST_F(ServerFloods, FailedLoginsFromNewAddressesTakeBoundedMemory)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--throttle-keys"),
+           QStringLiteral("1000")});
+    const qint64 before = ResidentKiB(FServer->Pid()), logBefore = LogBytes();
+    constexpr int PerAddress = 20, AtOnce = 64;
+    struct TGuesser {
+        std::unique_ptr<TRawSocket> Socket;
+        int Answered = 0;
+    };
+    // Each login's name is made up of nine digits, written into one packet.
+    const QByteArray loginTemplate = LoginPacket(QStringLiteral("made-up 000000000"), QStringLiteral("x"));
+    const qsizetype nameAt = loginTemplate.indexOf("000000000");
+    int failures = 0, other = 0;
+    qint64 peak = 0;
+    // Sends the logins of the addresses numbered AFrom to ATo, AtOnce at a
+    // time; answers the resident memory then.
+    const auto flood = [&](int AFrom, int ATo) {
+        std::vector<TGuesser> open(AtOnce);
+        int next = AFrom, done = AFrom;
+        QElapsedTimer clock;
+        clock.start();
+        while (done < ATo && clock.elapsed() < TestSupport::PatienceMs) {
+            bool idle = true;
+            for (TGuesser& g : open) {
+                if (!g.Socket) {
+                    if (next >= ATo)
+                        continue;
+                    const int index = next++;
+                    g.Socket = std::make_unique<TRawSocket>(LoopbackAddress(index).c_str(), FServer->Port());
+                    QByteArray logins(1, 2);
+                    for (int k = 0; k < PerAddress; ++k) {
+                        QByteArray login = loginTemplate;
+                        const QByteArray name = QByteArray::number(index * PerAddress + k).rightJustified(9, '0');
+                        login.replace(nameAt, name.size(), name);
+                        logins += login;
+                    }
+                    g.Socket->Send(logins);
+                    g.Answered = 0;
+                    idle = false;
+                    continue;
+                }
+                const bool live = g.Socket->ReadAvailable();
+                for (int code; (code = g.Socket->TakeReply()) >= 0; ++g.Answered) {
+                    failures += code == 7;
+                    other += code != 7;
+                    idle = false;
+                }
+                if (g.Answered >= PerAddress || !live) {
+                    other += PerAddress - g.Answered;
+                    g.Socket.reset();
+                    ++done;
+                }
+            }
+            if (idle)
+                Pause(1);
+        }
+        const qint64 resident = ResidentKiB(FServer->Pid());
+        peak = std::max(peak, resident);
+        return resident;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 full = flood(0, 1000);
+    const qint64 after = flood(1000, 3000);
+    std::printf("[ figures  ] %d failed logins in %lld ms: resident %lld KiB before, %lld KiB after the first "
+                "20,000, %lld KiB after the rest; log +%lld bytes\n",
+                failures, static_cast<long long>(clock.elapsed()), static_cast<long long>(before),
+                static_cast<long long>(full), static_cast<long long>(after),
+                static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_EQ(failures, 3000 * PerAddress);
+    EXPECT_EQ(other, 0);
+    EXPECT_LT(after - full, SteadyGrowthKiB) << "grew with the logins";
+    EXPECT_LT(peak, ResidentBoundKiB);
+    EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+}
+
+// One address sends "Register" after "Register" on four connections: the
+// hour's five accounts are made, every other one is refused at once, an
+// answer at the flood's end costs the server no more work than one at its
+// start (so the answers a second do not fall), and another client's round
+// trip stays short.
+TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("bystander"), QStringLiteral("pw"));
+    auto bystander = LoggedIn("127.0.0.3", QStringLiteral("bystander"));
+    const qint64 logBefore = LogBytes();
+    std::vector<std::unique_ptr<TRawSocket>> flooders;
+    int name = 0;
+    const QString digest = Digest(QStringLiteral("x"));
+    const auto registration = [&] {
+        return RequestPacket({QStringLiteral("UserName=flood%1").arg(++name), QStringLiteral("Password=") + digest,
+                              QStringLiteral("Command=Register")});
+    };
+    for (int c = 0; c < 4; ++c) {
+        flooders.push_back(Connect("127.0.0.2", 1));
+        for (int i = 0; i < 64; ++i)
+            flooders.back()->Send(registration());
+    }
+    std::atomic<qint64> answers{0};
+    std::atomic<int> made{0};
+    TFlood flood([&] {
+        bool any = false;
+        for (auto& f : flooders) {
+            f->ReadAvailable();
+            QByteArray more;
+            for (int code; (code = f->TakeReply()) >= 0;) {
+                made += code == 0;
+                ++answers;
+                more += registration();
+                any = true;
+            }
+            f->Send(more);
+        }
+        if (!any)
+            Pause(1);
+    });
+    // The answers so far and the server's processor time, as time passes.
+    struct TSample {
+        qint64 At, Answers, ProcessorMs;
+    };
+    std::vector<TSample> samples;
+    const TWatch watch = Watch(*bystander, FloodMs, [&](qint64 at) {
+        samples.push_back({at, answers.load(), ProcessorMs(FServer->Pid())});
+    });
+    flood.Stop();
+    // The best answers a second, and the least processor time per answer,
+    // of the half seconds between two moments: a busy machine slows some
+    // of them, not all.
+    struct TBest {
+        double Rate = 0, Cost = 1e9;
+    };
+    const auto best = [&](qint64 from, qint64 to) {
+        TBest b;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            size_t j = i;
+            while (j < samples.size() && samples[j].At - samples[i].At < 500)
+                ++j;
+            if (samples[i].At < from || j >= samples.size() || samples[j].At > to)
+                continue;
+            const double ms = double(samples[j].At - samples[i].At), n = double(samples[j].Answers - samples[i].Answers);
+            b.Rate = std::max(b.Rate, n * 1000 / ms);
+            if (n > 0)
+                b.Cost = std::min(b.Cost, double(samples[j].ProcessorMs - samples[i].ProcessorMs) * 1000 / n);
+        }
+        return b;
+    };
+    const TBest early = best(500, 3000), late = best(FloodMs - 3000, FloodMs);
+    std::printf("[ figures  ] a Register flood: at best %.0f answers a second in its first 3 s (%.1f us of the "
+                "server's processor each), %.0f in its last 3 s (%.1f us); the bystander's worst round trip %lld ms; "
+                "log +%lld bytes\n",
+                early.Rate, early.Cost, late.Rate, late.Cost, static_cast<long long>(watch.WorstRoundTripMs),
+                static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_EQ(made, 5);
+    EXPECT_GT(early.Rate, 0);
+    EXPECT_LT(late.Cost, early.Cost * 1.5) << "an answer costs more as the flood goes on";
+    EXPECT_GT(late.Rate, early.Rate / 1.5) << "answers a second fell";
+    EXPECT_EQ(watch.Unanswered, 0);
+    EXPECT_LT(watch.WorstRoundTripMs, RoundTripBoundMs);
+    EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+}
+
+// One client asks "Active" as fast as it is answered, reading every reply:
+// a line per reply would fill the disk; what it repeats is counted
+// instead, and the log stays small.
+TEST_F(ServerFloods, ARequestFloodWritesLittleToTheLog)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    auto client = Connect("127.0.0.2");
+    const qint64 logBefore = LogBytes();
+    const QByteArray burst = ActivePacket().repeated(256);
+    qint64 answers = 0;
+    QElapsedTimer clock;
+    clock.start();
+    // A line per reply shows within seconds.
+    constexpr int RequestFloodMs = 3000;
+    while (clock.elapsed() < RequestFloodMs) {
+        client->Send(burst);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(client->ReadReply(TestSupport::PatienceMs), 0);
+        answers += 256;
+    }
+    const QByteArray log = FServer->Log();
+    std::printf("[ figures  ] %lld answers in %d ms; log +%lld bytes\n", static_cast<long long>(answers), RequestFloodMs,
+                static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);
+    EXPECT_TRUE(log.contains("command=Active code=0")) << "the first is written";
+}
+
+} // namespace
