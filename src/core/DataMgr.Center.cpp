@@ -1031,6 +1031,15 @@ void TDataMgrCenter::NotifySyncDeleteDiary(const TDataMgrBase* ownerDataMgr, boo
     run.Finish();
 }
 
+void TDataMgrCenter::NotifySyncUpdateDiaries(const TDataMgrBase* ownerDataMgr, bool cloudAccount,
+                                             const QStringList& diaryIDs)
+{
+    TFanOut run(*this);
+    Tell<IDiarySyncReceiver>(run, dmDiary, ownerDataMgr,
+                             [&](IDiarySyncReceiver& r) { r.SyncUpdateDiaries(cloudAccount, diaryIDs); });
+    run.Finish();
+}
+
 void TDataMgrCenter::NotifySyncUpdateDream(const TDataMgrBase* ownerDataMgr, TDataMgrBase* dreamEdit)
 {
     TFanOut run(*this);
@@ -1044,6 +1053,15 @@ void TDataMgrCenter::NotifySyncDeleteDream(const TDataMgrBase* ownerDataMgr, boo
     TFanOut run(*this);
     Tell<IDreamSyncReceiver>(run, dmDream, ownerDataMgr,
                              [&](IDreamSyncReceiver& r) { r.SyncDeleteDream(cloudAccount, dreamID); });
+    run.Finish();
+}
+
+void TDataMgrCenter::NotifySyncUpdateDreams(const TDataMgrBase* ownerDataMgr, bool cloudAccount,
+                                            const QStringList& dreamIDs)
+{
+    TFanOut run(*this);
+    Tell<IDreamSyncReceiver>(run, dmDream, ownerDataMgr,
+                             [&](IDreamSyncReceiver& r) { r.SyncUpdateDreams(cloudAccount, dreamIDs); });
     run.Finish();
 }
 

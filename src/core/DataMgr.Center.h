@@ -435,8 +435,12 @@ public:
     void NotifySyncDeleteRemind(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& remindID);
     void NotifySyncUpdateDiary(const TDataMgrBase* ownerDataMgr, TDataMgrBase* diaryEdit);
     void NotifySyncDeleteDiary(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& diaryID);
+    // Many entries of an account at once, by key (see IDiarySyncReceiver).
+    void NotifySyncUpdateDiaries(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QStringList& diaryIDs);
     void NotifySyncUpdateDream(const TDataMgrBase* ownerDataMgr, TDataMgrBase* dreamEdit);
     void NotifySyncDeleteDream(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& dreamID);
+    // Many dreams of an account at once, by key (see IDreamSyncReceiver).
+    void NotifySyncUpdateDreams(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QStringList& dreamIDs);
     void NotifySyncUpdateInboxCirculate(const TDataMgrBase* ownerDataMgr, TDataMgrBase* taskEdit,
                                         TDataMgrBase* taskCirculateEdit);
     void NotifySyncDeleteInboxCirculate(const TDataMgrBase* ownerDataMgr, bool cloudAccount, const QString& taskID);

@@ -129,6 +129,10 @@ public:
     virtual ~IDiarySyncReceiver() = default;
     virtual void SyncUpdateDiary(TDataMgrBase* diaryEdit) = 0;
     virtual void SyncDeleteDiary(bool cloudAccount, const QString& diaryID) = 0;
+    // Entries of the account written without a buffer (restored or purged
+    // by the recycle bin): the receiver reads what it shows of them as
+    // stored now.
+    virtual void SyncUpdateDiaries(bool cloudAccount, const QStringList& diaryIDs) = 0;
 };
 
 class IDreamSyncReceiver {
@@ -136,6 +140,10 @@ public:
     virtual ~IDreamSyncReceiver() = default;
     virtual void SyncUpdateDream(TDataMgrBase* dreamEdit) = 0;
     virtual void SyncDeleteDream(bool cloudAccount, const QString& dreamID) = 0;
+    // Dreams of the account written without a buffer (restored or purged
+    // by the recycle bin): the receiver reads what it shows of them as
+    // stored now.
+    virtual void SyncUpdateDreams(bool cloudAccount, const QStringList& dreamIDs) = 0;
 };
 
 class IKnowledgeSyncReceiver {

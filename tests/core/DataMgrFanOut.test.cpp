@@ -204,10 +204,18 @@ public:
     {
         Rec(QStringLiteral("SyncDeleteDiary(%1,%2)").arg(B(c), id));
     }
+    void SyncUpdateDiaries(bool c, const QStringList& ids) override
+    {
+        Rec(QStringLiteral("SyncUpdateDiaries(%1,%2)").arg(B(c), ids.join(QLatin1Char(' '))));
+    }
     void SyncUpdateDream(TDataMgrBase* e) override { Rec(QStringLiteral("SyncUpdateDream(%1)").arg(N(e))); }
     void SyncDeleteDream(bool c, const QString& id) override
     {
         Rec(QStringLiteral("SyncDeleteDream(%1,%2)").arg(B(c), id));
+    }
+    void SyncUpdateDreams(bool c, const QStringList& ids) override
+    {
+        Rec(QStringLiteral("SyncUpdateDreams(%1,%2)").arg(B(c), ids.join(QLatin1Char(' '))));
     }
     void SyncUpdateKnowledge(TDataMgrBase* e) override { Rec(QStringLiteral("SyncUpdateKnowledge(%1)").arg(N(e))); }
     void SyncUpdateKnowledgeMgr(TDataMgrBase* m) override
@@ -455,6 +463,11 @@ TEST_F(FanOutTest, TheOtherKindsReachOnlyTheirOwnManagers)
         {"diary delete", [&] { Center->NotifySyncDeleteDiary(nullptr, true, "D"); }, {"diary.SyncDeleteDiary(cloud,D)"}},
         {"dream", [&] { Center->NotifySyncUpdateDream(Mgr(dmDream), &e); }, {}},
         {"dream delete", [&] { Center->NotifySyncDeleteDream(nullptr, false, "M"); }, {"dream.SyncDeleteDream(local,M)"}},
+        {"diaries by key", [&] { Center->NotifySyncUpdateDiaries(nullptr, true, {"D", "E"}); },
+         {"diary.SyncUpdateDiaries(cloud,D E)"}},
+        {"diaries by key, by the cache", [&] { Center->NotifySyncUpdateDiaries(Mgr(dmDiary), true, {"D"}); }, {}},
+        {"dreams by key", [&] { Center->NotifySyncUpdateDreams(nullptr, false, {"M"}); },
+         {"dream.SyncUpdateDreams(local,M)"}},
         {"template", [&] { Center->NotifySyncUpdateInboxCirculate(nullptr, &e, &f); },
          {"circulate.SyncUpdateInboxCirculate(e,f)"}},
         {"template delete", [&] { Center->NotifySyncDeleteInboxCirculate(nullptr, true, "T"); },

@@ -5,6 +5,7 @@
 #include "knowledge/store/FormMgr.DiaryEdit.h"
 #include "knowledge/store/SQLite.Diary.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -138,6 +139,8 @@ void TDataMgrDiary::CreateFields()
 void TDataMgrDiary::Load(bool cloud, bool local)
 {
     ++FModifyToken;
+    FLoadedAccounts[0] = local;
+    FLoadedAccounts[1] = cloud;
     Reload([&] {
         CreateMemData(false);
         for (bool cloudAccount : {true, false}) {
@@ -240,4 +243,19 @@ void TDataMgrDiary::SyncDeleteDiary(bool cloudAccount, const QString& diaryID)
 {
     if (LocateDiary(cloudAccount, diaryID))
         FMemData->Delete();
+}
+
+void TDataMgrDiary::SyncUpdateDiaries(bool cloudAccount, const QStringList& diaryIDs)
+{
+    if (!Loaded() || diaryIDs.isEmpty() || !FLoadedAccounts[cloudAccount ? 1 : 0])
+        return;
+    // Entries neither held nor live (a purge of the bin) change nothing.
+    const bool held = std::any_of(diaryIDs.begin(), diaryIDs.end(), [&](const QString& diaryID) {
+        return FMemData->SlotOfKey(KeyOf(cloudAccount, diaryID)) >= 0;
+    });
+    if (!held && TSQLiteDiary(Center().GetDMSQLiteKnowledge(cloudAccount)).CountLive(diaryIDs) == 0)
+        return;
+    Load(FLoadedAccounts[1], FLoadedAccounts[0]);
+    if (FDiaryTreeView)
+        FDiaryTreeView->SyncReloadDiary();
 }

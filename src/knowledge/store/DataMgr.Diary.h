@@ -12,9 +12,14 @@
 //   SaveSubject writes the subject alone, so a body saved meanwhile stays.
 // - From the fan-out, while loaded: a new buffer with DeleteFlag 0 is
 //   appended, an edited one updates a row held (else ignored), any other is
-//   ignored; a deletion drops the row held.
-// - ModifyToken rises with every load and every operation, not with the
-//   announcements received.
+//   ignored; a deletion drops the row held. Entries announced by key
+//   (SyncUpdateDiaries: restored or purged by the recycle bin) are read as
+//   stored now by one reload of the accounts of the last load, when any of
+//   them is held or live (one statement asks), so that the cache then
+//   equals a fresh load; the registered tree (IDiaryTreeView) hears of the
+//   reload afterwards.
+// - ModifyToken rises with every load (that reload too) and every
+//   operation, not with the other announcements received.
 //
 // Main thread only; needs the data centre.
 #include "core/DataMgr.SyncReceiver.h"
@@ -22,11 +27,20 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
 class TDataMgrCenter;
 class TFormMgrDiaryEdit;
+
+// The tree that hears when the cache read its rows again for entries
+// announced by key (the diary workspace's tree).
+class IDiaryTreeView {
+public:
+    virtual ~IDiaryTreeView() = default;
+    virtual void SyncReloadDiary() = 0;
+};
 
 class TDataMgrDiary : public TDataMgrDocumentCache, public IDiarySyncReceiver {
 public:
@@ -47,6 +61,12 @@ public:
 
     void SyncUpdateDiary(TDataMgrBase* diaryEdit) override;
     void SyncDeleteDiary(bool cloudAccount, const QString& diaryID) override;
+    void SyncUpdateDiaries(bool cloudAccount, const QStringList& diaryIDs) override;
+
+    // The tree told after a reload for entries announced by key (null:
+    // none).
+    void SetDiaryTreeView(IDiaryTreeView* view) { FDiaryTreeView = view; }
+    IDiaryTreeView* DiaryTreeView() const { return FDiaryTreeView; }
 
     // With the record fields of TDataMgrDocumentCache.
     TMemField *FDiaryID = nullptr, *FDiaryDT = nullptr, *FSubject = nullptr, *FEncrypt = nullptr;
@@ -59,4 +79,7 @@ private:
     void CopyFromBuffer(const TFormMgrDiaryEdit& edit);
 
     qint32 FModifyToken = 0;
+    // The accounts of the last load (0 local, 1 cloud).
+    bool FLoadedAccounts[2] = {false, false};
+    IDiaryTreeView* FDiaryTreeView = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "knowledge/store/FormMgr.DreamEdit.h"
 #include "knowledge/store/SQLite.Dream.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 using KnowledgeStore::Center;
@@ -38,6 +39,8 @@ void TDataMgrDream::CreateFields()
 
 void TDataMgrDream::Load(bool cloud, bool local)
 {
+    FLoadedAccounts[0] = local;
+    FLoadedAccounts[1] = cloud;
     Reload([&] {
         CreateMemData(false);
         for (bool cloudAccount : {true, false}) {
@@ -94,4 +97,17 @@ void TDataMgrDream::SyncDeleteDream(bool cloudAccount, const QString& dreamID)
 {
     if (LocateDream(cloudAccount, dreamID))
         FMemData->Delete();
+}
+
+void TDataMgrDream::SyncUpdateDreams(bool cloudAccount, const QStringList& dreamIDs)
+{
+    if (!Loaded() || dreamIDs.isEmpty() || !FLoadedAccounts[cloudAccount ? 1 : 0])
+        return;
+    // Dreams neither held nor live (a purge of the bin) change nothing.
+    const bool held = std::any_of(dreamIDs.begin(), dreamIDs.end(), [&](const QString& dreamID) {
+        return FMemData->SlotOfKey(KeyOf(cloudAccount, dreamID)) >= 0;
+    });
+    if (!held && TSQLiteDream(Center().GetDMSQLite(cloudAccount)).CountLive(dreamIDs) == 0)
+        return;
+    Load(FLoadedAccounts[1], FLoadedAccounts[0]);
 }

@@ -10,13 +10,18 @@
 //   {"CloudAccount", "DreamID"}.
 // - From the fan-out, while loaded: a new buffer with DeleteFlag 0 is
 //   appended at the end, an edited one updates a row held (else ignored),
-//   any other is ignored; a deletion drops the row held.
+//   any other is ignored; a deletion drops the row held. Dreams announced
+//   by key (SyncUpdateDreams: restored or purged by the recycle bin) are
+//   read as stored now by one reload of the accounts of the last load,
+//   when any of them is held or live (one statement asks), so that the
+//   cache then equals a fresh load.
 //
 // Main thread only; needs the data centre.
 #include "core/DataMgr.SyncReceiver.h"
 #include "knowledge/store/DataMgr.DocumentCache.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,6 +40,7 @@ public:
 
     void SyncUpdateDream(TDataMgrBase* dreamEdit) override;
     void SyncDeleteDream(bool cloudAccount, const QString& dreamID) override;
+    void SyncUpdateDreams(bool cloudAccount, const QStringList& dreamIDs) override;
 
     // With the record fields of TDataMgrDocumentCache.
     TMemField *FDreamID = nullptr, *FSubject = nullptr, *FPictureFile = nullptr, *FStatus = nullptr,
@@ -45,4 +51,7 @@ protected:
 
 private:
     void Load(bool cloud, bool local);
+
+    // The accounts of the last load (0 local, 1 cloud).
+    bool FLoadedAccounts[2] = {false, false};
 };

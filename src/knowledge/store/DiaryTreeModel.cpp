@@ -82,7 +82,26 @@ int TDiaryTreeModel::TNode::Row() const
 
 TDiaryTreeModel::TDiaryTreeModel(TDataMgrDiary* cache, QObject* parent) : QAbstractItemModel(parent), FCache(cache) {}
 
-TDiaryTreeModel::~TDiaryTreeModel() = default;
+TDiaryTreeModel::~TDiaryTreeModel()
+{
+    SetRegistered(false);
+}
+
+void TDiaryTreeModel::SetRegistered(bool registered)
+{
+    if (!FCache)
+        return;
+    if (registered)
+        FCache->SetDiaryTreeView(this);
+    else if (FCache->DiaryTreeView() == this)
+        FCache->SetDiaryTreeView(nullptr);
+}
+
+void TDiaryTreeModel::SyncReloadDiary()
+{
+    if (FBuilt)
+        GenerateTreeView();
+}
 
 qint64 TDiaryTreeModel::DateKey(bool cloudAccount, int year, int month)
 {

@@ -19,6 +19,10 @@
 //   on entry nodes only, through the cache, and change their node in
 //   place. Refresh reloads the cache, builds again and answers the node of
 //   the entry that was given, when it still exists.
+// - Registered with its cache (SetRegistered), a tree that was built builds
+//   again when the cache has read its rows again for entries announced by
+//   key (restored or purged by the recycle bin: one build for each such
+//   reload, a reset of the model). One tree at a time is registered.
 // - Roles: the caption (DisplayRole and EditRole: a root's name, the year,
 //   the month without leading zero, the entry's subject), ImageIndexRole (0
 //   cloud root, 1 local root, 2 year and month, 3 entry) and the fields of
@@ -26,6 +30,7 @@
 //   typed).
 //
 // Main thread only; needs the data centre.
+#include "knowledge/store/DataMgr.Diary.h"
 #include "knowledge/store/NodeArena.h"
 
 #include <QAbstractItemModel>
@@ -35,8 +40,6 @@
 
 #include <limits>
 #include <vector>
-
-class TDataMgrDiary;
 
 enum TDiaryType : int { dytCloudAccount = 0, dytLocalAccount = 1, dytDate = 2, dytDiary = 3 };
 
@@ -54,7 +57,7 @@ struct TDiaryData {
     QDateTime CreateDT() const;
 };
 
-class TDiaryTreeModel : public QAbstractItemModel {
+class TDiaryTreeModel : public QAbstractItemModel, public IDiaryTreeView {
 public:
     enum TRole {
         ImageIndexRole = Qt::UserRole + 1,
@@ -71,6 +74,9 @@ public:
 
     // Full build; false when skipped (token unchanged).
     bool GenerateTreeView();
+    // Whether the cache tells this tree of its reloads (see above).
+    void SetRegistered(bool registered);
+    void SyncReloadDiary() override;
     qint32 Tag() const { return FTag; }
 
     QModelIndex RootIndex(bool cloudAccount) const;

@@ -117,18 +117,29 @@ bool TFormMgrDiaryEdit::DeleteDiaryEdit(const TDataMgrBase* ownerDataMgr, bool c
     return deleted;
 }
 
+bool TFormMgrDiaryEdit::WriteDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag)
+{
+    TFormMgrDiaryEdit edit;
+    if (!edit.GetDiaryEdit(cloudAccount, diaryID))
+        return false;
+    edit.SetDeleteFlagValue(deleteFlag);
+    // The buffer's own announcement is not made: the entry is told by key.
+    TAnnouncement untold;
+    return edit.Save(nullptr, &untold);
+}
+
+void TFormMgrDiaryEdit::AnnounceDiaries(bool cloudAccount, const QStringList& diaryIDs)
+{
+    if (!diaryIDs.isEmpty())
+        Center().NotifySyncUpdateDiaries(nullptr, cloudAccount, diaryIDs);
+}
+
 bool TFormMgrDiaryEdit::SetDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag,
                                       TAnnouncement* later)
 {
-    // The announcement tells of this buffer: it lives as long as that.
-    auto edit = std::make_shared<TFormMgrDiaryEdit>();
-    if (!edit->GetDiaryEdit(cloudAccount, diaryID))
+    if (!WriteDeleteFlag(cloudAccount, diaryID, deleteFlag))
         return false;
-    edit->SetDeleteFlagValue(deleteFlag);
-    TAnnouncement announcement;
-    if (!edit->Save(nullptr, &announcement))
-        return false;
-    Announce(later, [edit, announcement] { announcement(); });
+    Announce(later, [cloudAccount, diaryID] { AnnounceDiaries(cloudAccount, {diaryID}); });
     return true;
 }
 

@@ -11,7 +11,10 @@
 //   named with SetWriteColumns and any whose value differs from what it was
 //   filled with), with the stamp; never the body or DeleteFlag.
 // - Restore and purge read the stored row, set DeleteFlag 0 or 2 and save
-//   it (announced with no owner).
+//   it; they announce the entry by key with no owner
+//   (NotifySyncUpdateDiaries), so that the cache reads it as stored. A
+//   batch writes its entries with WriteDeleteFlag and announces them
+//   together once they are committed (AnnounceDiaries).
 // - Documents: LoadDiaryEdit writes the entry with its images into a new
 //   temporary folder; SaveDiaryEdit(account, key, images, html) stores it
 //   back through THTMLDocumentStorage (images htfDiary). An entry that no
@@ -45,6 +48,12 @@ public:
     // With later, the announcement goes there (core/DataMgr.Announcement.h).
     static bool RestoreDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later = nullptr);
     static bool PhysicsDeleteDiaryEdit(bool cloudAccount, const QString& diaryID, TAnnouncement* later = nullptr);
+    // The same write without an announcement; false when no row has the
+    // key.
+    static bool WriteDeleteFlag(bool cloudAccount, const QString& diaryID, int deleteFlag);
+    // One announcement of entries of the account written by key; none for
+    // none.
+    static void AnnounceDiaries(bool cloudAccount, const QStringList& diaryIDs);
 
     // The document file of the stored entry, for editing.
     QString LoadDiaryEdit(bool cloudAccount, const QString& diaryID);

@@ -112,16 +112,28 @@ bool TFormMgrDreamEdit::DeleteDreamEdit(bool cloudAccount, const QString& dreamI
     return deleted;
 }
 
+bool TFormMgrDreamEdit::WriteDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag)
+{
+    TFormMgrDreamEdit edit;
+    if (!edit.GetDreamEdit(cloudAccount, dreamID))
+        return false;
+    edit.SetDeleteFlagValue(deleteFlag);
+    edit.WriteDreamEdit();
+    return true;
+}
+
+void TFormMgrDreamEdit::AnnounceDreams(bool cloudAccount, const QStringList& dreamIDs)
+{
+    if (!dreamIDs.isEmpty())
+        Center().NotifySyncUpdateDreams(nullptr, cloudAccount, dreamIDs);
+}
+
 bool TFormMgrDreamEdit::SetDeleteFlag(bool cloudAccount, const QString& dreamID, int deleteFlag,
                                       TAnnouncement* later)
 {
-    // The announcement tells of this buffer: it lives as long as that.
-    auto edit = std::make_shared<TFormMgrDreamEdit>();
-    if (!edit->GetDreamEdit(cloudAccount, dreamID))
+    if (!WriteDeleteFlag(cloudAccount, dreamID, deleteFlag))
         return false;
-    edit->SetDeleteFlagValue(deleteFlag);
-    edit->WriteDreamEdit();
-    Announce(later, [edit] { Center().NotifySyncUpdateDream(nullptr, edit.get()); });
+    Announce(later, [cloudAccount, dreamID] { AnnounceDreams(cloudAccount, {dreamID}); });
     return true;
 }
 

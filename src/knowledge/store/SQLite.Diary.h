@@ -72,6 +72,9 @@ public:
     void SaveDiaryEdit(const QString& diaryID, const QString& remarkText);
     // A live entry to the recycle bin (stamped); answers whether it moved.
     bool DeleteDiary(const QString& diaryID);
+    // How many of the keys name a live entry (DeleteFlag 0); one statement
+    // whatever their number.
+    int CountLive(const QStringList& diaryIDs);
 
     // The synchronisation copy of the current row of value's query under
     // its key: DiaryDT not above 0 is NULL, UpdateDT now, ClientModify 0.

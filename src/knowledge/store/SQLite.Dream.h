@@ -58,6 +58,9 @@ public:
     // empty key or a picture above the bound raises.
     void SaveDreamEdit(TSQLiteDreamRow& row);
     bool DeleteDream(const QString& dreamID);
+    // How many of the keys name a live dream (DeleteFlag 0); one statement
+    // whatever their number.
+    int CountLive(const QStringList& dreamIDs);
     // The synchronisation copy of the current row of value's query: the
     // stored row's key stays, a new row takes the source's; PictureFile its
     // file-name part; no parent or order index; UpdateDT now, ClientModify 0.

@@ -413,9 +413,10 @@ TEST_F(KnowledgeCaches, Dreams)
     EXPECT_EQ(SharedDream().FDreamID->AsString(), "NEW");
     EXPECT_FALSE(SharedDream().LocateDream(true, "PURGED"));
     EXPECT_TRUE(TFormMgrDreamEdit::RestoreDreamEdit(true, "BINNED"));
-    EXPECT_FALSE(SharedDream().LocateDream(true, "BINNED")) << "a restored dream waits for the next load";
+    EXPECT_TRUE(SharedDream().LocateDream(true, "BINNED")) << "a restored dream is read into the cache at once";
     EXPECT_TRUE(TFormMgrDreamEdit::PhysicsDeleteDreamEdit(true, "NEW"));
     EXPECT_EQ(Value("Dream", "NEW", "DeleteFlag"), "2");
+    EXPECT_FALSE(SharedDream().LocateDream(true, "NEW")) << "a purged dream leaves the cache";
     EXPECT_FALSE(TFormMgrDreamEdit::DeleteDreamEdit(true, "NEW", nullptr)) << "a purged dream stays purged";
     EXPECT_EQ(Value("Dream", "NEW", "DeleteFlag"), "2");
 
