@@ -19,6 +19,7 @@
 
 #include <array>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -153,25 +154,33 @@ void KeepUntilTold(TAnnouncement* later, std::shared_ptr<TEdit> edit)
         *later = [edit = std::move(edit), told = std::move(*later)] { told(); };
 }
 
-// What rows of contacts and restored documents tell: gathered over a chunk
-// and told in one announcement per kind once it is committed, so that a
-// list hears one change for the chunk, not one per row.
+// What rows of contacts, dreams, diary entries and restored documents
+// tell: gathered over a chunk and told in one announcement per kind once
+// it is committed, so that a list hears one change for the chunk, not one
+// per row.
 struct TBatchNews {
     QStringList Contacts;  // written, task database
+    QStringList Dreams;    // written, task database
     QStringList Documents; // restored, knowledge database
+    QStringList Diaries;   // written, knowledge database
 
     void Append(const TBatchNews& other)
     {
         Contacts += other.Contacts;
+        Dreams += other.Dreams;
         Documents += other.Documents;
+        Diaries += other.Diaries;
     }
-    void TellContacts(bool cloudAccount) const
+    // The announcements of the rows of one database, each its own call.
+    std::vector<std::function<void()>> Told(TRecycleDatabase database, bool cloudAccount) const
     {
-        TFormMgrContactEdit::AnnounceContacts(nullptr, cloudAccount, Contacts);
-    }
-    void TellDocuments(bool cloudAccount) const
-    {
-        TFormMgrKnowledgeEdit::AnnounceRestoredKnowledge(cloudAccount, Documents);
+        if (database == TRecycleDatabase::Task)
+            return {[this, cloudAccount] { TFormMgrContactEdit::AnnounceContacts(nullptr, cloudAccount, Contacts); },
+                    [this, cloudAccount] { TFormMgrDreamEdit::AnnounceDreams(cloudAccount, Dreams); }};
+        if (database == TRecycleDatabase::Knowledge)
+            return {[this, cloudAccount] { TFormMgrKnowledgeEdit::AnnounceRestoredKnowledge(cloudAccount, Documents); },
+                    [this, cloudAccount] { TFormMgrDiaryEdit::AnnounceDiaries(cloudAccount, Diaries); }};
+        return {};
     }
 };
 
@@ -192,8 +201,9 @@ private:
     std::optional<TSQLiteContact> FContacts;
 };
 
-// One row's write. The announcement of a contact or a restored document
-// goes to news, any other to announcement (left empty when it has none).
+// One row's write. The announcement of a contact, a dream, a diary entry
+// or a restored document goes to news, any other to announcement (left
+// empty when it has none).
 bool WriteRow(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, TBatchWriters& writers,
               TAnnouncement* announcement, TBatchNews& news)
 {
@@ -208,10 +218,8 @@ bool WriteRow(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, 
             TFormMgrTaskEdit::PhysicsDeleteTaskEdit(cloudAccount, row.GtdID);
         return true;
     case cdtDream:
-        if (restore)
-            TFormMgrDreamEdit::RestoreDreamEdit(cloudAccount, row.GtdID, announcement);
-        else
-            TFormMgrDreamEdit::PhysicsDeleteDreamEdit(cloudAccount, row.GtdID, announcement);
+        if (TFormMgrDreamEdit::WriteDeleteFlag(cloudAccount, row.GtdID, restore ? 0 : 2))
+            news.Dreams << row.GtdID;
         return true;
     case cdtRemind: {
         auto edit = std::make_shared<TFormMgrRemindEdit>();
@@ -240,10 +248,8 @@ bool WriteRow(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, 
             TFormMgrKnowledgeEdit::PhysicsDeleteKnowledgeEdit(cloudAccount, row.GtdID);
         return true;
     case cdtDiary:
-        if (restore)
-            TFormMgrDiaryEdit::RestoreDiaryEdit(cloudAccount, row.GtdID, announcement);
-        else
-            TFormMgrDiaryEdit::PhysicsDeleteDiaryEdit(cloudAccount, row.GtdID, announcement);
+        if (TFormMgrDiaryEdit::WriteDeleteFlag(cloudAccount, row.GtdID, restore ? 0 : 2))
+            news.Diaries << row.GtdID;
         return true;
     case cdtAttachment:
         if (restore)
@@ -265,8 +271,9 @@ bool WriteOne(bool cloudAccount, TRecycleAction action, const TRecycleRow& row, 
     Announce(later, [announcement = std::move(announcement), news = std::move(news), cloudAccount] {
         if (announcement)
             announcement();
-        news.TellContacts(cloudAccount);
-        news.TellDocuments(cloudAccount);
+        for (TRecycleDatabase database : {TRecycleDatabase::Task, TRecycleDatabase::Knowledge})
+            for (const std::function<void()>& told : news.Told(database, cloudAccount))
+                told();
     });
     return true;
 }
@@ -362,10 +369,10 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
         for (TDone& told : done)
             if (committed[told.Database])
                 tell(told.Announcement);
-        if (committed[size_t(TRecycleDatabase::Task)])
-            tell([&] { news.TellContacts(cloudAccount); });
-        if (committed[size_t(TRecycleDatabase::Knowledge)])
-            tell([&] { news.TellDocuments(cloudAccount); });
+        for (TRecycleDatabase database : {TRecycleDatabase::Task, TRecycleDatabase::Knowledge})
+            if (committed[size_t(database)])
+                for (const std::function<void()>& told : news.Told(database, cloudAccount))
+                    tell(told);
         if (error)
             std::rethrow_exception(error);
         if (progress)

@@ -16,27 +16,29 @@
 //   edit buffer of its kind (DeleteFlag back to 0, or on to 2; a task or a
 //   contact category with its recycled ancestors, or its subtree); a
 //   contact through the contact store's write of the same eight rows
-//   without a buffer, announced by key. A key
-//   that does not form a GUID text is left alone (false). Each record's
-//   write is one transaction of its store (a savepoint inside the caller's
-//   transaction): a record is done or untouched. A record already done (a
-//   parent restored with its child before its own row) is done again
-//   without harm. Errors of the stores propagate. With later, the
-//   record's announcement is handed there (core/DataMgr.Announcement.h).
+//   without a buffer, announced by key; a dream and a diary entry also
+//   announced by key. A key that does not form a GUID text is left alone
+//   (false). Each record's write is one transaction of its store (a
+//   savepoint inside the caller's transaction): a record is done or
+//   untouched. A record already done (a parent restored with its child
+//   before its own row) is done again without harm. Errors of the stores
+//   propagate. With later, the record's announcement is handed there
+//   (core/DataMgr.Announcement.h).
 // - RunRecycleBatch acts on many rows in their order, in chunks of at most
 //   chunkRows rows (ChunkRows unless a test asks for fewer) or ChunkMs
 //   milliseconds of the program's clock: a chunk is one transaction per
 //   database of the account, each row a savepoint inside it, and its rows
 //   are announced in order once their database committed; its contacts,
-//   and its restored documents, in one announcement each after those, so
-//   that the lists showing them hear one change a chunk. A kill leaves
-//   every record done or untouched. An error ends the batch at its row:
-//   that row is untouched, the rows before it stay done and are announced,
-//   and the error propagates; only a failure that SQLite answers by
-//   rolling a whole transaction back (a full disk) takes the earlier rows
-//   of its chunk in that database with it (untold). progress, when given,
-//   is called after each chunk with the number of its rows, no transaction
-//   open: the place to let a window repaint.
+//   dreams, diary entries and restored documents in one announcement per
+//   kind after those, so that the lists showing them hear one change (or
+//   one reload) a chunk. A kill leaves every record done or untouched. An
+//   error ends the batch at its row: that row is untouched, the rows before
+//   it stay done and are announced, and the error propagates; only a
+//   failure that SQLite answers by rolling a whole transaction back (a full
+//   disk) takes the earlier rows of its chunk in that database with it
+//   (untold). progress, when given, is called after each chunk with the
+//   number of its rows, no transaction open: the place to let a window
+//   repaint.
 //
 // Main thread only; needs the data centre with the task, contact and
 // knowledge stores registered.

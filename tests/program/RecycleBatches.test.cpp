@@ -1,11 +1,12 @@
 // The recycle bin's batches over the registration main() uses, with the
-// contacts, knowledge and diary workspaces opened before: "还原所有内容"
-// moves the progress bar chunk by chunk to its end, and afterwards the
-// contact grid and the knowledge tree show what a reload shows (a restored
-// contact in its open star group, a restored document under its restored
-// parent, the grid's columns fitted to them), the diary once it is
-// refreshed; "清空回收站" of contacts deleted since leaves the grid as a
-// reload shows it.
+// contacts, knowledge, diary and inbox workspaces opened before:
+// "还原所有内容" moves the progress bar chunk by chunk to its end, and
+// afterwards the contact grid, the knowledge tree and the diary tree show
+// what a reload shows (a restored contact in its open star group, a
+// restored document under its restored parent, the grid's columns fitted
+// to them, a restored entry under its month) and the dream board shows the
+// restored dream; "清空回收站" of contacts and entries deleted since leaves
+// the grid and the diary tree as a reload shows them.
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -21,10 +22,12 @@
 #include "knowledge/ui/Form.Diary.h"
 #include "knowledge/ui/Form.Knowledge.h"
 #include "knowledge/ui/Frame.DiaryTreeView.h"
+#include "knowledge/ui/Frame.Dream.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 #include "recycle/DataMgr.Recycle.h"
 #include "recycle/ui/Form.Recycle.h"
 #include "recycle/ui/Frame.RecycleView.h"
+#include "tasks/ui/Form.Inbox.h"
 
 #include <QProgressBar>
 
@@ -113,12 +116,24 @@ protected:
              {QStringLiteral("f"), deleteFlag},
              {QStringLiteral("c"), SeedStamp}});
     }
+    static QString DiaryKey(int n) { return QStringLiteral("00000006-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+    static QString DreamKey(int n) { return QStringLiteral("00000001-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+    static void SeedDream(int n, int deleteFlag)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Dream (DreamID, Subject, Status, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                           "VALUES (:k, :s, 0, :f, :c, :c, 0)"),
+            {{QStringLiteral("k"), DreamKey(n)},
+             {QStringLiteral("s"), QStringLiteral("梦想%1").arg(n)},
+             {QStringLiteral("f"), deleteFlag},
+             {QStringLiteral("c"), SeedStamp}});
+    }
     static void SeedDiary(int n, int deleteFlag)
     {
         DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLExce(
             QStringLiteral("INSERT INTO Diary (DiaryID, DiaryDT, Subject, RemarkText, Encrypt, DeleteFlag, CreateDT, "
                            "UpdateDT, ClientModify) VALUES (:k, :d, :s, '<p>日记</p>', 0, :f, :c, :c, 0)"),
-            {{QStringLiteral("k"), QStringLiteral("00000006-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'))},
+            {{QStringLiteral("k"), DiaryKey(n)},
              {QStringLiteral("d"), SeedStamp - n * 86400},
              {QStringLiteral("s"), QStringLiteral("日记%1").arg(n)},
              {QStringLiteral("f"), deleteFlag},
@@ -157,6 +172,31 @@ protected:
             out << path << Nodes(AModel, index, path);
         }
         return out;
+    }
+    // Every entry of a diary tree, as the path of keys and captions to it
+    // (a month a deletion left empty stays until the next build: not
+    // compared).
+    static QStringList DiaryNodes(const QAbstractItemModel& AModel, const QModelIndex& AParent = {},
+                                  const QString& APrefix = {})
+    {
+        QStringList out;
+        for (int row = 0; row < AModel.rowCount(AParent); ++row) {
+            const QModelIndex index = AModel.index(row, 0, AParent);
+            const QString path = APrefix + QLatin1Char('>') + index.data(TDiaryTreeModel::DiaryIDRole).toString() +
+                                 QLatin1Char(':') + index.data().toString();
+            if (index.data(TDiaryTreeModel::DiaryTypeRole).toInt() == dytDiary)
+                out << path;
+            out << DiaryNodes(AModel, index, path);
+        }
+        return out;
+    }
+    static QStringList FreshDiaries()
+    {
+        TDataMgrDiary cache;
+        cache.LoadDiary();
+        TDiaryTreeModel fresh(&cache);
+        fresh.GenerateTreeView();
+        return DiaryNodes(fresh);
     }
     static QStringList FreshDocuments()
     {
@@ -204,6 +244,7 @@ TEST_F(RecycleBatches, AfterABatchTheWorkspacesShowWhatAReloadShowsAndTheProgres
             SeedDocument(n, 1, n % 3);
         SeedDiary(1, 1);
         SeedDiary(2, 0);
+        SeedDream(1, 1);
 
         auto* contacts = Open<TFmContact>(nviContact);
         ASSERT_NE(contacts, nullptr);
@@ -215,11 +256,25 @@ TEST_F(RecycleBatches, AfterABatchTheWorkspacesShowWhatAReloadShowsAndTheProgres
         ASSERT_EQ(Nodes(tree, tree.RootIndex(true)).size(), 3);
         auto* diary = Open<TFmDiary>(nviDiary);
         ASSERT_NE(diary, nullptr);
+        TDiaryTreeModel& diaryTree = *diary->FFamDiaryTree->Model();
+        ASSERT_FALSE(diaryTree.IndexOf(true, DiaryKey(1)).isValid());
+        // The user opens the month of an entry and picks it.
+        QTreeView& diaryView = *diary->FFamDiaryTree->tvDiary;
+        const QModelIndex month = diaryTree.IndexOf(true, DiaryKey(2)).parent();
+        diaryView.expand(month.parent());
+        diaryView.expand(month);
+        ClickIndex(&diaryView, diaryTree.IndexOf(true, DiaryKey(2)));
+        ASSERT_EQ(diary->FFamDiaryTree->SelectedIndex(), diaryTree.IndexOf(true, DiaryKey(2)));
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        auto* board = qobject_cast<TFamDream*>(inbox->FFamDream);
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(board->ShownDreamID().isEmpty());
 
         auto* recycle = Open<TFmRecycle>(nviRecycle);
         ASSERT_NE(recycle, nullptr);
         const int listed = recycle->FFamRecycleView->DataMgrRecycle()->MemData()->RecordCount();
-        ASSERT_EQ(listed, RecycledContacts + 9 + 1);
+        ASSERT_EQ(listed, RecycledContacts + 9 + 1 + 1);
         {
             TProgressWatch watch;
             Click(recycle->brbRetoreAll);
@@ -244,9 +299,12 @@ TEST_F(RecycleBatches, AfterABatchTheWorkspacesShowWhatAReloadShowsAndTheProgres
         EXPECT_EQ(Nodes(tree, tree.RootIndex(true)), FreshDocuments());
         EXPECT_EQ(tree.parent(tree.IndexOf(true, DocumentKey(6))), tree.IndexOf(true, DocumentKey(0)));
         Open<TFmDiary>(nviDiary);
-        Click(diary->FFamDiaryTree->brbRefresh);
-        EXPECT_TRUE(diary->FFamDiaryTree->Model()->IndexOf(true, QStringLiteral("00000006-0000-0000-0000-000000000001"))
-                        .isValid());
+        EXPECT_TRUE(diaryTree.IndexOf(true, DiaryKey(1)).isValid());
+        EXPECT_EQ(DiaryNodes(diaryTree), FreshDiaries());
+        // Built again, it kept the month open and the entry picked.
+        EXPECT_TRUE(diaryView.isExpanded(diaryTree.IndexOf(true, DiaryKey(1)).parent()));
+        EXPECT_EQ(diary->FFamDiaryTree->SelectedIndex(), diaryTree.IndexOf(true, DiaryKey(2)));
+        EXPECT_TRUE(WaitFor([&] { return board->ShownDreamID() == DreamKey(1); }));
 
         // Contacts deleted again in the workspace, then purged for good.
         QStringList deleted;
@@ -254,14 +312,23 @@ TEST_F(RecycleBatches, AfterABatchTheWorkspacesShowWhatAReloadShowsAndTheProgres
             deleted << ContactKey(n);
         TFormMgrContactEdit::DeleteContactEdits(true, deleted, nullptr);
         EXPECT_EQ(grid.MemData()->RecordCount(), RecycledContacts + 5 - 30);
+        ASSERT_TRUE(diaryTree.Delete(diaryTree.IndexOf(true, DiaryKey(2))));
         Open<TFmRecycle>(nviRecycle);
         Boxes.Boxes.PushAnswer(idYes);
         Click(recycle->brbClearRecycle);
         EXPECT_EQ(Stored(QStringLiteral("ContactMain"), ContactKey(3), QStringLiteral("DeleteFlag"), true,
                          QStringLiteral("ContactID")),
                   QStringLiteral("2"));
+        QString diaryFlag;
+        DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLStream(
+            QStringLiteral("SELECT DeleteFlag FROM Diary WHERE DiaryID = :k"), {{QStringLiteral("k"), DiaryKey(2)}},
+            [&diaryFlag](Platform::TSqlStatement& st) { diaryFlag = st.ColumnText(0); });
+        EXPECT_EQ(diaryFlag, QStringLiteral("2"));
         Open<TFmContact>(nviContact);
         EXPECT_EQ(Rows(*grid.MemData()), FreshContacts());
+        Open<TFmDiary>(nviDiary);
+        EXPECT_EQ(DiaryNodes(diaryTree), FreshDiaries());
+        EXPECT_FALSE(diaryTree.IndexOf(true, DiaryKey(2)).isValid());
     });
 }
 

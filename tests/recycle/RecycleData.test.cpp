@@ -9,11 +9,14 @@
 #include "knowledge/store/DataMgr.Dream.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
+#include "knowledge/store/DiaryTreeModel.h"
+#include "knowledge/store/FormMgr.DreamEdit.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 
 #include <QAbstractItemModelTester>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 
 #include <numeric>
 
@@ -400,37 +403,105 @@ struct TViewLog : IMemDataObserver {
     void MemDataDestroyed(TMemData*) override {}
 };
 
-// The contacts and the restored documents of a chunk reach the contact
-// list and the knowledge cache as one change each, not one per row.
-TEST_F(RecycleData, AChunksContactsAndDocumentsReachTheirListsAsOneChange)
+// Every entry of a diary tree in order, as the path of captions and keys
+// to it (a month a deletion left empty stays until the next build: not
+// compared).
+QStringList DiaryNodes(const QAbstractItemModel& model, const QModelIndex& parent = QModelIndex(),
+                       const QString& prefix = QString())
 {
+    QStringList out;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        const QString path = prefix + QLatin1Char('>') + index.data(TDiaryTreeModel::DiaryIDRole).toString() +
+                             QLatin1Char(':') + index.data().toString();
+        if (index.data(TDiaryTreeModel::DiaryTypeRole).toInt() == dytDiary)
+            out << path;
+        out << DiaryNodes(model, index, path);
+    }
+    return out;
+}
+
+// The contacts, dreams, diary entries and restored documents of a chunk
+// reach the lists holding them as one change each, not one per row, and
+// the diary tree registered with its cache builds once a chunk; a purge
+// of rows no list holds changes none.
+TEST_F(RecycleData, AChunksContactsDocumentsDiariesAndDreamsReachTheirListsAsOneChange)
+{
+    for (int n = 0; n < 4; ++n)
+        Seed(cdtDream, true, Key(cdtDream, n), 1, QStringLiteral("梦想 %1").arg(n));
     for (int n = 0; n < 10; ++n)
         SeedContact(true, Key(cdtContact, n), 1, QStringLiteral("联系人 %1").arg(n));
     for (int n = 0; n < 6; ++n)
         Seed(cdtKnowledge, true, Key(cdtKnowledge, n), 1, QStringLiteral("文档 %1").arg(n));
+    for (int n = 0; n < 5; ++n)
+        Seed(cdtDiary, true, Key(cdtDiary, n), 1, QStringLiteral("日记 %1").arg(n),
+             {{QStringLiteral("DiaryDT"), OldStamp + n * 86400 * 40}});
     auto& contacts = *Center->DataMgr<TDataMgrContact>(dmContact);
     contacts.LoadContact(true);
     auto& documents = *Center->DataMgr<TDataMgrKnowledge>(dmKnowledge);
     documents.LoadKnowledge();
-    TViewLog contactViews, documentViews;
-    contacts.MemData()->AddObserver(&contactViews);
-    documents.MemData()->AddObserver(&documentViews);
-    // In list order: the ten contacts, then the six documents; chunks of
-    // four rows.
+    auto& dreams = *Center->DataMgr<TDataMgrDream>(dmDream);
+    dreams.LoadDream();
+    auto& diaries = *Center->DataMgr<TDataMgrDiary>(dmDiary);
+    diaries.LoadDiary();
+    TDiaryTreeModel diaryTree(&diaries);
+    QAbstractItemModelTester tester(&diaryTree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    diaryTree.SetRegistered(true);
+    diaryTree.GenerateTreeView();
+    QSignalSpy diaryTreeResets(&diaryTree, &QAbstractItemModel::modelReset);
+    TViewLog contactViews, documentViews, dreamViews, diaryViews;
+    const auto watch = [&](bool on) {
+        const std::pair<TDataMgrBase*, TViewLog*> pairs[] = {
+            {&contacts, &contactViews}, {&documents, &documentViews}, {&dreams, &dreamViews}, {&diaries, &diaryViews}};
+        for (const auto& [cache, log] : pairs)
+            on ? cache->MemData()->AddObserver(log) : cache->MemData()->RemoveObserver(log);
+    };
+    watch(true);
+    // In list order: the four dreams, the ten contacts, the six documents,
+    // the five diary entries; chunks of four rows.
     TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Restore, ListedRows(true), {}, 4);
-    contacts.MemData()->RemoveObserver(&contactViews);
-    documents.MemData()->RemoveObserver(&documentViews);
+    watch(false);
     EXPECT_EQ(contactViews.Events, QStringList(3, QStringLiteral("batch")));
     EXPECT_EQ(documentViews.Events, QStringList(2, QStringLiteral("batch")));
+    EXPECT_EQ(dreamViews.Events, QStringList(1, QStringLiteral("reload")));
+    EXPECT_EQ(diaryViews.Events, QStringList(2, QStringLiteral("reload")));
+    EXPECT_EQ(diaryTreeResets.size(), 2);
     EXPECT_EQ(contacts.MemData()->RecordCount(), 10);
     EXPECT_EQ(documents.MemData()->RecordCount(), 6);
+    EXPECT_EQ(dreams.MemData()->RecordCount(), 4);
+    EXPECT_EQ(diaries.MemData()->RecordCount(), 5);
+    TDataMgrDiary freshDiaries;
+    freshDiaries.LoadDiary();
+    TDiaryTreeModel freshTree(&freshDiaries);
+    freshTree.GenerateTreeView();
+    EXPECT_EQ(DiaryNodes(diaryTree), DiaryNodes(freshTree));
+
+    // Back to the bin through their windows' own deletes, then purged: the
+    // lists dropped them already and hear nothing of the purge.
+    for (int n = 0; n < 4; ++n)
+        TFormMgrDreamEdit::DeleteDreamEdit(true, Key(cdtDream, n), nullptr);
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(diaryTree.Delete(diaryTree.IndexOf(true, Key(cdtDiary, n))));
+    diaryTreeResets.clear();
+    dreamViews.Events.clear();
+    diaryViews.Events.clear();
+    watch(true);
+    TDataMgrRecycle::RunRecycleBatch(true, TRecycleAction::Purge, ListedRows(true), {}, 4);
+    watch(false);
+    EXPECT_EQ(dreamViews.Events, QStringList());
+    EXPECT_EQ(diaryViews.Events, QStringList());
+    EXPECT_EQ(diaryTreeResets.size(), 0);
+    EXPECT_EQ(Flag(cdtDream, true, Key(cdtDream, 2)), QStringLiteral("2"));
+    EXPECT_EQ(Flag(cdtDiary, true, Key(cdtDiary, 2)), QStringLiteral("2"));
+    EXPECT_EQ(dreams.MemData()->RecordCount(), 0);
+    EXPECT_EQ(diaries.MemData()->RecordCount(), 0);
 }
 
 // Random deletes and random batches of restores and purges (in chunks of
-// a few rows) on both accounts, with the contact list and the knowledge
-// tree loaded as their workspaces hold them: after every step the recycle
-// list, the contact list and the tree equal fresh loads.
-TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoadsShowThem)
+// a few rows) on both accounts, with the contact list, the knowledge tree,
+// the dreams and the diary tree loaded as their workspaces hold them:
+// after every step the recycle list and each of them equal fresh loads.
+TEST_F(RecycleData, RandomBatchesKeepTheWorkspacesListsAndTreesAsFreshLoadsShowThem)
 {
     QRandomGenerator random(90);
     for (bool cloud : {true, false}) {
@@ -441,6 +512,12 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
             Seed(cdtKnowledge, cloud, Key(cdtKnowledge, n), n % 4 == 1 ? 1 : 0, QStringLiteral("文档 %1").arg(n),
                  {{QStringLiteral("ParentID"), n >= 4 ? QVariant(Key(cdtKnowledge, n % 4)) : QVariant()},
                   {QStringLiteral("OrderIndex"), n % 3}});
+        for (int n = 0; n < 8; ++n)
+            Seed(cdtDream, cloud, Key(cdtDream, n), n % 3 == 0 ? 1 : 0, QStringLiteral("梦想 %1").arg(n));
+        // Entries over three years, some in the bin.
+        for (int n = 0; n < 10; ++n)
+            Seed(cdtDiary, cloud, Key(cdtDiary, n), n % 3 == 1 ? 1 : 0, QStringLiteral("日记 %1").arg(n),
+                 {{QStringLiteral("DiaryDT"), OldStamp + qint64(n) * 86400 * 100}});
     }
     auto& contacts = *Center->DataMgr<TDataMgrContact>(dmContact);
     using TLoad = std::function<void(TDataMgrContact&)>;
@@ -457,6 +534,22 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
     QAbstractItemModelTester tester(&tree, QAbstractItemModelTester::FailureReportingMode::Fatal);
     tree.SetRegistered(true);
     tree.GenerateTreeView();
+    auto& dreams = *Center->DataMgr<TDataMgrDream>(dmDream);
+    dreams.LoadDream();
+    // The diary workspace holds both accounts, or one.
+    using TDiaryLoad = std::function<void(TDataMgrDiary&)>;
+    const std::vector<TDiaryLoad> diaryLoads{
+        [](TDataMgrDiary& l) { l.LoadDiary(); },
+        [](TDataMgrDiary& l) { l.LoadDiary(true); },
+        [](TDataMgrDiary& l) { l.LoadDiary(false); },
+    };
+    size_t diaryShown = 0;
+    auto& diaries = *Center->DataMgr<TDataMgrDiary>(dmDiary);
+    diaryLoads[diaryShown](diaries);
+    TDiaryTreeModel diaryTree(&diaries);
+    QAbstractItemModelTester diaryTester(&diaryTree, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    diaryTree.SetRegistered(true);
+    diaryTree.GenerateTreeView();
     const auto live = [this](TRecycleDataType kind, bool cloud) {
         QStringList keys;
         Db(kind, cloud).SQLStream(QStringLiteral("SELECT ") + KeyColumnOf(kind) + QStringLiteral(" FROM ") +
@@ -464,10 +557,10 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
                                   {}, [&keys](Platform::TSqlStatement& st) { keys << st.ColumnText(0); });
         return keys;
     };
-    for (int step = 0; step < 80; ++step) {
+    for (int step = 0; step < 100; ++step) {
         Clock.Set(Now.addSecs(step));
         const bool cloud = random.bounded(2) == 1;
-        const int op = random.bounded(6);
+        const int op = random.bounded(10);
         SCOPED_TRACE(testing::Message() << "step " << step << " operation " << op);
         switch (op) {
         case 0: { // contacts deleted in the contact workspace
@@ -485,16 +578,38 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
                 tree.Delete(tree.IndexOf(cloud, keys[random.bounded(int(keys.size()))]));
             break;
         }
-        case 2: // the user shows other contacts
-            shown = size_t(random.bounded(int(loads.size())));
-            loads[shown](contacts);
+        case 2: // the user shows other contacts, or other diaries
+            if (random.bounded(2) == 0) {
+                shown = size_t(random.bounded(int(loads.size())));
+                loads[shown](contacts);
+            } else {
+                diaryShown = size_t(random.bounded(int(diaryLoads.size())));
+                diaryLoads[diaryShown](diaries);
+                diaryTree.GenerateTreeView();
+            }
             break;
+        case 3: { // a dream deleted in the dream list
+            const QStringList keys = live(cdtDream, cloud);
+            if (!keys.isEmpty())
+                TFormMgrDreamEdit::DeleteDreamEdit(cloud, keys[random.bounded(int(keys.size()))], nullptr);
+            break;
+        }
+        case 4: { // an entry deleted in the diary tree (when it shows it)
+            const QStringList keys = live(cdtDiary, cloud);
+            const QModelIndex index = keys.isEmpty() ? QModelIndex()
+                                                     : diaryTree.IndexOf(cloud, keys[random.bounded(int(keys.size()))]);
+            if (index.isValid()) {
+                ASSERT_TRUE(diaryTree.Delete(index));
+            }
+            break;
+        }
         default: { // a batch of some listed rows, restored or purged
             QList<TRecycleRow> rows;
+            const bool all = random.bounded(4) == 0;
             for (const TRecycleRow& row : ListedRows(cloud))
-                if (random.bounded(3) > 0)
+                if (all || random.bounded(3) > 0)
                     rows << row;
-            TDataMgrRecycle::RunRecycleBatch(cloud, op == 5 ? TRecycleAction::Purge : TRecycleAction::Restore, rows,
+            TDataMgrRecycle::RunRecycleBatch(cloud, op >= 8 ? TRecycleAction::Purge : TRecycleAction::Restore, rows,
                                              {}, 1 + random.bounded(4));
         }
         }
@@ -511,6 +626,15 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
         TKnowledgeTreeModel freshTree(&freshDocuments, nullptr);
         freshTree.GenerateTreeView();
         ASSERT_EQ(Nodes(tree), Nodes(freshTree));
+        TDataMgrDream freshDreams;
+        freshDreams.LoadDream();
+        ASSERT_EQ(DataRows(*dreams.MemData()), DataRows(*freshDreams.MemData()));
+        TDataMgrDiary freshDiaries;
+        diaryLoads[diaryShown](freshDiaries);
+        ASSERT_EQ(DataRows(*diaries.MemData()), DataRows(*freshDiaries.MemData()));
+        TDiaryTreeModel freshDiaryTree(&freshDiaries);
+        freshDiaryTree.GenerateTreeView();
+        ASSERT_EQ(DiaryNodes(diaryTree), DiaryNodes(freshDiaryTree));
     }
 }
 
@@ -518,9 +642,9 @@ TEST_F(RecycleData, RandomBatchesKeepTheContactListAndTheKnowledgeTreeAsFreshLoa
 
 namespace {
 
-// A restored folder reaches the task views through the fan-out; a restored
-// diary entry or dream reaches its cache only when that loads again.
-TEST_F(RecycleData, RestoredTasksReachTheTaskViewsAndDiaryAndDreamWaitForAReload)
+// A restored folder reaches the task views through the fan-out, a restored
+// diary entry or dream its cache at once.
+TEST_F(RecycleData, RestoredTasksDiaryEntriesAndDreamsReachTheirViewsAtOnce)
 {
     Seed(cdtTask, true, Key(0, 1), 1, QStringLiteral("folder"), {{QStringLiteral("GTDType"), int(gtdFolder)}});
     Seed(cdtDiary, true, Key(6, 1), 1, QStringLiteral("entry"));
@@ -535,10 +659,6 @@ TEST_F(RecycleData, RestoredTasksReachTheTaskViewsAndDiaryAndDreamWaitForAReload
     for (int k : {cdtTask, cdtDiary, cdtDream})
         ASSERT_TRUE(TDataMgrRecycle::RestoreRecycle(true, {TRecycleDataType(k), Key(k, 1)}));
     EXPECT_TRUE(folders.LocateTask(true, Key(0, 1)));
-    EXPECT_FALSE(diary.LocateDiary(true, Key(6, 1)));
-    EXPECT_FALSE(dream.LocateDream(true, Key(1, 1)));
-    diary.LoadDiary();
-    dream.LoadDream();
     EXPECT_TRUE(diary.LocateDiary(true, Key(6, 1)));
     EXPECT_TRUE(dream.LocateDream(true, Key(1, 1)));
 }

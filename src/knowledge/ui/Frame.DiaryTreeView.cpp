@@ -123,9 +123,20 @@ void TFamDiaryTreeView::SetDataMgrDiary(TDataMgrDiary* value)
 {
     FDataMgrDiary = value;
     auto* model = new TDiaryTreeModel(value, this);
+    // Entries the recycle bin restores or purges reach the tree through
+    // its cache.
+    model->SetRegistered(true);
     tvDiary->setModel(model);
     delete FModel;
     FModel = model;
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (FOwnBuilds == 0)
+            KeepShown();
+    });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (FOwnBuilds == 0)
+            RestoreShown();
+    });
     // A click moves the current index before the selection: the tree
     // follows the selection change, when the selection names the node.
     connect(tvDiary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -159,8 +170,74 @@ void TFamDiaryTreeView::GenerateTreeView()
     if (!FModel)
         return;
     const TSuspendEvents suspend(FEventsSuspended);
+    const TSuspendEvents own(FOwnBuilds);
     if (FModel->GenerateTreeView())
         ExpandRoots();
+}
+
+std::optional<TFamDiaryTreeView::TNodeKey> TFamDiaryTreeView::KeyOfNode(const QModelIndex& index) const
+{
+    const TDiaryData* data = FModel ? FModel->NodeData(index) : nullptr;
+    if (!data)
+        return std::nullopt;
+    TNodeKey key;
+    key.CloudAccount = data->CloudAccount;
+    if (data->DiaryType == dytDiary) {
+        key.DiaryID = data->DiaryID;
+    } else if (data->DiaryType == dytDate) {
+        // A year under its root, a month under its year.
+        const QModelIndex parent = index.parent();
+        if (FModel->NodeData(parent) && FModel->NodeData(parent)->DiaryType == dytDate) {
+            key.Year = parent.data().toString().toInt();
+            key.Month = index.data().toString().toInt();
+        } else {
+            key.Year = index.data().toString().toInt();
+        }
+    }
+    return key;
+}
+
+QModelIndex TFamDiaryTreeView::NodeOfKey(const TNodeKey& key) const
+{
+    if (!key.DiaryID.isEmpty())
+        return FModel->IndexOf(key.CloudAccount, key.DiaryID);
+    if (key.Year == 0)
+        return FModel->RootIndex(key.CloudAccount);
+    return FModel->DateIndex(key.CloudAccount, key.Year, key.Month);
+}
+
+void TFamDiaryTreeView::KeepShown()
+{
+    FKeptOpen.clear();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < FModel->rowCount(parent); ++row) {
+            const QModelIndex index = FModel->index(row, 0, parent);
+            if (!tvDiary->isExpanded(index))
+                continue;
+            if (const std::optional<TNodeKey> key = KeyOfNode(index))
+                FKeptOpen.push_back(*key);
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    FKeptSelected = KeyOfNode(SelectedIndex());
+}
+
+void TFamDiaryTreeView::RestoreShown()
+{
+    const TSuspendEvents suspend(FEventsSuspended);
+    for (const TNodeKey& key : FKeptOpen) {
+        const QModelIndex index = NodeOfKey(key);
+        if (index.isValid())
+            tvDiary->expand(index);
+    }
+    FKeptOpen.clear();
+    if (FKeptSelected) {
+        const QModelIndex index = NodeOfKey(*FKeptSelected);
+        if (index.isValid())
+            SelectNode(index);
+    }
+    FKeptSelected.reset();
 }
 
 QModelIndex TFamDiaryTreeView::SelectedIndex() const
@@ -252,6 +329,7 @@ void TFamDiaryTreeView::brbRefreshClick()
     if (!FModel)
         return;
     const TSuspendEvents suspend(FEventsSuspended);
+    const TSuspendEvents own(FOwnBuilds);
     const QModelIndex kept = FModel->Refresh(SelectedIndex());
     ExpandRoots();
     if (kept.isValid()) {

@@ -15,6 +15,10 @@
 //   typed in place is stored as typed, blank included.
 // - Refresh reads the cache again, builds the tree and keeps the selected
 //   entry selected when it still exists, without telling the owner.
+// - Entries the recycle bin restores reach the tree through its cache (the
+//   model is registered with it): the tree builds again and keeps its open
+//   roots, years and months and its selected node, without telling the
+//   owner.
 // - The owner hears a change of the selected node through
 //   SelectedNodeChanged (not while a build or a refresh runs); before the
 //   user moves the selection, its changing handler may refuse.
@@ -29,6 +33,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -96,6 +102,18 @@ private:
     void SelectionChanged(const QModelIndex& current, const QModelIndex& previous);
     struct TSuspendEvents;
     void ExpandRoots();
+    // A node as kept over a build the tree did not ask for: its account,
+    // then the entry's key, or the year and month (0: the year node; year
+    // 0: the root).
+    struct TNodeKey {
+        bool CloudAccount = false;
+        QString DiaryID;
+        int Year = 0, Month = 0;
+    };
+    std::optional<TNodeKey> KeyOfNode(const QModelIndex& index) const;
+    QModelIndex NodeOfKey(const TNodeKey& key) const;
+    void KeepShown();
+    void RestoreShown();
 
     TDataMgrDiary* FDataMgrDiary = nullptr;
     TDiaryTreeModel* FModel = nullptr;
@@ -103,4 +121,8 @@ private:
     TFolderChanging FFolderChanging;
     int FEventsSuspended = 0;
     bool FReverting = false;
+    // Builds the frame runs itself (they show the tree their own way).
+    int FOwnBuilds = 0;
+    std::vector<TNodeKey> FKeptOpen;
+    std::optional<TNodeKey> FKeptSelected;
 };
