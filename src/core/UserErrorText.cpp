@@ -21,7 +21,9 @@ QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment mome
     const TResStringRec& text = moment == TDamageMoment::Start ? LanguageCtr_DataMgr::sdxDataBaseDamagedStart
                                 : moment == TDamageMoment::End ? LanguageCtr_DataMgr::sdxDataBaseDamagedEnd
                                                                : LanguageCtr_DataMgr::sdxDataBaseDamaged;
-    return FormatResString(text, {error.FileName(), error.CodeText()});
+    // What SQLite said goes to the log with the statement; the user reads
+    // what happened in the box's own words.
+    return FormatResString(text, {error.FileName()});
 }
 
 QString DataBaseFailureReason(const Platform::TSqlError& error)

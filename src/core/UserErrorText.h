@@ -26,8 +26,9 @@ const Platform::TSqlError* DamagedDatabaseError(const std::exception& error);
 // command fails).
 enum class TDamageMoment { Start, End, Running };
 
-// "The database ... is damaged (SQLite's text) ..." naming the file, with the
-// pointer to the restore.
+// "The database ... is damaged ..." naming the file, with the pointer to the
+// restore; SQLite's own text is for the log (LoggedErrorText, the start's
+// log line).
 QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment moment);
 
 // What happened to the database, in the interface language, for the codes

@@ -572,7 +572,6 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
     SetAppDir(home.path());
     const auto restore = qScopeGuard([before] { SetAppDir(before); });
     const QString restoreHint = QStringLiteral("，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）");
-    const QString notADatabase = QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB));
     const struct {
         const char* Name;
         std::function<TStartUpFailure()> Failure;
@@ -584,7 +583,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(TDataMgrConnectError(SQLITE_NOTADB, "Cannot open database: file is not a database",
                                                         "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
          },
-         "数据库“/h/Data/Cloud/Task.db”已损坏（" + notADatabase + "）" + restoreHint, "/h/Data/Cloud/Task.db"},
+         "数据库“/h/Data/Cloud/Task.db”已损坏" + restoreHint, "/h/Data/Cloud/Task.db"},
         {"does not open",
          [] {
              return ConnectFailure(TDataMgrConnectError(SQLITE_CANTOPEN, "Database file \"/h/Data/Cloud/Task.db\" does not exist",
@@ -627,14 +626,14 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
                                                         "/h/Data/Local/Knowledge.db", TDataMgrConnectError::csUpgrade,
                                                         "SELECT * FROM GlobalConfig"));
          },
-         "数据库“/h/Data/Local/Knowledge.db”已损坏（database disk image is malformed）" + restoreHint,
+         "数据库“/h/Data/Local/Knowledge.db”已损坏" + restoreHint,
          "database disk image is malformed [SELECT * FROM GlobalConfig] (database \"/h/Data/Local/Knowledge.db\")"},
         {"a damaged page met by a loading step",
          [] {
              return ConnectFailure(Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
                                                        "SELECT TaskID FROM Task", "/h/Data/Local/Task.db"));
          },
-         "数据库“/h/Data/Local/Task.db”已损坏（database disk image is malformed）" + restoreHint,
+         "数据库“/h/Data/Local/Task.db”已损坏" + restoreHint,
          "database disk image is malformed [SELECT TaskID FROM Task]"},
         {"another database error",
          [] {
@@ -669,7 +668,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
                                                  "/h/Config/Config.db"),
                              TDamageMoment::End)
                   .Text,
-              "数据库“/h/Config/Config.db”已损坏（database disk image is malformed），程序将退出！请用备份数据文件还原数据"
+              "数据库“/h/Config/Config.db”已损坏，程序将退出！请用备份数据文件还原数据"
               "（“数据”菜单的“还原数据”）");
 }
 
@@ -696,7 +695,7 @@ TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
              throw Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
                                        "SELECT * FROM Knowledge WHERE ParentID = :p", "/h/Data/Cloud/Knowledge.db");
          },
-         "数据库“/h/Data/Cloud/Knowledge.db”已损坏（database disk image is malformed），请用备份数据文件还原数据"
+         "数据库“/h/Data/Cloud/Knowledge.db”已损坏，请用备份数据文件还原数据"
          "（“数据”菜单的“还原数据”）",
          "[SELECT * FROM Knowledge WHERE ParentID = :p]"},
         {"locked",

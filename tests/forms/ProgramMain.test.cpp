@@ -353,11 +353,8 @@ TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAr
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Asked.at(0).Caption, QStringLiteral("错误"));
     EXPECT_EQ(Boxes().Asked.at(0).Icon, TMsgIcon::Error);
-    EXPECT_TRUE(Boxes().Asked.at(0).Text.startsWith(QStringLiteral("数据库“%1”已损坏（").arg(broken)))
-        << Boxes().Asked.at(0).Text.toStdString();
-    EXPECT_TRUE(Boxes().Asked.at(0).Text.endsWith(
-        QStringLiteral("），程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）")))
-        << Boxes().Asked.at(0).Text.toStdString();
+    EXPECT_EQ(Boxes().Asked.at(0).Text,
+              QStringLiteral("数据库“%1”已损坏，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）").arg(broken));
     EXPECT_EQ(FileHash(broken), before);
     EXPECT_TRUE(HiddenOptionsSaved());
     EXPECT_EQ(Execs, 0);

@@ -284,7 +284,7 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
         const char* Table; // whose first page is damaged; null: the file's first page
         const char* ReadBy;
         bool Template;     // with a recurring template due today that has an attachment
-        QString Reason;
+        QString Reason;    // SQLite's, in the log only
     } cases[] = {
         {"Data/Cloud/Task.db", "Task", "the order indexes of the loading", false, malformed},
         {"Data/Local/Task.db", "Task", "the order indexes of the loading", false, malformed},
@@ -325,7 +325,7 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
         EXPECT_EQ(End, TProgramEnd::Failure);
         EXPECT_FALSE(Shown) << "no main window";
         EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
-        const QString text = QStringLiteral("数据库“%1”已损坏（%2），程序无法启动！").arg(file, c.Reason) + RestoreHint;
+        const QString text = QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file) + RestoreHint;
         ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Caption, QStringLiteral("错误"));
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Icon, TMsgIcon::Error);
@@ -334,6 +334,7 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
                   QStringList{QStringLiteral("daymark: ") + text});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("Start-up refused: "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.Reason)) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("(database \"%1\")").arg(file))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("Daymark started"))) << log.toStdString();
         EXPECT_EQ(FileHash(file), before);
@@ -383,7 +384,7 @@ TEST_F(DamagedDatabase, AWorkspacesFirstLoadEndsTheProgramOnADamagedPage)
         EXPECT_FALSE(opened) << "no half-loaded workspace";
         EXPECT_EQ(End, TProgramEnd::Failure);
         const QString text =
-            QStringLiteral("数据库“%1”已损坏（database disk image is malformed），程序将退出！").arg(file) + RestoreHint;
+            QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(file) + RestoreHint;
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
                   QStringList{QStringLiteral("daymark: ") + text});
@@ -548,7 +549,7 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
              OnModal<TFmCloudSync>([&AMain](TFmCloudSync* ADialog) {
                  QTest::mouseClick(ADialog->btnStart, Qt::LeftButton);
                  // The run ends, or the program does.
-                 QTest::qWaitFor([&] { return !AMain.isVisible() || ADialog->btnStart->text() == QStringLiteral("开始云同步"); },
+                 (void)QTest::qWaitFor([&] { return !AMain.isVisible() || ADialog->btnStart->text() == QStringLiteral("开始云同步"); },
                                  20000);
                  if (ADialog->isVisible())
                      ADialog->close();
@@ -585,21 +586,23 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
         EXPECT_TRUE(Shown);
         EXPECT_EQ(End, TProgramEnd::Failure);
         const QString text =
-            QStringLiteral("数据库“%1”已损坏（database disk image is malformed），程序将退出！").arg(file) + RestoreHint;
+            QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(file) + RestoreHint;
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
                   QStringList{QStringLiteral("daymark: ") + text});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("A damaged database ends the program: "))) << log.toStdString();
-        if (c.SaveOther)
+        if (c.SaveOther) {
             EXPECT_TRUE(log.contains(QStringLiteral("was found damaged; nothing more is written to it")))
                 << "the other save was tried, and refused: " << log.toStdString();
+        }
         EXPECT_EQ(FileHash(file), before);
         // Nothing is written once the script has handed the control back
         // (the report, the end); a synchronisation writes nothing at all.
         EXPECT_EQ(DatabaseHashes(Home()), handedBack);
-        if (c.WritesNothing)
+        if (c.WritesNothing) {
             EXPECT_EQ(DatabaseHashes(Home()), databases);
+        }
         EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
     }
     TFmCloudSync::SettingsHook() = nullptr;
@@ -638,7 +641,7 @@ TEST_F(DamagedDatabase, AMovedFolderIsWrittenOnlyOnceTheStartHasReadIt)
         EXPECT_EQ(Start(), 1);
         EXPECT_FALSE(Shown);
         EXPECT_EQ(Boxes.Boxes.Texts(),
-                  QStringList{QStringLiteral("数据库“%1”已损坏（database disk image is malformed），程序无法启动！").arg(file) +
+                  QStringList{QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file) +
                               RestoreHint});
         EXPECT_EQ(DatabaseHashes(Home()), before);
     }

@@ -102,7 +102,7 @@ TEST_F(TSyncServerTest, ADamagedTransferTemplateFailsTheRunBeforeItWritesAnythin
     const QMap<QString, QByteArray> before = FileHashes(b);
     const TCloudSyncResult r = RunIn(b, Settings(b));
     EXPECT_FALSE(r.Completed);
-    EXPECT_EQ(r.Error, QStringLiteral("数据库“%1”已损坏（database disk image is malformed），请用备份数据文件还原数据"
+    EXPECT_EQ(r.Error, QStringLiteral("数据库“%1”已损坏，请用备份数据文件还原数据"
                                       "（“数据”菜单的“还原数据”）")
                            .arg(transfer));
     EXPECT_EQ(FileHashes(b), before);

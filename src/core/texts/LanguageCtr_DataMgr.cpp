@@ -37,9 +37,9 @@ const TResStringRec sdxUpgradeDataBaseError{"sdxUpgradeDataBaseError", "Cannot u
 const TResStringRec sdxLegacyFileDamaged{"sdxLegacyFileDamaged", "The file \"%s\" is damaged or is not a data file of the older version"};
 const TResStringRec sdxReloadAfterRestoreError{"sdxReloadAfterRestoreError", "The data was restored but could not be loaded again (%s), Please restart the software"};
 const TResStringRec sdxRestoreUnfinished{"sdxRestoreUnfinished", "An earlier restore into \"%s\" could not be finished, unable to start!"};
-const TResStringRec sdxDataBaseDamagedStart{"sdxDataBaseDamagedStart", "The database \"%s\" is damaged (%s), unable to start! Restore the data from a backup (Data, Restore Data)"};
-const TResStringRec sdxDataBaseDamagedEnd{"sdxDataBaseDamagedEnd", "The database \"%s\" is damaged (%s), the program ends! Restore the data from a backup (Data, Restore Data)"};
-const TResStringRec sdxDataBaseDamaged{"sdxDataBaseDamaged", "The database \"%s\" is damaged (%s). Restore the data from a backup (Data, Restore Data)"};
+const TResStringRec sdxDataBaseDamagedStart{"sdxDataBaseDamagedStart", "The database \"%s\" is damaged, unable to start! Restore the data from a backup (Data, Restore Data)"};
+const TResStringRec sdxDataBaseDamagedEnd{"sdxDataBaseDamagedEnd", "The database \"%s\" is damaged, the program ends! Restore the data from a backup (Data, Restore Data)"};
+const TResStringRec sdxDataBaseDamaged{"sdxDataBaseDamaged", "The database \"%s\" is damaged. Restore the data from a backup (Data, Restore Data)"};
 const TResStringRec sdxDataBaseFileError{"sdxDataBaseFileError", "Database \"%s\" error: %s"};
 const TResStringRec sdxDataBaseError{"sdxDataBaseError", "Database error: %s"};
 const TResStringRec sdxUserName{"sdxUserName", "Account Name"};
@@ -229,9 +229,9 @@ const TChineseText ChineseTexts[] = {
     {&sdxLegacyFileDamaged, "文件“%s”已损坏，或者不是旧版本的数据文件"},
     {&sdxReloadAfterRestoreError, "数据已还原，但重新载入失败（%s），请重新启动软件"},
     {&sdxRestoreUnfinished, "无法完成上次对“%s”的数据还原，程序无法启动！"},
-    {&sdxDataBaseDamagedStart, "数据库“%s”已损坏（%s），程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
-    {&sdxDataBaseDamagedEnd, "数据库“%s”已损坏（%s），程序将退出！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
-    {&sdxDataBaseDamaged, "数据库“%s”已损坏（%s），请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
+    {&sdxDataBaseDamagedStart, "数据库“%s”已损坏，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
+    {&sdxDataBaseDamagedEnd, "数据库“%s”已损坏，程序将退出！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
+    {&sdxDataBaseDamaged, "数据库“%s”已损坏，请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
     {&sdxDataBaseFileError, "数据库“%s”出错：%s"},
     {&sdxDataBaseError, "数据库出错：%s"},
     {&sdxUserName, "用户名"},
