@@ -11,6 +11,7 @@
 #include "core/SQLite.Base.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/TextTools.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 #include "platform/Clock.h"
 #include "platform/SqlCipher.h"
 
@@ -599,13 +600,27 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
             if (written + length > size)
                 return invalid(QStringLiteral("a chunk of %1 bytes runs past the %2 bytes of %3")
                                    .arg(length).arg(size).arg(name));
+            // The user is told the file is damaged (or could not be read);
+            // the log gets where.
+            const auto cutShort = [&](qint64 end) {
+                TDataMgrCenter::WriteLog(QStringLiteral("Backup file \"%1\" ends at offset %2 inside the chunk of %3 "
+                                                        "bytes that starts at offset %4")
+                                             .arg(fileName).arg(end).arg(length).arg(at));
+                return TBackupFileError(FormatResString(LanguageCtr_DataMgr::sdxBackupFileDamaged,
+                                                        {fileName, LoadResString(LanguageCtr_DataMgr::sdxFailureCutShort)}));
+            };
             if (Remaining(in) < length)
-                throw TBackupFileError(QStringLiteral("Backup file \"%1\" ends at offset %2 inside the chunk of %3 "
-                                                      "bytes that starts at offset %4")
-                                           .arg(fileName).arg(in.pos() + Remaining(in)).arg(length).arg(at));
-            if (in.read(buffer.data(), length) != length)
-                throw TBackupFileError(QStringLiteral("Cannot read backup file \"%1\" at offset %2: %3")
-                                           .arg(fileName).arg(at + 4).arg(in.errorString()));
+                throw cutShort(in.pos() + Remaining(in));
+            errno = 0;
+            const qint64 got = in.read(buffer.data(), length);
+            if (got < 0) {
+                const int systemError = errno ? errno : EIO;
+                throw TBackupFileError(TFileError::foRead,
+                                       QStringLiteral("Cannot read at offset %1 (%2) of").arg(at + 4).arg(in.errorString()),
+                                       fileName, systemError);
+            }
+            if (got != length)
+                throw cutShort(at + 4 + got);
             if (target.write(buffer.constData(), length) != length)
                 throw TBackupFileError(TFileError::foWrite, QStringLiteral("Cannot write"), DeviceName(target),
                                        DeviceWriteError(target));
@@ -679,11 +694,16 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
             }
             for (qint64 got = 0; got < wanted;) {
                 const ssize_t n = ::preadv(fd, pieces.data(), count, done + got);
-                if (n <= 0)
-                    throw TBackupFileError(QStringLiteral("Cannot read \"%1\" at offset %2: %3")
-                                               .arg(file).arg(done + got)
-                                               .arg(n == 0 ? QStringLiteral("the file ended")
-                                                           : QString::fromLocal8Bit(std::strerror(errno))));
+                if (n < 0)
+                    throw TBackupFileError(TFileError::foRead, QStringLiteral("Cannot read at offset %1 of").arg(done + got),
+                                           file, errno);
+                if (n == 0) {
+                    TDataMgrCenter::WriteLog(
+                        QStringLiteral("\"%1\" ended at offset %2 while it was backed up").arg(file).arg(done + got));
+                    throw TBackupFileError(
+                        FormatResString(LanguageCtr_DataMgr::sdxFileReadError,
+                                        {file, LoadResString(LanguageCtr_DataMgr::sdxFailureFileShrank)}));
+                }
                 got += n;
                 // A short read: the rest of the block from where it stopped.
                 for (qint64 skip = n; skip > 0 && count > 0;) {

@@ -3,6 +3,7 @@
 #include "core/FileTools.h"
 #include "core/ListPresenter.h"
 #include "core/UserErrorText.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,9 +169,13 @@ QString AddFileExtension(const QString& fileName, const QString& extension)
 
 bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString* error)
 {
-    auto fail = [&](const QString& why) {
+    // A list the workbook cannot hold: told in the user's words, nothing
+    // written.
+    auto tooLong = [&] {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(fileName), why);
+            *error = FormatResString(LanguageCtr_DataMgr::sdxFileWriteError,
+                                     {QDir::toNativeSeparators(fileName),
+                                      LoadResString(LanguageCtr_DataMgr::sdxFailureTooManyRows)});
         return false;
     };
     // What the system said when it said anything (a full disk), else the
@@ -181,7 +186,7 @@ bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString*
             error);
     };
     if (table.Rows.size() + 1 > size_t(LXW_ROW_MAX))
-        return fail(QStringLiteral("too many rows for a worksheet"));
+        return tooLong();
     // The workbook is written beside the target, then renamed over it.
     TExportScratch scratch(fileName);
     if (scratch.Name().isEmpty())
@@ -207,7 +212,7 @@ bool ExportListToXlsx(const TListTable& table, const QString& fileName, QString*
             format_set_indent(indents[size_t(i)], uint8_t(i));
         }
         if (!sheet || !headerFormat || !groupFormat)
-            return fail(QStringLiteral("cannot create the worksheet"));
+            return failWriting(0, QStringLiteral("cannot create the worksheet"));
 
         auto text = [](const QString& s) { return s.left(MaxCellLength).toUtf8(); };
         for (size_t c = 0; c < size_t(table.Headers.size()); ++c) {

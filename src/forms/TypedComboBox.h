@@ -17,3 +17,36 @@ class TTypedComboBox : public QComboBox {
 public:
     explicit TTypedComboBox(QWidget* parent = nullptr);
 };
+
+// TMinutesComboBox: a typed box that holds a number of minutes beside its
+// text (the task editors' 时长 and 提前提醒); the text only displays it
+// (TPublicFunc::GetEstimatedTimeDisplay: 2700 shows "1天21小时", nothing
+// for 0 or less). What the user types or chooses sets the minutes through
+// the owner (TakeMinutes), the text staying as typed.
+// A box that edits the bare number (SetEditsBareNumber) shows the number
+// (empty below 1) while it has the focus, so that what the user edits is
+// the number, and the display text again once the focus has left it (a
+// pop-up of its own, as its list, keeps the focus in it). These swaps emit
+// neither textEdited nor activated: they change nothing the owner hears.
+class TMinutesComboBox : public TTypedComboBox {
+    Q_OBJECT
+public:
+    explicit TMinutesComboBox(QWidget* parent = nullptr);
+    void SetEditsBareNumber(bool AValue) { FEditsBareNumber = AValue; }
+    int Minutes() const { return FMinutes; }
+    // New minutes shown: no list entry current, the text of the minutes
+    // (the bare number while the user edits it).
+    void ShowMinutes(int AMinutes);
+    // The minutes of what the user typed or chose; the text stays.
+    void TakeMinutes(int AMinutes) { FMinutes = AMinutes; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ShowText();
+    int FMinutes = 0;
+    bool FEditsBareNumber = false;
+    bool FBare = false; // the bare number is shown (the user is in the box)
+};

@@ -3,6 +3,9 @@
 #include "core/AppPaths.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.GlobalConfig.h"
+#include "core/UserErrorText.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
 #include "platform/Clock.h"
 #include "AccountFixture.h"
 #include "DatabaseFixture.h"
@@ -438,13 +441,15 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
             EXPECT_TRUE(operation.FailureReason().contains(file)) << operation.FailureReason().toStdString();
             break;
         case Raises:
+            // Told in the interface language, naming the file.
+            SetChineseTexts();
             try {
                 operation.RestoreDataBase(false, file);
                 ADD_FAILURE() << "no error";
             } catch (const TBackupFileError& e) {
-                EXPECT_TRUE(e.Message().contains(file));
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("offset")));
+                EXPECT_EQ(UserErrorText(e), QStringLiteral("备份文件“%1”已损坏：文件不完整").arg(file));
             }
+            cxClearResourceStrings();
             break;
         case Restored:
             EXPECT_EQ(operation.RestoreDataBase(false, file), rrSuccess) << operation.FailureReason().toStdString();

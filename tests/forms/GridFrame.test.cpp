@@ -4,6 +4,7 @@
 #include "forms/FileDialogs.h"
 #include "forms/Frame.GridFrame.h"
 #include "forms/Frame.TreeListFrame.h"
+#include "forms/GridExport.h"
 #include "forms/GridPrint.h"
 #include "FormsTestSupport.h"
 #include "ListFrameFixture.h"
@@ -883,6 +884,15 @@ TEST_F(GridFrameTest, AnExportThatCannotBeWrittenIsReportedAndLeavesTheOldFile)
     EXPECT_TRUE(QFileInfo(Dir.filePath("taken.xlsx")).isDir());
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A list longer than a worksheet holds (1,048,576 rows with the
+    // header): refused in the user's words, nothing written.
+    TListTable table = MakeListTable(*Grid->gtvTable);
+    table.Rows.resize(1048576);
+    QString error;
+    EXPECT_FALSE(ExportListToXlsx(table, Dir.filePath("long.xlsx"), &error));
+    EXPECT_EQ(error, Utf8("无法写入文件“%1”：行数超出了工作表的上限").arg(Dir.filePath("long.xlsx")));
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(GridFrameTest, PrintingPaintsEveryRowOnA4LandscapePages)

@@ -8,6 +8,7 @@
 #include "forms/Frame.DateTimeFrame.h"
 #include "tasks/store/TaskEditForm.h"
 #include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.TaskEdit.h"
 #include "tasks/ui/Frame.InboxView.h"
 
@@ -15,8 +16,11 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -133,7 +137,7 @@ TEST_F(TaskEditorValues, TheDurationFollowsTheDatesOnlyWhileItShowsWhatTheyGive)
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 11:30"));
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-05 09:00"));
         TypeDate(editor->fdtStartDT, QStringLiteral("2027-01-04 08:00"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("90"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("1小时30分"));
         Shot(editor, "TaskEdit-duration-typed");
         SaveAndClose(editor);
         const QString typed = KeyOf(QStringLiteral("整理发票"));
@@ -192,7 +196,7 @@ TEST_F(TaskEditorValues, TheDurationFollowsTheDatesOnlyWhileItShowsWhatTheyGive)
         Shot(editor, "TaskEdit-duration-due-cleared");
         TypeOver(editor->cbbEstimatedTime->lineEdit(), QStringLiteral("45"));
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2027-01-04 12:00"));
-        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("45"));
+        EXPECT_EQ(editor->cbbEstimatedTime->currentText(), QStringLiteral("45分"));
         QLineEdit* duration = editor->cbbEstimatedTime->lineEdit();
         QTest::mouseClick(duration, Qt::LeftButton);
         QTest::keyClick(duration, Qt::Key_A, Qt::ControlModifier);
@@ -202,6 +206,179 @@ TEST_F(TaskEditorValues, TheDurationFollowsTheDatesOnlyWhileItShowsWhatTheyGive)
         EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(150));
         SaveAndClose(editor);
         EXPECT_EQ(Stored(QStringLiteral("Task"), computed, task), QStringLiteral("150"));
+    });
+}
+
+// The duration box is edited as the bare number of minutes: entering it
+// shows the number (nothing below 1), leaving it the display text again,
+// and neither counts as a change; a number typed is the minutes stored, a
+// date changed meanwhile shows its number there. The same for the task
+// editor (a stored duration, an empty one, dates changed by 现在) and the
+// recurring template editor (its times of day).
+TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        const QString task = QStringLiteral("Task");
+        const QString minutesColumn = QStringLiteral("EstimatedTime");
+        QComboBox* box = nullptr;
+        TFmTaskEdit* editor = nullptr;
+        // A click into the box, or Tab out of it; each step's text and
+        // whether the save buttons are on.
+        const auto enter = [&] {
+            QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        };
+        const auto leave = [&] {
+            QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        };
+        const auto type = [&](const QString& AText) {
+            QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            TypeText(box->lineEdit(), AText);
+        };
+        const auto saveButtons = [&] {
+            return QStringLiteral("%1/%2").arg(editor->brbSaveAndClose->isEnabled() ? "on" : "off",
+                                               editor->brbSaveAndNew->isEnabled() ? "on" : "off");
+        };
+
+        // Stored 2700 (typed into a new task), opened again.
+        editor = NewRecord(1, QStringLiteral("读三本书"));
+        ASSERT_NE(editor, nullptr);
+        box = editor->cbbEstimatedTime;
+        enter();
+        EXPECT_EQ(box->currentText(), QString()) << "an empty duration shows nothing";
+        type(QStringLiteral("2700"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("2700"));
+        leave();
+        EXPECT_EQ(box->currentText(), QStringLiteral("1天21小时"));
+        SaveAndClose(editor);
+        const QString key = KeyOf(QStringLiteral("读三本书"));
+        ASSERT_FALSE(key.isEmpty());
+        ASSERT_EQ(Stored(task, key, minutesColumn), QStringLiteral("2700"));
+
+        editor = Reopen(inbox, key);
+        ASSERT_NE(editor, nullptr);
+        box = editor->cbbEstimatedTime;
+        const struct {
+            const char* Step;
+            const char* Typed; // typed over the text, before the step
+            const char* Shown;
+            const char* Buttons;
+        } steps[] = {
+            {"loaded", nullptr, "1天21小时", "off/off"},
+            {"enter", nullptr, "2700", "off/off"},
+            {"leave", nullptr, "1天21小时", "off/off"},
+            {"enter", nullptr, "2700", "off/off"},
+            {"leave", nullptr, "1天21小时", "off/off"},
+            {"enter", nullptr, "2700", "off/off"},
+            {"leave", "90", "1小时30分", "on/on"},
+            {"enter", nullptr, "90", "on/on"},
+            {"leave", nullptr, "1小时30分", "on/on"},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(std::string(s.Step) + " " + s.Shown);
+            if (s.Typed)
+                type(QString::fromUtf8(s.Typed));
+            if (std::string(s.Step) == "enter")
+                enter();
+            else if (std::string(s.Step) == "leave")
+                leave();
+            EXPECT_EQ(box->currentText(), QString::fromUtf8(s.Shown));
+            EXPECT_EQ(saveButtons(), QLatin1String(s.Buttons));
+            if (std::string(s.Step) == "enter")
+                Shot(editor, "TaskEdit-duration-bare");
+        }
+        SaveAndClose(editor);
+        EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("90"));
+
+        // Text that is not a number stores nothing (0).
+        editor = Reopen(inbox, key);
+        ASSERT_NE(editor, nullptr);
+        box = editor->cbbEstimatedTime;
+        enter();
+        type(QStringLiteral("一小时"));
+        leave();
+        EXPECT_EQ(box->currentText(), QString());
+        SaveAndClose(editor);
+        EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("0"));
+
+        // A preset chosen from the list while in the box: its minutes.
+        editor = Reopen(inbox, key);
+        ASSERT_NE(editor, nullptr);
+        box = editor->cbbEstimatedTime;
+        enter();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        ASSERT_TRUE(WaitFor([box] { return box->view()->isVisible(); }));
+        const QModelIndex eightHours = box->model()->index(1, 0);
+        ASSERT_EQ(eightHours.data().toString(), QStringLiteral("8小时"));
+        // The list takes a click only once a double-click's time has passed.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(box->view()->viewport(), Qt::LeftButton, {}, box->view()->visualRect(eightHours).center());
+        ASSERT_TRUE(WaitFor([box] { return !box->view()->isVisible(); }));
+        EXPECT_TRUE(box->hasFocus());
+        leave();
+        EXPECT_EQ(box->currentText(), QStringLiteral("8小时"));
+        EXPECT_EQ(saveButtons(), QStringLiteral("on/on"));
+        SaveAndClose(editor);
+        EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("480"));
+
+        // A date changed by 现在 while the user is in the box: the number
+        // the dates now give, the display text once the box is left.
+        editor = NewRecord(1, QStringLiteral("出差"));
+        ASSERT_NE(editor, nullptr);
+        box = editor->cbbEstimatedTime;
+        TypeDate(editor->fdtStartDT, QStringLiteral("2026-12-14 8:00"));
+        TypeDate(editor->fdtScheduleDT, QStringLiteral("2026-12-15 9:00"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("1天1小时"));
+        enter();
+        EXPECT_EQ(box->currentText(), QStringLiteral("1500"));
+        QTest::mouseClick(editor->fdtStartDT->btnNow, Qt::LeftButton); // the clock stands at 10:00
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->currentText(), QStringLiteral("1380"));
+        leave();
+        EXPECT_EQ(box->currentText(), QStringLiteral("23小时"));
+        SaveAndClose(editor);
+        EXPECT_EQ(Stored(task, KeyOf(QStringLiteral("出差")), minutesColumn), QStringLiteral("1380"));
+
+        // The recurring template editor: entered before anything changed,
+        // then the times of day give 90, then 45 typed.
+        QTabBar* tabs = inbox->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        Click(inbox->brbNewInboxCirculate);
+        auto* circulate = WaitForWindow<TFmInboxCirculateEdit>();
+        ASSERT_NE(circulate, nullptr);
+        editor = circulate;
+        box = circulate->cbbEstimatedTime;
+        ASSERT_EQ(saveButtons(), QStringLiteral("off/off"));
+        enter();
+        EXPECT_EQ(box->currentText(), QString());
+        leave();
+        EXPECT_EQ(saveButtons(), QStringLiteral("off/off"));
+        QTest::mouseClick(circulate->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(circulate->mmSubject, QStringLiteral("晨会"));
+        for (const auto& [time, text] : {std::pair{circulate->cbbStartDT, QStringLiteral("9:00")},
+                                         std::pair{circulate->cbbEndDT, QStringLiteral("10:30")}}) {
+            QTest::mouseClick(time->lineEdit(), Qt::LeftButton);
+            QTest::keyClick(time->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            TypeText(time->lineEdit(), text);
+            QTest::keyClick(time->lineEdit(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(box->currentText(), QStringLiteral("1小时30分"));
+        enter();
+        EXPECT_EQ(box->currentText(), QStringLiteral("90"));
+        Shot(circulate, "InboxCirculateEdit-duration-bare");
+        leave();
+        EXPECT_EQ(box->currentText(), QStringLiteral("1小时30分"));
+        enter();
+        type(QStringLiteral("45"));
+        leave();
+        EXPECT_EQ(box->currentText(), QStringLiteral("45分"));
+        Click(circulate->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmInboxCirculateEdit>().isEmpty(); }));
+        EXPECT_EQ(Stored(task, KeyOf(QStringLiteral("晨会")), minutesColumn), QStringLiteral("45"));
     });
 }
 
@@ -218,6 +395,9 @@ TEST_F(TaskEditorValues, ARefusedMarkCompletedLeavesTheEditorAsItWas)
         TypeDate(editor->fdtStartDT, QStringLiteral("2026-12-15 0:00"));
         TypeDate(editor->fdtScheduleDT, QStringLiteral("2026-12-16 9:00"));
         TypeOver(editor->cbbCompletedPercent->lineEdit(), QStringLiteral("30"));
+        // Tab went on into 时长, which shows its bare number while it has the
+        // focus; the refusal puts the focus into the completion date.
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
         // What the window shows, control by control.
         const auto shown = [editor] {
             return QStringList{editor->cbbStatus->currentText(),

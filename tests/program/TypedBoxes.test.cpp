@@ -1,6 +1,6 @@
 // What a person types into a box that offers presets is what is stored: the
 // box completes nothing from its list ("5" in 完成率 is 5, not the preset
-// 50). Every kind of editable box with presets, filled as a person fills
+// 50; 时长 shows the minutes typed as its display text once left). Every kind of editable box with presets, filled as a person fills
 // it and saved with its window's own button: the task editor's 完成率, 时长,
 // 提前提醒, 情景, 标签 and 精力 (the meeting, project, inbox and contact-record
 // editors are the same window), the recurring template editor's 时长, the
@@ -115,11 +115,12 @@ TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
             const char* Typed;
             const char* Column;
             const char* Stored;
+            const char* Shown = nullptr; // once left, when not the typed text
         } taskBoxes[] = {
             {"cbbCompletedPercent", "5", "CompletedPercent", "5"},
             {"cbbCompletedPercent", "1", "CompletedPercent", "1"},
-            {"cbbEstimatedTime", "3", "EstimatedTime", "3"},
-            {"cbbEstimatedTime", "1", "EstimatedTime", "1"},
+            {"cbbEstimatedTime", "3", "EstimatedTime", "3", "3分"},
+            {"cbbEstimatedTime", "1", "EstimatedTime", "1", "1分"},
             {"cbbPreRemindMinute", "2", "PreRemindMinute", "2"},
             {"cbbPreRemindMinute", "6", "PreRemindMinute", "6"},
             {"cbbPreRemindMinute", "1", "PreRemindMinute", "1"},
@@ -138,7 +139,7 @@ TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
             ASSERT_NE(box, nullptr);
             EXPECT_GE(box->count(), 1) << "the box offers presets";
             TypeOver(box, typed);
-            EXPECT_EQ(box->currentText(), typed);
+            EXPECT_EQ(box->currentText(), c.Shown ? QString::fromUtf8(c.Shown) : typed);
             if (row == 1 && !TestSupport::ScreensDir().isEmpty()) {
                 EXPECT_TRUE(TestSupport::SaveScreenshot(editor, QStringLiteral("TaskEdit-typed-percent.png")));
             }

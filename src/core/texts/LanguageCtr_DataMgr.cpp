@@ -97,6 +97,12 @@ const TResStringRec sdxFailureSystemError{"sdxFailureSystemError", "system error
 const TResStringRec sdxFileWriteError{"sdxFileWriteError", "Cannot write the file \"%s\": %s"};
 const TResStringRec sdxFileWriteFailed{"sdxFileWriteFailed", "Cannot write the file \"%s\""};
 const TResStringRec sdxFileReadError{"sdxFileReadError", "Cannot read the file \"%s\": %s"};
+// A backup file whose content is damaged, a file that shrank while a backup
+// read it, a list longer than a worksheet (UserErrorText's file sentences).
+const TResStringRec sdxBackupFileDamaged{"sdxBackupFileDamaged", "The backup file \"%s\" is damaged: %s"};
+const TResStringRec sdxFailureCutShort{"sdxFailureCutShort", "the file is incomplete"};
+const TResStringRec sdxFailureFileShrank{"sdxFailureFileShrank", "the file became shorter while it was read"};
+const TResStringRec sdxFailureTooManyRows{"sdxFailureTooManyRows", "there are more rows than a worksheet holds"};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -193,6 +199,10 @@ const TResStringRec* const AllTexts[] = {
     &sdxFileWriteError,
     &sdxFileWriteFailed,
     &sdxFileReadError,
+    &sdxBackupFileDamaged,
+    &sdxFailureCutShort,
+    &sdxFailureFileShrank,
+    &sdxFailureTooManyRows,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -285,6 +295,10 @@ const TChineseText ChineseTexts[] = {
     {&sdxFileWriteError, "无法写入文件“%s”：%s"},
     {&sdxFileWriteFailed, "无法写入文件“%s”"},
     {&sdxFileReadError, "无法读取文件“%s”：%s"},
+    {&sdxBackupFileDamaged, "备份文件“%s”已损坏：%s"},
+    {&sdxFailureCutShort, "文件不完整"},
+    {&sdxFailureFileShrank, "文件在读取时变短了"},
+    {&sdxFailureTooManyRows, "行数超出了工作表的上限"},
 };
 
 } // namespace

@@ -115,6 +115,11 @@ extern const TResStringRec sdxFailureSystemError;
 extern const TResStringRec sdxFileWriteError;
 extern const TResStringRec sdxFileWriteFailed;
 extern const TResStringRec sdxFileReadError;
+// A damaged backup file (its name, what is wrong), and more reasons.
+extern const TResStringRec sdxBackupFileDamaged;
+extern const TResStringRec sdxFailureCutShort;
+extern const TResStringRec sdxFailureFileShrank;
+extern const TResStringRec sdxFailureTooManyRows;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).

@@ -293,13 +293,18 @@ void TFmTaskEdit::BuildProperties()
     cbbCompletedPercent = combo("cbbCompletedPercent", true);
     for (int p = 0; p <= 100; p += 10)
         cbbCompletedPercent->addItem(QString::number(p));
-    cbbEstimatedTime = combo("cbbEstimatedTime", true);
+    // The minutes beside the text; the duration is edited as the bare
+    // number.
+    cbbEstimatedTime = new TMinutesComboBox(tsProperty);
+    cbbEstimatedTime->setObjectName(QStringLiteral("cbbEstimatedTime"));
+    cbbEstimatedTime->SetEditsBareNumber(true);
     for (const TMinutePreset& p : TTaskEditForm::DurationPresets())
         cbbEstimatedTime->addItem(p.Text, p.Minutes);
     btnCalcEstimateTime = new QToolButton(tsProperty);
     btnCalcEstimateTime->setObjectName(QStringLiteral("btnCalcEstimateTime"));
     btnCalcEstimateTime->setText(QStringLiteral("="));
-    cbbPreRemindMinute = combo("cbbPreRemindMinute", true);
+    cbbPreRemindMinute = new TMinutesComboBox(tsProperty);
+    cbbPreRemindMinute->setObjectName(QStringLiteral("cbbPreRemindMinute"));
     for (const TMinutePreset& p : TTaskEditForm::PreRemindPresets())
         cbbPreRemindMinute->addItem(p.Text, p.Minutes);
     if (full) {
@@ -537,9 +542,7 @@ void TFmTaskEdit::FillControls()
     cbbCompletedPercent->setEditText(v.Percent);
     ShowDuration(v.EstimatedTime);
     FDurationFollows = v.EstimatedTime <= 0 || v.EstimatedTime == DatesMinutes(v);
-    cbbPreRemindMinute->setCurrentIndex(-1);
-    cbbPreRemindMinute->setProperty("minutes", v.PreRemindMinute);
-    cbbPreRemindMinute->setEditText(TTaskEditForm::MinutesDisplay(v.PreRemindMinute));
+    cbbPreRemindMinute->ShowMinutes(v.PreRemindMinute);
     cbbTag->setCurrentText(v.Tag);
     cbbEnergy->setCurrentText(v.Energy);
     cedtInMoney->setValue(v.InMoney);
@@ -680,8 +683,8 @@ TTaskEditValues TFmTaskEdit::ReadControls() const
     v.EndDT = fdtEndDT->DateTimeValue();
     v.Status = cbbStatus->currentIndex() + 1;
     v.Percent = cbbCompletedPercent->currentText();
-    v.EstimatedTime = cbbEstimatedTime->property("minutes").toInt();
-    v.PreRemindMinute = cbbPreRemindMinute->property("minutes").toInt();
+    v.EstimatedTime = cbbEstimatedTime->Minutes();
+    v.PreRemindMinute = cbbPreRemindMinute->Minutes();
     v.Tag = cbbTag->currentText();
     v.Energy = cbbEnergy->currentText();
     v.InMoney = cedtInMoney->value();
@@ -727,7 +730,7 @@ void TFmTaskEdit::PercentChanged()
     TaskFieldChange();
 }
 
-void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets)
+void TFmTaskEdit::MinutesChosen(TMinutesComboBox* ABox, const QVector<TMinutePreset>& APresets)
 {
     if (FFilling)
         return;
@@ -737,7 +740,7 @@ void TFmTaskEdit::MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& A
         minutes = APresets[index].Minutes;
     else
         minutes = TTaskEditForm::ToInt(ABox->currentText());
-    ABox->setProperty("minutes", minutes);
+    ABox->TakeMinutes(minutes);
     // A duration of the user's own stays; an emptied box follows the dates
     // again.
     if (ABox == cbbEstimatedTime)
@@ -767,7 +770,7 @@ void TFmTaskEdit::FollowDates()
     const int minutes = DatesMinutes(ReadControls());
     if (minutes > 0)
         ShowDuration(minutes);
-    else if (cbbEstimatedTime->property("minutes").toInt() > 0)
+    else if (cbbEstimatedTime->Minutes() > 0)
         ShowDuration(-1); // the dates that gave it no longer stand
 }
 
@@ -775,9 +778,7 @@ void TFmTaskEdit::ShowDuration(int AMinutes)
 {
     const bool wasFilling = FFilling;
     FFilling = true;
-    cbbEstimatedTime->setProperty("minutes", AMinutes);
-    cbbEstimatedTime->setCurrentIndex(-1);
-    cbbEstimatedTime->setEditText(TTaskEditForm::MinutesDisplay(AMinutes));
+    cbbEstimatedTime->ShowMinutes(AMinutes);
     FFilling = wasFilling;
 }
 

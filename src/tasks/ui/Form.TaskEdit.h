@@ -25,6 +25,9 @@
 //   a span of dates that no longer stand. A duration the user typed or
 //   chose stands until the next change of a date; when the dates give no
 //   span, a computed duration goes back to the one typed or loaded.
+//   While the user is in the box it shows the bare number of minutes (what
+//   is typed there), else the display text ("1天21小时"); neither swap is a
+//   change.
 // - 标记完成 is checked on the values it would show before any control
 //   changes: refused, the window stays as it was; a save that fails before
 //   the row was written shows the values of before again.
@@ -43,6 +46,7 @@
 //
 // Main thread only.
 #include "forms/Form.ExAppIconForm.h"
+#include "forms/TypedComboBox.h"
 #include "tasks/store/FormMgr.RemindEdit.h"
 #include "tasks/store/FormMgr.TaskCirculateEdit.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -145,9 +149,9 @@ public:
     TFamDateTime *fdtStartDT, *fdtScheduleDT, *fdtEndDT;
     QComboBox* cbbStatus;
     QComboBox* cbbCompletedPercent;
-    QComboBox* cbbEstimatedTime;
+    TMinutesComboBox* cbbEstimatedTime;
     QToolButton* btnCalcEstimateTime;
-    QComboBox* cbbPreRemindMinute;
+    TMinutesComboBox* cbbPreRemindMinute;
     QComboBox *cbbTag, *cbbEnergy;
     QDoubleSpinBox *cedtInMoney, *cedtOutMoney;
     QPlainTextEdit* mmRemark;
@@ -198,7 +202,7 @@ private:
     bool EndTypedDates();
     void StatusChanged();
     void PercentChanged();
-    void MinutesChosen(QComboBox* ABox, const QVector<TMinutePreset>& APresets);
+    void MinutesChosen(TMinutesComboBox* ABox, const QVector<TMinutePreset>& APresets);
     // The duration the dates (a template's times of day) give; 0 for none.
     int DatesMinutes(const TTaskEditValues& AValues) const;
     // The calculation button: the duration the dates give, when they give

@@ -9,6 +9,7 @@
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/store/DataMgr.ContactBirthdayRemind.h"
 #include "core/SQLite.Base.h"
+#include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 #include "platform/LunarCalendar.h"
 #include "tasks/ui/Form.RemindPop.h"
@@ -34,6 +35,12 @@ protected:
         SetChineseTexts();
         RegisterContactStore();
         TContactModelTest::SetUp();
+    }
+    // The texts go back to the defaults the next test expects.
+    void TearDown() override
+    {
+        TContactModelTest::TearDown();
+        cxClearResourceStrings();
     }
     void SeedBirthday(const QString& key, const QString& name, const QDate& birthday, bool lunar)
     {

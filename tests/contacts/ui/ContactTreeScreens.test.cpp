@@ -9,6 +9,7 @@
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactConnectListCategory.h"
 #include "contacts/ui/Frame.ContactValueCategory.h"
+#include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 #include "forms/MessageBoxes.h"
 
@@ -56,6 +57,12 @@ protected:
         Center->DataMgr<TDataMgrContactCategory>(dmContactCategory)->Load();
         Categories = std::make_unique<TDataMgrContactCategory>();
         Categories->Load();
+    }
+    // The texts go back to the defaults the next test expects.
+    void TearDown() override
+    {
+        TContactModelTest::TearDown();
+        cxClearResourceStrings();
     }
     void Save(QWidget* widget, const char* file)
     {

@@ -7,6 +7,7 @@
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Frame.ContactCategoryView.h"
 #include "contacts/ui/Frame.ContactTaskView.h"
+#include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
 #include "forms/DMIcon.h"
 #include "forms/DialogOptions.h"
@@ -77,6 +78,8 @@ protected:
         Form.reset();
         Icons.reset();
         TContactWorkspaceTest::TearDown();
+        // The texts go back to the defaults the next test expects.
+        cxClearResourceStrings();
     }
     TFmContact& Open()
     {
