@@ -1,6 +1,7 @@
 // The recycle list of one account and the restore and purge of each kind,
 // against the stored rows; a random run over both accounts against fresh
 // loads.
+#include "MemDataRows.h"
 #include "RecycleFixture.h"
 
 #include "contacts/store/DataMgr.Contact.h"
@@ -387,21 +388,6 @@ QStringList Nodes(const QAbstractItemModel& model, const QModelIndex& parent = Q
     return out;
 }
 
-// What a dataset's views hear: "row" for each row call, "batch" for an
-// update bracket's one call.
-struct TViewLog : IMemDataObserver {
-    QStringList Events;
-    void RowInserted(int) override { Events << QStringLiteral("row"); }
-    void RowRemoved(int) override { Events << QStringLiteral("row"); }
-    void RowChanged(int) override { Events << QStringLiteral("row"); }
-    void Reordered() override { Events << QStringLiteral("reorder"); }
-    void BatchChanged(const TMemDataBatch&) override { Events << QStringLiteral("batch"); }
-    void ReloadStarting() override { Events << QStringLiteral("reload"); }
-    void ReloadFinished(bool) override {}
-    void BeginReset() override {}
-    void EndReset() override {}
-    void MemDataDestroyed(TMemData*) override {}
-};
 
 // Every entry of a diary tree in order, as the path of captions and keys
 // to it (a month a deletion left empty stays until the next build: not
@@ -449,9 +435,9 @@ TEST_F(RecycleData, AChunksContactsDocumentsDiariesAndDreamsReachTheirListsAsOne
     diaryTree.SetRegistered(true);
     diaryTree.GenerateTreeView();
     QSignalSpy diaryTreeResets(&diaryTree, &QAbstractItemModel::modelReset);
-    TViewLog contactViews, documentViews, dreamViews, diaryViews;
+    TestSupport::TViewLog contactViews, documentViews, dreamViews, diaryViews;
     const auto watch = [&](bool on) {
-        const std::pair<TDataMgrBase*, TViewLog*> pairs[] = {
+        const std::pair<TDataMgrBase*, TestSupport::TViewLog*> pairs[] = {
             {&contacts, &contactViews}, {&documents, &documentViews}, {&dreams, &dreamViews}, {&diaries, &diaryViews}};
         for (const auto& [cache, log] : pairs)
             on ? cache->MemData()->AddObserver(log) : cache->MemData()->RemoveObserver(log);

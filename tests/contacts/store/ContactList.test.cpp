@@ -2,6 +2,7 @@
 // announcements the shared list and the birthday model hear, in-place saves
 // of stale rows, the name index and the loads.
 #include "ContactModelFixture.h"
+#include "MemDataRows.h"
 
 #include "contacts/store/DataMgr.TaskContact.h"
 
@@ -401,21 +402,6 @@ TEST_F(ContactList, AChangeHeardWhileARowIsEditedWaitsForThePost)
 
 // ---------------------------------------------------------------- contacts announced by key
 
-// What a dataset's views hear: "row" for each row call, "batch" for a
-// bracket's one call.
-struct TViewLog : IMemDataObserver {
-    QStringList Events;
-    void RowInserted(int) override { Events << QStringLiteral("row"); }
-    void RowRemoved(int) override { Events << QStringLiteral("row"); }
-    void RowChanged(int) override { Events << QStringLiteral("row"); }
-    void Reordered() override { Events << QStringLiteral("reorder"); }
-    void BatchChanged(const TMemDataBatch&) override { Events << QStringLiteral("batch"); }
-    void ReloadStarting() override { Events << QStringLiteral("reload"); }
-    void ReloadFinished(bool) override {}
-    void BeginReset() override {}
-    void EndReset() override {}
-    void MemDataDestroyed(TMemData*) override {}
-};
 
 // Contacts written by key (the recycle bin's batches) and announced
 // together: a loaded list then equals a fresh load of what it shows, its
@@ -460,7 +446,7 @@ TEST_F(ContactList, ContactsWrittenByKeyReachTheListsInOneChange)
         Db(false).SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 1"));
         TDataMgrContact& list = Shared();
         c.Load(list);
-        TViewLog views;
+        TestSupport::TViewLog views;
         list.MemData()->AddObserver(&views);
         TakeLog();
         QStringList written;
@@ -471,7 +457,7 @@ TEST_F(ContactList, ContactsWrittenByKeyReachTheListsInOneChange)
         TFormMgrContactEdit::AnnounceContacts(nullptr, c.CloudAccount, c.Restored + c.Removed);
         list.MemData()->RemoveObserver(&views);
         QStringList held;
-        for (const QString& key : {"A", "B", "BIN1", "BIN2", "BIN3"})
+        for (const QString& key : QStringList{"A", "B", "BIN1", "BIN2", "BIN3"})
             if (list.ExistsContact(true, key))
                 held << key;
         EXPECT_EQ(held, c.Listed);
