@@ -209,12 +209,10 @@ mode_t ProcessFileCreationMask()
     return mask;
 }
 
-} // namespace
-
-bool MakePath(const QString& folder, TCopyAccess access)
+// Makes folder and the folders missing above it, each with mode (made
+// user-only first, so that nobody else gets in before the mode is set).
+bool MakeFolders(const QString& folder, mode_t mode)
 {
-    if (access == TCopyAccess::UserOnly)
-        return MakePrivatePath(folder);
     if (!UsableName(folder))
         return false;
     const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
@@ -224,16 +222,23 @@ bool MakePath(const QString& folder, TCopyAccess access)
         missing.prepend(existing);
         existing = QFileInfo(existing).path();
     }
-    // The program's own mask is 077: the user's is applied here.
-    const mode_t mode = 0777 & ~UserFileCreationMask();
     for (const QString& path : std::as_const(missing)) {
         const QByteArray native = QFile::encodeName(path);
+        // Another thread or program may make it meanwhile; then it is theirs.
         if (::mkdir(native.constData(), 0700) == 0)
             ::chmod(native.constData(), mode);
         else if (errno != EEXIST)
             return false;
     }
     return QFileInfo(target).isDir();
+}
+
+} // namespace
+
+bool MakePath(const QString& folder, TCopyAccess access)
+{
+    // The program's own mask is 077: the user's is applied here.
+    return MakeFolders(folder, access == TCopyAccess::UserOnly ? mode_t(0700) : 0777 & ~UserFileCreationMask());
 }
 
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
@@ -542,24 +547,7 @@ bool IsFileInUse(const QString& fileName)
 
 bool MakePrivatePath(const QString& folder)
 {
-    if (!UsableName(folder))
-        return false;
-    const QString target = WithoutTrailingSeparator(QDir::cleanPath(folder));
-    QStringList missing;
-    QString existing = target;
-    while (!QFileInfo(existing).exists() && existing != QLatin1String("/")) {
-        missing.prepend(existing);
-        existing = QFileInfo(existing).path();
-    }
-    for (const QString& path : std::as_const(missing)) {
-        const QByteArray native = QFile::encodeName(path);
-        // Another thread or program may make it meanwhile; then it is theirs.
-        if (::mkdir(native.constData(), 0700) == 0)
-            ::chmod(native.constData(), 0700);
-        else if (errno != EEXIST)
-            return false;
-    }
-    return QFileInfo(target).isDir();
+    return MakeFolders(folder, 0700);
 }
 
 bool IsDirectory(const QString& path)

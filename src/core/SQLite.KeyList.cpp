@@ -75,3 +75,15 @@ void TSQLiteKeyList::With(TDMSQLite& db, const QString& name, const QStringList&
     list.Clear();
     transaction.Commit();
 }
+
+int TSQLiteKeyList::CountLive(TDMSQLite& db, const QString& name, const QString& table, const QString& keyColumn,
+                              const QStringList& keys)
+{
+    int live = 0;
+    With(db, name, keys, [&](const QString& keySelect) {
+        db.SQLStream(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE DeleteFlag = 0 AND %2 IN (%3)")
+                         .arg(table, keyColumn, keySelect),
+                     {}, [&live](Platform::TSqlStatement& st) { live = int(st.ColumnInt64(0)); });
+    });
+    return live;
+}

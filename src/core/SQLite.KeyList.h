@@ -47,6 +47,12 @@ public:
     static void With(TDMSQLite& db, const QString& name, const QStringList& keys,
                      const std::function<void(const QString& keySelect)>& use);
 
+    // How many of keys name a live row (DeleteFlag 0) of table, whose key
+    // column is keyColumn (both the program's own names); one statement
+    // whatever their number, through the list named name.
+    static int CountLive(TDMSQLite& db, const QString& name, const QString& table, const QString& keyColumn,
+                         const QStringList& keys);
+
     // "temp.<name>": columns Seq (1-based position) and KeyID.
     QString Table() const { return FTable; }
     // "SELECT KeyID FROM temp.<name>".

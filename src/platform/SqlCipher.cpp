@@ -782,6 +782,14 @@ void TSqlStatement::Reset()
     FRunning = false;
 }
 
+TSqlStatementReset::~TSqlStatementReset()
+{
+    try {
+        FStatement.Reset();
+    } catch (...) {
+    }
+}
+
 int TSqlStatement::ColumnCount() const
 {
     return FStmt ? sqlite3_column_count(FStmt) : 0;

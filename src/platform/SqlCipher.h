@@ -296,6 +296,20 @@ private:
     bool FRunning = false;
 };
 
+// Resets a kept statement when the scope ends, whatever happens, so that
+// it holds no read open and no value bound between its uses. A failure of
+// that reset is dropped: the run it ends has already succeeded or raised.
+class TSqlStatementReset {
+public:
+    explicit TSqlStatementReset(TSqlStatement& statement) : FStatement(statement) {}
+    ~TSqlStatementReset();
+    TSqlStatementReset(const TSqlStatementReset&) = delete;
+    TSqlStatementReset& operator=(const TSqlStatementReset&) = delete;
+
+private:
+    TSqlStatement& FStatement;
+};
+
 // Holds the connection's own mutex for a scope, so that the calls of a bulk
 // reader (a step and a few column reads per row, each of which takes that
 // mutex) re-enter it instead of taking and releasing it every time. The

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace TestSupport {
 
@@ -233,6 +234,27 @@ void CheckLooks(QWidget* window, const QString& pictureName)
         ADD_FAILURE() << pictureName.toStdString() << ": " << problem.toStdString();
     if (!ScreensDir().isEmpty())
         EXPECT_TRUE(SaveScreenshot(window, pictureName)) << pictureName.toStdString();
+}
+
+bool LeafShown(QAbstractItemView& view, const QString& text)
+{
+    QCoreApplication::processEvents();
+    const QAbstractItemModel* model = view.model();
+    const std::function<bool(const QModelIndex&)> find = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (model->hasChildren(index)) {
+                if (find(index))
+                    return true;
+                continue;
+            }
+            for (int column = 0; column < model->columnCount(parent); ++column)
+                if (model->index(row, column, parent).data().toString() == text)
+                    return !view.visualRect(model->index(row, column, parent)).isEmpty();
+        }
+        return false;
+    };
+    return find(QModelIndex());
 }
 
 } // namespace TestSupport

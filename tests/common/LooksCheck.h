@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace TestSupport {
@@ -34,5 +35,10 @@ bool HasEnglishDateOrFlag(const QString& text);
 
 // Whether a text holds an English sentence: two Latin words in a row.
 bool HasLatinSentence(const QString& text);
+
+// Whether a row that is no group (it has no rows under it) shows text in
+// one of its cells and is in sight: listed and not hidden under a closed
+// row. Lets the view handle its pending events first.
+bool LeafShown(QAbstractItemView& view, const QString& text);
 
 } // namespace TestSupport

@@ -38,6 +38,26 @@ protected:
         return st.ColumnInt64(0);
     }
 
+    // Fills T over many pages, then makes table U with one row
+    // behind them; returns U's root page (0 when it cannot be read).
+    qint64 FillTBeforeU()
+    {
+        {
+            TSqlTransaction transaction(Db);
+            TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
+            for (int i = 0; i < 400; ++i) {
+                insert.Bind(1, QString(100, QChar(u'a' + i % 26)));
+                insert.Execute();
+                insert.Reset();
+            }
+            transaction.Commit();
+        }
+        Db.ExecScript(QStringLiteral("CREATE TABLE U (K INTEGER PRIMARY KEY); INSERT INTO U VALUES (7);"));
+        TSqlStatement st(Db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'U'"));
+        EXPECT_TRUE(st.Step());
+        return st.ColumnInt64(0);
+    }
+
     QTemporaryDir Dir;
     TSqlDatabase Db;
 };
@@ -468,23 +488,7 @@ TEST_F(SqlCipher, KeysDerivedAheadOpenTheirFilesAndLeaveTheRestToTheirOpens)
 // Message(). Nothing that fails on it changes the file.
 TEST_F(SqlCipher, DamagedPagesAreReportedAsDamageNamingTheFile)
 {
-    {
-        TSqlTransaction transaction(Db);
-        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
-        for (int i = 0; i < 400; ++i) {
-            insert.Bind(1, QString(100, QChar(u'a' + i % 26)));
-            insert.Execute();
-            insert.Reset();
-        }
-        transaction.Commit();
-    }
-    Db.ExecScript(QStringLiteral("CREATE TABLE U (K INTEGER PRIMARY KEY); INSERT INTO U VALUES (7);"));
-    qint64 rootOfU = 0;
-    {
-        TSqlStatement st(Db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'U'"));
-        ASSERT_TRUE(st.Step());
-        rootOfU = st.ColumnInt64(0);
-    }
+    const qint64 rootOfU = FillTBeforeU();
     ASSERT_GT(rootOfU, 20) << "T spans the pages before U's";
     Db.Close();
     const QString file = Dir.filePath(QStringLiteral("t.db"));
@@ -627,23 +631,7 @@ QByteArray FileBytes(const QString& path)
 // written as ever.
 TEST_F(SqlCipher, AFileReportedDamagedTakesNoMoreWritesFromAnyConnection)
 {
-    {
-        TSqlTransaction transaction(Db);
-        TSqlStatement insert(Db, QStringLiteral("INSERT INTO T (V) VALUES (:v)"));
-        for (int i = 0; i < 400; ++i) {
-            insert.Bind(1, QString(100, QChar(u'a' + i % 26)));
-            insert.Execute();
-            insert.Reset();
-        }
-        transaction.Commit();
-    }
-    Db.ExecScript(QStringLiteral("CREATE TABLE U (K INTEGER PRIMARY KEY); INSERT INTO U VALUES (7);"));
-    qint64 rootOfU = 0;
-    {
-        TSqlStatement st(Db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'U'"));
-        ASSERT_TRUE(st.Step());
-        rootOfU = st.ColumnInt64(0);
-    }
+    const qint64 rootOfU = FillTBeforeU();
     Db.Close();
     const QString sound = Dir.filePath(QStringLiteral("t.db"));
     const QString damaged = Dir.filePath(QStringLiteral("damaged.db"));
@@ -715,8 +703,9 @@ TEST_F(SqlCipher, AFileReportedDamagedTakesNoMoreWritesFromAnyConnection)
         SCOPED_TRACE(path.toStdString());
         TSqlDatabase db;
         db.Open(path, "test key");
-        if (path == unwatched)
+        if (path == unwatched) {
             EXPECT_THROW(TSqlStatement(db, scan).Step(), TSqlError);
+        }
         EXPECT_EQ(TSqlStatement(db, QStringLiteral("UPDATE U SET K = 11")).Execute(), 1);
     }
     EXPECT_EQ(watch.Heard, QStringList{damaged});

@@ -117,23 +117,7 @@ protected:
     // a closed group.
     static bool RowShown(TFamContact& AGrid, const QString& AName)
     {
-        QCoreApplication::processEvents();
-        QAbstractItemModel* model = AGrid.gtvTable->model();
-        std::function<bool(const QModelIndex&)> find = [&](const QModelIndex& parent) {
-            for (int row = 0; row < model->rowCount(parent); ++row) {
-                const QModelIndex index = model->index(row, 0, parent);
-                if (model->hasChildren(index)) {
-                    if (find(index))
-                        return true;
-                    continue;
-                }
-                for (int column = 0; column < model->columnCount(parent); ++column)
-                    if (model->index(row, column, parent).data().toString() == AName)
-                        return !AGrid.gtvTable->visualRect(model->index(row, column, parent)).isEmpty();
-            }
-            return false;
-        };
-        return find(QModelIndex());
+        return TestSupport::LeafShown(*AGrid.gtvTable, AName);
     }
     // A new contact typed in the editor the workspace's 新建人脉 opens.
     static TFmContactEdit* NewContact(TFmContact& AWorkspace)

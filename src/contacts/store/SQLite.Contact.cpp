@@ -445,17 +445,7 @@ std::optional<TContactEditData> TSQLiteContact::ReadContact(const QString& conta
 {
     if (!FReadContact)
         FReadContact = std::make_unique<Platform::TSqlStatement>(Prepare(SelectByContactID(QString()).SQL()));
-    // Back at its start and unbound whatever happens: no read stays open.
-    struct TResetGuard {
-        Platform::TSqlStatement& St;
-        ~TResetGuard()
-        {
-            try {
-                St.Reset();
-            } catch (...) {
-            }
-        }
-    } guard{*FReadContact};
+    const Platform::TSqlStatementReset reset(*FReadContact);
     FReadContact->Bind(QStringLiteral("ContactID"), contactID);
     if (!FReadContact->Step())
         return std::nullopt;

@@ -113,18 +113,7 @@ Platform::TSqlStatement& Prepared(TDMSQLite* db, const QString& sql, const QVari
 int Run(TDMSQLite* db, const QString& sql, const TContactRow& row)
 {
     Platform::TSqlStatement& st = Prepared(db, sql, row.value(0));
-    // Unbound and back at its start whatever happens, so that a kept
-    // statement never holds a read or a value.
-    struct TResetGuard {
-        Platform::TSqlStatement& St;
-        ~TResetGuard()
-        {
-            try {
-                St.Reset();
-            } catch (...) {
-            }
-        }
-    } guard{st};
+    const Platform::TSqlStatementReset reset(st);
     for (int i = 1; i < row.size(); ++i)
         st.Bind(i + 1, row.at(i));
     return st.Execute();

@@ -199,13 +199,8 @@ bool TSQLiteDiary::DeleteDiary(const QString& diaryID)
 
 int TSQLiteDiary::CountLive(const QStringList& diaryIDs)
 {
-    int live = 0;
-    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("DiaryLiveKeys"), diaryIDs, [&](const QString& keys) {
-        FDMSQLite->SQLStream(QStringLiteral("SELECT COUNT(*) FROM Diary WHERE DeleteFlag = 0 AND DiaryID IN (") + keys +
-                                 QLatin1Char(')'),
-                             {}, [&live](Platform::TSqlStatement& st) { live = int(st.ColumnInt64(0)); });
-    });
-    return live;
+    return TSQLiteKeyList::CountLive(*FDMSQLite, QStringLiteral("DiaryLiveKeys"), QStringLiteral("Diary"),
+                                     QStringLiteral("DiaryID"), diaryIDs);
 }
 
 void TSQLiteDiary::AssignedValue(const TSQLiteDiary& value)

@@ -171,13 +171,8 @@ bool TSQLiteDream::DeleteDream(const QString& dreamID)
 
 int TSQLiteDream::CountLive(const QStringList& dreamIDs)
 {
-    int live = 0;
-    TSQLiteKeyList::With(*FDMSQLite, QStringLiteral("DreamLiveKeys"), dreamIDs, [&](const QString& keys) {
-        FDMSQLite->SQLStream(QStringLiteral("SELECT COUNT(*) FROM Dream WHERE DeleteFlag = 0 AND DreamID IN (") + keys +
-                                 QLatin1Char(')'),
-                             {}, [&live](Platform::TSqlStatement& st) { live = int(st.ColumnInt64(0)); });
-    });
-    return live;
+    return TSQLiteKeyList::CountLive(*FDMSQLite, QStringLiteral("DreamLiveKeys"), QStringLiteral("Dream"),
+                                     QStringLiteral("DreamID"), dreamIDs);
 }
 
 void TSQLiteDream::AssignedValue(const TSQLiteDream& value)
