@@ -77,7 +77,7 @@ ctest_parts() {
 stage "install check" bash "$root/tools/deps.sh"
 stage "build (GCC)" env DAYMARK_BUILD_DIR="$normal_dir" bash "$root/tools/build.sh" \
   daymark_programs test_program daymark_kill_tests
-stage "program test (GCC)" ctest_parts "$normal_dir" "$scratch/program-test.log" -R '^test_program$'
+stage "program test (GCC)" ctest_parts "$normal_dir" "$scratch/program-test.log" -R '^test_program(\.[0-9]+)?$' --parallel "$(nproc)"
 stage "kill tests (GCC)" ctest_parts "$normal_dir" "$scratch/kill-tests.log" -L '^kill$' --parallel "$(nproc)"
 stage "build (sanitizers)" env DAYMARK_BUILD_KIND=sanitize DAYMARK_BUILD_DIR="$asan_dir" bash "$root/tools/build.sh"
 stage "tests (sanitizers)" ctest_parts "$asan_dir" "$scratch/sanitizer-tests.log" --parallel "$(nproc)"

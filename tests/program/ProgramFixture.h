@@ -212,6 +212,13 @@ public:
     }
     void TearDown() override
     {
+        // A program that ended on a failure (a damaged database) leaves its
+        // windows open, as the process's exit then closes them: out of
+        // sight for the next test's program, which counts the windows it
+        // shows.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                window->hide();
         SetFileDialogs(nullptr);
         Platform::SetClock(nullptr);
     }
