@@ -73,6 +73,9 @@ protected:
     {
         if (TestSupport::ScreensDir().isEmpty() || ABoxes.isEmpty())
             return;
+        // As the program shows them: its texts are switched in at its start,
+        // which ran in the child.
+        SetChineseTexts();
         int n = 0;
         for (const QString& box : ABoxes.split(BoxEnd)) {
             const QStringList fields = box.split(BoxField);
