@@ -726,6 +726,9 @@ TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
         {"a file that cannot be read",
          [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/h/Data/Local/Task.db", ENOENT); },
          "无法读取文件“/h/Data/Local/Task.db”：文件或它所在的文件夹不存在", "Cannot open for reading"},
+        {"a file the user may not read",
+         [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/in/备份.bak", EACCES); },
+         "无法读取文件“/in/备份.bak”：没有读取这个文件的权限", "Cannot open for reading"},
         {"a file the library could not write",
          [] {
              throw TFileError(TFileError::foWrite, "Cannot write the workbook", "/out/list.xlsx", 0,

@@ -103,6 +103,7 @@ const TResStringRec sdxBackupFileDamaged{"sdxBackupFileDamaged", "The backup fil
 const TResStringRec sdxFailureCutShort{"sdxFailureCutShort", "the file is incomplete"};
 const TResStringRec sdxFailureFileShrank{"sdxFailureFileShrank", "the file became shorter while it was read"};
 const TResStringRec sdxFailureTooManyRows{"sdxFailureTooManyRows", "there are more rows than a worksheet holds"};
+const TResStringRec sdxFailureNoReadAccess{"sdxFailureNoReadAccess", "you have no right to read the file"};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -203,6 +204,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFailureCutShort,
     &sdxFailureFileShrank,
     &sdxFailureTooManyRows,
+    &sdxFailureNoReadAccess,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -299,6 +301,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFailureCutShort, "文件不完整"},
     {&sdxFailureFileShrank, "文件在读取时变短了"},
     {&sdxFailureTooManyRows, "行数超出了工作表的上限"},
+    {&sdxFailureNoReadAccess, "没有读取这个文件的权限"},
 };
 
 } // namespace

@@ -120,6 +120,8 @@ extern const TResStringRec sdxBackupFileDamaged;
 extern const TResStringRec sdxFailureCutShort;
 extern const TResStringRec sdxFailureFileShrank;
 extern const TResStringRec sdxFailureTooManyRows;
+// A file the user may not read.
+extern const TResStringRec sdxFailureNoReadAccess;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).
