@@ -20,6 +20,7 @@
 #include "forms/Form.CloseDialog.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.EnterPassword.h"
+#include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.SelectAccount.h"
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/Form.Workspace.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStackedWidget>
@@ -772,7 +774,8 @@ bool TFmDaymarkMain::AskLocalPassword()
     case epOk:
         return true;
     case epShutDown:
-        // Three wrong passwords: the program ends.
+        // Three wrong passwords: the program ends, storing what is unsaved.
+        FEndUnasked = true;
         QTimer::singleShot(0, this, &TFmDaymarkMain::CloseMainForm);
         return false;
     case epCancel:
@@ -833,7 +836,9 @@ void TFmDaymarkMain::closeEvent(QCloseEvent* event)
 bool TFmDaymarkMain::CloseQuery()
 {
     SaveNavOrder();
-    if (!SettleDocuments(TSettleDocument::Ask))
+    if (FEndUnasked)
+        StoreUnasked();
+    else if (!SettleDocuments(TSettleDocument::Ask))
         return false;
     if (TEditFormMgrCenter* center = EditFormMgrCenter()) {
         if (!center->CloseEditForm())
@@ -900,7 +905,18 @@ void TFmDaymarkMain::SessionEnding()
     if (!FMade || FClosed || FFailure)
         return;
     LogLine(QStringLiteral("The desktop session ends: unsaved documents are stored"));
+    StoreUnasked();
+}
+
+void TFmDaymarkMain::StoreUnasked()
+{
     SettleDocuments(TSettleDocument::Save);
+    QList<QPointer<TFmExAppIcon>> editors;
+    for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
+        editors << editor;
+    for (const QPointer<TFmExAppIcon>& editor : editors)
+        if (editor && editor->isVisible())
+            editor->StoreUnasked();
 }
 
 void TFmDaymarkMain::FinishClose(int AExitCode)

@@ -56,7 +56,10 @@
 //   document is unsaved: it asks nobody and writes nothing the user did
 //   not save, and runs at a later tick. When the desktop session ends
 //   (commitDataRequest, or the event loop ending other than through the
-//   close query) the documents are stored without asking.
+//   close query) the documents, and the editor windows that would ask
+//   their save question, are stored without asking; so they are when
+//   three wrong local passwords end the program (nobody who may answer is
+//   there).
 // - Hiding to the tray needs a tray; without one the window is minimised
 //   instead, so it can always be found again.
 // - Placement: the normal geometry and whether the window is maximised are
@@ -351,6 +354,8 @@ private:
     void ShowStoredDocuments();
     // The desktop session ends: unsaved documents are stored unasked.
     void SessionEnding();
+    // Documents and editor windows store their changes unasked.
+    void StoreUnasked();
     void StartUpdater(const QString& AArgument);
     void SkinMenuShowing();
     TAsyncSettings AsyncSettings() const;
@@ -404,4 +409,7 @@ private:
     bool FRestoreMaximized = false;
     bool FPlacementReady = false;
     bool FClosed = false;
+    // Three wrong local passwords end the program: nobody who may answer
+    // the save question is there.
+    bool FEndUnasked = false;
 };

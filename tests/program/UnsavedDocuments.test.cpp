@@ -13,10 +13,15 @@
 #include "CloudServerProcess.h"
 #include "LooksCheck.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "core/FileTools.h"
+#include "core/PasswordHash.h"
 #include "core/GeneralOptions.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
+#include "forms/Form.EnterPassword.h"
 #include "forms/Form.SelectAccount.h"
 #include "knowledge/store/DiaryTreeModel.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
@@ -28,8 +33,11 @@
 #include "sync/ClientSocket.h"
 #include "sync/CloudSync.Run.h"
 #include "sync/ui/Form.CloudSync.h"
+#include "tasks/ui/Form.TaskEdit.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -234,6 +242,15 @@ protected:
     }
     // The last answers the scripted boxes gave, from the index on.
     QStringList AskedSince(qsizetype AFrom) const { return Boxes.Boxes.Texts().mid(AFrom); }
+
+    // Ends the program through 文件 → 退出; nothing may be asked.
+    void AMainEndsUnasked()
+    {
+        const qsizetype asked = Boxes.Boxes.Texts().size();
+        FileExit();
+        EXPECT_FALSE(Main->isVisible());
+        EXPECT_EQ(AskedSince(asked), QStringList());
+    }
 
     // What TypeInto types; a case that follows another types its own.
     QString Typed = QStringLiteral("新写的一句");
@@ -534,8 +551,49 @@ TEST_F(UnsavedDocuments, AnAutomaticSynchronisationWaitsForTheDocument)
     TFmCloudSync::SettingsHook() = nullptr;
 }
 
+// The tray's 退出 with the window hidden and the local password asked
+// before showing it: the question comes only once the password is given;
+// without it the program keeps running, the document unsaved; three wrong
+// passwords end the program, and with nobody there who may answer, the
+// document is stored.
+TEST_F(UnsavedDocuments, AHiddenWindowShowsTheDocumentOnlyWithTheLocalPassword)
+{
+    Configure = [](TMainFormDeps& ADeps) { ADeps.TrayAvailable = [] { return true; }; };
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Seed();
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(QStringLiteral("UPDATE GlobalConfig SET LoginPassword = :p"),
+                                                    {{QStringLiteral("p"), PasswordHash::Hash(QStringLiteral("secret"), 1000)}});
+        GeneralOptions().SetShowOperatorEnterPassword(true);
+        TypeInto(TKind::Knowledge);
+        AMain.showMinimized();
+        ASSERT_TRUE(WaitFor([&AMain] { return AMain.isHidden(); }));
+        const qsizetype asked = Boxes.Boxes.Texts().size();
+
+        // Escape on the password: nothing is shown, asked or stored.
+        OnModal<TFmEnterPassword>([](TFmEnterPassword* ADialog) { QTest::keyClick(ADialog, Qt::Key_Escape); });
+        ClickMenuItem(AMain.pmTray, AMain.pmiExit);
+        EXPECT_TRUE(AMain.isHidden());
+        EXPECT_EQ(AskedSince(asked), QStringList());
+        EXPECT_FALSE(StoredBody(TKind::Knowledge).contains(Typed));
+
+        // Three wrong passwords, then one more OK: the program ends.
+        OnModal<TFmEnterPassword>([](TFmEnterPassword* ADialog) {
+            for (int i = 0; i < 4 && ADialog->isVisible(); ++i) {
+                ADialog->edtPassword->setText(QStringLiteral("wrong"));
+                QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+            }
+        });
+        ClickMenuItem(AMain.pmTray, AMain.pmiExit);
+        EXPECT_TRUE(WaitFor([this] { return StoredBody(TKind::Knowledge).contains(Typed); }))
+            << StoredBody(TKind::Knowledge).toStdString();
+        EXPECT_FALSE(AskedSince(asked).contains(AskSave)) << AskedSince(asked).join(QLatin1Char('/')).toStdString();
+        EXPECT_FALSE(AMain.isVisible());
+    });
+}
+
 // The desktop session ends: the session manager's request to commit the
-// data stores both documents unasked, the one out of sight too; so does an
+// data stores both documents unasked, the one out of sight too, and so do
+// the editor windows that would ask their own save question; so does an
 // event loop that ends without the close query.
 TEST_F(UnsavedDocuments, TheEndOfTheDesktopSessionStoresTheDocumentsUnasked)
 {
@@ -543,6 +601,19 @@ TEST_F(UnsavedDocuments, TheEndOfTheDesktopSessionStoresTheDocumentsUnasked)
         Seed();
         TypeInto(TKind::Diary);
         TypeInto(TKind::Knowledge);
+        // A task (Ctrl+T) and a contact in their editors, unsaved.
+        PressHotKey(4);
+        TFmTaskEdit* task = WaitForWindow<TFmTaskEdit>();
+        ASSERT_NE(task, nullptr);
+        QTest::mouseClick(task->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(task->mmSubject, QStringLiteral("会后要办"));
+        Click(Open<TFmContact>(nviContact)->brbNewContact);
+        TFmContactEdit* contact = WaitForWindow<TFmContactEdit>();
+        ASSERT_NE(contact, nullptr);
+        QLineEdit* name = contact->FFamNormalEdit->cbbFullName->lineEdit();
+        QTest::mouseClick(name, Qt::LeftButton);
+        TypeText(name, QStringLiteral("王小明"));
+
         auto* manager = qApp->findChild<QSessionManager*>();
         ASSERT_NE(manager, nullptr);
         const qsizetype asked = Boxes.Boxes.Texts().size();
@@ -552,6 +623,10 @@ TEST_F(UnsavedDocuments, TheEndOfTheDesktopSessionStoresTheDocumentsUnasked)
         EXPECT_TRUE(StoredBody(TKind::Diary).contains(StoredText + Typed)) << StoredBody(TKind::Diary).toStdString();
         EXPECT_FALSE(SaveButton(TKind::Knowledge)->isEnabled());
         EXPECT_FALSE(SaveButton(TKind::Diary)->isEnabled());
+        EXPECT_NE(KeyOf(QStringLiteral("会后要办")), QString());
+        EXPECT_EQ(Column(QStringLiteral("SELECT FullName FROM ContactMain")), QStringList{QStringLiteral("王小明")});
+        // Nothing is left to ask about when the program ends.
+        AMainEndsUnasked();
     });
 
     // The loop ends other than through the close query.
