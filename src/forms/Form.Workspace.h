@@ -46,8 +46,8 @@ enum class TSettleDocument {
     // "是否保存修改": 是 stores it, 否 drops it (the stored document shows
     // again), 取消 keeps it as it is and answers false.
     Ask,
-    // Stored without asking: nobody is there to answer (the desktop
-    // session ends).
+    // Stored without asking: nobody who may answer is there (the desktop
+    // session ends; three wrong local passwords end the program).
     Save,
 };
 
