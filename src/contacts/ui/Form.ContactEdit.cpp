@@ -524,6 +524,18 @@ bool TFmContactEdit::CloseQuery()
     }
 }
 
+bool TFmContactEdit::StoreUnasked()
+{
+    if (FContactEdit && FContactEdit->HasRecord())
+        CommitEditors();
+    if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
+        return true;
+    if (!SaveAll())
+        return false;
+    ClearModify();
+    return true;
+}
+
 void TFmContactEdit::ReleaseEditRecord()
 {
     StopRemarkCheck();

@@ -122,6 +122,27 @@ bool TFmDiary::CloseFindForm()
     return true;
 }
 
+bool TFmDiary::UnsavedDocument()
+{
+    return FPages->Unsaved();
+}
+
+bool TFmDiary::SettleDocument(TSettleDocument AHow)
+{
+    return FPages->Settle(AHow == TSettleDocument::Ask);
+}
+
+void TFmDiary::ShowStoredDocument()
+{
+    TDataMgrDiary* cache = FFamDiaryTree->DataMgrDiary();
+    if (!cache || !cache->Loaded())
+        return;
+    RunGuarded(this, [&] {
+        const bool stored = cache->LocateDiary(FPages->CloudAccount(), FPages->Key());
+        FPages->ShowStored(stored, stored ? cache->FSubject->AsString() : QString());
+    });
+}
+
 void TFmDiary::splLeftMoved()
 {
     SaveLeftBarWidth(pnlLeft);

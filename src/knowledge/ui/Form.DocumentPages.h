@@ -16,6 +16,13 @@
 //   was stored. Attachments load when their page is shown.
 // - AskSave asks "是否保存修改" when anything is unsaved: Yes stores both
 //   (false when that failed), No goes on, Cancel answers false.
+// - Settle is what the program's end, a restore and a synchronisation ask
+//   of unsaved changes: asked as AskSave, except that No drops them (the
+//   stored document and attachments show again); or stored without
+//   asking, a failure going to the log (nobody is there to read a box).
+// - ShowStored reads the shown document again (after a restore or a
+//   synchronisation), unless it holds unsaved changes; a document no
+//   longer stored is shown as a root's node is (disabled).
 // - The document shown stays bound to the account and key it was opened
 //   for, whatever happens to the tree afterwards.
 //
@@ -72,7 +79,11 @@ public:
     bool CloudAccount() const { return FCloudAccount; }
     const QString& Key() const { return FKey; }
 
+    // True while the document or its attachments hold unsaved changes.
+    bool Unsaved();
     bool AskSave();
+    bool Settle(bool AAsk);
+    void ShowStored(bool AStored, const QString& ASubject);
     void ShowNode(bool document, bool cloudAccount, const QString& key, const QString& subject);
     void SaveClick();
     void CancelClick();
@@ -84,6 +95,7 @@ private:
     void LoadAttachments();
     void AttachmentChange();
     void SaveChanges();
+    void DropChanges();
     void UpdateSaveButtons();
     void EnablePages(bool enabled);
 

@@ -182,6 +182,27 @@ bool TFmKnowledge::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
     return true;
 }
 
+bool TFmKnowledge::UnsavedDocument()
+{
+    return FPages->Unsaved();
+}
+
+bool TFmKnowledge::SettleDocument(TSettleDocument AHow)
+{
+    return FPages->Settle(AHow == TSettleDocument::Ask);
+}
+
+void TFmKnowledge::ShowStoredDocument()
+{
+    TDataMgrKnowledge* cache = FFamKnowledgeTreeView->DataMgrKnowledge();
+    if (!cache || !cache->Loaded())
+        return;
+    RunGuarded(this, [&] {
+        const bool stored = cache->LocateKnowledge(FPages->CloudAccount(), FPages->Key());
+        FPages->ShowStored(stored, stored ? cache->FSubject->AsString() : QString());
+    });
+}
+
 void TFmKnowledge::ShowRecord(bool ACloudAccount, const QString& AKey)
 {
     SelectKnowledge(ACloudAccount, AKey);

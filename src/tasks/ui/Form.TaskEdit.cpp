@@ -1237,6 +1237,21 @@ bool TFmTaskEdit::CloseQuery()
     }
 }
 
+bool TFmTaskEdit::StoreUnasked()
+{
+    if (FLoadAttachments && FFamAttachment)
+        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    CheckLastInput();
+    if (!EndTypedDates())
+        return false;
+    if (!Modified())
+        return true;
+    if (!SaveAll())
+        return false;
+    ClearAllModify();
+    return true;
+}
+
 namespace {
 
 // Text an input method is still composing (a word in pinyin before it is

@@ -87,6 +87,8 @@ public:
     static TFmTaskEdit* ShowForm(TTaskEditorKind AKind, std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
 
     QString GetEditGuid() const override;
+    // Stores unsaved changes without asking (the desktop session ends).
+    bool StoreUnasked() override;
     TTaskEditorKind Kind() const { return FKind; }
     TFormMgrTaskEdit* TaskEdit() const { return FTaskEdit.get(); }
 
