@@ -168,6 +168,134 @@ TEST_F(TaskLists, EnterAfterAClickOnTheSelectedRowMakesTheNextRowAndKeepsWhatIsT
     });
 }
 
+// Tab in a cell editor of 收集 and the work breakdown goes on to the next
+// editable cell of the same row, Shift+Tab back to the one before; past the
+// row's last (first) editable cell the edit ends on that row. What is
+// typed lands in the row the user opened: no other row changes.
+TEST_F(TaskLists, TabInACellGoesAlongTheRowAndNoOtherRowChanges)
+{
+    // The editable cells of a task row, as the lists show them.
+    const QStringList editable = {QStringLiteral("主题"),     QStringLiteral("情景"),     QStringLiteral("状态"),
+                                  QStringLiteral("完成率"),   QStringLiteral("旗标"),     QStringLiteral("时长"),
+                                  QStringLiteral("开始时间"), QStringLiteral("预计完成时间"), QStringLiteral("完成时间"),
+                                  QStringLiteral("轻重缓急"), QStringLiteral("标签"),     QStringLiteral("备注"),
+                                  QStringLiteral("提前提醒"), QStringLiteral("收入"),     QStringLiteral("支出"),
+                                  QStringLiteral("精力")};
+    // Every column of every task row, to see that nothing else changed.
+    const auto rows = [] {
+        QString columns = QStringLiteral("Subject");
+        for (const char* column : {"Context", "Status", "CompletedPercent", "EstimatedTime", "StartDT", "ScheduleDT",
+                                   "EndDT", "Quadrant", "Tag", "Remark", "PreRemindMinute", "InMoney", "OutMoney",
+                                   "Energy", "Flagging", "GTDType", "ParentID", "OrderIndex"})
+            columns += QStringLiteral(" || '|' || quote(%1)").arg(QLatin1String(column));
+        return Column(QStringLiteral("SELECT ") + columns +
+                      QStringLiteral(" FROM Task WHERE DeleteFlag = 0 ORDER BY Subject"));
+    };
+    // The middle of three rows: its subject opened with F2 and typed over,
+    // then Tab through the row, "ctx" typed into the cell after the subject;
+    // then Shift+Tab back from the last cell, the subject typed over again.
+    const auto walk = [&](TFamTaskTreeList* AList, const QString& AKey, const QString& AName) {
+        const auto caption = [AList] {
+            return AList->lstGrid->model()->headerData(AList->lstGrid->currentIndex().column(), Qt::Horizontal).toString();
+        };
+        const auto onTheRow = [AList, &AKey] {
+            const std::optional<TTaskRowRef> row = AList->FocusedRow();
+            return row && row->TaskID == AKey;
+        };
+        const QStringList before = rows();
+        ClickIndex(AList->lstGrid, AList->IndexOfTask(true, AKey));
+        QTest::keyClick(AList->lstGrid, Qt::Key_F2);
+        ASSERT_TRUE(AList->lstGrid->Editing());
+        TypeText(FocusedIn(AList->lstGrid), AName + QStringLiteral("改"));
+        QStringList visited{caption()};
+        for (int i = 0; i < 40 && AList->lstGrid->Editing(); ++i) {
+            QTest::keyClick(FocusedIn(AList->lstGrid), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(onTheRow()) << i;
+            if (!AList->lstGrid->Editing())
+                break;
+            visited << caption();
+            if (visited.size() == 2)
+                TypeText(FocusedIn(AList->lstGrid), QStringLiteral("ctx"));
+            if (visited.size() == 3 && !TestSupport::ScreensDir().isEmpty()) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(Main, AName + QStringLiteral("-tab-along-the-row.png")));
+            }
+        }
+        EXPECT_EQ(visited, editable);
+        EXPECT_FALSE(AList->lstGrid->Editing()) << "the edit ends past the last cell";
+
+        QTest::keyClick(AList->lstGrid, Qt::Key_F2);
+        ASSERT_TRUE(AList->lstGrid->Editing());
+        QStringList back{caption()};
+        for (int i = 0; i < 40 && AList->lstGrid->Editing(); ++i) {
+            if (caption() == editable.first())
+                TypeText(FocusedIn(AList->lstGrid), AName + QStringLiteral("再改"));
+            // Shift+Tab as the keyboard gives it.
+            QTest::keyClick(FocusedIn(AList->lstGrid), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(onTheRow()) << i;
+            if (AList->lstGrid->Editing())
+                back.prepend(caption());
+        }
+        EXPECT_EQ(back, editable);
+        EXPECT_FALSE(AList->lstGrid->Editing());
+
+        // Only the row opened changed: its subject and context.
+        QStringList expected = before;
+        for (QString& row : expected)
+            if (row.startsWith(AName + QLatin1Char('|')))
+                row = AName + QStringLiteral("再改|'ctx'") + row.mid(row.indexOf(QLatin1Char('|'), AName.size() + 1));
+        expected.sort();
+        EXPECT_EQ(rows(), expected);
+    };
+
+    RunProgram([&](TFmDaymarkMain&) {
+        // 收集: three items.
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        for (const QString& subject : {QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("I3")}) {
+            QTest::keyClick(list->lstGrid, Qt::Key_Return);
+            TypeIntoCell(list, subject, Qt::Key_Return);
+        }
+        walk(list, KeyOf(QStringLiteral("I2")), QStringLiteral("I2"));
+
+        // A new row left at once with Tab: its next cell opens, the row
+        // stays while it is typed into; Esc without a subject drops it.
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, KeyOf(QStringLiteral("I3"))));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        ASSERT_NE(list->CellEditor(), nullptr);
+        QTest::keyClick(list->CellEditor(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->lstGrid->Editing());
+        EXPECT_EQ(list->lstGrid->model()->headerData(list->lstGrid->currentIndex().column(), Qt::Horizontal),
+                  QStringLiteral("情景"));
+        EXPECT_EQ(list->RowCount(), 4);
+        QTest::keyClick(FocusedIn(list->lstGrid), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->RowCount(), 3);
+
+        // The work breakdown: three tasks under a project.
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        const QString project =
+            NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("P"));
+        ASSERT_FALSE(project.isEmpty());
+        ClickNode(projects->FFamFolderTreeView, true, AccountRootID(true));
+        ClickNode(projects->FFamFolderTreeView, true, project);
+        TFamProjectWBS* wbs = projects->FFamProjectWBS;
+        ASSERT_TRUE(WaitFor([wbs, &project] { return wbs->LoadedNode() && wbs->LoadedNode()->TaskID == project; }));
+        ClickIndex(wbs->lstGrid, wbs->IndexOfTask(true, project));
+        QTest::keyClick(wbs->lstGrid, Qt::Key_Return);
+        TypeIntoCell(wbs, QStringLiteral("W1"), Qt::Key_Return);
+        for (const QString& subject : {QStringLiteral("W2"), QStringLiteral("W3")}) {
+            QTest::keyClick(wbs->lstGrid, Qt::Key_Return);
+            TypeIntoCell(wbs, subject, Qt::Key_Return);
+        }
+        walk(wbs, KeyOf(QStringLiteral("W2")), QStringLiteral("W2"));
+    });
+}
+
 TEST_F(TaskLists, EnterInTheWorkBreakdownPutsNewRowsWhereTheListShowsThem)
 {
     RunProgram([&](TFmDaymarkMain&) {
