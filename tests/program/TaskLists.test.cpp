@@ -3,6 +3,10 @@
 // keys put a new record in each workspace, and the days left in 截止日期.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "contacts/ui/Frame.ContactView.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/ListView.h"
 #include "knowledge/ui/Form.Diary.h"
@@ -293,6 +297,82 @@ TEST_F(TaskLists, TabInACellGoesAlongTheRowAndNoOtherRowChanges)
             TypeIntoCell(wbs, subject, Qt::Key_Return);
         }
         walk(wbs, KeyOf(QStringLiteral("W2")), QStringLiteral("W2"));
+    });
+}
+
+// The contact grid's cells, drop-downs among them, go along the row the
+// same way.
+TEST_F(TaskLists, TabInAContactCellGoesAlongTheRow)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        for (const QString& name : {QStringLiteral("张三"), QStringLiteral("李四")}) {
+            Click(contacts->brbNewContact);
+            TFmContactEdit* editor = WaitForWindow<TFmContactEdit>();
+            ASSERT_NE(editor, nullptr);
+            QLineEdit* line = editor->FFamNormalEdit->cbbFullName->lineEdit();
+            QTest::mouseClick(line, Qt::LeftButton);
+            TypeText(line, name);
+            Click(editor->brbSaveAndClose);
+            ASSERT_TRUE(WaitFor([] { return Windows<TFmContactEdit>().isEmpty(); }));
+        }
+        TListView* view = contacts->FamContact()->gtvTable;
+        view->expandAll();
+        // The cell of a contact under a caption.
+        const auto cellOf = [view](const QString& AName, const QString& ACaption) {
+            const QAbstractItemModel* model = view->model();
+            int column = -1;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == ACaption)
+                    column = c;
+            const int nameColumn = [&] {
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("姓名"))
+                        return c;
+                return -1;
+            }();
+            QModelIndex found;
+            std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
+                for (int r = 0; r < model->rowCount(AParent); ++r) {
+                    const QModelIndex row = model->index(r, 0, AParent);
+                    walk(row);
+                    if (row.siblingAtColumn(nameColumn).data().toString() == AName)
+                        found = row.siblingAtColumn(column);
+                }
+            };
+            walk({});
+            return found;
+        };
+        const auto caption = [view] {
+            return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+        };
+        ClickIndex(view, cellOf(QStringLiteral("张三"), QStringLiteral("姓名")));
+        QTest::keyClick(view, Qt::Key_F2);
+        ASSERT_TRUE(view->Editing());
+        QStringList visited{caption()};
+        for (const QString& typed : {QStringLiteral("北京大学"), QStringLiteral("数学系"), QString()}) {
+            QTest::keyClick(FocusedIn(view), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(view->Editing());
+            visited << caption();
+            EXPECT_EQ(view->currentIndex().row(), cellOf(QStringLiteral("张三"), caption()).row());
+            if (!typed.isEmpty()) {
+                QTest::keyClick(FocusedIn(view), Qt::Key_A, Qt::ControlModifier);
+                TypeText(FocusedIn(view), typed);
+            }
+        }
+        QTest::keyClick(FocusedIn(view), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        visited << caption();
+        EXPECT_EQ(visited, (QStringList{QStringLiteral("姓名"), QStringLiteral("公司"), QStringLiteral("部门"),
+                                        QStringLiteral("职务"), QStringLiteral("部门")}));
+        QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([view] { return !view->Editing(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Column(QStringLiteral("SELECT FullName || '|' || COALESCE(Company, '') || '|' || "
+                                        "COALESCE(Department, '') FROM ContactMain ORDER BY FullName")),
+                  (QStringList{QStringLiteral("张三|北京大学|数学系"), QStringLiteral("李四||")}));
     });
 }
 
