@@ -12,11 +12,10 @@
 //   same row (the columns as shown, hidden ones and cells the model or the
 //   delegate refuses skipped), Shift+Tab the one before; past the row's
 //   last (first) editable cell the edit ends on that row. Tab never opens
-//   another row. Ctrl+A
-//   selects every row, also inside closed groups and nodes. Right clicks
-//   are told as HeaderMenuRequested (with the section under the mouse, -1
-//   over the empty part of the header) and RowMenuRequested (the row is
-//   selected first).
+//   another row. Ctrl+A selects every row, also inside closed groups and
+//   nodes. Right clicks are told as HeaderMenuRequested (with the section
+//   under the mouse, -1 over the empty part of the header) and
+//   RowMenuRequested (the row is selected first).
 // - TListIndicator: the record indicator column left of the rows, shaded
 //   like the header, with an arrow at the current row; a hook may draw a
 //   cell itself.
