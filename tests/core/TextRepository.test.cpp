@@ -86,7 +86,7 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
         {"LanguageCtr_DataMgr", 95},
-        {"LanguageCtr_Form", 570},
+        {"LanguageCtr_Form", 571},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 100},

@@ -711,7 +711,7 @@ TEST_F(GridFrameTest, TabInACellEditorWalksItsRowAsShownProperty)
             if (inside)
                 EXPECT_EQ(current.column(), cells[at]);
         }
-        Flush();
+        FormsTest::Flush();
     }
     EXPECT_GT(walked, 40);
     EXPECT_EQ(values(), stored);
