@@ -559,6 +559,9 @@ const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Pl
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
 const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
+const TResStringRec sdxFormInvalidDuration{
+    "sdxFormInvalidDuration",
+    "\"%s\" is not a length of time: write it as 25 minutes, 2 hours, 1 day 21 hours or a number of minutes; the value is left as it was"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
@@ -1149,6 +1152,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPhotoNotPicture,
     &sdxFormCustomerProfile,
     &sdxFormInvalidDate,
+    &sdxFormInvalidDuration,
     &sdxFormDateBeforeFirst,
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
@@ -1737,6 +1741,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
+    {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},

@@ -568,6 +568,7 @@ extern const TResStringRec sdxFormPleaseInputFullName;
 extern const TResStringRec sdxFormPhotoNotPicture;
 extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
+extern const TResStringRec sdxFormInvalidDuration;
 extern const TResStringRec sdxFormDateBeforeFirst;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;
