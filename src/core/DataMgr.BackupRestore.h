@@ -60,7 +60,9 @@
 // (a journal that a writer killed early left with a header of zeros is
 // ignored, as SQLite ignores it).
 //
-// After a successful restore the account's databases are opened again, the
+// After a successful restore the damage record's entries of the account's
+// files go (DamageRecord.h: the files they name are replaced), the
+// account's databases are opened again, the
 // device tag read before is written back, and the after-restore hook runs:
 // the data managers must reload everything from the restored files, so that
 // no row loaded before the restore is written back.

@@ -57,7 +57,7 @@ QString NoBackupOffer(const QString& AHome, const QString& AFile)
 {
     const bool cloud = AFile.startsWith(AHome + QStringLiteral("/Data/Cloud/"));
     if (!cloud && !AFile.startsWith(AHome + QStringLiteral("/Data/Local/")))
-        return QStringLiteral("这个数据库不属于哪个帐户，不在任何备份中，不能用备份还原；它原样保留，没有改动。");
+        return QStringLiteral("这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。");
     const QString account = cloud ? Cloud : Local;
     return QStringLiteral("没有找到%1的备份（“%2”中没有自动备份），已损坏的文件原样保留在“%3”。如果您在别处有备份文件，"
                           "点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%4”中新建的文件夹里保留，"

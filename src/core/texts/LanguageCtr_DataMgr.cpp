@@ -278,7 +278,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxRecordContact, "联系人"},
     {&sdxDamagedNewestBackup, "%s最新的备份是%s的自动备份“%s”。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoBackup, "没有找到%s的备份（“%s”中没有自动备份），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
-    {&sdxDamagedNoAccount, "这个数据库不属于哪个帐户，不在任何备份中，不能用备份还原；它原样保留，没有改动。"},
+    {&sdxDamagedNoAccount, "这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。"},
     {&sdxDamagedGoOn, "点“继续”照常启动。"},
     {&sdxDamagedRecordNotOpened, "点“继续”照常启动：程序不再自动打开%s“%s”；您再次打开它时，程序同样会退出，不写入任何数据。"},
     {&sdxDamagedRestoreButton, "还原数据…"},
