@@ -816,12 +816,18 @@ TEST_F(DamagedDatabase, TheBoxRestoresTheDamagedAccountAndTheProgramStartsOnTheR
         int runs = 0;
         QStringList rows;
         QString opened;
+        bool editorLeft = false;
         EXPECT_EQ(Start([&](TFmDaymarkMain&) {
                       if (++runs == 1 && c.MetByARun) {
+                          // An editor window open when the damage ends the
+                          // run goes with it, unsaved.
+                          Click(Open<TFmContact>(nviContact)->brbNewContact);
+                          ASSERT_NE(WaitForWindow<TFmContactEdit>(), nullptr);
                           auto* workspace = Open<TFmKnowledge>(nviKnowledge);
                           ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
                           return;
                       }
+                      editorLeft = !Windows<TFmContactEdit>().isEmpty();
                       rows = Column(QStringLiteral("SELECT TaskID FROM Task WHERE TaskID IN ('BACKED', 'LATER')"));
                       // The document whose body was damaged reads again.
                       auto* workspace = Open<TFmKnowledge>(nviKnowledge);
@@ -831,6 +837,7 @@ TEST_F(DamagedDatabase, TheBoxRestoresTheDamagedAccountAndTheProgramStartsOnTheR
                   0);
         EXPECT_EQ(End, TProgramEnd::Normal);
         EXPECT_EQ(runs, c.MetByARun ? 2 : 1);
+        EXPECT_FALSE(editorLeft);
         EXPECT_EQ(rows, QStringList{QStringLiteral("BACKED")});
         EXPECT_EQ(opened, QStringLiteral("长篇正文的一段。"));
 
