@@ -26,9 +26,10 @@ const Platform::TSqlError* DamagedDatabaseError(const std::exception& error);
 // command fails).
 enum class TDamageMoment { Start, End, Running };
 
-// "The database ... is damaged ..." naming the file, with the pointer to the
-// restore; SQLite's own text is for the log (LoggedErrorText, the start's
-// log line).
+// "The database ... is damaged ..." naming the file; while the program runs
+// with the pointer to the menu's restore, at the start and the end without
+// (the program's box adds the way back, forms/DamageRestore.h). SQLite's
+// own text is for the log (LoggedErrorText, the start's log line).
 QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment moment);
 
 // What happened to the database, in the interface language, for the codes

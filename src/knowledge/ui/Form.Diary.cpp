@@ -49,6 +49,7 @@ TFmDiary::TFmDiary(QWidget* AParent) : TFmWorkspace(AParent)
     pages.PagesName = QStringLiteral("pgcDiary");
     pages.ContentName = QStringLiteral("tsDiary");
     pages.AttachmentType = aftDiary;
+    pages.RecordKind = TRecordKind::Diary;
     pages.LoadDocument = [this](bool cloudAccount, const QString& diaryID) {
         FRemarkFileName.clear();
         FDiaryEdit = std::make_unique<TFormMgrDiaryEdit>();

@@ -138,7 +138,10 @@ void TFormDocumentPages::ShowNode(bool document, bool cloudAccount, const QStrin
     }
     EnablePages(true);
     TWaitCursor wait;
-    FDocumentShown = RunGuarded(FOwner, [&] { OpenDocument(cloudAccount, key, subject); });
+    FDocumentShown = RunGuarded(FOwner, [&] {
+        const TRecordReading reading(FSetup.RecordKind, cloudAccount, key, subject);
+        OpenDocument(cloudAccount, key, subject);
+    });
     if (!FDocumentShown)
         EnablePages(false);
     else if (FPages->currentWidget() == FAttachmentPage)

@@ -28,6 +28,7 @@
 //
 // Commands run guarded on the owning workspace (errors become a message).
 // Main thread only.
+#include "core/DamageRecord.h"
 #include "documents/HTMLDocument.Edit.h"
 
 #include <QObject>
@@ -48,6 +49,9 @@ public:
         QString PagesName;   // the tab widget's object name
         QString ContentName; // the document page's object name
         int AttachmentType = 0;
+        // The kind of record whose document is opened: a reading that meets
+        // a damaged database is recorded against it (DamageRecord).
+        TRecordKind RecordKind = TRecordKind::None;
         // A stored attachment changed in another program counts as an
         // unsaved change when asking.
         bool AskChecksExtractedFiles = false;

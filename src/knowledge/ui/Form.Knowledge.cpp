@@ -60,6 +60,7 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
     pages.PagesName = QStringLiteral("pgcClient");
     pages.ContentName = QStringLiteral("tsContent");
     pages.AttachmentType = aftKnowledge;
+    pages.RecordKind = TRecordKind::Knowledge;
     pages.AskChecksExtractedFiles = true;
     pages.CancelReloadsAttachments = true;
     pages.LoadDocument = [this](bool cloudAccount, const QString& knowledgeID) {
