@@ -1240,7 +1240,7 @@ bool TFmTaskEdit::StoreUnasked()
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
     CheckLastInput();
-    if (!EndTypedDates())
+    if (!EndTypedValues())
         return false;
     if (!Modified())
         return true;
