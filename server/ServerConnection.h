@@ -66,6 +66,9 @@ public:
     // A password being hashed for a login, a registration or a password
     // change (a throttled one's wait has passed).
     bool WaitingForHash() const { return FHash != nullptr; }
+    // Since when the password waits for a hash that has not begun; 0 when
+    // none does.
+    qint64 HashWaitingSince() const { return FHash && !FHash->Started ? std::max<qint64>(FHashAskedAt, 1) : 0; }
     // When the login or password change now waiting out its throttle began
     // to wait; 0 when none does.
     qint64 ThrottledSince() const { return FCheckAt != 0 ? std::max<qint64>(FThrottledSince, 1) : 0; }
@@ -76,6 +79,8 @@ public:
     bool Working() const;
     // When a packet last came or output last left.
     qint64 LastActiveAt() const { return std::max(FLastPacketAt, FLastOutputAt); }
+    // A synchronisation under way: a download or upload session opened.
+    bool InSession() const { return FDownloadSession || FUploadSession || FMergeWaiting; }
     // Closes the connection at once (its account is disabled or gone).
     void CloseForAccount();
 
@@ -106,6 +111,8 @@ private:
     void DoUpload();
     void DoData(const TPacket& APacket);
     void DoEof(const TIncomingDataParser& AParser);
+    // Starts the merge an "Eof" waits for once the account has none.
+    void StartWaitingMerge();
 
     void Reply(int ACode, const QList<QPair<QString, QString>>& AValues = {}, qint64 ADelayMs = 0);
     void Fail(int ACode) { Reply(ACode); }
@@ -139,8 +146,10 @@ private:
     enum class THashFor { Login, Register, EditPassword };
     std::shared_ptr<TServerHashJob> FHash;
     THashFor FHashFor = THashFor::Login;
-    qint64 FCheckAt = 0, FThrottledSince = 0;
+    qint64 FCheckAt = 0, FThrottledSince = 0, FHashAskedAt = 0;
     bool FThrottled = false;
+    // The login waits for room in the queue of hashes.
+    bool FQueueWait = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;
     QString FHashName, FHashDigest, FHashNewDigest;
@@ -168,5 +177,7 @@ private:
     bool FUploadSession = false;
     bool FUploadStarted = false;
     int FDataFault = 0;
+    // An "Eof" whose merge waits for the account's merge before it.
+    bool FMergeWaiting = false;
     QByteArray FWork, FPiece;
 };

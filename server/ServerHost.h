@@ -50,14 +50,24 @@ public:
 private:
     struct TPeer {
         QTcpSocket* Socket = nullptr;
+        // None while the PROXY header of a tunnel's connection is awaited.
         std::unique_ptr<TServerConnection> Handler;
+        qint64 AcceptedAt = 0;
         // Since when output has waited without any of it moving; 0 when
         // none waits.
         qint64 StuckSince = 0;
-        // The throttle's wait already seen (its start).
-        qint64 ThrottleSeen = 0;
+        // The throttle's wait already seen (its start), and the wait for a
+        // hash.
+        qint64 ThrottleSeen = 0, HashSeen = 0;
     };
     void Accept();
+    // Admits a connection from AAddress (making room when full) and gives
+    // it its handler; false when refused (the socket is then closed).
+    bool Admit(QTcpSocket* ASocket, const QString& AAddress);
+    // Reads the PROXY header of a tunnel's connection: the client's address
+    // once whole, an empty text while more is awaited; false when the
+    // header is wrong (AError says how).
+    bool ReadProxyHeader(QTcpSocket* ASocket, QString& AAddress, QString& AError);
     void Pump(QTcpSocket* ASocket);
     void Drop(QTcpSocket* ASocket);
     void PollAll();
@@ -68,6 +78,9 @@ private:
     // Closes the address's connections waiting out their throttle longest
     // beyond the core's ThrottledPerAddress; never AKeep.
     void LimitThrottled(const QString& AAddress, QTcpSocket* AKeep);
+    // Closes ANewest, which began to wait for a hash, when the address has
+    // more waiting for a hash not yet begun than the core allows; true then.
+    bool LimitHashWaiters(const QString& AAddress, QTcpSocket* ANewest);
     void CloseRemovedAccounts();
 
     TServerCore& FCore;
@@ -75,4 +88,5 @@ private:
     QTimer FPoll;
     int FTicks = 0;
     std::map<QTcpSocket*, TPeer> FConnections;
+    int FAwaitingProxy = 0;
 };

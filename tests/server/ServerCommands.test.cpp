@@ -632,12 +632,13 @@ TEST(ServerThrottle, TheKeysUsedLeastLatelyAreDropped)
 }
 
 // A line like one of the last minute (address, command and code) is
-// counted, and a note of the count comes once the minute has passed;
-// successful logins are always written.
+// counted, and a note of the count comes once the minute has passed; a
+// successful login is like one of the same account only.
 TEST(ServerLog, RepeatedLinesAreCountedAndNoted)
 {
     TInProcessServer server;
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    server.AddAccount(QStringLiteral("bob"), QStringLiteral("secret"));
     TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
     const auto lines = [&](const char* text) {
         return static_cast<int>(std::count_if(server.LogLines.begin(), server.LogLines.end(),
@@ -647,24 +648,30 @@ TEST(ServerLog, RepeatedLinesAreCountedAndNoted)
         ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    TTestConnection bob(server, 2, QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(bob.Login(QStringLiteral("bob"), QStringLiteral("secret")));
     TTestConnection other(server, 2, QStringLiteral("10.0.0.2"));
     ASSERT_EQ(other.Command({QStringLiteral("Command=Active")}).Code, 0);
+    ASSERT_TRUE(other.Login(QStringLiteral("alice"), QStringLiteral("secret")));
     EXPECT_EQ(lines("10.0.0.1 user=\"\" command=Active code=0"), 1) << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0"), 3);
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0"), 1);
+    EXPECT_EQ(lines("10.0.0.1 user=\"bob\" command=Login code=0"), 1);
     EXPECT_EQ(lines("10.0.0.2 user=\"\" command=Active code=0"), 1);
+    EXPECT_EQ(lines("10.0.0.2 user=\"alice\" command=Login code=0"), 1);
     server.Core->FlushLog();
     EXPECT_EQ(lines("more in the last minute"), 0) << "the minute has not passed";
     server.Clock.Ms += 60000;
     server.Core->FlushLog();
     EXPECT_EQ(lines("10.0.0.1 command=Active code=0 and 99 more in the last minute"), 1)
         << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines("more in the last minute"), 1) << "nothing to note of the others";
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0 and 2 more in the last minute"), 1);
+    EXPECT_EQ(lines("more in the last minute"), 2) << "nothing to note of the others";
     ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
     EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Active code=0"), 1) << "a new minute";
 }
 
 // A minute's lines beyond the limit are counted into one note, written
-// once the minute has passed; a successful login is written all the same.
+// once the minute has passed; a successful login is counted like the rest.
 TEST(ServerLog, AMinuteWritesItsLinesAtMost)
 {
     TServerOptions options = TInProcessServer::Fast();
@@ -677,12 +684,11 @@ TEST(ServerLog, AMinuteWritesItsLinesAtMost)
     }
     TTestConnection owner(server, 2, QStringLiteral("10.0.2.1"));
     ASSERT_TRUE(owner.Login(QStringLiteral("alice"), QStringLiteral("secret")));
-    EXPECT_EQ(server.LogLines.size(), 6) << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("10.0.2.1 user=\"alice\" command=Login code=0")));
+    EXPECT_EQ(server.LogLines.size(), 5) << server.LogLines.join(QLatin1Char('\n')).toStdString();
     server.Clock.Ms += 60000;
     server.Core->FlushLog();
-    ASSERT_EQ(server.LogLines.size(), 7);
-    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 5 more lines in the last minute, beyond the 5 a minute")))
+    ASSERT_EQ(server.LogLines.size(), 6);
+    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 6 more lines in the last minute, beyond the 5 a minute")))
         << server.LogLines.last().toStdString();
 }
 
