@@ -171,13 +171,19 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
     Process();
 }
 
-void TServerConnection::Process()
+bool TServerConnection::Turn()
+{
+    return !FClosing && FInput.size() > FInputAt && Process() > 0;
+}
+
+int TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
     // A turn answers a few requests of a connection that has not logged in,
     // more of one that has: strangers' floods of small requests cost a
     // user little.
-    int turn = FAccountID.isEmpty() ? StrangerTurn : LoggedInTurn;
+    const int budget = FAccountID.isEmpty() ? StrangerTurn : LoggedInTurn;
+    int turn = budget;
     // Replies that the client does not take hold up its requests.
     while (!FClosing && !Busy() && FOutput.size() < FCore.Options().OutputHighWater && turn > 0) {
         const qint64 available = FInput.size() - FInputAt;
@@ -241,6 +247,7 @@ void TServerConnection::Process()
         if (FInput.isEmpty() && FInput.capacity() > 65536)
             FInput.squeeze();
     }
+    return budget - turn;
 }
 
 void TServerConnection::HandlePacket(const TPacket& APacket)

@@ -46,7 +46,12 @@ public:
     TServerConnection(const TServerConnection&) = delete;
     TServerConnection& operator=(const TServerConnection&) = delete;
 
+    // Takes the bytes and answers a turn's requests (see Turn).
     void Receive(const char* AData, qint64 ACount);
+    // Answers the requests already received, a turn's worth: a few for a
+    // connection that has not logged in, more for one that has. True when
+    // one was answered.
+    bool Turn();
     void Poll();
     // Up to AMax bytes of output (more download pieces are read as it
     // drains).
@@ -69,9 +74,11 @@ public:
     // Since when the password waits for a hash that has not begun; 0 when
     // none does.
     qint64 HashWaitingSince() const { return FHash && !FHash->Started ? std::max<qint64>(FHashAskedAt, 1) : 0; }
-    // When the login or password change now waiting out its throttle began
-    // to wait; 0 when none does.
+    // When the login or password change now waiting out its throttle, or
+    // for room among the hashes, began to wait; 0 when none does.
     qint64 ThrottledSince() const { return FCheckAt != 0 ? std::max<qint64>(FThrottledSince, 1) : 0; }
+    // Waiting out its throttle (not only for room among the hashes).
+    bool Throttled() const { return FCheckAt != 0 && FThrottled; }
     // Not a byte came yet.
     bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
     // A reply or download under way, or a merge or build of this
@@ -86,7 +93,7 @@ public:
 
 private:
     enum class TState { Role, Requests };
-    void Process();
+    int Process();
     void HandlePacket(const TPacket& APacket);
     void Dispatch(const QString& ACommand, const TIncomingDataParser& AParser, const TPacket& APacket);
     bool RoleAllows(const QString& ACommand) const;

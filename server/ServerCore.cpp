@@ -337,7 +337,9 @@ qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
 
 bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserName)
 {
-    if (HashesWaiting() < FOptions.HashWaiting)
+    const auto mine = FHashWaiting.constFind(AAddress);
+    if (HashesWaiting() < FOptions.HashWaiting
+        && (mine == FHashWaiting.constEnd() || static_cast<int>(mine->size()) < HashWaitingPerAddress()))
         return true;
     const qint64* known = FLoginKnown.Find(ThrottleName(AAddress, AUserName));
     return known && FClock.NowMs() - *known < DayMs;

@@ -135,7 +135,7 @@ struct TServerOptions {
     qint64 VerifiedMemoryMs = 600000;
     // A download's packets queued at most; replies beyond it stop the
     // reading of requests until they have gone.
-    qint64 OutputHighWater = 256 << 10;
+    qint64 OutputHighWater = 64 << 10;
     // A "Progress" asked while a job runs is answered when the job ends,
     // or after this long with the value then reached; 0 answers at once.
     qint64 ProgressHoldMs = 1000;
@@ -260,7 +260,8 @@ public:
     void LoginFailed(const QString& AAddress, const QString& AUserName);
     void LoginSucceeded(const QString& AAddress, const QString& AUserName);
     // Whether a login for the name from the address may queue for its
-    // hash now: fewer than HashWaiting wait, or the address logged in to
+    // hash now: fewer than HashWaiting wait in all and than
+    // HashWaitingPerAddress from the address, or the address logged in to
     // that name in the last day.
     bool AdmitHashWaiter(const QString& AAddress, const QString& AUserName);
     // Counts one "CheckUserName" and answers its wait.

@@ -235,10 +235,18 @@ void TServerHost::Pump(QTcpSocket* ASocket)
     }
     TServerConnection& handler = *it->second.Handler;
     QByteArray chunk;
+    // A connection that has not logged in gets one round, one that has up
+    // to 64: the requests already received first, then what has come.
     const int rounds = handler.AccountID().isEmpty() ? 1 : 64;
-    for (int round = 0; round < rounds && handler.WantsInput() && ASocket->bytesAvailable() > 0; ++round) {
-        chunk = ASocket->read(ReadChunk);
-        handler.Receive(chunk.constData(), chunk.size());
+    for (int round = 0; round < rounds; ++round) {
+        bool moved = handler.Turn();
+        if (handler.WantsInput() && ASocket->bytesAvailable() > 0) {
+            chunk = ASocket->read(ReadChunk);
+            handler.Receive(chunk.constData(), chunk.size());
+            moved = true;
+        }
+        if (!moved)
+            break;
     }
     while (ASocket->bytesToWrite() < WriteHighWater && handler.HasOutput()) {
         const QByteArray out = handler.TakeOutput(WriteHighWater);
@@ -249,16 +257,10 @@ void TServerHost::Pump(QTcpSocket* ASocket)
         peer.StuckSince = 0;
     else if (peer.StuckSince == 0)
         peer.StuckSince = FCore.Clock().NowMs();
-    const qint64 throttled = handler.ThrottledSince(), hashed = handler.HashWaitingSince();
-    const QString address = handler.Address();
-    const bool newlyThrottled = throttled != 0 && throttled != peer.ThrottleSeen;
-    const bool newlyHashed = hashed != 0 && hashed != peer.HashSeen;
+    const qint64 throttled = handler.Throttled() ? handler.ThrottledSince() : 0;
+    if (throttled != 0 && throttled != peer.ThrottleSeen)
+        LimitThrottled(handler.Address(), ASocket);
     peer.ThrottleSeen = throttled;
-    peer.HashSeen = hashed;
-    if (newlyThrottled)
-        LimitThrottled(address, ASocket);
-    if (newlyHashed && LimitHashWaiters(address, ASocket))
-        return;
     if (handler.Closing() && !handler.HasOutput()) {
         if (ASocket->bytesToWrite() == 0) {
             Drop(ASocket);
@@ -387,8 +389,7 @@ void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
 {
     std::vector<std::pair<qint64, QTcpSocket*>> waiting;
     for (const auto& [socket, peer] : FConnections)
-        if (peer.Handler && peer.Handler->ThrottledSince() != 0 && peer.Handler->Address() == AAddress
-            && socket != AKeep)
+        if (peer.Handler && peer.Handler->Throttled() && peer.Handler->Address() == AAddress && socket != AKeep)
             waiting.emplace_back(peer.Handler->ThrottledSince(), socket);
     const auto beyond = static_cast<qsizetype>(waiting.size()) + 1 - std::max(1, FCore.Options().ThrottledPerAddress);
     if (beyond <= 0)
@@ -398,18 +399,6 @@ void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
         FCore.Log(AAddress, {}, QStringLiteral("closed: too many logins waiting"), -1);
         Drop(waiting[static_cast<size_t>(i)].second);
     }
-}
-
-bool TServerHost::LimitHashWaiters(const QString& AAddress, QTcpSocket* ANewest)
-{
-    int waiting = 0;
-    for (const auto& [socket, peer] : FConnections)
-        waiting += peer.Handler && peer.Handler->HashWaitingSince() != 0 && peer.Handler->Address() == AAddress;
-    if (waiting <= FCore.HashWaitingPerAddress())
-        return false;
-    FCore.Log(AAddress, {}, QStringLiteral("closed: too many logins waiting for their hash"), -1);
-    Drop(ANewest);
-    return true;
 }
 
 void TServerHost::CloseRemovedAccounts()

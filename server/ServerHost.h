@@ -56,9 +56,8 @@ private:
         // Since when output has waited without any of it moving; 0 when
         // none waits.
         qint64 StuckSince = 0;
-        // The throttle's wait already seen (its start), and the wait for a
-        // hash.
-        qint64 ThrottleSeen = 0, HashSeen = 0;
+        // The throttle's wait already seen (its start).
+        qint64 ThrottleSeen = 0;
     };
     void Accept();
     // Admits a connection from AAddress (making room when full) and gives
@@ -78,9 +77,6 @@ private:
     // Closes the address's connections waiting out their throttle longest
     // beyond the core's ThrottledPerAddress; never AKeep.
     void LimitThrottled(const QString& AAddress, QTcpSocket* AKeep);
-    // Closes ANewest, which began to wait for a hash, when the address has
-    // more waiting for a hash not yet begun than the core allows; true then.
-    bool LimitHashWaiters(const QString& AAddress, QTcpSocket* ANewest);
     void CloseRemovedAccounts();
 
     TServerCore& FCore;

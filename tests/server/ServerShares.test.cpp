@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,14 @@
 using namespace ServerTest;
 
 namespace {
+
+// The server's resident memory stays below this; the address sanitizer's
+// shadow memory and quarantine take about as much again.
+#if defined(DAYMARK_SANITIZED)
+constexpr qint64 ResidentBoundKiB = 400 * 1024;
+#else
+constexpr qint64 ResidentBoundKiB = 200 * 1024;
+#endif
 
 void Pause(int AMs)
 {
@@ -388,6 +397,77 @@ TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
         return path;
     }());
     EXPECT_EQ(RowCount(downloaded), 1);
+}
+
+} // namespace
+
+namespace {
+
+// 256 connections of one account (allowed that many) each ask for the same
+// change file of 2 MiB and never read: every one holds what the server
+// lets wait for a client (the replies beyond the socket's share held back,
+// the file read piece by piece as they go), and the server's resident
+// memory stays within its bound.
+TEST_F(ServerShares, ConnectionsThatDoNotReadStayWithinTheirBound)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
+           QStringLiteral("300"), QStringLiteral("--max-per-account"), QStringLiteral("300")});
+    Register(QStringLiteral("mute"), QStringLiteral("pw"));
+    const QString file = FDir.path() + QStringLiteral("/rows.db");
+    QList<TRowSpec> rows;
+    QByteArray noise(3072, Qt::Uninitialized);
+    for (int i = 0; i < 600; ++i) {
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T%1").arg(i)},
+                         {QStringLiteral("Subject"), QString::fromLatin1(noise.toBase64())}};
+    }
+    MakeTransferFile(file, {{QStringLiteral("Task"), rows}});
+    const TInstallation mute{QStringLiteral("mute"), Digest(QStringLiteral("pw")), NewDeviceTag()};
+    ASSERT_EQ(ClientUpload(Address(), mute, file), 100);
+    // The change file, built once: every connection quotes its session.
+    TClientSyncDownloadSocket first;
+    first.Connect(FServer->Host(), FServer->Port());
+    ASSERT_TRUE(first.DoCmdLoginMD5(mute.User, mute.Digest));
+    QString session;
+    bool full = true;
+    ASSERT_TRUE(first.DoCmdSession(NewSessionID(), mute.Tag, session, full));
+    ASSERT_EQ(WaitProgress(first), 100);
+    std::int64_t size = 0;
+    ASSERT_TRUE(first.DoCmdDownload(0, size));
+    ASSERT_GT(size, qint64(2) << 20);
+    const QByteArray requests = QByteArray(1, 2) + LoginPacket(mute.User, QStringLiteral("pw"))
+                                + RequestPacket({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + session,
+                                                 QStringLiteral("DeviceTag=") + mute.Tag, QStringLiteral("FullSync=1")})
+                                + RequestPacket({QStringLiteral("Command=Download"), QStringLiteral("Position=0")});
+    const qint64 before = ResidentKiB(FServer->Pid());
+    std::vector<std::unique_ptr<TRawSocket>> mutes;
+    for (int i = 0; i < 256; ++i) {
+        const std::string from = "127.0.1." + std::to_string(i / 16 + 1);
+        mutes.push_back(std::make_unique<TRawSocket>(from.c_str(), FServer->Port(), 4096));
+        ASSERT_TRUE(mutes.back()->Send(requests));
+    }
+    // Until the memory has not grown for a second.
+    qint64 peak = 0, grewAt = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() - grewAt < 1000 && clock.elapsed() < 30000) {
+        const qint64 resident = ResidentKiB(FServer->Pid());
+        if (resident > peak) {
+            peak = resident;
+            grewAt = clock.elapsed();
+        }
+        Pause(50);
+    }
+    int open = 0;
+    for (auto& socket : mutes)
+        open += socket->StillOpen();
+    std::printf("[ figures  ] 256 connections that do not read a change file of %lld KiB: resident %lld KiB before, "
+                "%lld KiB at the peak (%lld ms)\n",
+                static_cast<long long>(size >> 10), static_cast<long long>(before), static_cast<long long>(peak),
+                static_cast<long long>(grewAt));
+    std::fflush(stdout);
+    EXPECT_EQ(open, 256);
+    EXPECT_LT(peak, ResidentBoundKiB);
 }
 
 } // namespace
