@@ -317,8 +317,12 @@ TEST_F(ServerShares, OneAccountsMergesDoNotHoldUpAnothersBuild)
         while (!stop && merger->SendSome(queue) && !queue.isEmpty())
             Pause(5);
     });
-    // The first merges run.
-    Pause(500);
+    // The first merge runs, and the requests behind it have come.
+    QElapsedTimer begun;
+    begun.start();
+    while (!FServer->Log().contains("command=Eof code=0") && begun.elapsed() < TestSupport::PatienceMs)
+        Pause(20);
+    Pause(300);
     TClientSyncDownloadSocket download;
     download.Connect(FServer->Host(), FServer->Port());
     ASSERT_TRUE(download.DoCmdLoginMD5(other.User, other.Digest));
