@@ -38,7 +38,9 @@
 // victim_logins_ms, logins_per_s, rss_nonreaders_mb, logins_of_one_per_s,
 // merges_cycles (uploads the merger got answered), and log_kb, what the
 // first two floods added to the log.
-// DAYMARK_BENCH_SERVER_BIN runs another build of the server.
+// DAYMARK_BENCH_SERVER_BIN runs another build of the server;
+// DAYMARK_BENCH_FLOOD_MS sets how long the timed floods run (10,000 ms;
+// the login flood is a count, not a time).
 #include "common/BenchSupport.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "platform/SqlCipher.h"
@@ -46,7 +48,7 @@
 #include "sync/ProtocolBasic.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -117,12 +119,12 @@ QString MakeRows(const QString& path, int rows)
     Platform::TSqlTransaction tx(db);
     Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO Task (TaskID, Subject, UpdateDT, ClientModify) VALUES (?, ?, ?, 1)"));
     for (int i = 0; i < rows; ++i) {
+        // Text that does not compress, as the pieces of the change file go.
         QByteArray noise(3072, Qt::Uninitialized);
-        for (qsizetype k = 0; k < noise.size(); ++k)
-            noise[k] = char((i * 7919 + k * 104729 + (k >> 3) * 31) & 0xFF);
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
         st.Reset();
         st.BindText(1, QStringLiteral("T%1").arg(i));
-        st.BindText(2, QString::fromLatin1(QCryptographicHash::hash(noise, QCryptographicHash::Sha512).toHex().repeated(24)));
+        st.BindText(2, QString::fromLatin1(noise.toBase64()));
         st.BindText(3, QStringLiteral("2024-01-01 00:00:00"));
         st.Execute();
     }
@@ -675,9 +677,11 @@ void BM_ServerFlood(benchmark::State& state)
             state.SkipWithError("the uploads of rows failed");
             return;
         }
+        const int floodMs = qEnvironmentVariableIsSet("DAYMARK_BENCH_FLOOD_MS")
+                                ? qEnvironmentVariableIntValue("DAYMARK_BENCH_FLOOD_MS") : 10000;
         const qint64 logBefore = server.LogBytes();
         TBystander bystander(server);
-        MuteFlood(server, 10000);
+        MuteFlood(server, floodMs);
         const auto [muteMs, muteKiB] = bystander.Take();
         QElapsedTimer clock;
         clock.start();
@@ -685,19 +689,19 @@ void BM_ServerFlood(benchmark::State& state)
         const double seconds = double(clock.elapsed()) / 1000;
         const auto [loginsMs, loginsKiB] = bystander.Take();
         const qint64 logAfterFloods = server.LogBytes();
-        const qint64 nonReadersKiB = NonReaders(server, 5000);
+        const qint64 nonReadersKiB = NonReaders(server, floodMs / 2);
         const auto [nonReadersMs, nonReadersPeakKiB] = bystander.Take();
-        const qint64 smallMs = SmallRequests(server, 10000);
-        const auto [mergesMs, cycles] = Merges(server, 10000);
+        const qint64 smallMs = SmallRequests(server, floodMs);
+        const auto [mergesMs, cycles] = Merges(server, floodMs);
         const auto [laterMs, laterKiB] = bystander.Take();
         const qint64 logBeforeOne = server.LogBytes();
         clock.restart();
-        const double loginsOfOne = LoginsOfOne(server, 10000);
+        const double loginsOfOne = LoginsOfOne(server, floodMs);
         const double minutes = double(clock.elapsed()) / 60000;
         const qint64 logOfOne = server.LogBytes() - logBeforeOne;
         const auto [oneMs, oneKiB] = bystander.Take();
         QTemporaryDir second;
-        const qint64 hashMs = HashWaiters(second.path(), 10000);
+        const qint64 hashMs = HashWaiters(second.path(), floodMs);
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
             || loginsOfOne < 0 || hashMs < 0) {
             state.SkipWithError("a flood or the bystander was not answered");

@@ -14,11 +14,14 @@
 //
 // Backpressure: while a reply waits (a throttled login waiting to be
 // checked, a password being hashed, a "Download" whose change file is not
-// ready), a download streams or the replies not yet taken reach the core's
+// ready, an "Eof" whose merge waits for the account's merge before it), a
+// download streams or the replies not yet taken reach the core's
 // OutputHighWater (a client that does not read them), no further request
 // is read, and WantsInput() is false so the transport stops reading. A
 // download is read from disk piece by piece as the output drains, so a
-// connection holds about 1 MiB at most whatever the file's size.
+// connection holds a few hundred KiB at most whatever the file's size.
+// A turn answers at most 8 requests of a connection that has not logged
+// in, 256 of one that has.
 //
 // A reply repeats the request's "Command" only when it is a command of the
 // protocol; any other text is answered with an empty one (a reply never

@@ -9,23 +9,29 @@
 //   has not logged in within LoginTimeoutMs is closed whatever it sends,
 //   unless its login is still waiting for its password's check.
 // - Throttles, decided before any password is hashed: beyond the failed
-//   logins allowed per (address, name) and per address, a "Login" waits
+//   logins allowed per (address, name), per address, and per name from all
+//   addresses together (which an address that logged in to that name in
+//   the last day does not wait for), a "Login" waits
 //   (2, 4, 8 ... up to 30 s, growing with each such attempt) before its
 //   password is checked. The wait is no failure: the right password logs
 //   in after it, and a login that succeeds forgets that name's failures
 //   from that address, so a stale password polled every minute cannot keep
 //   its owner out once the right one is typed. A "Register" over the
 //   registrations of its address (per window, per day, and accounts made
-//   per hour) creates nothing, counts for nothing and is refused at once;
+//   per hour), or over the accounts made in an hour in all, creates
+//   nothing, counts for nothing and is refused at once;
 //   "CheckUserName" has throttles of its own and is answered late. The
 //   throttles count per slice of their windows (ThrottleTable.h) for at
 //   most ThrottleKeys keys each, the least lately used dropped first: what
 //   a flood of attempts costs stays the same whatever their number.
 // - The log: one line per reply, but a line like one written in the last
-//   minute (the same address, command and code) is counted instead, and a
-//   note of the count follows when the minute has passed; beyond
-//   LogLinesPerMinute lines in a minute the rest are counted into one note.
-//   A login that succeeds and an error of the store are always written.
+//   minute (the same address, command and code; for a login that succeeds
+//   the same account too) is counted instead, and a note of the count
+//   follows when the minute has passed; beyond LogLinesPerMinute lines in
+//   a minute the rest are counted into one note. A failed merge or build
+//   is folded the same way by account; an error of the store is always
+//   written. The log is written from the jobs' threads too (under a lock).
+//   A login writes its account's last login time once a minute at most.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
@@ -35,8 +41,11 @@
 //   has threads) takes one from each address in turn: besides those
 //   running, a login waits for at most one hash of every other address,
 //   however many logins one address sends, and each address has at most as
-//   many waiting as it has connections. StartHash answers a job that the
-//   connection polls.
+//   many waiting as it has connections. At most HashWaiting logins wait
+//   for a hash not yet begun, and HashWaitingPerAddress of one address; a
+//   login beyond them waits a second and asks again, unless its address
+//   logged in to that name in the last day. StartHash answers a job that
+//   the connection polls.
 // - Space: an account's stored rows (its database file), its partial
 //   uploads and the change files built for it together stay within its
 //   quota (a build counts for the rows it will hold while it runs).
@@ -44,11 +53,16 @@
 //   goes), change files per account (the oldest unused goes), and the
 //   device tags an account may use in a day. Parts of an earlier run of
 //   the server, which no session can resume, go when the core is made.
+//   The disk: pieces stop above a reserve of free space, new change files
+//   above half of it, and all partial uploads share a room among the
+//   accounts holding them (TServerOptions::ReserveSpace). An account's file
+//   is made at its first upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
-//   connection), and the merge and build jobs, run by an IJobRunner (at
-//   most one per core; the rest queue).
+//   connection), and the merge and build jobs, each on an IJobRunner of
+//   its own (at most one per core; the rest queue), one merge of an
+//   account running or waiting at a time.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.

@@ -2,16 +2,27 @@
 // TServerHost: the cloud server on TCP. Accepts connections, refusing
 // those over the connection limits at once, but when the server is full
 // one connection makes room for a new one: the oldest that has not logged
-// in or whose login waits out its throttle (what a guesser holds); else
-// the one idle longest of the account or address that holds the most
-// beyond its share (the connections in all over the accounts, or the
-// addresses, holding any); else a logged-in one idle for EvictIdleMs or
-// longer. A connection whose password is being hashed never makes room
-// (one that seems to have sent nothing has what came read first, since
-// its login may be on the way), and an address that holds its share
-// already makes room only among those that have not logged in. An
-// address has at most the core's ThrottledPerAddress logins waiting out
-// their throttle: one more closes its connection that has waited longest.
+// in or whose login waits out its throttle (what a guesser holds); then
+// one whose login waits for a hash not yet begun, newest first; else the
+// one idle longest of the account or address that holds the most beyond
+// its share (the connections in all over the accounts, or the addresses,
+// holding any); else a logged-in one idle for EvictIdleMs or longer. A
+// connection whose password is being hashed never makes room, nor a
+// logged-in one at work or in a synchronisation and active within
+// EvictIdleMs (one that seems to have sent nothing has what came read
+// first, since its login may be on the way), and an address that holds
+// its share already makes room only among those that have not logged in.
+// An address has at most the core's ThrottledPerAddress logins waiting
+// out their throttle: one more closes its connection that has waited
+// longest.
+// A connection from an address of the core's ProxyFrom (a tunnel) begins
+// with a PROXY header, version 1 (a line of at most 107 bytes) or 2 (16
+// bytes and at most 512 more), naming the client's address, which the
+// connection then has; it is admitted only then, and closed without a
+// valid header within ProxyHeaderMs. A header from any other address is
+// no role byte, and closes the connection.
+// A turn of a connection that has not logged in reads once, one of a
+// connection that has up to 64 times (TServerConnection::Turn).
 // Moves bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
 // once when a job ends, for the polls held for it and the passwords

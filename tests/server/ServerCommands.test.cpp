@@ -692,6 +692,24 @@ TEST(ServerLog, AMinuteWritesItsLinesAtMost)
         << server.LogLines.last().toStdString();
 }
 
+// Logins of one account again and again write its last login time once a
+// minute: the first, then none for a minute, then the next.
+TEST(ServerLog, TheLastLoginIsWrittenOnceAMinute)
+{
+    TInProcessServer server;
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+    const qint64 first = server.Clock.WallSecs();
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, first);
+    server.Clock.Ms += 59000;
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, first) << "within the minute";
+    server.Clock.Ms += 1000;
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, server.Clock.WallSecs());
+}
+
 // A reply repeats the request's command only when the protocol knows it;
 // anything else comes back as an empty command, never as the peer wrote it.
 TEST(ServerReplies, OnlyACommandOfTheProtocolIsRepeated)
