@@ -271,8 +271,8 @@ qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
 qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-    const QString key = ThrottleName(AAddress, AUserName);
     const QString folded = FoldUserName(AUserName);
+    const QString key = AAddress + QLatin1Char('\n') + folded;
     TLoginCounts* named = FLoginByName.Find(key);
     TLoginCounts* all = FLoginByAddress.Find(AAddress);
     TLoginCounts* anywhere = FLoginByNameAll.Find(folded);
@@ -304,9 +304,10 @@ qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserNa
 void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs();
-    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
+    const QString folded = FoldUserName(AUserName);
+    FLoginByName.Get(AAddress + QLatin1Char('\n') + folded).Failures.Add(now, FOptions.LoginWindowMs);
     FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
-    FLoginByNameAll.Get(FoldUserName(AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
+    FLoginByNameAll.Get(folded).Failures.Add(now, FOptions.LoginWindowMs);
 }
 
 void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName)

@@ -456,6 +456,8 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
 {
     TServerOptions options = TInProcessServer::Fast();
     options.HashThreads = 1;
+    // Room for all ten hashes of one address (half of what it may hold).
+    options.MaxPerAddress = 20;
     TInProcessServer server(options);
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     server.HashRunner.Defer = true;
@@ -488,6 +490,48 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
                 refused += reply.Code == 7;
     }
     EXPECT_EQ(refused, 10);
+}
+
+// One address may have half the connections it may hold waiting for a
+// hash not yet begun (8 of 16): a ninth login waits a second and asks
+// again, holding no place among the hashes meanwhile; an address that
+// logged in to the name lately is not held back.
+TEST(ServerPasswords, LoginsBeyondTheRoomAmongTheHashesWaitAndAskAgain)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.HashThreads = 1;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection known(server, 2, QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(known.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    server.HashRunner.Defer = true;
+    std::vector<std::unique_ptr<TTestConnection>> guesses;
+    for (int i = 0; i < 10; ++i) {
+        guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.2")));
+        EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess %1").arg(i))).isEmpty());
+    }
+    // One handed to the runner, 8 waiting, one waiting to ask again.
+    EXPECT_EQ(server.Core->HashesWaiting(), 8);
+    EXPECT_EQ(server.HashRunner.Waiting(), 1);
+    EXPECT_NE(guesses.back()->Connection().ThrottledSince(), 0);
+    EXPECT_FALSE(guesses.back()->Connection().WaitingForHash());
+    EXPECT_FALSE(guesses.back()->Connection().Throttled()) << "no throttle: it is not closed as a guesser";
+    // The address that logged in to the name queues all the same.
+    TTestConnection again(server, 2, QStringLiteral("10.0.0.1"));
+    EXPECT_TRUE(again.Request(LoginLines(QStringLiteral("mistyped"))).isEmpty());
+    EXPECT_TRUE(again.Connection().WaitingForHash());
+    guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.3")));
+    EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess 10"))).isEmpty());
+    EXPECT_TRUE(guesses.back()->Connection().WaitingForHash()) << "another address has room of its own";
+    int refused = 0;
+    for (int round = 0; round < 40 && refused < 11; ++round) {
+        server.HashRunner.RunDeferred();
+        server.Clock.Ms += 500;
+        for (auto& guess : guesses)
+            for (const TReply& reply : guess->Replies())
+                refused += reply.Code == 7;
+    }
+    EXPECT_EQ(refused, 11) << "each asked again and was checked";
 }
 
 TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
