@@ -414,8 +414,20 @@ namespace {
 // memory stays within its bound.
 TEST_F(ServerShares, ConnectionsThatDoNotReadStayWithinTheirBound)
 {
+#if defined(DAYMARK_SANITIZED)
+    // The address sanitizer keeps what is freed for a while (256 MB by
+    // default), which would be counted as held: this server keeps little.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=16");
+#endif
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
            QStringLiteral("300"), QStringLiteral("--max-per-account"), QStringLiteral("300")});
+#if defined(DAYMARK_SANITIZED)
+    if (sanitizer.isEmpty())
+        qunsetenv("ASAN_OPTIONS");
+    else
+        qputenv("ASAN_OPTIONS", sanitizer);
+#endif
     Register(QStringLiteral("mute"), QStringLiteral("pw"));
     const QString file = FDir.path() + QStringLiteral("/rows.db");
     QList<TRowSpec> rows;
