@@ -500,7 +500,7 @@ TEST_F(TSyncServerTest, AServerOutOfSpaceIsToldInChinese)
     settings.English = false;
     const TCloudSyncResult r = RunIn(a, settings);
     EXPECT_FALSE(r.Completed);
-    EXPECT_EQ(r.Error, QStringLiteral("服务器的存储空间已满，请稍后再同步"));
+    EXPECT_EQ(r.Error, QStringLiteral("云同步出错：服务器的存储空间已满，请稍后再同步"));
     EXPECT_EQ(Marked(*task), 1);
     EXPECT_TRUE(FServer->Log().contains("command=Eof code=131081")) << FServer->Log().right(2000).toStdString();
 }
