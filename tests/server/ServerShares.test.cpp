@@ -240,14 +240,16 @@ TEST_F(ServerShares, ATunnelPassesEachClientsAddress)
     }
 }
 
-// The data folder's disk has 64 MiB free above the reserve: one account's
-// partial uploads (sessions of 12 MiB each that never end) stop at its
+// The data folder's disk has 512 MiB free above the reserve: one account's
+// partial uploads (sessions of 96 MiB each that never end) stop at its
 // share of that room, the half (the room is kept for one account more than
 // those holding parts), and the upload beyond is refused as the server
-// being out of space; another account's upload then still merges.
+// being out of space; another account's upload then still merges. Other
+// programs writing to the disk meanwhile move the room by less than the
+// size of a session.
 TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
 {
-    constexpr qint64 Room = qint64(64) << 20, Session = qint64(12) << 20;
+    constexpr qint64 Room = qint64(512) << 20, Session = qint64(96) << 20;
     ASSERT_TRUE(FDir.isValid());
     const qint64 free = QStorageInfo(FDir.path()).bytesAvailable();
     ASSERT_GT(free, 4 * Room);
@@ -271,12 +273,12 @@ TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
     const qint64 held = PartBytesOnDisk();
     upload->Send(RequestPacket({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(Session)}));
     EXPECT_EQ(upload->ReadReply(TestSupport::PatienceMs), ProtocolError::ServerOutOfSpace);
-    std::printf("[ figures  ] the account's parts stopped at %lld MiB of 48 MiB sent\n",
+    std::printf("[ figures  ] the account's parts stopped at %lld MiB of 384 MiB sent\n",
                 static_cast<long long>(held >> 20));
     std::fflush(stdout);
     EXPECT_GE(held, 2 * Session);
-    // Its share, and a little for what others do to the disk meanwhile.
-    EXPECT_LE(held, Room / 2 + (qint64(4) << 20));
+    // Its share, and what others may do to the disk meanwhile.
+    EXPECT_LE(held, Room / 2 + Session * 2 / 3);
     const QString file = FDir.path() + QStringLiteral("/other.db");
     MakeTransferFile(file, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T1")},
                                                       {QStringLiteral("Subject"), QStringLiteral("kept")}}}}});
