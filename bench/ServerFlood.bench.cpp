@@ -14,8 +14,8 @@
 //    127.2.x.y) pipelining "Active" for 10 s, reading their replies, while
 //    a logged-in user asks "DataStatus" every 100 ms;
 //  - one account pipelining uploads (Session, Upload, a 1 KiB piece, Eof)
-//    for 10 s while another account downloads its change file again and
-//    again;
+//    for 10 s while another account downloads its change file (20 rows)
+//    again and again;
 //  - one account logging in again and again for 10 s with its remembered
 //    password;
 // and, on a second server with passwords hashed at the real cost and 256
@@ -673,7 +673,8 @@ void BM_ServerFlood(benchmark::State& state)
             return;
         }
         const QString rows = MakeRows(dir.path() + QStringLiteral("/rows.db"), 700);
-        if (!Upload(server, QStringLiteral("mute"), rows) || !Upload(server, QStringLiteral("other"), rows)) {
+        const QString few = MakeRows(dir.path() + QStringLiteral("/few.db"), 20);
+        if (!Upload(server, QStringLiteral("mute"), rows) || !Upload(server, QStringLiteral("other"), few)) {
             state.SkipWithError("the uploads of rows failed");
             return;
         }
