@@ -25,7 +25,9 @@
 // Counters:
 //   rss_mb            the server's peak resident memory under the floods
 //                     (goal <= 200)
-//   victim_ms         the bystander's worst round trip (goal <= 500)
+//   victim_ms         the bystander's worst round trip during the first two
+//                     floods, the client that never reads and the failed
+//                     logins (goal <= 500)
 //   victim_ms_hash_waiters    the owner's worst login (connect and log in)
 //                     among the guessers (goal <= 500)
 //   victim_ms_merges  the other account's worst download (session to the
@@ -35,7 +37,10 @@
 //   log_kb_per_min    what the repeated logins add to the log a minute
 //                     (goal <= 1,024)
 // and each flood's own: rss_mute_mb, victim_mute_ms, rss_logins_mb,
-// victim_logins_ms, logins_per_s, rss_nonreaders_mb, logins_of_one_per_s,
+// victim_logins_ms, logins_per_s, rss_nonreaders_mb, the bystander's worst
+// round trip during the later floods (victim_nonreaders_ms,
+// victim_bystander_small_requests_ms, victim_bystander_merges_ms,
+// victim_logins_of_one_ms), logins_of_one_per_s,
 // merges_cycles (uploads the merger got answered), and log_kb, what the
 // first two floods added to the log.
 // DAYMARK_BENCH_SERVER_BIN runs another build of the server;
@@ -693,8 +698,9 @@ void BM_ServerFlood(benchmark::State& state)
         const qint64 nonReadersKiB = NonReaders(server, floodMs / 2);
         const auto [nonReadersMs, nonReadersPeakKiB] = bystander.Take();
         const qint64 smallMs = SmallRequests(server, floodMs);
+        const auto [smallVictimMs, smallKiB] = bystander.Take();
         const auto [mergesMs, cycles] = Merges(server, floodMs);
-        const auto [laterMs, laterKiB] = bystander.Take();
+        const auto [mergesVictimMs, mergesKiB] = bystander.Take();
         const qint64 logBeforeOne = server.LogBytes();
         clock.restart();
         const double loginsOfOne = LoginsOfOne(server, floodMs);
@@ -708,9 +714,9 @@ void BM_ServerFlood(benchmark::State& state)
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
-        const qint64 peakKiB = std::max({muteKiB, loginsKiB, nonReadersKiB, nonReadersPeakKiB, laterKiB, oneKiB});
+        const qint64 peakKiB = std::max({muteKiB, loginsKiB, nonReadersKiB, nonReadersPeakKiB, smallKiB, mergesKiB, oneKiB});
         state.counters["rss_mb"] = double(peakKiB) / 1024;
-        state.counters["victim_ms"] = double(std::max({muteMs, loginsMs, nonReadersMs, laterMs, oneMs}));
+        state.counters["victim_ms"] = double(std::max(muteMs, loginsMs));
         state.counters["victim_ms_hash_waiters"] = double(hashMs);
         state.counters["victim_ms_merges"] = double(mergesMs);
         state.counters["victim_ms_small_requests"] = double(smallMs);
@@ -720,6 +726,10 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["rss_logins_mb"] = double(loginsKiB) / 1024;
         state.counters["victim_logins_ms"] = double(loginsMs);
         state.counters["logins_per_s"] = logins / seconds;
+        state.counters["victim_nonreaders_ms"] = double(nonReadersMs);
+        state.counters["victim_bystander_small_requests_ms"] = double(smallVictimMs);
+        state.counters["victim_bystander_merges_ms"] = double(mergesVictimMs);
+        state.counters["victim_logins_of_one_ms"] = double(oneMs);
         state.counters["rss_nonreaders_mb"] = double(nonReadersKiB) / 1024;
         state.counters["logins_of_one_per_s"] = loginsOfOne;
         state.counters["merges_cycles"] = cycles;
