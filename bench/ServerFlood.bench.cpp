@@ -1,26 +1,65 @@
-// ServerFlood: daymark-server on loopback, at its defaults, under two
-// floods one after the other while a bystander on an address of its own
-// asks "Active" every 100 ms on a logged-in connection:
+// ServerFlood: daymark-server on loopback, at its defaults (but quick
+// password hashes, 300 connections and 300 per account, so that 256
+// connections of one account fit beside the others, and accounts made
+// freely from one address), under floods one after the other while a
+// bystander on an address of its own asks "Active" every 100 ms on a
+// logged-in connection:
 //  - a logged-in client that sends "Active" after "Active" for 10 s and
 //    never reads a reply;
 //  - 200,000 failed logins for made-up names, 20 from each of 10,000 new
-//    addresses (127.1.x.y), 64 connections at a time.
+//    addresses (127.1.x.y), 64 connections at a time;
+//  - 256 connections that each ask for the same change file of about
+//    3 MiB and never read (held 5 s);
+//  - 200 connections that have not logged in (16 from each address,
+//    127.2.x.y) pipelining "Active" for 10 s, reading their replies, while
+//    a logged-in user asks "DataStatus" every 100 ms;
+//  - one account pipelining uploads (Session, Upload, a 1 KiB piece, Eof)
+//    for 10 s while another account downloads its change file (20 rows)
+//    again and again;
+//  - one account logging in again and again for 10 s with its remembered
+//    password;
+// and, on a second server with passwords hashed at the real cost and 256
+// connections, 256 guessers on 256 addresses pipelining wrong logins for
+// the owner's name for 10 s while the owner logs in anew every half second
+// from its own address.
 // Counters:
-//   rss_mb            the server's peak resident memory under both floods
+//   rss_mb            the server's peak resident memory under the floods
 //                     (goal <= 200)
-//   victim_ms         the bystander's worst round trip (goal <= 500)
+//   victim_ms         the bystander's worst round trip during the first two
+//                     floods, the client that never reads and the failed
+//                     logins (goal <= 500)
+//   victim_ms_hash_waiters    the owner's worst login (connect and log in)
+//                     among the guessers (goal <= 500)
+//   victim_ms_merges  the other account's worst download (session to the
+//                     whole file) among the merges (goal <= 500)
+//   victim_ms_small_requests  the user's worst "DataStatus" among the
+//                     strangers' requests (goal <= 500)
+//   log_kb_per_min    what the repeated logins add to the log a minute
+//                     (goal <= 1,024)
 // and each flood's own: rss_mute_mb, victim_mute_ms, rss_logins_mb,
-// victim_logins_ms, logins_per_s, and log_kb, what both added to the log.
-// DAYMARK_BENCH_SERVER_BIN runs another build of the server.
+// victim_logins_ms, logins_per_s, rss_nonreaders_mb, the bystander's worst
+// round trip during the later floods (victim_nonreaders_ms,
+// victim_bystander_small_requests_ms, victim_bystander_merges_ms,
+// victim_logins_of_one_ms), logins_of_one_per_s,
+// merges_cycles (uploads the merger got answered), and log_kb, what the
+// first two floods added to the log.
+// DAYMARK_BENCH_SERVER_BIN runs another build of the server;
+// DAYMARK_BENCH_FLOOD_MS sets how long the timed floods run (10,000 ms;
+// the login flood is a count, not a time).
+#include "common/BenchSupport.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "platform/SqlCipher.h"
 #include "sync/ClientSocket.h"
 #include "sync/ProtocolBasic.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -51,6 +90,53 @@ QByteArray Request(const QStringList& lines)
     return QByteArray(packet.Data(), packet.Count());
 }
 
+QByteArray Request(const QStringList& lines, const QByteArray& data)
+{
+    TOutgoingDataAssembler assembler;
+    assembler.AddRequest();
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        assembler.AddValue(line.left(eq), line.mid(eq + 1));
+    }
+    QByteArray work;
+    const char* part = nullptr;
+    int count = 0;
+    EncodeDataPart(data.constData(), int(data.size()), true, work, part, count);
+    TDynamicBufferManager packet;
+    AssemblePacket(assembler.GetCommandText(), part, count, packet);
+    return QByteArray(packet.Data(), packet.Count());
+}
+
+QString Guid(bool braces)
+{
+    return QUuid::createUuid().toString(braces ? QUuid::WithBraces : QUuid::WithoutBraces).toUpper();
+}
+
+// A transfer file of rows rows of about 4 KiB each, made from the shipped
+// template.
+QString MakeRows(const QString& path, int rows)
+{
+    QFile::remove(path);
+    QFile::copy(BenchSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Platform::TSqlDatabase db;
+    db.Open(path, TDMSQLite::DefaultDatabaseKey());
+    Platform::TSqlTransaction tx(db);
+    Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO Task (TaskID, Subject, UpdateDT, ClientModify) VALUES (?, ?, ?, 1)"));
+    for (int i = 0; i < rows; ++i) {
+        // Text that does not compress, as the pieces of the change file go.
+        QByteArray noise(3072, Qt::Uninitialized);
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        st.Reset();
+        st.BindText(1, QStringLiteral("T%1").arg(i));
+        st.BindText(2, QString::fromLatin1(noise.toBase64()));
+        st.BindText(3, QStringLiteral("2024-01-01 00:00:00"));
+        st.Execute();
+    }
+    tx.Commit();
+    return path;
+}
+
 QByteArray Login(const QString& name, const QString& password)
 {
     return Request({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + name,
@@ -62,7 +148,7 @@ QByteArray Login(const QString& name, const QString& password)
 // byte sent.
 class TFloodSocket {
 public:
-    TFloodSocket(const std::string& from, int port, int receiveBuffer = 0)
+    TFloodSocket(const std::string& from, int port, int receiveBuffer = 0, int role = 2)
     {
         FFd = ::socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
@@ -76,7 +162,7 @@ public:
         remote.sin_port = htons(static_cast<uint16_t>(port));
         ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
         if (::connect(FFd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0)
-            Send(QByteArray(1, 2));
+            Send(QByteArray(1, char(role)));
     }
     ~TFloodSocket() { ::close(FFd); }
     TFloodSocket(const TFloodSocket&) = delete;
@@ -158,11 +244,12 @@ qint64 ResidentKiB(qint64 pid)
     return -1;
 }
 
-// daymark-server at its defaults (but quick password hashes) with the
-// accounts "mute" and "bystander"; its log in a file beside its data.
+// daymark-server with AArgs after its defaults and the accounts named
+// (password "pw"); its log in a file beside its data.
 class TFloodServer {
 public:
-    explicit TFloodServer(const QString& dir) : FLog(dir + QStringLiteral("/server.log"))
+    TFloodServer(const QString& dir, const QStringList& args, const QStringList& accounts)
+        : FLog(dir + QStringLiteral("/server.log"))
     {
         FProcess.setStandardErrorFile(FLog);
         // DAYMARK_BENCH_SERVER_BIN names another build of the server, to
@@ -170,9 +257,10 @@ public:
         FProcess.start(qEnvironmentVariableIsSet("DAYMARK_BENCH_SERVER_BIN")
                            ? qEnvironmentVariable("DAYMARK_BENCH_SERVER_BIN")
                            : QStringLiteral(DAYMARK_SERVER_BIN),
-                       {QStringLiteral("--data"), dir + QStringLiteral("/data"), QStringLiteral("--listen"),
-                        QStringLiteral("127.0.0.1:0"), QStringLiteral("--max-seconds"), QStringLiteral("600"),
-                        QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+                       QStringList{QStringLiteral("--data"), dir + QStringLiteral("/data"), QStringLiteral("--listen"),
+                                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--max-seconds"), QStringLiteral("900"),
+                                   QStringLiteral("--accounts-per-address"), QStringLiteral("100")}
+                           + args);
         QByteArray out;
         for (int i = 0; i < 100 && FPort == 0; ++i) {
             FProcess.waitForReadyRead(100);
@@ -181,10 +269,10 @@ public:
             if (at >= 0 && out.indexOf('\n', at) > at)
                 FPort = out.mid(at + 10, out.indexOf('\n', at) - at - 10).trimmed().toInt();
         }
-        for (const char* name : {"mute", "bystander"}) {
+        for (const QString& name : accounts) {
             TClientUserRegisterSocket s;
             s.Connect(QStringLiteral("127.0.0.1"), FPort);
-            s.DoCmdRegister(QLatin1String(name), TClientBaseSocket::MD5String(QStringLiteral("pw")));
+            s.DoCmdRegister(name, TClientBaseSocket::MD5String(QStringLiteral("pw")));
         }
     }
     ~TFloodServer()
@@ -313,6 +401,264 @@ int LoginFlood(const TFloodServer& server, int addresses)
     return answered;
 }
 
+// A connection from `from` logged in as `name`; nullptr when refused.
+std::unique_ptr<TFloodSocket> LoggedIn(const TFloodServer& server, const std::string& from, const QString& name,
+                                       int role = 2)
+{
+    auto socket = std::make_unique<TFloodSocket>(from, server.Port(), 0, role);
+    socket->Send(Login(name, QStringLiteral("pw")));
+    return socket->WaitReply(60000) == 0 ? std::move(socket) : nullptr;
+}
+
+// An upload by the program's own client; true once merged.
+bool Upload(const TFloodServer& server, const QString& name, const QString& file)
+{
+    TClientSyncUploadSocket s;
+    s.Connect(QStringLiteral("127.0.0.1"), server.Port());
+    QString session;
+    bool full = false;
+    QFile in(file);
+    std::int64_t position = 0;
+    if (!s.DoCmdLoginMD5(name, TClientBaseSocket::MD5String(QStringLiteral("pw")))
+        || !s.DoCmdSession(Guid(true), Guid(false), session, full) || !in.open(QIODevice::ReadOnly)
+        || !s.DoCmdUpload(position))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray piece = in.read(32768);
+        if (!s.DoCmdData(piece.constData(), int(piece.size())))
+            return false;
+    }
+    int progress = 0;
+    if (!s.DoCmdEof(in.size()))
+        return false;
+    for (int i = 0; i < 6000 && progress >= 0 && progress < 100; ++i)
+        if (!s.DoCmdProgress(progress))
+            return false;
+    return progress == 100;
+}
+
+// A whole download by the program's own client: its milliseconds from the
+// session to the last byte; -1 when it failed.
+qint64 Download(const TFloodServer& server, const QString& name, const QString& tag)
+{
+    QElapsedTimer clock;
+    TClientSyncDownloadSocket s;
+    s.Connect(QStringLiteral("127.0.0.1"), server.Port());
+    if (!s.DoCmdLoginMD5(name, TClientBaseSocket::MD5String(QStringLiteral("pw"))))
+        return -1;
+    clock.start();
+    QString session;
+    bool full = true;
+    if (!s.DoCmdSession(Guid(true), tag, session, full))
+        return -1;
+    int progress = 0;
+    for (int i = 0; i < 60000 && progress >= 0 && progress < 100; ++i)
+        if (!s.DoCmdProgress(progress))
+            return -1;
+    std::int64_t size = 0;
+    if (progress != 100 || !s.DoCmdDownload(0, size))
+        return -1;
+    for (qint64 got = 0; got < size;) {
+        const char* data = nullptr;
+        int count = 0;
+        if (!s.RecvCommand(data, count))
+            return -1;
+        got += count;
+    }
+    return clock.elapsed();
+}
+
+// 256 connections of "mute" ask for the same change file and never read,
+// for ms; answers the server's peak resident memory in KiB.
+qint64 NonReaders(const TFloodServer& server, int ms)
+{
+    TClientSyncDownloadSocket first;
+    first.Connect(QStringLiteral("127.0.0.1"), server.Port());
+    const QString tag = Guid(false);
+    QString session;
+    bool full = true;
+    int progress = 0;
+    if (!first.DoCmdLoginMD5(QStringLiteral("mute"), TClientBaseSocket::MD5String(QStringLiteral("pw")))
+        || !first.DoCmdSession(Guid(true), tag, session, full))
+        return -1;
+    for (int i = 0; i < 6000 && progress >= 0 && progress < 100; ++i)
+        first.DoCmdProgress(progress);
+    const QByteArray requests = Login(QStringLiteral("mute"), QStringLiteral("pw"))
+                                + Request({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + session,
+                                           QStringLiteral("DeviceTag=") + tag, QStringLiteral("FullSync=1")})
+                                + Request({QStringLiteral("Command=Download"), QStringLiteral("Position=0")});
+    std::vector<std::unique_ptr<TFloodSocket>> mutes;
+    for (int i = 0; i < 256; ++i) {
+        mutes.push_back(std::make_unique<TFloodSocket>("127.0.1." + std::to_string(i / 16 + 1), server.Port(), 4096));
+        mutes.back()->Send(requests);
+    }
+    qint64 peak = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        peak = std::max(peak, ResidentKiB(server.Pid()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return peak;
+}
+
+// 200 connections that have not logged in pipeline "Active" and read the
+// replies, for ms, while "bystander" asks "DataStatus" every 100 ms;
+// answers the worst of those.
+qint64 SmallRequests(const TFloodServer& server, int ms)
+{
+    auto user = LoggedIn(server, "127.0.0.5", QStringLiteral("bystander"));
+    if (!user)
+        return -1;
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<TFloodSocket>> strangers;
+        for (int i = 0; i < 200; ++i)
+            strangers.push_back(std::make_unique<TFloodSocket>(
+                "127.2." + std::to_string(i / 16) + "." + std::to_string(i % 16 + 1), server.Port()));
+        const QByteArray burst = Request({QStringLiteral("Command=Active")}).repeated(256);
+        std::vector<int> due(strangers.size(), 0);
+        while (!stop) {
+            for (size_t i = 0; i < strangers.size(); ++i) {
+                strangers[i]->Read();
+                while (strangers[i]->TakeReply() >= 0)
+                    --due[i];
+                if (due[i] < 256) {
+                    strangers[i]->Send(burst);
+                    due[i] += 256;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const QByteArray status = Request({QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + Guid(false)});
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer trip;
+        trip.start();
+        user->Send(status);
+        if (user->WaitReply(60000) != 0)
+            worst = 60000;
+        worst = std::max(worst, trip.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop = true;
+    flood.join();
+    return worst;
+}
+
+// "merger" pipelines uploads of a 1 KiB piece for ms while "other"
+// downloads its change file again and again; answers the worst download
+// and the uploads answered.
+std::pair<qint64, int> Merges(const TFloodServer& server, int ms)
+{
+    auto merger = LoggedIn(server, "127.0.0.6", QStringLiteral("merger"), 3);
+    if (!merger)
+        return {-1, 0};
+    const QString tag = Guid(false);
+    const QByteArray piece(1024, 'x');
+    const QByteArray cycle = Request({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + Guid(true),
+                                      QStringLiteral("DeviceTag=") + tag})
+                             + Request({QStringLiteral("Command=Upload")})
+                             + Request({QStringLiteral("Command=Data")}, piece)
+                             + Request({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=1024")});
+    std::atomic<bool> stop{false};
+    std::atomic<int> eofs{0};
+    std::thread flood([&] {
+        QByteArray queue;
+        int replies = 0;
+        while (!stop) {
+            if (queue.size() < cycle.size() * 64)
+                queue += cycle.repeated(64);
+            merger->Send(queue);
+            merger->Read();
+            while (merger->TakeReply() >= 0)
+                if (++replies % 3 == 0)
+                    ++eofs;
+            merger->WaitWritable(5);
+        }
+    });
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const QString otherTag = Guid(false);
+    while (clock.elapsed() < ms) {
+        const qint64 took = Download(server, QStringLiteral("other"), otherTag);
+        worst = std::max(worst, took < 0 ? qint64(600000) : took);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop = true;
+    flood.join();
+    return {worst, eofs.load()};
+}
+
+// "busy" logs in again and again for ms, 64 logins at a time; answers the
+// logins a second.
+double LoginsOfOne(const TFloodServer& server, int ms)
+{
+    TFloodSocket socket("127.0.0.7", server.Port());
+    const QByteArray burst = Login(QStringLiteral("busy"), QStringLiteral("pw")).repeated(64);
+    qint64 logins = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        socket.Send(burst);
+        for (int i = 0; i < 64; ++i)
+            if (socket.WaitReply(60000) != 0)
+                return -1;
+        logins += 64;
+    }
+    return double(logins) * 1000 / double(clock.elapsed());
+}
+
+// On a server of its own with passwords hashed at the real cost: 256
+// guessers on 256 addresses pipeline wrong logins for "owner" for ms, a
+// closed one coming back at once, while the owner, logged in once before
+// from its address, logs in anew every half second; answers the worst of
+// those (connect and log in), 60,000 for one that never got in.
+qint64 HashWaiters(const QString& dir, int ms)
+{
+    TFloodServer server(dir, {}, {QStringLiteral("owner")});
+    if (server.Port() == 0 || !LoggedIn(server, "127.0.0.4", QStringLiteral("owner")))
+        return -1;
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::vector<std::unique_ptr<TFloodSocket>> guessers(256);
+        int guess = 0;
+        while (!stop) {
+            for (size_t i = 0; i < guessers.size(); ++i) {
+                if (guessers[i] && guessers[i]->Read())
+                    continue;
+                guessers[i] = std::make_unique<TFloodSocket>(
+                    "127.3." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1), server.Port());
+                QByteArray logins;
+                for (int k = 0; k < 4; ++k)
+                    logins += Login(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess));
+                guessers[i]->Send(logins);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer login;
+        login.start();
+        // Tries again on a new connection while refused, up to a minute.
+        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        worst = std::max(worst, login.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    stop = true;
+    flood.join();
+    return worst;
+}
+
 void BM_ServerFlood(benchmark::State& state)
 {
     static int argc = 1;
@@ -322,32 +668,72 @@ void BM_ServerFlood(benchmark::State& state)
     (void)app;
     for (auto _ : state) {
         QTemporaryDir dir;
-        TFloodServer server(dir.path());
+        TFloodServer server(dir.path(),
+                            {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
+                             QStringLiteral("300"), QStringLiteral("--max-per-account"), QStringLiteral("300")},
+                            {QStringLiteral("mute"), QStringLiteral("bystander"), QStringLiteral("merger"),
+                             QStringLiteral("other"), QStringLiteral("busy")});
         if (server.Port() == 0) {
             state.SkipWithError("the server did not start");
             return;
         }
+        const QString rows = MakeRows(dir.path() + QStringLiteral("/rows.db"), 700);
+        const QString few = MakeRows(dir.path() + QStringLiteral("/few.db"), 20);
+        if (!Upload(server, QStringLiteral("mute"), rows) || !Upload(server, QStringLiteral("other"), few)) {
+            state.SkipWithError("the uploads of rows failed");
+            return;
+        }
+        const int floodMs = qEnvironmentVariableIsSet("DAYMARK_BENCH_FLOOD_MS")
+                                ? qEnvironmentVariableIntValue("DAYMARK_BENCH_FLOOD_MS") : 10000;
         const qint64 logBefore = server.LogBytes();
         TBystander bystander(server);
-        MuteFlood(server, 10000);
+        MuteFlood(server, floodMs);
         const auto [muteMs, muteKiB] = bystander.Take();
         QElapsedTimer clock;
         clock.start();
         const int logins = LoginFlood(server, 10000);
         const double seconds = double(clock.elapsed()) / 1000;
         const auto [loginsMs, loginsKiB] = bystander.Take();
-        if (!bystander.Ok() || logins < 200000) {
+        const qint64 logAfterFloods = server.LogBytes();
+        const qint64 nonReadersKiB = NonReaders(server, floodMs / 2);
+        const auto [nonReadersMs, nonReadersPeakKiB] = bystander.Take();
+        const qint64 smallMs = SmallRequests(server, floodMs);
+        const auto [smallVictimMs, smallKiB] = bystander.Take();
+        const auto [mergesMs, cycles] = Merges(server, floodMs);
+        const auto [mergesVictimMs, mergesKiB] = bystander.Take();
+        const qint64 logBeforeOne = server.LogBytes();
+        clock.restart();
+        const double loginsOfOne = LoginsOfOne(server, floodMs);
+        const double minutes = double(clock.elapsed()) / 60000;
+        const qint64 logOfOne = server.LogBytes() - logBeforeOne;
+        const auto [oneMs, oneKiB] = bystander.Take();
+        QTemporaryDir second;
+        const qint64 hashMs = HashWaiters(second.path(), floodMs);
+        if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
+            || loginsOfOne < 0 || hashMs < 0) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
-        state.counters["rss_mb"] = double(std::max(muteKiB, loginsKiB)) / 1024;
+        const qint64 peakKiB = std::max({muteKiB, loginsKiB, nonReadersKiB, nonReadersPeakKiB, smallKiB, mergesKiB, oneKiB});
+        state.counters["rss_mb"] = double(peakKiB) / 1024;
         state.counters["victim_ms"] = double(std::max(muteMs, loginsMs));
+        state.counters["victim_ms_hash_waiters"] = double(hashMs);
+        state.counters["victim_ms_merges"] = double(mergesMs);
+        state.counters["victim_ms_small_requests"] = double(smallMs);
+        state.counters["log_kb_per_min"] = double(logOfOne) / 1024 / minutes;
         state.counters["rss_mute_mb"] = double(muteKiB) / 1024;
         state.counters["victim_mute_ms"] = double(muteMs);
         state.counters["rss_logins_mb"] = double(loginsKiB) / 1024;
         state.counters["victim_logins_ms"] = double(loginsMs);
         state.counters["logins_per_s"] = logins / seconds;
-        state.counters["log_kb"] = double(server.LogBytes() - logBefore) / 1024;
+        state.counters["victim_nonreaders_ms"] = double(nonReadersMs);
+        state.counters["victim_bystander_small_requests_ms"] = double(smallVictimMs);
+        state.counters["victim_bystander_merges_ms"] = double(mergesVictimMs);
+        state.counters["victim_logins_of_one_ms"] = double(oneMs);
+        state.counters["rss_nonreaders_mb"] = double(nonReadersKiB) / 1024;
+        state.counters["logins_of_one_per_s"] = loginsOfOne;
+        state.counters["merges_cycles"] = cycles;
+        state.counters["log_kb"] = double(logAfterFloods - logBefore) / 1024;
     }
 }
 

@@ -254,6 +254,12 @@ qint64 TMemoryServerStore::AccountBytes(const QString& AAccountID)
     return bytes;
 }
 
+bool TMemoryServerStore::HasAccountData(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    return FData.find(AAccountID) != FData.end();
+}
+
 qint64 TMemoryServerStore::PartBytes(const QString& AAccountID)
 {
     QMutexLocker guard(&FLock);

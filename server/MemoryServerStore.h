@@ -29,6 +29,7 @@ public:
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
     qint64 AccountBytes(const QString& AAccountID) override;
+    bool HasAccountData(const QString& AAccountID) override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;
     qint64 PartBytes(const QString& AAccountID) override;
     void AppendPart(const QString& AAccountID, const QString& ASessionID, const char* AData, int ACount) override;

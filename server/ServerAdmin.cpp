@@ -76,8 +76,10 @@ int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
             return 2;
         }
         int dropped = 0;
+        // An account that never uploaded has nothing to drop, and no file.
         for (const TServerAccount& account : AStore.Accounts())
-            dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
+            if (AStore.HasAccountData(account.AccountID))
+                dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
         out << "Dropped " << dropped << " removals\n";
         return 0;
     }

@@ -9,6 +9,11 @@
 
 namespace {
 
+// Requests a turn answers at most, of a connection that has not logged in
+// and of one that has.
+constexpr int StrangerTurn = 8;
+constexpr int LoggedInTurn = 256;
+
 const QString CmdActive = QStringLiteral("Active");
 const QString CmdLogin = QStringLiteral("Login");
 const QString CmdCheckUserName = QStringLiteral("CheckUserName");
@@ -113,6 +118,9 @@ TServerConnection::~TServerConnection()
     // A hash still queued for this connection would be work for nobody.
     if (FHash)
         FHash->Cancelled = true;
+    // An upload whose merge never began would hold its part for nothing.
+    if (FMergeWaiting)
+        FCore.DropUploadPart(FAccountID, FUploadSessionID);
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -125,7 +133,8 @@ qint64 TServerConnection::HeldBytes() const
 
 bool TServerConnection::Busy() const
 {
-    return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash || FCheckAt;
+    return !FDelayedReply.isEmpty() || FWaitingDownload || FProgressHeldUntil || FDownloadFile || FHash || FCheckAt
+           || FMergeWaiting;
 }
 
 bool TServerConnection::Working() const
@@ -162,11 +171,21 @@ void TServerConnection::Receive(const char* AData, qint64 ACount)
     Process();
 }
 
-void TServerConnection::Process()
+bool TServerConnection::Turn()
+{
+    return !FClosing && FInput.size() > FInputAt && Process() > 0;
+}
+
+int TServerConnection::Process()
 {
     const qint64 now = FCore.Clock().NowMs();
+    // A turn answers a few requests of a connection that has not logged in,
+    // more of one that has: strangers' floods of small requests cost a
+    // user little.
+    const int budget = FAccountID.isEmpty() ? StrangerTurn : LoggedInTurn;
+    int turn = budget;
     // Replies that the client does not take hold up its requests.
-    while (!FClosing && !Busy() && FOutput.size() < FCore.Options().OutputHighWater) {
+    while (!FClosing && !Busy() && FOutput.size() < FCore.Options().OutputHighWater && turn > 0) {
         const qint64 available = FInput.size() - FInputAt;
         if (available <= 0)
             break;
@@ -219,6 +238,7 @@ void TServerConnection::Process()
         FPacketBegun = false;
         FPacketBegunAt = 0;
         FLastPacketAt = now;
+        --turn;
         HandlePacket(packet);
     }
     if (FInputAt > 0) {
@@ -227,6 +247,7 @@ void TServerConnection::Process()
         if (FInput.isEmpty() && FInput.capacity() > 65536)
             FInput.squeeze();
     }
+    return budget - turn;
 }
 
 void TServerConnection::HandlePacket(const TPacket& APacket)
@@ -332,6 +353,7 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FHashDigest = digest;
     FHashZip = zip;
     FHashFor = THashFor::Login;
+    FQueueWait = false;
     // Throttled: the password is checked after the wait. The wait slows a
     // guesser; refusing the right password would only lock its owner out.
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
@@ -358,6 +380,18 @@ void TServerConnection::CheckLogin()
         FinishLogin(true);
         return;
     }
+    // Too many wait for their hash: this one waits a second and asks again,
+    // as a throttled one (which may be closed to make room).
+    if (!FCore.AdmitHashWaiter(FAddress, FHashName)) {
+        const qint64 now = FCore.Clock().NowMs();
+        if (!FThrottled && !FQueueWait)
+            FThrottledSince = now;
+        FQueueWait = true;
+        FCheckAt = now + 1000;
+        return;
+    }
+    FQueueWait = false;
+    FHashAskedAt = FCore.Clock().NowMs();
     FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
     if (FHash->Done)
         FinishHash();
@@ -452,7 +486,9 @@ void TServerConnection::FinishLogin(bool AMatches)
     FUserName = account->UserName;
     FQuota = account->Quota;
     FZipCompress = zip;
-    FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+    // A client that logs in again and again writes its time once a minute.
+    if (FCore.LastLoginDue(FAccountID))
+        FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
     Reply(0, {{QStringLiteral("UserID"), FAccountID}});
 }
 
@@ -477,8 +513,8 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     }
     // The throttle first: a refused "Register" tells nothing of the name
     // either.
-    if (!FCore.AdmitRegistration(FAddress)) {
-        Reply(ProtocolError::UnknowError);
+    if (const int throttled = FCore.AdmitRegistration(FAddress)) {
+        Reply(throttled);
         restore();
         return;
     }
@@ -500,6 +536,7 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     FHashPrevName = logName;
     FHashName = name;
     FHashFor = THashFor::Register;
+    FHashAskedAt = FCore.Clock().NowMs();
     FHash = FCore.StartHash(FAddress, QString(), QString(), digest);
     if (FHash->Done)
         FinishHash();
@@ -519,6 +556,10 @@ void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsDeviceTag(tag))
         return Fail(ProtocolError::ParameterError);
+    // An account that never uploaded has nothing for anybody, and gets no
+    // file for being asked.
+    if (!FAccount && !FCore.Store().HasAccountData(FAccountID))
+        return Reply(0, {{QStringLiteral("DataStatus"), QStringLiteral("0")}});
     auto& account = Account();
     const auto device = account->Device(tag);
     const bool status = account->HasChangesFromOthers(tag, device ? device->FetchedRevision : 0);
@@ -557,6 +598,7 @@ void TServerConnection::CheckEditPassword()
     }
     FHashAccount = *account;
     // A digest verified lately needs no check, only the new hash.
+    FHashAskedAt = FCore.Clock().NowMs();
     FHash = FCore.StartHash(FAddress, FCore.KnownPassword(*account, FHashDigest) ? QString() : account->PasswordHash,
                             FHashDigest, FHashNewDigest);
     if (FHash->Done)
@@ -578,10 +620,11 @@ void TServerConnection::DoDownloadSession(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::ParameterError);
     FDeviceTag = tag;
     // A client cut off mid-download quotes the session it had, and resumes
-    // the very file it began.
-    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID);
+    // the very file it began; a new file needs room on the disk.
+    bool outOfSpace = false;
+    FJob = FCore.OpenDownloadSession(FAccountID, tag, session.toUpper(), full, FQuota, FDownloadSessionID, &outOfSpace);
     if (!FJob)
-        return Fail(ProtocolError::FileSizeError);
+        return Fail(outOfSpace ? ProtocolError::ServerOutOfSpace : ProtocolError::FileSizeError);
     FDownloadSession = true;
     Reply(0, {{QStringLiteral("SessionID"), FDownloadSessionID}});
 }
@@ -593,9 +636,13 @@ void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::CommandNoCompleted);
     if (!IsSessionID(session) || !IsDeviceTag(tag) || !FCore.AdmitDeviceTag(FAccountID, tag))
         return Fail(ProtocolError::ParameterError);
-    auto& account = Account();
-    const auto device = account->Device(tag);
-    const bool full = !account->HasRows() || (device && device->FetchedRevision > account->Revision());
+    // Without a file the account has no rows: everything comes up.
+    bool full = true;
+    if (FAccount || FCore.Store().HasAccountData(FAccountID)) {
+        auto& account = Account();
+        const auto device = account->Device(tag);
+        full = !account->HasRows() || (device && device->FetchedRevision > account->Revision());
+    }
     FDeviceTag = tag;
     FUploadSessionID = FCore.OpenUploadSession(FAccountID, tag, session.toUpper());
     FUploadSession = true;
@@ -697,7 +744,9 @@ void TServerConnection::DoCompleted()
         return Fail(ProtocolError::UnknowError);
     if (progress < 100)
         return Fail(ProtocolError::CommandNoCompleted);
-    Account()->SetFetched(FDeviceTag, FJob->Revision, FCore.Clock().WallSecs());
+    // Nothing fetched from an account without a file: none is made for it.
+    if (FJob->Revision > 0 || FAccount || FCore.Store().HasAccountData(FAccountID))
+        Account()->SetFetched(FDeviceTag, FJob->Revision, FCore.Clock().WallSecs());
     FCore.CloseDownloadSession(FAccountID, FDownloadSessionID);
     Reply(0);
 }
@@ -740,31 +789,16 @@ void TServerConnection::DoData(const TPacket& APacket)
         FDataFault = ProtocolError::PacketLengthError;
         return;
     }
-    if (!FCore.HasUploadSession(FUploadSessionID)) {
-        FDataFault = ProtocolError::MustFirstUpload;
-        return;
-    }
-    // What the account holds in all, its other parts and its change files
-    // included: sessions under ever new device tags get no more.
-    qint64 used = FCore.AccountUsage(FAccountID);
-    if (used + count > FQuota)
-        used -= FCore.DropUnusedChangeFiles(FAccountID);
-    if (used + count > FQuota) {
-        FDataFault = ProtocolError::FileSizeError;
-        FCore.Store().DropPart(FAccountID, FUploadSessionID);
-        return;
-    }
+    // Beyond the quota or the room on the disk the upload fails at its
+    // "Eof", its part dropped.
     try {
-        FCore.Store().AppendPart(FAccountID, FUploadSessionID, data, count);
+        FDataFault = FCore.AppendPiece(FAccountID, FUploadSessionID, FQuota, data, count);
     } catch (const TServerStoreError& e) {
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
         FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
         FDataFault = ProtocolError::UnknowError;
-        FCore.Store().DropPart(FAccountID, FUploadSessionID);
-        return;
     }
-    FCore.TouchUploadSession(FUploadSessionID);
 }
 
 void TServerConnection::DoEof(const TIncomingDataParser& AParser)
@@ -783,10 +817,22 @@ void TServerConnection::DoEof(const TIncomingDataParser& AParser)
         return Fail(ProtocolError::ParameterError);
     FUploadStarted = false;
     if (size != FCore.Store().PartSize(FAccountID, FUploadSessionID)) {
-        FCore.Store().DropPart(FAccountID, FUploadSessionID);
+        FCore.DropUploadPart(FAccountID, FUploadSessionID);
         return Fail(ProtocolError::FileSizeError);
     }
     FCore.CloseUploadSession(FAccountID, FUploadSessionID);
+    FJob.reset();
+    // One merge of an account runs or waits at a time: this "Eof" is
+    // answered when the one before it has ended.
+    FMergeWaiting = true;
+    StartWaitingMerge();
+}
+
+void TServerConnection::StartWaitingMerge()
+{
+    if (!FMergeWaiting || FCore.MergeBusy(FAccountID))
+        return;
+    FMergeWaiting = false;
     FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota);
     Reply(0);
 }
@@ -848,6 +894,7 @@ void TServerConnection::Poll()
     }
     if (FHash && FHash->Done)
         FinishHash();
+    StartWaitingMerge();
     if (FWaitingDownload && (FJob->Progress.load() >= 100 || FJob->Progress.load() < 0))
         StartDownload();
     if (FProgressHeldUntil)

@@ -14,11 +14,14 @@
 //
 // Backpressure: while a reply waits (a throttled login waiting to be
 // checked, a password being hashed, a "Download" whose change file is not
-// ready), a download streams or the replies not yet taken reach the core's
+// ready, an "Eof" whose merge waits for the account's merge before it), a
+// download streams or the replies not yet taken reach the core's
 // OutputHighWater (a client that does not read them), no further request
 // is read, and WantsInput() is false so the transport stops reading. A
 // download is read from disk piece by piece as the output drains, so a
-// connection holds about 1 MiB at most whatever the file's size.
+// connection holds a few hundred KiB at most whatever the file's size.
+// A turn answers at most 8 requests of a connection that has not logged
+// in, 256 of one that has.
 //
 // A reply repeats the request's "Command" only when it is a command of the
 // protocol; any other text is answered with an empty one (a reply never
@@ -46,7 +49,12 @@ public:
     TServerConnection(const TServerConnection&) = delete;
     TServerConnection& operator=(const TServerConnection&) = delete;
 
+    // Takes the bytes and answers a turn's requests (see Turn).
     void Receive(const char* AData, qint64 ACount);
+    // Answers the requests already received, a turn's worth: a few for a
+    // connection that has not logged in, more for one that has. True when
+    // one was answered.
+    bool Turn();
     void Poll();
     // Up to AMax bytes of output (more download pieces are read as it
     // drains).
@@ -66,9 +74,14 @@ public:
     // A password being hashed for a login, a registration or a password
     // change (a throttled one's wait has passed).
     bool WaitingForHash() const { return FHash != nullptr; }
-    // When the login or password change now waiting out its throttle began
-    // to wait; 0 when none does.
+    // Since when the password waits for a hash that has not begun; 0 when
+    // none does.
+    qint64 HashWaitingSince() const { return FHash && !FHash->Started ? std::max<qint64>(FHashAskedAt, 1) : 0; }
+    // When the login or password change now waiting out its throttle, or
+    // for room among the hashes, began to wait; 0 when none does.
     qint64 ThrottledSince() const { return FCheckAt != 0 ? std::max<qint64>(FThrottledSince, 1) : 0; }
+    // Waiting out its throttle (not only for room among the hashes).
+    bool Throttled() const { return FCheckAt != 0 && FThrottled; }
     // Not a byte came yet.
     bool ReceivedNothing() const { return FState == TState::Role && FInput.isEmpty(); }
     // A reply or download under way, or a merge or build of this
@@ -76,12 +89,14 @@ public:
     bool Working() const;
     // When a packet last came or output last left.
     qint64 LastActiveAt() const { return std::max(FLastPacketAt, FLastOutputAt); }
+    // A synchronisation under way: a download or upload session opened.
+    bool InSession() const { return FDownloadSession || FUploadSession || FMergeWaiting; }
     // Closes the connection at once (its account is disabled or gone).
     void CloseForAccount();
 
 private:
     enum class TState { Role, Requests };
-    void Process();
+    int Process();
     void HandlePacket(const TPacket& APacket);
     void Dispatch(const QString& ACommand, const TIncomingDataParser& AParser, const TPacket& APacket);
     bool RoleAllows(const QString& ACommand) const;
@@ -106,6 +121,8 @@ private:
     void DoUpload();
     void DoData(const TPacket& APacket);
     void DoEof(const TIncomingDataParser& AParser);
+    // Starts the merge an "Eof" waits for once the account has none.
+    void StartWaitingMerge();
 
     void Reply(int ACode, const QList<QPair<QString, QString>>& AValues = {}, qint64 ADelayMs = 0);
     void Fail(int ACode) { Reply(ACode); }
@@ -139,8 +156,10 @@ private:
     enum class THashFor { Login, Register, EditPassword };
     std::shared_ptr<TServerHashJob> FHash;
     THashFor FHashFor = THashFor::Login;
-    qint64 FCheckAt = 0, FThrottledSince = 0;
+    qint64 FCheckAt = 0, FThrottledSince = 0, FHashAskedAt = 0;
     bool FThrottled = false;
+    // The login waits for room in the queue of hashes.
+    bool FQueueWait = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;
     QString FHashName, FHashDigest, FHashNewDigest;
@@ -168,5 +187,7 @@ private:
     bool FUploadSession = false;
     bool FUploadStarted = false;
     int FDataFault = 0;
+    // An "Eof" whose merge waits for the account's merge before it.
+    bool FMergeWaiting = false;
     QByteArray FWork, FPiece;
 };

@@ -1,6 +1,7 @@
 #include "server/ServerCore.h"
 
 #include "core/PasswordHash.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -103,10 +104,12 @@ TServerJob::~TServerJob()
 
 TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
                          IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock,
-                         const TServerOptions& AOptions, const QString& AWorkDir, IJobRunner* AHashRunner)
+                         const TServerOptions& AOptions, const QString& AWorkDir, IJobRunner* AHashRunner,
+                         IJobRunner* ABuildRunner)
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
-      FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner), FClock(AClock), FOptions(AOptions),
-      FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys), FLoginByAddress(AOptions.ThrottleKeys),
+      FBuildRunner(ABuildRunner ? *ABuildRunner : ARunner), FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner),
+      FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys),
+      FLoginByAddress(AOptions.ThrottleKeys), FLoginByNameAll(AOptions.ThrottleKeys), FLoginKnown(AOptions.ThrottleKeys),
       FRegisterByAddress(AOptions.ThrottleKeys), FCheckNameByAddress(AOptions.ThrottleKeys)
 {
     QDir().mkpath(FWorkDir);
@@ -122,26 +125,36 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
 
 TServerCore::~TServerCore() = default;
 
+bool TServerCore::Folded(const QString& AKey, const QString& AAddress, const QString& AUser, const QString& ACommand,
+                         int ACode)
+{
+    const auto fold = FLogFoldIndex.constFind(AKey);
+    if (fold != FLogFoldIndex.constEnd()) {
+        ++(*fold)->More;
+        return true;
+    }
+    // The folds of a minute are as many as the lines it may write.
+    if (FLogFolds.size() < static_cast<size_t>(std::max(1, FOptions.LogLinesPerMinute))) {
+        FLogFolds.push_back(TLogFold{AKey, AAddress, AUser, ACommand, ACode, FClock.NowMs(), 0});
+        FLogFoldIndex.insert(AKey, std::prev(FLogFolds.end()));
+    }
+    return false;
+}
+
 void TServerCore::Log(const QString& AAddress, const QString& AUserName, const QString& ACommand, int ACode,
                       bool AAlways)
 {
+    QMutexLocker guard(&FLogGuard);
     // The user name is outside input: no control character reaches the log.
     const QString command = LogText(ACommand, 32);
-    AAlways = AAlways || (ACode == 0 && command == QLatin1String("Login"));
-    if (!AAlways) {
-        // A line like one of the last minute is counted instead.
-        const QString key = AAddress + QLatin1Char('\n') + command + QLatin1Char('\n') + QString::number(ACode);
-        const auto fold = FLogFoldIndex.constFind(key);
-        if (fold != FLogFoldIndex.constEnd()) {
-            ++(*fold)->More;
-            return;
-        }
-        // The folds of a minute are as many as the lines it may write.
-        if (FLogFolds.size() < static_cast<size_t>(std::max(1, FOptions.LogLinesPerMinute))) {
-            FLogFolds.push_back(TLogFold{key, AAddress, command, ACode, FClock.NowMs(), 0});
-            FLogFoldIndex.insert(key, std::prev(FLogFolds.end()));
-        }
-    }
+    // A line like one of the last minute is counted instead; a login that
+    // succeeds is like one of the same account only.
+    QString key = AAddress + QLatin1Char('\n') + command + QLatin1Char('\n') + QString::number(ACode);
+    const bool login = ACode == 0 && command == QLatin1String("Login");
+    if (login)
+        key += QLatin1Char('\n') + FoldUserName(AUserName);
+    if (!AAlways && Folded(key, AAddress, login ? LogText(AUserName, 64) : QString(), command, ACode))
+        return;
     WriteLog(QStringLiteral("%1 %2 user=\"%3\" command=%4 code=%5")
                  .arg(LogTime(), AAddress, LogText(AUserName, 64), command)
                  .arg(ACode),
@@ -175,16 +188,28 @@ void TServerCore::WriteLog(const QString& ALine, bool AAlways)
         FLogSink(ALine);
 }
 
+void TServerCore::LogJobFailure(const QString& AAccountID, const QString& AWhat, const QString& AReason)
+{
+    QMutexLocker guard(&FLogGuard);
+    const QString address = QStringLiteral("account=") + AAccountID;
+    if (Folded(QStringLiteral("job\n") + AAccountID + QLatin1Char('\n') + AWhat, address, {}, AWhat, -1))
+        return;
+    WriteLog(QStringLiteral("%1 %2 %3: %4").arg(LogTime(), address, AWhat, LogText(AReason, 300)), false);
+}
+
 void TServerCore::FlushLog()
 {
+    QMutexLocker guard(&FLogGuard);
     const qint64 now = FClock.NowMs();
     while (!FLogFolds.empty() && now - FLogFolds.front().Since >= LogMinuteMs) {
         const TLogFold fold = std::move(FLogFolds.front());
         FLogFoldIndex.remove(fold.Key);
         FLogFolds.pop_front();
         if (fold.More > 0)
-            WriteLog(QStringLiteral("%1 %2 command=%3 code=%4 and %5 more in the last minute")
-                         .arg(LogTime(), fold.Address, fold.Command)
+            WriteLog(QStringLiteral("%1 %2 %3command=%4 code=%5 and %6 more in the last minute")
+                         .arg(LogTime(), fold.Address,
+                              fold.User.isEmpty() ? QString() : QStringLiteral("user=\"%1\" ").arg(fold.User),
+                              fold.Command)
                          .arg(fold.Code)
                          .arg(fold.More),
                      false);
@@ -246,11 +271,17 @@ qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
 qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-    const QString key = ThrottleName(AAddress, AUserName);
+    const QString folded = FoldUserName(AUserName);
+    const QString key = AAddress + QLatin1Char('\n') + folded;
     TLoginCounts* named = FLoginByName.Find(key);
     TLoginCounts* all = FLoginByAddress.Find(AAddress);
+    TLoginCounts* anywhere = FLoginByNameAll.Find(folded);
     const int namedFailures = named ? named->Failures.Total(now, window) : 0;
     const int allFailures = all ? all->Failures.Total(now, window) : 0;
+    // Guesses of one name spread over many addresses wait too; an address
+    // that logged in to the name lately does not wait for them.
+    const qint64* known = FLoginKnown.Find(key);
+    const int anywhereFailures = anywhere && !(known && now - *known < DayMs) ? anywhere->Failures.Total(now, window) : 0;
     // Each wait lengthens the next one, so that a guesser on many
     // connections at once still gets few answers; the waits end with the
     // failures that caused them.
@@ -259,23 +290,30 @@ qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserNa
         excess = namedFailures - FOptions.LoginFailuresPerName + 1 + named->Waits.Total(now, window);
     if (allFailures >= FOptions.LoginFailuresPerAddress)
         excess = std::max(excess, allFailures - FOptions.LoginFailuresPerAddress + 1 + all->Waits.Total(now, window));
+    if (anywhereFailures >= FOptions.LoginFailuresPerNameAll)
+        excess = std::max(excess, anywhereFailures - FOptions.LoginFailuresPerNameAll + 1
+                                      + anywhere->Waits.Total(now, window));
     if (excess <= 0)
         return 0;
     FLoginByName.Get(key).Waits.Add(now, window);
     FLoginByAddress.Get(AAddress).Waits.Add(now, window);
+    FLoginByNameAll.Get(folded).Waits.Add(now, window);
     return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
 }
 
 void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs();
-    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
+    const QString folded = FoldUserName(AUserName);
+    FLoginByName.Get(AAddress + QLatin1Char('\n') + folded).Failures.Add(now, FOptions.LoginWindowMs);
     FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
+    FLoginByNameAll.Get(folded).Failures.Add(now, FOptions.LoginWindowMs);
 }
 
 void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName)
 {
     const QString key = ThrottleName(AAddress, AUserName);
+    FLoginKnown.Get(key) = FClock.NowMs();
     TLoginCounts* named = FLoginByName.Find(key);
     if (!named)
         return;
@@ -298,7 +336,17 @@ qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
     return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
 }
 
-bool TServerCore::AdmitRegistration(const QString& AAddress)
+bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserName)
+{
+    const auto mine = FHashWaiting.constFind(AAddress);
+    if (HashesWaiting() < FOptions.HashWaiting
+        && (mine == FHashWaiting.constEnd() || static_cast<int>(mine->size()) < HashWaitingPerAddress()))
+        return true;
+    const qint64* known = FLoginKnown.Find(ThrottleName(AAddress, AUserName));
+    return known && FClock.NowMs() - *known < DayMs;
+}
+
+int TServerCore::AdmitRegistration(const QString& AAddress)
 {
     // Decided before the reply and before the account: a client that does
     // not wait for its answers gets no more accounts than one that does.
@@ -309,17 +357,34 @@ bool TServerCore::AdmitRegistration(const QString& AAddress)
     if (counts.InWindow.Total(now, FOptions.LoginWindowMs) >= FOptions.RegisterPerWindow
         || counts.InDay.Total(now, DayMs) >= FOptions.RegisterPerDay
         || counts.Made.Total(now, HourMs) >= FOptions.AccountsPerAddressHour)
-        return false;
+        return ProtocolError::UnknowError;
+    // Addresses by the thousand each within their allowance must not fill
+    // the server with accounts either.
+    if (FMadeInAll.Total(now, HourMs) >= FOptions.AccountsPerHour)
+        return ProtocolError::RegistrationClosed;
     counts.InWindow.Add(now, FOptions.LoginWindowMs);
     counts.InDay.Add(now, DayMs);
     counts.Made.Add(now, HourMs);
-    return true;
+    FMadeInAll.Add(now, HourMs);
+    return 0;
 }
 
 void TServerCore::AccountNotCreated(const QString& AAddress)
 {
+    const qint64 now = FClock.NowMs();
     if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
-        counts->Made.RemoveLatest(FClock.NowMs(), HourMs);
+        counts->Made.RemoveLatest(now, HourMs);
+    FMadeInAll.RemoveLatest(now, HourMs);
+}
+
+bool TServerCore::LastLoginDue(const QString& AAccountID)
+{
+    const qint64 now = FClock.NowMs();
+    const auto it = FLastLoginWritten.find(AAccountID);
+    if (it != FLastLoginWritten.end() && now - *it < LogMinuteMs)
+        return false;
+    FLastLoginWritten.insert(AAccountID, now);
+    return true;
 }
 
 QString TServerCore::HashDigest(const QString& ADigest) const
@@ -418,6 +483,7 @@ int TServerCore::HashesWaiting() const
 void TServerCore::RunHash(THashRequest ARequest)
 {
     ++FHashesRunning;
+    ARequest.Job->Started = true;
     const int iterations = FOptions.HashIterations;
     // The job holds its own copies: the connection that asked may be gone
     // by the time it runs.
@@ -524,8 +590,7 @@ QString TServerCore::OpenUploadSession(const QString& AAccountID, const QString&
                 }
             if (count < (perDevice ? FOptions.MaxPartsPerDevice : FOptions.MaxPartsPerAccount))
                 break;
-            FStore.DropPart(AAccountID, oldest->first);
-            FUploadSessions.erase(oldest);
+            EraseUploadSession(oldest);
         }
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
@@ -548,20 +613,123 @@ void TServerCore::TouchUploadSession(const QString& ASessionID)
 void TServerCore::CloseUploadSession(const QString& AAccountID, const QString& ASessionID)
 {
     const auto it = FUploadSessions.find(ASessionID);
-    if (it != FUploadSessions.end() && it->second.AccountID == AAccountID)
+    if (it != FUploadSessions.end() && it->second.AccountID == AAccountID) {
+        ForgetPartBytes(it->second);
         FUploadSessions.erase(it);
+    }
+}
+
+void TServerCore::ForgetPartBytes(TUploadSession& ASession)
+{
+    if (ASession.Bytes == 0)
+        return;
+    FPartBytesAll -= ASession.Bytes;
+    const auto held = FPartBytesByAccount.find(ASession.AccountID);
+    if (held != FPartBytesByAccount.end() && (*held -= ASession.Bytes) <= 0)
+        FPartBytesByAccount.erase(held);
+    ASession.Bytes = 0;
+}
+
+TServerCore::TUploadSessions::iterator TServerCore::EraseUploadSession(TUploadSessions::iterator AIt)
+{
+    ForgetPartBytes(AIt->second);
+    FStore.DropPart(AIt->second.AccountID, AIt->first);
+    return FUploadSessions.erase(AIt);
+}
+
+void TServerCore::DropUploadPart(const QString& AAccountID, const QString& ASessionID)
+{
+    const auto it = FUploadSessions.find(ASessionID);
+    if (it != FUploadSessions.end() && it->second.AccountID == AAccountID)
+        ForgetPartBytes(it->second);
+    FStore.DropPart(AAccountID, ASessionID);
+}
+
+bool TServerCore::RoomForPiece(const QString& AAccountID, int ACount)
+{
+    // The room of all parts: their cap, and what is free above the reserve
+    // beside what they hold already.
+    qint64 room = FOptions.PartsSpace;
+    const qint64 free = FStore.FreeBytes();
+    if (free >= 0)
+        room = std::min(room, FPartBytesAll + free - std::max<qint64>(0, FOptions.ReserveSpace));
+    const qint64 mine = FPartBytesByAccount.value(AAccountID);
+    const qint64 holders = FPartBytesByAccount.size() + (mine > 0 ? 0 : 1);
+    // Room is kept for one account more than those holding parts.
+    const qint64 share = room / (holders + 1);
+    if (mine + ACount > share)
+        return false;
+    while (FPartBytesAll + ACount > room) {
+        // The others' parts beyond their share make room, the part used
+        // least lately of the account most beyond it first.
+        QString hog;
+        qint64 most = 0;
+        for (auto it = FPartBytesByAccount.cbegin(); it != FPartBytesByAccount.cend(); ++it)
+            if (it.value() - share > most) {
+                most = it.value() - share;
+                hog = it.key();
+            }
+        auto victim = FUploadSessions.end();
+        for (auto it = FUploadSessions.begin(); it != FUploadSessions.end(); ++it)
+            if (!hog.isEmpty() && it->second.AccountID == hog && it->second.Bytes > 0
+                && (victim == FUploadSessions.end() || it->second.LastUsedMs < victim->second.LastUsedMs))
+                victim = it;
+        if (victim == FUploadSessions.end())
+            return false;
+        Log(QStringLiteral("account=") + hog, {}, QStringLiteral("part dropped: beyond its share of the room"), -1);
+        EraseUploadSession(victim);
+    }
+    return true;
+}
+
+int TServerCore::AppendPiece(const QString& AAccountID, const QString& ASessionID, qint64 AQuota, const char* AData,
+                             int ACount)
+{
+    const auto session = FUploadSessions.find(ASessionID);
+    if (session == FUploadSessions.end() || session->second.AccountID != AAccountID)
+        return ProtocolError::MustFirstUpload;
+    // What the account holds in all, its other parts and its change files
+    // included: sessions under ever new device tags get no more.
+    qint64 used = AccountUsage(AAccountID);
+    if (used + ACount > AQuota)
+        used -= DropUnusedChangeFiles(AAccountID);
+    int refused = used + ACount > AQuota ? ProtocolError::FileSizeError : 0;
+    if (!refused && !RoomForPiece(AAccountID, ACount))
+        refused = ProtocolError::ServerOutOfSpace;
+    if (refused) {
+        // What it held is given back to the others at once.
+        DropUploadPart(AAccountID, ASessionID);
+        return refused;
+    }
+    try {
+        FStore.AppendPart(AAccountID, ASessionID, AData, ACount);
+    } catch (const TServerStoreError&) {
+        DropUploadPart(AAccountID, ASessionID);
+        throw;
+    }
+    TUploadSession& stored = session->second;
+    stored.Bytes += ACount;
+    FPartBytesAll += ACount;
+    FPartBytesByAccount[AAccountID] += ACount;
+    stored.LastUsedMs = FClock.NowMs();
+    return 0;
+}
+
+bool TServerCore::RoomForBuild(const QString& AAccountID)
+{
+    const qint64 free = FStore.FreeBytes();
+    // A file of all rows takes about what the account's rows take.
+    return free < 0 || free - FStore.AccountBytes(AAccountID) >= std::max<qint64>(0, FOptions.ReserveSpace) / 2;
 }
 
 void TServerCore::Tick()
 {
     const qint64 now = FClock.NowMs();
     for (auto it = FUploadSessions.begin(); it != FUploadSessions.end();) {
-        if (it->second.LastUsedMs <= now - FOptions.PartLifetimeSecs * 1000) {
-            FStore.DropPart(it->second.AccountID, it->first);
-            it = FUploadSessions.erase(it);
-        } else {
+        if (it->second.LastUsedMs <= now - FOptions.PartLifetimeSecs * 1000)
+            it = EraseUploadSession(it);
+        else
             ++it;
-        }
     }
     for (auto it = FDownloadSessions.begin(); it != FDownloadSessions.end();) {
         if (it->second.LastUsedMs <= now - FOptions.DownloadSessionMs)
@@ -578,6 +746,12 @@ void TServerCore::Tick()
     };
     FLoginByName.RemoveIf(loginsGone);
     FLoginByAddress.RemoveIf(loginsGone);
+    FLoginByNameAll.RemoveIf(loginsGone);
+    FLoginKnown.RemoveIf([&](const qint64& at) { return now - at >= DayMs; });
+    for (auto it = FLastLoginWritten.begin(); it != FLastLoginWritten.end();)
+        it = now - *it >= LogMinuteMs ? FLastLoginWritten.erase(it) : std::next(it);
+    for (auto it = FMerges.begin(); it != FMerges.end();)
+        it = it->expired() ? FMerges.erase(it) : std::next(it);
     FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
         return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
     });
@@ -602,7 +776,7 @@ std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, c
     job->Reserved = AReserved;
     job->File = FWorkDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".db");
     FBuilds[AAccountID].push_back(job);
-    FRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit] {
+    FBuildRunner.Start([this, job, AAccountID, ADeviceTag, AFull, ALimit] {
         RunBuild(*job, AAccountID, ADeviceTag, AFull, ALimit);
     });
     return job;
@@ -610,7 +784,7 @@ std::shared_ptr<TServerJob> TServerCore::StartBuild(const QString& AAccountID, c
 
 std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                              const QString& AQuoted, bool AFull, qint64 AQuota,
-                                                             QString& ASessionID)
+                                                             QString& ASessionID, bool* AOutOfSpace)
 {
     const qint64 now = FClock.NowMs();
     const auto quoted = FDownloadSessions.find(AQuoted);
@@ -619,6 +793,11 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
         quoted->second.LastUsedMs = now;
         ASessionID = AQuoted;
         return quoted->second.Job;
+    }
+    if (!RoomForBuild(AAccountID)) {
+        if (AOutOfSpace)
+            *AOutOfSpace = true;
+        return nullptr;
     }
     // A device keeps its two newest files: one being fetched, one spare.
     for (;;) {
@@ -674,10 +853,24 @@ void TServerCore::CloseDownloadSession(const QString& AAccountID, const QString&
         FDownloadSessions.erase(it);
 }
 
+bool TServerCore::MergeBusy(const QString& AAccountID)
+{
+    const auto it = FMerges.find(AAccountID);
+    if (it == FMerges.end())
+        return false;
+    const std::shared_ptr<TServerJob> job = it->lock();
+    const int progress = job ? job->Progress.load() : -1;
+    if (progress >= 0 && progress < 100)
+        return true;
+    FMerges.erase(it);
+    return false;
+}
+
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& ASessionID, qint64 AQuota)
 {
     auto job = std::make_shared<TServerJob>();
+    FMerges.insert(AAccountID, job);
     // The account's data grows by about the part's rows while the part
     // goes: what the quota leaves beside everything else is the merge's.
     const qint64 limit = AQuota - (AccountUsage(AAccountID, ASessionID) - FStore.AccountBytes(AAccountID));
@@ -704,6 +897,15 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
                            qint64 ALimit)
 {
     try {
+        // An account that never uploaded has no file yet, and no rows.
+        if (!FStore.HasAccountData(AAccountID)) {
+            TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
+            writer.Finish();
+            AJob.Revision = 0;
+            AJob.Progress = 100;
+            JobEnded();
+            return;
+        }
         auto account = FStore.OpenAccount(AAccountID);
         const qint64 revision = account->Revision();
         const auto device = account->Device(ADeviceTag);
@@ -726,8 +928,7 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         AJob.Revision = revision;
         AJob.Progress = 100;
     } catch (const std::exception& e) {
-        if (FLogSink)
-            FLogSink(QStringLiteral("Building a change file failed: %1").arg(QString::fromUtf8(e.what())));
+        LogJobFailure(AAccountID, QStringLiteral("Building a change file failed"), QString::fromUtf8(e.what()));
         AJob.Progress = -1;
     }
     JobEnded();
@@ -761,12 +962,10 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             account->Checkpoint();
         } catch (const std::exception& e) {
             // The rows are stored; the log is moved at a later commit.
-            if (FLogSink)
-                FLogSink(QStringLiteral("Checkpoint after a merge failed: %1").arg(QString::fromUtf8(e.what())));
+            LogJobFailure(AAccountID, QStringLiteral("Checkpoint after a merge failed"), QString::fromUtf8(e.what()));
         }
     } catch (const std::exception& e) {
-        if (FLogSink)
-            FLogSink(QStringLiteral("Merging an upload failed: %1").arg(QString::fromUtf8(e.what())));
+        LogJobFailure(AAccountID, QStringLiteral("Merging an upload failed"), QString::fromUtf8(e.what()));
         AJob.Progress = -1;
     }
     QFile::remove(file);

@@ -9,23 +9,29 @@
 //   has not logged in within LoginTimeoutMs is closed whatever it sends,
 //   unless its login is still waiting for its password's check.
 // - Throttles, decided before any password is hashed: beyond the failed
-//   logins allowed per (address, name) and per address, a "Login" waits
+//   logins allowed per (address, name), per address, and per name from all
+//   addresses together (which an address that logged in to that name in
+//   the last day does not wait for), a "Login" waits
 //   (2, 4, 8 ... up to 30 s, growing with each such attempt) before its
 //   password is checked. The wait is no failure: the right password logs
 //   in after it, and a login that succeeds forgets that name's failures
 //   from that address, so a stale password polled every minute cannot keep
 //   its owner out once the right one is typed. A "Register" over the
 //   registrations of its address (per window, per day, and accounts made
-//   per hour) creates nothing, counts for nothing and is refused at once;
+//   per hour), or over the accounts made in an hour in all, creates
+//   nothing, counts for nothing and is refused at once;
 //   "CheckUserName" has throttles of its own and is answered late. The
 //   throttles count per slice of their windows (ThrottleTable.h) for at
 //   most ThrottleKeys keys each, the least lately used dropped first: what
 //   a flood of attempts costs stays the same whatever their number.
 // - The log: one line per reply, but a line like one written in the last
-//   minute (the same address, command and code) is counted instead, and a
-//   note of the count follows when the minute has passed; beyond
-//   LogLinesPerMinute lines in a minute the rest are counted into one note.
-//   A login that succeeds and an error of the store are always written.
+//   minute (the same address, command and code; for a login that succeeds
+//   the same account too) is counted instead, and a note of the count
+//   follows when the minute has passed; beyond LogLinesPerMinute lines in
+//   a minute the rest are counted into one note. A failed merge or build
+//   is folded the same way by account; an error of the store is always
+//   written. The log is written from the jobs' threads too (under a lock).
+//   A login writes its account's last login time once a minute at most.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
 //   a keyed hash in memory, so that status polls do not pay the slow hash.
@@ -35,8 +41,11 @@
 //   has threads) takes one from each address in turn: besides those
 //   running, a login waits for at most one hash of every other address,
 //   however many logins one address sends, and each address has at most as
-//   many waiting as it has connections. StartHash answers a job that the
-//   connection polls.
+//   many waiting as it has connections. At most HashWaiting logins wait
+//   for a hash not yet begun, and HashWaitingPerAddress of one address; a
+//   login beyond them waits a second and asks again, unless its address
+//   logged in to that name in the last day. StartHash answers a job that
+//   the connection polls.
 // - Space: an account's stored rows (its database file), its partial
 //   uploads and the change files built for it together stay within its
 //   quota (a build counts for the rows it will hold while it runs).
@@ -44,11 +53,16 @@
 //   goes), change files per account (the oldest unused goes), and the
 //   device tags an account may use in a day. Parts of an earlier run of
 //   the server, which no session can resume, go when the core is made.
+//   The disk: pieces stop above a reserve of free space, new change files
+//   above half of it, and all partial uploads share a room among the
+//   accounts holding them (TServerOptions::ReserveSpace). An account's file
+//   is made at its first upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
-//   connection), and the merge and build jobs, run by an IJobRunner (at
-//   most one per core; the rest queue).
+//   connection), and the merge and build jobs, each on an IJobRunner of
+//   its own (at most one per core; the rest queue), one merge of an
+//   account running or waiting at a time.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
@@ -63,6 +77,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -97,11 +112,17 @@ struct TServerOptions {
     qint64 ConnectionLifetimeMs = qint64(6) * 3600 * 1000;
     int LoginFailuresPerName = 5;
     int LoginFailuresPerAddress = 20;
+    // Failures for one name from all addresses together; beyond them a
+    // login for that name waits, unless its address logged in to that name
+    // in the last day.
+    int LoginFailuresPerNameAll = 50;
     qint64 LoginWindowMs = 600000;
     int RegisterPerWindow = 10;
     int RegisterPerDay = 50;
     // Accounts one address may create per hour.
     int AccountsPerAddressHour = 5;
+    // Accounts all addresses together may create per hour.
+    int AccountsPerHour = 60;
     // A connection that has not logged in by then is closed.
     qint64 LoginTimeoutMs = 60000;
     // A connection whose replies have not moved towards its client for
@@ -110,6 +131,10 @@ struct TServerOptions {
     // Logins of one address that may wait out their throttle at once; one
     // more closes the address's connection that waits longest.
     int ThrottledPerAddress = 4;
+    // Logins that may wait for a password hash not yet begun, from all
+    // addresses; one more waits a second and asks again (like a throttled
+    // one), unless its address logged in to that name in the last day.
+    int HashWaiting = 64;
     // Keys each throttle counts for at most.
     int ThrottleKeys = 65536;
     // Lines the log gets in a minute at most, besides successful logins
@@ -124,13 +149,26 @@ struct TServerOptions {
     qint64 VerifiedMemoryMs = 600000;
     // A download's packets queued at most; replies beyond it stop the
     // reading of requests until they have gone.
-    qint64 OutputHighWater = 256 << 10;
+    qint64 OutputHighWater = 64 << 10;
     // A "Progress" asked while a job runs is answered when the job ends,
     // or after this long with the value then reached; 0 answers at once.
     qint64 ProgressHoldMs = 1000;
     // A change file built for a device is kept this long after its last
     // use, for the device to fetch the rest of it on a new connection.
     qint64 DownloadSessionMs = 600000;
+    // Space on the store's disk: pieces of uploads stop where the free
+    // space would fall below ReserveSpace, new change files below half of
+    // it; merges may use the rest. All partial uploads together take at
+    // most PartsSpace (and what is free above the reserve), one account's
+    // at most its share of that: the room divided among the accounts
+    // holding parts and one more.
+    qint64 ReserveSpace = 0;
+    qint64 PartsSpace = qint64(4) << 30;
+    // Addresses (as QHostAddress writes them) whose connections begin with
+    // a PROXY header (versions 1 and 2) naming the client's address; the
+    // header is awaited this long.
+    QStringList ProxyFrom;
+    qint64 ProxyHeaderMs = 5000;
 };
 
 class IServerClock {
@@ -165,6 +203,8 @@ public:
 struct TServerHashJob {
     std::atomic<bool> Done{false};
     std::atomic<bool> Cancelled{false};
+    // Handed to a thread of the runner (set on the network thread).
+    bool Started = false;
     bool Matches = false;
     QString NewHash;
 };
@@ -183,11 +223,13 @@ struct TServerJob {
 
 class TServerCore {
 public:
-    // AHashRunner: where password hashes are computed; without one, at once
-    // on the calling thread (tests).
+    // ARunner runs merges; ABuildRunner builds (without one, ARunner):
+    // an account's merges never hold another's download up. AHashRunner:
+    // where password hashes are computed; without one, at once on the
+    // calling thread (tests).
     TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, const QByteArray& ATransferKey,
                 IUploadReader& AReader, IJobRunner& ARunner, IServerClock& AClock, const TServerOptions& AOptions,
-                const QString& AWorkDir, IJobRunner* AHashRunner = nullptr);
+                const QString& AWorkDir, IJobRunner* AHashRunner = nullptr, IJobRunner* ABuildRunner = nullptr);
     ~TServerCore();
 
     IServerStore& Store() { return FStore; }
@@ -216,6 +258,9 @@ public:
     bool AddressFull(const QString& AAddress) const;
     // The connections one address may hold: below the total.
     int PerAddressLimit() const;
+    // The connections of one address that may wait for a password hash not
+    // yet begun: half of those it may hold.
+    int HashWaitingPerAddress() const { return std::max(1, PerAddressLimit() / 2); }
     int ConnectionCount() const { return FConnections; }
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
@@ -228,12 +273,21 @@ public:
     qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
     void LoginFailed(const QString& AAddress, const QString& AUserName);
     void LoginSucceeded(const QString& AAddress, const QString& AUserName);
+    // Whether a login for the name from the address may queue for its
+    // hash now: fewer than HashWaiting wait in all and than
+    // HashWaitingPerAddress from the address, or the address logged in to
+    // that name in the last day.
+    bool AdmitHashWaiter(const QString& AAddress, const QString& AUserName);
     // Counts one "CheckUserName" and answers its wait.
     qint64 CheckUserNameDelayMs(const QString& AAddress);
-    // Counts one "Register" and answers whether it may create an account;
-    // an allowed one counts as an account made until AccountNotCreated.
-    bool AdmitRegistration(const QString& AAddress);
+    // Counts one "Register" and answers 0 when it may create an account
+    // (it counts as an account made until AccountNotCreated), else the
+    // code of its refusal: 4 over the address's allowances, 10 over the
+    // accounts made in the last hour in all.
+    int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
+    // True at most once a minute per account: when a login writes its time.
+    bool LastLoginDue(const QString& AAccountID);
 
     // Synchronous forms (administration, tests).
     QString HashDigest(const QString& ADigest) const;
@@ -257,6 +311,22 @@ public:
     // Whether the account may use the device tag in a "Session": a tag it
     // used within the last day, or a new one within DeviceTagsPerDay.
     bool AdmitDeviceTag(const QString& AAccountID, const QString& ADeviceTag);
+
+    // Stores a piece of the session's part and answers 0, or drops the
+    // part and answers why not: FileSizeError beyond the account's quota,
+    // ServerOutOfSpace where the disk or the room of all parts has none
+    // left for it (see TServerOptions::ReserveSpace), MustFirstUpload when
+    // the session is gone. A part of the account most beyond its share
+    // (the one used least lately) makes room for a piece within its own
+    // share. A failed write raises TServerStoreError, the part dropped.
+    int AppendPiece(const QString& AAccountID, const QString& ASessionID, qint64 AQuota, const char* AData,
+                    int ACount);
+    // Drops the session's part (the session stays).
+    void DropUploadPart(const QString& AAccountID, const QString& ASessionID);
+    // Bytes of all partial uploads the sessions hold.
+    qint64 PartBytesHeld() const { return FPartBytesAll; }
+    // Whether the disk has room for a new change file of the account.
+    bool RoomForBuild(const QString& AAccountID);
 
     // Bytes the account holds: its database file, its partial uploads
     // (but AExceptSession's) and its change files.
@@ -282,13 +352,17 @@ public:
     // new build under a new session (the device's oldest beyond two and
     // the account's oldest unused beyond its limit dropped), with what is
     // left of AQuota for its file. ASessionID receives the session's id;
-    // nullptr when the account has no room left for a change file.
+    // nullptr when the account has no room left for a change file, or the
+    // disk none for a new one (AOutOfSpace then set).
     std::shared_ptr<TServerJob> OpenDownloadSession(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& AQuoted, bool AFull, qint64 AQuota,
-                                                    QString& ASessionID);
+                                                    QString& ASessionID, bool* AOutOfSpace = nullptr);
     void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
     // A merge of the session's part: the account's data may grow to what
-    // AQuota leaves beside its other parts and its change files.
+    // AQuota leaves beside its other parts and its change files. At most
+    // one merge of an account runs or waits to run: the caller asks
+    // MergeBusy first and holds its request while it is true.
+    bool MergeBusy(const QString& AAccountID);
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
 
@@ -303,7 +377,17 @@ private:
     struct TUploadSession {
         QString AccountID, DeviceTag;
         qint64 LastUsedMs = 0;
+        qint64 Bytes = 0;  // of its part
     };
+    using TUploadSessions = std::map<QString, TUploadSession>;
+    // Drops the session's part and forgets the session.
+    TUploadSessions::iterator EraseUploadSession(TUploadSessions::iterator AIt);
+    void ForgetPartBytes(TUploadSession& ASession);
+    bool RoomForPiece(const QString& AAccountID, int ACount);
+    // Whether a line like this one was written in the last minute (it is
+    // then counted); else it is remembered.
+    bool Folded(const QString& AKey, const QString& AAddress, const QString& AUser, const QString& ACommand, int ACode);
+    void LogJobFailure(const QString& AAccountID, const QString& AWhat, const QString& AReason);
     static qint64 WaitFor(int AExcess, qint64 AMaxMs);
     void WriteLog(const QString& ALine, bool AAlways);
     void EndLogMinute(qint64 ANow);
@@ -320,6 +404,7 @@ private:
     QByteArray FTransferKey;
     IUploadReader& FReader;
     IJobRunner& FRunner;
+    IJobRunner& FBuildRunner;
     TInlineJobRunner FInlineHashRunner;
     IJobRunner& FHashRunner;
     std::atomic<int> FHashesComputed{0};
@@ -344,6 +429,14 @@ private:
         TWindowCount Failures, Waits;
     };
     TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
+    // Failures and throttled attempts by folded name from every address,
+    // and when each address + "\n" + folded name last logged in.
+    TThrottleTable<TLoginCounts> FLoginByNameAll;
+    TThrottleTable<qint64> FLoginKnown;
+    // Accounts made in the last hour, in all.
+    TWindowCount FMadeInAll;
+    // When each account's login time was last written.
+    QHash<QString, qint64> FLastLoginWritten;
     // Registrations admitted per window and per day, and accounts made per
     // hour, by address.
     struct TRegisterCounts {
@@ -358,11 +451,13 @@ private:
     // with the like ones counted since; the lines written in this minute
     // of the log and those counted beyond LogLinesPerMinute.
     struct TLogFold {
-        QString Key, Address, Command;
+        QString Key, Address, User, Command;
         int Code = 0;
         qint64 Since = 0;
         qint64 More = 0;
     };
+    // The log is written from jobs' threads too.
+    QMutex FLogGuard;
     std::list<TLogFold> FLogFolds;
     QHash<QString, std::list<TLogFold>::iterator> FLogFoldIndex;
     qint64 FLogMinuteStart = 0;
@@ -370,7 +465,13 @@ private:
     qint64 FLogOverflow = 0;
     QByteArray FVerifiedSecret;
     QHash<QByteArray, qint64> FVerified;                        // keyed hash -> expiry
-    std::map<QString, TUploadSession> FUploadSessions;
+    TUploadSessions FUploadSessions;
+    // Bytes of the sessions' parts, in all and by account (only accounts
+    // that hold some).
+    qint64 FPartBytesAll = 0;
+    QHash<QString, qint64> FPartBytesByAccount;
+    // The merge of each account that runs or waits to run.
+    QHash<QString, std::weak_ptr<TServerJob>> FMerges;
     struct TDownloadSession {
         QString AccountID, DeviceTag;
         bool Full = false;

@@ -5,14 +5,51 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/socket.h>
 
 namespace {
 // What one turn of a connection reads: a flood of small requests gets no
-// more answered before the other connections' turns.
+// more answered before the other connections' turns (a connection that has
+// not logged in reads once a turn, one that has up to 64 times).
 constexpr qint64 ReadChunk = 16384;
-constexpr qint64 WriteHighWater = 512 << 10;
+// Output handed to the socket at most; the rest waits in the handler.
+constexpr qint64 WriteHighWater = 64 << 10;
+// The PROXY header: version 1 is a line of at most 107 bytes, version 2 a
+// 16-byte head and at most this many bytes of addresses and extensions.
+constexpr int ProxyLineMax = 107;
+constexpr int ProxyBinaryMax = 512;
+const QByteArray ProxySignature("\r\n\r\n\0\r\nQUIT\n", 12);
+
+// An address as the server names it: an IPv4 address mapped into IPv6 as
+// IPv4.
+QString AddressText(const QHostAddress& AAddress)
+{
+    bool v4 = false;
+    const quint32 ip4 = AAddress.toIPv4Address(&v4);
+    return v4 ? QHostAddress(ip4).toString() : AAddress.toString();
+}
+
+// The source address of a version 1 line ("PROXY TCP4 SRC DST SPORT
+// DPORT"); empty for "PROXY UNKNOWN", nullopt when wrong.
+std::optional<QString> ProxyLineSource(const QByteArray& ALine)
+{
+    const QList<QByteArray> fields = ALine.split(' ');
+    if (fields.size() >= 2 && fields[0] == "PROXY" && fields[1] == "UNKNOWN")
+        return QString();
+    if (fields.size() != 6 || fields[0] != "PROXY" || (fields[1] != "TCP4" && fields[1] != "TCP6"))
+        return std::nullopt;
+    const QHostAddress source(QString::fromLatin1(fields[2])), target(QString::fromLatin1(fields[3]));
+    const bool v4 = fields[1] == "TCP4";
+    const auto protocol = v4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol;
+    bool portOk = false, targetPortOk = false;
+    const uint port = fields[4].toUInt(&portOk), targetPort = fields[5].toUInt(&targetPortOk);
+    if (source.protocol() != protocol || target.protocol() != protocol || !portOk || !targetPortOk || port > 65535
+        || targetPort > 65535)
+        return std::nullopt;
+    return AddressText(source);
+}
 } // namespace
 
 TServerHost::TServerHost(TServerCore& ACore, QObject* AParent) : QObject(AParent), FCore(ACore)
@@ -60,23 +97,28 @@ void TServerHost::Stop()
 void TServerHost::Accept()
 {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
-        const QString address = socket->peerAddress().toString();
-        // Connections that never log in, or a few accounts' idle ones,
-        // must not keep a client out.
-        if (!FCore.AdmitConnection(address) && !(!FCore.AddressFull(address) && MakeRoom(address) &&
-                                                 FCore.AdmitConnection(address))) {
-            FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        const QString address = AddressText(socket->peerAddress());
         // Qt stops reading from the system once this much waits, so a
         // client that sends while its reply waits fills only its own
         // window.
         socket->setReadBufferSize(ReadChunk);
-        TPeer& peer = FConnections[socket];
-        peer.Socket = socket;
-        peer.Handler = std::make_unique<TServerConnection>(FCore, address);
+        if (FCore.Options().ProxyFrom.contains(address)) {
+            // A tunnel's connection: the client's address comes first. They
+            // wait for it no longer than ProxyHeaderMs, and no more of them
+            // than the server has connections.
+            if (FAwaitingProxy >= FCore.Options().MaxConnections) {
+                FCore.Log(address, {}, QStringLiteral("refused: too many connections await their PROXY header"), -1);
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
+            ++FAwaitingProxy;
+            TPeer& peer = FConnections[socket];
+            peer.Socket = socket;
+            peer.AcceptedAt = FCore.Clock().NowMs();
+        } else if (!Admit(socket, address)) {
+            continue;
+        }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Pump(socket); });
         connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
             const auto it = FConnections.find(socket);
@@ -89,16 +131,122 @@ void TServerHost::Accept()
     }
 }
 
+bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AAddress)
+{
+    // Connections that never log in, or a few accounts' idle ones, must
+    // not keep a client out.
+    if (!FCore.AdmitConnection(AAddress)
+        && !(!FCore.AddressFull(AAddress) && MakeRoom(AAddress) && FCore.AdmitConnection(AAddress))) {
+        FCore.Log(AAddress, {}, QStringLiteral("refused: too many connections"), -1);
+        FConnections.erase(ASocket);
+        ASocket->disconnect(this);
+        ASocket->abort();
+        ASocket->deleteLater();
+        return false;
+    }
+    TPeer& peer = FConnections[ASocket];
+    peer.Socket = ASocket;
+    peer.AcceptedAt = FCore.Clock().NowMs();
+    peer.Handler = std::make_unique<TServerConnection>(FCore, AAddress);
+    return true;
+}
+
+bool TServerHost::ReadProxyHeader(QTcpSocket* ASocket, QString& AAddress, QString& AError)
+{
+    AAddress.clear();
+    const QByteArray head = ASocket->peek(16);
+    if (head.isEmpty())
+        return true;
+    if (head.startsWith('P')) {
+        const QByteArray line = ASocket->peek(ProxyLineMax);
+        const qsizetype end = line.indexOf("\r\n");
+        if (end < 0) {
+            if (line.size() >= ProxyLineMax || !QByteArray("PROXY ").startsWith(line.left(6))) {
+                AError = QStringLiteral("a PROXY line too long or wrong");
+                return false;
+            }
+            return true;
+        }
+        const std::optional<QString> source = ProxyLineSource(line.left(end));
+        if (!source) {
+            AError = QStringLiteral("a wrong PROXY line");
+            return false;
+        }
+        ASocket->read(end + 2);
+        AAddress = source->isEmpty() ? AddressText(ASocket->peerAddress()) : *source;
+        return true;
+    }
+    if (!ProxySignature.startsWith(head.left(12))) {
+        AError = QStringLiteral("no PROXY header");
+        return false;
+    }
+    if (head.size() < 16)
+        return true;
+    const auto byte = [&](int i) { return static_cast<unsigned char>(head[i]); };
+    const int version = byte(12) >> 4, command = byte(12) & 0x0F, family = byte(13) >> 4;
+    const int length = (byte(14) << 8) | byte(15);
+    if (version != 2 || command > 1 || length > ProxyBinaryMax) {
+        AError = QStringLiteral("a wrong PROXY header");
+        return false;
+    }
+    if (ASocket->bytesAvailable() < 16 + length)
+        return true;
+    const QByteArray header = ASocket->read(16 + length);
+    const auto* body = reinterpret_cast<const unsigned char*>(header.constData() + 16);
+    if (command == 1 && family == 1) {
+        if (length < 12) {
+            AError = QStringLiteral("a PROXY header too short");
+            return false;
+        }
+        AAddress = AddressText(QHostAddress(quint32(body[0]) << 24 | quint32(body[1]) << 16 | quint32(body[2]) << 8 | body[3]));
+    } else if (command == 1 && family == 2) {
+        if (length < 36) {
+            AError = QStringLiteral("a PROXY header too short");
+            return false;
+        }
+        AAddress = AddressText(QHostAddress(body));
+    } else {
+        // LOCAL (the tunnel's own check), or a family without an address
+        // of the Internet: the tunnel's address.
+        AAddress = AddressText(ASocket->peerAddress());
+    }
+    return true;
+}
+
 void TServerHost::Pump(QTcpSocket* ASocket)
 {
-    const auto it = FConnections.find(ASocket);
+    auto it = FConnections.find(ASocket);
     if (it == FConnections.end())
         return;
+    if (!it->second.Handler) {
+        QString address, error;
+        if (!ReadProxyHeader(ASocket, address, error)) {
+            FCore.Log(AddressText(ASocket->peerAddress()), {}, QStringLiteral("refused: ") + error, -1);
+            Drop(ASocket);
+            return;
+        }
+        if (address.isEmpty())
+            return;
+        --FAwaitingProxy;
+        FConnections.erase(it);
+        if (!Admit(ASocket, address))
+            return;
+        it = FConnections.find(ASocket);
+    }
     TServerConnection& handler = *it->second.Handler;
     QByteArray chunk;
-    for (int round = 0; round < 64 && handler.WantsInput() && ASocket->bytesAvailable() > 0; ++round) {
-        chunk = ASocket->read(ReadChunk);
-        handler.Receive(chunk.constData(), chunk.size());
+    // A connection that has not logged in gets one round, one that has up
+    // to 64: the requests already received first, then what has come.
+    const int rounds = handler.AccountID().isEmpty() ? 1 : 64;
+    for (int round = 0; round < rounds; ++round) {
+        bool moved = handler.Turn();
+        if (handler.WantsInput() && ASocket->bytesAvailable() > 0) {
+            chunk = ASocket->read(ReadChunk);
+            handler.Receive(chunk.constData(), chunk.size());
+            moved = true;
+        }
+        if (!moved)
+            break;
     }
     while (ASocket->bytesToWrite() < WriteHighWater && handler.HasOutput()) {
         const QByteArray out = handler.TakeOutput(WriteHighWater);
@@ -109,7 +257,7 @@ void TServerHost::Pump(QTcpSocket* ASocket)
         peer.StuckSince = 0;
     else if (peer.StuckSince == 0)
         peer.StuckSince = FCore.Clock().NowMs();
-    const qint64 throttled = handler.ThrottledSince();
+    const qint64 throttled = handler.Throttled() ? handler.ThrottledSince() : 0;
     if (throttled != 0 && throttled != peer.ThrottleSeen)
         LimitThrottled(handler.Address(), ASocket);
     peer.ThrottleSeen = throttled;
@@ -128,6 +276,8 @@ void TServerHost::Drop(QTcpSocket* ASocket)
     if (it == FConnections.end())
         return;
     auto handler = std::move(it->second.Handler);
+    if (!handler)
+        --FAwaitingProxy;
     FConnections.erase(it);
     ASocket->disconnect(this);
     ASocket->abort();
@@ -151,6 +301,8 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     const qint64 now = FCore.Clock().NowMs();
     QHash<QString, int> byAddress, byAccount;
     for (const auto& [socket, peer] : FConnections) {
+        if (!peer.Handler)
+            continue;
         ++byAddress[peer.Handler->Address()];
         if (!peer.Handler->AccountID().isEmpty())
             ++byAccount[peer.Handler->AccountID()];
@@ -159,19 +311,36 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     const int addressShare =
         std::max(1, capacity / static_cast<int>(byAddress.size() + (byAddress.contains(ANewcomer) ? 0 : 1)));
     const int accountShare = std::max(1, capacity / static_cast<int>(byAccount.size() + 1));
-    std::vector<std::pair<qint64, QTcpSocket*>> strangers;
+    // Strangers oldest first; those waiting for a hash not yet begun after
+    // them, newest first (the one whose turn is furthest away).
+    std::vector<std::pair<qint64, QTcpSocket*>> strangers, hashWaiters;
     QTcpSocket *hog = nullptr, *idle = nullptr;
     qint64 hogSince = 0, idleSince = 0;
     int hogExcess = 0;
+    // A password being hashed is not given up, nor a logged-in connection's
+    // waiting one; a stranger's that has not begun is.
+    const auto keeps = [](const TServerConnection& c) {
+        return c.WaitingForHash() && (c.HashWaitingSince() == 0 || !c.AccountID().isEmpty());
+    };
     for (const auto& [socket, peer] : FConnections) {
-        const TServerConnection& c = *peer.Handler;
-        if (c.WaitingForHash())
+        if (!peer.Handler)
             continue;
+        const TServerConnection& c = *peer.Handler;
+        if (keeps(c))
+            continue;
+        if (c.HashWaitingSince() != 0) {
+            hashWaiters.emplace_back(-c.HashWaitingSince(), socket);
+            continue;
+        }
         if (c.AccountID().isEmpty() || c.ThrottledSince() != 0) {
             strangers.emplace_back(c.ConnectedAt(), socket);
             continue;
         }
-        const qint64 since = c.Working() ? now : c.LastActiveAt();
+        // A logged-in connection at work, or in a synchronisation and active
+        // lately, never makes room.
+        const qint64 since = c.LastActiveAt();
+        if (c.Working() || (c.InSession() && now - since < FCore.Options().EvictIdleMs))
+            continue;
         const int excess = std::max(byAddress.value(c.Address()) - addressShare,
                                     byAccount.value(c.AccountID()) - accountShare);
         if (excess > 0 && (excess > hogExcess || (excess == hogExcess && since < hogSince))) {
@@ -186,6 +355,8 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     }
     QTcpSocket* victim = nullptr;
     std::sort(strangers.begin(), strangers.end());
+    std::sort(hashWaiters.begin(), hashWaiters.end());
+    strangers.insert(strangers.end(), hashWaiters.begin(), hashWaiters.end());
     for (const auto& [since, socket] : strangers) {
         auto it = FConnections.find(socket);
         if (it == FConnections.end())
@@ -199,7 +370,7 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
             if (it == FConnections.end())
                 return true;
             const TServerConnection& c = *it->second.Handler;
-            if (c.WaitingForHash() || (!c.AccountID().isEmpty() && c.ThrottledSince() == 0))
+            if (keeps(c) || (!c.AccountID().isEmpty() && c.ThrottledSince() == 0))
                 continue;
         }
         victim = socket;
@@ -218,7 +389,7 @@ void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
 {
     std::vector<std::pair<qint64, QTcpSocket*>> waiting;
     for (const auto& [socket, peer] : FConnections)
-        if (peer.Handler->ThrottledSince() != 0 && peer.Handler->Address() == AAddress && socket != AKeep)
+        if (peer.Handler && peer.Handler->Throttled() && peer.Handler->Address() == AAddress && socket != AKeep)
             waiting.emplace_back(peer.Handler->ThrottledSince(), socket);
     const auto beyond = static_cast<qsizetype>(waiting.size()) + 1 - std::max(1, FCore.Options().ThrottledPerAddress);
     if (beyond <= 0)
@@ -236,6 +407,8 @@ void TServerHost::CloseRemovedAccounts()
     std::vector<QTcpSocket*> closing;
     try {
         for (const auto& [socket, peer] : FConnections) {
+            if (!peer.Handler)
+                continue;
             const QString& account = peer.Handler->AccountID();
             if (account.isEmpty())
                 continue;
@@ -272,6 +445,13 @@ void TServerHost::PollConnections()
         auto it = FConnections.find(socket);
         if (it == FConnections.end())
             continue;
+        if (!it->second.Handler) {
+            if (now - it->second.AcceptedAt >= FCore.Options().ProxyHeaderMs) {
+                FCore.Log(AddressText(socket->peerAddress()), {}, QStringLiteral("closed: no PROXY header in time"), -1);
+                Drop(socket);
+            }
+            continue;
+        }
         it->second.Handler->Poll();
         Pump(socket);
         // A client that takes none of its replies is closed.

@@ -2,16 +2,27 @@
 // TServerHost: the cloud server on TCP. Accepts connections, refusing
 // those over the connection limits at once, but when the server is full
 // one connection makes room for a new one: the oldest that has not logged
-// in or whose login waits out its throttle (what a guesser holds); else
-// the one idle longest of the account or address that holds the most
-// beyond its share (the connections in all over the accounts, or the
-// addresses, holding any); else a logged-in one idle for EvictIdleMs or
-// longer. A connection whose password is being hashed never makes room
-// (one that seems to have sent nothing has what came read first, since
-// its login may be on the way), and an address that holds its share
-// already makes room only among those that have not logged in. An
-// address has at most the core's ThrottledPerAddress logins waiting out
-// their throttle: one more closes its connection that has waited longest.
+// in or whose login waits out its throttle (what a guesser holds); then
+// one whose login waits for a hash not yet begun, newest first; else the
+// one idle longest of the account or address that holds the most beyond
+// its share (the connections in all over the accounts, or the addresses,
+// holding any); else a logged-in one idle for EvictIdleMs or longer. A
+// connection whose password is being hashed never makes room, nor a
+// logged-in one at work or in a synchronisation and active within
+// EvictIdleMs (one that seems to have sent nothing has what came read
+// first, since its login may be on the way), and an address that holds
+// its share already makes room only among those that have not logged in.
+// An address has at most the core's ThrottledPerAddress logins waiting
+// out their throttle: one more closes its connection that has waited
+// longest.
+// A connection from an address of the core's ProxyFrom (a tunnel) begins
+// with a PROXY header, version 1 (a line of at most 107 bytes) or 2 (16
+// bytes and at most 512 more), naming the client's address, which the
+// connection then has; it is admitted only then, and closed without a
+// valid header within ProxyHeaderMs. A header from any other address is
+// no role byte, and closes the connection.
+// A turn of a connection that has not logged in reads once, one of a
+// connection that has up to 64 times (TServerConnection::Turn).
 // Moves bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
 // once when a job ends, for the polls held for it and the passwords
@@ -50,7 +61,9 @@ public:
 private:
     struct TPeer {
         QTcpSocket* Socket = nullptr;
+        // None while the PROXY header of a tunnel's connection is awaited.
         std::unique_ptr<TServerConnection> Handler;
+        qint64 AcceptedAt = 0;
         // Since when output has waited without any of it moving; 0 when
         // none waits.
         qint64 StuckSince = 0;
@@ -58,6 +71,13 @@ private:
         qint64 ThrottleSeen = 0;
     };
     void Accept();
+    // Admits a connection from AAddress (making room when full) and gives
+    // it its handler; false when refused (the socket is then closed).
+    bool Admit(QTcpSocket* ASocket, const QString& AAddress);
+    // Reads the PROXY header of a tunnel's connection: the client's address
+    // once whole, an empty text while more is awaited; false when the
+    // header is wrong (AError says how).
+    bool ReadProxyHeader(QTcpSocket* ASocket, QString& AAddress, QString& AError);
     void Pump(QTcpSocket* ASocket);
     void Drop(QTcpSocket* ASocket);
     void PollAll();
@@ -75,4 +95,5 @@ private:
     QTimer FPoll;
     int FTicks = 0;
     std::map<QTcpSocket*, TPeer> FConnections;
+    int FAwaitingProxy = 0;
 };

@@ -1,5 +1,7 @@
 #include "server/ServerOptions.h"
 
+#include <QHostAddress>
+
 #include <functional>
 
 namespace {
@@ -40,14 +42,22 @@ QString ServerUsage()
         "  --change-files-per-account N  change files kept for one account (8)\n"
         "  --device-tags-per-day N   device tags one account may use in a day (20)\n"
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
+        "  --accounts-per-hour N     accounts all addresses together may register per hour (60)\n"
+        "  --reserve-space BYTES     free space kept on the data folder's disk: upload pieces stop above it,\n"
+        "                            new change files above half of it (the smaller of 1 GiB and a\n"
+        "                            twentieth of the disk)\n"
+        "  --parts-space BYTES       all partial uploads together, one account's at most its share (4 GiB)\n"
+        "  --proxy-from ADDR[,ADDR]  addresses of tunnels whose connections begin with a PROXY header\n"
+        "                            (versions 1 and 2) naming the client's address (none)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
         "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
         "  --throttle-keys N         keys (an address, or an address and a name) each login and\n"
         "                            registration throttle counts for; the least lately used go first (65536)\n"
         "  --send-timeout SECONDS    a connection whose replies have not moved for this long is closed (60)\n"
-        "  --log-lines N             lines of the log in a minute, beyond them only counted; successful\n"
-        "                            logins and errors of the store are always written (3000)\n"
+        "  --log-lines N             lines of the log in a minute, beyond them only counted; errors of\n"
+        "                            the store are always written (3000)\n"
         "  --hash-threads N          threads that hash passwords (2)\n"
+        "  --hash-waiting N          logins that may wait for a password hash not yet begun (64)\n"
         "  --progress-hold MS        hold a status poll during a job up to this (1000)\n"
         "  --hash-iterations N       PBKDF2 iterations of new password hashes (120000)\n"
         "  --max-seconds N           end after N seconds (for tests)\n");
@@ -99,6 +109,16 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
             if (v != QLatin1String("open") && v != QLatin1String("closed"))
                 return fail(QStringLiteral("--registration wants open or closed"));
             ALine.Options.RegistrationOpen = v == QLatin1String("open");
+        } else if (arg == QLatin1String("--proxy-from")) {
+            ALine.Options.ProxyFrom.clear();
+            for (const QString& item : v.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QHostAddress address(item.trimmed());
+                if (address.isNull())
+                    return fail(QStringLiteral("--proxy-from wants numeric addresses, not %1").arg(item));
+                bool v4 = false;
+                const quint32 ip4 = address.toIPv4Address(&v4);
+                ALine.Options.ProxyFrom << (v4 ? QHostAddress(ip4).toString() : address.toString());
+            }
         } else if (arg == QLatin1String("--older-than")) {
             if (!Number(v, 0, 100000, n))
                 return fail(QStringLiteral("--older-than wants a number of days"));
@@ -118,6 +138,10 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-address", 1, 100000, [&](qint64 x) { o.MaxPerAddress = static_cast<int>(x); }},
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
+                {"--accounts-per-hour", 0, 1000000, [&](qint64 x) { o.AccountsPerHour = static_cast<int>(x); }},
+                {"--reserve-space", 0, qint64(1) << 50, [&](qint64 x) { o.ReserveSpace = x; ALine.ReserveGiven = true; }},
+                {"--parts-space", 0, qint64(1) << 50, [&](qint64 x) { o.PartsSpace = x; }},
+                {"--hash-waiting", 1, 100000, [&](qint64 x) { o.HashWaiting = static_cast<int>(x); }},
                 {"--login-timeout", 1, 86400, [&](qint64 x) { o.LoginTimeoutMs = x * 1000; }},
                 {"--throttle-keys", 1, 100000000, [&](qint64 x) { o.ThrottleKeys = static_cast<int>(x); }},
                 {"--send-timeout", 1, 86400, [&](qint64 x) { o.SendTimeoutMs = x * 1000; }},

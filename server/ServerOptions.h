@@ -20,6 +20,9 @@ struct TServerCommandLine {
     QString TemplateFile;
     qint64 MaxSeconds = 0;
     TServerOptions Options;
+    // --reserve-space given; else the server takes the smaller of 1 GiB and
+    // a twentieth of the data folder's disk.
+    bool ReserveGiven = false;
     TChildLimits ChildLimits;
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
     int CompactDays = -1;

@@ -115,6 +115,12 @@ public:
 
     // Bytes the account's data takes in the store, 0 when it has none yet.
     virtual qint64 AccountBytes(const QString& AAccountID) = 0;
+    // Whether the account's data exists yet (OpenAccount makes it): an
+    // account is given its file at its first upload, not at its first
+    // question.
+    virtual bool HasAccountData(const QString& AAccountID) = 0;
+    // Bytes free for the store on its disk; -1 when unknown (no disk).
+    virtual qint64 FreeBytes() { return -1; }
 
     // Partial uploads. Bytes held for the session, 0 when none.
     virtual qint64 PartSize(const QString& AAccountID, const QString& ASessionID) = 0;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sys/statvfs.h>
+
 using Platform::TSqlDatabase;
 using Platform::TSqlError;
 using Platform::TSqlStatement;
@@ -506,6 +508,19 @@ qint64 TSqliteServerStore::AccountBytes(const QString& AAccountID)
 {
     const QFileInfo info(AccountFile(AAccountID));
     return info.exists() ? info.size() : 0;
+}
+
+bool TSqliteServerStore::HasAccountData(const QString& AAccountID)
+{
+    return QFileInfo::exists(AccountFile(AAccountID));
+}
+
+qint64 TSqliteServerStore::FreeBytes()
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(FDataDir).constData(), &disk) != 0)
+        return -1;
+    return static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
 }
 
 qint64 TSqliteServerStore::PartBytes(const QString& AAccountID)

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QSocketNotifier>
+#include <QStorageInfo>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -109,12 +110,23 @@ int main(int argc, char** argv)
         const QString workDir = store.DataDir() + QStringLiteral("/builds");
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
+        if (!line.ReserveGiven) {
+            const QStorageInfo disk(store.DataDir());
+            line.Options.ReserveSpace = std::min<qint64>(qint64(1) << 30, std::max<qint64>(0, disk.bytesTotal() / 20));
+        }
+        LogLine(QStringLiteral("Upload pieces stop where the disk's free space would fall below %1 MiB (%2 MiB free now)")
+                    .arg(line.Options.ReserveSpace >> 20)
+                    .arg(store.FreeBytes() >> 20));
+        // Merges and builds on pools of their own: one account's merges
+        // never hold another's download up.
         TThreadPoolRunner runner;
+        TThreadPoolRunner buildRunner;
         // Password hashes on a few threads of their own: a burst of logins
         // neither blocks the network thread nor waits behind merges.
         TThreadPoolRunner hashRunner(line.Options.HashThreads);
         TSystemServerClock clock;
-        TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner);
+        TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner,
+                         &buildRunner);
         core.SetLogSink(LogLine);
         core.Tick();
 
@@ -157,11 +169,14 @@ int main(int argc, char** argv)
         // of no use. One that runs takes a moment; the core must outlive it.
         hashRunner.Clear();
         hashRunner.WaitForDone(-1);
-        if (!runner.WaitForDone(30000))
+        // A build not begun is of no use once its connection is gone.
+        buildRunner.Clear();
+        const bool built = buildRunner.WaitForDone(30000);
+        if (!runner.WaitForDone(30000) || !built)
             LogLine(QStringLiteral("Jobs still running after 30 s; leaving them to the transactions' rollback"));
         else
             QDir(workDir).removeRecursively();
-        if (!runner.WaitForDone(0))
+        if (!runner.WaitForDone(0) || !buildRunner.WaitForDone(0))
             ::_exit(0);
         return 0;
     } catch (const std::exception& e) {

@@ -36,6 +36,7 @@ const TErrorText ErrorTexts[] = {
     {ProtocolError::NotOpenFile, "Not Open File", "没有打开文件"},
     {ProtocolError::DeleteFileFailure, "Delete File Failure", "删除文件失败"},
     {ProtocolError::FileSizeError, "File Size Error", "文件大小错误"},
+    {ProtocolError::ServerOutOfSpace, "The Server Is Out Of Space", "服务器的存储空间已满，请稍后再同步"},
     {ProtocolError::ApplicationServerStatusSizeError, "TApplicationServerStatus Size Error",
      "TApplicationServerStatus版本不一致"},
 };

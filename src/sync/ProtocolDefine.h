@@ -61,6 +61,10 @@ constexpr int FileInUseing = 0x20005;
 constexpr int NotOpenFile = 0x20006;
 constexpr int DeleteFileFailure = 0x20007;
 constexpr int FileSizeError = 0x20008;
+// The server's disk, or the room it keeps for partial uploads, has no
+// space left for an upload or a change file. A client without its row
+// shows the number ("错误码: 131081").
+constexpr int ServerOutOfSpace = 0x20009;
 constexpr int ApplicationServerStatusSizeError = 0x30001;
 } // namespace ProtocolError
 

@@ -456,6 +456,8 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
 {
     TServerOptions options = TInProcessServer::Fast();
     options.HashThreads = 1;
+    // Room for all ten hashes of one address (half of what it may hold).
+    options.MaxPerAddress = 20;
     TInProcessServer server(options);
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
     server.HashRunner.Defer = true;
@@ -488,6 +490,48 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
                 refused += reply.Code == 7;
     }
     EXPECT_EQ(refused, 10);
+}
+
+// One address may have half the connections it may hold waiting for a
+// hash not yet begun (8 of 16): a ninth login waits a second and asks
+// again, holding no place among the hashes meanwhile; an address that
+// logged in to the name lately is not held back.
+TEST(ServerPasswords, LoginsBeyondTheRoomAmongTheHashesWaitAndAskAgain)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.HashThreads = 1;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection known(server, 2, QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(known.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    server.HashRunner.Defer = true;
+    std::vector<std::unique_ptr<TTestConnection>> guesses;
+    for (int i = 0; i < 10; ++i) {
+        guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.2")));
+        EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess %1").arg(i))).isEmpty());
+    }
+    // One handed to the runner, 8 waiting, one waiting to ask again.
+    EXPECT_EQ(server.Core->HashesWaiting(), 8);
+    EXPECT_EQ(server.HashRunner.Waiting(), 1);
+    EXPECT_NE(guesses.back()->Connection().ThrottledSince(), 0);
+    EXPECT_FALSE(guesses.back()->Connection().WaitingForHash());
+    EXPECT_FALSE(guesses.back()->Connection().Throttled()) << "no throttle: it is not closed as a guesser";
+    // The address that logged in to the name queues all the same.
+    TTestConnection again(server, 2, QStringLiteral("10.0.0.1"));
+    EXPECT_TRUE(again.Request(LoginLines(QStringLiteral("mistyped"))).isEmpty());
+    EXPECT_TRUE(again.Connection().WaitingForHash());
+    guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.0.3")));
+    EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess 10"))).isEmpty());
+    EXPECT_TRUE(guesses.back()->Connection().WaitingForHash()) << "another address has room of its own";
+    int refused = 0;
+    for (int round = 0; round < 40 && refused < 11; ++round) {
+        server.HashRunner.RunDeferred();
+        server.Clock.Ms += 500;
+        for (auto& guess : guesses)
+            for (const TReply& reply : guess->Replies())
+                refused += reply.Code == 7;
+    }
+    EXPECT_EQ(refused, 11) << "each asked again and was checked";
 }
 
 TEST(ServerThrottle, FailuresFromOneAddressCountAcrossNames)
@@ -632,12 +676,13 @@ TEST(ServerThrottle, TheKeysUsedLeastLatelyAreDropped)
 }
 
 // A line like one of the last minute (address, command and code) is
-// counted, and a note of the count comes once the minute has passed;
-// successful logins are always written.
+// counted, and a note of the count comes once the minute has passed; a
+// successful login is like one of the same account only.
 TEST(ServerLog, RepeatedLinesAreCountedAndNoted)
 {
     TInProcessServer server;
     server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    server.AddAccount(QStringLiteral("bob"), QStringLiteral("secret"));
     TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
     const auto lines = [&](const char* text) {
         return static_cast<int>(std::count_if(server.LogLines.begin(), server.LogLines.end(),
@@ -647,24 +692,30 @@ TEST(ServerLog, RepeatedLinesAreCountedAndNoted)
         ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    TTestConnection bob(server, 2, QStringLiteral("10.0.0.1"));
+    ASSERT_TRUE(bob.Login(QStringLiteral("bob"), QStringLiteral("secret")));
     TTestConnection other(server, 2, QStringLiteral("10.0.0.2"));
     ASSERT_EQ(other.Command({QStringLiteral("Command=Active")}).Code, 0);
+    ASSERT_TRUE(other.Login(QStringLiteral("alice"), QStringLiteral("secret")));
     EXPECT_EQ(lines("10.0.0.1 user=\"\" command=Active code=0"), 1) << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0"), 3);
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0"), 1);
+    EXPECT_EQ(lines("10.0.0.1 user=\"bob\" command=Login code=0"), 1);
     EXPECT_EQ(lines("10.0.0.2 user=\"\" command=Active code=0"), 1);
+    EXPECT_EQ(lines("10.0.0.2 user=\"alice\" command=Login code=0"), 1);
     server.Core->FlushLog();
     EXPECT_EQ(lines("more in the last minute"), 0) << "the minute has not passed";
     server.Clock.Ms += 60000;
     server.Core->FlushLog();
     EXPECT_EQ(lines("10.0.0.1 command=Active code=0 and 99 more in the last minute"), 1)
         << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines("more in the last minute"), 1) << "nothing to note of the others";
+    EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Login code=0 and 2 more in the last minute"), 1);
+    EXPECT_EQ(lines("more in the last minute"), 2) << "nothing to note of the others";
     ASSERT_EQ(conn.Command({QStringLiteral("Command=Active")}).Code, 0);
     EXPECT_EQ(lines("10.0.0.1 user=\"alice\" command=Active code=0"), 1) << "a new minute";
 }
 
 // A minute's lines beyond the limit are counted into one note, written
-// once the minute has passed; a successful login is written all the same.
+// once the minute has passed; a successful login is counted like the rest.
 TEST(ServerLog, AMinuteWritesItsLinesAtMost)
 {
     TServerOptions options = TInProcessServer::Fast();
@@ -677,13 +728,30 @@ TEST(ServerLog, AMinuteWritesItsLinesAtMost)
     }
     TTestConnection owner(server, 2, QStringLiteral("10.0.2.1"));
     ASSERT_TRUE(owner.Login(QStringLiteral("alice"), QStringLiteral("secret")));
-    EXPECT_EQ(server.LogLines.size(), 6) << server.LogLines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("10.0.2.1 user=\"alice\" command=Login code=0")));
+    EXPECT_EQ(server.LogLines.size(), 5) << server.LogLines.join(QLatin1Char('\n')).toStdString();
     server.Clock.Ms += 60000;
     server.Core->FlushLog();
-    ASSERT_EQ(server.LogLines.size(), 7);
-    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 5 more lines in the last minute, beyond the 5 a minute")))
+    ASSERT_EQ(server.LogLines.size(), 6);
+    EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 6 more lines in the last minute, beyond the 5 a minute")))
         << server.LogLines.last().toStdString();
+}
+
+// Logins of one account again and again write its last login time once a
+// minute: the first, then none for a minute, then the next.
+TEST(ServerLog, TheLastLoginIsWrittenOnceAMinute)
+{
+    TInProcessServer server;
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+    const qint64 first = server.Clock.WallSecs();
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, first);
+    server.Clock.Ms += 59000;
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, first) << "within the minute";
+    server.Clock.Ms += 1000;
+    ASSERT_TRUE(conn.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    EXPECT_EQ(server.Store->AccountByID(id)->LastLogin, server.Clock.WallSecs());
 }
 
 // A reply repeats the request's command only when the protocol knows it;

@@ -482,3 +482,25 @@ TEST_F(TSyncServerTest, ThePurgeLooksAtTheRowsARunHandledOnlyWhileThePurgeMarkHo
         EXPECT_FALSE(present(*attachment, old));
     }
 }
+
+// A server whose room for partial uploads is used up refuses the upload's
+// pieces with a code of its own: the run fails saying, in Chinese, that the
+// server is out of space, and the row stays marked for the next run.
+TEST_F(TSyncServerTest, AServerOutOfSpaceIsToldInChinese)
+{
+    FServer = std::make_unique<TestSupport::CloudServerProcess>(
+        ServerProgram(), FDir.filePath("server"),
+        QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--parts-space"),
+                    QStringLiteral("0")});
+    ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
+    TSyncFolder& a = Folder("A");
+    auto task = Open(a, TCloudSyncDatabase::CloudTask);
+    StampTask(*task, "T", "waits for room");
+    TCloudSyncRunSettings settings = Settings(a);
+    settings.English = false;
+    const TCloudSyncResult r = RunIn(a, settings);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.Error, QStringLiteral("云同步出错：服务器的存储空间已满，请稍后再同步"));
+    EXPECT_EQ(Marked(*task), 1);
+    EXPECT_TRUE(FServer->Log().contains("command=Eof code=131081")) << FServer->Log().right(2000).toStdString();
+}
