@@ -33,7 +33,12 @@ void OnSignal(int)
 
 class TThreadPoolRunner : public IJobRunner {
 public:
-    explicit TThreadPoolRunner(int AThreads = QThread::idealThreadCount()) { FPool.setMaxThreadCount(std::max(1, AThreads)); }
+    // AName names the pool's threads (at most 15 characters show).
+    explicit TThreadPoolRunner(const char* AName, int AThreads = QThread::idealThreadCount())
+    {
+        FPool.setObjectName(QLatin1String(AName));
+        FPool.setMaxThreadCount(std::max(1, AThreads));
+    }
     void Start(std::function<void()> AJob) override { FPool.start(std::move(AJob)); }
     bool WaitForDone(int AMs) { return FPool.waitForDone(AMs); }
     // Drops the jobs that have not started.
@@ -109,10 +114,10 @@ int main(int argc, char** argv)
         const QString workDir = store.DataDir() + QStringLiteral("/builds");
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
-        TThreadPoolRunner runner;
+        TThreadPoolRunner runner("ServerJobs");
         // Password hashes on a few threads of their own: a burst of logins
         // neither blocks the network thread nor waits behind merges.
-        TThreadPoolRunner hashRunner(line.Options.HashThreads);
+        TThreadPoolRunner hashRunner("ServerHashes", line.Options.HashThreads);
         TSystemServerClock clock;
         TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner);
         core.SetLogSink(LogLine);
