@@ -62,12 +62,12 @@ QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nul
 // of its own alive.
 //
 // A thread that was just joined or waited for may still be listed a moment
-// while it ends (the kernel lists it until it has left, Qt's wait returns
-// before its thread has left), longer on a busy machine; so before a fork is
-// judged, the other threads are given ForkPatienceMs to end. One that lives
-// on past that is judged alive. The threads the program, the server and the
-// tests start carry names (at most 15 characters), so that a failure names
-// the one that lives on.
+// while it ends (the kernel lists it until it has left; QThread::wait
+// returns once run() is over, before the thread has left), longer on a busy
+// machine; so before a fork is judged, the other threads are given
+// ForkPatienceMs to end. One that lives on past that is judged alive. The
+// threads the program, the server and the tests start carry names (at most
+// 15 characters), so that a failure names the one that lives on.
 
 // The names (comm) of this process's threads other than the calling one.
 QStringList OtherThreads();

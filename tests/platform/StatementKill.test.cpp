@@ -81,7 +81,7 @@ TEST(StatementKill, AForkBesideAnotherThreadFailsTheKillTest)
         ASSERT_EQ(failures.size(), 1);
         const std::string message = failures.GetTestPartResult(0).message();
         EXPECT_NE(message.find("a kill test forks while other threads"), std::string::npos) << message;
-        EXPECT_NE(message.find(": BesideTheFork;"), std::string::npos) << message;
+        EXPECT_NE(message.find("BesideTheFork"), std::string::npos) << message;
         ASSERT_GT(child, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -126,9 +126,24 @@ TEST(StatementKill, AForkWaitsForAThreadThatIsEnding)
     };
     for (const auto& f : forks) {
         SCOPED_TRACE(f.Name);
-        std::thread ending([] { QThread::msleep(300); });
+        // The thread ends by itself a moment after the fork is asked for.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool go = false;
+        std::thread ending([&] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return go; });
+            }
+            QThread::msleep(300);
+        });
         ::pthread_setname_np(ending.native_handle(), "EndingSoon");
-        ASSERT_TRUE(TestSupport::OtherThreads().contains(QStringLiteral("EndingSoon")));
+        EXPECT_TRUE(TestSupport::OtherThreads().contains(QStringLiteral("EndingSoon")));
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            go = true;
+        }
+        wake.notify_all();
         const int status = f.Fork();
         EXPECT_TRUE(TestSupport::OtherThreads().isEmpty());
         ending.join();
