@@ -34,7 +34,12 @@ void OnSignal(int)
 
 class TThreadPoolRunner : public IJobRunner {
 public:
-    explicit TThreadPoolRunner(int AThreads = QThread::idealThreadCount()) { FPool.setMaxThreadCount(std::max(1, AThreads)); }
+    // AName names the pool's threads (at most 15 characters show).
+    explicit TThreadPoolRunner(const char* AName, int AThreads = QThread::idealThreadCount())
+    {
+        FPool.setObjectName(QLatin1String(AName));
+        FPool.setMaxThreadCount(std::max(1, AThreads));
+    }
     void Start(std::function<void()> AJob) override { FPool.start(std::move(AJob)); }
     bool WaitForDone(int AMs) { return FPool.waitForDone(AMs); }
     // Drops the jobs that have not started.
@@ -119,11 +124,11 @@ int main(int argc, char** argv)
                     .arg(store.FreeBytes() >> 20));
         // Merges and builds on pools of their own: one account's merges
         // never hold another's download up.
-        TThreadPoolRunner runner;
-        TThreadPoolRunner buildRunner;
+        TThreadPoolRunner runner("ServerJobs");
+        TThreadPoolRunner buildRunner("ServerBuilds");
         // Password hashes on a few threads of their own: a burst of logins
         // neither blocks the network thread nor waits behind merges.
-        TThreadPoolRunner hashRunner(line.Options.HashThreads);
+        TThreadPoolRunner hashRunner("ServerHashes", line.Options.HashThreads);
         TSystemServerClock clock;
         TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner,
                          &buildRunner);

@@ -28,6 +28,7 @@
 #include <future>
 #include <memory>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -920,6 +921,7 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
     // The restored files must be on disk before they replace the live ones;
     // they get there while they are checked, not after.
     std::future<void> written = std::async(std::launch::async, [extracted] {
+        ::pthread_setname_np(::pthread_self(), "RestoreSync");
         for (const QString& name : DatabaseNames())
             SyncPath(extracted + name, false);
     });
@@ -936,8 +938,11 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
         std::array<std::future<QString>, 2> others;
         void (*const upgrades[2])(TDMSQLite&) = {&UpgradeKnowledgeDatabase, &UpgradeAttachmentDatabase};
         for (size_t i = 1; i < DatabaseNames().size(); ++i)
-            others[i - 1] = std::async(std::launch::async, DatabaseProblem, extracted + DatabaseNames()[i], cloudAccount,
-                                       upgrades[i - 1]);
+            others[i - 1] = std::async(std::launch::async, [path = extracted + DatabaseNames()[i], cloudAccount,
+                                                            upgrade = upgrades[i - 1]] {
+                ::pthread_setname_np(::pthread_self(), "RestoreCheck");
+                return DatabaseProblem(path, cloudAccount, upgrade);
+            });
         TDMSQLite task;
         try {
             task.Connect(extracted + DatabaseNames()[0], cloudAccount);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <pthread.h>
 #include <stdexcept>
 
 namespace {
@@ -249,6 +250,7 @@ TDataMgrCenter::TDataMgrCenter(TDataMgrCenterHooks hooks) : FHooks(std::move(hoo
     }
     UpdateOptions();
     FDataMgrDaemonThread = std::thread([this] { DaemonExecute(); });
+    ::pthread_setname_np(FDataMgrDaemonThread.native_handle(), "DataMgrDaemon");
 }
 
 TDataMgrCenter::~TDataMgrCenter()
@@ -624,6 +626,7 @@ void TDataMgrCenter::ResumeDaemon()
     }
     FDaemonStopping = false;
     FDataMgrDaemonThread = std::thread([this] { DaemonExecute(); });
+    ::pthread_setname_np(FDataMgrDaemonThread.native_handle(), "DataMgrDaemon");
 }
 
 void TDataMgrCenter::StopDaemon()

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -302,8 +303,10 @@ void TSqlDatabase::DeriveKeys(const QStringList& fileNames, const QByteArray& ke
     std::vector<std::thread> threads;
     threads.reserve(salts.size());
     try {
-        for (const QByteArray& salt : salts)
+        for (const QByteArray& salt : salts) {
             threads.emplace_back([&key, salt] { RawKey(key, salt); });
+            ::pthread_setname_np(threads.back().native_handle(), "SqlCipherKey");
+        }
     } catch (const std::system_error&) {
         // No thread to be had: the opens derive what is missing.
     }

@@ -28,6 +28,8 @@
 #include <cstring>
 #include <optional>
 
+#include <pthread.h>
+
 namespace {
 
 // Raised inside the run when a stop was asked for.
@@ -848,6 +850,7 @@ void TCloudSyncRun::Start()
         FThread.join();
     FStop = false;
     FThread = std::thread([this] { Execute(); });
+    ::pthread_setname_np(FThread.native_handle(), "CloudSyncRun");
 }
 
 TCloudSyncResult TCloudSyncRun::Run()

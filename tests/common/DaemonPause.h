@@ -3,7 +3,9 @@
 // centre keeps its daemon thread from its making to its end. TDaemonPause
 // lets that thread go for its lifetime and starts it again afterwards: held
 // around a child's fork (and, for a child that is waited for, its whole
-// run), it leaves the centre and every connection of it as they were.
+// run), it leaves the centre and every connection of it as they were. The
+// thread (named "DataMgrDaemon") has ended when the pause begins, though the
+// kernel may list it a moment longer: the fork guard waits for that.
 //
 // Header only: it needs the core layer, which the test library itself does
 // not link.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -44,6 +45,8 @@ bool LetPoolThreadsEnd()
 // Set by the fork guard in the parent while it forks a child it refuses.
 std::atomic<bool> RefuseChild{false};
 
+std::atomic<int> ForkPatience{ForkPatienceMs};
+
 bool InKillTest()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -57,11 +60,12 @@ void BeforeFork()
 {
     if (!InKillTest())
         return;
-    const QStringList others = OtherThreads();
+    const QStringList others = ThreadsLivingOn();
     if (others.isEmpty())
         return;
     RefuseChild = true;
-    ADD_FAILURE() << "a kill test forks while other threads of the test process are alive: "
+    ADD_FAILURE() << "a kill test forks while other threads of the test process are alive (still there "
+                  << ForkPatience.load() << " ms after the fork was asked for): "
                   << others.join(QStringLiteral(", ")).toStdString()
                   << "; the child may hang on a lock one of them held, so it ends at once";
 }
@@ -87,9 +91,33 @@ QStringList OtherThreads()
         if (tid == self)
             continue;
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
-        names << (comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll().trimmed()) : tid);
+        const QByteArray name = comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+        if (!name.isEmpty()) // else gone since the listing
+            names << QString::fromUtf8(name);
     }
     return names;
+}
+
+QStringList ThreadsLivingOn()
+{
+    QDeadlineTimer patience(ForkPatience.load());
+    QStringList others = OtherThreads();
+    // A thread that is ending is gone within microseconds on a quiet
+    // machine: look again soon, then less often.
+    for (int pauseMs = 1; !others.isEmpty() && !patience.hasExpired(); pauseMs = std::min(2 * pauseMs, 50)) {
+        ::usleep(useconds_t(pauseMs) * 1000);
+        others = OtherThreads();
+    }
+    return others;
+}
+
+ScopedForkPatience::ScopedForkPatience(int ms) : FOld(ForkPatience.exchange(ms))
+{
+}
+
+ScopedForkPatience::~ScopedForkPatience()
+{
+    ForkPatience = FOld;
 }
 
 pid_t ForkChild(const std::function<void()>& body)
@@ -179,10 +207,10 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus)
 {
-    const bool alone = LetPoolThreadsEnd() && OtherThreads().isEmpty();
-    if (!alone) {
+    const QStringList others = LetPoolThreadsEnd() ? ThreadsLivingOn() : OtherThreads();
+    if (!others.isEmpty()) {
         ADD_FAILURE() << "RunAsUser forks only with no other thread alive: "
-                      << OtherThreads().join(QStringLiteral(", ")).toStdString();
+                      << others.join(QStringLiteral(", ")).toStdString();
         if (exitStatus)
             *exitStatus = -1;
         return {};

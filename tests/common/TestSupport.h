@@ -51,8 +51,8 @@ QByteArray RunProcess(const QString& program, const QStringList& args,
 // so write protection shows only to a user. Returns what attempt returned;
 // exitStatus, when given, receives the child's wait status. The child is
 // forked once Qt's pool threads have ended (see ForkChild), so that it may
-// use the heap; with another thread alive the calling test fails and
-// nothing runs.
+// use the heap; with another thread living on (ThreadsLivingOn) the calling
+// test fails and nothing runs.
 QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nullptr);
 
 // A child forked while another thread of the process held a lock (the
@@ -60,9 +60,39 @@ QString RunAsUser(const std::function<QString()>& attempt, int* exitStatus = nul
 // that lock held for good and hangs at its first use. The kill tests' children
 // go on running the test's code, so a kill test forks with no other thread
 // of its own alive.
+//
+// A thread that was just joined or waited for may still be listed a moment
+// while it ends (the kernel lists it until it has left; QThread::wait
+// returns once run() is over, before the thread has left), longer on a busy
+// machine; so before a fork is judged, the other threads are given
+// ForkPatienceMs to end. One that lives on past that is judged alive. The
+// threads the program, the server and the tests start carry names (at most
+// 15 characters), so that a failure names the one that lives on.
 
 // The names (comm) of this process's threads other than the calling one.
 QStringList OtherThreads();
+
+// How long a fork that needs no other thread alive waits for the others to
+// end before it judges them.
+constexpr int ForkPatienceMs = 5000;
+
+// The names of the other threads that are still there once all of them
+// have ended or the fork patience (ForkPatienceMs unless a
+// ScopedForkPatience sets another) has passed; empty at once when there is
+// none.
+QStringList ThreadsLivingOn();
+
+// Sets the fork patience for its lifetime: for the tests of the guard
+// itself, which fork beside a thread they keep alive on purpose.
+class ScopedForkPatience {
+public:
+    explicit ScopedForkPatience(int ms);
+    ~ScopedForkPatience();
+    ScopedForkPatience(const ScopedForkPatience&) = delete;
+    ScopedForkPatience& operator=(const ScopedForkPatience&) = delete;
+private:
+    int FOld;
+};
 
 // Forks a child that runs body and leaves with 0, or 2 when body throws,
 // unless a kill ends it first; answers its pid, or -1 (the calling test
@@ -79,7 +109,8 @@ constexpr int RefusedForkCode = 97;
 // is alive fail, whatever forks (ForkChild, a plain fork(); not a process
 // started through posix_spawn or clone, which runs no code of the test):
 // the failure names the threads, and the child leaves at once with
-// RefusedForkCode before it runs anything. The test programs' main installs
+// RefusedForkCode before it runs anything. Threads that end within the fork
+// patience (ThreadsLivingOn) do not count. The test programs' main installs
 // it.
 void GuardKillTestForks();
 

@@ -14,6 +14,7 @@
 
 #include "DatabaseFixture.h"
 #include "SettingsFixture.h"
+#include "DaemonPause.h"
 #include "TestSupport.h"
 #include "ProgramFolderFixture.h"
 
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -488,6 +490,21 @@ TEST_F(TemplateFolderTest, TheDaemonStopsAtOnceWhileItSleeps)
     EXPECT_LT(timer.elapsed(), 1000);
 }
 
+// The kill tests' fork guard names the threads it finds alive: the daemon
+// is listed by its own name while it runs, resumed too, and is gone while
+// it is paused.
+TEST_F(TemplateFolderTest, TheDaemonThreadCarriesItsNameAndIsGoneWhilePaused)
+{
+    const QString daemon = QStringLiteral("DataMgrDaemon");
+    TDataMgrCenter center(Sleepy());
+    EXPECT_TRUE(TestSupport::OtherThreads().contains(daemon)) << TestSupport::OtherThreads().join(u',').toStdString();
+    {
+        const TestSupport::TDaemonPause pause(&center);
+        EXPECT_FALSE(TestSupport::ThreadsLivingOn().contains(daemon));
+    }
+    EXPECT_TRUE(TestSupport::OtherThreads().contains(daemon)) << TestSupport::OtherThreads().join(u',').toStdString();
+}
+
 TEST_F(TemplateFolderTest, AppendsFromASecondThreadAreNeitherLostNorTorn)
 {
     constexpr int Count = 200;
@@ -500,6 +517,7 @@ TEST_F(TemplateFolderTest, AppendsFromASecondThreadAreNeitherLostNorTorn)
         for (int i = 0; i < Count; i += 2)
             center.AppendTemplateDirectory(folders.at(i));
     });
+    ::pthread_setname_np(second.native_handle(), "SecondAppender");
     // Passes run while both threads append.
     for (int i = 1; i < Count; i += 2) {
         center.AppendTemplateDirectory(folders.at(i));

@@ -34,6 +34,7 @@
 #include <csignal>
 #include <cstdio>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 #include <sqlcipher/sqlite3.h>
@@ -279,6 +280,7 @@ TEST_F(ProgramFolderInstall, TwoStartsOnOneNewFolder)
         bool firstOk = false;
         QString firstError;
         std::thread thread([&] { firstOk = InstallProgramFolder(folder, FShipped, &firstError, first); });
+        ::pthread_setname_np(thread.native_handle(), "FirstInstall");
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return firstInside; });

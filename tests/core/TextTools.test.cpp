@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -270,12 +271,14 @@ TEST(GuidText, NewGuidsIncreaseWithTimeAndStayUniqueUnderABurst)
     constexpr int PerThread = 50000;
     std::vector<std::vector<QString>> made(4);
     std::vector<std::thread> threads;
-    for (auto& list : made)
+    for (auto& list : made) {
         threads.emplace_back([&list] {
             list.reserve(PerThread);
             for (int i = 0; i < PerThread; ++i)
                 list.push_back(NewGuidStr());
         });
+        ::pthread_setname_np(threads.back().native_handle(), "GuidMaker");
+    }
     for (std::thread& thread : threads)
         thread.join();
     QSet<QString> all;

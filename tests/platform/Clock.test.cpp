@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 
 // The system clock keeps a reading for the rest of its millisecond: every
@@ -32,6 +33,7 @@ TEST(SystemClock, EveryReadingIsTheLocalTimeOfItsMoment)
     };
     check();
     std::thread other(check);
+    ::pthread_setname_np(other.native_handle(), "ClockCheck");
     other.join();
     check();
 }

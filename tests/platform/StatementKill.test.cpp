@@ -1,5 +1,6 @@
-// The kill tests' fork: a child never starts beside Qt's pool threads, and
-// a kill test that forks beside another thread fails.
+// The kill tests' fork: a child never starts beside Qt's pool threads, a
+// kill test that forks beside another thread fails, and one that forks while
+// another thread is ending waits for it.
 #include "StatementKill.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 #include <thread>
 
@@ -41,9 +43,12 @@ TEST(StatementKill, AChildIsForkedOnlyOnceQtsPoolThreadsHaveEnded)
 
 // A thread of the test's own (a data centre's daemon, say) is no pool
 // thread that ends by itself: the fork beside it fails the kill test, by
-// whatever call it forks, and its child ends before it runs anything.
+// whatever call it forks, naming the thread, and its child ends before it
+// runs anything.
 TEST(StatementKill, AForkBesideAnotherThreadFailsTheKillTest)
 {
+    // The thread lives on past any patience; a short one keeps this quick.
+    const TestSupport::ScopedForkPatience patience(300);
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;
@@ -51,6 +56,7 @@ TEST(StatementKill, AForkBesideAnotherThreadFailsTheKillTest)
         std::unique_lock<std::mutex> lock(mutex);
         wake.wait(lock, [&] { return stop; });
     });
+    ::pthread_setname_np(beside.native_handle(), "BesideTheFork");
     const struct {
         const char* Name;
         pid_t (*Fork)();
@@ -66,7 +72,16 @@ TEST(StatementKill, AForkBesideAnotherThreadFailsTheKillTest)
     for (const auto& f : forks) {
         SCOPED_TRACE(f.Name);
         pid_t child = -1;
-        EXPECT_NONFATAL_FAILURE(child = f.Fork(), "a kill test forks while other threads");
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            child = f.Fork();
+        }
+        ASSERT_EQ(failures.size(), 1);
+        const std::string message = failures.GetTestPartResult(0).message();
+        EXPECT_NE(message.find("a kill test forks while other threads"), std::string::npos) << message;
+        EXPECT_NE(message.find("BesideTheFork"), std::string::npos) << message;
         ASSERT_GT(child, 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -83,6 +98,58 @@ TEST(StatementKill, AForkBesideAnotherThreadFailsTheKillTest)
     const int status = TestSupport::RunChild([] {});
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A thread that is ending (joined a moment ago, or about to return) is no
+// thread that lives on: the fork waits for it to be gone, then runs its
+// child, whichever call forks.
+TEST(StatementKill, AForkWaitsForAThreadThatIsEnding)
+{
+    const struct {
+        const char* Name;
+        int (*Fork)(); // the child's wait status
+    } forks[] = {
+        {"ForkChild", [] { return TestSupport::RunChild([] {}); }},
+        {"fork()", [] {
+             const pid_t pid = ::fork();
+             if (pid == 0)
+                 ::_exit(0);
+             int status = -1;
+             ::waitpid(pid, &status, 0);
+             return status;
+         }},
+        {"RunAsUser", [] {
+             int status = -1;
+             EXPECT_EQ(TestSupport::RunAsUser([] { return QStringLiteral("ran"); }, &status), QStringLiteral("ran"));
+             return status;
+         }},
+    };
+    for (const auto& f : forks) {
+        SCOPED_TRACE(f.Name);
+        // The thread ends by itself a moment after the fork is asked for.
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool go = false;
+        std::thread ending([&] {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [&] { return go; });
+            }
+            QThread::msleep(300);
+        });
+        ::pthread_setname_np(ending.native_handle(), "EndingSoon");
+        EXPECT_TRUE(TestSupport::OtherThreads().contains(QStringLiteral("EndingSoon")));
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            go = true;
+        }
+        wake.notify_all();
+        const int status = f.Fork();
+        EXPECT_TRUE(TestSupport::OtherThreads().isEmpty());
+        ending.join();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 
 using namespace ServerTest;
@@ -49,6 +50,7 @@ public:
                   body();
           })
     {
+        ::pthread_setname_np(FThread.native_handle(), "Flood");
     }
     ~TFlood() { Stop(); }
     void Stop()

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <thread>
 
 using namespace ServerTest;
@@ -186,10 +187,12 @@ TEST_F(ServerOccupiers, ParallelFirstDownloadsOfANewAccountAllSucceed)
         Register(name, QStringLiteral("pw"));
         std::vector<QByteArray> files(6);
         std::vector<std::thread> installations;
-        for (size_t i = 0; i < files.size(); ++i)
+        for (size_t i = 0; i < files.size(); ++i) {
             installations.emplace_back([&, i] {
                 files[i] = ClientDownload(Address(), {name, Digest(QStringLiteral("pw")), NewDeviceTag()}, true);
             });
+            ::pthread_setname_np(installations.back().native_handle(), "Installation");
+        }
         for (std::thread& installation : installations)
             installation.join();
         for (size_t i = 0; i < files.size(); ++i)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -194,7 +195,7 @@ TEST_P(ServerStore, ParallelFirstOpensOfAnAccount)
         EXPECT_EQ(Store->AccountBytes(id), 0) << "nothing made before the first open";
         std::vector<std::thread> openers;
         std::atomic<int> opened{0};
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             openers.emplace_back([&] {
                 try {
                     if (Store->OpenAccount(id)->Revision() == 0)
@@ -202,6 +203,8 @@ TEST_P(ServerStore, ParallelFirstOpensOfAnAccount)
                 } catch (const std::exception&) {
                 }
             });
+            ::pthread_setname_np(openers.back().native_handle(), "Opener");
+        }
         for (std::thread& opener : openers)
             opener.join();
         EXPECT_EQ(opened.load(), 6) << round;

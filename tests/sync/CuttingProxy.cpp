@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ TCuttingProxy::TCuttingProxy(const QString& ATargetHost, int ATargetPort) : FHos
     ::getsockname(FListen, reinterpret_cast<sockaddr*>(&a), &len);
     FPort = ntohs(a.sin_port);
     FAcceptThread = std::thread([this] { Accept(); });
+    ::pthread_setname_np(FAcceptThread.native_handle(), "ProxyAccept");
 }
 
 TCuttingProxy::~TCuttingProxy()
@@ -64,6 +66,7 @@ void TCuttingProxy::Accept()
         const std::lock_guard<std::mutex> guard(FLock);
         FSockets.push_back(client);
         FThreads.emplace_back([this, client] { Serve(client); });
+        ::pthread_setname_np(FThreads.back().native_handle(), "ProxyServe");
     }
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -319,6 +320,7 @@ TEST(ProtocolReplies, StatusPoll)
             stoppedAt = now();
             stop = true;
         });
+        ::pthread_setname_np(stopper.native_handle(), "Stopper");
         EXPECT_FALSE(CloudStatusPoll(settings, [&] { return stop.load(); }));
         const std::int64_t ended = now();
         stopper.join();

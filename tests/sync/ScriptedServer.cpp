@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ TScriptedServer::TScriptedServer()
     ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
     FPort = ntohs(address.sin_port);
     FThread = std::thread([this] { Run(); });
+    ::pthread_setname_np(FThread.native_handle(), "ScriptedServer");
 }
 
 TScriptedServer::~TScriptedServer()
