@@ -48,7 +48,7 @@ bool IsFrom(const QMimeData* AData, const QAbstractItemView* AView)
 
 bool IsFrom(const QDropEvent* AEvent, const QAbstractItemView* AView)
 {
-    return AEvent && (IsFrom(AEvent->mimeData(), AView) || (AView && AEvent->source() == AView));
+    return AEvent && IsFrom(AEvent->mimeData(), AView);
 }
 
 } // namespace ViewDrag

@@ -15,13 +15,12 @@
 //   that no drag of such rows would start.
 // - The drag's data carry the view's mark (the process and the view), so
 //   that a drop knows a drag of its own view however the platform delivers
-//   it, whether or not it tells the drag's source.
+//   it (the source it tells is gone once its drag has ended).
 //
 // Main thread only.
+#include <QModelIndexList>
 #include <QPixmap>
 #include <QString>
-
-#include <QModelIndexList>
 
 class QAbstractItemView;
 class QDropEvent;
@@ -41,10 +40,9 @@ Qt::DropAction Run(QAbstractItemView* AView, const QPixmap& APicture, QMimeData*
 // The selected cells of the view's shown columns and rows.
 QModelIndexList ShownSelection(const QTreeView* AView);
 
-// Whether the data are those of a drag the view started.
+// Whether the data, or the drag event's, are those of a drag the view
+// started.
 bool IsFrom(const QMimeData* AData, const QAbstractItemView* AView);
-// The same for a drag's event: by the mark, or the source the platform
-// tells.
 bool IsFrom(const QDropEvent* AEvent, const QAbstractItemView* AView);
 
 } // namespace ViewDrag

@@ -187,9 +187,9 @@ QModelIndexList TFolderTreeWidget::selectedIndexes() const
     return ViewDrag::ShownSelection(this);
 }
 
-QObject* TFolderTreeWidget::DragSource(const QDropEvent* event) const
+QObject* TFolderTreeWidget::DragSource(const QDropEvent* event)
 {
-    return ViewDrag::IsFrom(event, this) ? const_cast<TFolderTreeWidget*>(this) : event->source();
+    return ViewDrag::IsFrom(event, this) ? this : event->source();
 }
 
 void TFolderTreeWidget::dragEnterEvent(QDragEnterEvent* event)

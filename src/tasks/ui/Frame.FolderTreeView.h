@@ -115,7 +115,7 @@ private:
     QPersistentModelIndex FDropTarget;
     // The tree itself for a drag it started (its mark), else the source the
     // platform tells.
-    QObject* DragSource(const QDropEvent* event) const;
+    QObject* DragSource(const QDropEvent* event);
 };
 
 // Draws a node (picture, font, colour) and edits its caption; a finished
