@@ -3,7 +3,14 @@
 #include "core/FirstOfMonth.h"
 #include "core/PinyinInitials.h"
 #include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
 #include "platform/Clock.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
 
 namespace {
 
@@ -67,6 +74,100 @@ QString TPublicFunc::GetEstimatedTimeDisplay(int AValue)
     if (rest % 60 > 0)
         text += QString::number(rest % 60) + minute;
     return text;
+}
+
+namespace {
+
+// The value of a digit the user may type (ASCII or full width); -1 for
+// any other character.
+int DigitValue(QChar ch)
+{
+    if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+        return ch.unicode() - '0';
+    if (ch.unicode() >= 0xFF10 && ch.unicode() <= 0xFF19)
+        return ch.unicode() - 0xFF10;
+    return -1;
+}
+
+bool IsBlank(QChar ch)
+{
+    return ch.isSpace() || ch.unicode() == 0x3000; // the ideographic space
+}
+
+} // namespace
+
+std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
+{
+    // Each unit with its words, longest first where one word starts
+    // another ("分钟" before "分").
+    struct TUnit {
+        int Minutes;
+        QStringList Words;
+    };
+    const auto words = [](std::initializer_list<const TResStringRec*> texts) {
+        QStringList list;
+        for (const TResStringRec* text : texts) {
+            const QString word = LoadResString(*text).trimmed();
+            if (!word.isEmpty() && !list.contains(word, Qt::CaseInsensitive))
+                list << word;
+        }
+        std::sort(list.begin(), list.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return list;
+    };
+    const TUnit units[] = {
+        {1440, words({&LanguageCtr_Form::Day, &LanguageCtr_Public::sdxDay})},
+        {60, words({&LanguageCtr_Form::Hour, &LanguageCtr_Public::sdxHour})},
+        {1, words({&LanguageCtr_Form::Minute, &LanguageCtr_Public::sdxMinute})},
+    };
+    const qsizetype end = AText.size();
+    qsizetype pos = 0;
+    const auto skipBlanks = [&] {
+        while (pos < end && IsBlank(AText.at(pos)))
+            ++pos;
+    };
+    skipBlanks();
+    if (pos == end)
+        return 0;
+    qint64 total = 0;
+    size_t nextUnit = 0; // units come largest first, each once
+    bool withUnits = false;
+    while (pos < end) {
+        qint64 number = 0;
+        const qsizetype digits = pos;
+        for (int d; pos < end && (d = DigitValue(AText.at(pos))) >= 0; ++pos) {
+            number = number * 10 + d;
+            if (number > INT_MAX)
+                return std::nullopt;
+        }
+        if (pos == digits)
+            return std::nullopt;
+        skipBlanks();
+        if (pos == end) {
+            // A number alone is minutes; after a unit it needs its own.
+            if (withUnits)
+                return std::nullopt;
+            return int(number);
+        }
+        bool matched = false;
+        for (size_t u = nextUnit; u < std::size(units) && !matched; ++u) {
+            for (const QString& word : units[u].Words) {
+                if (QStringView(AText).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+                    continue;
+                pos += word.size();
+                total += number * units[u].Minutes;
+                if (total > INT_MAX)
+                    return std::nullopt;
+                nextUnit = u + 1;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched)
+            return std::nullopt;
+        withUnits = true;
+        skipBlanks();
+    }
+    return int(total);
 }
 
 void TPublicFunc::GetConnectListNodeTypeTimeRound(TContactConnectListNodeType AValue,

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 // The zero date-time (1899-12-30 00:00) that stands for "no date" in the
 // begin and end of a date window.
 QDateTime ZeroDateTime();
@@ -19,6 +21,18 @@ public:
     // A number of minutes as text: "45分", "1小时30分", "1天1小时"; empty for
     // 0 and below.
     static QString GetEstimatedTimeDisplay(int AValue);
+    // The minutes of a duration written as the program writes durations:
+    // the bare number of minutes ("25", " 7 "), or numbers each followed by
+    // a unit word, days before hours before minutes, each unit once
+    // ("25分", "2小时", "1天21小时", "1小时30分钟"; blanks between the parts
+    // are allowed). The unit words are the interface texts of both displays
+    // of minutes (GetEstimatedTimeDisplay's 分/小时/天 and the template
+    // list's 分钟/小时), compared without regard to ASCII case; digits may be
+    // full width. An empty text is 0 (no duration). Anything else - other
+    // words or abbreviations ("2h"), a sign, a fraction, units out of
+    // order, more than the int range of minutes - is none (nullopt).
+    // ParseEstimatedTime(GetEstimatedTimeDisplay(m)) == max(m, 0).
+    static std::optional<int> ParseEstimatedTime(const QString& AText);
 
     // The date window of a contact-record filter node, from today's date.
     // Both ends are inclusive; the end of a day is 23:59:59.999. The values

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/CloudSyncState.h"
+#include "core/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
@@ -39,6 +40,16 @@ const QByteArray MarkerCommit = QByteArrayLiteral("commit\n");
 const QByteArray MarkerRollback = QByteArrayLiteral("rollback\n");
 const QString FreshSuffix = QStringLiteral(".restore-new");
 const QString OldSuffix = QStringLiteral(".restore-old");
+// The marker's line that names the folder the replaced files are kept in.
+const QByteArray MarkerKeep = QByteArrayLiteral("keep ");
+
+// A folder name of the account's folder: no separator, not "." or "..",
+// and short.
+bool ValidKeepName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= 200 && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) && !name.contains(QLatin1Char('\n'));
+}
 
 // ---------------------------------------------------------------- one operation at a time
 
@@ -487,9 +498,11 @@ const std::array<QString, 3>& TDateMgrBackupRestore::DatabaseNames()
 }
 
 TDateMgrBackupRestore::TDateMgrBackupRestore(IAccountDatabases& center)
-    : FCenter(center)
+    : FCenter(&center)
 {
 }
+
+TDateMgrBackupRestore::TDateMgrBackupRestore() = default;
 
 void TDateMgrBackupRestore::Step(const QString& step) const
 {
@@ -732,9 +745,11 @@ void TDateMgrBackupRestore::WriteBackupFile(QIODevice& out, qint64 storedSeconds
 void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& backupFile)
 {
     TOperationGuard once;
-    const std::array<QString, 3> files = {FCenter.GetDMSQLite(cloudAccount)->DataBaseFileName(),
-                                          FCenter.GetDMSQLiteKnowledge(cloudAccount)->DataBaseFileName(),
-                                          FCenter.GetDMSQLiteAttachment(cloudAccount)->DataBaseFileName()};
+    if (!FCenter)
+        throw std::logic_error("A backup needs the data centre");
+    const std::array<QString, 3> files = {FCenter->GetDMSQLite(cloudAccount)->DataBaseFileName(),
+                                          FCenter->GetDMSQLiteKnowledge(cloudAccount)->DataBaseFileName(),
+                                          FCenter->GetDMSQLiteAttachment(cloudAccount)->DataBaseFileName()};
     for (const QString& file : files)
         if (file.isEmpty())
             throw TBackupFileError(QStringLiteral("The databases of the account are not connected"));
@@ -742,10 +757,10 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     // Writing the backup over a database of the program would destroy it.
     const QStringList databases = {
         files[0], files[1], files[2],
-        FCenter.GetDMSQLite(!cloudAccount)->DataBaseFileName(),
-        FCenter.GetDMSQLiteKnowledge(!cloudAccount)->DataBaseFileName(),
-        FCenter.GetDMSQLiteAttachment(!cloudAccount)->DataBaseFileName(),
-        FCenter.LocalConfig()->DataBaseFileName()};
+        FCenter->GetDMSQLite(!cloudAccount)->DataBaseFileName(),
+        FCenter->GetDMSQLiteKnowledge(!cloudAccount)->DataBaseFileName(),
+        FCenter->GetDMSQLiteAttachment(!cloudAccount)->DataBaseFileName(),
+        FCenter->LocalConfig()->DataBaseFileName()};
     const QFileInfo target(backupFile);
     if (target.exists() && !target.isFile())
         throw TBackupFileError(QStringLiteral("\"%1\" is not a regular file").arg(backupFile));
@@ -765,8 +780,8 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     const QString folder = QFileInfo(files[0]).absolutePath();
     if (Exists(MarkerPath(folder)))
         throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished").arg(folder));
-    TReadSnapshot snapshot({FCenter.GetDMSQLite(cloudAccount), FCenter.GetDMSQLiteKnowledge(cloudAccount),
-                            FCenter.GetDMSQLiteAttachment(cloudAccount)});
+    TReadSnapshot snapshot({FCenter->GetDMSQLite(cloudAccount), FCenter->GetDMSQLiteKnowledge(cloudAccount),
+                            FCenter->GetDMSQLiteAttachment(cloudAccount)});
     Step(QStringLiteral("backup reading"));
     RemoveBackupLeftovers(target.absolutePath());
     TBackupPart out(target.absoluteFilePath());
@@ -782,7 +797,10 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
 {
     TOperationGuard once;
     FFailureReason.clear();
-    const QString liveTask = FCenter.GetDMSQLite(cloudAccount)->DataBaseFileName();
+    FKeepName.clear();
+    if (!FCenter)
+        throw std::logic_error("A restore of an open account needs the data centre");
+    const QString liveTask = FCenter->GetDMSQLite(cloudAccount)->DataBaseFileName();
     if (liveTask.isEmpty())
         throw TBackupFileError(QStringLiteral("The databases of the account are not connected"));
     const QString liveFolder = QFileInfo(liveTask).absolutePath();
@@ -790,13 +808,60 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
     QString deviceTag;
     QString macAddress;
     {
-        TSQLiteGlobalConfig config(FCenter.GetDMSQLite(cloudAccount));
+        TSQLiteGlobalConfig config(FCenter->GetDMSQLite(cloudAccount));
         config.Load();
         if (config.FDeviceTag)
             deviceTag = config.FDeviceTag->AsString();
         if (config.FMacAddress)
             macAddress = config.FMacAddress->AsString();
     }
+    return Restore(cloudAccount, liveFolder, backupFile, deviceTag, macAddress);
+}
+
+TRestoreResult TDateMgrBackupRestore::RestoreClosedAccount(bool cloudAccount, const QString& liveFolder,
+                                                           const QString& backupFile, const QString& keepName)
+{
+    TOperationGuard once;
+    FFailureReason.clear();
+    if (!ValidKeepName(keepName))
+        throw std::logic_error("The folder for the replaced files must be a plain name");
+    FKeepName = keepName;
+    struct TForgetKeep {
+        QString& Name;
+        ~TForgetKeep() { Name.clear(); }
+    } forgetKeep{FKeepName};
+    // The tag in place, when the live task database still gives it (a
+    // damaged one may not): read only, on a connection of its own.
+    QString deviceTag;
+    QString macAddress;
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(QDir(liveFolder).absoluteFilePath(DatabaseNames()[0]), TDMSQLite::DatabaseKey());
+        db.ExecScript(QStringLiteral("PRAGMA query_only = 1;"));
+        Platform::TSqlStatement st(db, QStringLiteral("SELECT DeviceTag, MacAddress FROM GlobalConfig"));
+        if (st.Step()) {
+            deviceTag = st.ColumnText(0);
+            macAddress = st.ColumnText(1);
+        }
+    } catch (const std::exception& e) {
+        TDataMgrCenter::WriteLog(QStringLiteral("The device tag of \"%1\" cannot be read before the restore: %2")
+                                     .arg(liveFolder, QString::fromUtf8(e.what())));
+    }
+    return Restore(cloudAccount, QDir(liveFolder).absolutePath(), backupFile, deviceTag, macAddress);
+}
+
+QString TDateMgrBackupRestore::KeepFolderName(const QString& dataFolder, const QDateTime& now)
+{
+    const QString base = QStringLiteral("Damaged_") + now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    QString name = base;
+    for (int n = 2; Exists(QDir(dataFolder).absoluteFilePath(name)); ++n)
+        name = base + QStringLiteral("_%1").arg(n);
+    return name;
+}
+
+TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
+                                              const QString& deviceTag, const QString& macAddress)
+{
 
     // A pipe or a device would block or never end.
     const QFileInfo backupInfo(backupFile);
@@ -912,7 +977,8 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
         TDataMgrCenter::WriteLog(QStringLiteral("Cannot set the full-download mark in \"%1\"").arg(GetAppDir()));
     // Only the account's own databases close; their files are replaced
     // whole (upgraded above), so they open again as they are.
-    FCenter.DisconnectAccount(cloudAccount);
+    if (FCenter)
+        FCenter->DisconnectAccount(cloudAccount);
     TRestoreResult result = rrSuccess;
     try {
         Step(QStringLiteral("disconnected"));
@@ -929,15 +995,25 @@ TRestoreResult TDateMgrBackupRestore::RestoreDataBase(bool cloudAccount, const Q
         if (result == rrSuccess)
             result = ReplaceLiveFiles(liveFolder, extracted);
     } catch (...) {
-        FCenter.ReopenAccount(cloudAccount);
+        if (FCenter)
+            FCenter->ReopenAccount(cloudAccount);
         throw;
     }
-    FCenter.ReopenAccount(cloudAccount);
+    if (!FCenter) {
+        if (result != rrSuccess)
+            return result;
+        // The damage once recorded against the account's files is gone with them.
+        DamageRecord::Forget(liveFolder);
+        report(total);
+        return rrSuccess;
+    }
+    FCenter->ReopenAccount(cloudAccount);
     if (result != rrSuccess)
         return result;
+    DamageRecord::Forget(liveFolder);
     Step(QStringLiteral("reconnected"));
     if (!deviceTag.isEmpty())
-        TSQLiteGlobalConfig(FCenter.GetDMSQLite(cloudAccount)).SaveDeviceTag(deviceTag, macAddress);
+        TSQLiteGlobalConfig(FCenter->GetDMSQLite(cloudAccount)).SaveDeviceTag(deviceTag, macAddress);
     report(total);
     if (FAfterRestore)
         FAfterRestore();
@@ -972,7 +1048,9 @@ TRestoreResult TDateMgrBackupRestore::ReplaceLiveFiles(const QString& liveFolder
         if (Exists(f.Live) && !MakeOldName(f.Live, f.Old))
             return discard(QStringLiteral("Cannot keep \"%1\" as \"%2\"").arg(f.Live, f.Old));
     }
-    if (!SyncPath(liveFolder, true) || !WriteMarker(liveFolder, MarkerCommit))
+    const QByteArray marker =
+        FKeepName.isEmpty() ? MarkerCommit : MarkerCommit + MarkerKeep + FKeepName.toUtf8() + QByteArrayLiteral("\n");
+    if (!SyncPath(liveFolder, true) || !WriteMarker(liveFolder, marker))
         return discard(QStringLiteral("Cannot write \"%1\"").arg(MarkerPath(liveFolder)));
 
     // From here a process that dies is rolled forward by the next start,
@@ -1016,8 +1094,15 @@ bool TDateMgrBackupRestore::FinishInterruptedRestore(const QString& dataFolder)
         return true;
     }
     QFile markerFile(marker);
-    const bool rollBack = markerFile.open(QIODevice::ReadOnly) && markerFile.readAll() == MarkerRollback;
+    const QByteArray content = markerFile.open(QIODevice::ReadOnly) ? markerFile.read(4096) : QByteArray();
     markerFile.close();
+    const bool rollBack = content == MarkerRollback;
+    QString keep;
+    for (const QByteArray& line : content.split('\n'))
+        if (line.startsWith(MarkerKeep))
+            keep = QString::fromUtf8(line.mid(MarkerKeep.size()));
+    if (!ValidKeepName(keep))
+        keep.clear();
     bool ok = true;
     for (const TAccountFile& f : files) {
         if (rollBack) {
@@ -1031,6 +1116,19 @@ bool TDateMgrBackupRestore::FinishInterruptedRestore(const QString& dataFolder)
     }
     if (!ok)
         return false;
+    if (!rollBack && !keep.isEmpty()) {
+        // The replaced files keep their bytes under their own names in the
+        // folder; a name moved there before a kill is not moved again.
+        const QString folder = QDir(dataFolder).absoluteFilePath(keep);
+        if (!MakePrivatePath(folder))
+            return false;
+        for (size_t i = 0; i < files.size(); ++i)
+            if (Exists(files[i].Old))
+                ok = RenameOver(files[i].Old, QDir(folder).absoluteFilePath(DatabaseNames()[i])) && ok;
+        if (!ok)
+            return false;
+        SyncPath(folder, true);
+    }
     // The renames are on disk before the marker goes. After a roll-forward
     // nothing needs the spare names any more; after a roll-back the old
     // names are kept until the marker's removal is on disk as well.
@@ -1090,16 +1188,44 @@ QStringList TDateMgrBackupRestore::RemoveBackupLeftovers(const QString& folder)
     return removed;
 }
 
+namespace {
+
+// The names automatic backups are made under.
+const QRegularExpression& AutoBackupName()
+{
+    static const QRegularExpression name(
+        QStringLiteral("^Bak_([0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2})\\.bak$"));
+    return name;
+}
+
+} // namespace
+
+QString TDateMgrBackupRestore::NewestAutoBackup(const QString& folder, QDateTime* time)
+{
+    QString newest;
+    QString stamp;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QRegularExpressionMatch match = AutoBackupName().match(entry.fileName());
+        // The names are of fixed width, so their order is the order of time.
+        if (match.hasMatch() && entry.size() > 0 && match.captured(1) > stamp) {
+            stamp = match.captured(1);
+            newest = entry.absoluteFilePath();
+        }
+    }
+    if (time)
+        *time = stamp.isEmpty() ? QDateTime() : QDateTime::fromString(stamp, QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    return newest;
+}
+
 QString TDateMgrBackupRestore::RotateAutoBackups(const QString& folder, const QString& newest, int fileCount)
 {
-    static const QRegularExpression ownName(
-        QStringLiteral("^Bak_[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}\\.bak$"));
     const QString newestName = QFileInfo(newest).fileName();
     QStringList older;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
-        if (name != newestName && ownName.match(name).hasMatch())
+        if (name != newestName && AutoBackupName().match(name).hasMatch())
             older << entry.absoluteFilePath();
     }
     if (older.size() + 1 <= qMax(1, fileCount))

@@ -60,10 +60,20 @@
 // (a journal that a writer killed early left with a header of zeros is
 // ignored, as SQLite ignores it).
 //
-// After a successful restore the account's databases are opened again, the
+// After a successful restore the damage record's entries of the account's
+// files go (DamageRecord.h: the files they name are replaced), the
+// account's databases are opened again, the
 // device tag read before is written back, and the after-restore hook runs:
 // the data managers must reload everything from the restored files, so that
 // no row loaded before the restore is written back.
+//
+// A restore into an account whose databases are closed (the start, or the
+// end of a run, met one of them damaged: RestoreClosedAccount) works the
+// same way without the data centre, and keeps the replaced files: the
+// marker names a new folder beside them ("commit" and "keep <name>"), and
+// the roll-forward moves each ".restore-old" name into it instead of
+// removing it, so that whenever the process dies the replaced files end up
+// there, byte for byte as they were, or stay the live ones.
 //
 // One operation at a time in the process: a second one started while one
 // runs (from a progress or step hook, say) raises. Main thread only; the
@@ -71,6 +81,7 @@
 // progress hook.
 #include "core/FileError.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -124,6 +135,9 @@ public:
     using TStepHook = std::function<void(const QString& step)>;
 
     explicit TDateMgrBackupRestore(IAccountDatabases& center);
+    // Without the data centre: RestoreClosedAccount, ReplaceLiveFiles and
+    // the file format only.
+    TDateMgrBackupRestore();
     TDateMgrBackupRestore(const TDateMgrBackupRestore&) = delete;
     TDateMgrBackupRestore& operator=(const TDateMgrBackupRestore&) = delete;
 
@@ -152,6 +166,17 @@ public:
     // rrCopyFileFailure; empty otherwise.
     QString FailureReason() const { return FFailureReason; }
 
+    // The restore into the account whose databases live in liveFolder while
+    // nothing has them open (no data centre is connected): as
+    // RestoreDataBase, with the device tag read from the live task database
+    // when it still gives it, and the replaced files kept in the new folder
+    // keepName beside them (a plain name, not yet taken; KeepFolderName).
+    TRestoreResult RestoreClosedAccount(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
+                                        const QString& keepName);
+    // A folder name for the replaced files of a restore into dataFolder,
+    // "Damaged_YYYY_MM_DD_HH_NN_SS" of now, with "_2", "_3" ... when taken.
+    static QString KeepFolderName(const QString& dataFolder, const QDateTime& now);
+
     // The automatic backup of one account: backs up into
     // autoBakDirectory/accountName/Bak_YYYY_MM_DD_HH_NN_SS.bak (now by the
     // program's clock; folders made when missing), then RotateAutoBackups.
@@ -169,6 +194,11 @@ public:
     // The folder of one account's automatic backups.
     static QString AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName);
 
+    // The newest automatic backup in the folder (of the names
+    // RotateAutoBackups counts, not empty), with the time its name carries;
+    // empty when there is none.
+    static QString NewestAutoBackup(const QString& folder, QDateTime* time = nullptr);
+
     // Removes what killed backups left in the folder: files of the
     // temporary names backups are written under, unless a backup that still
     // runs holds one. Every backup does this in its target's folder, and the
@@ -178,9 +208,11 @@ public:
 
     // Completes or undoes a replacement of the account files in dataFolder
     // (the folder of an account's Task.db) that a killed process left, and
-    // removes its leftovers. Does nothing when there are none. Call it while
-    // the folder's databases are closed. False when a file could not be
-    // moved (the marker then stays for the next call).
+    // removes its leftovers (the replaced files go into the folder the
+    // marker names to keep them, when it names one). Does nothing when
+    // there are none. Call it while the folder's databases are closed.
+    // False when a file could not be moved (the marker then stays for the
+    // next call).
     static bool FinishInterruptedRestore(const QString& dataFolder);
 
     // -------------------------------------------------- the file format
@@ -223,8 +255,13 @@ public:
 
 private:
     void Step(const QString& step) const;
+    TRestoreResult Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
+                           const QString& deviceTag, const QString& macAddress);
 
-    IAccountDatabases& FCenter;
+    IAccountDatabases* FCenter = nullptr;
+    // The folder the replaced files go into (RestoreClosedAccount); empty:
+    // they are removed.
+    QString FKeepName;
     TProgress FProgress;
     TStepHook FStepHook;
     std::function<QString()> FTemplateFolder;

@@ -45,26 +45,43 @@ void TDMSQLite::SetDatabaseKey(const QByteArray& key)
     KeySetting() = key.isEmpty() ? DefaultDatabaseKey() : key;
 }
 
+int TDMSQLite::WriteRefusal(const QString& dataBaseFileName)
+{
+    const QFileInfo info(dataBaseFileName);
+    if (info.isDir())
+        return SQLITE_CANTOPEN_ISDIR;
+    if (!info.exists())
+        return SQLITE_CANTOPEN;
+    if (!CanWrite(dataBaseFileName))
+        return SQLITE_READONLY;
+    if (!CanWrite(info.absolutePath()))
+        return ReadOnlyFolderCode;
+    return SQLITE_OK;
+}
+
 void TDMSQLite::Connect(const QString& dataBaseFileName, bool cloudAccount)
 {
     Disconnect();
     // SQLite's own messages for these cases name neither the file nor the
     // cause ("unable to open database file"), and a write-protected file
     // opens without complaint, read-only, until the first write fails.
-    const QFileInfo info(dataBaseFileName);
-    if (info.isDir())
-        throw Platform::TSqlError(SQLITE_CANTOPEN_ISDIR,
+    switch (const int refusal = WriteRefusal(dataBaseFileName)) {
+    case SQLITE_OK:
+        break;
+    case SQLITE_CANTOPEN_ISDIR:
+        throw Platform::TSqlError(refusal,
                                   QStringLiteral("Database \"%1\" is a directory, not a database file").arg(dataBaseFileName));
-    if (!info.exists())
-        throw Platform::TSqlError(SQLITE_CANTOPEN,
+    case SQLITE_CANTOPEN:
+        throw Platform::TSqlError(refusal,
                                   QStringLiteral("Database file \"%1\" does not exist").arg(dataBaseFileName));
-    if (!CanWrite(dataBaseFileName))
-        throw Platform::TSqlError(SQLITE_READONLY,
+    case SQLITE_READONLY:
+        throw Platform::TSqlError(refusal,
                                   QStringLiteral("Database file \"%1\" cannot be written").arg(dataBaseFileName));
-    if (!CanWrite(info.absolutePath()))
-        throw Platform::TSqlError(ReadOnlyFolderCode,
+    default:
+        throw Platform::TSqlError(refusal,
                                   QStringLiteral("The folder of database file \"%1\" cannot be written; the database "
                                                  "keeps its journal beside the file").arg(dataBaseFileName));
+    }
     FDb.Open(dataBaseFileName, DatabaseKey());
     try {
         if (FDb.IsReadOnly())

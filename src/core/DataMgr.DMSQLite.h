@@ -38,6 +38,12 @@ public:
     // The code of a database whose folder cannot be written (the extended
     // SQLITE_READONLY_DIRECTORY of later SQLite versions).
     static constexpr int ReadOnlyFolderCode = 8 | (6 << 8);
+    // What keeps this process from writing the database file now, as
+    // Connect tells it: SQLITE_CANTOPEN_ISDIR, SQLITE_CANTOPEN (missing),
+    // SQLITE_READONLY (the file), ReadOnlyFolderCode (its folder);
+    // SQLITE_OK when nothing does. Asked again when a write fails later
+    // (UserErrorText), since the file or its folder may have changed since.
+    static int WriteRefusal(const QString& dataBaseFileName);
     void Disconnect();
     bool Connected() const { return FDb.IsOpen(); }
 

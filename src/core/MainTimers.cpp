@@ -127,6 +127,8 @@ TSyncDecision TMainTimers::AutoCloudSync(bool AProbe)
     const QDateTime now = Now();
     if (WholeMinutesBetween(FLastSyncDT, now) < SyncQuietMinutes && FIdleTime.IdleMilliseconds() < IdleBeforeSyncMs)
         return TSyncDecision::RecentAndActive;
+    if (FHooks.UnsavedDocuments && FHooks.UnsavedDocuments())
+        return TSyncDecision::UnsavedDocument;
     if (AProbe && !(FHooks.ProbeServer && FHooks.ProbeServer()))
         return TSyncDecision::NoServer;
     {

@@ -26,9 +26,12 @@
 //   an operation holding the busy token; so a synchronisation never starts
 //   inside another); nothing when fewer than 60 whole minutes passed since
 //   the last synchronisation while the user gave input within the last
-//   60 seconds; with a probe, nothing (silently) when the server does not
-//   accept a connection; otherwise a silent synchronisation under the busy
-//   token, after which the time of the last synchronisation is now.
+//   60 seconds; nothing while a workspace holds an unsaved document (a
+//   later tick runs it once the user saved or dropped it: nobody is asked
+//   and nothing the user did not save is written); with a probe, nothing
+//   (silently) when the server does not accept a connection; otherwise a
+//   silent synchronisation under the busy token, after which the time of
+//   the last synchronisation is now.
 //
 // Hooks that are not set do nothing (a missing ClientDataChanged answers
 // false, a missing ProbeServer "no server"). Exceptions of hooks propagate
@@ -69,6 +72,8 @@ struct TMainTimerHooks {
     std::function<bool()> ProbeServer;
     // Runs a synchronisation without error boxes.
     std::function<void()> StartSilentSync;
+    // A workspace holds a document with unsaved changes.
+    std::function<bool()> UnsavedDocuments;
     std::function<void()> ShowFirstShowWindow;
 };
 
@@ -82,6 +87,7 @@ enum class TSyncDecision {
     NoLocalChange,
     Busy,
     RecentAndActive, // fewer than 60 minutes since the last one and the user is at work
+    UnsavedDocument, // a workspace holds a document with unsaved changes
     NoServer,
     Started,
 };

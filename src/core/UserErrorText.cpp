@@ -37,8 +37,22 @@ QString DataBaseFailureReason(const Platform::TSqlError& error)
                                  ? LanguageCtr_DataMgr::sdxFailureReadOnlyFolder
                                  : LanguageCtr_DataMgr::sdxFailureReadOnlyFile);
     case SQLITE_CANTOPEN:
-        return LoadResString(error.Code() == SQLITE_CANTOPEN_ISDIR ? LanguageCtr_DataMgr::sdxFailureIsFolder
-                                                                   : LanguageCtr_DataMgr::sdxFailureCannotOpen);
+        if (error.Code() == SQLITE_CANTOPEN_ISDIR)
+            return LoadResString(LanguageCtr_DataMgr::sdxFailureIsFolder);
+        // SQLite says no more than that a file would not open; after the
+        // start that is mostly its journal beside the database, in a folder
+        // that has become read-only since. What the start would find now
+        // names the cause.
+        switch (error.FileName().isEmpty() ? SQLITE_OK : TDMSQLite::WriteRefusal(error.FileName())) {
+        case TDMSQLite::ReadOnlyFolderCode:
+            return LoadResString(LanguageCtr_DataMgr::sdxFailureReadOnlyFolder);
+        case SQLITE_READONLY:
+            return LoadResString(LanguageCtr_DataMgr::sdxFailureReadOnlyFile);
+        case SQLITE_CANTOPEN_ISDIR:
+            return LoadResString(LanguageCtr_DataMgr::sdxFailureIsFolder);
+        default:
+            return LoadResString(LanguageCtr_DataMgr::sdxFailureCannotOpen);
+        }
     case SQLITE_IOERR:
         return LoadResString(LanguageCtr_DataMgr::sdxFailureDiskError);
     case SQLITE_BUSY:
@@ -78,12 +92,19 @@ QString FileFailureReason(int systemError)
     }
 }
 
+QString FileReadFailureReason(int systemError)
+{
+    if (systemError == EACCES || systemError == EPERM)
+        return LoadResString(LanguageCtr_DataMgr::sdxFailureNoReadAccess);
+    return FileFailureReason(systemError);
+}
+
 QString UserErrorText(const std::exception& error)
 {
     if (const auto* file = dynamic_cast<const TFileError*>(&error); file && !file->FileName().isEmpty()) {
         if (file->Operation() == TFileError::foRead)
             return FormatResString(LanguageCtr_DataMgr::sdxFileReadError,
-                                   {file->FileName(), FileFailureReason(file->SystemError())});
+                                   {file->FileName(), FileReadFailureReason(file->SystemError())});
         if (file->SystemError() == 0)
             return FormatResString(LanguageCtr_DataMgr::sdxFileWriteFailed, {file->FileName()});
         return FormatResString(LanguageCtr_DataMgr::sdxFileWriteError,

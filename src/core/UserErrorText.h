@@ -26,19 +26,25 @@ const Platform::TSqlError* DamagedDatabaseError(const std::exception& error);
 // command fails).
 enum class TDamageMoment { Start, End, Running };
 
-// "The database ... is damaged ..." naming the file, with the pointer to the
-// restore; SQLite's own text is for the log (LoggedErrorText, the start's
-// log line).
+// "The database ... is damaged ..." naming the file; while the program runs
+// with the pointer to the menu's restore, at the start and the end without
+// (the program's box adds the way back, forms/DamageRestore.h). SQLite's
+// own text is for the log (LoggedErrorText, the start's log line).
 QString DamagedDatabaseText(const Platform::TSqlError& error, TDamageMoment moment);
 
 // What happened to the database, in the interface language, for the codes
 // told in the user's words (the disk full, read-only, cannot open, in use,
-// a disk error); SQLite's message for any other.
+// a disk error); SQLite's message for any other. A file that would not
+// open is told by what keeps the program from writing the database now
+// (TDMSQLite::WriteRefusal), as the start tells it.
 QString DataBaseFailureReason(const Platform::TSqlError& error);
 
 // What the system's reason (an errno value) means for a file, in the
 // interface language.
 QString FileFailureReason(int systemError);
+// The same for a file that could not be read: a refusal of the system (no
+// right to read it) is told as such, not as a write protection.
+QString FileReadFailureReason(int systemError);
 
 // The text of an error box for the error: a damaged database as at
 // TDamageMoment::Running, another database error as "Database ... error:"

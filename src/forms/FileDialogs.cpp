@@ -121,13 +121,15 @@ void SetFileDialogs(IFileDialogs* dialogs)
 std::unique_ptr<QFileDialog> NewFileDialog(const TFileDialogRequest& r)
 {
     QString start = r.Directory;
-    if (r.Kind == TFileDialogRequest::SaveFile && !r.FileName.isEmpty())
+    if ((r.Kind == TFileDialogRequest::SaveFile || r.Kind == TFileDialogRequest::OpenFile) && !r.FileName.isEmpty())
         start = r.Directory.isEmpty() ? r.FileName : r.Directory + QLatin1Char('/') + r.FileName;
     auto dialog = std::make_unique<QFileDialog>(r.Owner, r.Caption, start, r.Filter);
     dialog->setProxyModel(new TFileDialogTexts(dialog.get()));
     switch (r.Kind) {
     case TFileDialogRequest::OpenFile:
         dialog->setFileMode(QFileDialog::ExistingFile);
+        if (!r.FileName.isEmpty())
+            dialog->selectFile(start);
         break;
     case TFileDialogRequest::OpenFiles:
         dialog->setFileMode(QFileDialog::ExistingFiles);

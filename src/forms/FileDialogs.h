@@ -22,7 +22,7 @@ struct TFileDialogRequest {
     QPointer<QWidget> Owner;
     QString Caption;
     QString Directory; // starting folder
-    QString FileName;  // proposed name (SaveFile)
+    QString FileName;  // proposed name (SaveFile), or the file selected first (OpenFile)
     QString Filter;    // "Excel (*.xlsx);;All files (*)"
     // SaveFile: the extension ("html", no dot) that the name written gets
     // when the name chosen does not end with it. The dialog then asks

@@ -13,6 +13,10 @@
 //   that belongs to no pool frees itself when it closes. A pooled window
 //   hides instead, calls ReleaseEditRecord (the subclass frees its edit
 //   buffer and forgets its record) and returns itself to its pool.
+// - StoreUnasked: when the desktop session ends nobody answers the save
+//   question; an editor that would ask it stores its changes instead
+//   (false when they could not be stored). Editors whose closing drops
+//   their changes do nothing.
 #include "forms/Form.BaseForm.h"
 
 class TEditFormMgrBase;
@@ -30,6 +34,8 @@ public:
     // Raises the window above the others and gives it the focus; a minimised
     // window is restored first. A hidden window stays hidden.
     void BringToFront();
+
+    virtual bool StoreUnasked() { return true; }
 
     // The pool the window belongs to; null for a window of no pool.
     TEditFormMgrBase* EditFormMgr() const { return FEditFormMgr; }

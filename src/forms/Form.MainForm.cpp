@@ -20,6 +20,7 @@
 #include "forms/Form.CloseDialog.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.EnterPassword.h"
+#include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.SelectAccount.h"
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/Form.Workspace.h"
@@ -42,7 +43,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -149,6 +152,9 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
             this, [this, error = std::make_exception_ptr(AError)] { Fail(error); }, Qt::QueuedConnection);
     });
     TBusyGuard::SetModalCheck([] { return QApplication::activeModalWidget() != nullptr; });
+    // The desktop session ends: nobody is there to answer a question.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { SessionEnding(); });
     if (FQuitOnClose)
         QApplication::setQuitOnLastWindowClosed(false); // the tray keeps a hidden window alive
 
@@ -185,6 +191,7 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     if (FHooks.ProbeServer)
         timerHooks.ProbeServer = [this] { return FHooks.ProbeServer(AsyncSettings()); };
     timerHooks.StartSilentSync = FHooks.RunSilentSync;
+    timerHooks.UnsavedDocuments = [this] { return UnsavedDocuments(); };
     timerHooks.ShowFirstShowWindow = [this] {
         if (FHooks.ShowFirstShowWindow)
             FHooks.ShowFirstShowWindow();
@@ -767,7 +774,8 @@ bool TFmDaymarkMain::AskLocalPassword()
     case epOk:
         return true;
     case epShutDown:
-        // Three wrong passwords: the program ends.
+        // Three wrong passwords: the program ends, storing what is unsaved.
+        FEndUnasked = true;
         QTimer::singleShot(0, this, &TFmDaymarkMain::CloseMainForm);
         return false;
     case epCancel:
@@ -794,7 +802,7 @@ void TFmDaymarkMain::Exit()
     const bool closed = close();
     FExitRequested = false;
     if (!closed)
-        LogLine(QStringLiteral("The program keeps running: an editor window stayed open"));
+        LogLine(QStringLiteral("The program keeps running: a document was kept unsaved or an editor window stayed open"));
 }
 
 void TFmDaymarkMain::closeEvent(QCloseEvent* event)
@@ -828,12 +836,87 @@ void TFmDaymarkMain::closeEvent(QCloseEvent* event)
 bool TFmDaymarkMain::CloseQuery()
 {
     SaveNavOrder();
+    if (FEndUnasked)
+        StoreUnasked();
+    else if (!SettleDocuments(TSettleDocument::Ask))
+        return false;
     if (TEditFormMgrCenter* center = EditFormMgrCenter()) {
         if (!center->CloseEditForm())
             return false;
         FreeEditFormMgrCenter();
     }
     return true;
+}
+
+bool TFmDaymarkMain::UnsavedDocuments() const
+{
+    for (TFmWorkspace* workspace : FWorkspaces)
+        if (workspace && workspace->UnsavedDocument())
+            return true;
+    return false;
+}
+
+bool TFmDaymarkMain::SettleDocuments(TSettleDocument AHow)
+{
+    // The workspace in sight first, then the others in the bar's order.
+    QList<TNavigationItem> order;
+    if (FVisibleForm)
+        order << FVisibleItem;
+    for (TNavigationItem item : nvbTools->Order())
+        if (!order.contains(item))
+            order << item;
+    bool settled = true;
+    for (TNavigationItem item : order) {
+        TFmWorkspace* workspace = FWorkspaces[item];
+        if (!workspace || !workspace->UnsavedDocument())
+            continue;
+        if (AHow == TSettleDocument::Ask) {
+            // Asked with the document in sight.
+            if (isHidden() && !AskLocalPassword())
+                return false;
+            if (isHidden() || isMinimized())
+                RestoreWindow();
+            if (item != FVisibleItem) {
+                ClickItem(item);
+                if (FVisibleItem != item)
+                    return false;
+            }
+            if (!workspace->SettleDocument(AHow))
+                return false;
+        } else if (!workspace->SettleDocument(AHow)) {
+            // The others are stored all the same.
+            settled = false;
+        }
+    }
+    return settled;
+}
+
+void TFmDaymarkMain::ShowStoredDocuments()
+{
+    for (TFmWorkspace* workspace : FWorkspaces)
+        if (workspace)
+            workspace->ShowStoredDocument();
+}
+
+void TFmDaymarkMain::SessionEnding()
+{
+    // After the close query (it settled them) or a damaged database
+    // (nothing more is written) there is nothing to do.
+    if (!FMade || FClosed || FFailure)
+        return;
+    LogLine(QStringLiteral("The desktop session ends: unsaved documents are stored"));
+    StoreUnasked();
+}
+
+void TFmDaymarkMain::StoreUnasked()
+{
+    SettleDocuments(TSettleDocument::Save);
+    QList<QPointer<TFmExAppIcon>> editors;
+    for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
+        editors << editor;
+    for (const QPointer<TFmExAppIcon>& editor : editors)
+        if (editor && editor->isVisible())
+            editor->StoreUnasked();
 }
 
 void TFmDaymarkMain::FinishClose(int AExitCode)
@@ -1014,6 +1097,10 @@ void TFmDaymarkMain::Restore()
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
         return;
     }
+    // The workspaces show the restored data afterwards: what they hold
+    // unsaved is settled first (取消 cancels the restore).
+    if (!SettleDocuments(TSettleDocument::Ask))
+        return;
     int result = rrSuccess;
     QString error;
     {
@@ -1031,6 +1118,7 @@ void TFmDaymarkMain::Restore()
     }
     switch (result) {
     case rrSuccess:
+        ShowStoredDocuments();
         InfoBox(LoadResString(LanguageCtr_DataMgr::sdxRestoreDataSuccess));
         break;
     case rrBackupFileInvalid:
@@ -1087,7 +1175,13 @@ void TFmDaymarkMain::CloudSync()
             return;
         UpdateAsyncSettings();
     }
+    // What the synchronisation brings is shown afterwards, and what is
+    // stored goes up: an unsaved document is settled first (取消: the
+    // synchronisation does not start).
+    if (!SettleDocuments(TSettleDocument::Ask))
+        return;
     const std::optional<MainFormLogic::TSyncCounts> counts = FHooks.RunSync();
+    ShowStoredDocuments();
     if (!counts || !FVisibleForm)
         return;
     switch (MainFormLogic::SyncRefresh(FVisibleItem, *counts)) {

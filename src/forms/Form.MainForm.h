@@ -39,9 +39,27 @@
 // - Closing: the window's close button asks with the close dialog (when
 //   ShowCloseDialog is on) and exits or hides to the tray by
 //   CloseDialogType. Exit and CloseMainForm end the program without the
-//   dialog. Either way the close query saves the navigation order and
-//   closes every editor window; an editor that stays open keeps the
-//   program running.
+//   dialog. Either way the close query saves the navigation order,
+//   settles the workspaces' unsaved documents and closes every editor
+//   window; a document kept unsaved (取消) or an editor that stays open
+//   keeps the program running.
+// - Unsaved documents (the knowledge and diary pages): before the program
+//   ends, and before a restore or a synchronisation from the menu, each
+//   workspace's unsaved document is settled as moving away from it does:
+//   "是否保存修改" asked with the document in sight (the shown workspace
+//   first, then the others in the bar's order, each shown when asked
+//   about; a window hidden in the tray comes back first, through the local
+//   password when the options ask for it): 是 stores it, 否 drops it, 取消
+//   keeps it and stops the end, the restore or the synchronisation (which
+//   does not start). Afterwards the restore and the synchronisation show
+//   each document as stored. An automatic synchronisation waits while a
+//   document is unsaved: it asks nobody and writes nothing the user did
+//   not save, and runs at a later tick. When the desktop session ends
+//   (commitDataRequest, or the event loop ending other than through the
+//   close query) the documents, and the editor windows that would ask
+//   their save question, are stored without asking; so they are when
+//   three wrong local passwords end the program (nobody who may answer is
+//   there).
 // - Hiding to the tray needs a tray; without one the window is minimised
 //   instead, so it can always be found again.
 // - Placement: the normal geometry and whether the window is maximised are
@@ -76,6 +94,7 @@ class QStackedWidget;
 class QStatusBar;
 class QTimer;
 class TFmWorkspace;
+enum class TSettleDocument;
 class TGeneralDialogOptions;
 class TGeneralOptions;
 class THotKeys;
@@ -326,6 +345,17 @@ private:
     void ApplyPlacement();
     void SavePlacement();
     void FinishClose(int AExitCode = 0);
+    // True while a workspace holds an unsaved document.
+    bool UnsavedDocuments() const;
+    // Settles every workspace's unsaved document; false when one stays
+    // unsaved (the user cancelled, the window could not be shown, or a
+    // save failed).
+    bool SettleDocuments(TSettleDocument AHow);
+    void ShowStoredDocuments();
+    // The desktop session ends: unsaved documents are stored unasked.
+    void SessionEnding();
+    // Documents and editor windows store their changes unasked.
+    void StoreUnasked();
     void StartUpdater(const QString& AArgument);
     void SkinMenuShowing();
     TAsyncSettings AsyncSettings() const;
@@ -379,4 +409,7 @@ private:
     bool FRestoreMaximized = false;
     bool FPlacementReady = false;
     bool FClosed = false;
+    // Three wrong local passwords end the program: nobody who may answer
+    // the save question is there.
+    bool FEndUnasked = false;
 };

@@ -22,6 +22,12 @@
 //   of the workspace's kind, on the visible workspace only.
 // - LoadCurrentData: the recycle bin, on every click of its item after the
 //   first.
+// - UnsavedDocument / SettleDocument: before the program ends, and before
+//   a restore or a synchronisation the user starts rewrites what the
+//   workspaces show, the main window settles a workspace's unsaved
+//   document (the knowledge and diary pages) as moving away from it does.
+// - ShowStoredDocument: after such a restore or synchronisation; the
+//   document shown is read again.
 // Hot keys and other windows reach a workspace through RunNewItemCommand,
 // GetNewItemParent and ShowRecord.
 //
@@ -35,6 +41,16 @@
 
 class QSplitter;
 
+// How a workspace's unsaved document is settled.
+enum class TSettleDocument {
+    // "是否保存修改": 是 stores it, 否 drops it (the stored document shows
+    // again), 取消 keeps it as it is and answers false.
+    Ask,
+    // Stored without asking: nobody who may answer is there (the desktop
+    // session ends; three wrong local passwords end the program).
+    Save,
+};
+
 class TFmWorkspace : public TFmBase {
     Q_OBJECT
 public:
@@ -47,6 +63,16 @@ public:
     virtual bool CloseFindForm() { return true; }
     virtual void Refresh() {}
     virtual void LoadCurrentData() {}
+
+    // True while the workspace holds a document (or its attachments) with
+    // unsaved changes.
+    virtual bool UnsavedDocument() { return false; }
+    // Settles the unsaved document; false when it stays unsaved (取消, or
+    // the save failed and said so).
+    virtual bool SettleDocument(TSettleDocument AHow) { return true; }
+    // The document shown is read again from the store, unless it holds
+    // unsaved changes; one that is no longer stored is no longer shown.
+    virtual void ShowStoredDocument() {}
 
     // The workspace's own command for a new record of the kind (the inbox's
     // "new inbox item", the projects' "new project" ...); false when it has

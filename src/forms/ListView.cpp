@@ -246,6 +246,49 @@ void TListView::keyPressEvent(QKeyEvent* event)
     QTreeView::keyPressEvent(event);
 }
 
+bool TListView::CellEditable(const QModelIndex& index) const
+{
+    if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable) || header()->isSectionHidden(index.column()))
+        return false;
+    const auto* delegate = qobject_cast<const TListDelegate*>(itemDelegateForIndex(index));
+    return !delegate || delegate->CanEdit(index);
+}
+
+QModelIndex TListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    if (cursorAction != MoveNext && cursorAction != MovePrevious)
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    // Along the row as its cells are shown, never to another row.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || IsGroupRow(current))
+        return {};
+    const int step = cursorAction == MoveNext ? 1 : -1;
+    for (int visual = header()->visualIndex(current.column()) + step; visual >= 0 && visual < header()->count();
+         visual += step) {
+        const QModelIndex cell = current.siblingAtColumn(header()->logicalIndex(visual));
+        if (CellEditable(cell))
+            return cell;
+    }
+    return {};
+}
+
+bool TListView::focusNextPrevChild(bool next)
+{
+    if (Editing()) {
+        QWidget* editor = indexWidget(currentIndex());
+        QWidget* focus = QApplication::focusWidget();
+        QAbstractItemDelegate* delegate = itemDelegateForIndex(currentIndex());
+        if (editor && delegate && focus && (focus == editor || editor->isAncestorOf(focus))) {
+            // As the delegate tells it, so that whoever listens to it hears.
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor, next ? QAbstractItemDelegate::EditNextItem
+                                                    : QAbstractItemDelegate::EditPreviousItem);
+            return true;
+        }
+    }
+    return QTreeView::focusNextPrevChild(next);
+}
+
 bool TListView::EditorOpenedByClick() const
 {
     return FClickEditor && Editing() && indexWidget(currentIndex()) == FClickEditor;
@@ -275,6 +318,11 @@ void TListView::timerEvent(QTimerEvent* event)
 
 TListDelegate::TListDelegate(TListView* view) : QStyledItemDelegate(view), FView(view)
 {
+}
+
+bool TListDelegate::CanEdit(const QModelIndex&) const
+{
+    return true;
 }
 
 QSize TListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -7,11 +7,15 @@
 //   a preview line under their cells; cells have grid lines. Editors open
 //   on a click into the current cell (a moment later, when no double
 //   click followed) or F2, not on the first click; the view tells whether
-//   the open editor is one a click opened (EditorOpenedByClick). Ctrl+A
-//   selects every row, also inside closed groups and nodes. Right clicks
-//   are told as HeaderMenuRequested (with the section under the mouse, -1
-//   over the empty part of the header) and RowMenuRequested (the row is
-//   selected first).
+//   the open editor is one a click opened (EditorOpenedByClick). Tab in a
+//   cell editor stores the edit and opens the next editable cell of the
+//   same row (the columns as shown, hidden ones and cells the model or the
+//   delegate refuses skipped), Shift+Tab the one before; past the row's
+//   last (first) editable cell the edit ends on that row. Tab never opens
+//   another row. Ctrl+A selects every row, also inside closed groups and
+//   nodes. Right clicks are told as HeaderMenuRequested (with the section
+//   under the mouse, -1 over the empty part of the header) and
+//   RowMenuRequested (the row is selected first).
 //   A view given a row drag (SetRowDrag) starts it from its own mouse
 //   handling, as ViewDrag says: the selected rows stay selected while they
 //   are pressed and moved, and the view is at rest after the drag.
@@ -68,6 +72,12 @@ signals:
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // MoveNext and MovePrevious (what Tab in an editor asks for): the next
+    // or previous editable cell of the current row; none past its ends.
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // Tab that an editor of a cell does not hand to the delegate (a drop-
+    // down's text field) ends its edit as the delegate's Tab does.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -78,6 +88,7 @@ protected:
 
 private:
     int FirstVisibleSection() const;
+    bool CellEditable(const QModelIndex& index) const;
     // The editor a click opened, while it is the current cell's.
     QPointer<QWidget> FClickEditor;
     std::function<void()> FRowDrag;
@@ -90,6 +101,9 @@ class TListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit TListDelegate(TListView* view);
+    // Whether the cell opens an editor beyond what the model's flags say
+    // (a delegate may refuse some cells of some rows); true here.
+    virtual bool CanEdit(const QModelIndex& index) const;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -96,6 +96,9 @@ std::unique_ptr<QMessageBox> TQtMessageBoxes::Build(const TMessageBoxRequest& re
     for (int code : request.Buttons)
         buttons |= StandardButton(code);
     box->setStandardButtons(buttons);
+    for (auto text = request.ButtonTexts.cbegin(); text != request.ButtonTexts.cend(); ++text)
+        if (QAbstractButton* b = box->button(StandardButton(text.key())))
+            b->setText(text.value());
     if (auto* b = qobject_cast<QPushButton*>(box->button(StandardButton(request.DefaultButton))))
         box->setDefaultButton(b);
     if (QAbstractButton* b = box->button(StandardButton(request.EscapeButton)))

@@ -15,6 +15,7 @@
 // program ends with the one report of the damage (EndingErrorBox), and no
 // window's own failure or question comes before or after it.
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -42,6 +43,9 @@ struct TMessageBoxRequest {
     QList<int> Buttons{idOK}; // in the order shown
     int DefaultButton = idOK; // pressed by Enter
     int EscapeButton = idOK;  // answered by Escape and by the close button
+    // Captions in place of the standard ones ("还原数据…" on the Yes
+    // button, say); the answer is still the button's code.
+    QMap<int, QString> ButtonTexts;
 };
 
 class IMessageBoxes {

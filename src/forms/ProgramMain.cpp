@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/BusyGuard.h"
+#include "core/DamageRecord.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/FileTools.h"
@@ -16,13 +17,14 @@
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/TextGroups.h"
 #include "forms/DMIcon.h"
+#include "forms/DamageRestore.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.MainForm.h"
-#include "forms/Form.SingleProgress.h"
 #include "forms/Form.Workspace.h"
 #include "forms/GeneralDialogOptions.h"
 #include "forms/MessageBoxes.h"
+#include "forms/OperationProgress.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
 
@@ -38,36 +40,11 @@
 
 namespace {
 
-// The bar of the progress window runs in tenths of a percent.
-constexpr int ProgressSteps = 1000;
-
 void WriteStderr(const QString& ALine)
 {
     std::fputs((QStringLiteral("daymark: ") + ALine + QLatin1Char('\n')).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
-
-// The progress window of a backup or restore, driven by the operation's
-// progress hook; it repaints only when the bar moves.
-class TOperationProgress {
-public:
-    explicit TOperationProgress(QWidget* AOwner) : FForm(AOwner) { FForm.ShowForm(ProgressSteps, 0); }
-    ~TOperationProgress() { FForm.CloseForm(); }
-    TOperationProgress(const TOperationProgress&) = delete;
-    TOperationProgress& operator=(const TOperationProgress&) = delete;
-
-    TDateMgrBackupRestore::TProgress Hook()
-    {
-        return [this](qint64 APosition, qint64 ATotal) {
-            const int target = ATotal > 0 ? static_cast<int>(qBound<qint64>(0, APosition, ATotal) * ProgressSteps / ATotal) : 0;
-            if (target != FForm.Position())
-                FForm.IncPostion(target - FForm.Position());
-        };
-    }
-
-private:
-    TFmSingleProgress FForm;
-};
 
 } // namespace
 
@@ -106,21 +83,30 @@ int TProgramMain::Run()
     FRan = true;
     FEnd = Start();
     int code = ProgramExitCode(FEnd);
-    if (FEnd == TProgramEnd::Running) {
+    while (FEnd == TProgramEnd::Running) {
         code = FSeams.Exec ? FSeams.Exec(*FMainForm) : QApplication::exec();
         FEnd = TProgramEnd::Normal;
-        if (FMainForm->Failure()) {
-            FEnd = TProgramEnd::Failure;
-            code = ProgramExitCode(FEnd);
-        } else if (const std::exception_ptr damage = Platform::FirstDamage()) {
-            // Met while the program ended (an editor saved by the close
-            // query, say): reported as damage met at any other time.
-            ReportFailure(damage, TDamageMoment::End,
-                          [this](const TStartUpFailure& AFailure) { ShowFailure(AFailure); });
-            FEnd = TProgramEnd::Failure;
-            code = ProgramExitCode(FEnd);
+        std::exception_ptr damage = FMainForm->Failure();
+        if (!damage) {
+            if ((damage = Platform::FirstDamage())) {
+                // Met while the program ended (an editor saved by the close
+                // query, say): reported as damage met at any other time.
+                ReportDamage(damage, TDamageMoment::End);
+            }
         }
         TDataMgrCenter::WriteLog(QStringLiteral("Daymark ended"));
+        if (!damage)
+            break;
+        // The offer comes once nothing holds the databases any more; a
+        // restore starts the program again on the restored data.
+        CloseData();
+        if (!OfferRestore(damage, TDamageMoment::End)) {
+            FEnd = TProgramEnd::Failure;
+            code = ProgramExitCode(FEnd);
+            break;
+        }
+        FEnd = StartData();
+        code = ProgramExitCode(FEnd);
     }
     Shutdown();
     return code;
@@ -169,13 +155,48 @@ TProgramEnd TProgramMain::Start()
         if (!FinishInterruptedRestores(show))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
+        // The damage that ended the last run, told before anything opens
+        // the databases, with the restore on offer.
+        if (!FCloseRequested && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
+            !FCloseRequested)
+            DamageRecord::MarkTold();
+        if (FCloseRequested)
+            return TProgramEnd::CloseRequested;
+    } catch (const std::exception& e) {
+        ReportStartUpFailure(ConnectFailure(e), show);
+        return TProgramEnd::Failure;
+    }
+    return StartData();
+}
 
+TProgramEnd TProgramMain::StartData()
+{
+    for (;;) {
+        std::exception_ptr damage;
+        const TProgramEnd end = OpenData(damage);
+        if (!damage)
+            return end;
+        CloseData();
+        if (!OfferRestore(damage, TDamageMoment::Start))
+            return TProgramEnd::Failure;
+    }
+}
+
+TProgramEnd TProgramMain::OpenData(std::exception_ptr& ADamage)
+{
+    const TShowStartUpFailure show = [this](const TStartUpFailure& AFailure) { ShowFailure(AFailure); };
+    try {
         FCenter = std::make_unique<TDataMgrCenter>();
         SetDataMgrCenter(FCenter.get());
         try {
             FCenter->Connect();
         } catch (const std::exception& e) {
-            ReportStartUpFailure(ConnectFailure(e), show);
+            if (DamagedDatabaseError(e)) {
+                ADamage = std::current_exception();
+                ReportDamage(ADamage, TDamageMoment::Start);
+            } else {
+                ReportStartUpFailure(ConnectFailure(e), show);
+            }
             return TProgramEnd::Failure;
         }
         if (FCloseRequested)
@@ -193,11 +214,16 @@ TProgramEnd TProgramMain::Start()
         if (!passed)
             return TProgramEnd::LoginRefused;
 
-        if (!CreateMainForm(show))
+        if (!CreateMainForm(show, ADamage))
             return TProgramEnd::Failure;
         return TProgramEnd::Running;
     } catch (const std::exception& e) {
-        ReportStartUpFailure(ConnectFailure(e), show);
+        if (DamagedDatabaseError(e)) {
+            ADamage = std::current_exception();
+            ReportDamage(ADamage, TDamageMoment::Start);
+        } else {
+            ReportStartUpFailure(ConnectFailure(e), show);
+        }
         return TProgramEnd::Failure;
     }
 }
@@ -234,7 +260,7 @@ bool TProgramMain::PassLoginGate()
     return true;
 }
 
-bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
+bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::exception_ptr& ADamage)
 {
     // The steps of the data centre and of the editor pools; the other
     // subsystems registered theirs with the program's registry.
@@ -273,12 +299,13 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
     hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         return RestoreDataBase(ACloudAccount, AFileName);
     };
-    deps.Failed = [this, AShow](const std::exception_ptr& AError) {
+    deps.Failed = [this](const std::exception_ptr& AError) {
         // The modules' timers (the reminders) would go on reading and
-        // writing while the box waits.
+        // writing while the window closes.
         while (!FModules.empty())
             FModules.pop_back();
-        ReportFailure(AError, TDamageMoment::End, AShow);
+        // The box with its offer comes once the window is closed (Run).
+        ReportDamage(AError, TDamageMoment::End);
     };
     for (const auto& fill : ProgramHooks().MainFormHooks)
         if (fill)
@@ -287,8 +314,13 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
         FSeams.MainFormDeps(deps);
 
     FMainForm = std::make_unique<TFmDaymarkMain>(deps);
-    if (FMainForm->Failure()) {
-        ReportFailure(FMainForm->Failure(), TDamageMoment::Start, AShow);
+    if (const std::exception_ptr failure = FMainForm->Failure()) {
+        if (IsDamage(failure)) {
+            ADamage = failure;
+            ReportDamage(failure, TDamageMoment::Start);
+        } else {
+            ReportFailure(failure, TDamageMoment::Start, AShow);
+        }
         return false;
     }
     for (const auto& make : ProgramHooks().Modules) {
@@ -306,6 +338,51 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow)
     return true;
 }
 
+bool TProgramMain::IsDamage(const std::exception_ptr& AError)
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        return DamagedDatabaseError(e) != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TProgramMain::ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const
+{
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        TStartUpFailure failure = ConnectFailure(e, AMoment);
+        if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
+            failure.Text = TDamageRestore(GeneralOptions().AutoBakDirectory()).DamageText(*damage, AMoment);
+        // The box, with its offer, comes once nothing holds the databases.
+        ReportStartUpFailure(failure, {});
+    } catch (...) {
+        ReportStartUpFailure(ConnectFailure(std::runtime_error("Unknown error"), AMoment), {});
+    }
+    // A run that ends on it tells it at the next start (the reading of a
+    // record that met it has recorded that already).
+    if (AMoment == TDamageMoment::End)
+        DamageRecord::AddFirstDamage();
+}
+
+bool TProgramMain::OfferRestore(const std::exception_ptr& AError, TDamageMoment AMoment)
+{
+    // After a close request nobody is left to answer the box.
+    if (FCloseRequested)
+        return false;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
+            return TDamageRestore(GeneralOptions().AutoBakDirectory()).OfferAfterDamage(*damage, AMoment);
+    } catch (...) {
+    }
+    return false;
+}
+
 void TProgramMain::ReportFailure(const std::exception_ptr& AError, TDamageMoment AMoment,
                                  const TShowStartUpFailure& AShow) const
 {
@@ -320,7 +397,7 @@ void TProgramMain::ReportFailure(const std::exception_ptr& AError, TDamageMoment
 
 // ---------------------------------------------------------------- end
 
-void TProgramMain::Shutdown()
+void TProgramMain::CloseData()
 {
     while (!FModules.empty())
         FModules.pop_back();
@@ -334,6 +411,11 @@ void TProgramMain::Shutdown()
         SetDataMgrCenter(nullptr);
         FCenter.reset();
     }
+}
+
+void TProgramMain::Shutdown()
+{
+    CloseData();
     FSettings.reset();
     FInstance.reset();
     if (FTextsEntered) {

@@ -25,6 +25,8 @@
 //     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
 //  7. a restore that a killed run left half done, finished in both accounts;
+//     the damage that ended the last run, when not told yet, told with the
+//     restore on offer (TDamageRestore::TellRecordedDamage);
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
 //  9. the icon and skin module (the title "Daymark时间管理" is the main
@@ -39,9 +41,13 @@
 // Every start-up failure is shown and written to standard error (StartUp.h);
 // one that met a database error goes to the log too. A database that SQLite
 // reports damaged, wherever the start meets it, is such a failure, and so
-// is one that a workspace's first load meets later: the modules are freed,
-// the failure reported, the main window closes without writing anything and
-// the program ends with 1 (TProgramEnd::Failure).
+// is one that the running program meets later: the modules are freed, the
+// damage written to standard error and the log (and, at the end of a run,
+// into the damage record, DamageRecord.h), the main window closes without
+// writing anything; then, with everything that holds the databases freed,
+// the box offers the way back (TDamageRestore): a restore of the damaged
+// account runs steps 8 to 11 again on the restored data (and the loop
+// after them); declined, the program ends with 1 (TProgramEnd::Failure).
 //
 // End, also after an early end: the modules, the main window (closed
 // through its close query before the loop ended), the editor pools, the
@@ -148,13 +154,29 @@ public:
 
 private:
     TProgramEnd Start();
+    // Steps 8 to 11, again after a restore from the damage box.
+    TProgramEnd StartData();
+    // One try of them; a damaged database met on the way is reported
+    // (standard error, log) and handed back in ADamage.
+    TProgramEnd OpenData(std::exception_ptr& ADamage);
     int ClaimInstance(const QString& AFolder);
     bool PassLoginGate();
-    // False after reporting a main window that could not be made.
-    bool CreateMainForm(const TShowStartUpFailure& AShow);
+    // False after reporting a main window that could not be made; a damaged
+    // database that stopped it is handed back in ADamage.
+    bool CreateMainForm(const TShowStartUpFailure& AShow, std::exception_ptr& ADamage);
     // Reports the error as a start-up failure (box, standard error, log).
     void ReportFailure(const std::exception_ptr& AError, TDamageMoment AMoment,
                        const TShowStartUpFailure& AShow) const;
+    static bool IsDamage(const std::exception_ptr& AError);
+    // A damaged database, to standard error and the log (the box with the
+    // way back comes once the databases are closed, OfferRestore); at the
+    // end of a run also into the damage record.
+    void ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const;
+    // The damage box (TDamageRestore); true when the account was restored.
+    bool OfferRestore(const std::exception_ptr& AError, TDamageMoment AMoment);
+    // Frees what holds the databases: the modules, the main window, the
+    // editor pools, the icon module, the data centre.
+    void CloseData();
     void Shutdown();
     void ShowRequested();
     void CloseRequested();

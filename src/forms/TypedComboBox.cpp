@@ -1,8 +1,16 @@
 #include "forms/TypedComboBox.h"
 
 #include "core/Common.PublicFunc.h"
+#include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "forms/MessageBoxes.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
 
 TTypedComboBox::TTypedComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -13,7 +21,23 @@ TTypedComboBox::TTypedComboBox(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
 }
 
-TMinutesComboBox::TMinutesComboBox(QWidget* parent) : TTypedComboBox(parent) {}
+TMinutesComboBox::TMinutesComboBox(QWidget* parent) : TTypedComboBox(parent)
+{
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyping = true; });
+    // After the box's own handling of Enter (a preset's text chooses it).
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitTyping(false); });
+    connect(this, &QComboBox::activated, this, &TMinutesComboBox::TakeChoice);
+}
+
+QString TMinutesComboBox::RefusalText(const QString& ATyped)
+{
+    // The text as typed, at most a line of it.
+    constexpr int MaxShown = 40;
+    QString typed = ATyped.simplified();
+    if (typed.size() > MaxShown)
+        typed = typed.left(MaxShown) + QStringLiteral("…");
+    return FormatText(LanguageCtr_Form::sdxFormInvalidDuration, typed);
+}
 
 void TMinutesComboBox::ShowMinutes(int AMinutes)
 {
@@ -23,11 +47,94 @@ void TMinutesComboBox::ShowMinutes(int AMinutes)
 
 void TMinutesComboBox::ShowText()
 {
+    FTyping = false;
     setCurrentIndex(-1);
     if (FBare)
         setEditText(FMinutes >= 1 ? QString::number(FMinutes) : QString());
     else
         setEditText(TPublicFunc::GetEstimatedTimeDisplay(FMinutes));
+}
+
+bool TMinutesComboBox::CommitTyping(bool ALater)
+{
+    if (!FTyping)
+        return true;
+    const QString typed = currentText();
+    const std::optional<int> minutes = TPublicFunc::ParseEstimatedTime(typed);
+    if (minutes) {
+        FMinutes = *minutes;
+        ShowText();
+        emit MinutesEdited(FMinutes);
+        return true;
+    }
+    // The minutes held stay, and show, before anybody is told.
+    ShowText();
+    const QString message = RefusalText(typed);
+    if (!ALater) {
+        InfoBox(window(), message);
+        return false;
+    }
+    QPointer<QWidget> owner = window();
+    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    return false;
+}
+
+void TMinutesComboBox::TakeChoice(int AIndex)
+{
+    bool ok = false;
+    const int minutes = itemData(AIndex).toInt(&ok);
+    if (!ok)
+        return;
+    FMinutes = minutes;
+    ShowText();
+    emit MinutesEdited(FMinutes);
+}
+
+void TMinutesComboBox::Step(int ADirection)
+{
+    if (!CommitTyping(false))
+        return;
+    int target = 0;
+    bool found = false;
+    for (int i = 0; i < count(); ++i) {
+        bool ok = false;
+        const int m = itemData(i).toInt(&ok);
+        if (!ok || (ADirection > 0 ? m <= FMinutes : m >= FMinutes))
+            continue;
+        if (!found || (ADirection > 0 ? m < target : m > target)) {
+            target = m;
+            found = true;
+        }
+    }
+    if (!found)
+        return;
+    FMinutes = target;
+    ShowText();
+    emit MinutesEdited(FMinutes);
+}
+
+void TMinutesComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const bool up = event->key() == Qt::Key_Up;
+    const bool down = event->key() == Qt::Key_Down;
+    // Alt+Down opens the list, as in any combo box.
+    if ((up || down) && !(event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        Step(down ? 1 : -1);
+        return;
+    }
+    TTypedComboBox::keyPressEvent(event);
+}
+
+void TMinutesComboBox::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        TTypedComboBox::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    Step(delta < 0 ? 1 : -1);
 }
 
 void TMinutesComboBox::focusInEvent(QFocusEvent* event)
@@ -44,10 +151,22 @@ void TMinutesComboBox::focusInEvent(QFocusEvent* event)
 void TMinutesComboBox::focusOutEvent(QFocusEvent* event)
 {
     // The line editor ends the editing on the text as the user left it (a
-    // typed preset's text chooses the preset); then the display text.
+    // typed preset's text chooses the preset); then what is left typed is
+    // read, and the display text shows.
     TTypedComboBox::focusOutEvent(event);
-    if (FBare && event->reason() != Qt::PopupFocusReason) {
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    CommitTyping(true);
+    if (FBare) {
         FBare = false;
         ShowText();
     }
+}
+
+bool TMinutesComboBox::focusNextPrevChild(bool next)
+{
+    // Tab ends the typing; a text that is no duration keeps the focus here.
+    if (!CommitTyping(false))
+        return true;
+    return TTypedComboBox::focusNextPrevChild(next);
 }

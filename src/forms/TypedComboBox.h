@@ -21,8 +21,19 @@ public:
 // TMinutesComboBox: a typed box that holds a number of minutes beside its
 // text (the task editors' 时长 and 提前提醒); the text only displays it
 // (TPublicFunc::GetEstimatedTimeDisplay: 2700 shows "1天21小时", nothing
-// for 0 or less). What the user types or chooses sets the minutes through
-// the owner (TakeMinutes), the text staying as typed.
+// for 0 or less), so the box never shows other minutes than it holds.
+// - What the user types is read when the typing ends (Enter, Tab, leaving
+//   the box, EndTyping before a save) as the program writes durations
+//   (TPublicFunc::ParseEstimatedTime: "25分", "2小时", "1天21小时", the bare
+//   number): it becomes the minutes, shown as their text. A text that is
+//   no duration is refused in sight: a message says so (at once, or after
+//   the focus change when the box was left by a click) and the box shows
+//   the minutes it held again; Tab then stays in the box.
+// - A preset chosen from the list sets its minutes (the item's data). The
+//   arrow keys and the wheel step to the preset after (Down) or before
+//   (Up) the minutes held, not to the list's first entry.
+// - Each of these tells MinutesEdited; showing minutes (ShowMinutes) and
+//   the swaps below tell nothing.
 // A box that edits the bare number (SetEditsBareNumber) shows the number
 // (empty below 1) while it has the focus, so that what the user edits is
 // the number, and the display text again once the focus has left it (a
@@ -35,18 +46,37 @@ public:
     void SetEditsBareNumber(bool AValue) { FEditsBareNumber = AValue; }
     int Minutes() const { return FMinutes; }
     // New minutes shown: no list entry current, the text of the minutes
-    // (the bare number while the user edits it).
+    // (the bare number while the user edits it); what was typed is gone.
     void ShowMinutes(int AMinutes);
-    // The minutes of what the user typed or chose; the text stays.
-    void TakeMinutes(int AMinutes) { FMinutes = AMinutes; }
+    // Whether the user typed since the box last showed its minutes.
+    bool Typing() const { return FTyping; }
+    // Reads what was typed; false (after the message) when it is no
+    // duration.
+    bool EndTyping() { return CommitTyping(false); }
+    // The message that refuses a typed text.
+    static QString RefusalText(const QString& ATyped);
+
+signals:
+    // The user set the minutes: typed, chosen or stepped to.
+    void MinutesEdited(int AMinutes);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void ShowText();
+    // ALater: the message waits until the focus change that ends the
+    // typing is over.
+    bool CommitTyping(bool ALater);
+    void TakeChoice(int AIndex);
+    // To the preset after (ADirection > 0) or before the minutes held.
+    void Step(int ADirection);
     int FMinutes = 0;
     bool FEditsBareNumber = false;
-    bool FBare = false; // the bare number is shown (the user is in the box)
+    bool FBare = false;   // the bare number is shown (the user is in the box)
+    bool FTyping = false; // the text is the user's, not yet read
 };

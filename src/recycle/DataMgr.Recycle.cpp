@@ -136,7 +136,13 @@ TRecycleRow TDataMgrRecycle::RowAt(int slot) const
     TRecycleRow row;
     row.Kind = TRecycleDataType(FMemData->SlotInt64(slot, FRecycleDataType->Index()));
     row.GtdID = FMemData->SlotText(slot, FGtdID->Index());
+    row.Slot = slot;
     return row;
+}
+
+QString TDataMgrRecycle::SubjectAt(int slot) const
+{
+    return FMemData->SlotText(slot, FSubject->Index());
 }
 
 bool TDataMgrRecycle::ValidKey(const QString& gtdID)
@@ -290,8 +296,9 @@ bool TDataMgrRecycle::PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow&
     return WriteOne(cloudAccount, TRecycleAction::Purge, row, later);
 }
 
-void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, const QList<TRecycleRow>& rows,
-                                      const std::function<void(int)>& progress, int chunkRows)
+QList<TRecycleRow> TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action,
+                                                    const QList<TRecycleRow>& rows,
+                                                    const std::function<void(int)>& progress, int chunkRows)
 {
     // A chunk is one transaction per database of the account, each row a
     // savepoint in every one of them: a row that fails takes back its own
@@ -299,6 +306,7 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
     // wait for the commit of their row's database.
     constexpr size_t Databases = 3;
     TBatchWriters writers(cloudAccount);
+    QList<TRecycleRow> left;
     qsizetype next = 0;
     while (next < rows.size()) {
         // The program's clock: a test that holds it still gets chunks of
@@ -328,7 +336,8 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
                     own[d].emplace(*databases[d]);
                 TAnnouncement announcement;
                 TBatchNews rowNews;
-                WriteRow(cloudAccount, action, row, writers, &announcement, rowNews);
+                if (!WriteRow(cloudAccount, action, row, writers, &announcement, rowNews))
+                    left << row;
                 for (size_t d = Databases; d-- > 0;)
                     own[d]->Commit();
                 const TRecycleKind* kind = KindOf(row.Kind);
@@ -378,4 +387,5 @@ void TDataMgrRecycle::RunRecycleBatch(bool cloudAccount, TRecycleAction action, 
         if (progress)
             progress(int(next - first));
     }
+    return left;
 }

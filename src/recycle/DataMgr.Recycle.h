@@ -18,7 +18,7 @@
 //   contact through the contact store's write of the same eight rows
 //   without a buffer, announced by key; a dream and a diary entry also
 //   announced by key. A key that does not form a GUID text is left alone
-//   (false). Each record's write is one transaction of its store (a
+//   (false; a batch hands such rows back). Each record's write is one transaction of its store (a
 //   savepoint inside the caller's transaction): a record is done or
 //   untouched. A record already done (a parent restored with its child
 //   before its own row) is done again without harm. Errors of the stores
@@ -38,7 +38,8 @@
 //   disk) takes the earlier rows of its chunk in that database with it
 //   (untold). progress, when given, is called after each chunk with the
 //   number of its rows, no transaction open: the place to let a window
-//   repaint.
+//   repaint. Answers the rows it left alone (keys not in their key form),
+//   in their order, for the caller to name.
 //
 // Main thread only; needs the data centre with the task, contact and
 // knowledge stores registered.
@@ -56,6 +57,7 @@ enum class TRecycleAction { Restore, Purge };
 struct TRecycleRow {
     TRecycleDataType Kind = cdtTask;
     QString GtdID;
+    int Slot = -1; // the row of the list it was taken from (RowAt), -1 for none
 };
 
 class TDataMgrRecycle : public TDataMgrBase {
@@ -67,14 +69,17 @@ public:
 
     // The kind and key of a row of the table.
     TRecycleRow RowAt(int slot) const;
+    // The text the list shows for a row of the table.
+    QString SubjectAt(int slot) const;
 
     static constexpr int ChunkRows = 200;
     static constexpr qint64 ChunkMs = 100;
 
     static bool RestoreRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later = nullptr);
     static bool PhysicsDeleteRecycle(bool cloudAccount, const TRecycleRow& row, TAnnouncement* later = nullptr);
-    static void RunRecycleBatch(bool cloudAccount, TRecycleAction action, const QList<TRecycleRow>& rows,
-                                const std::function<void(int rows)>& progress = {}, int chunkRows = ChunkRows);
+    static QList<TRecycleRow> RunRecycleBatch(bool cloudAccount, TRecycleAction action, const QList<TRecycleRow>& rows,
+                                              const std::function<void(int rows)>& progress = {},
+                                              int chunkRows = ChunkRows);
     // The check both apply first: "{" + key + "}" is a GUID text.
     static bool ValidKey(const QString& gtdID);
 

@@ -1,6 +1,7 @@
 #include "core/DataMgr.BackupRestore.h"
 
 #include "core/AppPaths.h"
+#include "core/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/SQLite.GlobalConfig.h"
 #include "core/UserErrorText.h"
@@ -842,6 +843,181 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
     Center.ClearTemplateFilePath();
     ASSERT_TRUE(Center.WaitDaemonPasses(Center.WakeDaemon(), std::chrono::seconds(20)));
     EXPECT_TRUE(QDir(QDir(Home).filePath(QStringLiteral("Template"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1);
+}
+
+// ---------------------------------------------------------------- a closed account
+
+namespace {
+
+qint64 TableRootPage(const QString& file, const QString& table)
+{
+    Platform::TSqlDatabase db;
+    db.Open(file, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
+    st.Bind(QStringLiteral("t"), table);
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+QStringList FolderEntries(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+} // namespace
+
+// The way back from a damaged database: the account's databases closed (no
+// data centre), the backup restored as the menu restores it, the replaced
+// files kept byte for byte in the folder named, the device tag in place
+// kept when the damaged task database still gives it, the damage record of
+// the account's files forgotten. A backup that is no backup changes nothing.
+TEST_F(BackupRestoreTest, ARestoreIntoAClosedAccountKeepsTheReplacedFiles)
+{
+    MarkAccount(Center, false, QStringLiteral("A"), 20);
+    const QString a = Backup(false, QStringLiteral("a.bak"));
+    MarkAccount(Center, false, QStringLiteral("B"), 30);
+    QString tag;
+    {
+        TSQLiteGlobalConfig config(Center.GetDMSQLite(false));
+        config.Load();
+        tag = config.FDeviceTag->AsString();
+    }
+    Center.Disconnect();
+    const QString task = AccountFile(Home, false, 0);
+    TestSupport::DamagePage(task, TableRootPage(task, QStringLiteral("Task")));
+    const QList<QByteArray> before = AccountHashes(Home, false);
+    const QString folder = AccountFolder(Home, false);
+    TDamageEntry recorded;
+    recorded.File = task;
+    recorded.Kind = TRecordKind::Knowledge;
+    recorded.Key = QStringLiteral("DOC");
+    ASSERT_TRUE(DamageRecord::Add(recorded));
+
+    // Refused: nothing moves.
+    const QString notABackup = Root.filePath(QStringLiteral("notes.bak"));
+    WriteAll(notABackup, QByteArrayLiteral("not a backup"));
+    const QStringList entries = FolderEntries(folder);
+    {
+        TDateMgrBackupRestore operation;
+        EXPECT_EQ(operation.RestoreClosedAccount(false, folder, notABackup, QStringLiteral("Kept")), rrBackupFileInvalid);
+        EXPECT_FALSE(operation.FailureReason().isEmpty());
+    }
+    EXPECT_EQ(AccountHashes(Home, false), before);
+    EXPECT_EQ(FolderEntries(folder), entries);
+    EXPECT_TRUE(DamageRecord::Contains(TRecordKind::Knowledge, false, QStringLiteral("DOC")));
+
+    const QString keep = TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7)));
+    EXPECT_EQ(keep, QStringLiteral("Damaged_2026_12_14_09_05_07"));
+    TDateMgrBackupRestore operation;
+    ASSERT_EQ(operation.RestoreClosedAccount(false, folder, a, keep), rrSuccess) << operation.FailureReason().toStdString();
+    EXPECT_EQ(Marks(Home, false), (QStringList{QStringLiteral("A:20"), QStringLiteral("A"), QStringLiteral("A:50000")}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(FileHash(QDir(folder).filePath(keep + QLatin1Char('/') + TDateMgrBackupRestore::DatabaseNames()[size_t(i)])),
+                  before[i]);
+    EXPECT_TRUE(Leftovers(Home, false).isEmpty());
+    EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, false, QStringLiteral("DOC")));
+    // The name of the next restore's folder is a new one.
+    EXPECT_EQ(TDateMgrBackupRestore::KeepFolderName(folder, QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7))),
+              keep + QStringLiteral("_2"));
+    Center.Connect();
+    TSQLiteGlobalConfig config(Center.GetDMSQLite(false));
+    config.Load();
+    EXPECT_EQ(config.FDeviceTag->AsString(), tag);
+    EXPECT_EQ(TaskCount(false), 20);
+}
+
+// The same restore, killed at any point: the account is the old data set,
+// byte for byte (the damaged file included), or the restored one with the
+// replaced files kept byte for byte in the folder the restore named, once
+// the next start finished what the kill cut.
+TEST_F(BackupRestoreTest, KilledClosedRestoreKeepsTheReplacedFilesOrLeavesThemInPlace)
+{
+    MarkAccount(Center, false, QStringLiteral("A"), 200);
+    const QString a = Backup(false, QStringLiteral("a.bak"));
+    MarkAccount(Center, false, QStringLiteral("B"), 300);
+    Center.Disconnect();
+    const QString task = AccountFile(Home, false, 0);
+    TestSupport::DamagePage(task, TableRootPage(task, QStringLiteral("Task")));
+    const QList<QByteArray> before = AccountHashes(Home, false);
+    const QString folder = AccountFolder(Home, false);
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(QDir().mkpath(clean));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(QFile::copy(AccountFile(Home, false, i), clean + QLatin1Char('/') + TDateMgrBackupRestore::DatabaseNames()[size_t(i)]));
+    const QStringList setA = {QStringLiteral("A:200"), QStringLiteral("A"), QStringLiteral("A:50000")};
+    const QString keep = QStringLiteral("Kept");
+
+    const QStringList steps = {QStringLiteral("extracted"), QStringLiteral("verified"), QStringLiteral("disconnected"),
+                               QStringLiteral("staged"), QStringLiteral("committed"), QStringLiteral("replacing Task.db"),
+                               QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
+                               QStringLiteral("replaced Attachment.db"), QStringLiteral("finished")};
+    const int rounds = int(steps.size()) + TestSupport::KillRounds(2, 1);
+    QRandomGenerator random(20261214);
+    QStringList reached;
+    int restored = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        QDir(QDir(folder).filePath(keep)).removeRecursively();
+        for (const QString& leftover : Leftovers(Home, false))
+            QFile::remove(QDir(folder).filePath(leftover));
+        for (int i = 0; i < 3; ++i) {
+            QFile::remove(AccountFile(Home, false, i));
+            ASSERT_TRUE(QFile::copy(clean + QLatin1Char('/') + TDateMgrBackupRestore::DatabaseNames()[size_t(i)],
+                                    AccountFile(Home, false, i)));
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
+                    {Home, QStringLiteral("restore-closed"), a, keep, QStringLiteral("2")});
+        ASSERT_TRUE(child.waitForStarted(TestSupport::PatienceMs));
+        const QString stopAt = round < steps.size() ? steps[round] : QString();
+        int linesLeft = int(random.bounded(2, 12));
+        QString last;
+        bool ready = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (child.state() == QProcess::Running) {
+            ASSERT_LT(waited.elapsed(), 20000) << "still waiting after " << last.toStdString();
+            if (!child.canReadLine() && !child.waitForReadyRead(TestSupport::PatienceMs))
+                break;
+            while (child.canReadLine()) {
+                last = QString::fromUtf8(child.readLine()).trimmed();
+                ASSERT_FALSE(last.startsWith(QLatin1String("error")) || last.startsWith(QLatin1String("failed")))
+                    << last.toStdString();
+                ready = ready || last == QLatin1String("ready");
+                if (ready && (stopAt.isEmpty() ? --linesLeft <= 0 : last == stopAt))
+                    break;
+            }
+            if (ready && (stopAt.isEmpty() ? linesLeft <= 0 : last == stopAt))
+                break;
+        }
+        ASSERT_TRUE(ready);
+        if (stopAt.isEmpty() && random.bounded(2))
+            QThread::usleep(random.bounded(20000));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(TestSupport::PatienceMs));
+        reached << last;
+
+        ASSERT_TRUE(TDateMgrBackupRestore::FinishInterruptedRestore(folder));
+        ASSERT_TRUE(Leftovers(Home, false).isEmpty());
+        if (Marks(Home, false) == setA) {
+            ++restored;
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(FileHash(QDir(folder).filePath(keep + QLatin1Char('/') + TDateMgrBackupRestore::DatabaseNames()[size_t(i)])),
+                          before[i]) << i;
+        } else {
+            ASSERT_EQ(AccountHashes(Home, false), before);
+            ASSERT_FALSE(QFileInfo::exists(QDir(folder).filePath(keep + QStringLiteral("/Task.db"))));
+        }
+    }
+    for (int i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(reached[i], steps[i]);
+    // Killed from "committed" on, the restore is decided.
+    EXPECT_GE(restored, 5);
 }
 
 // ---------------------------------------------------------------- automatic backups

@@ -43,6 +43,7 @@ protected:
                 DuringSync();
         };
         hooks.ShowFirstShowWindow = [this] { Calls << "first show"; };
+        hooks.UnsavedDocuments = [this] { return UnsavedDocument; };
         Timers = std::make_unique<TMainTimers>(Options, hooks, Clock, Idle);
         Timers->Start();
     }
@@ -60,6 +61,7 @@ protected:
     bool ModalOpen = false;
     bool LocalChange = true;
     bool ServerUp = true;
+    bool UnsavedDocument = false;
     std::function<void()> DuringSync;
 };
 
@@ -220,6 +222,7 @@ TEST_F(MainTimersTest, CloudSyncRules)
         bool Modal;
         TSyncDecision Decision;
         QStringList Calls;
+        bool Unsaved = false;
     } const cases[] = {
         {"no local change", 90, 0, 120000, false, true, false, TSyncDecision::NoLocalChange, {}},
         {"recent, user at work", 10, 0, 0, true, true, false, TSyncDecision::RecentAndActive, {}},
@@ -229,6 +232,7 @@ TEST_F(MainTimersTest, CloudSyncRules)
         {"60 minutes, at work", 60, 0, 0, true, true, false, TSyncDecision::Started, {"probe", "sync"}},
         {"no server", 90, 0, 0, true, false, false, TSyncDecision::NoServer, {"probe"}},
         {"modal window open", 90, 0, 120000, true, true, true, TSyncDecision::Busy, {}},
+        {"a document unsaved", 90, 0, 120000, true, true, false, TSyncDecision::UnsavedDocument, {}, true},
     };
     for (const Case& c : cases) {
         Clock.Set(Start);
@@ -238,6 +242,7 @@ TEST_F(MainTimersTest, CloudSyncRules)
         LocalChange = c.LocalChange;
         ServerUp = c.ServerUp;
         ModalOpen = c.Modal;
+        UnsavedDocument = c.Unsaved;
         EXPECT_EQ(Timers->CloudSyncTick(), c.Decision) << c.Name;
         EXPECT_EQ(TakeCalls(), c.Calls) << c.Name;
         EXPECT_EQ(Timers->LastSyncDT(), c.Decision == TSyncDecision::Started ? Clock.Now() : Start) << c.Name;
@@ -257,6 +262,10 @@ TEST_F(MainTimersTest, ServerChangesSynchroniseWithoutLocalChangeAndWithoutProbe
     ModalOpen = true;
     At(200);
     EXPECT_EQ(Timers->CloudDataChanged(), TSyncDecision::Busy);
+    ModalOpen = false;
+    UnsavedDocument = true;
+    EXPECT_EQ(Timers->CloudDataChanged(), TSyncDecision::UnsavedDocument);
+    EXPECT_EQ(TakeCalls(), QStringList());
 }
 
 TEST_F(MainTimersTest, NoSynchronisationStartsInsideAnother)

@@ -561,8 +561,8 @@ TEST_F(ProgramFolderInstall, StartUpFailuresGoToStandardErrorAndTheBox)
 // the start: in the interface language, naming the file and what happened
 // to it (missing, read-only, its folder read-only, the disk full), never the
 // statement nor SQLite's English text for those (which only the log gets);
-// a database SQLite reports damaged or not a database points to the
-// restore, wherever the start met it.
+// a database SQLite reports damaged or not a database is named damaged,
+// wherever the start met it (the program adds the way back to its box).
 TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
 {
     SetChineseTexts();
@@ -571,7 +571,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
     const QString before = GetAppDir();
     SetAppDir(home.path());
     const auto restore = qScopeGuard([before] { SetAppDir(before); });
-    const QString restoreHint = QStringLiteral("，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）");
+    const QString unableToStart = QStringLiteral("，程序无法启动！");
     const struct {
         const char* Name;
         std::function<TStartUpFailure()> Failure;
@@ -583,7 +583,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
              return ConnectFailure(TDataMgrConnectError(SQLITE_NOTADB, "Cannot open database: file is not a database",
                                                         "/h/Data/Cloud/Task.db", TDataMgrConnectError::csOpen));
          },
-         "数据库“/h/Data/Cloud/Task.db”已损坏" + restoreHint, "/h/Data/Cloud/Task.db"},
+         "数据库“/h/Data/Cloud/Task.db”已损坏" + unableToStart, "/h/Data/Cloud/Task.db"},
         {"does not open",
          [] {
              return ConnectFailure(TDataMgrConnectError(SQLITE_CANTOPEN, "Database file \"/h/Data/Cloud/Task.db\" does not exist",
@@ -626,14 +626,14 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
                                                         "/h/Data/Local/Knowledge.db", TDataMgrConnectError::csUpgrade,
                                                         "SELECT * FROM GlobalConfig"));
          },
-         "数据库“/h/Data/Local/Knowledge.db”已损坏" + restoreHint,
+         "数据库“/h/Data/Local/Knowledge.db”已损坏" + unableToStart,
          "database disk image is malformed [SELECT * FROM GlobalConfig] (database \"/h/Data/Local/Knowledge.db\")"},
         {"a damaged page met by a loading step",
          [] {
              return ConnectFailure(Platform::TSqlError(SQLITE_CORRUPT, "database disk image is malformed",
                                                        "SELECT TaskID FROM Task", "/h/Data/Local/Task.db"));
          },
-         "数据库“/h/Data/Local/Task.db”已损坏" + restoreHint,
+         "数据库“/h/Data/Local/Task.db”已损坏" + unableToStart,
          "database disk image is malformed [SELECT TaskID FROM Task]"},
         {"another database error",
          [] {
@@ -668,8 +668,7 @@ TEST(StartUpFailure, ConnectFailuresNameTheDatabaseInTheInterfaceLanguage)
                                                  "/h/Config/Config.db"),
                              TDamageMoment::End)
                   .Text,
-              "数据库“/h/Config/Config.db”已损坏，程序将退出！请用备份数据文件还原数据"
-              "（“数据”菜单的“还原数据”）");
+              "数据库“/h/Config/Config.db”已损坏，程序将退出！");
 }
 
 // The text of an error box: a database error in the interface language with
@@ -726,6 +725,9 @@ TEST(StartUpFailure, ErrorBoxesTellDatabaseErrorsWithoutTheirStatement)
         {"a file that cannot be read",
          [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/h/Data/Local/Task.db", ENOENT); },
          "无法读取文件“/h/Data/Local/Task.db”：文件或它所在的文件夹不存在", "Cannot open for reading"},
+        {"a file the user may not read",
+         [] { throw TFileError(TFileError::foRead, "Cannot open for reading", "/in/备份.bak", EACCES); },
+         "无法读取文件“/in/备份.bak”：没有读取这个文件的权限", "Cannot open for reading"},
         {"a file the library could not write",
          [] {
              throw TFileError(TFileError::foWrite, "Cannot write the workbook", "/out/list.xlsx", 0,

@@ -2,8 +2,12 @@
 
 #include "platform/Clock.h"
 #include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/LanguageCtr_Public.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
 
 namespace {
 
@@ -30,9 +34,9 @@ private:
         const char* Chinese;
         QString Old;
     };
-    Entry FEntries[3] = {{&LanguageCtr_Form::Minute, "分", {}},
-                         {&LanguageCtr_Form::Hour, "小时", {}},
-                         {&LanguageCtr_Form::Day, "天", {}}};
+    Entry FEntries[6] = {{&LanguageCtr_Form::Minute, "分", {}},     {&LanguageCtr_Form::Hour, "小时", {}},
+                         {&LanguageCtr_Form::Day, "天", {}},        {&LanguageCtr_Public::sdxMinute, "分钟", {}},
+                         {&LanguageCtr_Public::sdxHour, "小时", {}}, {&LanguageCtr_Public::sdxDay, "天", {}}};
 };
 
 TEST(PublicFunc, EstimatedTimeDisplay)
@@ -49,6 +53,84 @@ TEST(PublicFunc, EstimatedTimeDisplay)
     TChineseUnits chinese;
     for (const Case& c : cases)
         EXPECT_EQ(TPublicFunc::GetEstimatedTimeDisplay(c.Minutes).toStdString(), c.Text) << c.Minutes;
+}
+
+// A duration read back as the program writes durations; anything else is
+// none.
+TEST(PublicFunc, EstimatedTimeRead)
+{
+    struct Case {
+        const char* Text;
+        int Minutes; // -1: not a duration
+    } const cases[] = {
+        {"", 0},
+        {"   ", 0},
+        {"0", 0},
+        {"5", 5},
+        {" 7 ", 7},
+        {"0090", 90},
+        {"25分", 25},
+        {"2小时", 120},
+        {"1天21小时", 2700},
+        {"1天1分", 1441},
+        {"1小时30分", 90},
+        {"1天1小时1分", 1501},
+        {"90分", 90},
+        {"36小时", 2160},
+        {"1小时30分钟", 90},
+        {"25分钟", 25},
+        {"2 小时 30 分", 150},
+        {"\u3000" "3天", 4320},
+        {"\uFF12\uFF15分", 25},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"1491308天", 1491308 * 1440},
+        {"1491309天", -1},
+        {"1491308天3小时", -1},
+        {"abc", -1},
+        {"2h", -1},
+        {"2H", -1},
+        {"1.5小时", -1},
+        {"-5", -1},
+        {"+5", -1},
+        {"分", -1},
+        {"小时2", -1},
+        {"2小时1天", -1},
+        {"2分3分", -1},
+        {"1天21", -1},
+        {"5 6", -1},
+        {"一小时", -1},
+        {"2小时半", -1},
+    };
+    TChineseUnits chinese;
+    for (const Case& c : cases) {
+        const std::optional<int> read = TPublicFunc::ParseEstimatedTime(QString::fromUtf8(c.Text));
+        EXPECT_EQ(read.value_or(-1), c.Minutes) << c.Text;
+    }
+}
+
+// Whatever the program writes reads back as the minutes it was written
+// from, in the Chinese texts and in the built-in English ones.
+TEST(PublicFunc, EstimatedTimeRoundTrip)
+{
+    std::vector<int> values;
+    for (int m = -3; m <= 3 * 1440 + 5; ++m)
+        values.push_back(m);
+    for (qint64 m = 1; m < INT_MAX; m = m * 7 + 13)
+        values.push_back(int(m));
+    values.push_back(INT_MAX);
+    values.push_back(INT_MAX - 1439);
+    const auto roundTrip = [&values] {
+        for (const int m : values) {
+            const QString text = TPublicFunc::GetEstimatedTimeDisplay(m);
+            const std::optional<int> read = TPublicFunc::ParseEstimatedTime(text);
+            ASSERT_TRUE(read.has_value()) << m << " " << text.toStdString();
+            ASSERT_EQ(*read, std::max(m, 0)) << text.toStdString();
+        }
+    };
+    roundTrip();
+    TChineseUnits chinese;
+    roundTrip();
 }
 
 TEST(PublicFunc, MatchPY)

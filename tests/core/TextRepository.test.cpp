@@ -85,8 +85,8 @@ TEST_F(TextsTest, GroupsAreEnteredInOrderWithTheirCounts)
         int Count; // -1: written elsewhere
     } expected[] = {
         {ComponentTextGroupName, static_cast<int>(Language_DevChinese::Texts().size())},
-        {"LanguageCtr_DataMgr", 95},
-        {"LanguageCtr_Form", 570},
+        {"LanguageCtr_DataMgr", 111},
+        {"LanguageCtr_Form", 586},
         {"LanguageCtr_Menu", 141},
         {"LanguageCtr_Protocol", 20},
         {"LanguageCtr_Public", 100},

@@ -640,6 +640,83 @@ TEST_F(GridFrameTest, RowsShowTheirStyleAndCheckBoxesWriteTheDataset)
     EXPECT_GT(cells, 20);
 }
 
+// Tab and Shift+Tab in a cell editor walk the editable cells of that one
+// row in the order the header shows them, whatever columns were moved,
+// hidden or made read-only, and end the edit past either end of the row;
+// walking changes no value.
+TEST_F(GridFrameTest, TabInACellEditorWalksItsRowAsShownProperty)
+{
+    const QStringList names = {"colSubject", "colCompleted", "colContext", "colQuadrant", "colStartDT", "colRemark"};
+    const QStringList ids = {"1", "2", "3", "4", "5", "6"};
+    const char* const fields[] = {"Subject", "Context", "Quadrant", "Completed", "StartDT", "Remark"};
+    const auto values = [&] {
+        QStringList all;
+        for (const QString& id : ids)
+            for (const char* field : fields)
+                all << Tasks.Value(id, field).toString();
+        return all;
+    };
+    const QStringList stored = values();
+    QRandomGenerator random(95);
+    QApplication::setActiveWindow(Grid.get());
+    int walked = 0;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // A layout: some columns read-only, the columns shuffled, some
+        // hidden (never all).
+        std::vector<TListColumn> columns = Columns();
+        for (TListColumn& c : columns)
+            if (c.Visible && random.bounded(4) == 0)
+                c.ReadOnly = true;
+        Grid->SetColumns(columns);
+        QStringList order = names;
+        for (int i = int(order.size()) - 1; i > 0; --i)
+            order.swapItemsAt(i, random.bounded(i + 1));
+        for (int i = 0; i < order.size(); ++i)
+            Grid->Columns()->SetPosition(Grid->ColumnIndex(order[i]), i);
+        for (const QString& name : names)
+            Grid->Columns()->SetVisible(Grid->ColumnIndex(name), random.bounded(5) != 0);
+        QApplication::processEvents();
+        // The editable cells as shown, left to right.
+        const QModelIndex row = Grid->Presenter()->index(int(random.bounded(6)), 0);
+        QList<int> cells;
+        for (int visual = 0; visual < Header()->count(); ++visual) {
+            const int section = Header()->logicalIndex(visual);
+            if (!Header()->isSectionHidden(section) && (row.siblingAtColumn(section).flags() & Qt::ItemIsEditable))
+                cells << section;
+        }
+        if (cells.isEmpty())
+            continue;
+        qsizetype at = random.bounded(int(cells.size()));
+        Grid->gtvTable->setFocus();
+        Grid->gtvTable->setCurrentIndex(row.siblingAtColumn(cells[at]));
+        QTest::keyClick(Grid->gtvTable, Qt::Key_F2);
+        ASSERT_TRUE(Grid->gtvTable->Editing());
+        while (Grid->gtvTable->Editing()) {
+            const bool forward = random.bounded(3) != 0;
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            if (forward)
+                QTest::keyClick(focus, Qt::Key_Tab);
+            else
+                QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+            QApplication::processEvents();
+            ++walked;
+            at += forward ? 1 : -1;
+            const bool inside = at >= 0 && at < cells.size();
+            ASSERT_EQ(Grid->gtvTable->Editing(), inside) << "cell " << at << " of " << cells.size();
+            const QModelIndex current = Grid->gtvTable->currentIndex();
+            EXPECT_EQ(current.row(), row.row());
+            EXPECT_EQ(current.parent(), row.parent());
+            if (inside)
+                EXPECT_EQ(current.column(), cells[at]);
+        }
+        FormsTest::Flush();
+    }
+    EXPECT_GT(walked, 40);
+    EXPECT_EQ(values(), stored);
+}
+
 TEST_F(GridFrameTest, EditsUnderGroupingMoveRowsBetweenGroupsAndKeepTheUsersPlace)
 {
     Grid->SetGroupIndex("colContext", 0);

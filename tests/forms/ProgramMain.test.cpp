@@ -336,8 +336,9 @@ TEST_F(ProgramMainTest, AMissingOrEmptyRequiredFileEndsTheStartWithoutTouchingTh
 }
 
 // A file that is no database (here its header is gone) is damaged as far
-// as the user can tell: the box names it and points to the restore, and the
-// file stays as it was.
+// as the user can tell: the box names it and offers the restore of its
+// account (here without a backup, which it says), and the file stays as it
+// was.
 TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAreStillSaved)
 {
     Install();
@@ -354,7 +355,10 @@ TEST_F(ProgramMainTest, ADatabaseThatDoesNotOpenIsNamedInChineseAndTheSettingsAr
     EXPECT_EQ(Boxes().Asked.at(0).Caption, QStringLiteral("错误"));
     EXPECT_EQ(Boxes().Asked.at(0).Icon, TMsgIcon::Error);
     EXPECT_EQ(Boxes().Asked.at(0).Text,
-              QStringLiteral("数据库“%1”已损坏，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）").arg(broken));
+              QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n没有找到本地帐户的备份（“%2”中没有自动备份），已损坏的文件原样保留在"
+                             "“%1”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%3”"
+                             "中新建的文件夹里保留，然后用还原的数据启动程序。")
+                  .arg(broken, Path(QStringLiteral("AutoBakDirectory/本地帐户")), Path(QStringLiteral("Data/Local"))));
     EXPECT_EQ(FileHash(broken), before);
     EXPECT_TRUE(HiddenOptionsSaved());
     EXPECT_EQ(Execs, 0);

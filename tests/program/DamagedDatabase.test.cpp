@@ -23,11 +23,13 @@
 #include "platform/SqlCipher.h"
 #include "recycle/ui/Form.Recycle.h"
 #include "sync/ui/Form.CloudSync.h"
+#include "LooksCheck.h"
 #include "ProgramFixture.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryFile>
@@ -46,7 +48,44 @@ using namespace ProgramFixture;
 
 namespace {
 
-const QString RestoreHint = QStringLiteral("请用备份数据文件还原数据（“数据”菜单的“还原数据”）");
+const QString Cloud = QStringLiteral("云同步帐户");
+const QString Local = QStringLiteral("本地帐户");
+
+// What the damage box says after its first sentence when the home holds no
+// automatic backup.
+QString NoBackupOffer(const QString& AHome, const QString& AFile)
+{
+    const bool cloud = AFile.startsWith(AHome + QStringLiteral("/Data/Cloud/"));
+    if (!cloud && !AFile.startsWith(AHome + QStringLiteral("/Data/Local/")))
+        return QStringLiteral("这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。");
+    const QString account = cloud ? Cloud : Local;
+    return QStringLiteral("没有找到%1的备份（“%2”中没有自动备份），已损坏的文件原样保留在“%3”。如果您在别处有备份文件，"
+                          "点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%4”中新建的文件夹里保留，"
+                          "然后用还原的数据启动程序。")
+        .arg(account, AHome + QStringLiteral("/AutoBakDirectory/") + account, AFile,
+             AHome + (cloud ? QStringLiteral("/Data/Cloud") : QStringLiteral("/Data/Local")));
+}
+
+// The real box of a request, looked at; its picture is saved when
+// DAYMARK_SCREENS_DIR names a folder.
+void LookAt(const TMessageBoxRequest& ARequest, const QString& APicture)
+{
+    const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(ARequest);
+    for (auto text = ARequest.ButtonTexts.cbegin(); text != ARequest.ButtonTexts.cend(); ++text) {
+        const auto standard = text.key() == idYes ? QMessageBox::Yes : QMessageBox::No;
+        if (QAbstractButton* button = box->button(standard)) {
+            EXPECT_EQ(button->text(), text.value());
+        }
+    }
+    TestSupport::CheckLooks(box.get(), APicture);
+    box->close();
+}
+
+// The box's text as standard error has it: one line.
+QString StderrLine(const QString& AText)
+{
+    return QStringLiteral("daymark: ") + QString(AText).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
 
 QByteArray FileHash(const QString& path)
 {
@@ -325,13 +364,24 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
         EXPECT_EQ(End, TProgramEnd::Failure);
         EXPECT_FALSE(Shown) << "no main window";
         EXPECT_TRUE(Windows<TFmDaymarkMain>().isEmpty());
-        const QString text = QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file) + RestoreHint;
+        const QString text = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file);
         ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Caption, QStringLiteral("错误"));
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Icon, TMsgIcon::Error);
         EXPECT_EQ(Boxes.Boxes.Asked.at(0).Text, text);
+        if (QLatin1String(c.File) == QLatin1String("Data/Cloud/Task.db") && QLatin1String(c.Table) == QLatin1String("Task"))
+            LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedStartNoBackup.png"));
+        if (QLatin1String(c.File) == QLatin1String("Config/Config.db") && QLatin1String(c.Table) == QLatin1String("TaskConfig"))
+            LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedStartNoAccount.png"));
+        // No restore is on offer for a file of no account.
+        const bool account = QLatin1String(c.File).startsWith(QLatin1String("Data/"));
+        EXPECT_EQ(Boxes.Boxes.Asked.at(0).Buttons, account ? QList<int>({idYes, idNo}) : QList<int>({idNo}));
+        EXPECT_EQ(Boxes.Boxes.Asked.at(0).ButtonTexts.value(idNo), QStringLiteral("退出"));
+        if (account) {
+            EXPECT_EQ(Boxes.Boxes.Asked.at(0).ButtonTexts.value(idYes), QStringLiteral("还原数据…"));
+        }
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
-                  QStringList{QStringLiteral("daymark: ") + text});
+                  QStringList{StderrLine(text)});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("Start-up refused: "))) << log.toStdString();
         EXPECT_TRUE(log.contains(c.Reason)) << log.toStdString();
@@ -384,10 +434,10 @@ TEST_F(DamagedDatabase, AWorkspacesFirstLoadEndsTheProgramOnADamagedPage)
         EXPECT_FALSE(opened) << "no half-loaded workspace";
         EXPECT_EQ(End, TProgramEnd::Failure);
         const QString text =
-            QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(file) + RestoreHint;
+            QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
-                  QStringList{QStringLiteral("daymark: ") + text});
+                  QStringList{StderrLine(text)});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("A damaged database ends the program: database disk image is malformed [")))
             << log.toStdString();
@@ -586,10 +636,10 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
         EXPECT_TRUE(Shown);
         EXPECT_EQ(End, TProgramEnd::Failure);
         const QString text =
-            QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(file) + RestoreHint;
+            QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
-                  QStringList{QStringLiteral("daymark: ") + text});
+                  QStringList{StderrLine(text)});
         const QString log = ReadText(Path(QStringLiteral("Config/Daymark.log"))).mid(logged);
         EXPECT_TRUE(log.contains(QStringLiteral("A damaged database ends the program: "))) << log.toStdString();
         if (c.SaveOther) {
@@ -641,8 +691,8 @@ TEST_F(DamagedDatabase, AMovedFolderIsWrittenOnlyOnceTheStartHasReadIt)
         EXPECT_EQ(Start(), 1);
         EXPECT_FALSE(Shown);
         EXPECT_EQ(Boxes.Boxes.Texts(),
-                  QStringList{QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file) +
-                              RestoreHint});
+                  QStringList{QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) +
+                              NoBackupOffer(Home(), file)});
         EXPECT_EQ(DatabaseHashes(Home()), before);
     }
 
@@ -661,4 +711,286 @@ TEST_F(DamagedDatabase, AMovedFolderIsWrittenOnlyOnceTheStartHasReadIt)
         EXPECT_TRUE(now.at(1).endsWith(QLatin1Char('/'))) << file;
         EXPECT_EQ(QDir(now.at(1)).canonicalPath(), QDir(Home()).canonicalPath()) << file;
     }
+}
+
+namespace {
+
+const QString KnowledgeRow = QStringLiteral(
+    "INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, DocType, Encrypte, "
+    "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :b, NULL, :o, 25, 0, 0, 0, 1700000000, 1700000000, 0)");
+const QString LongBody = QStringLiteral("<p>") + QStringLiteral("长篇正文的一段。").repeated(2500) + QStringLiteral("</p>");
+
+// A task row of the inbox, written outside the program.
+void AddInboxItem(const QString& AFile, const QString& AKey, const QString& ASubject)
+{
+    Exec(AFile,
+         QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, Quadrant, "
+                        "EstimatedTime, OrderIndex, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                        "VALUES (:k, :s, 4, 2, 1, 0, 0, 0, 1, 0, 1000, 1000, 0)"),
+         {{"k", AKey}, {"s", ASubject}});
+}
+
+// Every file and folder below the folder, with the hash of each file.
+QStringList Listing(const QString& AFolder)
+{
+    QStringList listing;
+    QDirIterator it(AFolder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        listing << QDir(AFolder).relativeFilePath(path) + (QFileInfo(path).isFile() ? QLatin1Char(' ') + FileHash(path) : QString());
+    }
+    listing.sort();
+    return listing;
+}
+
+QModelIndex DocumentNode(TFmKnowledge* AWorkspace, const char* AKey)
+{
+    return AWorkspace->FFamKnowledgeTreeView->Model()->IndexOf(true, QLatin1String(AKey));
+}
+
+QString SelectedKnowledge(TFmKnowledge* AWorkspace)
+{
+    return AWorkspace->FFamKnowledgeTreeView->SelectedIndex().data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
+}
+
+} // namespace
+
+// A damaged database with a backup that the program made: the box names the
+// newest backup and its time; "还原数据…" proposes it in the file dialog and
+// restores the account from it (the backup checked first); the success box
+// names the folder that keeps the replaced files, byte for byte as they
+// were; the program then starts on the restored rows. At the start (a page
+// of Task.db) and at the end of a run (a document's body), with the damage
+// record of the run forgotten with the files.
+TEST_F(DamagedDatabase, TheBoxRestoresTheDamagedAccountAndTheProgramStartsOnTheRestoredData)
+{
+    StartOnce();
+    const QString cloudTask = Path(QStringLiteral("Data/Cloud/Task.db"));
+    const QString cloudKnowledge = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    AddInboxItem(cloudTask, QStringLiteral("BACKED"), QStringLiteral("备份里的事"));
+    Exec(cloudKnowledge, KnowledgeRow, {{"k", "DOC1"}, {"s", QStringLiteral("另一篇")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 2}});
+    const qint64 bodyPage = AddLargeRow(cloudKnowledge, KnowledgeRow,
+                                        {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", LongBody}, {"o", 1}});
+    // The program's automatic backup of the cloud account.
+    QString backup;
+    RunProgram([&](TFmDaymarkMain&) { backup = DataMgrCenter()->AutoBackDatabase(true, Cloud, 5); });
+    ASSERT_EQ(QFileInfo(backup).fileName(), QStringLiteral("Bak_2026_12_14_10_00_00.bak"));
+    // Written after the backup: given up by the restore, kept with the files.
+    AddInboxItem(cloudTask, QStringLiteral("LATER"), QStringLiteral("备份后的事"));
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
+
+    const QString offer = QStringLiteral("云同步帐户最新的备份是2026-12-14 10:00:00的自动备份“%1”。点“还原数据…”可以用它或您另选的"
+                                         "备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%2”中新建的文件夹里保留，"
+                                         "然后用还原的数据启动程序。")
+                              .arg(backup, Path(QStringLiteral("Data/Cloud")));
+    const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00"));
+    const struct {
+        const char* Name;
+        QString File;
+        qint64 Page;
+        QString Head;
+        bool MetByARun;
+    } cases[] = {
+        {"at the start", cloudTask, RootPage(cloudTask, QStringLiteral("Task")),
+         QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(cloudTask), false},
+        {"at the end of a run", cloudKnowledge, bodyPage, QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(cloudKnowledge),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        TestSupport::DamagePage(c.File, c.Page);
+        const QStringList names = {QStringLiteral("Task.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Attachment.db")};
+        QList<QByteArray> before;
+        for (const QString& name : names)
+            before << FileHash(Path(QStringLiteral("Data/Cloud/") + name));
+        const QMap<QString, QByteArray> localBefore = DatabaseHashes(Path(QStringLiteral("Data/Local")));
+        // The answers an earlier end left unused go too.
+        Boxes.Boxes = {};
+        Dialogs = {};
+        Boxes.Boxes.PushAnswer(idYes);
+        Dialogs.PushAnswer({backup});
+
+        int runs = 0;
+        QStringList rows;
+        QString opened;
+        bool editorLeft = false;
+        EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                      if (++runs == 1 && c.MetByARun) {
+                          // An editor window open when the damage ends the
+                          // run goes with it, unsaved.
+                          Click(Open<TFmContact>(nviContact)->brbNewContact);
+                          ASSERT_NE(WaitForWindow<TFmContactEdit>(), nullptr);
+                          auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+                          ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+                          return;
+                      }
+                      editorLeft = !Windows<TFmContactEdit>().isEmpty();
+                      rows = Column(QStringLiteral("SELECT TaskID FROM Task WHERE TaskID IN ('BACKED', 'LATER')"));
+                      // The document whose body was damaged reads again.
+                      auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+                      ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+                      opened = workspace->FFamHtmlEditor->wbHTML->toPlainText().left(8);
+                  }),
+                  0);
+        EXPECT_EQ(End, TProgramEnd::Normal);
+        EXPECT_EQ(runs, c.MetByARun ? 2 : 1);
+        EXPECT_FALSE(editorLeft);
+        EXPECT_EQ(rows, QStringList{QStringLiteral("BACKED")});
+        EXPECT_EQ(opened, QStringLiteral("长篇正文的一段。"));
+
+        ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+        const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
+        EXPECT_EQ(box.Caption, QStringLiteral("错误"));
+        EXPECT_EQ(box.Text, c.Head + QStringLiteral("\n\n") + offer);
+        EXPECT_EQ(box.Buttons, QList<int>({idYes, idNo}));
+        EXPECT_EQ(box.ButtonTexts.value(idYes), QStringLiteral("还原数据…"));
+        ASSERT_EQ(Dialogs.Asked.size(), 1);
+        EXPECT_EQ(Dialogs.Asked.at(0).Kind, TFileDialogRequest::OpenFile);
+        EXPECT_EQ(Dialogs.Asked.at(0).Directory, QFileInfo(backup).absolutePath());
+        EXPECT_EQ(Dialogs.Asked.at(0).FileName, QFileInfo(backup).fileName());
+        EXPECT_EQ(Boxes.Boxes.Texts().mid(1),
+                  QStringList{QStringLiteral("已用“%1”还原云同步帐户。被替换的数据文件保存在“%2”中。程序现在用还原的数据启动。")
+                                  .arg(backup, kept)});
+        EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("提示"));
+        LookAt(box, QStringLiteral("DamagedRestoreOffer%1.png").arg(c.MetByARun ? "End" : "Start"));
+        LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedRestoreSuccess.png"));
+        // The replaced files, the damaged one among them, byte for byte.
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(FileHash(kept + QLatin1Char('/') + names[i]), before[i]) << names[i].toStdString();
+        EXPECT_EQ(DatabaseHashes(Path(QStringLiteral("Data/Local"))), localBefore);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini")))) << "nothing left to tell";
+    }
+}
+
+// A damaged database without a backup of its account: the box says so and
+// where the damaged file stays; going on to end, cancelling the file dialog
+// or choosing a file that is no backup (told, then the box again) writes
+// nothing into the accounts' folders.
+TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Local/Task.db"));
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    const QString notABackup = Root.filePath(QStringLiteral("notes.bak"));
+    {
+        QFile notes(notABackup);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("not a backup");
+    }
+    const QString box = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file);
+    const QString invalid = QStringLiteral("非法的数据备份文件");
+    const struct {
+        const char* Name;
+        QList<int> Answers;
+        QList<QStringList> Chosen;
+        QStringList Boxes;
+    } cases[] = {
+        {"exit", {}, {}, {box}},
+        {"the file dialog cancelled", {idYes}, {QStringList{}}, {box, box}},
+        {"a file that is no backup", {idYes, idOK}, {QStringList{notABackup}}, {box, invalid, box}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList data = Listing(Path(QStringLiteral("Data")));
+        const QMap<QString, QByteArray> databases = DatabaseHashes(Home());
+        Boxes.Boxes = {};
+        Dialogs = {};
+        for (int answer : c.Answers)
+            Boxes.Boxes.PushAnswer(answer);
+        for (const QStringList& chosen : c.Chosen)
+            Dialogs.PushAnswer(chosen);
+        EXPECT_EQ(Start(), 1);
+        EXPECT_FALSE(Shown);
+        EXPECT_EQ(Boxes.Boxes.Texts(), c.Boxes);
+        if (Boxes.Boxes.Asked.size() == 3)
+            LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedRestoreInvalid.png"));
+        EXPECT_EQ(Listing(Path(QStringLiteral("Data"))), data);
+        EXPECT_EQ(DatabaseHashes(Home()), databases);
+    }
+}
+
+// One damaged document: the program ends on it; the next start says that
+// the file was found damaged, reading which document, with the restore on
+// offer; "继续" starts, the knowledge workspace does not reopen the
+// document left selected, another document reads and saves. Told once:
+// the start after says nothing, and the damaged document, opened again,
+// ends the program the same way with the file as it was; the start after
+// that tells it again.
+TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    Exec(file, KnowledgeRow, {{"k", "DOC1"}, {"s", QStringLiteral("另一篇")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 2}});
+    TestSupport::DamagePage(file, AddLargeRow(file, KnowledgeRow,
+                                              {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", LongBody}, {"o", 1}}));
+    const QString ending = QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
+    const QString notice = QStringLiteral("上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，程序因此退出。\n\n").arg(file) +
+                           NoBackupOffer(Home(), file) +
+                           QStringLiteral("\n\n点“继续”照常启动：程序不再自动打开知识“长文档”；您再次打开它时，程序同样会退出，"
+                                          "不写入任何数据。");
+    const auto openDamaged = [&](TFmDaymarkMain&) {
+        auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+        ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+    };
+
+    Boxes.Boxes.Asked.clear();
+    EXPECT_EQ(Start(openDamaged), 1);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{ending});
+    const QByteArray ended = FileHash(file);
+
+    // The next start tells it; "继续" (the box's default) goes on.
+    Boxes.Boxes.Asked.clear();
+    QString body;
+    TMessageBoxRequest told;
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  ASSERT_EQ(Boxes.Boxes.Texts(), QStringList{notice});
+                  const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
+                  EXPECT_EQ(box.Caption, QStringLiteral("提示"));
+                  EXPECT_EQ(box.Icon, TMsgIcon::Warning);
+                  EXPECT_EQ(box.Buttons, QList<int>({idYes, idNo}));
+                  EXPECT_EQ(box.ButtonTexts.value(idYes), QStringLiteral("还原数据…"));
+                  EXPECT_EQ(box.ButtonTexts.value(idNo), QStringLiteral("继续"));
+                  EXPECT_EQ(box.DefaultButton, idNo);
+                  told = box;
+                  EXPECT_EQ(FileHash(file), ended);
+                  auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+                  ASSERT_NE(workspace, nullptr);
+                  EXPECT_NE(SelectedKnowledge(workspace), QStringLiteral("DOC0"));
+                  EXPECT_NE(workspace->KnowledgeID(), QStringLiteral("DOC0"));
+                  ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC1"));
+                  ASSERT_EQ(workspace->KnowledgeID(), QStringLiteral("DOC1"));
+                  TypeInto(workspace->FFamHtmlEditor->wbHTML, QStringLiteral("added"));
+                  ClickAction(workspace->barKnowledge, workspace->brbSave);
+                  TSQLiteQuery q;
+                  DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLOpen(
+                      q, QStringLiteral("SELECT RemarkText FROM Knowledge WHERE KnowledgeID = 'DOC1'"));
+                  body = q.Field(0)->AsString();
+              }),
+              0);
+    EXPECT_TRUE(body.contains(QStringLiteral("added"))) << body.toStdString();
+    LookAt(told, QStringLiteral("DamagedNotice.png"));
+    EXPECT_EQ(Boxes.Boxes.Asked.size(), 1);
+
+    // Told: nothing is said; opened again, the document ends the program.
+    Boxes.Boxes.Asked.clear();
+    const QByteArray saved = FileHash(file);
+    EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
+                  EXPECT_TRUE(Boxes.Boxes.Asked.isEmpty());
+                  openDamaged(AMain);
+              }),
+              1);
+    EXPECT_EQ(End, TProgramEnd::Failure);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{ending});
+    EXPECT_EQ(FileHash(file), saved);
+
+    // Told again at the next start; the document left selected stays closed.
+    Boxes.Boxes.Asked.clear();
+    QString selected;
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) { selected = SelectedKnowledge(Open<TFmKnowledge>(nviKnowledge)); }), 0);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{notice});
+    EXPECT_NE(selected, QStringLiteral("DOC0"));
+    EXPECT_EQ(FileHash(file), saved);
 }

@@ -267,8 +267,7 @@ TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
         },
         &First))
         << S(errors);
-    EXPECT_TRUE(errors.contains(QStringLiteral("daymark: 数据库“%1”已损坏，程序无法启动！"
-                                               "请用备份数据文件还原数据（“数据”菜单的“还原数据”）")
+    EXPECT_TRUE(errors.contains(QStringLiteral("daymark: 数据库“%1”已损坏，程序无法启动！  没有找到")
                                     .arg(damaged)))
         << S(errors);
     EXPECT_FALSE(errors.contains(QStringLiteral("SELECT"))) << S(errors);

@@ -29,6 +29,7 @@
 #include "recycle/ui/Frame.RecycleView.h"
 #include "tasks/ui/Form.Inbox.h"
 
+#include <QMessageBox>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -313,6 +314,77 @@ TEST_F(RecycleBatches, AfterABatchTheWorkspacesShowWhatAReloadShowsAndTheProgres
         Open<TFmDiary>(nviDiary);
         EXPECT_EQ(DiaryNodes(diaryTree), FreshDiaries());
         EXPECT_FALSE(diaryTree.IndexOf(true, DiaryKey(2)).isValid());
+    });
+}
+
+// Rows the program cannot read the keys of (not in their key form) among
+// others: 还原所有内容 restores the others and one error box names the
+// rows left, by kind and subject; they stay listed. 清空回收站 purges the
+// others and names them again.
+TEST_F(RecycleBatches, RowsWhoseKeysCannotBeReadAreNamedAndTheOthersAreDone)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        SeedContacts(0, 3, 1);
+        SeedDocument(0, 1);
+        TDMSQLite& tasks = *DataMgrCenter()->GetDMSQLite(true);
+        tasks.SQLExce(QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, OrderIndex, DeleteFlag, CreateDT, "
+                                     "UpdateDT, ClientModify) VALUES ('KEY-OF-AN-OLD-TOOL', '旧工具的任务', 3, 1, 1, "
+                                     ":c, :c, 0)"),
+                      {{QStringLiteral("c"), SeedStamp}});
+        tasks.SQLExce(QStringLiteral("UPDATE ContactMain SET ContactID = 'x' WHERE ContactID = :k"),
+                      {{QStringLiteral("k"), ContactKey(1)}});
+        DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLExce(
+            QStringLiteral("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, "
+                           "DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES ('{' || :k || '}', "
+                           "'', '', NULL, 1, 25, 0, 0, 1, :c, :c, 0)"),
+            {{QStringLiteral("k"), DocumentKey(1)}, {QStringLiteral("c"), SeedStamp}});
+        const QString named = QStringLiteral("事务“旧工具的任务”\n人脉“联系人1”\n知识管理（无主题）");
+
+        auto* recycle = Open<TFmRecycle>(nviRecycle);
+        ASSERT_NE(recycle, nullptr);
+        const TMemData& listed = *recycle->FFamRecycleView->DataMgrRecycle()->MemData();
+        ASSERT_EQ(listed.RecordCount(), 6);
+        Click(recycle->brbRetoreAll);
+        EXPECT_EQ(Boxes.Boxes.Texts(),
+                  QStringList{QStringLiteral("以下3条记录的标识无法识别，没有还原，仍在回收站中：\n") + named});
+        ASSERT_FALSE(Boxes.Boxes.Asked.isEmpty());
+        EXPECT_EQ(Boxes.Boxes.Asked.last().Icon, TMsgIcon::Error);
+        EXPECT_EQ(listed.RecordCount(), 3);
+        const auto contactFlag = [](const QString& AKey) {
+            return Stored(QStringLiteral("ContactMain"), AKey, QStringLiteral("DeleteFlag"), true,
+                          QStringLiteral("ContactID"));
+        };
+        EXPECT_EQ(contactFlag(ContactKey(0)), QStringLiteral("0"));
+        EXPECT_EQ(contactFlag(ContactKey(2)), QStringLiteral("0"));
+        EXPECT_EQ(contactFlag(QStringLiteral("x")), QStringLiteral("1"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("KEY-OF-AN-OLD-TOOL"), QStringLiteral("DeleteFlag")),
+                  QStringLiteral("1"));
+        QStringList documents;
+        DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLStream(
+            QStringLiteral("SELECT KnowledgeID || ':' || DeleteFlag FROM Knowledge ORDER BY KnowledgeID"), {},
+            [&documents](Platform::TSqlStatement& st) { documents << st.ColumnText(0); });
+        EXPECT_EQ(documents, (QStringList{DocumentKey(0) + QStringLiteral(":0"),
+                                          QStringLiteral("{%1}:1").arg(DocumentKey(1))}));
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(Boxes.Boxes.Asked.last());
+            TestSupport::CheckLooks(box.get(), QStringLiteral("recycle-keys-left-restore.png"));
+            box->close();
+        }
+
+        // Deleted again, then the bin emptied.
+        tasks.SQLExce(QStringLiteral("UPDATE ContactMain SET DeleteFlag = 1 WHERE ContactID = :k"),
+                      {{QStringLiteral("k"), ContactKey(0)}});
+        Click(recycle->brbRefresh);
+        ASSERT_EQ(listed.RecordCount(), 4);
+        Boxes.Boxes.Asked.clear();
+        Boxes.Boxes.PushAnswer(idYes);
+        Click(recycle->brbClearRecycle);
+        ASSERT_EQ(Boxes.Boxes.Texts().size(), 2);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(),
+                  QStringLiteral("以下3条记录的标识无法识别，没有删除，仍在回收站中：\n") + named);
+        EXPECT_EQ(contactFlag(ContactKey(0)), QStringLiteral("2"));
+        EXPECT_EQ(contactFlag(QStringLiteral("x")), QStringLiteral("1"));
+        EXPECT_EQ(listed.RecordCount(), 3);
     });
 }
 

@@ -293,16 +293,24 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
         SaveAndClose(editor);
         EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("90"));
 
-        // Text that is not a number stores nothing (0).
+        // Text that is no duration is refused: the message, and the box
+        // keeps the minutes it held (Tab stays in it).
         editor = Reopen(inbox, key);
         ASSERT_NE(editor, nullptr);
         box = editor->cbbEstimatedTime;
         enter();
         type(QStringLiteral("一小时"));
+        const qsizetype asked = Boxes.Boxes.Asked.size();
         leave();
-        EXPECT_EQ(box->currentText(), QString());
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(),
+                  QStringLiteral("“一小时”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"));
+        EXPECT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->currentText(), QStringLiteral("90"));
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        EXPECT_EQ(box->currentText(), QStringLiteral("1小时30分"));
         SaveAndClose(editor);
-        EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("0"));
+        EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("90"));
 
         // A preset chosen from the list while in the box: its minutes.
         editor = Reopen(inbox, key);
@@ -379,6 +387,44 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
         Click(circulate->brbSaveAndClose);
         EXPECT_TRUE(WaitFor([] { return Windows<TFmInboxCirculateEdit>().isEmpty(); }));
         EXPECT_EQ(Stored(task, KeyOf(QStringLiteral("晨会")), minutesColumn), QStringLiteral("45"));
+    });
+}
+
+// The arrow keys in 时长 go from the minutes it holds to the preset after
+// (Down) or before (Up) them, shown as the bare number while the user is in
+// the box.
+TEST_F(TaskEditorValues, TheArrowKeysInTheDurationGoOnFromTheMinutesHeld)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        TFmTaskEdit* editor = NewRecord(4, QStringLiteral("写年终总结"));
+        ASSERT_NE(editor, nullptr);
+        QComboBox* box = editor->cbbEstimatedTime;
+        TypeOver(box->lineEdit(), QStringLiteral("2天"));
+        ASSERT_EQ(box->currentText(), QStringLiteral("2天"));
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        ASSERT_EQ(box->currentText(), QStringLiteral("2880"));
+        const struct {
+            Qt::Key Key;
+            const char* Shown;
+        } steps[] = {
+            {Qt::Key_Down, "4320"}, {Qt::Key_Up, "2880"}, {Qt::Key_Up, "1440"},
+            {Qt::Key_Up, "720"},    {Qt::Key_Down, "1440"},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(box->lineEdit(), step.Key);
+            EXPECT_EQ(box->currentText(), QLatin1String(step.Shown));
+        }
+        Shot(editor, "TaskEdit-duration-arrow");
+        // Typed and then stepped: from what was typed.
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        TypeText(box->lineEdit(), QStringLiteral("5小时"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Down);
+        EXPECT_EQ(box->currentText(), QStringLiteral("480"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+        EXPECT_EQ(box->currentText(), QStringLiteral("8小时"));
+        SaveAndClose(editor);
+        EXPECT_EQ(Stored(QStringLiteral("Task"), KeyOf(QStringLiteral("写年终总结")), QStringLiteral("EstimatedTime")),
+                  QStringLiteral("480"));
     });
 }
 

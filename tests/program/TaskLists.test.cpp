@@ -3,6 +3,10 @@
 // keys put a new record in each workspace, and the days left in 截止日期.
 #include "ProgramFixture.h"
 
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Form.ContactEdit.h"
+#include "contacts/ui/Frame.ContactNormalEdit.h"
+#include "contacts/ui/Frame.ContactView.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/ListView.h"
 #include "knowledge/ui/Form.Diary.h"
@@ -165,6 +169,210 @@ TEST_F(TaskLists, EnterAfterAClickOnTheSelectedRowMakesTheNextRowAndKeepsWhatIsT
                       .join(QLatin1Char('|')),
                   QStringLiteral("买牛奶|买全麦面包|买鸡蛋|买苹果|买酸奶|买香蕉"));
         EXPECT_EQ(list->RowCount(), 6);
+    });
+}
+
+// Tab in a cell editor of 收集 and the work breakdown goes on to the next
+// editable cell of the same row, Shift+Tab back to the one before; past the
+// row's last (first) editable cell the edit ends on that row. What is
+// typed lands in the row the user opened: no other row changes.
+TEST_F(TaskLists, TabInACellGoesAlongTheRowAndNoOtherRowChanges)
+{
+    // The editable cells of a task row, as the lists show them.
+    const QStringList editable = {QStringLiteral("主题"),     QStringLiteral("情景"),     QStringLiteral("状态"),
+                                  QStringLiteral("完成率"),   QStringLiteral("旗标"),     QStringLiteral("时长"),
+                                  QStringLiteral("开始时间"), QStringLiteral("预计完成时间"), QStringLiteral("完成时间"),
+                                  QStringLiteral("轻重缓急"), QStringLiteral("标签"),     QStringLiteral("备注"),
+                                  QStringLiteral("提前提醒"), QStringLiteral("收入"),     QStringLiteral("支出"),
+                                  QStringLiteral("精力")};
+    // Every column of every task row, to see that nothing else changed.
+    const auto rows = [] {
+        QString columns = QStringLiteral("Subject");
+        for (const char* column : {"Context", "Status", "CompletedPercent", "EstimatedTime", "StartDT", "ScheduleDT",
+                                   "EndDT", "Quadrant", "Tag", "Remark", "PreRemindMinute", "InMoney", "OutMoney",
+                                   "Energy", "Flagging", "GTDType", "ParentID", "OrderIndex"})
+            columns += QStringLiteral(" || '|' || quote(%1)").arg(QLatin1String(column));
+        return Column(QStringLiteral("SELECT ") + columns +
+                      QStringLiteral(" FROM Task WHERE DeleteFlag = 0 ORDER BY Subject"));
+    };
+    // The middle of three rows: its subject opened with F2 and typed over,
+    // then Tab through the row, "ctx" typed into the cell after the subject;
+    // then Shift+Tab back from the last cell, the subject typed over again.
+    const auto walk = [&](TFamTaskTreeList* AList, const QString& AKey, const QString& AName) {
+        const auto caption = [AList] {
+            return AList->lstGrid->model()->headerData(AList->lstGrid->currentIndex().column(), Qt::Horizontal).toString();
+        };
+        const auto onTheRow = [AList, &AKey] {
+            const std::optional<TTaskRowRef> row = AList->FocusedRow();
+            return row && row->TaskID == AKey;
+        };
+        const QStringList before = rows();
+        ClickIndex(AList->lstGrid, AList->IndexOfTask(true, AKey));
+        QTest::keyClick(AList->lstGrid, Qt::Key_F2);
+        ASSERT_TRUE(AList->lstGrid->Editing());
+        TypeText(FocusedIn(AList->lstGrid), AName + QStringLiteral("改"));
+        QStringList visited{caption()};
+        for (int i = 0; i < 40 && AList->lstGrid->Editing(); ++i) {
+            QTest::keyClick(FocusedIn(AList->lstGrid), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(onTheRow()) << i;
+            if (!AList->lstGrid->Editing())
+                break;
+            visited << caption();
+            if (visited.size() == 2)
+                TypeText(FocusedIn(AList->lstGrid), QStringLiteral("ctx"));
+            if (visited.size() == 3 && !TestSupport::ScreensDir().isEmpty()) {
+                EXPECT_TRUE(TestSupport::SaveScreenshot(Main, AName + QStringLiteral("-tab-along-the-row.png")));
+            }
+        }
+        EXPECT_EQ(visited, editable);
+        EXPECT_FALSE(AList->lstGrid->Editing()) << "the edit ends past the last cell";
+
+        QTest::keyClick(AList->lstGrid, Qt::Key_F2);
+        ASSERT_TRUE(AList->lstGrid->Editing());
+        QStringList back{caption()};
+        for (int i = 0; i < 40 && AList->lstGrid->Editing(); ++i) {
+            if (caption() == editable.first())
+                TypeText(FocusedIn(AList->lstGrid), AName + QStringLiteral("再改"));
+            // Shift+Tab as the keyboard gives it.
+            QTest::keyClick(FocusedIn(AList->lstGrid), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(onTheRow()) << i;
+            if (AList->lstGrid->Editing())
+                back.prepend(caption());
+        }
+        EXPECT_EQ(back, editable);
+        EXPECT_FALSE(AList->lstGrid->Editing());
+
+        // Only the row opened changed: its subject and context.
+        QStringList expected = before;
+        for (QString& row : expected)
+            if (row.startsWith(AName + QLatin1Char('|')))
+                row = AName + QStringLiteral("再改|'ctx'") + row.mid(row.indexOf(QLatin1Char('|'), AName.size() + 1));
+        expected.sort();
+        EXPECT_EQ(rows(), expected);
+    };
+
+    RunProgram([&](TFmDaymarkMain&) {
+        // 收集: three items.
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        for (const QString& subject : {QStringLiteral("I1"), QStringLiteral("I2"), QStringLiteral("I3")}) {
+            QTest::keyClick(list->lstGrid, Qt::Key_Return);
+            TypeIntoCell(list, subject, Qt::Key_Return);
+        }
+        walk(list, KeyOf(QStringLiteral("I2")), QStringLiteral("I2"));
+
+        // A new row left at once with Tab: its next cell opens, the row
+        // stays while it is typed into; Esc without a subject drops it.
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, KeyOf(QStringLiteral("I3"))));
+        QTest::keyClick(list->lstGrid, Qt::Key_Return);
+        ASSERT_NE(list->CellEditor(), nullptr);
+        QTest::keyClick(list->CellEditor(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(list->lstGrid->Editing());
+        EXPECT_EQ(list->lstGrid->model()->headerData(list->lstGrid->currentIndex().column(), Qt::Horizontal),
+                  QStringLiteral("情景"));
+        EXPECT_EQ(list->RowCount(), 4);
+        QTest::keyClick(FocusedIn(list->lstGrid), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list->RowCount(), 3);
+
+        // The work breakdown: three tasks under a project.
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        const QString project =
+            NewNode(projects->FFamFolderTreeView, true, {}, projects->brbNewProject, QStringLiteral("P"));
+        ASSERT_FALSE(project.isEmpty());
+        ClickNode(projects->FFamFolderTreeView, true, AccountRootID(true));
+        ClickNode(projects->FFamFolderTreeView, true, project);
+        TFamProjectWBS* wbs = projects->FFamProjectWBS;
+        ASSERT_TRUE(WaitFor([wbs, &project] { return wbs->LoadedNode() && wbs->LoadedNode()->TaskID == project; }));
+        ClickIndex(wbs->lstGrid, wbs->IndexOfTask(true, project));
+        QTest::keyClick(wbs->lstGrid, Qt::Key_Return);
+        TypeIntoCell(wbs, QStringLiteral("W1"), Qt::Key_Return);
+        for (const QString& subject : {QStringLiteral("W2"), QStringLiteral("W3")}) {
+            QTest::keyClick(wbs->lstGrid, Qt::Key_Return);
+            TypeIntoCell(wbs, subject, Qt::Key_Return);
+        }
+        walk(wbs, KeyOf(QStringLiteral("W2")), QStringLiteral("W2"));
+    });
+}
+
+// The contact grid's cells, drop-downs among them, go along the row the
+// same way.
+TEST_F(TaskLists, TabInAContactCellGoesAlongTheRow)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* contacts = Open<TFmContact>(nviContact);
+        ASSERT_NE(contacts, nullptr);
+        for (const QString& name : {QStringLiteral("张三"), QStringLiteral("李四")}) {
+            Click(contacts->brbNewContact);
+            TFmContactEdit* editor = WaitForWindow<TFmContactEdit>();
+            ASSERT_NE(editor, nullptr);
+            QLineEdit* line = editor->FFamNormalEdit->cbbFullName->lineEdit();
+            QTest::mouseClick(line, Qt::LeftButton);
+            TypeText(line, name);
+            Click(editor->brbSaveAndClose);
+            ASSERT_TRUE(WaitFor([] { return Windows<TFmContactEdit>().isEmpty(); }));
+        }
+        TListView* view = contacts->FamContact()->gtvTable;
+        view->expandAll();
+        // The cell of a contact under a caption.
+        const auto cellOf = [view](const QString& AName, const QString& ACaption) {
+            const QAbstractItemModel* model = view->model();
+            int column = -1;
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == ACaption)
+                    column = c;
+            const int nameColumn = [&] {
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("姓名"))
+                        return c;
+                return -1;
+            }();
+            QModelIndex found;
+            std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& AParent) {
+                for (int r = 0; r < model->rowCount(AParent); ++r) {
+                    const QModelIndex row = model->index(r, 0, AParent);
+                    walk(row);
+                    if (row.siblingAtColumn(nameColumn).data().toString() == AName)
+                        found = row.siblingAtColumn(column);
+                }
+            };
+            walk({});
+            return found;
+        };
+        const auto caption = [view] {
+            return view->model()->headerData(view->currentIndex().column(), Qt::Horizontal).toString();
+        };
+        ClickIndex(view, cellOf(QStringLiteral("张三"), QStringLiteral("姓名")));
+        QTest::keyClick(view, Qt::Key_F2);
+        ASSERT_TRUE(view->Editing());
+        QStringList visited{caption()};
+        for (const QString& typed : {QStringLiteral("北京大学"), QStringLiteral("数学系"), QString()}) {
+            QTest::keyClick(FocusedIn(view), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(view->Editing());
+            visited << caption();
+            EXPECT_EQ(view->currentIndex().row(), cellOf(QStringLiteral("张三"), caption()).row());
+            if (!typed.isEmpty()) {
+                QTest::keyClick(FocusedIn(view), Qt::Key_A, Qt::ControlModifier);
+                TypeText(FocusedIn(view), typed);
+            }
+        }
+        QTest::keyClick(FocusedIn(view), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        visited << caption();
+        EXPECT_EQ(visited, (QStringList{QStringLiteral("姓名"), QStringLiteral("公司"), QStringLiteral("部门"),
+                                        QStringLiteral("职务"), QStringLiteral("部门")}));
+        QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([view] { return !view->Editing(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Column(QStringLiteral("SELECT FullName || '|' || COALESCE(Company, '') || '|' || "
+                                        "COALESCE(Department, '') FROM ContactMain ORDER BY FullName")),
+                  (QStringList{QStringLiteral("张三|北京大学|数学系"), QStringLiteral("李四||")}));
     });
 }
 

@@ -1,6 +1,7 @@
 // What a person types into a box that offers presets is what is stored: the
 // box completes nothing from its list ("5" in 完成率 is 5, not the preset
-// 50; 时长 shows the minutes typed as its display text once left). Every kind of editable box with presets, filled as a person fills
+// 50; 时长 and 提前提醒 show the minutes typed as their display text once
+// left). Every kind of editable box with presets, filled as a person fills
 // it and saved with its window's own button: the task editor's 完成率, 时长,
 // 提前提醒, 情景, 标签 and 精力 (the meeting, project, inbox and contact-record
 // editors are the same window), the recurring template editor's 时长, the
@@ -17,6 +18,7 @@
 #include "tasks/ui/Form.InboxCirculateEdit.h"
 #include "tasks/ui/Form.ProjectTaskOptions.h"
 #include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Frame.InboxView.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -76,6 +78,68 @@ protected:
         Click(AEditor->brbSaveAndClose);
         EXPECT_TRUE(WaitFor([] { return Windows<T>().isEmpty(); }));
     }
+    // A picture of the window for a person to look at, when pictures are
+    // asked for.
+    static void Shot(QWidget* AWindow, const QString& AName)
+    {
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(AWindow, AName + QStringLiteral(".png")));
+        }
+    }
+    // A duration typed over the whole text of an editor's minutes box, Tab;
+    // then a click into the subject, which leaves the box also when it
+    // kept the focus for a text it refused.
+    static void TypeDuration(TFmTaskEdit* AEditor, QComboBox* ABox, const QString& AText)
+    {
+        TypeOver(ABox, AText);
+        QTest::mouseClick(AEditor->mmSubject->viewport(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // The case's text typed into a minutes box of an editor holding 90
+    // minutes, then the editor saved: the text shown once the box was
+    // left, the message asked, the minutes stored.
+    void CheckDurationTyped(TFmTaskEdit* AEditor, QComboBox* ABox, const QString& ASubject, const char* AColumn,
+                            const char* ATyped, const char* AStored, const char* AShown, const QString& APicture)
+    {
+        QTest::mouseClick(AEditor->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(AEditor->mmSubject, ASubject);
+        TypeDuration(AEditor, ABox, QStringLiteral("90"));
+        ASSERT_EQ(ABox->currentText(), QStringLiteral("1小时30分"));
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        TypeDuration(AEditor, ABox, QString::fromUtf8(ATyped));
+        EXPECT_EQ(ABox->currentText(), QString::fromUtf8(AShown));
+        if (QString::fromUtf8(ATyped) == QLatin1String("abc")) {
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+        } else {
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+        }
+        Shot(AEditor, APicture);
+        Click(AEditor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([AEditor] { return !AEditor->isVisible(); }));
+        const QString key = KeyOf(ASubject);
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QLatin1String(AColumn)), QString::fromUtf8(AStored));
+    }
+
+    // What is typed, over 90 minutes held: what is stored and shown once
+    // left; "abc" is no duration, refused with the message.
+    struct TDurationCase {
+        const char* Typed;
+        const char* Stored;
+        const char* Shown;
+    };
+    static constexpr TDurationCase DurationCases[] = {
+        {"5", "5", "5分"},
+        {" 7 ", "7", "7分"},
+        {"25分", "25", "25分"},
+        {"2小时", "120", "2小时"},
+        {"1天21小时", "2700", "1天21小时"},
+        {"abc", "90", "1小时30分"},
+    };
+    const QString Refusal =
+        QStringLiteral("“abc”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
+
     static QString ContactValue(const QString& AName, const QString& ATable, const QString& AColumn)
     {
         const QStringList values =
@@ -121,9 +185,9 @@ TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
             {"cbbCompletedPercent", "1", "CompletedPercent", "1"},
             {"cbbEstimatedTime", "3", "EstimatedTime", "3", "3分"},
             {"cbbEstimatedTime", "1", "EstimatedTime", "1", "1分"},
-            {"cbbPreRemindMinute", "2", "PreRemindMinute", "2"},
-            {"cbbPreRemindMinute", "6", "PreRemindMinute", "6"},
-            {"cbbPreRemindMinute", "1", "PreRemindMinute", "1"},
+            {"cbbPreRemindMinute", "2", "PreRemindMinute", "2", "2分"},
+            {"cbbPreRemindMinute", "6", "PreRemindMinute", "6", "6分"},
+            {"cbbPreRemindMinute", "1", "PreRemindMinute", "1", "1分"},
             {"cbbContext", "办", "Context", "办"},
             {"cbbTag", "重要", "Tag", "重要"},
             {"cbbEnergy", "高", "Energy", "高"},
@@ -230,6 +294,127 @@ TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
         EXPECT_EQ(ContactValue(QStringLiteral("李四"), QStringLiteral("ContactAddress"),
                                QStringLiteral("CompanyCountry")),
                   QStringLiteral("中"));
+    });
+}
+
+// A duration typed with its unit into the task editor's 时长 and 提前提醒
+// is read as the program writes durations.
+TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromTheTaskEditor)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        const struct {
+            const char* Box;
+            const char* Column;
+        } boxes[] = {{"cbbEstimatedTime", "EstimatedTime"}, {"cbbPreRemindMinute", "PreRemindMinute"}};
+        for (const auto& b : boxes) {
+            int row = 0;
+            for (const TDurationCase& c : DurationCases) {
+                SCOPED_TRACE(std::string(b.Box) + " \"" + c.Typed + "\"");
+                PressHotKey(4);
+                TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+                ASSERT_NE(editor, nullptr);
+                editor->pgcClient->setCurrentWidget(editor->tsProperty);
+                auto* box = Box<QComboBox>(editor, b.Box);
+                ASSERT_NE(box, nullptr);
+                ++row;
+                CheckDurationTyped(editor, box, QStringLiteral("%1 %2").arg(QLatin1String(b.Box)).arg(row), b.Column,
+                                   c.Typed, c.Stored, c.Shown,
+                                   QStringLiteral("TaskEdit-%1-typed-%2").arg(QLatin1String(b.Box)).arg(row));
+            }
+        }
+    });
+}
+
+// The same in the recurring template editor's 时长.
+TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromTheTemplateEditor)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        QTabBar* tabs = inbox->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        int row = 0;
+        for (const TDurationCase& c : DurationCases) {
+            SCOPED_TRACE(std::string("\"") + c.Typed + "\"");
+            Click(inbox->brbNewInboxCirculate);
+            auto* circulate = WaitForWindow<TFmInboxCirculateEdit>();
+            ASSERT_NE(circulate, nullptr);
+            ++row;
+            CheckDurationTyped(circulate, circulate->cbbEstimatedTime, QStringLiteral("template %1").arg(row),
+                               "EstimatedTime", c.Typed, c.Stored, c.Shown,
+                               QStringLiteral("InboxCirculateEdit-typed-%1").arg(row));
+        }
+    });
+}
+
+// The same in the 时长 cell of a list (收集), opened with F2 and ended with
+// Enter: the cell edits the bare number (nothing for none, never "-1").
+TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        TFamInbox* list = inbox->FFamInbox;
+        // A row to click first, then one row per case, each made with Enter.
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        const auto newRow = [&](const QString& ASubject) {
+            QTest::keyClick(list->lstGrid, Qt::Key_Return);
+            QWidget* editor = list->CellEditor();
+            EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return QString();
+            TypeText(editor, ASubject);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            return KeyOf(ASubject);
+        };
+        const QString other = newRow(QStringLiteral("other"));
+        ASSERT_FALSE(other.isEmpty());
+        // The other row's click selects it; the click on the cell then
+        // selects its row without opening it; F2 opens it. Answers the
+        // text the cell's editor opened with.
+        const auto typeIntoCell = [&](const QString& AKey, const QString& AText) {
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, AKey, QStringLiteral("EstimatedTime")));
+            QTest::keyClick(list->lstGrid, Qt::Key_F2);
+            QWidget* editor = list->CellEditor();
+            EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return QStringLiteral("<none>");
+            auto* line = qobject_cast<QLineEdit*>(editor);
+            const QString opened = line ? line->text() : QStringLiteral("<not a text field>");
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            TypeText(editor, AText);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            // A refusal is told once the edit has closed.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            return opened;
+        };
+        int row = 0;
+        for (const TDurationCase& c : DurationCases) {
+            SCOPED_TRACE(std::string("\"") + c.Typed + "\"");
+            const QString key = newRow(QStringLiteral("cell %1").arg(++row));
+            ASSERT_FALSE(key.isEmpty());
+            ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("-1"));
+            EXPECT_EQ(typeIntoCell(key, QStringLiteral("90")), QString()) << "an empty duration opens empty";
+            ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("90"));
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            EXPECT_EQ(typeIntoCell(key, QString::fromUtf8(c.Typed)), QStringLiteral("90"));
+            EXPECT_EQ(list->IndexOfTask(true, key, QStringLiteral("EstimatedTime")).data().toString(),
+                      QString::fromUtf8(c.Shown));
+            if (QString::fromUtf8(c.Typed) == QLatin1String("abc")) {
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+            } else {
+                EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+            }
+            EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QString::fromUtf8(c.Stored));
+        }
+        Shot(Main, QStringLiteral("Inbox-duration-cells"));
     });
 }
 

@@ -133,6 +133,40 @@ TEST_F(RecycleData, ARowWhoseKeyIsNotAGuidTextIsLeftListed)
     EXPECT_EQ(Fresh(true).size(), 3);
 }
 
+// A batch hands back the rows it left alone, in their order, and does the
+// others as ever.
+TEST_F(RecycleData, ABatchAnswersTheRowsWhoseKeysItCannotRead)
+{
+    Seed(cdtTask, true, Key(cdtTask, 1), 1, QStringLiteral("good"));
+    Seed(cdtTask, true, QStringLiteral("NOT-A-GUID"), 1, QStringLiteral("odd"));
+    Seed(cdtContact, true, Key(cdtContact, 1), 1, QStringLiteral("good"));
+    Seed(cdtContact, true, QString(), 1, QStringLiteral("nameless key"));
+    for (TRecycleAction action : {TRecycleAction::Restore, TRecycleAction::Purge}) {
+        SCOPED_TRACE(action == TRecycleAction::Restore ? "restore" : "purge");
+        const QList<TRecycleRow> rows = ListedRows(true);
+        ASSERT_EQ(rows.size(), 4);
+        const QList<TRecycleRow> left = TDataMgrRecycle::RunRecycleBatch(true, action, rows);
+        ASSERT_EQ(left.size(), 2);
+        EXPECT_EQ(left[0].Kind, cdtTask);
+        EXPECT_EQ(left[0].GtdID, QStringLiteral("NOT-A-GUID"));
+        EXPECT_EQ(left[1].Kind, cdtContact);
+        EXPECT_EQ(left[1].GtdID, QString());
+        const QString done = action == TRecycleAction::Restore ? QStringLiteral("0") : QStringLiteral("2");
+        EXPECT_EQ(Flag(cdtTask, true, Key(cdtTask, 1)), done);
+        EXPECT_EQ(Flag(cdtContact, true, Key(cdtContact, 1)), done);
+        EXPECT_EQ(Flag(cdtTask, true, QStringLiteral("NOT-A-GUID")), QStringLiteral("1"));
+        EXPECT_EQ(Flag(cdtContact, true, QString()), QStringLiteral("1"));
+        // Purged next: the good rows go back to the bin first.
+        if (action == TRecycleAction::Restore)
+            for (TRecycleDataType kind : {cdtTask, cdtContact})
+                Db(kind, true).SQLExce(QStringLiteral("UPDATE %1 SET DeleteFlag = 1 WHERE %2 = :k")
+                                           .arg(QLatin1String(TableOf(kind)), KeyColumnOf(kind)),
+                                       {{QStringLiteral("k"), Key(kind, 1)}});
+    }
+    EXPECT_EQ(Flag(cdtTask, true, Key(cdtTask, 1)), QStringLiteral("2"));
+    EXPECT_EQ(Fresh(true).size(), 2);
+}
+
 // A batch of several chunks ends where the same rows done one by one end,
 // every column of every row alike: the order is kept (a child restored
 // before its parent's own row, orphans placed in turn), and the progress

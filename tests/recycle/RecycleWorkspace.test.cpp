@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -328,6 +329,51 @@ TEST_F(RecycleWorkspace, AFailureInMidBatchKeepsTheRowsBeforeAndEndsCleanly)
     // The next run finishes the rest.
     Window().brbRetoreAll->trigger();
     EXPECT_TRUE(Shown().isEmpty());
+}
+
+// Rows whose keys cannot be read stay in the bin; once the list is loaded
+// again one error box names them by kind and subject (a long subject cut,
+// none said so), the first ten of them, and counts the rest. The other rows
+// are done as ever.
+TEST_F(RecycleWorkspace, RowsLeftForTheirKeysAreNamedTheFirstTenAndACount)
+{
+    Seed(cdtTask, true, Key(cdtTask, 1), 1, QStringLiteral("good"));
+    Seed(cdtTask, true, QStringLiteral("BAD-0"), 1, QString(70, QChar(u'长')));
+    Seed(cdtTask, true, QStringLiteral("BAD-1"), 1, QString());
+    for (int n = 2; n < 12; ++n)
+        Seed(cdtTask, true, QStringLiteral("BAD-%1").arg(n), 1, QStringLiteral("坏%1").arg(n),
+             {{QStringLiteral("OrderIndex"), n}});
+    Open();
+    ASSERT_EQ(Shown().size(), 13);
+    Window().brbRetoreAll->trigger();
+    EXPECT_EQ(Flag(cdtTask, true, Key(cdtTask, 1)), QStringLiteral("0"));
+    EXPECT_EQ(Shown().size(), 12);
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_EQ(Boxes().Asked[0].Icon, TMsgIcon::Error);
+    const QStringList lines = Boxes().Asked[0].Text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 12) << Boxes().Asked[0].Text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("以下12条记录的标识无法识别，没有还原，仍在回收站中："));
+    // In the list's order, which the database gives.
+    QStringList named = lines.mid(1, 10);
+    named.sort();
+    QStringList expected{QStringLiteral("事务“%1…”").arg(QString(60, QChar(u'长'))), QStringLiteral("事务（无主题）")};
+    for (int n = 2; n < 12; ++n)
+        expected << QStringLiteral("事务“坏%1”").arg(n);
+    for (const QString& line : named)
+        EXPECT_TRUE(expected.contains(line)) << line.toStdString();
+    EXPECT_EQ(lines[11], QStringLiteral("……另有2条"));
+    if (!TestSupport::ScreensDir().isEmpty()) {
+        std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(Boxes().Asked[0]);
+        TestSupport::CheckLooks(box.get(), QStringLiteral("recycle-keys-left.png"));
+        box->close();
+    }
+    // Purged, the same rows are named for the purge.
+    Boxes().PushAnswer(idYes);
+    Window().brbClearRecycle->trigger();
+    ASSERT_EQ(Boxes().Asked.size(), 3);
+    EXPECT_TRUE(Boxes().Asked[2].Text.startsWith(QStringLiteral("以下12条记录的标识无法识别，没有删除，仍在回收站中：\n")))
+        << Boxes().Asked[2].Text.toStdString();
+    EXPECT_EQ(Shown().size(), 12);
 }
 
 TEST_F(RecycleWorkspace, Screenshot)

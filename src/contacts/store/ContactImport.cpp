@@ -13,6 +13,7 @@
 #include "documents/Form.RichViewToHTML.h"
 #include "core/CodePage.h"
 #include "core/UserErrorText.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
 
@@ -23,7 +24,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -150,24 +154,97 @@ QString CleanImportValue(QStringView AValue, qint64* ADropped)
     return first == 0 && last == value.size() ? value : value.mid(first, last - first);
 }
 
+EContactImportError::EContactImportError(TImportFault AFault, const QString& AFileName, qint64 ALine,
+                                         qint64 AByteOffset, int ASystemError, const QString& ADetail)
+    : std::runtime_error([&] {
+          const QString where = QStringLiteral("%1, line %2, byte %3: ").arg(AFileName).arg(ALine).arg(AByteOffset);
+          switch (AFault) {
+          case TImportFault::Missing:
+              return QStringLiteral("The file %1 cannot be found").arg(AFileName);
+          case TImportFault::NotAFile:
+              return QStringLiteral("%1 is not a file").arg(AFileName);
+          case TImportFault::TooLarge:
+              return QStringLiteral("The file %1 is larger than %2 MB").arg(AFileName).arg(MaxImportFileSize >> 20);
+          case TImportFault::Empty:
+              return QStringLiteral("The file %1 holds nothing to import").arg(AFileName);
+          case TImportFault::Unreadable:
+              return QStringLiteral("The file %1 cannot be read: %2").arg(AFileName, ADetail);
+          case TImportFault::QuoteNotClosed:
+              return where + QStringLiteral("a quoted field is not closed");
+          case TImportFault::FieldTooLong:
+              return where + QStringLiteral("a field longer than %1 characters").arg(MaxImportFieldLength);
+          case TImportFault::TooManyFields:
+              return where + QStringLiteral("more than %1 fields in one line").arg(MaxImportFields);
+          }
+          return QString();
+      }().toStdString()),
+      FFault(AFault), FFileName(AFileName), FLine(ALine), FByteOffset(AByteOffset), FSystemError(ASystemError)
+{
+}
+
+QString EContactImportError::UserText() const
+{
+    using namespace LanguageCtr_Form;
+    const QString line = QString::number(FLine);
+    switch (FFault) {
+    case TImportFault::Missing:
+        return FormatResString(sdxFormImportFileMissing, {FFileName});
+    case TImportFault::NotAFile:
+        return FormatResString(sdxFormImportNotAFile, {FFileName});
+    case TImportFault::TooLarge:
+        return FormatResString(sdxFormImportFileTooLarge, {FFileName, QString::number(MaxImportFileSize >> 20)});
+    case TImportFault::Empty:
+        return FormatResString(sdxFormImportFileEmpty, {FFileName});
+    case TImportFault::Unreadable:
+        return FormatResString(LanguageCtr_DataMgr::sdxFileReadError, {FFileName, FileReadFailureReason(FSystemError)});
+    case TImportFault::QuoteNotClosed:
+        return FormatResString(sdxFormImportQuoteNotClosed, {FFileName, line});
+    case TImportFault::FieldTooLong:
+        return FormatResString(sdxFormImportFieldTooLong, {FFileName, line, QString::number(MaxImportFieldLength)});
+    case TImportFault::TooManyFields:
+        return FormatResString(sdxFormImportTooManyFields, {FFileName, line, QString::number(MaxImportFields)});
+    }
+    return QString::fromUtf8(what());
+}
+
+QString ImportErrorText(const std::exception& AError)
+{
+    if (const auto* refused = dynamic_cast<const EContactImportError*>(&AError)) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Contact import refused: ") + QString::fromUtf8(refused->what()));
+        return refused->UserText();
+    }
+    return LoggedErrorText(AError);
+}
+
 TContactTextSource::TContactTextSource(const QString& AFileName, TImportEncoding AEncoding)
     : FFileName(AFileName), FEncoding(AEncoding)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(AFileName).constData(), &info) != 0)
-        throw EContactImportError(QStringLiteral("The file %1 cannot be found").arg(AFileName));
+    if (::stat(QFile::encodeName(AFileName).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw EContactImportError(TImportFault::Missing, AFileName);
+        throw EContactImportError(TImportFault::Unreadable, AFileName, 0, 0, error,
+                                  QString::fromLocal8Bit(std::strerror(error)));
+    }
     if (!S_ISREG(info.st_mode))
-        throw EContactImportError(QStringLiteral("%1 is not a file").arg(AFileName));
+        throw EContactImportError(TImportFault::NotAFile, AFileName);
     FSize = qint64(info.st_size);
     if (FSize > MaxImportFileSize)
-        throw EContactImportError(QStringLiteral("The file %1 is larger than %2 MB")
-                                      .arg(AFileName)
-                                      .arg(MaxImportFileSize / (1024 * 1024)));
+        throw EContactImportError(TImportFault::TooLarge, AFileName);
     if (FSize == 0)
-        throw EContactImportEmptyFile(LoadResString(LanguageCtr_Form::sdxFormFileSize0));
-    FFile = std::make_unique<QFile>(AFileName);
-    if (!FFile->open(QIODevice::ReadOnly))
-        throw EContactImportError(QStringLiteral("The file %1 cannot be read: %2").arg(AFileName, FFile->errorString()));
+        throw EContactImportError(TImportFault::Empty, AFileName);
+    // Opened here to learn the system's reason of a refusal; QFile then
+    // owns the handle.
+    const int handle = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        const int error = errno;
+        throw EContactImportError(TImportFault::Unreadable, AFileName, 0, 0, error,
+                                  QString::fromLocal8Bit(std::strerror(error)));
+    }
+    FFile = std::make_unique<QFile>();
+    if (!FFile->open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw EContactImportError(TImportFault::Unreadable, AFileName, 0, 0, 0, FFile->errorString());
     const QByteArray head = FFile->read(3);
     const bool utf8Mark = head.startsWith("\xEF\xBB\xBF");
     const bool leMark = head.startsWith("\xFF\xFE"), beMark = head.startsWith("\xFE\xFF");
@@ -202,7 +279,7 @@ TContactTextSource::~TContactTextSource() = default;
 void TContactTextSource::Rewind()
 {
     if (!FFile->seek(FTextStart))
-        throw EContactImportError(QStringLiteral("The file %1 cannot be read: %2").arg(FFileName, FFile->errorString()));
+        throw EContactImportError(TImportFault::Unreadable, FFileName, 0, 0, EIO, FFile->errorString());
     FPosition = FTextStart;
     FCarry.clear();
     FInvalidBytes = 0;
@@ -224,8 +301,9 @@ bool TContactTextSource::Next(QString& AText, std::vector<qint64>& AOffsets)
         FCarry.clear();
         if (want > 0) {
             const QByteArray read = FFile->read(want);
+            // A read that fails once the file is open is the disk's.
             if (read.isEmpty() && FFile->error() != QFileDevice::NoError)
-                throw EContactImportError(QStringLiteral("The file %1 cannot be read: %2").arg(FFileName, FFile->errorString()));
+                throw EContactImportError(TImportFault::Unreadable, FFileName, 0, 0, EIO, FFile->errorString());
             if (read.isEmpty()) // the file shrank: what is left is all there is
                 FSize = FPosition;
             FPosition += read.size();
@@ -377,16 +455,15 @@ bool TContactCsvReader::Fill()
     return true;
 }
 
-void TContactCsvReader::Fail(const QString& what, qint64 offset) const
+void TContactCsvReader::Fail(TImportFault fault, qint64 line, qint64 offset) const
 {
-    throw EContactImportError(
-        QStringLiteral("%1, line %2, byte %3: %4").arg(FSource.FileName()).arg(FLine).arg(offset).arg(what));
+    throw EContactImportError(fault, FSource.FileName(), line, offset);
 }
 
 void TContactCsvReader::EndField(TContactCsvRecord& record)
 {
     if (record.Fields.size() >= MaxImportFields)
-        Fail(QStringLiteral("more than %1 fields in one line").arg(MaxImportFields),
+        Fail(TImportFault::TooManyFields, record.Line,
              FAt < qsizetype(FOffsets.size()) ? FOffsets[size_t(FAt)] : FSource.Position());
     record.Fields.append(CleanImportValue(FField, &FDroppedControls));
     FField.clear();
@@ -403,7 +480,7 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
     ARecord.Line = FLine;
     ARecord.ByteOffset = FOffsets[size_t(FAt)];
     enum { Start, Unquoted, Quoted, QuoteInQuoted } state = Start;
-    qint64 fieldOffset = ARecord.ByteOffset, quoteLine = FLine;
+    qint64 fieldOffset = ARecord.ByteOffset, fieldLine = FLine;
     bool quotedCR = false;
     const auto lineBreak = [this](QChar c) {
         // CR LF is one break.
@@ -416,7 +493,7 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
         const qint64 offset = FOffsets[size_t(FAt)];
         ++FAt;
         if (FField.size() >= MaxImportFieldLength)
-            Fail(QStringLiteral("a field longer than %1 characters").arg(MaxImportFieldLength), fieldOffset);
+            Fail(TImportFault::FieldTooLong, fieldLine, fieldOffset);
         switch (state) {
         case Start:
         case Unquoted:
@@ -424,6 +501,7 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
                 EndField(ARecord);
                 state = Start;
                 fieldOffset = offset + 1;
+                fieldLine = FLine;
             } else if (c == u'\r' || c == u'\n') {
                 lineBreak(c);
                 EndField(ARecord);
@@ -431,7 +509,6 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
             } else if (state == Start && c == u'"') {
                 state = Quoted;
                 FFieldQuoted = true;
-                quoteLine = FLine;
                 fieldOffset = offset;
             } else {
                 FField.append(c);
@@ -458,6 +535,7 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
                 EndField(ARecord);
                 state = Start;
                 fieldOffset = offset + 1;
+                fieldLine = FLine;
             } else if (c == u'\r' || c == u'\n') {
                 lineBreak(c);
                 EndField(ARecord);
@@ -470,8 +548,8 @@ bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
         }
     }
     if (state == Quoted) {
-        FLine = quoteLine;
-        Fail(QStringLiteral("a quoted field is not closed"), fieldOffset);
+        FLine = fieldLine;
+        Fail(TImportFault::QuoteNotClosed, fieldLine, fieldOffset);
     }
     EndField(ARecord);
 done:
@@ -882,8 +960,17 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
         if (batch)
             commit();
     } catch (const std::exception& e) {
-        report.Error = LoggedErrorText(e);
-        batch.reset();
+        report.Error = ImportErrorText(e);
+        // A failure outside a line's writes (the reader refusing what
+        // follows, the file changed since it was read whole) leaves the
+        // lines before it stored, as a failing line does.
+        try {
+            if (batch)
+                commit();
+        } catch (const std::exception&) {
+            batch.reset();
+            pending.clear();
+        }
     }
     report.InvalidBytes = ASource.InvalidBytes();
     report.DroppedControls = reader.DroppedControls();

@@ -5,9 +5,8 @@
 // TContactTextSource: the file's text, decoded a piece at a time; the file
 // is never held whole.
 // - Only a regular file of at most MaxImportFileSize bytes is opened (a
-//   FIFO, a device or a folder is refused at once); an empty file raises
-//   EContactImportEmptyFile with the text "文件内容为空". Other errors name
-//   the file.
+//   FIFO, a device or a folder is refused at once); an empty file is
+//   refused too (TImportFault::Empty).
 // - Encoding: the one the caller chose, or by the text reader's rule
 //   (TextFileByBOM.h): a byte-order mark; else UTF-8 when every byte of the
 //   file is valid UTF-8; else GB18030. A mark is not part of the text.
@@ -27,8 +26,14 @@
 //   values and counted.
 // - Caps (an error naming the line and byte offset, after which the reader
 //   stops): a field longer than MaxImportFieldLength characters (so an
-//   unclosed quote ends there instead of swallowing the file), a record of
-//   more than MaxImportFields fields.
+//   unclosed quote ends there instead of swallowing the file; the line is
+//   the one the field starts on), a record of more than MaxImportFields
+//   fields (the line the record starts on).
+//
+// Refusals raise EContactImportError: the user reads it in the interface
+// language naming the file and, for what lies inside it, the line
+// (UserText, ImportErrorText); the log gets the English text with the byte
+// offset (what()).
 // - A record whose fields are all blank is reported as blank.
 //
 // Single-threaded objects; free of widgets and of the database.
@@ -54,17 +59,46 @@ enum class TImportEncoding { Detect, Utf8, GB18030, Utf16LE, Utf16BE };
 // The encoding's name as the wizard shows it ("UTF-8", "GB18030", ...).
 QString ImportEncodingName(TImportEncoding AEncoding);
 
-class EContactImportError : public std::runtime_error {
-public:
-    explicit EContactImportError(const QString& message) : std::runtime_error(message.toStdString()) {}
+// What the reader refuses.
+enum class TImportFault {
+    Missing,        // no file of that name
+    NotAFile,       // a folder, a FIFO, a device
+    TooLarge,       // larger than MaxImportFileSize
+    Empty,          // no byte, or no line naming the columns
+    Unreadable,     // cannot be opened or read (the system's reason)
+    QuoteNotClosed, // a quoted field with no closing quote up to the end
+    FieldTooLong,   // a field longer than MaxImportFieldLength characters
+    TooManyFields,  // a record of more than MaxImportFields fields
 };
 
-// A file of 0 bytes: nothing to import (the message is the interface text
-// for an empty file).
-class EContactImportEmptyFile : public EContactImportError {
+class EContactImportError : public std::runtime_error {
 public:
-    using EContactImportError::EContactImportError;
+    // ALine and AByteOffset: where in the file (0 for the whole file);
+    // ASystemError: the errno of Unreadable (0 when the system gave none);
+    // ADetail: the system's text, for the log.
+    EContactImportError(TImportFault AFault, const QString& AFileName, qint64 ALine = 0, qint64 AByteOffset = 0,
+                        int ASystemError = 0, const QString& ADetail = {});
+    TImportFault Fault() const { return FFault; }
+    const QString& FileName() const { return FFileName; }
+    qint64 Line() const { return FLine; }
+    qint64 ByteOffset() const { return FByteOffset; }
+    int SystemError() const { return FSystemError; }
+    // In the interface language: the file, the line when the fault lies
+    // inside the file, and what is wrong.
+    QString UserText() const;
+
+private:
+    TImportFault FFault;
+    QString FFileName;
+    qint64 FLine;
+    qint64 FByteOffset;
+    int FSystemError;
 };
+
+// The text of an error box for a failure of the import: a refusal of the
+// reader as UserText (its English text with the byte offset goes to the
+// program's log), any other as LoggedErrorText.
+QString ImportErrorText(const std::exception& AError);
 
 class TContactTextSource {
 public:
@@ -122,8 +156,8 @@ public:
     // ASeparator: ',', '\t' or ' '. The source is not owned.
     TContactCsvReader(TContactTextSource& ASource, QChar ASeparator);
 
-    // The next record; false at the end. A cap exceeded throws
-    // EContactImportError naming the file, line and byte offset.
+    // The next record; false at the end. A cap exceeded or a quote left
+    // open throws EContactImportError with the line and byte offset.
     bool Next(TContactCsvRecord& ARecord);
 
     // Control characters dropped from values so far.
@@ -133,7 +167,7 @@ public:
 
 private:
     bool Fill();
-    [[noreturn]] void Fail(const QString& what, qint64 offset) const;
+    [[noreturn]] void Fail(TImportFault fault, qint64 line, qint64 offset) const;
     void EndField(TContactCsvRecord& record);
 
     TContactTextSource& FSource;
@@ -238,7 +272,8 @@ struct TContactImportReport {
 //   its link, its remark) are stored whole or not at all: a failing line
 //   takes its transaction back, the lines before it in that transaction
 //   are written again, each in a savepoint, and the run ends with its
-//   error; the lines before it stay.
+//   error; the lines before it stay, as they do when the reader refuses
+//   what follows them (a file changed since it was read whole).
 // - Progress is called at most every 100 ms; StopRequested is asked
 //   between lines.
 // - After a run that wrote contacts, the day's birthdays are read again

@@ -9,6 +9,7 @@
 #include "contacts/ui/Frame.MK66Edit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.ContactTaskView.h"
+#include "core/DamageRecord.h"
 #include "core/DataMgr.DataDefine.h"
 #include "core/TextTools.h"
 #include "core/Utf8Text.h"
@@ -339,7 +340,14 @@ void TFmContactEdit::PageChanged(int AIndex)
         if (leaving && leaving != entering)
             PageChanging(leaving);
     });
-    RunGuarded(this, [&] { PageEntering(entering); });
+    RunGuarded(this, [&] {
+        // A page's details that meet a damaged database end the run; the
+        // contact is named when the next start tells it.
+        const TRecordReading reading(TRecordKind::Contact, FContactEdit->FCloudAccount->AsBoolean(),
+                                     FContactEdit->Field(cfContactID)->AsString(),
+                                     FContactEdit->Field(cfFullName)->AsString());
+        PageEntering(entering);
+    });
 }
 
 void TFmContactEdit::LoadRemarkPage()
@@ -522,6 +530,18 @@ bool TFmContactEdit::CloseQuery()
     case idNo: return true;
     default: return false;
     }
+}
+
+bool TFmContactEdit::StoreUnasked()
+{
+    if (FContactEdit && FContactEdit->HasRecord())
+        CommitEditors();
+    if (!FModifyContact && !FModifyRemark && !FModifyAttachment)
+        return true;
+    if (!SaveAll())
+        return false;
+    ClearModify();
+    return true;
 }
 
 void TFmContactEdit::ReleaseEditRecord()

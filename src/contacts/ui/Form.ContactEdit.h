@@ -65,6 +65,8 @@ public:
     // none) on the buffer, shown.
     static TFmContactEdit* ShowForm(std::unique_ptr<TFormMgrContactEdit> AContactEdit);
     QString GetEditGuid() const override;
+    // Stores unsaved changes without asking (the desktop session ends).
+    bool StoreUnasked() override;
 
     // Gives the window a contact (the opening steps without showing).
     void LoadContact(std::unique_ptr<TFormMgrContactEdit> AContactEdit);

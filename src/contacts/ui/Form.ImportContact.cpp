@@ -3,7 +3,6 @@
 #include "contacts/ui/Form.SelectSingleContactCategory.h"
 #include "core/DataMgr.Center.h"
 #include "core/FolderProjectData.h"
-#include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/ResString.h"
@@ -337,6 +336,7 @@ void TFmImportContact::LoadHeader()
     lblEncoding->clear();
     QString error;
     bool empty = false;
+    const QString file = FLoadedFile;
     try {
         TContactTextSource source(FLoadedFile, ChosenEncoding());
         lblEncoding->setText(ImportEncodingName(source.Encoding()));
@@ -357,15 +357,17 @@ void TFmImportContact::LoadHeader()
             for (int c = 0; c < record.Fields.size() && c < FHeader.size(); ++c)
                 tvPreview->setItem(row, c, new QTableWidgetItem(record.Fields.at(c)));
         }
-    } catch (const EContactImportEmptyFile&) {
-        empty = true;
+    } catch (const EContactImportError& e) {
+        empty = e.Fault() == TImportFault::Empty;
+        if (!empty)
+            error = ImportErrorText(e);
     } catch (const std::exception& e) {
-        error = LoggedErrorText(e);
+        error = ImportErrorText(e);
     }
     // Nothing to import (no byte, or no line naming the columns): the file
     // is refused, and Next waits for another.
     if (error.isEmpty() && (empty || FHeader.isEmpty())) {
-        error = LoadResString(sdxFormFileSize0);
+        error = ImportErrorText(EContactImportError(TImportFault::Empty, file));
         FHeader.clear();
         FLoadedFile.clear();
         btnSelFile->clear();
@@ -378,7 +380,7 @@ void TFmImportContact::LoadHeader()
     UpdateButtons();
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty())
-        InfoBox(error);
+        ErrorBox(error);
 }
 
 void TFmImportContact::FillLists()
@@ -478,18 +480,17 @@ bool TFmImportContact::ReadWholeFile()
         invalid = source.InvalidBytes();
         invalidLine = source.FirstInvalidLine();
     } catch (const std::exception& e) {
-        error = LoggedErrorText(e);
+        error = ImportErrorText(e);
     }
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
-        InfoBox(error);
+        ErrorBox(error);
         return false;
     }
+    // Read on, but the user hears which bytes became replacement characters.
     if (invalid > 0)
-        InfoBox(QStringLiteral("文件中有 %1 个字节无法按 %2 解码（第一个在第 %3 行），已读作替换字符。")
-                    .arg(invalid)
-                    .arg(lblEncoding->text())
-                    .arg(invalidLine));
+        ErrorBox(FormatResString(sdxFormImportUndecodable, {FLoadedFile, QString::number(invalid),
+                                                            lblEncoding->text(), QString::number(invalidLine)}));
     return true;
 }
 
@@ -526,7 +527,7 @@ void TFmImportContact::NextClick()
         // The name is the duplicate check's key and what a contact is
         // known by: without it nothing useful would be imported.
         if (FMapping[0] < 0) {
-            InfoBox(QStringLiteral("请设置字段的对应关系"));
+            InfoBox(LoadResString(sdxFormImportMapFields));
             return;
         }
     } else {
@@ -618,7 +619,7 @@ void TFmImportContact::StartClick()
         FReport = run.Run(source, Separator());
     } catch (const std::exception& e) {
         FReport = TContactImportReport();
-        FReport.Error = LoggedErrorText(e);
+        FReport.Error = ImportErrorText(e);
     }
     FRunning = false;
     if (FReport.Written() > 0)
@@ -629,17 +630,13 @@ void TFmImportContact::StartClick()
     qint64 notConverted = 0;
     for (qint64 n : FReport.NotConverted)
         notConverted += n;
-    QString message = QStringLiteral("读取 %1 行：新建 %2 个人脉，更新 %3 个，已存在未导入 %4 行，空行 %5 行，没有姓名 %6 行，"
-                                     "%7 个值无法转换。")
-                          .arg(FReport.Lines)
-                          .arg(FReport.Created)
-                          .arg(FReport.Updated)
-                          .arg(FReport.SkippedExisting)
-                          .arg(FReport.SkippedBlank)
-                          .arg(FReport.SkippedNoName)
-                          .arg(notConverted);
+    QString message = FormatResString(
+        sdxFormImportReport,
+        {QString::number(FReport.Lines), QString::number(FReport.Created), QString::number(FReport.Updated),
+         QString::number(FReport.SkippedExisting), QString::number(FReport.SkippedBlank),
+         QString::number(FReport.SkippedNoName), QString::number(notConverted)});
     if (FReport.Stopped)
-        message = QStringLiteral("导入已停止。") + message;
+        message = LoadResString(sdxFormImportStopped) + message;
     if (!FReport.Error.isEmpty()) {
         btnNext->setEnabled(false);
         ErrorBox(message + QLatin1Char('\n') + FReport.Error);

@@ -7,8 +7,10 @@
 //   with Enter or by leaving the box), the separator, the encoding (found
 //   by the reader's rule unless chosen) and the first five records as a
 //   table. Choosing a file selects TAB when its header holds TABs and no
-//   comma. Next reads the whole file once; a file the reader refuses stays
-//   on page 1 with its message.
+//   comma. Next reads the whole file once; a file the reader refuses (or
+//   one with nothing to import) stays on page 1, told in an error box that
+//   names the file and the line (ImportErrorText); bytes that did not
+//   decode are told the same way, and the wizard goes on.
 // - Page 2: the file's columns and the 72 targets; a column dropped on a
 //   target maps it (the target's former column goes back to the list), a
 //   target dropped on the column list gives its column back. "Automatic

@@ -37,8 +37,23 @@ const TResStringRec sdxUpgradeDataBaseError{"sdxUpgradeDataBaseError", "Cannot u
 const TResStringRec sdxLegacyFileDamaged{"sdxLegacyFileDamaged", "The file \"%s\" is damaged or is not a data file of the older version"};
 const TResStringRec sdxReloadAfterRestoreError{"sdxReloadAfterRestoreError", "The data was restored but could not be loaded again (%s), Please restart the software"};
 const TResStringRec sdxRestoreUnfinished{"sdxRestoreUnfinished", "An earlier restore into \"%s\" could not be finished, unable to start!"};
-const TResStringRec sdxDataBaseDamagedStart{"sdxDataBaseDamagedStart", "The database \"%s\" is damaged, unable to start! Restore the data from a backup (Data, Restore Data)"};
-const TResStringRec sdxDataBaseDamagedEnd{"sdxDataBaseDamagedEnd", "The database \"%s\" is damaged, the program ends! Restore the data from a backup (Data, Restore Data)"};
+const TResStringRec sdxDataBaseDamagedStart{"sdxDataBaseDamagedStart", "The database \"%s\" is damaged, unable to start!"};
+const TResStringRec sdxDataBaseDamagedEnd{"sdxDataBaseDamagedEnd", "The database \"%s\" is damaged, the program ends!"};
+const TResStringRec sdxDamagedFoundLastRun{"sdxDamagedFoundLastRun", "When the program last ran, the database \"%s\" was found damaged, and the program ended."};
+const TResStringRec sdxDamagedFoundReading{"sdxDamagedFoundReading", "When the program last ran, reading the %s \"%s\" found the database \"%s\" damaged, and the program ended."};
+const TResStringRec sdxRecordKnowledge{"sdxRecordKnowledge", "knowledge document"};
+const TResStringRec sdxRecordDiary{"sdxRecordDiary", "diary entry"};
+const TResStringRec sdxRecordContact{"sdxRecordContact", "contact"};
+const TResStringRec sdxDamagedNewestBackup{"sdxDamagedNewestBackup", "The newest backup of the %s is the automatic backup of %s, \"%s\". Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+const TResStringRec sdxDamagedNoBackup{"sdxDamagedNoBackup", "No backup of the %s was found (there is no automatic backup in \"%s\"); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+const TResStringRec sdxDamagedNoAccount{"sdxDamagedNoAccount", "This database belongs to no account and is in no backup, so no backup restores it; it is kept unchanged."};
+const TResStringRec sdxDamagedGoOn{"sdxDamagedGoOn", "Continue starts the program as usual."};
+const TResStringRec sdxDamagedRecordNotOpened{"sdxDamagedRecordNotOpened", "Continue starts the program as usual: it no longer opens the %s \"%s\" by itself; opened again, it ends the program the same way, writing nothing."};
+const TResStringRec sdxDamagedRestoreButton{"sdxDamagedRestoreButton", "Restore Data..."};
+const TResStringRec sdxDamagedExitButton{"sdxDamagedExitButton", "Exit"};
+const TResStringRec sdxDamagedContinueButton{"sdxDamagedContinueButton", "Continue"};
+const TResStringRec sdxDamagedRestoreCaption{"sdxDamagedRestoreCaption", "Restore Data"};
+const TResStringRec sdxDamagedRestoreSuccess{"sdxDamagedRestoreSuccess", "The backup \"%s\" was restored into the %s. The replaced data files are kept in \"%s\". The program now starts on the restored data."};
 const TResStringRec sdxDataBaseDamaged{"sdxDataBaseDamaged", "The database \"%s\" is damaged. Restore the data from a backup (Data, Restore Data)"};
 const TResStringRec sdxDataBaseFileError{"sdxDataBaseFileError", "Database \"%s\" error: %s"};
 const TResStringRec sdxDataBaseError{"sdxDataBaseError", "Database error: %s"};
@@ -103,6 +118,7 @@ const TResStringRec sdxBackupFileDamaged{"sdxBackupFileDamaged", "The backup fil
 const TResStringRec sdxFailureCutShort{"sdxFailureCutShort", "the file is incomplete"};
 const TResStringRec sdxFailureFileShrank{"sdxFailureFileShrank", "the file became shorter while it was read"};
 const TResStringRec sdxFailureTooManyRows{"sdxFailureTooManyRows", "there are more rows than a worksheet holds"};
+const TResStringRec sdxFailureNoReadAccess{"sdxFailureNoReadAccess", "you have no right to read the file"};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -142,6 +158,21 @@ const TResStringRec* const AllTexts[] = {
     &sdxRestoreUnfinished,
     &sdxDataBaseDamagedStart,
     &sdxDataBaseDamagedEnd,
+    &sdxDamagedFoundLastRun,
+    &sdxDamagedFoundReading,
+    &sdxRecordKnowledge,
+    &sdxRecordDiary,
+    &sdxRecordContact,
+    &sdxDamagedNewestBackup,
+    &sdxDamagedNoBackup,
+    &sdxDamagedNoAccount,
+    &sdxDamagedGoOn,
+    &sdxDamagedRecordNotOpened,
+    &sdxDamagedRestoreButton,
+    &sdxDamagedExitButton,
+    &sdxDamagedContinueButton,
+    &sdxDamagedRestoreCaption,
+    &sdxDamagedRestoreSuccess,
     &sdxDataBaseDamaged,
     &sdxDataBaseFileError,
     &sdxDataBaseError,
@@ -203,6 +234,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFailureCutShort,
     &sdxFailureFileShrank,
     &sdxFailureTooManyRows,
+    &sdxFailureNoReadAccess,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -239,8 +271,23 @@ const TChineseText ChineseTexts[] = {
     {&sdxLegacyFileDamaged, "文件“%s”已损坏，或者不是旧版本的数据文件"},
     {&sdxReloadAfterRestoreError, "数据已还原，但重新载入失败（%s），请重新启动软件"},
     {&sdxRestoreUnfinished, "无法完成上次对“%s”的数据还原，程序无法启动！"},
-    {&sdxDataBaseDamagedStart, "数据库“%s”已损坏，程序无法启动！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
-    {&sdxDataBaseDamagedEnd, "数据库“%s”已损坏，程序将退出！请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
+    {&sdxDataBaseDamagedStart, "数据库“%s”已损坏，程序无法启动！"},
+    {&sdxDataBaseDamagedEnd, "数据库“%s”已损坏，程序将退出！"},
+    {&sdxDamagedFoundLastRun, "上次运行时发现数据库“%s”已损坏，程序因此退出。"},
+    {&sdxDamagedFoundReading, "上次运行时，读取%s“%s”时发现数据库“%s”已损坏，程序因此退出。"},
+    {&sdxRecordKnowledge, "知识"},
+    {&sdxRecordDiary, "日记"},
+    {&sdxRecordContact, "联系人"},
+    {&sdxDamagedNewestBackup, "%s最新的备份是%s的自动备份“%s”。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxDamagedNoBackup, "没有找到%s的备份（“%s”中没有自动备份），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxDamagedNoAccount, "这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。"},
+    {&sdxDamagedGoOn, "点“继续”照常启动。"},
+    {&sdxDamagedRecordNotOpened, "点“继续”照常启动：程序不再自动打开%s“%s”；您再次打开它时，程序同样会退出，不写入任何数据。"},
+    {&sdxDamagedRestoreButton, "还原数据…"},
+    {&sdxDamagedExitButton, "退出"},
+    {&sdxDamagedContinueButton, "继续"},
+    {&sdxDamagedRestoreCaption, "还原数据"},
+    {&sdxDamagedRestoreSuccess, "已用“%s”还原%s。被替换的数据文件保存在“%s”中。程序现在用还原的数据启动。"},
     {&sdxDataBaseDamaged, "数据库“%s”已损坏，请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
     {&sdxDataBaseFileError, "数据库“%s”出错：%s"},
     {&sdxDataBaseError, "数据库出错：%s"},
@@ -299,6 +346,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFailureCutShort, "文件不完整"},
     {&sdxFailureFileShrank, "文件在读取时变短了"},
     {&sdxFailureTooManyRows, "行数超出了工作表的上限"},
+    {&sdxFailureNoReadAccess, "没有读取这个文件的权限"},
 };
 
 } // namespace

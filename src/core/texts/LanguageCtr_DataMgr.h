@@ -48,6 +48,30 @@ extern const TResStringRec sdxRestoreUnfinished;
 extern const TResStringRec sdxDataBaseDamagedStart;
 extern const TResStringRec sdxDataBaseDamagedEnd;
 extern const TResStringRec sdxDataBaseDamaged;
+// The way back from a damaged database, offered by the box of the start or
+// the end and by the next start's notice of the damage that ended a run:
+// the damage found last time (the file; the kind of record, its subject and
+// the file), the kinds of record, the newest automatic backup (the account,
+// its time, its file, the account's folder), no backup (the account, the
+// backup folder, the damaged file, the account's folder), a file of no
+// account, going on (the kind and subject of the record not reopened), the
+// buttons, the restore's file dialog and its success (the backup file, the
+// account, the folder of the replaced files).
+extern const TResStringRec sdxDamagedFoundLastRun;
+extern const TResStringRec sdxDamagedFoundReading;
+extern const TResStringRec sdxRecordKnowledge;
+extern const TResStringRec sdxRecordDiary;
+extern const TResStringRec sdxRecordContact;
+extern const TResStringRec sdxDamagedNewestBackup;
+extern const TResStringRec sdxDamagedNoBackup;
+extern const TResStringRec sdxDamagedNoAccount;
+extern const TResStringRec sdxDamagedGoOn;
+extern const TResStringRec sdxDamagedRecordNotOpened;
+extern const TResStringRec sdxDamagedRestoreButton;
+extern const TResStringRec sdxDamagedExitButton;
+extern const TResStringRec sdxDamagedContinueButton;
+extern const TResStringRec sdxDamagedRestoreCaption;
+extern const TResStringRec sdxDamagedRestoreSuccess;
 // Any other database error as the user sees it: the file (when known) and
 // SQLite's text, never the statement.
 extern const TResStringRec sdxDataBaseFileError;
@@ -120,6 +144,8 @@ extern const TResStringRec sdxBackupFileDamaged;
 extern const TResStringRec sdxFailureCutShort;
 extern const TResStringRec sdxFailureFileShrank;
 extern const TResStringRec sdxFailureTooManyRows;
+// A file the user may not read.
+extern const TResStringRec sdxFailureNoReadAccess;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).

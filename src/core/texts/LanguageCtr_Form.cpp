@@ -559,6 +559,9 @@ const TResStringRec sdxFormPleaseInputFullName{"sdxFormPleaseInputFullName", "Pl
 const TResStringRec sdxFormPhotoNotPicture{"sdxFormPhotoNotPicture", "The file is not a picture of at most 10 MB"};
 const TResStringRec sdxFormCustomerProfile{"sdxFormCustomerProfile", "Customer Profile"};
 const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a valid date; the date is left as it was"};
+const TResStringRec sdxFormInvalidDuration{
+    "sdxFormInvalidDuration",
+    "\"%s\" is not a length of time: write it as 25 minutes, 2 hours, 1 day 21 hours or a number of minutes; the value is left as it was"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
@@ -573,6 +576,21 @@ const TResStringRec sdxFormSyncBadChangeFile{"sdxFormSyncBadChangeFile", "The se
 const TResStringRec sdxFormSyncBadResume{"sdxFormSyncBadResume", "The server asked to resume the upload at a place the file does not have"};
 const TResStringRec sdxFormSyncFileError{"sdxFormSyncFileError", "The file %s cannot be read or written"};
 const TResStringRec sdxFormSyncDatabaseError{"sdxFormSyncDatabaseError", "The local database cannot be read or written"};
+const TResStringRec sdxFormImportFileMissing{"sdxFormImportFileMissing", "The file \"%s\" cannot be found"};
+const TResStringRec sdxFormImportNotAFile{"sdxFormImportNotAFile", "\"%s\" is not a file that can be imported (a folder or a device)"};
+const TResStringRec sdxFormImportFileTooLarge{"sdxFormImportFileTooLarge", "The file \"%s\" is larger than %s MB and cannot be imported"};
+const TResStringRec sdxFormImportFileEmpty{"sdxFormImportFileEmpty", "The file \"%s\" is empty: it holds no line naming the columns"};
+const TResStringRec sdxFormImportQuoteNotClosed{"sdxFormImportQuoteNotClosed", "The file \"%s\", line %s: a field that begins with a quote is not closed by another quote"};
+const TResStringRec sdxFormImportFieldTooLong{"sdxFormImportFieldTooLong", "The file \"%s\", line %s: a field is longer than %s characters"};
+const TResStringRec sdxFormImportTooManyFields{"sdxFormImportTooManyFields", "The file \"%s\", line %s: a line holds more than %s fields"};
+const TResStringRec sdxFormImportUndecodable{"sdxFormImportUndecodable", "The file \"%s\" holds %s bytes that cannot be read as %s (the first on line %s); they were read as replacement characters"};
+const TResStringRec sdxFormImportMapFields{"sdxFormImportMapFields", "Please set the field corresponding to the relationship"};
+const TResStringRec sdxFormImportReport{"sdxFormImportReport", "%s lines read: %s contacts created, %s updated, %s lines of existing contacts not imported, %s blank lines, %s lines without a name, %s values that could not be converted."};
+const TResStringRec sdxFormImportStopped{"sdxFormImportStopped", "The import was stopped. "};
+const TResStringRec sdxFormRecycleKeysLeftRestore{"sdxFormRecycleKeysLeftRestore", "The keys of these %s records cannot be read; they were not restored and stay in the recycle bin:\n%s"};
+const TResStringRec sdxFormRecycleKeysLeftPurge{"sdxFormRecycleKeysLeftPurge", "The keys of these %s records cannot be read; they were not deleted and stay in the recycle bin:\n%s"};
+const TResStringRec sdxFormRecycleKeysMore{"sdxFormRecycleKeysMore", "and %s more"};
+const TResStringRec sdxFormRecycleNoSubject{"sdxFormRecycleNoSubject", "(no subject)"};
 
 namespace {
 
@@ -1134,6 +1152,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormPhotoNotPicture,
     &sdxFormCustomerProfile,
     &sdxFormInvalidDate,
+    &sdxFormInvalidDuration,
     &sdxFormDateBeforeFirst,
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
@@ -1147,6 +1166,21 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormSyncBadResume,
     &sdxFormSyncFileError,
     &sdxFormSyncDatabaseError,
+    &sdxFormImportFileMissing,
+    &sdxFormImportNotAFile,
+    &sdxFormImportFileTooLarge,
+    &sdxFormImportFileEmpty,
+    &sdxFormImportQuoteNotClosed,
+    &sdxFormImportFieldTooLong,
+    &sdxFormImportTooManyFields,
+    &sdxFormImportUndecodable,
+    &sdxFormImportMapFields,
+    &sdxFormImportReport,
+    &sdxFormImportStopped,
+    &sdxFormRecycleKeysLeftRestore,
+    &sdxFormRecycleKeysLeftPurge,
+    &sdxFormRecycleKeysMore,
+    &sdxFormRecycleNoSubject,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -1707,6 +1741,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormPhotoNotPicture, "所选文件不是不超过10MB的图片"},
     {&sdxFormCustomerProfile, "客户档案"},
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
+    {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},
@@ -1720,6 +1755,21 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormSyncBadResume, "服务器要求的续传位置不在上传文件之内"},
     {&sdxFormSyncFileError, "无法读写文件%s"},
     {&sdxFormSyncDatabaseError, "读写本地数据库出错"},
+    {&sdxFormImportFileMissing, "找不到文件“%s”"},
+    {&sdxFormImportNotAFile, "“%s”不是可以导入的文件（是文件夹或设备）"},
+    {&sdxFormImportFileTooLarge, "文件“%s”大于%s MB，不能导入"},
+    {&sdxFormImportFileEmpty, "文件“%s”内容为空，没有标明各列的第一行"},
+    {&sdxFormImportQuoteNotClosed, "文件“%s”第%s行：以引号开始的字段没有结束的引号"},
+    {&sdxFormImportFieldTooLong, "文件“%s”第%s行：字段超过了%s个字符"},
+    {&sdxFormImportTooManyFields, "文件“%s”第%s行：一行的字段超过了%s个"},
+    {&sdxFormImportUndecodable, "文件“%s”中有%s个字节无法按%s解码（第一个在第%s行），已读作替换字符"},
+    {&sdxFormImportMapFields, "请设置字段的对应关系"},
+    {&sdxFormImportReport, "读取 %s 行：新建 %s 个人脉，更新 %s 个，已存在未导入 %s 行，空行 %s 行，没有姓名 %s 行，%s 个值无法转换。"},
+    {&sdxFormImportStopped, "导入已停止。"},
+    {&sdxFormRecycleKeysLeftRestore, "以下%s条记录的标识无法识别，没有还原，仍在回收站中：\n%s"},
+    {&sdxFormRecycleKeysLeftPurge, "以下%s条记录的标识无法识别，没有删除，仍在回收站中：\n%s"},
+    {&sdxFormRecycleKeysMore, "……另有%s条"},
+    {&sdxFormRecycleNoSubject, "（无主题）"},
 };
 
 } // namespace

@@ -568,6 +568,7 @@ extern const TResStringRec sdxFormPleaseInputFullName;
 extern const TResStringRec sdxFormPhotoNotPicture;
 extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
+extern const TResStringRec sdxFormInvalidDuration;
 extern const TResStringRec sdxFormDateBeforeFirst;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;
@@ -581,6 +582,27 @@ extern const TResStringRec sdxFormSyncBadChangeFile;
 extern const TResStringRec sdxFormSyncBadResume;
 extern const TResStringRec sdxFormSyncFileError;
 extern const TResStringRec sdxFormSyncDatabaseError;
+// The contact import's refusals, each naming the file (and the line where
+// the fault lies), the warning on bytes that did not decode, the mapping
+// it needs, and its report.
+extern const TResStringRec sdxFormImportFileMissing;
+extern const TResStringRec sdxFormImportNotAFile;
+extern const TResStringRec sdxFormImportFileTooLarge;
+extern const TResStringRec sdxFormImportFileEmpty;
+extern const TResStringRec sdxFormImportQuoteNotClosed;
+extern const TResStringRec sdxFormImportFieldTooLong;
+extern const TResStringRec sdxFormImportTooManyFields;
+extern const TResStringRec sdxFormImportUndecodable;
+extern const TResStringRec sdxFormImportMapFields;
+extern const TResStringRec sdxFormImportReport;
+extern const TResStringRec sdxFormImportStopped;
+// Recycle-bin rows whose keys the program cannot read: the records left,
+// one a line (at most RecycleNamedRows, then how many more), a record
+// without a subject.
+extern const TResStringRec sdxFormRecycleKeysLeftRestore;
+extern const TResStringRec sdxFormRecycleKeysLeftPurge;
+extern const TResStringRec sdxFormRecycleKeysMore;
+extern const TResStringRec sdxFormRecycleNoSubject;
 
 // Every text of the group that is entered in the repository, in declaration order.
 std::span<const TResStringRec* const> Texts();

@@ -49,6 +49,7 @@ TFmDiary::TFmDiary(QWidget* AParent) : TFmWorkspace(AParent)
     pages.PagesName = QStringLiteral("pgcDiary");
     pages.ContentName = QStringLiteral("tsDiary");
     pages.AttachmentType = aftDiary;
+    pages.RecordKind = TRecordKind::Diary;
     pages.LoadDocument = [this](bool cloudAccount, const QString& diaryID) {
         FRemarkFileName.clear();
         FDiaryEdit = std::make_unique<TFormMgrDiaryEdit>();
@@ -120,6 +121,27 @@ bool TFmDiary::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
 bool TFmDiary::CloseFindForm()
 {
     return true;
+}
+
+bool TFmDiary::UnsavedDocument()
+{
+    return FPages->Unsaved();
+}
+
+bool TFmDiary::SettleDocument(TSettleDocument AHow)
+{
+    return FPages->Settle(AHow == TSettleDocument::Ask);
+}
+
+void TFmDiary::ShowStoredDocument()
+{
+    TDataMgrDiary* cache = FFamDiaryTree->DataMgrDiary();
+    if (!cache || !cache->Loaded())
+        return;
+    RunGuarded(this, [&] {
+        const bool stored = cache->LocateDiary(FPages->CloudAccount(), FPages->Key());
+        FPages->ShowStored(stored, stored ? cache->FSubject->AsString() : QString());
+    });
 }
 
 void TFmDiary::splLeftMoved()

@@ -12,6 +12,11 @@
 //   another node, unsaved changes of either raise "是否保存修改": Yes
 //   stores both, No drops them, Cancel keeps the entry selected.
 // - "取消" reopens the stored document; pending attachment changes stay.
+// - The main window settles unsaved changes before the program ends and
+//   before a restore or a synchronisation it starts (SettleDocument: asked,
+//   No dropping them and the attachment changes too, or stored unasked
+//   when the desktop session ends), and afterwards shows the entry as
+//   stored (ShowStoredDocument).
 // - The attachments page is made at the first change of tab and loads the
 //   shown entry's attachments when it is shown.
 // - The document shown stays bound to the account and key it was opened
@@ -46,6 +51,9 @@ public:
     void Refresh() override;
     bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
     bool CloseFindForm() override;
+    bool UnsavedDocument() override;
+    bool SettleDocument(TSettleDocument AHow) override;
+    void ShowStoredDocument() override;
 
     void brbNewDiaryClick();
     void brbSaveClick();

@@ -1,5 +1,6 @@
 #include "knowledge/ui/Form.DocumentPages.h"
 
+#include "core/DataMgr.Center.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "core/texts/ResString.h"
 #include "documents/ui/Frame.AttachmentFrame.h"
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <utility>
 
 TFormDocumentPages::TFormDocumentPages(QWidget* owner, QWidget* pagesParent, QAction* save, QAction* cancel,
@@ -53,12 +55,17 @@ void TFormDocumentPages::EnablePages(bool enabled)
         FAttachment->setEnabled(enabled);
 }
 
-bool TFormDocumentPages::AskSave()
+bool TFormDocumentPages::Unsaved()
 {
     if (FSetup.AskChecksExtractedFiles && FAttachment && FLoadAttachments && !FModifyAttachment)
         FAttachment->CheckExtractedFiles();
     // Attachment changes count as the document's do.
-    if (!FModifyRemark && !FModifyAttachment)
+    return FModifyRemark || FModifyAttachment;
+}
+
+bool TFormDocumentPages::AskSave()
+{
+    if (!Unsaved())
         return true;
     switch (::YesNoCancelBox(FOwner, LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
     case idYes:
@@ -69,6 +76,50 @@ bool TFormDocumentPages::AskSave()
     default:
         return false;
     }
+}
+
+bool TFormDocumentPages::Settle(bool AAsk)
+{
+    if (!Unsaved())
+        return true;
+    if (!AAsk) {
+        try {
+            SaveChanges();
+            return true;
+        } catch (const std::exception& e) {
+            TDataMgrCenter::WriteLog(QStringLiteral("An unsaved document could not be stored: ") +
+                                     QString::fromUtf8(e.what()));
+            return false;
+        }
+    }
+    switch (::YesNoCancelBox(FOwner, LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
+    case idYes:
+        return RunGuarded(FOwner, [this] { SaveChanges(); });
+    case idNo:
+        DropChanges();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFormDocumentPages::DropChanges()
+{
+    TWaitCursor wait;
+    RunGuarded(FOwner, [this] {
+        if (FModifyRemark && FDocument->IsOpen())
+            OpenDocument(FCloudAccount, FKey, FDocument->Subject());
+        if (FModifyAttachment && FAttachment && FLoadAttachments)
+            LoadAttachments();
+    });
+    UpdateSaveButtons();
+}
+
+void TFormDocumentPages::ShowStored(bool AStored, const QString& ASubject)
+{
+    if (!FDocumentShown || Unsaved())
+        return;
+    ShowNode(AStored, FCloudAccount, FKey, ASubject);
 }
 
 void TFormDocumentPages::ShowNode(bool document, bool cloudAccount, const QString& key, const QString& subject)
@@ -87,7 +138,10 @@ void TFormDocumentPages::ShowNode(bool document, bool cloudAccount, const QStrin
     }
     EnablePages(true);
     TWaitCursor wait;
-    FDocumentShown = RunGuarded(FOwner, [&] { OpenDocument(cloudAccount, key, subject); });
+    FDocumentShown = RunGuarded(FOwner, [&] {
+        const TRecordReading reading(FSetup.RecordKind, cloudAccount, key, subject);
+        OpenDocument(cloudAccount, key, subject);
+    });
     if (!FDocumentShown)
         EnablePages(false);
     else if (FPages->currentWidget() == FAttachmentPage)

@@ -16,11 +16,19 @@
 //   was stored. Attachments load when their page is shown.
 // - AskSave asks "是否保存修改" when anything is unsaved: Yes stores both
 //   (false when that failed), No goes on, Cancel answers false.
+// - Settle is what the program's end, a restore and a synchronisation ask
+//   of unsaved changes: asked as AskSave, except that No drops them (the
+//   stored document and attachments show again); or stored without
+//   asking, a failure going to the log (nobody is there to read a box).
+// - ShowStored reads the shown document again (after a restore or a
+//   synchronisation), unless it holds unsaved changes; a document no
+//   longer stored is shown as a root's node is (disabled).
 // - The document shown stays bound to the account and key it was opened
 //   for, whatever happens to the tree afterwards.
 //
 // Commands run guarded on the owning workspace (errors become a message).
 // Main thread only.
+#include "core/DamageRecord.h"
 #include "documents/HTMLDocument.Edit.h"
 
 #include <QObject>
@@ -41,6 +49,9 @@ public:
         QString PagesName;   // the tab widget's object name
         QString ContentName; // the document page's object name
         int AttachmentType = 0;
+        // The kind of record whose document is opened: a reading that meets
+        // a damaged database is recorded against it (DamageRecord).
+        TRecordKind RecordKind = TRecordKind::None;
         // A stored attachment changed in another program counts as an
         // unsaved change when asking.
         bool AskChecksExtractedFiles = false;
@@ -72,7 +83,11 @@ public:
     bool CloudAccount() const { return FCloudAccount; }
     const QString& Key() const { return FKey; }
 
+    // True while the document or its attachments hold unsaved changes.
+    bool Unsaved();
     bool AskSave();
+    bool Settle(bool AAsk);
+    void ShowStored(bool AStored, const QString& ASubject);
     void ShowNode(bool document, bool cloudAccount, const QString& key, const QString& subject);
     void SaveClick();
     void CancelClick();
@@ -84,6 +99,7 @@ private:
     void LoadAttachments();
     void AttachmentChange();
     void SaveChanges();
+    void DropChanges();
     void UpdateSaveButtons();
     void EnablePages(bool enabled);
 

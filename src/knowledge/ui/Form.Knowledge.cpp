@@ -60,6 +60,7 @@ TFmKnowledge::TFmKnowledge(QWidget* AParent) : TFmWorkspace(AParent)
     pages.PagesName = QStringLiteral("pgcClient");
     pages.ContentName = QStringLiteral("tsContent");
     pages.AttachmentType = aftKnowledge;
+    pages.RecordKind = TRecordKind::Knowledge;
     pages.AskChecksExtractedFiles = true;
     pages.CancelReloadsAttachments = true;
     pages.LoadDocument = [this](bool cloudAccount, const QString& knowledgeID) {
@@ -180,6 +181,27 @@ bool TFmKnowledge::GetNewItemParent(QString& AParentID, bool& ACloudAccount)
     AParentID.clear();
     ACloudAccount = FFamKnowledgeTreeView->GetSelectCloudAccount();
     return true;
+}
+
+bool TFmKnowledge::UnsavedDocument()
+{
+    return FPages->Unsaved();
+}
+
+bool TFmKnowledge::SettleDocument(TSettleDocument AHow)
+{
+    return FPages->Settle(AHow == TSettleDocument::Ask);
+}
+
+void TFmKnowledge::ShowStoredDocument()
+{
+    TDataMgrKnowledge* cache = FFamKnowledgeTreeView->DataMgrKnowledge();
+    if (!cache || !cache->Loaded())
+        return;
+    RunGuarded(this, [&] {
+        const bool stored = cache->LocateKnowledge(FPages->CloudAccount(), FPages->Key());
+        FPages->ShowStored(stored, stored ? cache->FSubject->AsString() : QString());
+    });
 }
 
 void TFmKnowledge::ShowRecord(bool ACloudAccount, const QString& AKey)

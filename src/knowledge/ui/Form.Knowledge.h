@@ -19,6 +19,10 @@
 //   both, No goes on without storing, Cancel stays. A change refused this
 //   way does not happen.
 // - "取消" reopens the stored body and reloads the stored attachments.
+// - The main window settles unsaved changes before the program ends and
+//   before a restore or a synchronisation it starts (SettleDocument: asked,
+//   No dropping them, or stored unasked when the desktop session ends),
+//   and afterwards shows the document as stored (ShowStoredDocument).
 // - The attachments page is made at the first change of tab and loads the
 //   open document's attachments when it is shown.
 // - The search box (TFmFind) searches titles and bodies of both accounts;
@@ -64,6 +68,9 @@ public:
     bool CloseFindForm() override;
     void Refresh() override;
     bool GetNewItemParent(QString& AParentID, bool& ACloudAccount) override;
+    bool UnsavedDocument() override;
+    bool SettleDocument(TSettleDocument AHow) override;
+    void ShowStoredDocument() override;
     void ShowRecord(bool ACloudAccount, const QString& AKey) override;
 
     // Selects the document in the tree, which opens it.

@@ -1,5 +1,6 @@
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
 
+#include "core/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/GeneralOptions.h"
 #include "core/PasswordHash.h"
@@ -521,8 +522,12 @@ void TFamKnowledgeTreeView::GenerateTreeView()
         return;
     if (HasGeneralOptions()) {
         const TGeneralOptions& options = GeneralOptions();
+        // A document whose reading ended a run on a damaged database is not
+        // opened again by itself.
         const QModelIndex index = FModel->IndexOf(options.SelectedKnowledgeCloudAccount(), options.SelectedKnowledgeID());
-        if (index.isValid())
+        if (index.isValid() &&
+            !DamageRecord::Contains(TRecordKind::Knowledge, options.SelectedKnowledgeCloudAccount(),
+                                    options.SelectedKnowledgeID()))
             SelectIndex(index, true);
     }
 }

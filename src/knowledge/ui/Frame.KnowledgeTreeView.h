@@ -153,7 +153,8 @@ public:
     void SetOnFolderChanging(TFolderChanging handler) { FFolderChanging = std::move(handler); }
 
     // Both accounts; selects the remembered selection of the general
-    // options. Nothing when the cache's token is the one built from.
+    // options, unless its reading ended a run on a damaged database
+    // (DamageRecord). Nothing when the cache's token is the one built from.
     void GenerateTreeView();
     // One account only; nothing is selected.
     void GenerateTreeView(bool ACloudAccount);

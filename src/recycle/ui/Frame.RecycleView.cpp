@@ -1,6 +1,7 @@
 #include "recycle/ui/Frame.RecycleView.h"
 
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Public.h"
 #include "forms/Form.SingleProgress.h"
 #include "forms/Frame.AccountTreeView.h"
@@ -41,6 +42,33 @@ std::vector<TListColumn> RecycleColumns()
     columns.push_back(column("colCreateDT", "CreateDT", QStringLiteral("创建时间"), 80, true));
     columns.push_back(column("colUpdateDT", "UpdateDT", QStringLiteral("最后更新时间"), 80, true));
     return columns;
+}
+
+// Rows named one by one in the box of the rows a batch left; the rest are
+// counted.
+constexpr int RecycleNamedRows = 10;
+// Characters of a subject named there (a subject may be a whole text).
+constexpr int RecycleNamedLength = 60;
+
+// The box's text naming the rows a batch left alone (their keys are not in
+// their key form): kind and subject, one a line, as the list shows them.
+QString LeftRowsText(const TDataMgrRecycle& AList, const QList<TRecycleRow>& ALeft, TRecycleAction AAction)
+{
+    QStringList lines;
+    for (const TRecycleRow& row : ALeft.mid(0, RecycleNamedRows)) {
+        QString subject = row.Slot >= 0 ? AList.SubjectAt(row.Slot).simplified() : QString();
+        if (subject.size() > RecycleNamedLength)
+            subject = subject.left(RecycleNamedLength) + QStringLiteral("…");
+        lines << TLanguageCtrDataDefine::GetRecycleDataTypeStr(row.Kind) +
+                     (subject.isEmpty() ? LoadResString(LanguageCtr_Form::sdxFormRecycleNoSubject)
+                                        : QStringLiteral("“%1”").arg(subject));
+    }
+    if (ALeft.size() > RecycleNamedRows)
+        lines << FormatResString(LanguageCtr_Form::sdxFormRecycleKeysMore,
+                                 {QString::number(ALeft.size() - RecycleNamedRows)});
+    return FormatResString(AAction == TRecycleAction::Restore ? LanguageCtr_Form::sdxFormRecycleKeysLeftRestore
+                                                              : LanguageCtr_Form::sdxFormRecycleKeysLeftPurge,
+                           {QString::number(ALeft.size()), lines.join(QLatin1Char('\n'))});
 }
 
 } // namespace
@@ -165,6 +193,7 @@ void TFamRecycleView::RunBatch(const QList<TRecycleRow>& rows, TRecycleAction ac
     // Fixed for the whole batch: the account of the list and its rows.
     const bool cloudAccount = FDataMgrRecycle->CloudAccount();
     bool done = false;
+    QList<TRecycleRow> left;
     {
         TWaitCursor wait;
         SetBusy(true);
@@ -181,12 +210,17 @@ void TFamRecycleView::RunBatch(const QList<TRecycleRow>& rows, TRecycleAction ac
         // The window repaints between chunks, when no transaction is open:
         // nothing that runs then (a timer's write) can fall into a chunk.
         done = RunGuarded(this, [&] {
-            TDataMgrRecycle::RunRecycleBatch(cloudAccount, action, rows,
-                                             [&progress](int handled) { progress.IncPostion(handled); });
+            left = TDataMgrRecycle::RunRecycleBatch(cloudAccount, action, rows,
+                                                    [&progress](int handled) { progress.IncPostion(handled); });
         });
     }
-    if (done)
-        Reload();
+    if (!done)
+        return;
+    // Named from the list as it was; they stay listed after the reload.
+    const QString leftText = left.isEmpty() ? QString() : LeftRowsText(*FDataMgrRecycle, left, action);
+    Reload();
+    if (!leftText.isEmpty())
+        ErrorBox(leftText);
 }
 
 bool TFamRecycleView::eventFilter(QObject* AWatched, QEvent* AEvent)

@@ -19,7 +19,9 @@
 //   AddBusyControl take no input, and the events processed between chunks
 //   (the progress window advances by each chunk's rows) exclude user
 //   input, so only the progress window repaints. A row whose key is not a
-//   GUID text is skipped and stays listed.
+//   GUID text is skipped and stays listed; once the list is reloaded an
+//   error box names the rows skipped (kind and subject, the first ten and
+//   how many more).
 // - The list is reloaded at the end of a batch. An error of a store ends
 //   the batch at its row (the rows before stay done), the progress window
 //   goes, the cursor is restored, the error is shown over the window and

@@ -31,8 +31,11 @@ void TDataMgrPreRemindMinute::LoadTask()
 
 void TDataMgrPreRemindMinute::Reload()
 {
-    if (FLoaded)
-        LoadTask();
+    if (!FLoaded)
+        return;
+    LoadTask();
+    if (FOnReread)
+        FOnReread();
 }
 
 void TDataMgrPreRemindMinute::GetShowPreRemindMinute(TBooleanDynArray& dynAccount, QStringList& taskIDs,

@@ -15,6 +15,10 @@
 //   until it is ("0分" left).
 // - Before the first LoadTask the announcements do nothing and nothing is
 //   handed out.
+// - SetOnReread: told after an announcement read the list again, so that
+//   a reminder the change made due (a task saved inside its lead time) is
+//   shown at once, not at the next minute's tick, when its task may have
+//   started.
 // - Announcements of moves and order changes leave the list alone: they
 //   change nothing the list depends on.
 //
@@ -31,6 +35,8 @@
 
 #include <QDate>
 #include <QStringList>
+
+#include <functional>
 
 class TDataMgrPreRemindMinute : public TDataMgrBase, public ITaskSyncReceiver {
 public:
@@ -64,8 +70,12 @@ public:
 
     const TPreRemindPlanner& Planner() const { return FPlanner; }
 
+    void SetOnReread(std::function<void()> onReread) { FOnReread = std::move(onReread); }
+
 private:
     void Reload();
+
+    std::function<void()> FOnReread;
 
     TPreRemindPlanner FPlanner;
     bool FLoaded = false;

@@ -150,6 +150,11 @@ bool TRemindModuleLogic::PreRemindMinuteTimer()
     return true;
 }
 
+void TRemindModuleLogic::PreRemindListChanged()
+{
+    ShowPreRemindReport();
+}
+
 bool TRemindModuleLogic::ContactBirthdayRemindTimer()
 {
     if (!TakeMinute(FBirthdayRemindMinute))

@@ -14,6 +14,10 @@
 //   by its sound, then the snoozed reminders whose time has come.
 // - PreRemindMinuteTimer: the due pre-start reminder (at most one per
 //   minute); ContactBirthdayRemindTimer: the day's birthdays. No sound.
+//   PreRemindListChanged (a task change read the pre-start list again)
+//   asks for the due pre-start reminder at once, outside the minute rule:
+//   a task saved inside its lead time is reminded of with the minutes left
+//   although the minute's tick has passed.
 //   Every tick of PreRemindMinuteTimer (before the once-per-minute rule)
 //   also brings the titles of the open pre-start pop-ups up to the time:
 //   the minutes left, and from the task's start on "任务已经开始".
@@ -170,6 +174,7 @@ public:
     bool RemindTimer();
     bool PreRemindMinuteTimer();
     bool ContactBirthdayRemindTimer();
+    void PreRemindListChanged();
 
     // One minute of the break reminder.
     void CheckHealthRemind();

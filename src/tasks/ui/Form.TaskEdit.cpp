@@ -604,15 +604,10 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
             FConnections << connect(picker, &TFamDateTime::OnChanage, this, [this] { DateRangeChange(); });
         FConnections << connect(cbbStatus, &QComboBox::activated, this, [this] { StatusChanged(); })
                      << connect(cbbCompletedPercent, &QComboBox::currentTextChanged, this,
-                                [this] { PercentChanged(); })
-                     << connect(cbbEstimatedTime, &QComboBox::activated, this,
-                                [this] { MinutesChosen(cbbEstimatedTime, TTaskEditForm::DurationPresets()); })
-                     << connect(cbbEstimatedTime->lineEdit(), &QLineEdit::textEdited, this,
-                                [this] { MinutesChosen(cbbEstimatedTime, {}); })
-                     << connect(cbbPreRemindMinute, &QComboBox::activated, this,
-                                [this] { MinutesChosen(cbbPreRemindMinute, TTaskEditForm::PreRemindPresets()); })
-                     << connect(cbbPreRemindMinute->lineEdit(), &QLineEdit::textEdited, this,
-                                [this] { MinutesChosen(cbbPreRemindMinute, {}); });
+                                [this] { PercentChanged(); });
+        for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute})
+            FConnections << connect(box, &TMinutesComboBox::MinutesEdited, this, [this, box] { MinutesEdited(box); })
+                         << connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { MinutesTyped(box); });
     }
     if (FTraits.TimesOfDay) {
         // Typing marks the change; the duration follows a time once it is
@@ -622,10 +617,10 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
             FConnections << connect(box, &QComboBox::activated, this, [this] { TimeOfDayChange(); })
                          << connect(box->lineEdit(), &QLineEdit::textEdited, this, field)
                          << connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] { TimeOfDayChange(); });
-        FConnections << connect(cbbEstimatedTime, &QComboBox::activated, this,
-                                [this] { MinutesChosen(cbbEstimatedTime, TTaskEditForm::DurationPresets()); })
+        FConnections << connect(cbbEstimatedTime, &TMinutesComboBox::MinutesEdited, this,
+                                [this] { MinutesEdited(cbbEstimatedTime); })
                      << connect(cbbEstimatedTime->lineEdit(), &QLineEdit::textEdited, this,
-                                [this] { MinutesChosen(cbbEstimatedTime, {}); })
+                                [this] { MinutesTyped(cbbEstimatedTime); })
                      << connect(chbRemindDT, &QCheckBox::toggled, this, field)
                      << connect(fdtRemindDT, &TFamDateTime::OnChanage, this, field);
     }
@@ -730,21 +725,24 @@ void TFmTaskEdit::PercentChanged()
     TaskFieldChange();
 }
 
-void TFmTaskEdit::MinutesChosen(TMinutesComboBox* ABox, const QVector<TMinutePreset>& APresets)
+void TFmTaskEdit::MinutesEdited(TMinutesComboBox* ABox)
 {
     if (FFilling)
         return;
-    const int index = ABox->currentIndex();
-    int minutes = 0;
-    if (!APresets.isEmpty() && index >= 0 && index < APresets.size())
-        minutes = APresets[index].Minutes;
-    else
-        minutes = TTaskEditForm::ToInt(ABox->currentText());
-    ABox->TakeMinutes(minutes);
     // A duration of the user's own stays; an emptied box follows the dates
     // again.
     if (ABox == cbbEstimatedTime)
-        FDurationFollows = minutes <= 0;
+        FDurationFollows = ABox->Minutes() <= 0;
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::MinutesTyped(TMinutesComboBox* ABox)
+{
+    if (FFilling)
+        return;
+    // What is being typed is the user's: the dates do not write over it.
+    if (ABox == cbbEstimatedTime)
+        FDurationFollows = false;
     TaskFieldChange();
 }
 
@@ -927,7 +925,7 @@ bool TFmTaskEdit::SaveAll()
     if (!FTaskEdit || !FTaskEdit->HasRecord())
         return false;
     CheckLastInput();
-    if (!EndTypedDates())
+    if (!EndTypedValues())
         return false;
     const TTaskEditValues values = ReadControls();
     if (!InputPasses(values))
@@ -1058,7 +1056,7 @@ void TFmTaskEdit::brbCompletedTaskClick()
     if (!FTaskEdit || !FTaskEdit->HasRecord())
         return;
     CheckLastInput();
-    if (!EndTypedDates())
+    if (!EndTypedValues())
         return;
     const TTaskEditValues before = ReadControls();
     TTaskEditValues completed = before;
@@ -1222,7 +1220,7 @@ bool TFmTaskEdit::CloseQuery()
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
     CheckLastInput();
-    if (!EndTypedDates())
+    if (!EndTypedValues())
         return false;
     if (!Modified())
         return true;
@@ -1235,6 +1233,21 @@ bool TFmTaskEdit::CloseQuery()
     case idNo: return true;
     default: return false;
     }
+}
+
+bool TFmTaskEdit::StoreUnasked()
+{
+    if (FLoadAttachments && FFamAttachment)
+        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    CheckLastInput();
+    if (!EndTypedValues())
+        return false;
+    if (!Modified())
+        return true;
+    if (!SaveAll())
+        return false;
+    ClearAllModify();
+    return true;
 }
 
 namespace {
@@ -1282,11 +1295,18 @@ void TFmTaskEdit::CheckLastInput()
     }
 }
 
-bool TFmTaskEdit::EndTypedDates()
+bool TFmTaskEdit::EndTypedValues()
 {
     for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT}) {
         if (picker && picker->deDate->Typing() && !picker->deDate->EndTyping())
             return false;
+    }
+    for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute}) {
+        if (box->Typing() && !box->EndTyping()) {
+            pgcClient->setCurrentWidget(tsProperty);
+            box->setFocus();
+            return false;
+        }
     }
     return true;
 }

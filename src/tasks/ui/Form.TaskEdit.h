@@ -87,6 +87,8 @@ public:
     static TFmTaskEdit* ShowForm(TTaskEditorKind AKind, std::unique_ptr<TFormMgrTaskEdit> ATaskEdit);
 
     QString GetEditGuid() const override;
+    // Stores unsaved changes without asking (the desktop session ends).
+    bool StoreUnasked() override;
     TTaskEditorKind Kind() const { return FKind; }
     TFormMgrTaskEdit* TaskEdit() const { return FTaskEdit.get(); }
 
@@ -196,13 +198,17 @@ private:
     // composed in the memos and the summary, and asks the summary document
     // once more whether it changed.
     void CheckLastInput();
-    // Ends a date still being typed in a picker (Ctrl+Enter and the tool
-    // buttons leave the focus where it is), so that it counts as typed;
-    // false when the box refused it (its message shown).
-    bool EndTypedDates();
+    // Ends a date still being typed in a picker, or a duration in 时长 or
+    // 提前提醒 (Ctrl+Enter and the tool buttons leave the focus where it
+    // is), so that it counts as typed; false when the box refused it (its
+    // message shown).
+    bool EndTypedValues();
     void StatusChanged();
     void PercentChanged();
-    void MinutesChosen(TMinutesComboBox* ABox, const QVector<TMinutePreset>& APresets);
+    // The user set the minutes of 时长 or 提前提醒 (typed, chosen, stepped).
+    void MinutesEdited(TMinutesComboBox* ABox);
+    // The user typed into 时长 or 提前提醒 (the text is read later).
+    void MinutesTyped(TMinutesComboBox* ABox);
     // The duration the dates (a template's times of day) give; 0 for none.
     int DatesMinutes(const TTaskEditValues& AValues) const;
     // The calculation button: the duration the dates give, when they give

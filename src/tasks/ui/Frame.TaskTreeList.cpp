@@ -459,6 +459,9 @@ void TFamTaskTreeList::EnterKey(Qt::KeyboardModifiers AModifiers)
 
 void TFamTaskTreeList::TypedRowEditClosed()
 {
+    // Tab went on to another cell of the row: it is still being typed into.
+    if (FTypedRow && lstGrid->Editing() && FocusedRow() == FTypedRow)
+        return;
     const std::optional<TTaskRowRef> row = std::exchange(FTypedRow, std::nullopt);
     if (!row || !FDataMgr)
         return;

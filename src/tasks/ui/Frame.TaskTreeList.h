@@ -21,9 +21,10 @@
 //   breakdown) all three make a last child, so the row shows in the list;
 //   without a focused row a new last child of the node the list was
 //   loaded for (EmptyListParent). The row is stored at once with an empty
-//   subject, and its subject cell opens; when that edit ends with the
-//   subject still blank (Esc, or Enter on nothing) the row is discarded
-//   (removed for good, never in the recycle bin). Delete deletes the
+//   subject, and its subject cell opens; when the editing of the row ends
+//   (Tab and Shift+Tab go on along it) with the subject still blank (Esc,
+//   or Enter on nothing) the row is discarded (removed for good, never in
+//   the recycle bin). Delete deletes the
 //   selected rows; Ctrl+A selects all.
 // - Drags of the selected rows (started as ViewDrag says: a press on one
 //   of several selected rows keeps them all, and the list takes the next

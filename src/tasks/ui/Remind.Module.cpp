@@ -5,6 +5,7 @@
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/Form.MainForm.h"
 #include "forms/MessageBoxes.h"
+#include "tasks/store/DataMgr.PreRemindMinute.h"
 #include "tasks/ui/Form.RemindPop.h"
 #include "tasks/ui/RemindPopup.h"
 
@@ -51,6 +52,12 @@ void LayOutPop(TRemindPop& APop)
 }
 
 TDMRemind* ProgramModule = nullptr;
+
+TDataMgrPreRemindMinute* PreRemindList()
+{
+    TDataMgrCenter* center = DataMgrCenter();
+    return center ? center->DataMgr<TDataMgrPreRemindMinute>(dmPreRemindMinute) : nullptr;
+}
 
 } // namespace
 
@@ -103,12 +110,23 @@ TDMRemind::TDMRemind(TDMRemindDeps ADeps) : FDeps(std::move(ADeps))
     tmrRemind = timer("tmrRemind", &TDMRemind::tmrRemindTimer);
     tmrPreRemindMinute = timer("tmrPreRemindMinute", &TDMRemind::tmrPreRemindMinuteTimer);
     tmrContactBirthdayRemind = timer("tmrContactBirthdayRemind", &TDMRemind::tmrContactBirthdayRemindTimer);
+
+    if (TDataMgrPreRemindMinute* preRemind = FDeps.UseDataCentre ? PreRemindList() : nullptr) {
+        // After the change that read the list again is done (a save in an
+        // editor), not in the middle of its announcement.
+        preRemind->SetOnReread([this] {
+            QTimer::singleShot(0, this, [this] { Tick([this] { FLogic->PreRemindListChanged(); }); });
+        });
+        FWatchesPreRemind = true;
+    }
 }
 
 TDMRemind::~TDMRemind()
 {
     if (ProgramModule == this)
         ProgramModule = nullptr;
+    if (TDataMgrPreRemindMinute* preRemind = FWatchesPreRemind ? PreRemindList() : nullptr)
+        preRemind->SetOnReread({});
     tmrRemind->stop();
     tmrPreRemindMinute->stop();
     tmrContactBirthdayRemind->stop();

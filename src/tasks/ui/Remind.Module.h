@@ -13,6 +13,9 @@
 //   failure every minute does not pile boxes on top of each other.
 // - The links of the pop-ups open the editors through RemindModuleHooks();
 //   the birthdays come from there too.
+// - Over the data centre, a task change that reads the pre-start list
+//   again asks for the due pre-start reminder once the change is done
+//   (TRemindModuleLogic::PreRemindListChanged).
 //
 // Main thread only.
 #include "tasks/store/Remind.ModuleLogic.h"
@@ -95,4 +98,6 @@ private:
     bool FRemindAssignedFont = false;
     bool FHealthRemindAssignedFont = false;
     bool FTicking = false;
+    // The pre-start list tells this module of its rereads.
+    bool FWatchesPreRemind = false;
 };

@@ -1,10 +1,16 @@
 #include "tasks/ui/TaskCellDelegate.h"
 
+#include "core/Common.PublicFunc.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "forms/MessageBoxes.h"
+#include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -31,6 +37,16 @@ std::vector<std::pair<int, QString>> TTaskCellDelegate::ChoicesOf(const QString&
     return choices;
 }
 
+bool TTaskCellDelegate::IsMinutesField(const QString& fieldName)
+{
+    return fieldName == QLatin1String("EstimatedTime") || fieldName == QLatin1String("PreRemindMinute");
+}
+
+bool TTaskCellDelegate::CanEdit(const QModelIndex& index) const
+{
+    return !FView->IsGroupRow(index) && (!FCellEditable || FCellEditable(index, FieldOf(index)));
+}
+
 QString TTaskCellDelegate::FieldOf(const QModelIndex& index) const
 {
     const TMemField* field = FDataModel ? FDataModel->FieldOfColumn(index.column()) : nullptr;
@@ -41,8 +57,14 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
                                          const QModelIndex& index) const
 {
     const QString field = FieldOf(index);
-    if (FView->IsGroupRow(index) || (FCellEditable && !FCellEditable(index, field)))
+    if (!CanEdit(index))
         return nullptr;
+    if (IsMinutesField(field)) {
+        auto* line = new QLineEdit(parent);
+        line->setFrame(false);
+        FEditor = line;
+        return line;
+    }
     const auto choices = ChoicesOf(field);
     if (choices.empty()) {
         FEditor = TListDelegate::createEditor(parent, option, index);
@@ -69,6 +91,14 @@ bool TTaskCellDelegate::EndEdit()
 
 void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
+    if (IsMinutesField(FieldOf(index))) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QVariant value = index.data(Qt::EditRole);
+            const int minutes = value.isValid() && !value.isNull() ? value.toInt() : 0;
+            line->setText(minutes >= 1 ? QString::number(minutes) : QString());
+            return;
+        }
+    }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         const QVariant value = index.data(Qt::EditRole);
         // A null value selects nothing.
@@ -80,6 +110,26 @@ void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
+    if (IsMinutesField(FieldOf(index))) {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const QString typed = line->text();
+            const std::optional<int> minutes = TPublicFunc::ParseEstimatedTime(typed);
+            if (!minutes) {
+                // Told once the edit has closed, not in the middle of it.
+                QPointer<QWidget> owner = FView->window();
+                const QString message = TMinutesComboBox::RefusalText(typed);
+                QTimer::singleShot(0, FView, [owner, message] { InfoBox(owner, message); });
+                return;
+            }
+            const QVariant old = index.data(Qt::EditRole);
+            const int held = old.isValid() && !old.isNull() ? old.toInt() : 0;
+            // Nothing typed into a cell without a duration changes nothing.
+            if (*minutes == held || (*minutes == 0 && held < 1))
+                return;
+            model->setData(index, *minutes, Qt::EditRole);
+            return;
+        }
+    }
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) {
         TListDelegate::setModelData(editor, model, index);

@@ -4,6 +4,12 @@
 // - The status, quadrant and flag cells edit through a choice list (the six
 //   statuses by their descriptions, the five quadrants, no/yes). A list
 //   left on the cell's value, or on nothing (a null value), writes nothing.
+// - The duration and reminder lead cells (时长, 提前提醒) edit the bare
+//   number of minutes (empty for none) and read what is typed as the
+//   program writes durations ("2小时", "1天21小时", "25分", the number,
+//   TPublicFunc::ParseEstimatedTime). A text that is no duration writes
+//   nothing: a message says so once the edit has closed, and the cell
+//   keeps its value. Emptying the cell writes 0 unless it held none.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
 // - A cell the list refuses (SetCellEditable) opens no editor.
@@ -39,12 +45,15 @@ public:
     // The value and text of each choice of a coded column; empty for other
     // fields.
     static std::vector<std::pair<int, QString>> ChoicesOf(const QString& fieldName);
+    // Whether the field holds minutes edited as a duration.
+    static bool IsMinutesField(const QString& fieldName);
 
     // False when no editor of the view's current cell is open.
     bool EndEdit();
     QWidget* Editor() const { return FEditor; }
     // The field of a view column; empty out of range.
     QString FieldOf(const QModelIndex& index) const;
+    bool CanEdit(const QModelIndex& index) const override;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;

@@ -3,13 +3,18 @@
 #include "contacts/store/ContactImport.h"
 
 #include "TestSupport.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -27,7 +32,8 @@ struct TResult {
     qint64 Invalid = 0;
     qint64 InvalidLine = 0;
     qint64 Dropped = 0;
-    QString Error;
+    QString Error; // what() of a refusal, for the log
+    std::optional<EContactImportError> Refusal;
 };
 
 TResult Read(const QString& file, QChar separator, TImportEncoding encoding = TImportEncoding::Detect)
@@ -47,6 +53,7 @@ TResult Read(const QString& file, QChar separator, TImportEncoding encoding = TI
         result.Dropped = reader.DroppedControls();
     } catch (const EContactImportError& e) {
         result.Error = QString::fromUtf8(e.what());
+        result.Refusal = e;
     }
     return result;
 }
@@ -138,33 +145,60 @@ TEST_F(ContactImportReader, TheChosenEncodingHolds)
     EXPECT_EQ(Read(le, u',', TImportEncoding::Utf16BE).Records.value(0).value(0).size(), 2);
 }
 
-TEST_F(ContactImportReader, ErrorsNameTheLineAndOffset)
+// A fault inside the file: the user reads the file and the line the
+// faulty field or record starts on, in Chinese; the log the byte offset.
+TEST_F(ContactImportReader, ErrorsNameTheFileTheLineAndTheOffset)
 {
+    SetChineseTexts();
+    const auto english = qScopeGuard([] { cxClearResourceStrings(); });
     QByteArray longField = "a,b\nc,";
     longField += QByteArray(MaxImportFieldLength + 1, 'x');
+    // A quote left open over many lines: the line it opened on.
+    QByteArray longQuoted = "a\nb\n\"";
+    for (int i = 0; i < MaxImportFieldLength / 2 + 1; ++i)
+        longQuoted += "x\n";
     QByteArray manyFields = "h\n";
     manyFields += QByteArray(MaxImportFields, ',');
     struct TCase {
         const char* What;
         QByteArray Bytes;
-        const char* Expected;
+        TImportFault Fault;
+        qint64 Line;
+        qint64 Offset; // -1: not pinned
+        const char* Told;
     };
     const TCase cases[] = {
-        {"an unclosed quote", "a,b\nc,\"open\nmore\n", "line 2, byte 6: a quoted field is not closed"},
-        {"a field of 1 MiB + 1", longField, "line 2, byte 6: a field longer than"},
-        {"16,385 fields", manyFields, "line 2, byte"},
+        {"an unclosed quote", "a,b\nc,\"open\nmore\n", TImportFault::QuoteNotClosed, 2, 6, "以引号开始的字段没有结束的引号"},
+        {"a field of 1 MiB + 1", longField, TImportFault::FieldTooLong, 2, 6, "字段超过了1048576个字符"},
+        {"a quoted field of 1 MiB + 1 over lines", longQuoted, TImportFault::FieldTooLong, 3, 4, "字段超过了1048576个字符"},
+        {"16,385 fields", manyFields, TImportFault::TooManyFields, 2, -1, "一行的字段超过了16384个"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
         const QString file = Write(c.Bytes);
         const TResult r = Read(file, u',');
-        EXPECT_TRUE(r.Error.contains(QLatin1String(c.Expected))) << r.Error.toStdString();
-        EXPECT_TRUE(r.Error.contains(file)) << r.Error.toStdString();
+        ASSERT_TRUE(r.Refusal);
+        EXPECT_EQ(r.Refusal->Fault(), c.Fault);
+        EXPECT_EQ(r.Refusal->FileName(), file);
+        EXPECT_EQ(r.Refusal->Line(), c.Line);
+        if (c.Offset >= 0)
+            EXPECT_EQ(r.Refusal->ByteOffset(), c.Offset);
+        EXPECT_EQ(r.Refusal->UserText(),
+                  QStringLiteral("文件“%1”第%2行：").arg(file).arg(c.Line) + QString::fromUtf8(c.Told));
+        EXPECT_TRUE(r.Error.contains(QStringLiteral("%1, line %2, byte %3: ")
+                                         .arg(file)
+                                         .arg(c.Line)
+                                         .arg(r.Refusal->ByteOffset())))
+            << r.Error.toStdString();
     }
 }
 
+// A file that cannot be imported at all is refused before it is read,
+// named in Chinese.
 TEST_F(ContactImportReader, RefusesBeforeReading)
 {
+    SetChineseTexts();
+    const auto english = qScopeGuard([] { cxClearResourceStrings(); });
     const QString empty = Write("");
     const QString sparse = FDir.filePath(QStringLiteral("sparse.csv"));
     {
@@ -174,23 +208,31 @@ TEST_F(ContactImportReader, RefusesBeforeReading)
     }
     const QString fifo = FDir.filePath(QStringLiteral("fifo.csv"));
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString missing = FDir.filePath(QStringLiteral("missing.csv"));
+    const QString underAFile = empty + QStringLiteral("/x.csv");
     struct TCase {
         QString File;
-        const char* Expected;
+        TImportFault Fault;
+        QString Told;
     };
     const TCase cases[] = {
-        {empty, "The file is empty"},
-        {sparse, "larger than 256 MB"},
-        {fifo, "is not a file"},
-        {FDir.path(), "is not a file"},
-        {FDir.filePath(QStringLiteral("missing.csv")), "cannot be found"},
+        {empty, TImportFault::Empty, QStringLiteral("文件“%1”内容为空，没有标明各列的第一行").arg(empty)},
+        {sparse, TImportFault::TooLarge, QStringLiteral("文件“%1”大于256 MB，不能导入").arg(sparse)},
+        {fifo, TImportFault::NotAFile, QStringLiteral("“%1”不是可以导入的文件（是文件夹或设备）").arg(fifo)},
+        {FDir.path(), TImportFault::NotAFile, QStringLiteral("“%1”不是可以导入的文件（是文件夹或设备）").arg(FDir.path())},
+        {missing, TImportFault::Missing, QStringLiteral("找不到文件“%1”").arg(missing)},
+        {underAFile, TImportFault::Missing, QStringLiteral("找不到文件“%1”").arg(underAFile)},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Expected);
+        SCOPED_TRACE(c.File.toStdString());
         QElapsedTimer timer;
         timer.start();
         const TResult r = Read(c.File, u',');
-        EXPECT_TRUE(r.Error.contains(QLatin1String(c.Expected))) << r.Error.toStdString();
+        ASSERT_TRUE(r.Refusal);
+        EXPECT_EQ(r.Refusal->Fault(), c.Fault);
+        EXPECT_EQ(r.Refusal->Line(), 0);
+        EXPECT_EQ(r.Refusal->UserText(), c.Told);
+        EXPECT_TRUE(r.Error.contains(c.File)) << r.Error.toStdString();
         EXPECT_LT(timer.elapsed(), 2000);
     }
 }

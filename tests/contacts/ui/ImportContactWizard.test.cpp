@@ -298,8 +298,10 @@ TEST_F(ImportContactWizard, AFileTheReaderRefusesStaysOnTheFirstPage)
         QTest::mouseClick(f.btnClose, Qt::LeftButton);
     });
     EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
-    ASSERT_FALSE(boxes.Boxes.Texts().isEmpty());
-    EXPECT_TRUE(boxes.Boxes.Texts().last().contains(QStringLiteral("line 2"))) << boxes.Boxes.Texts().last().toStdString();
+    ASSERT_FALSE(boxes.Boxes.Asked.isEmpty());
+    EXPECT_EQ(boxes.Boxes.Asked.last().Icon, TMsgIcon::Error);
+    EXPECT_EQ(boxes.Boxes.Texts().last(),
+              QStringLiteral("文件“%1”第2行：字段超过了1048576个字符").arg(Home.filePath(QStringLiteral("contacts.csv"))));
 }
 
 // An empty file is refused in Chinese, the box emptied and Next disabled
@@ -319,7 +321,8 @@ TEST_F(ImportContactWizard, AnEmptyFileIsRefusedEnglishCaptionsMapAndTheNameIsRe
     TScopedMessageBoxes boxes;
     WhenOpen([&](TFmImportContact& f) {
         QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
-        EXPECT_EQ(boxes.Boxes.Texts(), QStringList{QStringLiteral("文件内容为空")});
+        EXPECT_EQ(boxes.Boxes.Texts(), QStringList{QStringLiteral("文件“%1”内容为空，没有标明各列的第一行").arg(empty)});
+        EXPECT_EQ(boxes.Boxes.Asked.first().Icon, TMsgIcon::Error);
         EXPECT_TRUE(f.btnSelFile->text().isEmpty());
         EXPECT_FALSE(f.btnNext->isEnabled());
         QTest::mouseClick(f.btnNext, Qt::LeftButton);

@@ -6,6 +6,9 @@
 //   backup_restore_child <home> restore <a.bak> <b.bak> <pause ms>
 //       restores a.bak and b.bak in turn, starting with the one whose data
 //       the account does not hold
+//   backup_restore_child <home> restore-closed <a.bak> <keep name> <pause ms>
+//       restores a.bak once into the closed local account (no data
+//       centre), keeping the replaced files in the folder keep name
 //   backup_restore_child <home> backup <target.bak> <pause ms>
 //   backup_restore_child <home> hold <database> <pause ms>
 //       opens the database as another program would, starts a write
@@ -43,6 +46,27 @@ int main(int argc, char** argv)
         say(QStringLiteral("holding"));
         char buffer[64];
         while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        return 0;
+    }
+    if (args.at(2) == QLatin1String("restore-closed")) {
+        try {
+            TDateMgrBackupRestore operation;
+            operation.SetStepHook([&](const QString& step) {
+                say(step);
+                ::usleep(useconds_t(pauseMs) * 1000);
+            });
+            say(QStringLiteral("ready"));
+            const TRestoreResult result =
+                operation.RestoreClosedAccount(false, AccountFixture::AccountFolder(args.at(1), false), args.at(3), args.at(4));
+            if (result != rrSuccess) {
+                say(QStringLiteral("failed %1: %2").arg(result).arg(operation.FailureReason()));
+                return 1;
+            }
+            say(QStringLiteral("done"));
+        } catch (const std::exception& e) {
+            say(QStringLiteral("error %1").arg(QString::fromUtf8(e.what())));
+            return 1;
         }
         return 0;
     }

@@ -243,6 +243,70 @@ TEST_F(DiaryWorkspace, ANewEntryIsStoredEvenWhenTheSaveQuestionIsCancelled)
     EXPECT_EQ(D(made, "DeleteFlag"), "0");
 }
 
+// What the main window asks of the workspace before the program ends, a
+// restore or a synchronisation: asked as leaving the entry is, except that
+// 否 drops the changes, the attachments' too; stored unasked when nobody is
+// there to answer. Afterwards the entry shows as stored, unless it holds
+// unsaved changes; once it is gone it is no longer shown.
+TEST_F(DiaryWorkspace, UnsavedChangesAreSettledAndTheEntryShownAsStored)
+{
+    SeedDiary("E1", At(2024, 3, 1));
+    Open();
+    Select("E1");
+    int round = 0;
+    for (int answer : {idYes, idNo, idCancel}) {
+        for (bool body : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "answer " << answer << (body ? ", body" : ", attachments"));
+            const QString change = QStringLiteral("改动%1").arg(++round);
+            if (body)
+                Type(change);
+            else
+                AddAttachment(change + ".txt");
+            ASSERT_TRUE(Workspace->UnsavedDocument());
+            Boxes().PushAnswer(answer);
+            const qsizetype asked = Boxes().Asked.size();
+            EXPECT_EQ(Workspace->SettleDocument(TSettleDocument::Ask), answer != idCancel);
+            EXPECT_EQ(Boxes().Asked.size(), asked + 1);
+            EXPECT_EQ(Workspace->UnsavedDocument(), answer == idCancel);
+            EXPECT_EQ(D("E1", "RemarkText").contains(change), answer == idYes && body);
+            EXPECT_EQ(Attachments("E1").contains(change + ".txt"), answer == idYes && !body);
+            EXPECT_EQ(Editor().toPlainText().contains(change), answer != idNo && body);
+            EXPECT_EQ(Workspace->DiaryID(), "E1");
+            if (answer == idCancel) {
+                Boxes().PushAnswer(idNo);
+                EXPECT_TRUE(Workspace->SettleDocument(TSettleDocument::Ask));
+                EXPECT_FALSE(Workspace->UnsavedDocument());
+            }
+        }
+    }
+    // Nobody to answer: stored unasked.
+    const qsizetype asked = Boxes().Asked.size();
+    Type(QStringLiteral("无人回答"));
+    EXPECT_TRUE(Workspace->SettleDocument(TSettleDocument::Save));
+    EXPECT_EQ(Boxes().Asked.size(), asked);
+    EXPECT_TRUE(D("E1", "RemarkText").contains(QStringLiteral("无人回答")));
+    EXPECT_FALSE(Workspace->brbSave->isEnabled());
+
+    // Changed in the store (a synchronisation, a restore): shown as stored,
+    // but not over what is typed and unsaved.
+    Knowledge().SQLExce("UPDATE Diary SET RemarkText = '<p>别处写的</p>' WHERE DiaryID = 'E1'");
+    Type(QStringLiteral("未存"));
+    Workspace->ShowStoredDocument();
+    EXPECT_TRUE(Editor().toPlainText().contains(QStringLiteral("未存")));
+    Workspace->brbCancelClick();
+    EXPECT_EQ(Editor().toPlainText(), QStringLiteral("别处写的"));
+    Knowledge().SQLExce("UPDATE Diary SET RemarkText = '<p>又改了</p>' WHERE DiaryID = 'E1'");
+    Workspace->ShowStoredDocument();
+    EXPECT_EQ(Editor().toPlainText(), QStringLiteral("又改了"));
+    EXPECT_TRUE(Workspace->FFamHtmlEditor->isEnabled());
+    // Gone from the store: no longer shown as editable.
+    Knowledge().SQLExce("UPDATE Diary SET DeleteFlag = 1 WHERE DiaryID = 'E1'");
+    Workspace->Refresh();
+    Workspace->ShowStoredDocument();
+    EXPECT_FALSE(Workspace->FFamHtmlEditor->isEnabled());
+    EXPECT_FALSE(Workspace->brbSave->isEnabled());
+}
+
 TEST_F(DiaryWorkspace, RefreshKeepsTheSelectedEntry)
 {
     SeedDiary("E1", At(2024, 3, 1));

@@ -169,7 +169,9 @@ TEST_F(KnowledgeWorkspace, SaveStoresBodyAndAttachmentsTogether)
 // ---- the save question: what changed × trigger × answer
 
 enum TChange { chBody, chAttachments, chBoth };
-enum TTrigger { trOtherNode, trNewDocument, trSearch, trCloseSearch, trLeave };
+// trSettle: what the main window asks before the program ends, a restore
+// or a synchronisation; its 否 drops the changes (the stored ones show).
+enum TTrigger { trOtherNode, trNewDocument, trSearch, trCloseSearch, trLeave, trSettle };
 
 class KnowledgeSaveQuestion
     : public KnowledgeWorkspace,
@@ -222,6 +224,9 @@ TEST_P(KnowledgeSaveQuestion, StoresAndSwitchesByTheAnswer)
     case trLeave:
         switched = Workspace->CloseFindForm();
         break;
+    case trSettle:
+        switched = Workspace->SettleDocument(TSettleDocument::Ask);
+        break;
     }
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_EQ(Boxes().Asked[0].Text, LoadResString(LanguageCtr_Public::sdxComfirmSave));
@@ -233,12 +238,18 @@ TEST_P(KnowledgeSaveQuestion, StoresAndSwitchesByTheAnswer)
         EXPECT_EQ(Workspace->KnowledgeID(), "W2");
         EXPECT_TRUE(Workspace->brbSave->isEnabled());
     }
+    if (trigger == trSettle) {
+        EXPECT_EQ(Workspace->KnowledgeID(), "W2");
+        EXPECT_EQ(Workspace->UnsavedDocument(), answer == idCancel);
+        EXPECT_EQ(Editor().toPlainText().contains(QStringLiteral("改动")), answer != idNo && change != chAttachments);
+        EXPECT_EQ(Workspace->ModifyAttachment(), answer == idCancel && change != chBody);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KnowledgeSaveQuestion,
                          ::testing::Combine(::testing::Values(chBody, chAttachments, chBoth),
                                             ::testing::Values(trOtherNode, trNewDocument, trSearch, trCloseSearch,
-                                                              trLeave),
+                                                              trLeave, trSettle),
                                             ::testing::Values(int(idYes), int(idNo), int(idCancel))));
 
 // ---- search

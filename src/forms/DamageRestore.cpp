@@ -1,0 +1,228 @@
+#include "forms/DamageRestore.h"
+
+#include "core/AppPaths.h"
+#include "core/BusyGuard.h"
+#include "core/DamageRecord.h"
+#include "core/DataMgr.BackupRestore.h"
+#include "core/DataMgr.Center.h"
+#include "core/MainFormLogic.h"
+#include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Public.h"
+#include "forms/FileDialogs.h"
+#include "forms/MessageBoxes.h"
+#include "forms/OperationProgress.h"
+#include "platform/Clock.h"
+#include "platform/SqlCipher.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString Clean(const QString& APath)
+{
+    return QDir::cleanPath(QFileInfo(APath).absoluteFilePath());
+}
+
+// The folder of an account's databases.
+QString AccountFolder(bool ACloudAccount)
+{
+    return Clean(GetAppDir() + (ACloudAccount ? QStringLiteral("Data/Cloud") : QStringLiteral("Data/Local")));
+}
+
+// The account whose folder holds the database; none for the configuration
+// and the transfer database.
+std::optional<bool> AccountOf(const QString& AFile)
+{
+    const QString folder = QFileInfo(Clean(AFile)).absolutePath();
+    for (const bool cloud : {true, false})
+        if (folder == AccountFolder(cloud))
+            return cloud;
+    return std::nullopt;
+}
+
+QString RecordKindText(TRecordKind AKind)
+{
+    switch (AKind) {
+    case TRecordKind::Knowledge: return LoadResString(LanguageCtr_DataMgr::sdxRecordKnowledge);
+    case TRecordKind::Diary: return LoadResString(LanguageCtr_DataMgr::sdxRecordDiary);
+    case TRecordKind::Contact: return LoadResString(LanguageCtr_DataMgr::sdxRecordContact);
+    case TRecordKind::None: break;
+    }
+    return {};
+}
+
+QString RestoreResultText(TRestoreResult AResult)
+{
+    switch (AResult) {
+    case rrBackupFileInvalid: return LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError);
+    case rrDataBaseInUse: return LoadResString(LanguageCtr_DataMgr::sdxFileInUse);
+    case rrCopyFileFailure: return LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
+    case rrSuccess: break;
+    }
+    return FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::number(AResult));
+}
+
+} // namespace
+
+struct TDamageRestore::TOffer {
+    std::optional<bool> CloudAccount;
+    QString BackupFolder;
+    QString NewestBackup; // empty when there is none
+    QString Text;
+};
+
+TDamageRestore::TDamageRestore(const QString& AAutoBakDirectory) : FAutoBakDirectory(AAutoBakDirectory)
+{
+}
+
+TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
+{
+    TOffer offer;
+    offer.CloudAccount = AccountOf(AFile);
+    if (!offer.CloudAccount) {
+        offer.Text = LoadResString(LanguageCtr_DataMgr::sdxDamagedNoAccount);
+        return offer;
+    }
+    const bool cloud = *offer.CloudAccount;
+    const QString account = TDataMgrCenter::GetAccountName(cloud);
+    if (!FAutoBakDirectory.trimmed().isEmpty())
+        offer.BackupFolder = TDateMgrBackupRestore::AutoBackupFolder(FAutoBakDirectory, account);
+    QDateTime time;
+    if (!offer.BackupFolder.isEmpty())
+        offer.NewestBackup = TDateMgrBackupRestore::NewestAutoBackup(offer.BackupFolder, &time);
+    if (!offer.NewestBackup.isEmpty()) {
+        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestBackup,
+                                     {account, time.toString(TimeFormat), offer.NewestBackup, AccountFolder(cloud)});
+    } else {
+        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNoBackup,
+                                     {account, offer.BackupFolder.isEmpty() ? FAutoBakDirectory : offer.BackupFolder,
+                                      Clean(AFile), AccountFolder(cloud)});
+    }
+    return offer;
+}
+
+QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const
+{
+    return DamagedDatabaseText(AError, AMoment) + QStringLiteral("\n\n") + OfferFor(AError.FileName()).Text;
+}
+
+bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment)
+{
+    return Offer(DamagedDatabaseText(AError, AMoment), {}, AError.FileName(), false);
+}
+
+bool TDamageRestore::TellRecordedDamage()
+{
+    for (;;) {
+        QList<TDamageEntry> untold;
+        for (const TDamageEntry& e : DamageRecord::Entries())
+            if (!e.Told)
+                untold << e;
+        if (untold.isEmpty())
+            return false;
+        // One account at a time: its entries in one box.
+        const std::optional<bool> account = AccountOf(untold.first().File);
+        QStringList heads;
+        QStringList tails;
+        for (const TDamageEntry& e : untold) {
+            if (AccountOf(e.File) != account || (!account && e.File != untold.first().File))
+                continue;
+            const QString file = Clean(e.File);
+            if (e.Kind == TRecordKind::None) {
+                heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
+            } else {
+                heads << FormatResString(LanguageCtr_DataMgr::sdxDamagedFoundReading, {RecordKindText(e.Kind), e.Subject, file});
+                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedRecordNotOpened, {RecordKindText(e.Kind), e.Subject});
+            }
+        }
+        heads.removeDuplicates();
+        if (tails.isEmpty())
+            tails << LoadResString(LanguageCtr_DataMgr::sdxDamagedGoOn);
+        tails.removeDuplicates();
+        if (!Offer(heads.join(QLatin1Char('\n')), tails.join(QLatin1Char('\n')), untold.first().File, true))
+            return true;
+        // Restored: the account's entries are gone; the others' come next.
+    }
+}
+
+bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice)
+{
+    for (;;) {
+        // Read again each time: a restore that failed may have left things
+        // as they were, or the user may have made a backup meanwhile.
+        const TOffer offer = OfferFor(AFile);
+        TMessageBoxRequest request;
+        request.Caption = LoadResString(ANotice ? LanguageCtr_Public::sdxInformationBoxTitle
+                                                : LanguageCtr_Public::sdxErrorBoxTitle);
+        request.Text = AHead + QStringLiteral("\n\n") + offer.Text;
+        if (!ATail.isEmpty())
+            request.Text += QStringLiteral("\n\n") + ATail;
+        request.Icon = ANotice ? TMsgIcon::Warning : TMsgIcon::Error;
+        const QString decline = LoadResString(ANotice ? LanguageCtr_DataMgr::sdxDamagedContinueButton
+                                                      : LanguageCtr_DataMgr::sdxDamagedExitButton);
+        request.Buttons = offer.CloudAccount ? QList<int>{idYes, idNo} : QList<int>{idNo};
+        request.DefaultButton = idNo;
+        request.EscapeButton = idNo;
+        request.ButtonTexts = {{idYes, LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreButton)}, {idNo, decline}};
+        if (MessageBoxes().Show(request) != idYes || !offer.CloudAccount)
+            return false;
+
+        TFileDialogRequest choose;
+        choose.Kind = TFileDialogRequest::OpenFile;
+        choose.Caption = LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreCaption);
+        choose.Directory = QFileInfo(offer.NewestBackup).absolutePath();
+        if (offer.NewestBackup.isEmpty())
+            choose.Directory = QDir(offer.BackupFolder).exists() ? offer.BackupFolder : QDir::homePath();
+        choose.FileName = QFileInfo(offer.NewestBackup).fileName();
+        choose.Filter = MainFormLogic::FileFilterToQt(MainFormLogic::BackupFileFilter());
+        const QStringList chosen = FileDialogs().Run(choose);
+        if (chosen.isEmpty())
+            continue;
+        if (Restore(*offer.CloudAccount, AccountFolder(*offer.CloudAccount), chosen.first()))
+            return true;
+    }
+}
+
+bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile)
+{
+    const QString keep = TDateMgrBackupRestore::KeepFolderName(AFolder, Platform::Clock().Now());
+    TRestoreResult result = rrSuccess;
+    QString reason;
+    QString error;
+    {
+        // A close request of another start waits for the restore.
+        TBusyGuard busy(TBusyKind::Restore);
+        TOperationProgress progress(nullptr);
+        TDateMgrBackupRestore operation;
+        operation.SetProgress(progress.Hook());
+        try {
+            result = operation.RestoreClosedAccount(ACloudAccount, AFolder, ABackupFile, keep);
+            reason = operation.FailureReason();
+        } catch (const std::exception& e) {
+            TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" failed: %3")
+                                         .arg(ABackupFile, AFolder, QString::fromUtf8(e.what())));
+            error = UserErrorText(e);
+        }
+    }
+    if (!error.isNull()) {
+        ErrorBox(nullptr, FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, error));
+        return false;
+    }
+    if (result != rrSuccess) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" refused: %3").arg(ABackupFile, AFolder, reason));
+        ErrorBox(nullptr, RestoreResultText(result));
+        return false;
+    }
+    const QString kept = QDir(AFolder).absoluteFilePath(keep);
+    TDataMgrCenter::WriteLog(QStringLiteral("Restored \"%1\" into \"%2\"; the replaced files are kept in \"%3\"")
+                                 .arg(ABackupFile, AFolder, kept));
+    InfoBox(nullptr, FormatResString(LanguageCtr_DataMgr::sdxDamagedRestoreSuccess,
+                                     {ABackupFile, TDataMgrCenter::GetAccountName(ACloudAccount), kept}));
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// TDamageRestore: the way back from a damaged database. It runs while no
+// data centre has the databases open: before the start connects them, and
+// after a start or a run that met the damage has closed everything.
+//
+// - The box of a damaged database (OfferAfterDamage) says what the start or
+//   the end says ("...已损坏，程序无法启动！" / "...程序将退出！") and what can
+//   be done: for a database of an account (Data/Cloud, Data/Local) it names
+//   the newest automatic backup of that account and its time, or says that
+//   there is none and that the damaged file stays as it is; its button
+//   "还原数据…" chooses the backup file (the newest one selected, any other
+//   may be chosen) and restores the account as the menu's restore does (the
+//   backup checked first), keeping the account's replaced files in a new
+//   folder beside them, which the success box names
+//   (TDateMgrBackupRestore::RestoreClosedAccount). The configuration and the
+//   transfer database belong to no account and are in no backup: their box
+//   says so and offers no restore; the file stays as it is.
+// - The notice of the next start (TellRecordedDamage): the damage that
+//   ended a run, with the record whose reading met it (DamageRecord), not
+//   told yet: the same offer, or "继续", which starts as usual (the record
+//   is then marked told; the workspaces leave that record closed).
+// - A restore that fails is told with the menu's texts and the box comes
+//   back; a file dialog that is cancelled brings the box back too. Nothing
+//   is written unless a restore is chosen and the backup proves sound.
+//
+// Main thread only; the boxes go through MessageBoxes() and the file dialog
+// through FileDialogs().
+#include "core/UserErrorText.h"
+
+#include <QString>
+
+namespace Platform {
+class TSqlError;
+}
+
+class TDamageRestore {
+public:
+    // The folder of the automatic backups (the general option).
+    explicit TDamageRestore(const QString& AAutoBakDirectory);
+
+    // The box for the damaged database the error names, met at the start or
+    // at the end of a run. True when the user restored its account (the
+    // program starts again); false when the user chose to end.
+    bool OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment);
+
+    // The text of that box (also what the program writes to standard error).
+    QString DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const;
+
+    // Tells the damage the record holds and has not told yet, one account's
+    // after the other, until the user goes on or nothing is left untold.
+    // True when the user went on past damage told (the caller then marks
+    // the record told, DamageRecord::MarkTold, unless the box was closed by
+    // the program's end).
+    bool TellRecordedDamage();
+
+private:
+    struct TOffer;
+    TOffer OfferFor(const QString& AFile) const;
+    // Shows the box until the user declines or a restore succeeded; true then.
+    bool Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice);
+    bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);
+
+    QString FAutoBakDirectory;
+};
