@@ -4,11 +4,13 @@
 // drag carried to the middle of the target, then let go. Every selected row
 // ends under the target, in its order, stored and shown; the next click on
 // another row selects that row alone, and Delete deletes it and nothing
-// else. A drag cancelled (Esc, or let go outside) changes nothing and
-// leaves the next click working the same. In 收集, the work breakdown, the
-// folder tree and the knowledge tree (one row, two rows Ctrl-clicked, three
-// Shift-clicked; the trees select one node, which is then the one dragged),
-// and in 下步行动's folder tree and the contact categories.
+// else. A drag cancelled (Esc, or let go outside the list) changes nothing
+// and leaves the next click working the same. The table of picks (one row,
+// two rows Ctrl-clicked, three Shift-clicked; the trees select one node,
+// which is then the one dragged), steps and ends runs in 收集, the work
+// breakdown, the folder tree and the knowledge tree; 收集's items dropped
+// onto a folder, 下步行动's folder tree and the contact categories have
+// their own cases.
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -33,6 +35,8 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -228,32 +232,33 @@ protected:
 
     // The mouse pressed on the row, moved toward the target until the view
     // starts its drag; then the platform's drag carries it over the target
-    // and drops it there (or is cancelled there), and takes the button's
-    // release (the offscreen platform ends the drag at once, before any of
-    // its events: the test hands the view those).
-    static void DragWithMouse(const TPlace& APlace, const QString& AFrom, const QString& AOnto, TSteps ASteps,
-                              TEnd AEnd)
+    // (in the same view or another) and drops it there (or is cancelled
+    // there), and takes the button's release (the offscreen platform ends
+    // the drag at once, before any of its events: the test hands the views
+    // those).
+    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
+                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
     {
-        QAbstractItemView* view = APlace.View;
-        const QModelIndex from = APlace.Index(AFrom);
-        ASSERT_TRUE(from.isValid());
-        view->scrollTo(from);
+        ASSERT_TRUE(AFrom.isValid());
+        AView->scrollTo(AFrom);
         QCoreApplication::processEvents();
-        const QPoint start = CenterOf(view, from);
-        const int toward = CenterOf(view, APlace.Index(AOnto)).y() < start.y() ? -1 : 1;
-        const QList<QDrag*> earlier = view->findChildren<QDrag*>();
-        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+        const QPoint start = CenterOf(AView, AFrom);
+        const QPoint goal =
+            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
+        const int toward = goal.y() < start.y() ? -1 : 1;
+        const QList<QDrag*> earlier = AView->findChildren<QDrag*>();
+        QTest::mousePress(AView->viewport(), Qt::LeftButton, {}, start);
         QDrag* started = nullptr;
         QPoint at = start;
         // A large first step, then the small steps of a hand that goes on
         // moving (the view starts its drag on a move after the first).
         for (int step = 0; !started && step < 12; ++step) {
             at.ry() += toward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
-            QTest::mouseMove(view->viewport(), at);
-            started = NewDrag(view, earlier);
+            QTest::mouseMove(AView->viewport(), at);
+            started = NewDrag(AView, earlier);
         }
         if (!started) {
-            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(AView->viewport(), Qt::LeftButton, {}, at);
             FAIL() << "no drag started";
         }
         // The platform's drag takes the button's release.
@@ -262,26 +267,26 @@ protected:
         QMimeData carried;
         for (const QString& format : started->mimeData()->formats())
             carried.setData(format, started->mimeData()->data(format));
-        const QModelIndex onto = APlace.Index(AOnto);
+        const QModelIndex onto = AOnto();
         ASSERT_TRUE(onto.isValid());
-        view->scrollTo(onto);
+        AOntoView->scrollTo(onto);
         QCoreApplication::processEvents();
-        const QPoint over = CenterOf(view, onto);
+        const QPoint over = CenterOf(AOntoView, onto);
         QDragEnterEvent enter(over, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &enter);
+        QApplication::sendEvent(AOntoView->viewport(), &enter);
         EXPECT_TRUE(enter.isAccepted()) << "the drag was not taken in";
         QDragMoveEvent move(over, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &move);
+        QApplication::sendEvent(AOntoView->viewport(), &move);
         EXPECT_TRUE(move.isAccepted()) << "refused over the target";
         if (AEnd == TEnd::Drop) {
             QDropEvent drop(QPointF(over), Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &drop);
+            QApplication::sendEvent(AOntoView->viewport(), &drop);
             EXPECT_TRUE(drop.isAccepted());
         } else {
             // Esc, or the button let go outside the program: the drag
             // leaves the view and nothing is dropped.
             QDragLeaveEvent leave;
-            QApplication::sendEvent(view->viewport(), &leave);
+            QApplication::sendEvent(AOntoView->viewport(), &leave);
         }
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -334,7 +339,8 @@ protected:
         ASSERT_EQ(SelectedKeys(APlace, keys), picked);
         const std::map<QString, QString> before = StoredRows(APlace, keys);
 
-        DragWithMouse(APlace, from, key("T"), ACase.Steps, ACase.End);
+        DragWithMouse(APlace.View, APlace.Index(from), APlace.View, [&] { return APlace.Index(key("T")); },
+                      ACase.Steps, ACase.End);
         if (HasFatalFailure())
             return;
         if (ACase.End == TEnd::Drop) {
@@ -359,7 +365,8 @@ protected:
                 if (!picked.contains(k)) {
                     EXPECT_EQ(after.at(k), before.at(k)) << k.toStdString();
                 }
-            TestSupport::CheckLooks(&AMain, QStringLiteral("drags-%1-%2.png").arg(APlace.Name, QLatin1String(ACase.Name)));
+            TestSupport::CheckLooks(&AMain,
+                                    QStringLiteral("drags-%1-%2.png").arg(APlace.Name, QLatin1String(ACase.Name)));
         } else {
             EXPECT_EQ(StoredRows(APlace, keys), before);
         }
@@ -398,6 +405,26 @@ protected:
             RunCase(AMain, APlace, c, ++number);
     }
 
+    // The folder tree of a workspace: one node selected at a time; Delete
+    // asks first.
+    static TPlace Folders(TFamFolderTreeView* ATree, const QString& AName)
+    {
+        TPlace place;
+        place.Name = AName;
+        place.View = ATree->tvFolder;
+        place.Multi = false;
+        place.AsksBeforeDelete = true;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("Task");
+        place.KeyColumn = QStringLiteral("TaskID");
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdFolder, p, o);
+        };
+        place.Index = [ATree](const QString& k) { return ATree->NodeOf(true, k); };
+        place.Reload = [ATree] { Click(ATree->brbRefresh); };
+        return place;
+    }
+
     // 收集's list of the cloud account.
     TPlace Inbox()
     {
@@ -413,35 +440,23 @@ protected:
         place.Database = DataMgrCenter()->GetDMSQLite(true);
         place.Table = QStringLiteral("Task");
         place.KeyColumn = QStringLiteral("TaskID");
-        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) { SeedTask(k, s, gtdInbox, p, o); };
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdInbox, p, o);
+        };
         place.Index = [items](const QString& k) { return items->IndexOfTask(true, k); };
         place.Reload = [inbox] { Click(inbox->brbRefresh); };
         return place;
     }
-};
 
-TEST_F(DragsWithTheMouse, InTheInbox)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
-    RunProgram([&](TFmDaymarkMain& AMain) {
-        Widen(AMain);
-        const TPlace place = Inbox();
-        ASSERT_NE(place.View, nullptr);
-        RunTable(AMain, place);
-    });
-}
-
-TEST_F(DragsWithTheMouse, InTheWorkBreakdown)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
-    RunProgram([&](TFmDaymarkMain& AMain) {
-        Widen(AMain);
+    // The work breakdown of a project P, the case's rows its tasks.
+    TPlace WorkBreakdown()
+    {
         SeedTask(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, {}, 1);
         DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
         auto* projects = Open<TFmProjectWBS>(nviProject);
-        ASSERT_NE(projects, nullptr);
+        EXPECT_NE(projects, nullptr);
+        if (!projects)
+            return {};
         ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
         TFamProjectWBS* wbs = projects->FFamProjectWBS;
         TPlace place;
@@ -451,56 +466,31 @@ TEST_F(DragsWithTheMouse, InTheWorkBreakdown)
         place.Table = QStringLiteral("Task");
         place.KeyColumn = QStringLiteral("TaskID");
         place.Parent = QStringLiteral("P");
-        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) { SeedTask(k, s, gtdTask, p, o); };
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdTask, p, o);
+        };
         place.Index = [wbs](const QString& k) { return wbs->IndexOfTask(true, k); };
         place.Reload = [projects] { Click(projects->brbRefresh); };
-        RunTable(AMain, place);
-    });
-}
+        return place;
+    }
 
-// The folder tree of 收集, and a next-click case in 下步行动's.
-TEST_F(DragsWithTheMouse, InTheFolderTrees)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
-    RunProgram([&](TFmDaymarkMain& AMain) {
-        Widen(AMain);
-        const auto folders = [](TFamFolderTreeView* tree, const QString& name) {
-            TPlace place;
-            place.Name = name;
-            place.View = tree->tvFolder;
-            place.Multi = false;
-            place.AsksBeforeDelete = true;
-            place.Database = DataMgrCenter()->GetDMSQLite(true);
-            place.Table = QStringLiteral("Task");
-            place.KeyColumn = QStringLiteral("TaskID");
-            place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
-                SeedTask(k, s, gtdFolder, p, o);
-            };
-            place.Index = [tree](const QString& k) { return tree->NodeOf(true, k); };
-            place.Reload = [tree] { Click(tree->brbRefresh); };
-            return place;
-        };
+    // 收集's folder tree.
+    TPlace FolderTree()
+    {
         auto* inbox = Open<TFmInbox>(nviInbox);
-        ASSERT_NE(inbox, nullptr);
+        EXPECT_NE(inbox, nullptr);
+        if (!inbox)
+            return {};
         ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
-        RunTable(AMain, folders(inbox->FFamFolderTreeView, QStringLiteral("folder-tree")));
+        return Folders(inbox->FFamFolderTreeView, QStringLiteral("folder-tree"));
+    }
 
-        auto* nextActions = Open<TFmNextAction>(nviNextAction);
-        ASSERT_NE(nextActions, nullptr);
-        RunCase(AMain, folders(nextActions->FFamFolderTreeView, QStringLiteral("next-actions-folder-tree")),
-                TableCases[0], 100);
-    });
-}
-
-TEST_F(DragsWithTheMouse, InTheKnowledgeTree)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
-    RunProgram([&](TFmDaymarkMain& AMain) {
-        Widen(AMain);
+    TPlace KnowledgeTree()
+    {
         auto* workspace = Open<TFmKnowledge>(nviKnowledge);
-        ASSERT_NE(workspace, nullptr);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
         TFamKnowledgeTreeView* tree = workspace->FFamKnowledgeTreeView;
         TPlace place;
         place.Name = QStringLiteral("knowledge-tree");
@@ -513,18 +503,15 @@ TEST_F(DragsWithTheMouse, InTheKnowledgeTree)
         place.Seed = SeedKnowledge;
         place.Index = [tree](const QString& k) { return tree->Model()->IndexOf(true, k); };
         place.Reload = [tree] { Click(tree->brbRefresh); };
-        RunTable(AMain, place);
-    });
-}
+        return place;
+    }
 
-TEST_F(DragsWithTheMouse, InTheContactCategories)
-{
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
-    RunProgram([&](TFmDaymarkMain& AMain) {
-        Widen(AMain);
+    TPlace ContactCategories()
+    {
         auto* workspace = Open<TFmContact>(nviContact);
-        ASSERT_NE(workspace, nullptr);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
         TFamContactCategory* categories = workspace->FamContactCategory();
         QTreeWidget* tree = categories->tvContactCategory;
         TPlace place;
@@ -541,8 +528,132 @@ TEST_F(DragsWithTheMouse, InTheContactCategories)
             return node ? tree->indexFromItem(node) : QModelIndex();
         };
         place.Reload = [categories] { Click(categories->brbRefresh); };
-        RunCase(AMain, place, TableCases[0], 1);
-        RunCase(AMain, place, TableCases[6], 2);
+        return place;
+    }
+};
+
+bool OnTheOffscreenPlatform()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// The lists and trees of the table.
+enum class TWhere { Inbox, WorkBreakdown, FolderTree, KnowledgeTree };
+
+std::string NameOf(TWhere AWhere)
+{
+    switch (AWhere) {
+    case TWhere::Inbox:
+        return "Inbox";
+    case TWhere::WorkBreakdown:
+        return "WorkBreakdown";
+    case TWhere::FolderTree:
+        return "FolderTree";
+    case TWhere::KnowledgeTree:
+        return "KnowledgeTree";
+    }
+    return {};
+}
+
+void PrintTo(TWhere AWhere, std::ostream* AOut)
+{
+    *AOut << NameOf(AWhere);
+}
+
+class DragsWithTheMouseTable : public DragsWithTheMouse, public ::testing::WithParamInterface<TWhere> {};
+
+TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        TPlace place;
+        switch (GetParam()) {
+        case TWhere::Inbox:
+            place = Inbox();
+            break;
+        case TWhere::WorkBreakdown:
+            place = WorkBreakdown();
+            break;
+        case TWhere::FolderTree:
+            place = FolderTree();
+            break;
+        case TWhere::KnowledgeTree:
+            place = KnowledgeTree();
+            break;
+        }
+        ASSERT_NE(place.View, nullptr);
+        RunTable(AMain, place);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DragsWithTheMouseTable,
+                         ::testing::Values(TWhere::Inbox, TWhere::WorkBreakdown, TWhere::FolderTree,
+                                           TWhere::KnowledgeTree),
+                         [](const ::testing::TestParamInfo<TWhere>& AInfo) { return NameOf(AInfo.param); });
+
+// Items of 收集 dropped onto a folder of its tree become the folder's
+// tasks, every selected one; the next click in the list selects the item
+// clicked.
+TEST_F(DragsWithTheMouse, FromTheInboxOntoAFolder)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        const TPlace place = Inbox();
+        ASSERT_NE(place.View, nullptr);
+        TFamFolderTreeView* tree = qobject_cast<TFmInbox*>(Main->Workspace(nviInbox))->FFamFolderTreeView;
+        SeedTask(QStringLiteral("dzF"), QStringLiteral("资料"), gtdFolder, {}, 1);
+        const QStringList keys{QStringLiteral("dzI1"), QStringLiteral("dzI2"), QStringLiteral("dzI3")};
+        for (int i = 0; i < keys.size(); ++i)
+            SeedTask(keys[i], QStringLiteral("事项%1").arg(i + 1), gtdInbox, {}, 200 + i);
+        Click(tree->brbRefresh);
+        place.Reload();
+        ASSERT_TRUE(tree->NodeOf(true, QStringLiteral("dzF")).isValid());
+        ClickWith(place.View, place.Index(keys[0]), {});
+        ClickWith(place.View, place.Index(keys[1]), Qt::ControlModifier);
+        ASSERT_EQ(SelectedKeys(place, keys), (QStringList{keys[0], keys[1]}));
+        DragWithMouse(place.View, place.Index(keys[1]), tree->tvFolder,
+                      [tree] { return tree->NodeOf(true, QStringLiteral("dzF")); }, TSteps::Small, TEnd::Drop);
+        if (HasFatalFailure())
+            return;
+        for (const QString& k : {keys[0], keys[1]}) {
+            EXPECT_EQ(StoredIn(place, k, QStringLiteral("GTDType")), QString::number(gtdTask)) << k.toStdString();
+            EXPECT_EQ(StoredIn(place, k, QStringLiteral("ParentID")), QStringLiteral("dzF")) << k.toStdString();
+        }
+        EXPECT_FALSE(place.Index(keys[0]).isValid());
+        EXPECT_FALSE(place.Index(keys[1]).isValid());
+        TestSupport::CheckLooks(&AMain, QStringLiteral("drags-inbox-onto-a-folder.png"));
+        ClickWith(place.View, place.Index(keys[2]), {});
+        EXPECT_EQ(SelectedKeys(place, keys), QStringList{keys[2]});
+        QTest::keyClick(place.View, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(StoredRows(place, keys), (std::map<QString, QString>{{keys[0], QStringLiteral("dzF|1|0")},
+                                                                      {keys[1], QStringLiteral("dzF|2|0")},
+                                                                      {keys[2], QStringLiteral("|202|1")}}));
+    });
+}
+
+// 下步行动's folder tree, the contact categories: one node dragged, and a
+// drag cancelled.
+TEST_F(DragsWithTheMouse, InTheOtherTrees)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        auto* nextActions = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(nextActions, nullptr);
+        const TPlace folders = Folders(nextActions->FFamFolderTreeView, QStringLiteral("next-actions-folder-tree"));
+        RunCase(AMain, folders, TableCases[0], 1);
+        RunCase(AMain, folders, TableCases[6], 2);
+
+        const TPlace categories = ContactCategories();
+        ASSERT_NE(categories.View, nullptr);
+        RunCase(AMain, categories, TableCases[0], 3);
+        RunCase(AMain, categories, TableCases[6], 4);
     });
 }
 
