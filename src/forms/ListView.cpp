@@ -1,6 +1,7 @@
 #include "forms/ListView.h"
 
 #include "core/ListPresenter.h"
+#include "forms/ViewDrag.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+
+#include <utility>
 
 namespace {
 
@@ -134,6 +137,25 @@ void TListView::SelectAllRows()
     QItemSelection selection;
     SelectAllBelow(*model(), rootIndex(), selection);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListView::SetRowDrag(std::function<void()> ADrag)
+{
+    FRowDrag = std::move(ADrag);
+    setDragEnabled(bool(FRowDrag));
+}
+
+void TListView::startDrag(Qt::DropActions)
+{
+    // Called by the view's own move handling, which puts the view back at
+    // rest when the drag is over, however it ended.
+    if (FRowDrag)
+        FRowDrag();
+}
+
+QModelIndexList TListView::selectedIndexes() const
+{
+    return ViewDrag::ShownSelection(this);
 }
 
 void TListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

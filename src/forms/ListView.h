@@ -16,6 +16,9 @@
 //   nodes. Right clicks are told as HeaderMenuRequested (with the section
 //   under the mouse, -1 over the empty part of the header) and
 //   RowMenuRequested (the row is selected first).
+//   A view given a row drag (SetRowDrag) starts it from its own mouse
+//   handling, as ViewDrag says: the selected rows stay selected while they
+//   are pressed and moved, and the view is at rest after the drag.
 // - TListIndicator: the record indicator column left of the rows, shaded
 //   like the header, with an arrow at the current row; a hook may draw a
 //   cell itself.
@@ -58,6 +61,10 @@ public:
     QRect RowRect(const QModelIndex& index) const;
     // Rectangle of a group row's arrow (viewport coordinates).
     QRect GroupArrowRect(const QModelIndex& index) const;
+    // Lets the selected rows be dragged: run, once a pressed row was moved
+    // past the drag distance, to carry the selection (ViewDrag::Run); empty:
+    // no drags.
+    void SetRowDrag(std::function<void()> ADrag);
 
 signals:
     void HeaderMenuRequested(int section, const QPoint& globalPos);
@@ -75,12 +82,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    // ViewDrag::ShownSelection (the key columns are hidden).
+    QModelIndexList selectedIndexes() const override;
 
 private:
     int FirstVisibleSection() const;
     bool CellEditable(const QModelIndex& index) const;
     // The editor a click opened, while it is the current cell's.
     QPointer<QWidget> FClickEditor;
+    std::function<void()> FRowDrag;
     bool FPreviewShown = false;
     int FPreviewIndent = 10;
     bool FGridLines = true;

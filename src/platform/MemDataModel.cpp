@@ -966,7 +966,9 @@ Qt::ItemFlags TMemDataModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    // Every row may be dragged; a view that allows drags starts them from
+    // its own mouse handling (the model takes no drops itself).
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
     if (!IsTree())
         f |= Qt::ItemNeverHasChildren;
     if (!FReadOnly)

@@ -33,6 +33,10 @@
 //   hooks run and the dataset's cursor stays where it was. It is refused
 //   (false, nothing changed) while the dataset has a pending edit, for a
 //   value that does not convert and for a post a hook rejects or cancels.
+// - Every row may be dragged (Qt::ItemIsDragEnabled): a view that allows
+//   drags starts them from its own mouse handling, which keeps the
+//   selection of the rows pressed. The model takes no drops: the views
+//   handle them.
 // - An inactive dataset shows no rows and no columns. The model forgets a
 //   dataset that is destroyed.
 #include "platform/MemData.h"

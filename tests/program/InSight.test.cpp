@@ -62,7 +62,10 @@ protected:
         // before any of its events: the test hands the list those).
         const QList<QDrag*> earlier = view->findChildren<QDrag*>();
         QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+        // Past the drag distance and on: the view starts its drag on a move
+        // after the first, as a hand that goes on moving gives it.
         QTest::mouseMove(view->viewport(), start + QPoint(0, QApplication::startDragDistance() + 2));
+        QTest::mouseMove(view->viewport(), start + QPoint(0, QApplication::startDragDistance() + 4));
         // The platform's drag takes the button's release.
         QTestPrivate::qtestMouseButtons = Qt::NoButton;
         QDrag* started = nullptr;

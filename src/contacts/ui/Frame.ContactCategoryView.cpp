@@ -13,6 +13,7 @@
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/GuardedCommand.h"
+#include "forms/ViewDrag.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 
@@ -119,10 +120,30 @@ void TContactCategoryTreeWidget::contextMenuEvent(QContextMenuEvent* event)
     FFrame->pmContactCategory->popup(event->globalPos());
 }
 
+void TContactCategoryTreeWidget::startDrag(Qt::DropActions)
+{
+    // Called by the view's own move handling (ViewDrag): the selected
+    // category.
+    const PContactCategoryData data = TFamContactCategory::NodeData(currentItem());
+    if (!data || data->IsRoot())
+        return;
+    const TDMIcon* icons = DMIcon();
+    ViewDrag::Run(this, icons ? icons->imgProject.Pixmap(piFolder) : QPixmap());
+}
+
+void TContactCategoryTreeWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Taken in so that each move is judged.
+    if (ViewDrag::IsFrom(event, this))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void TContactCategoryTreeWidget::dragMoveEvent(QDragMoveEvent* event)
 {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
-    if (event->source() == this && FFrame->CanDropNode(currentItem(), target))
+    if (ViewDrag::IsFrom(event, this) && FFrame->CanDropNode(currentItem(), target))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -131,7 +152,7 @@ void TContactCategoryTreeWidget::dragMoveEvent(QDragMoveEvent* event)
 void TContactCategoryTreeWidget::dropEvent(QDropEvent* event)
 {
     QTreeWidgetItem* target = itemAt(event->position().toPoint());
-    if (event->source() == this)
+    if (ViewDrag::IsFrom(event, this))
         FFrame->DropNode(currentItem(), target);
     // The tree never moves items itself: the frame placed the node.
     event->setDropAction(Qt::IgnoreAction);

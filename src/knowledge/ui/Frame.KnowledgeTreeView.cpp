@@ -13,6 +13,7 @@
 #include "forms/Form.EnterPassword.h"
 #include "forms/Form.NewPassword.h"
 #include "forms/Form.SelectIndex.h"
+#include "forms/ViewDrag.h"
 #include "knowledge/store/DataMgr.Knowledge.h"
 #include "knowledge/store/DataMgr.KnowledgeTree.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
@@ -301,9 +302,21 @@ void TKnowledgeTreeWidget::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
+void TKnowledgeTreeWidget::startDrag(Qt::DropActions)
+{
+    // Called by the view's own move handling (ViewDrag): the selected
+    // document.
+    const QModelIndex node = FFrame->SelectedIndex();
+    if (!node.isValid() || node.data(TKnowledgeTreeModel::KnowledgeTypeRole).toInt() != kwtKnowledge)
+        return;
+    const TDMIcon* icons = DMIcon();
+    ViewDrag::Run(this, icons ? icons->imgKnowledge.Pixmap(node.data(TKnowledgeTreeModel::ImageIndexRole).toInt())
+                              : QPixmap());
+}
+
 void TKnowledgeTreeWidget::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->source() == this)
+    if (ViewDrag::IsFrom(event, this))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -312,7 +325,7 @@ void TKnowledgeTreeWidget::dragEnterEvent(QDragEnterEvent* event)
 void TKnowledgeTreeWidget::dragMoveEvent(QDragMoveEvent* event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (event->source() == this && FFrame->DragOverNode(target)) {
+    if (ViewDrag::IsFrom(event, this) && FFrame->DragOverNode(target)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -323,7 +336,7 @@ void TKnowledgeTreeWidget::dragMoveEvent(QDragMoveEvent* event)
 void TKnowledgeTreeWidget::dropEvent(QDropEvent* event)
 {
     const QModelIndex target = indexAt(event->position().toPoint());
-    if (event->source() == this)
+    if (ViewDrag::IsFrom(event, this))
         FFrame->Guarded([this, target] { FFrame->DropOnNode(target); });
     // The model moved the node itself: the view removes nothing.
     event->setDropAction(Qt::IgnoreAction);

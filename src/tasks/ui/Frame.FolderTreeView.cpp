@@ -8,6 +8,7 @@
 #include "core/texts/ResString.h"
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
+#include "forms/ViewDrag.h"
 #include "forms/WaitCursor.h"
 #include "platform/Clock.h"
 #include "platform/MemDataModel.h"
@@ -17,8 +18,6 @@
 #include "tasks/store/SQLite.Task.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -144,22 +143,6 @@ void TFolderTreeWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton) {
-        FPressIndex = indexAt(event->position().toPoint());
-        FPressPos = event->position().toPoint();
-    }
-}
-
-void TFolderTreeWidget::mouseMoveEvent(QMouseEvent* event)
-{
-    // The view's model offers no drags of its own; the tree starts them.
-    if ((event->buttons() & Qt::LeftButton) && FPressIndex.isValid() && !Editing() &&
-        (event->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        FPressIndex = QModelIndex();
-        startDrag(Qt::MoveAction);
-        return;
-    }
-    QTreeView::mouseMoveEvent(event);
 }
 
 void TFolderTreeWidget::keyPressEvent(QKeyEvent* event)
@@ -187,18 +170,26 @@ void TFolderTreeWidget::contextMenuEvent(QContextMenuEvent* event)
 
 void TFolderTreeWidget::startDrag(Qt::DropActions)
 {
+    // Called by the view's own move handling (ViewDrag).
     const std::optional<TFolderProjectData> data = FFrame->NodeData(currentIndex());
     if (!data || IsRoot(*data))
         return;
     auto* mime = new QMimeData;
     mime->setData(NodeMimeType, (data->CloudAccount ? QByteArrayLiteral("1-") : QByteArrayLiteral("0-")) +
                                     data->TaskID.toUtf8());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    if (const TDMIcon* icons = DMIcon())
-        drag->setPixmap(icons->imgProject.Pixmap(ImageOf(*data)));
-    drag->exec(Qt::MoveAction);
+    const TDMIcon* icons = DMIcon();
+    ViewDrag::Run(this, icons ? icons->imgProject.Pixmap(ImageOf(*data)) : QPixmap(), mime);
     FDropTarget = QModelIndex();
+}
+
+QModelIndexList TFolderTreeWidget::selectedIndexes() const
+{
+    return ViewDrag::ShownSelection(this);
+}
+
+QObject* TFolderTreeWidget::DragSource(const QDropEvent* event)
+{
+    return ViewDrag::IsFrom(event, this) ? this : event->source();
 }
 
 void TFolderTreeWidget::dragEnterEvent(QDragEnterEvent* event)
@@ -213,7 +204,7 @@ void TFolderTreeWidget::dragMoveEvent(QDragMoveEvent* event)
     // The view scrolls and opens nodes under a waiting drag.
     QTreeView::dragMoveEvent(event);
     FDropTarget = indexAt(event->position().toPoint());
-    if (FFrame->DragOverNode(event->source(), FDropTarget, event))
+    if (FFrame->DragOverNode(DragSource(event), FDropTarget, event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -231,7 +222,7 @@ void TFolderTreeWidget::dropEvent(QDropEvent* event)
     setState(NoState);
     viewport()->update();
     FDropTarget = indexAt(event->position().toPoint());
-    if (FFrame->DropOnNode(event->source(), FDropTarget, event))
+    if (FFrame->DropOnNode(DragSource(event), FDropTarget, event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -1215,6 +1206,11 @@ void TFamFolderTreeView::DropNode(const QModelIndex& dragged, const QModelIndex&
     // Written from the parent's next free order index, announced to every
     // other model; the tree follows the model.
     FDataMgrFolderProject->MoveToAddChild(node.CloudAccount, parentID, list);
+    // A node dropped onto a closed one would vanish under it: the new
+    // parent opens to show it.
+    const QModelIndex opened = NodeOf(parent.CloudAccount, parent.TaskID);
+    if (opened.isValid())
+        tvFolder->expand(opened);
 }
 
 // ---------------------------------------------------------------- sync

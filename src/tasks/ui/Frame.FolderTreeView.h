@@ -38,8 +38,10 @@
 // - Delete asks TEditFormMgrCenter::ExistsShow for the node and every row
 //   below it first: an open editor comes to the front and nothing is
 //   deleted (an editor left open would write its row back alive later).
-// - Drags that start in this tree move nodes (CanDropNode decides); every
-//   other drag, another tree's included, goes to the owner's handlers.
+// - Drags that start in this tree (ViewDrag: the node pressed is the one
+//   carried, and the tree takes the next click however the drag ended)
+//   move nodes (CanDropNode decides); every other drag, another tree's
+//   included, goes to the owner's handlers.
 // - Opening a record goes through FolderTreeHooks().OpenRecord, which the
 //   record editors fill; until then the frame writes a log line.
 //
@@ -93,10 +95,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Drags of the selected node, started as ViewDrag says.
     void startDrag(Qt::DropActions supportedActions) override;
+    // ViewDrag::ShownSelection (the tree shows the caption column only).
+    QModelIndexList selectedIndexes() const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -109,9 +113,9 @@ private:
     friend class TFamFolderTreeView;
     TFamFolderTreeView* FFrame;
     QPersistentModelIndex FDropTarget;
-    // Where the left button went down, for starting a drag.
-    QPersistentModelIndex FPressIndex;
-    QPoint FPressPos;
+    // The tree itself for a drag it started (its mark), else the source the
+    // platform tells.
+    QObject* DragSource(const QDropEvent* event);
 };
 
 // Draws a node (picture, font, colour) and edits its caption; a finished

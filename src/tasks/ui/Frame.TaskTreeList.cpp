@@ -8,6 +8,7 @@
 #include "forms/DMIcon.h"
 #include "forms/Form.EditFormMgrCenter.h"
 #include "forms/GuardedCommand.h"
+#include "forms/ViewDrag.h"
 #include "forms/WaitCursor.h"
 #include "tasks/store/DataMgr.TaskTree.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
@@ -17,19 +18,15 @@
 #include "tasks/ui/TaskListColumns.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <utility>
-
-const QString TFamTaskTreeList::RowsMimeType = QStringLiteral("application/x-daymark-task-rows");
 
 namespace {
 
@@ -155,9 +152,9 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     lstGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lstGrid->setExpandsOnDoubleClick(false);
     lstGrid->setWordWrap(true);
-    // The view keeps a selection of several rows when one of them is
-    // pressed, so that they can be dragged together.
-    lstGrid->setDragEnabled(true);
+    // The view starts the drag of the selected rows itself, so that a press
+    // on one of several selected rows keeps them all.
+    lstGrid->SetRowDrag([this] { StartDrag(); });
     lstGrid->viewport()->setAcceptDrops(true);
     lstGrid->installEventFilter(this);
     lstGrid->viewport()->installEventFilter(this);
@@ -596,15 +593,9 @@ bool TFamTaskTreeList::DropRows(const QModelIndex& ATarget, TDropMode AMode)
     return moved;
 }
 
-QByteArray TFamTaskTreeList::DragMark() const
-{
-    return QByteArray::number(QCoreApplication::applicationPid()) + ':' +
-           QByteArray::number(reinterpret_cast<quintptr>(lstGrid), 16);
-}
-
 bool TFamTaskTreeList::DraggedFromHere(const QMimeData* AMime) const
 {
-    return AMime && AMime->hasFormat(RowsMimeType) && AMime->data(RowsMimeType) == DragMark();
+    return ViewDrag::IsFrom(AMime, lstGrid);
 }
 
 void TFamTaskTreeList::StartDrag()
@@ -613,13 +604,8 @@ void TFamTaskTreeList::StartDrag()
     EndEdit();
     if (SelectedRows().isEmpty())
         return;
-    auto* drag = new QDrag(lstGrid);
-    auto* mime = new QMimeData;
-    mime->setData(RowsMimeType, DragMark());
-    drag->setMimeData(mime);
-    if (const TDMIcon* icons = DMIcon())
-        drag->setPixmap(icons->imgProject.Pixmap(piTask));
-    drag->exec(Qt::MoveAction);
+    const TDMIcon* icons = DMIcon();
+    ViewDrag::Run(lstGrid, icons ? icons->imgProject.Pixmap(piTask) : QPixmap());
     FDropIndicator->hide();
 }
 
@@ -654,25 +640,6 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
     }
     if (AWatched == lstGrid->viewport()) {
         switch (AEvent->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(AEvent);
-            if (mouse->button() == Qt::LeftButton) {
-                FPressPos = mouse->position().toPoint();
-                FPressIndex = lstGrid->indexAt(FPressPos);
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(AEvent);
-            if ((mouse->buttons() & Qt::LeftButton) && FPressIndex.isValid() &&
-                lstGrid->selectionModel()->isRowSelected(FPressIndex.row(), FPressIndex.parent()) &&
-                (mouse->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-                FPressIndex = QPersistentModelIndex();
-                StartDrag();
-                return true;
-            }
-            break;
-        }
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(AEvent);

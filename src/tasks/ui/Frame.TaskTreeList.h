@@ -26,8 +26,11 @@
 //   or Enter on nothing) the row is discarded (removed for good, never in
 //   the recycle bin). Delete deletes the
 //   selected rows; Ctrl+A selects all.
-// - Drags of the selected rows: a drop in the upper quarter of a row puts
-//   them before it, elsewhere on a row makes them its last children. A drop
+// - Drags of the selected rows (started as ViewDrag says: a press on one
+//   of several selected rows keeps them all, and the list takes the next
+//   click however the drag ended): a drop in the upper quarter of a row
+//   puts them before it, elsewhere on a row makes them its last children,
+//   in their order in the list. A drop
 //   that would put a row under itself or its own sub-tree, or into the
 //   other account, shows no indicator and writes nothing. Rows dragged out
 //   of the list (onto a folder tree) are told by DraggedFromHere.
@@ -41,7 +44,6 @@
 #include "tasks/store/TaskRowStyle.h"
 #include "tasks/ui/TaskListGuard.h"
 
-#include <QPersistentModelIndex>
 #include <QPoint>
 
 #include <functional>
@@ -108,11 +110,7 @@ public:
     bool CanDrop(const QModelIndex& ATarget, TDropMode AMode) const;
     // Drops the selected rows; false (nothing written) when refused.
     bool DropRows(const QModelIndex& ATarget, TDropMode AMode);
-    // The mime type of a drag of rows of a task list.
-    static const QString RowsMimeType;
-    // Whether a drag's data are this list's rows (its mark: the process and
-    // the list, so that the drop knows its own drag however the platform
-    // delivers it).
+    // Whether a drag's data are this list's rows (ViewDrag's mark).
     bool DraggedFromHere(const QMimeData* AMime) const;
 
     // Whether a cell of the row may be edited (the work breakdown's
@@ -142,7 +140,7 @@ protected:
     std::optional<TFolderProjectData> FFolderProjectData;
 
 private:
-    QByteArray DragMark() const;
+    // Carries the selected rows (the view calls it, ViewDrag).
     void StartDrag();
     void ShowDropIndicator(const QModelIndex& ATarget, TDropMode AMode);
     bool DrawIndicatorCell(QPainter& APainter, const QRect& ARect, const QModelIndex& ARow, bool ACurrent);
@@ -153,8 +151,6 @@ private:
     bool FWorkBreakdown;
     TTaskTreeDelegate* FDelegate;
     TTaskDropIndicator* FDropIndicator;
-    QPoint FPressPos;
-    QPersistentModelIndex FPressIndex;
     // The row Enter made whose subject cell is open.
     std::optional<TTaskRowRef> FTypedRow;
     // A row Enter made whose edit ended without a subject is discarded.

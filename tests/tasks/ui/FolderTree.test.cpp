@@ -392,7 +392,8 @@ TEST_F(FolderTree, DropsFollowTheRulesAndAnAllowedOneIsAnnouncedAsAMove)
     frame->SelectNode(true, "G");
     EXPECT_TRUE(frame->DropOnNode(frame->tvFolder, node("F"), nullptr));
     EXPECT_EQ(StoredRow("G"), QStringLiteral("1|F|3"));
-    EXPECT_EQ(Text(Shown(*frame)), "<cloud>+(F+(M(P(Q)) G)) <local>(L)");
+    // Each target opened to show the node dropped onto it.
+    EXPECT_EQ(Text(Shown(*frame)), "<cloud>+(F+(M+(P(Q)) G)) <local>(L)");
     EXPECT_EQ(frame->GetSelectedTaskID(), QStringLiteral("G")) << "the moved node stays selected";
 
     // Drags of the owner's rows go to its handlers.

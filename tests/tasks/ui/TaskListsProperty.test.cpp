@@ -5,8 +5,11 @@
 
 #include "MemDataRows.h"
 
+#include <QDrag>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRandomGenerator>
+#include <QTest>
 
 using namespace TaskListsFixture;
 
@@ -63,6 +66,70 @@ protected:
         }
     }
 
+    // The row laid out in sight: the rows above it opened, scrolled to.
+    static QModelIndex InSight(TFamTaskTreeList& frame, const TTaskRowRef& row)
+    {
+        const QModelIndex index = frame.IndexOfTask(row.CloudAccount, row.TaskID);
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            frame.lstGrid->expand(p.siblingAtColumn(0));
+        QCoreApplication::processEvents();
+        frame.lstGrid->scrollTo(index);
+        QCoreApplication::processEvents();
+        return index;
+    }
+
+    // The selected rows dragged with the mouse from one of them onto the
+    // target's upper quarter (before it) or middle: pressed, moved in small
+    // steps until the view starts its drag, which the platform carries to
+    // the target and which takes the button's release (the offscreen
+    // platform ends it at once and leaves its events to the test). Then a
+    // click on a row not selected selects that row alone.
+    void DragWithMouse(TFamTaskTreeList& frame, const TTaskRowRef& from, const TTaskRowRef& onto, bool before,
+                       bool allowed)
+    {
+        TListView* view = frame.lstGrid;
+        const QPoint start = view->visualRect(InSight(frame, from)).center();
+        const QList<QDrag*> earlier = view->findChildren<QDrag*>();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, start);
+        QDrag* started = nullptr;
+        for (int step = 1; !started && step <= 8; ++step) {
+            QTest::mouseMove(view->viewport(), start + QPoint(step * 2 + step / 2, 0));
+            for (QDrag* drag : view->findChildren<QDrag*>())
+                if (!earlier.contains(drag))
+                    started = drag;
+        }
+        if (!started)
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, start);
+        ASSERT_NE(started, nullptr) << "no drag started";
+        QTestPrivate::qtestMouseButtons = Qt::NoButton;
+        QMimeData carried;
+        for (const QString& format : started->mimeData()->formats())
+            carried.setData(format, started->mimeData()->data(format));
+        const QRect row = view->RowRect(InSight(frame, onto));
+        const QPoint at(row.center().x(), before ? row.top() + 1 : row.center().y());
+        QDragEnterEvent enter(at, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), allowed);
+        QDropEvent drop(QPointF(at), Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        EXPECT_EQ(drop.isAccepted(), allowed);
+        QCoreApplication::processEvents();
+
+        const QList<TTaskRowRef> selected = frame.SelectedRows();
+        const TMemData* data = frame.MemData();
+        for (int slot = data->FirstSlot(); slot != TMemData::NoSlot; slot = data->NextSlot(slot)) {
+            const TTaskRowRef other = frame.RowOf(slot);
+            if (selected.contains(other))
+                continue;
+            const QModelIndex index = InSight(frame, other);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+            EXPECT_EQ(frame.SelectedRows(), QList<TTaskRowRef>{other}) << "the click after the drag";
+            break;
+        }
+    }
+
     // One step common to both lists; true when it did something.
     void CommonStep(TFamTaskTreeList& frame, int kind)
     {
@@ -104,7 +171,10 @@ protected:
             const QModelIndex index = frame.IndexOfTask(target[0].CloudAccount, target[0].TaskID);
             const auto mode = Random.bounded(2) ? TFamTaskTreeList::TDropMode::AddChild
                                                 : TFamTaskTreeList::TDropMode::InsertBefore;
-            if (frame.CanDrop(index, mode)) {
+            if (Random.bounded(2) == 0) {
+                DragWithMouse(frame, rows[int(Random.bounded(rows.size()))], target[0],
+                              mode == TFamTaskTreeList::TDropMode::InsertBefore, frame.CanDrop(index, mode));
+            } else if (frame.CanDrop(index, mode)) {
                 EXPECT_TRUE(frame.DropRows(index, mode));
             }
             break;

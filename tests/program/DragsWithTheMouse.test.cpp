@@ -1,0 +1,660 @@
+// Rows and nodes dragged with the mouse as a person drags them, over the
+// registration main() uses: the button pressed on a selected row, moved in
+// steps of 2 and 3 pixels (or one large step) until the drag starts, the
+// drag carried to the middle of the target, then let go. Every selected row
+// ends under the target, in its order, stored and shown; the next click on
+// another row selects that row alone, and Delete deletes it and nothing
+// else. A drag cancelled (Esc, or let go outside the list) changes nothing
+// and leaves the next click working the same. The table of picks (one row,
+// two rows Ctrl-clicked, three Shift-clicked; the trees select one node,
+// which is then the one dragged), steps and ends runs in 收集, the work
+// breakdown, the folder tree and the knowledge tree; 收集's items dropped
+// onto a folder, 下步行动's folder tree and the contact categories have
+// their own cases.
+#include "ProgramFixture.h"
+
+#include "LooksCheck.h"
+
+#include "contacts/store/DataMgr.ContactCategory.h"
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Frame.ContactCategoryView.h"
+#include "knowledge/store/KnowledgeTreeModel.h"
+#include "knowledge/ui/Form.Knowledge.h"
+#include "knowledge/ui/Frame.KnowledgeTreeView.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace ProgramFixture;
+
+constexpr qint64 DragStamp = 1700000000;
+
+// How the rows were selected before the drag, and the row the drag starts
+// from.
+enum class TPick { One, CtrlTwo, ShiftThree };
+// How the mouse leaves the row: steps of 2 and 3 pixels, or one of 25.
+enum class TSteps { Small, Large };
+// How the drag ends.
+enum class TEnd { Drop, Cancel };
+
+struct TCase {
+    TPick Pick;
+    TSteps Steps;
+    TEnd End;
+    const char* Name;
+};
+
+constexpr TCase TableCases[] = {
+    {TPick::One, TSteps::Small, TEnd::Drop, "one-small"},
+    {TPick::One, TSteps::Large, TEnd::Drop, "one-large"},
+    {TPick::CtrlTwo, TSteps::Small, TEnd::Drop, "ctrl-two-small"},
+    {TPick::CtrlTwo, TSteps::Large, TEnd::Drop, "ctrl-two-large"},
+    {TPick::ShiftThree, TSteps::Small, TEnd::Drop, "shift-three-small"},
+    {TPick::ShiftThree, TSteps::Large, TEnd::Drop, "shift-three-large"},
+    {TPick::CtrlTwo, TSteps::Small, TEnd::Cancel, "ctrl-two-cancelled"},
+};
+
+// One list or tree that takes drops, as the test reaches it.
+struct TPlace {
+    QString Name;
+    QAbstractItemView* View = nullptr;
+    // Several rows may be selected (else a click selects one node).
+    bool Multi = true;
+    // Delete asks first (answered Yes).
+    bool AsksBeforeDelete = false;
+    // Where the rows are stored.
+    TDMSQLite* Database = nullptr;
+    QString Table;
+    QString KeyColumn;
+    // The parent the case's rows are made under (empty: the top level).
+    QString Parent;
+    // Stores a row (the rows of a case in their order, from 1).
+    std::function<void(const QString& key, const QString& subject, const QString& parent, int order)> Seed;
+    // The view's index of a row; invalid when it has none.
+    std::function<QModelIndex(const QString& key)> Index;
+    // Shows the rows stored since the last load.
+    std::function<void()> Reload;
+};
+
+class DragsWithTheMouse : public TProgramTest {
+protected:
+    static void Widen(TFmDaymarkMain& AMain)
+    {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        QCoreApplication::processEvents();
+    }
+
+    static void SeedTask(const QString& AKey, const QString& ASubject, int AKind, const QString& AParent, int AOrder)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ParentID, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "(:k, :s, :g, 2, 1, 0, 0, :o, :p, 0, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("g"), AKind},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("p"), AParent.isEmpty() ? QVariant() : QVariant(AParent)},
+             {QStringLiteral("c"), DragStamp}});
+    }
+    static void SeedKnowledge(const QString& AKey, const QString& ASubject, const QString& AParent, int AOrder)
+    {
+        DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLExce(
+            QStringLiteral("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, "
+                           "ImageIndex, DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "(:k, :s, '<p></p>', :p, :o, 25, 0, 0, 0, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("p"), AParent.isEmpty() ? QVariant() : QVariant(AParent)},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("c"), DragStamp}});
+    }
+    static void SeedCategory(const QString& AKey, const QString& ASubject, const QString& AParent, int AOrder)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO ContactCategory (ContactCategoryID, Subject, ParentID, OrderIndex, DeleteFlag, "
+                           "CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :p, :o, 0, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("p"), AParent.isEmpty() ? QVariant() : QVariant(AParent)},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("c"), DragStamp}});
+    }
+
+    // A stored value of a row of the place ("<none>" without the row,
+    // "<null>" for NULL).
+    static QString StoredIn(const TPlace& APlace, const QString& AKey, const QString& AColumn)
+    {
+        TSQLiteQuery q;
+        APlace.Database->SQLOpen(q,
+                                 QStringLiteral("SELECT ") + AColumn + QStringLiteral(" FROM ") + APlace.Table +
+                                     QStringLiteral(" WHERE ") + APlace.KeyColumn + QStringLiteral(" = :k"),
+                                 {{QStringLiteral("k"), AKey}});
+        if (q.IsEmpty())
+            return QStringLiteral("<none>");
+        return q.Field(0)->IsNull() ? QStringLiteral("<null>") : q.Field(0)->AsString();
+    }
+    // Parent, order and deletion of each row, as stored.
+    static std::map<QString, QString> StoredRows(const TPlace& APlace, const QStringList& AKeys)
+    {
+        std::map<QString, QString> rows;
+        for (const QString& key : AKeys)
+            rows[key] = StoredIn(APlace, key, QStringLiteral("COALESCE(ParentID, '')")) + QLatin1Char('|') +
+                        StoredIn(APlace, key, QStringLiteral("OrderIndex")) + QLatin1Char('|') +
+                        StoredIn(APlace, key, QStringLiteral("DeleteFlag"));
+        return rows;
+    }
+
+    // The rows among the keys that the view shows selected, top to bottom.
+    static QStringList SelectedKeys(const TPlace& APlace, const QStringList& AKeys)
+    {
+        QCoreApplication::processEvents();
+        std::vector<std::pair<int, QString>> selected;
+        for (const QString& key : AKeys) {
+            const QModelIndex index = APlace.Index(key);
+            if (index.isValid() && APlace.View->selectionModel()->isRowSelected(index.row(), index.parent()))
+                selected.emplace_back(CellRect(APlace.View, index).y(), key);
+        }
+        std::sort(selected.begin(), selected.end());
+        QStringList keys;
+        for (const auto& s : selected)
+            keys << s.second;
+        return keys;
+    }
+
+    // Whether the row is in sight under the target: a child of it, every
+    // row above it open, with a rectangle in the view.
+    static bool ShownUnder(const TPlace& APlace, const QString& AKey, const QString& ATarget)
+    {
+        QCoreApplication::processEvents();
+        const QModelIndex index = APlace.Index(AKey);
+        const QModelIndex target = APlace.Index(ATarget);
+        if (!index.isValid() || !target.isValid() || index.parent().siblingAtColumn(0) != target.siblingAtColumn(0))
+            return false;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            if (!static_cast<QTreeView*>(APlace.View)->isExpanded(p.siblingAtColumn(0)))
+                return false;
+        APlace.View->scrollTo(index);
+        QCoreApplication::processEvents();
+        return !CellRect(APlace.View, index).isEmpty();
+    }
+
+    // The rectangle of the row's first shown cell (the key columns are
+    // hidden); empty when the row is not laid out.
+    static QRect CellRect(const QAbstractItemView* AView, const QModelIndex& AIndex)
+    {
+        QModelIndex cell = AIndex;
+        for (int column = 0; AView->visualRect(cell).isEmpty() && column < AIndex.model()->columnCount(AIndex.parent());
+             ++column)
+            cell = AIndex.siblingAtColumn(column);
+        return AView->visualRect(cell);
+    }
+    static QPoint CenterOf(const QAbstractItemView* AView, const QModelIndex& AIndex)
+    {
+        return CellRect(AView, AIndex).center();
+    }
+
+    static void ClickWith(QAbstractItemView* AView, const QModelIndex& AIndex, Qt::KeyboardModifiers AModifiers)
+    {
+        ASSERT_TRUE(AIndex.isValid());
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(AView->window());
+        AView->scrollTo(AIndex);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(AView->viewport(), Qt::LeftButton, AModifiers, CenterOf(AView, AIndex));
+        QCoreApplication::processEvents();
+    }
+
+    // The drag the view started since the earlier ones; null when none.
+    static QDrag* NewDrag(QAbstractItemView* AView, const QList<QDrag*>& AEarlier)
+    {
+        for (QDrag* drag : AView->findChildren<QDrag*>())
+            if (!AEarlier.contains(drag))
+                return drag;
+        return nullptr;
+    }
+
+    // The mouse pressed on the row, moved toward the target until the view
+    // starts its drag; then the platform's drag carries it over the target
+    // (in the same view or another) and drops it there (or is cancelled
+    // there), and takes the button's release (the offscreen platform ends
+    // the drag at once, before any of its events: the test hands the views
+    // those).
+    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
+                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
+    {
+        ASSERT_TRUE(AFrom.isValid());
+        AView->scrollTo(AFrom);
+        QCoreApplication::processEvents();
+        const QPoint start = CenterOf(AView, AFrom);
+        const QPoint goal =
+            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
+        const int toward = goal.y() < start.y() ? -1 : 1;
+        const QList<QDrag*> earlier = AView->findChildren<QDrag*>();
+        QTest::mousePress(AView->viewport(), Qt::LeftButton, {}, start);
+        QDrag* started = nullptr;
+        QPoint at = start;
+        // A large first step, then the small steps of a hand that goes on
+        // moving (the view starts its drag on a move after the first).
+        for (int step = 0; !started && step < 12; ++step) {
+            at.ry() += toward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
+            QTest::mouseMove(AView->viewport(), at);
+            started = NewDrag(AView, earlier);
+        }
+        if (!started) {
+            QTest::mouseRelease(AView->viewport(), Qt::LeftButton, {}, at);
+            FAIL() << "no drag started";
+        }
+        // The platform's drag takes the button's release.
+        QTestPrivate::qtestMouseButtons = Qt::NoButton;
+        ASSERT_NE(started->mimeData(), nullptr);
+        QMimeData carried;
+        for (const QString& format : started->mimeData()->formats())
+            carried.setData(format, started->mimeData()->data(format));
+        const QModelIndex onto = AOnto();
+        ASSERT_TRUE(onto.isValid());
+        AOntoView->scrollTo(onto);
+        QCoreApplication::processEvents();
+        const QPoint over = CenterOf(AOntoView, onto);
+        QDragEnterEvent enter(over, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(AOntoView->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted()) << "the drag was not taken in";
+        QDragMoveEvent move(over, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(AOntoView->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted()) << "refused over the target";
+        if (AEnd == TEnd::Drop) {
+            QDropEvent drop(QPointF(over), Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(AOntoView->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+        } else {
+            // Esc, or the button let go outside the program: the drag
+            // leaves the view and nothing is dropped.
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(AOntoView->viewport(), &leave);
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // One case in a place: the rows T (the target, a leaf), R1 to R4 and W
+    // made fresh, picked, dragged onto T; then a click on W and Delete.
+    void RunCase(TFmDaymarkMain& AMain, const TPlace& APlace, const TCase& ACase, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " " + ACase.Name);
+        const QString prefix = QStringLiteral("dz%1").arg(ANumber);
+        const auto key = [&prefix](const char* name) { return prefix + QLatin1String(name); };
+        const QStringList keys{key("T"), key("R1"), key("R2"), key("R3"), key("R4"), key("W")};
+        const QStringList subjects{QStringLiteral("目标"), QStringLiteral("甲"), QStringLiteral("乙"),
+                                   QStringLiteral("丙"),   QStringLiteral("丁"), QStringLiteral("戊")};
+        for (int i = 0; i < keys.size(); ++i)
+            APlace.Seed(keys[i], subjects[i] + QString::number(ANumber), APlace.Parent, 100 + i);
+        APlace.Reload();
+        for (const QString& k : keys) {
+            const QModelIndex index = APlace.Index(k);
+            ASSERT_TRUE(index.isValid()) << k.toStdString() << " not listed";
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                static_cast<QTreeView*>(APlace.View)->expand(p.siblingAtColumn(0));
+        }
+
+        // The pick, and the row the drag starts from (pressed without keys).
+        QString from;
+        QStringList picked;
+        switch (ACase.Pick) {
+        case TPick::One:
+            ClickWith(APlace.View, APlace.Index(key("R2")), {});
+            from = key("R2");
+            picked = QStringList{key("R2")};
+            break;
+        case TPick::CtrlTwo:
+            ClickWith(APlace.View, APlace.Index(key("R2")), {});
+            ClickWith(APlace.View, APlace.Index(key("R4")), Qt::ControlModifier);
+            from = key("R4");
+            picked = QStringList{key("R2"), key("R4")};
+            break;
+        case TPick::ShiftThree:
+            ClickWith(APlace.View, APlace.Index(key("R1")), {});
+            ClickWith(APlace.View, APlace.Index(key("R3")), Qt::ShiftModifier);
+            from = key("R3");
+            picked = QStringList{key("R1"), key("R2"), key("R3")};
+            break;
+        }
+        if (!APlace.Multi)
+            picked = QStringList{from};
+        ASSERT_EQ(SelectedKeys(APlace, keys), picked);
+        const std::map<QString, QString> before = StoredRows(APlace, keys);
+
+        DragWithMouse(APlace.View, APlace.Index(from), APlace.View, [&] { return APlace.Index(key("T")); },
+                      ACase.Steps, ACase.End);
+        if (HasFatalFailure())
+            return;
+        if (ACase.End == TEnd::Drop) {
+            // Every row picked is the target's child, after the children it
+            // had, in the order they had.
+            int lastOrder = -1;
+            int lastRow = -1;
+            for (const QString& k : picked) {
+                SCOPED_TRACE(k.toStdString());
+                EXPECT_EQ(StoredIn(APlace, k, QStringLiteral("ParentID")), key("T"));
+                const int order = StoredIn(APlace, k, QStringLiteral("OrderIndex")).toInt();
+                EXPECT_GT(order, lastOrder);
+                lastOrder = order;
+                EXPECT_TRUE(ShownUnder(APlace, k, key("T")));
+                const int row = APlace.Index(k).row();
+                EXPECT_GT(row, lastRow);
+                lastRow = row;
+            }
+            // The rows not picked stay where they were.
+            const std::map<QString, QString> after = StoredRows(APlace, keys);
+            for (const QString& k : keys)
+                if (!picked.contains(k)) {
+                    EXPECT_EQ(after.at(k), before.at(k)) << k.toStdString();
+                }
+            TestSupport::CheckLooks(&AMain,
+                                    QStringLiteral("drags-%1-%2.png").arg(APlace.Name, QLatin1String(ACase.Name)));
+        } else {
+            EXPECT_EQ(StoredRows(APlace, keys), before);
+        }
+
+        // The next click selects the row clicked, alone; Delete deletes it
+        // and nothing else.
+        ClickWith(APlace.View, APlace.Index(key("W")), {});
+        EXPECT_EQ(SelectedKeys(APlace, keys), QStringList{key("W")});
+        const std::map<QString, QString> beforeDelete = StoredRows(APlace, keys);
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        if (APlace.AsksBeforeDelete)
+            Boxes.Boxes.PushAnswer(idYes);
+        QTest::keyClick(APlace.View, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Boxes.Asked.size() - asked, APlace.AsksBeforeDelete ? 1 : 0);
+        for (const QString& k : keys) {
+            EXPECT_EQ(StoredIn(APlace, k, QStringLiteral("DeleteFlag")), k == key("W") ? QStringLiteral("1")
+                                                                                        : QStringLiteral("0"))
+                << k.toStdString();
+            if (k != key("W")) {
+                EXPECT_EQ(StoredRows(APlace, {k}).at(k), beforeDelete.at(k)) << k.toStdString();
+            }
+        }
+
+        // The case's rows go, for the next case's.
+        for (const QString& k : keys)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM ") + APlace.Table + QStringLiteral(" WHERE ") +
+                                         APlace.KeyColumn + QStringLiteral(" = :k"),
+                                     {{QStringLiteral("k"), k}});
+    }
+
+    void RunTable(TFmDaymarkMain& AMain, const TPlace& APlace)
+    {
+        int number = 0;
+        for (const TCase& c : TableCases)
+            RunCase(AMain, APlace, c, ++number);
+    }
+
+    // The folder tree of a workspace: one node selected at a time; Delete
+    // asks first.
+    static TPlace Folders(TFamFolderTreeView* ATree, const QString& AName)
+    {
+        TPlace place;
+        place.Name = AName;
+        place.View = ATree->tvFolder;
+        place.Multi = false;
+        place.AsksBeforeDelete = true;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("Task");
+        place.KeyColumn = QStringLiteral("TaskID");
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdFolder, p, o);
+        };
+        place.Index = [ATree](const QString& k) { return ATree->NodeOf(true, k); };
+        place.Reload = [ATree] { Click(ATree->brbRefresh); };
+        return place;
+    }
+
+    // 收集's list of the cloud account.
+    TPlace Inbox()
+    {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        EXPECT_NE(inbox, nullptr);
+        if (!inbox)
+            return {};
+        ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+        TFamInbox* items = inbox->FFamInbox;
+        TPlace place;
+        place.Name = QStringLiteral("inbox");
+        place.View = items->lstGrid;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("Task");
+        place.KeyColumn = QStringLiteral("TaskID");
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdInbox, p, o);
+        };
+        place.Index = [items](const QString& k) { return items->IndexOfTask(true, k); };
+        place.Reload = [inbox] { Click(inbox->brbRefresh); };
+        return place;
+    }
+
+    // The work breakdown of a project P, the case's rows its tasks.
+    TPlace WorkBreakdown()
+    {
+        SeedTask(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, {}, 1);
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        EXPECT_NE(projects, nullptr);
+        if (!projects)
+            return {};
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        TFamProjectWBS* wbs = projects->FFamProjectWBS;
+        TPlace place;
+        place.Name = QStringLiteral("work-breakdown");
+        place.View = wbs->lstGrid;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("Task");
+        place.KeyColumn = QStringLiteral("TaskID");
+        place.Parent = QStringLiteral("P");
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdTask, p, o);
+        };
+        place.Index = [wbs](const QString& k) { return wbs->IndexOfTask(true, k); };
+        place.Reload = [projects] { Click(projects->brbRefresh); };
+        return place;
+    }
+
+    // 收集's folder tree.
+    TPlace FolderTree()
+    {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        EXPECT_NE(inbox, nullptr);
+        if (!inbox)
+            return {};
+        ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+        return Folders(inbox->FFamFolderTreeView, QStringLiteral("folder-tree"));
+    }
+
+    TPlace KnowledgeTree()
+    {
+        auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
+        TFamKnowledgeTreeView* tree = workspace->FFamKnowledgeTreeView;
+        TPlace place;
+        place.Name = QStringLiteral("knowledge-tree");
+        place.View = tree->tvKnowledge;
+        place.Multi = false;
+        place.AsksBeforeDelete = true;
+        place.Database = DataMgrCenter()->GetDMSQLiteKnowledge(true);
+        place.Table = QStringLiteral("Knowledge");
+        place.KeyColumn = QStringLiteral("KnowledgeID");
+        place.Seed = SeedKnowledge;
+        place.Index = [tree](const QString& k) { return tree->Model()->IndexOf(true, k); };
+        place.Reload = [tree] { Click(tree->brbRefresh); };
+        return place;
+    }
+
+    TPlace ContactCategories()
+    {
+        auto* workspace = Open<TFmContact>(nviContact);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
+        TFamContactCategory* categories = workspace->FamContactCategory();
+        QTreeWidget* tree = categories->tvContactCategory;
+        TPlace place;
+        place.Name = QStringLiteral("contact-categories");
+        place.View = tree;
+        place.Multi = false;
+        place.AsksBeforeDelete = true;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("ContactCategory");
+        place.KeyColumn = QStringLiteral("ContactCategoryID");
+        place.Seed = SeedCategory;
+        place.Index = [categories, tree](const QString& k) {
+            QTreeWidgetItem* node = categories->NodeOf(true, k);
+            return node ? tree->indexFromItem(node) : QModelIndex();
+        };
+        place.Reload = [categories] { Click(categories->brbRefresh); };
+        return place;
+    }
+};
+
+bool OnTheOffscreenPlatform()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+// The lists and trees of the table.
+enum class TWhere { Inbox, WorkBreakdown, FolderTree, KnowledgeTree };
+
+std::string NameOf(TWhere AWhere)
+{
+    switch (AWhere) {
+    case TWhere::Inbox:
+        return "Inbox";
+    case TWhere::WorkBreakdown:
+        return "WorkBreakdown";
+    case TWhere::FolderTree:
+        return "FolderTree";
+    case TWhere::KnowledgeTree:
+        return "KnowledgeTree";
+    }
+    return {};
+}
+
+void PrintTo(TWhere AWhere, std::ostream* AOut)
+{
+    *AOut << NameOf(AWhere);
+}
+
+class DragsWithTheMouseTable : public DragsWithTheMouse, public ::testing::WithParamInterface<TWhere> {};
+
+TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        TPlace place;
+        switch (GetParam()) {
+        case TWhere::Inbox:
+            place = Inbox();
+            break;
+        case TWhere::WorkBreakdown:
+            place = WorkBreakdown();
+            break;
+        case TWhere::FolderTree:
+            place = FolderTree();
+            break;
+        case TWhere::KnowledgeTree:
+            place = KnowledgeTree();
+            break;
+        }
+        ASSERT_NE(place.View, nullptr);
+        RunTable(AMain, place);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DragsWithTheMouseTable,
+                         ::testing::Values(TWhere::Inbox, TWhere::WorkBreakdown, TWhere::FolderTree,
+                                           TWhere::KnowledgeTree),
+                         [](const ::testing::TestParamInfo<TWhere>& AInfo) { return NameOf(AInfo.param); });
+
+// Items of 收集 dropped onto a folder of its tree become the folder's
+// tasks, every selected one; the next click in the list selects the item
+// clicked.
+TEST_F(DragsWithTheMouse, FromTheInboxOntoAFolder)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        const TPlace place = Inbox();
+        ASSERT_NE(place.View, nullptr);
+        TFamFolderTreeView* tree = qobject_cast<TFmInbox*>(Main->Workspace(nviInbox))->FFamFolderTreeView;
+        SeedTask(QStringLiteral("dzF"), QStringLiteral("资料"), gtdFolder, {}, 1);
+        const QStringList keys{QStringLiteral("dzI1"), QStringLiteral("dzI2"), QStringLiteral("dzI3")};
+        for (int i = 0; i < keys.size(); ++i)
+            SeedTask(keys[i], QStringLiteral("事项%1").arg(i + 1), gtdInbox, {}, 200 + i);
+        Click(tree->brbRefresh);
+        place.Reload();
+        ASSERT_TRUE(tree->NodeOf(true, QStringLiteral("dzF")).isValid());
+        ClickWith(place.View, place.Index(keys[0]), {});
+        ClickWith(place.View, place.Index(keys[1]), Qt::ControlModifier);
+        ASSERT_EQ(SelectedKeys(place, keys), (QStringList{keys[0], keys[1]}));
+        DragWithMouse(place.View, place.Index(keys[1]), tree->tvFolder,
+                      [tree] { return tree->NodeOf(true, QStringLiteral("dzF")); }, TSteps::Small, TEnd::Drop);
+        if (HasFatalFailure())
+            return;
+        for (const QString& k : {keys[0], keys[1]}) {
+            EXPECT_EQ(StoredIn(place, k, QStringLiteral("GTDType")), QString::number(gtdTask)) << k.toStdString();
+            EXPECT_EQ(StoredIn(place, k, QStringLiteral("ParentID")), QStringLiteral("dzF")) << k.toStdString();
+        }
+        EXPECT_FALSE(place.Index(keys[0]).isValid());
+        EXPECT_FALSE(place.Index(keys[1]).isValid());
+        TestSupport::CheckLooks(&AMain, QStringLiteral("drags-inbox-onto-a-folder.png"));
+        ClickWith(place.View, place.Index(keys[2]), {});
+        EXPECT_EQ(SelectedKeys(place, keys), QStringList{keys[2]});
+        QTest::keyClick(place.View, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(StoredRows(place, keys), (std::map<QString, QString>{{keys[0], QStringLiteral("dzF|1|0")},
+                                                                      {keys[1], QStringLiteral("dzF|2|0")},
+                                                                      {keys[2], QStringLiteral("|202|1")}}));
+    });
+}
+
+// 下步行动's folder tree, the contact categories: one node dragged, and a
+// drag cancelled.
+TEST_F(DragsWithTheMouse, InTheOtherTrees)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        auto* nextActions = Open<TFmNextAction>(nviNextAction);
+        ASSERT_NE(nextActions, nullptr);
+        const TPlace folders = Folders(nextActions->FFamFolderTreeView, QStringLiteral("next-actions-folder-tree"));
+        RunCase(AMain, folders, TableCases[0], 1);
+        RunCase(AMain, folders, TableCases[6], 2);
+
+        const TPlace categories = ContactCategories();
+        ASSERT_NE(categories.View, nullptr);
+        RunCase(AMain, categories, TableCases[0], 3);
+        RunCase(AMain, categories, TableCases[6], 4);
+    });
+}
+
+} // namespace
