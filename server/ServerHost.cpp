@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
 #include <sys/socket.h>
 
@@ -313,7 +314,10 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     const int accountShare = std::max(1, capacity / static_cast<int>(byAccount.size() + 1));
     // Strangers oldest first; those waiting for a hash not yet begun after
     // them, newest first (the one whose turn is furthest away).
-    std::vector<std::pair<qint64, QTcpSocket*>> strangers, hashWaiters;
+    std::vector<std::pair<qint64, QTcpSocket*>> strangers;
+    // (newest login first, then the newest connection among those of one
+    // millisecond)
+    std::vector<std::tuple<qint64, qint64, QTcpSocket*>> hashWaiters;
     QTcpSocket *hog = nullptr, *idle = nullptr;
     qint64 hogSince = 0, idleSince = 0;
     int hogExcess = 0;
@@ -329,7 +333,7 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
         if (keeps(c))
             continue;
         if (c.HashWaitingSince() != 0) {
-            hashWaiters.emplace_back(-c.HashWaitingSince(), socket);
+            hashWaiters.emplace_back(-c.HashWaitingSince(), -c.ConnectedAt(), socket);
             continue;
         }
         if (c.AccountID().isEmpty() || c.ThrottledSince() != 0) {
@@ -355,15 +359,14 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     }
     QTcpSocket* victim = nullptr;
     std::sort(strangers.begin(), strangers.end());
-    std::sort(hashWaiters.begin(), hashWaiters.end());
-    strangers.insert(strangers.end(), hashWaiters.begin(), hashWaiters.end());
     for (const auto& [since, socket] : strangers) {
         auto it = FConnections.find(socket);
         if (it == FConnections.end())
             return true;
         // Connections come faster than their bytes are read: one that seems
         // to have sent nothing may have its login on the way. What came is
-        // read first (a connection that closes meanwhile makes the room).
+        // read first (a connection that closes meanwhile makes the room); a
+        // login now waiting for its hash takes its place among those.
         if (it->second.Handler->ReceivedNothing()) {
             socket->waitForReadyRead(0);
             it = FConnections.find(socket);
@@ -372,9 +375,25 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
             const TServerConnection& c = *it->second.Handler;
             if (keeps(c) || (!c.AccountID().isEmpty() && c.ThrottledSince() == 0))
                 continue;
+            if (c.HashWaitingSince() != 0) {
+                hashWaiters.emplace_back(-c.HashWaitingSince(), -c.ConnectedAt(), socket);
+                continue;
+            }
         }
         victim = socket;
         break;
+    }
+    if (!victim) {
+        std::sort(hashWaiters.begin(), hashWaiters.end());
+        for (const auto& [since, connected, socket] : hashWaiters) {
+            const auto it = FConnections.find(socket);
+            if (it == FConnections.end())
+                return true;
+            if (keeps(*it->second.Handler))
+                continue;
+            victim = socket;
+            break;
+        }
     }
     if (!victim && byAddress.value(ANewcomer) < addressShare)
         victim = hog && FConnections.count(hog) ? hog : idle && FConnections.count(idle) ? idle : nullptr;
