@@ -3,6 +3,7 @@
 #include "core/PasswordHash.h"
 #include "sync/ProtocolDefine.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -340,7 +341,7 @@ bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserN
 {
     const auto mine = FHashWaiting.constFind(AAddress);
     if (HashesWaiting() < FOptions.HashWaiting
-        && (mine == FHashWaiting.constEnd() || static_cast<int>(mine->size()) < HashWaitingPerAddress()))
+        && (mine == FHashWaiting.constEnd() || LiveHashes(*mine) < HashWaitingPerAddress()))
         return true;
     const qint64* known = FLoginKnown.Find(ThrottleName(AAddress, AUserName));
     return known && FClock.NowMs() - *known < DayMs;
@@ -476,8 +477,16 @@ int TServerCore::HashesWaiting() const
 {
     int count = 0;
     for (const auto& waiting : FHashWaiting)
-        count += static_cast<int>(waiting.size());
+        count += LiveHashes(waiting);
     return count;
+}
+
+// A login whose connection closed stays in its queue until its turn comes
+// and takes no room there meanwhile.
+int TServerCore::LiveHashes(const std::deque<THashRequest>& AWaiting)
+{
+    return static_cast<int>(
+        std::count_if(AWaiting.begin(), AWaiting.end(), [](const THashRequest& r) { return !r.Job->Cancelled; }));
 }
 
 void TServerCore::RunHash(THashRequest ARequest)

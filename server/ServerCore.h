@@ -374,6 +374,8 @@ private:
         std::shared_ptr<TServerHashJob> Job;
         QString StoredHash, CheckDigest, NewDigest;
     };
+    // The requests of a queue whose connection is still open.
+    static int LiveHashes(const std::deque<THashRequest>& AWaiting);
     struct TUploadSession {
         QString AccountID, DeviceTag;
         qint64 LastUsedMs = 0;
