@@ -1217,25 +1217,15 @@ void TFmTaskEdit::brbCloseClick()
 
 bool TFmTaskEdit::CloseQuery()
 {
-    if (FLoadAttachments && FFamAttachment)
-        RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
-    CheckLastInput();
-    if (!EndTypedValues())
-        return false;
-    if (!Modified())
-        return true;
-    switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
-    case idYes:
-        if (!SaveAll())
-            return false;
-        ClearAllModify();
-        return true;
-    case idNo: return true;
-    default: return false;
-    }
+    return SettleChanges(true);
 }
 
 bool TFmTaskEdit::StoreUnasked()
+{
+    return SettleChanges(false);
+}
+
+bool TFmTaskEdit::SettleChanges(bool AAsk)
 {
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
@@ -1244,6 +1234,13 @@ bool TFmTaskEdit::StoreUnasked()
         return false;
     if (!Modified())
         return true;
+    if (AAsk) {
+        switch (YesNoCancelBox(LoadResString(LanguageCtr_Public::sdxComfirmSave))) {
+        case idYes: break;
+        case idNo: return true;
+        default: return false;
+        }
+    }
     if (!SaveAll())
         return false;
     ClearAllModify();

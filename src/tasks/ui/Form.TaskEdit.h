@@ -170,6 +170,9 @@ public:
 
 protected:
     bool CloseQuery() override;
+    // Ends what is being typed and stores the changes: asked first (是 / 否 /
+    // 取消) where AAsk, else unasked. False keeps the window open.
+    bool SettleChanges(bool AAsk);
     void ReleaseEditRecord() override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
