@@ -432,9 +432,9 @@ protected:
         return none;
     }
 
-    // Damages the value's page and checks that exactly the value is
-    // unreadable: every other value of its table reads.
-    void Damage(const TLargeValue& AValue)
+    // Damages the value's page and checks that the value is unreadable and,
+    // with AOthers, that every other value of its table reads.
+    void Damage(const TLargeValue& AValue, bool AOthers = true)
     {
         ASSERT_GT(AValue.Page, 0);
         TestSupport::DamagePage(Path(AValue.File), AValue.Page);
@@ -450,6 +450,8 @@ protected:
             },
             Platform::TSqlError)
             << AValue.Key.toStdString();
+        if (!AOthers)
+            return;
         Platform::TSqlStatement others(db, read.arg(QStringLiteral("<>")));
         others.Bind(QStringLiteral("k"), AValue.Key);
         EXPECT_NO_THROW(others.Step()) << AValue.Key.toStdString();
@@ -548,7 +550,7 @@ TEST_F(DamagedRecords, NoStepOfTheStartReadsABodyARemarkOrAFile)
     CopyUserHome();
     for (const TLargeValue& value : UserHome().Values)
         if (value.Key != QLatin1String("CDREAM1"))
-            TestSupport::DamagePage(Path(value.File), value.Page);
+            Damage(value, false);
     const QMap<QString, QByteArray> before = AccountHashes(Home());
     Boxes.Boxes.Asked.clear();
     QStringList opened;
