@@ -598,13 +598,16 @@ QString DocumentText(TFamHTMLEditor* AEditor)
 } // namespace
 
 // A damaged record at a place where most of a user's records are: a
-// knowledge document three levels down at position 4 (and the local
-// account's two levels down at position 3), a diary entry amid others, a
-// contact's remark and another's photo. The start does not read it and
-// says nothing; opening it ends the run, the file as it was; the next start
-// tells it and offers "继续", which starts the program on the file still
-// byte for byte as it was: the record's neighbours open, and one of them
-// changes and is saved.
+// knowledge document three levels down at position 4, a success story of
+// the start-up tips (and the local account's two levels down at position
+// 3), a diary entry amid others, a contact's remark and another's photo.
+// The start does not read it and says nothing; opening it ends the run, the
+// file as it was; the next start tells it and offers "继续", which starts
+// the program on the file still byte for byte as it was: the record is not
+// offered again, its neighbours open, and one of them changes and is
+// saved. The one large value a start reads, the picture of the dream the
+// dream board shows, ends the first start instead; after "继续" the board
+// passes over that dream.
 TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
 {
     UserHome();
