@@ -7,7 +7,6 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <optional>
 #include <tuple>
 
 #include <sys/socket.h>
