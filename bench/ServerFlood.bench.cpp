@@ -60,6 +60,7 @@
 #include "sync/ProtocolDefine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QRandomGenerator>
 #include <QElapsedTimer>
@@ -695,6 +696,18 @@ double FreeSpaceUnderBuilds(const QString& dir)
     if (server.Port() == 0 || !Upload(server, QStringLiteral("big"), rows))
         return -1;
     const QString data = dir + QStringLiteral("/data");
+    // After its answer the merge moves its rows from its log into the
+    // account's file (which may take the disk below half the reserve; the
+    // builds may not): the builds begin once it has.
+    const auto settled = [&] {
+        const QString accounts = data + QStringLiteral("/accounts/");
+        const QStringList files = QDir(accounts).entryList({QStringLiteral("*.db")}, QDir::Files);
+        return files.size() == 1 && DirBytes(data + QStringLiteral("/uploads")) == 0
+               && QFileInfo(accounts + files.front()).size() * 10
+                      >= QFileInfo(accounts + files.front() + QStringLiteral("-wal")).size() * 9;
+    };
+    for (int i = 0; i < 3000 && !settled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<std::unique_ptr<TFloodSocket>> devices;
     for (int i = 0; i < 8; ++i) {
         devices.push_back(LoggedIn(server, "127.0.4." + std::to_string(i + 1), QStringLiteral("big")));

@@ -89,10 +89,30 @@ protected:
         EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
         return socket;
     }
+    // After its answer a merge moves its rows from the log (the -wal file)
+    // into the account's file, then drops the part: waits for that (in the
+    // data folder as the server sees it).
+    void WaitForTheMergeToSettle(const QString& ADataDir = {})
+    {
+        const QString data = ADataDir.isEmpty() ? DataDir() : ADataDir;
+        const auto settled = [&] {
+            const QString accounts = data + QStringLiteral("/accounts/");
+            const QStringList files = QDir(accounts).entryList({QStringLiteral("*.db")}, QDir::Files);
+            if (files.size() != 1 || DirBytes(data + QStringLiteral("/uploads")) != 0)
+                return false;
+            return QFileInfo(accounts + files.front()).size() * 10
+                   >= QFileInfo(accounts + files.front() + QStringLiteral("-wal")).size() * 9;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!settled() && clock.elapsed() < TestSupport::PatienceMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(settled());
+    }
     qint64 AccountFileBytes()
     {
         qint64 bytes = 0;
-        for (const QFileInfo& file : QDir(DataDir() + QStringLiteral("/accounts")).entryInfoList({QStringLiteral("*.db*")}, QDir::Files))
+        for (const QFileInfo& file : QDir(DataDir() + QStringLiteral("/accounts")).entryInfoList({QStringLiteral("*.db")}, QDir::Files))
             bytes += file.size();
         return bytes;
     }
@@ -115,6 +135,8 @@ TEST_F(ServerDisk, BuildsStartedTogetherKeepHalfTheReserve)
     MakeRows(rows, 2400);
     ASSERT_EQ(ClientUpload(Address(), {QStringLiteral("big"), Digest(QStringLiteral("pw")), NewDeviceTag()}, rows), 100)
         << FServer->Log().right(2000).toStdString();
+    // A merge may take the disk below half the reserve; the builds may not.
+    WaitForTheMergeToSettle();
     const qint64 account = AccountFileBytes();
     std::vector<std::unique_ptr<TRawSocket>> devices;
     for (int i = 0; i < 8; ++i)
@@ -183,18 +205,8 @@ TEST_F(ServerDisk, AFailedBuildsFileGoesAtOnce)
     MakeRows(rows, 300);
     const TInstallation owner{QStringLiteral("owner"), Digest(QStringLiteral("pw")), NewDeviceTag()};
     ASSERT_EQ(ClientUpload(Address(), owner, rows), 100) << FServer->Log().right(2000).toStdString();
-    // After its answer the merge moves its rows from the log into the
-    // account's file, then drops the part.
+    WaitForTheMergeToSettle();
     const QString builds = DataDir() + QStringLiteral("/builds");
-    const auto settled = [&] {
-        const QFileInfoList files = QDir(DataDir() + QStringLiteral("/accounts")).entryInfoList(QDir::Files);
-        const auto file = std::find_if(files.begin(), files.end(), [](const QFileInfo& f) { return f.suffix() == QLatin1String("db"); });
-        return file != files.end() && file->size() > MiB && DirBytes(DataDir() + QStringLiteral("/uploads")) == 0;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    while (!settled() && clock.elapsed() < TestSupport::PatienceMs)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     TClientSyncDownloadSocket download;
     download.Connect(FServer->Host(), FServer->Port());
     ASSERT_TRUE(download.DoCmdLoginMD5(owner.User, owner.Digest));
@@ -339,6 +351,7 @@ TEST_F(ServerDisk, ARealFullDiskIsToldAsFull)
     MakeRows(rows, 50);
     const TInstallation owner{QStringLiteral("owner"), Digest(QStringLiteral("pw")), NewDeviceTag()};
     ASSERT_EQ(ClientUpload(Address(), owner, rows), 100) << FServer->Log().right(2000).toStdString();
+    WaitForTheMergeToSettle(disk);
     auto download = LoggedIn("127.0.0.2", 2, QStringLiteral("owner"));
     auto upload = LoggedIn("127.0.0.3", 3, QStringLiteral("owner"));
     QFile filler(disk + QStringLiteral("/filler"));
