@@ -118,21 +118,21 @@ protected:
     }
 };
 
-// A data folder alone on a disk of 64 MiB with a reserve of 16 MiB, and an
-// account of about 10 MiB of rows: its eight devices each ask for all rows
+// A data folder alone on a disk of 32 MiB with a reserve of 8 MiB, and an
+// account of about 6 MiB of rows: its eight devices each ask for all rows
 // at the same moment. The builds admitted count for their files from the
 // start, so the free space never falls below half the reserve; the others
 // are refused as the server being out of space. Meanwhile another
 // account's upload session and a new registration are answered as usual.
 TEST_F(ServerDisk, BuildsStartedTogetherKeepHalfTheReserve)
 {
-    constexpr qint64 Disk = 64 * MiB, Reserve = 16 * MiB;
+    constexpr qint64 Disk = 32 * MiB, Reserve = 8 * MiB;
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
            QString::number(Disk), QStringLiteral("--reserve-space"), QString::number(Reserve)});
     Register(QStringLiteral("big"), QStringLiteral("pw"));
     Register(QStringLiteral("other"), QStringLiteral("pw"));
     const QString rows = FDir.path() + QStringLiteral("/rows.db");
-    MakeRows(rows, 2400);
+    MakeRows(rows, 1200);
     ASSERT_EQ(ClientUpload(Address(), {QStringLiteral("big"), Digest(QStringLiteral("pw")), NewDeviceTag()}, rows), 100)
         << FServer->Log().right(2000).toStdString();
     // A merge may take the disk below half the reserve; the builds may not.
