@@ -27,6 +27,7 @@ void MakeDir(const QString& path)
 {
     errno = 0;
     if (!QDir().mkpath(path)) {
+        // mkpath returns on mkdir's failure with its errno.
         const bool full = errno == ENOSPC || errno == EDQUOT;
         throw TServerStoreError(QStringLiteral("Cannot create folder %1").arg(path).toStdString(), full);
     }
