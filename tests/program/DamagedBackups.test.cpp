@@ -194,16 +194,17 @@ protected:
 
 } // namespace
 
-// Task.db's neighbour Knowledge.db of the cloud account is damaged in a
-// document's body: the run that reads it ends and records it
-// (Config/Damage.ini); the next start tells it and goes on (继续). Through
-// ten intervals of the automatic backup the cloud account is not backed up
-// (the local one is, and rotates), which is told once; 备份数据 of the cloud
-// account is refused naming the damaged file. The cloud account's backup
-// from before the damage is kept, byte for byte, and the damage box offers
-// it, passing over a newer file written of the damaged data (as a backup
-// unchecked would have been); restored from it, the account is backed up
-// again.
+// The cloud account's Knowledge.db is damaged in a document's body. While
+// nothing has read it, each backup of the account is written, fails its
+// check and is not kept (told once a run, and by 备份数据). The run that
+// reads the document ends and records it (Config/Damage.ini); the next
+// start tells it and goes on (继续). Through ten intervals of the automatic
+// backup the cloud account is not backed up (the local one is, and
+// rotates), which is told once; 备份数据 of the cloud account is refused
+// naming the damaged file. The cloud account's backup from before the
+// damage is kept, byte for byte, and the damage box offers it, passing over
+// a newer file written of the damaged data (as a backup left unchecked
+// would have been); restored from it, the account is backed up again.
 TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDamageIsOffered)
 {
     RunProgram([](TFmDaymarkMain&) {});
@@ -222,19 +223,44 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     const QString good = cloudFolder + QStringLiteral("/Bak_2026_12_14_11_00_00.bak");
     const QByteArray goodHash = FileHash(good);
 
-    // The damage, met and recorded by the run that reads the document.
+    // Damage that nothing has read yet: the backups are written, found
+    // damaged by their check and not kept.
     TestSupport::DamagePage(knowledge, bodyPage);
+    const QString manual = Root.filePath(QStringLiteral("云同步帐户备份.bak"));
+    const QString skipped =
+        QStringLiteral("云同步帐户的数据库“%1”已损坏，它的备份无法还原，所以自动备份没有备份这个帐户；“%2”中以前的自动备份都保留着。"
+                       "请用其中一个还原这个帐户（“数据”菜单的“还原数据”）。程序这次运行期间不再提示。")
+            .arg(knowledge, cloudFolder);
+    Boxes.Boxes = {};
+    QStringList found;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        NextBackupInterval(AMain);
+        NextBackupInterval(AMain);
+        Dialogs.PushAnswer({manual});
+        PickAccountOnce(true);
+        ClickMenuItem(AMain.bsiData, AMain.brbBackup);
+        found = Boxes.Boxes.Texts();
+    });
+    EXPECT_EQ(found, (QStringList{skipped, QStringLiteral("备份数据失败，错误信息：备份“%1”写好后经检查，其中的Knowledge.db已损坏，这个"
+                                                          "备份无法还原，没有保留。云同步帐户的数据库“%2”可能已损坏，请用以前的备份"
+                                                          "还原这个帐户（“数据”菜单的“还原数据”）。")
+                                                   .arg(manual, knowledge)}));
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 2);
+    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("BackupCheckFailed.png"));
+    EXPECT_FALSE(QFileInfo::exists(manual));
+    EXPECT_EQ(Backups(cloudFolder), QStringList{QFileInfo(good).fileName()});
+
+    // The damage, met and recorded by the run that reads the document.
     Boxes.Boxes = {};
     EXPECT_EQ(Start([&](TFmDaymarkMain&) { OpenDocument(QStringLiteral("DOC0")); }), 1);
     ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
-    // What a backup left unchecked made of the damaged data an hour later.
+    // What a backup left unchecked made of the damaged data meanwhile.
     const QString unchecked = cloudFolder + QStringLiteral("/Bak_2026_12_14_12_22_00.bak");
     WriteBackup(unchecked, {task, knowledge, attachment});
 
     // 继续 (the notice's default), ten intervals, then 备份数据 of the cloud
     // account.
     Boxes.Boxes = {};
-    const QString manual = Root.filePath(QStringLiteral("云同步帐户备份.bak"));
     QStringList told;
     QStringList backupRefused;
     QStringList localBackups;
@@ -252,10 +278,6 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
                   backupRefused = Boxes.Boxes.Texts().mid(1 + told.size());
               }),
               0);
-    const QString skipped =
-        QStringLiteral("云同步帐户的数据库“%1”已损坏，它的备份无法还原，所以自动备份没有备份这个帐户；“%2”中以前的自动备份都保留着。"
-                       "请用其中一个还原这个帐户（“数据”菜单的“还原数据”）。程序这次运行期间不再提示。")
-            .arg(knowledge, cloudFolder);
     EXPECT_EQ(told, QStringList{skipped});
     ASSERT_EQ(Boxes.Boxes.Asked.size(), 3);
     EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("错误"));
@@ -269,10 +291,11 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     EXPECT_EQ(Backups(cloudFolder), (QStringList{QFileInfo(good).fileName(), QFileInfo(unchecked).fileName()}));
     EXPECT_EQ(FileHash(good), goodHash);
     // The local account is backed up and rotated as always.
-    EXPECT_EQ(localBackups, (QStringList{QStringLiteral("Bak_2026_12_14_11_00_00.bak"), QStringLiteral("Bak_2026_12_14_12_00_00.bak")}));
-    EXPECT_EQ(Backups(localFolder), (QStringList{QStringLiteral("Bak_2026_12_14_17_00_00.bak"), QStringLiteral("Bak_2026_12_14_18_00_00.bak"),
-                                                 QStringLiteral("Bak_2026_12_14_19_00_00.bak"), QStringLiteral("Bak_2026_12_14_20_00_00.bak"),
-                                                 QStringLiteral("Bak_2026_12_14_21_00_00.bak")}));
+    EXPECT_EQ(localBackups, (QStringList{QStringLiteral("Bak_2026_12_14_11_00_00.bak"), QStringLiteral("Bak_2026_12_14_12_00_00.bak"),
+                                         QStringLiteral("Bak_2026_12_14_13_00_00.bak"), QStringLiteral("Bak_2026_12_14_14_00_00.bak")}));
+    EXPECT_EQ(Backups(localFolder), (QStringList{QStringLiteral("Bak_2026_12_14_19_00_00.bak"), QStringLiteral("Bak_2026_12_14_20_00_00.bak"),
+                                                 QStringLiteral("Bak_2026_12_14_21_00_00.bak"), QStringLiteral("Bak_2026_12_14_22_00_00.bak"),
+                                                 QStringLiteral("Bak_2026_12_14_23_00_00.bak")}));
 
     // The damage box offers the backup from before the damage and restores
     // it; the account is then backed up again.
@@ -302,7 +325,7 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     EXPECT_EQ(Dialogs.Asked.at(0).FileName, QFileInfo(good).fileName());
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
     EXPECT_EQ(Backups(cloudFolder), (QStringList{QFileInfo(good).fileName(), QFileInfo(unchecked).fileName(),
-                                                 QStringLiteral("Bak_2026_12_14_22_00_00.bak")}));
+                                                 QStringLiteral("Bak_2026_12_15_00_00_00.bak")}));
 }
 
 // 还原数据 of a file that is no sound backup of this program: the box says
