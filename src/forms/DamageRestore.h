@@ -22,8 +22,9 @@
 //   told yet: the same offer, or "继续", which starts as usual (the record
 //   is then marked told; the workspaces leave that record closed).
 // - A restore that fails is told with the menu's texts (a file refused as a
-//   backup by its name and why) and the box comes back; a file dialog that is cancelled brings the box back too. Nothing
-//   is written unless a restore is chosen and the backup proves sound.
+//   backup by its name and why) and the box comes back; a file dialog that
+//   is cancelled brings the box back too. Nothing is written unless a
+//   restore is chosen and the backup proves sound.
 //
 // Main thread only; the boxes go through MessageBoxes() and the file dialog
 // through FileDialogs().
