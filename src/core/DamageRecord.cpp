@@ -17,7 +17,7 @@ const QString EntryPrefix = QStringLiteral("Damage");
 // as this.
 constexpr int MaxEntries = 64;
 
-const char* const KindNames[] = {"", "Knowledge", "Diary", "Contact"};
+const char* const KindNames[] = {"", "Knowledge", "Diary", "Contact", "Dream"};
 
 QString KindName(TRecordKind kind)
 {

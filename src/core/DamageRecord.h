@@ -5,9 +5,10 @@
 //
 // - An entry names the damaged file and, when the damage was met while the
 //   program read one record for the user (a knowledge document, a diary
-//   entry, a contact: TRecordReading), that record. It is written at once,
-//   atomically and synced, the moment the damage is met, so it is on disk
-//   before the run ends, whichever way it ends.
+//   entry, a contact, the dream a dream panel shows: TRecordReading), that
+//   record. It is written at once, atomically and synced, the moment the
+//   damage is met, so it is on disk before the run ends, whichever way it
+//   ends.
 // - The next start tells the entries not yet told and offers the restore;
 //   going on marks them told. An entry stays until the file is replaced (a
 //   restore of its account, from the menu or from the damage box, Forget):
@@ -22,7 +23,7 @@
 #include <QList>
 #include <QString>
 
-enum class TRecordKind { None, Knowledge, Diary, Contact };
+enum class TRecordKind { None, Knowledge, Diary, Contact, Dream };
 
 struct TDamageEntry {
     // The damaged database, absolute.

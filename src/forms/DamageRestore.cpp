@@ -52,6 +52,7 @@ QString RecordKindText(TRecordKind AKind)
     case TRecordKind::Knowledge: return LoadResString(LanguageCtr_DataMgr::sdxRecordKnowledge);
     case TRecordKind::Diary: return LoadResString(LanguageCtr_DataMgr::sdxRecordDiary);
     case TRecordKind::Contact: return LoadResString(LanguageCtr_DataMgr::sdxRecordContact);
+    case TRecordKind::Dream: return LoadResString(LanguageCtr_DataMgr::sdxRecordDream);
     case TRecordKind::None: break;
     }
     return {};

@@ -329,8 +329,8 @@ TEST_F(DamagedDatabase, TheStartRefusesADamagedPageOfEachDatabase)
         {"Data/Local/Task.db", "Task", "the order indexes of the loading", false, malformed},
         {"Data/Cloud/Task.db", "GlobalConfig", "the upgrade", false, malformed},
         {"Data/Local/Task.db", "ContactMain", "the contact categories of the loading", false, malformed},
-        {"Data/Cloud/Knowledge.db", "Knowledge", "the order indexes of the loading", false, malformed},
-        {"Data/Local/Knowledge.db", "Knowledge", "the order indexes of the loading", false, malformed},
+        {"Data/Cloud/Knowledge.db", "IX_Knowledge_Cache", "the order indexes of the loading", false, malformed},
+        {"Data/Local/Knowledge.db", "IX_Knowledge_Cache", "the order indexes of the loading", false, malformed},
         {"Data/Cloud/Attachment.db", "Attachment", "today's recurring item", true, malformed},
         {"Data/Local/Attachment.db", "Attachment", "today's recurring item", true, malformed},
         {"Config/Config.db", "TaskConfig", "the task options", false, malformed},
@@ -405,7 +405,8 @@ TEST_F(DamagedDatabase, AWorkspacesFirstLoadEndsTheProgramOnADamagedPage)
         const char* Index; // the workspace's list, read from this index alone
         TNavigationItem Item;
     } cases[] = {
-        {"Data/Local/Knowledge.db", "IX_Knowledge_Cache", nviKnowledge},
+        // (The start's order repair reads the knowledge cache's index.)
+        {"Data/Local/Knowledge.db", "IX_Diary_Cache", nviDiary},
         {"Data/Cloud/Knowledge.db", "IX_Diary_Cache", nviDiary},
     };
     for (const auto& c : cases) {

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -159,7 +160,15 @@ void TFmContactEdit::LoadContact(std::unique_ptr<TFormMgrContactEdit> AContactEd
         p->FContactEdit = FContactEdit.get();
     SetCaption();
     FFamNormalEdit->FContactEdit = FContactEdit.get();
-    RunGuarded(this, [this] { FFamNormalEdit->ShowContactNormal(); });
+    RunGuarded(this, [this] {
+        // The photo that meets a damaged database ends the run; the
+        // contact is named when the next start tells it.
+        std::optional<TRecordReading> reading;
+        if (FContactEdit && FContactEdit->HasRecord())
+            reading.emplace(TRecordKind::Contact, FContactEdit->FCloudAccount->AsBoolean(),
+                            FContactEdit->Field(cfContactID)->AsString(), FContactEdit->Field(cfFullName)->AsString());
+        FFamNormalEdit->ShowContactNormal();
+    });
     ClearModify();
     pgcClient->setTabVisible(pgcClient->indexOf(tsContactTask),
                              FContactEdit && FContactEdit->HasRecord() && FContactEdit->EditFormState() == efsEdit);

@@ -348,11 +348,13 @@ void TFmImportContact::LoadHeader()
         }
         TContactCsvReader reader(source, Separator());
         TContactCsvRecord record;
-        if (reader.Next(record))
+        // A first line without any name (blank, blanks only, separators
+        // only) names no column: the file is refused as an empty one.
+        if (reader.Next(record) && !record.Blank)
             FHeader = record.Fields;
         tvPreview->setColumnCount(int(FHeader.size()));
         tvPreview->setHorizontalHeaderLabels(FHeader);
-        for (int row = 0; row < PreviewRecords && reader.Next(record); ++row) {
+        for (int row = 0; !FHeader.isEmpty() && row < PreviewRecords && reader.Next(record); ++row) {
             tvPreview->insertRow(row);
             for (int c = 0; c < record.Fields.size() && c < FHeader.size(); ++c)
                 tvPreview->setItem(row, c, new QTableWidgetItem(record.Fields.at(c)));

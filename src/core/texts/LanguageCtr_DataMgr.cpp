@@ -44,6 +44,7 @@ const TResStringRec sdxDamagedFoundReading{"sdxDamagedFoundReading", "When the p
 const TResStringRec sdxRecordKnowledge{"sdxRecordKnowledge", "knowledge document"};
 const TResStringRec sdxRecordDiary{"sdxRecordDiary", "diary entry"};
 const TResStringRec sdxRecordContact{"sdxRecordContact", "contact"};
+const TResStringRec sdxRecordDream{"sdxRecordDream", "dream"};
 const TResStringRec sdxDamagedNewestBackup{"sdxDamagedNewestBackup", "The newest backup of the %s is the automatic backup of %s, \"%s\". Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoBackup{"sdxDamagedNoBackup", "No backup of the %s was found (there is no automatic backup in \"%s\"); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoAccount{"sdxDamagedNoAccount", "This database belongs to no account and is in no backup, so no backup restores it; it is kept unchanged."};
@@ -180,6 +181,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxRecordKnowledge,
     &sdxRecordDiary,
     &sdxRecordContact,
+    &sdxRecordDream,
     &sdxDamagedNewestBackup,
     &sdxDamagedNoBackup,
     &sdxDamagedNoAccount,
@@ -306,6 +308,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxRecordKnowledge, "知识"},
     {&sdxRecordDiary, "日记"},
     {&sdxRecordContact, "联系人"},
+    {&sdxRecordDream, "梦想"},
     {&sdxDamagedNewestBackup, "%s最新的备份是%s的自动备份“%s”。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoBackup, "没有找到%s的备份（“%s”中没有自动备份），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoAccount, "这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。"},

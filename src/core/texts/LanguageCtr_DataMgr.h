@@ -62,6 +62,7 @@ extern const TResStringRec sdxDamagedFoundReading;
 extern const TResStringRec sdxRecordKnowledge;
 extern const TResStringRec sdxRecordDiary;
 extern const TResStringRec sdxRecordContact;
+extern const TResStringRec sdxRecordDream;
 extern const TResStringRec sdxDamagedNewestBackup;
 extern const TResStringRec sdxDamagedNoBackup;
 extern const TResStringRec sdxDamagedNoAccount;

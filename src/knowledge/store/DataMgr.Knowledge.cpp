@@ -1,5 +1,6 @@
 #include "knowledge/store/DataMgr.Knowledge.h"
 
+#include "core/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "knowledge/store/KnowledgeStoreShared.h"
 #include "core/FolderProjectData.h"
@@ -486,8 +487,14 @@ std::vector<TSuccMaximKnowledge> TDataMgrKnowledge::Candidates(bool succ)
         else
             knowledge.LoadMaxim();
         TSQLiteQuery& query = knowledge.Query();
-        for (query.First(); !query.Eof(); query.Next())
-            candidates.push_back({cloudAccount, knowledge.FKnowledgeID->AsString(), knowledge.FSubject->AsString()});
+        for (query.First(); !query.Eof(); query.Next()) {
+            const QString key = knowledge.FKnowledgeID->AsString();
+            // A story whose reading ended a run is not offered again: its
+            // button would end this one too.
+            if (succ && DamageRecord::Contains(TRecordKind::Knowledge, cloudAccount, key))
+                continue;
+            candidates.push_back({cloudAccount, key, knowledge.FSubject->AsString()});
+        }
     }
     return candidates;
 }

@@ -10,6 +10,9 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QStringList KnowledgeColumns = {"KnowledgeID", "Subject",  "RemarkText", "ParentID", "OrderIndex", "ImageIndex",
@@ -58,6 +61,61 @@ QVariantMap KeyParams(const QString& knowledgeID)
 {
     return {{QStringLiteral("KnowledgeID"), knowledgeID}};
 }
+
+// A stored value in the order SQLite gives a column's values: NULL first,
+// then numbers by their value, then texts by their bytes, then blobs; two
+// values are one group of GROUP BY where Compare answers 0.
+class TStoredOrder {
+public:
+    TStoredOrder(const Platform::TSqlStatement& st, int column)
+    {
+        switch (st.ColumnType(column)) {
+        case Platform::TSqlStatement::SqlNull:
+            break;
+        case Platform::TSqlStatement::SqlInteger:
+            FClass = Number;
+            FInteger = st.ColumnInt64(column);
+            FNumber = double(FInteger);
+            FIsInteger = true;
+            break;
+        case Platform::TSqlStatement::SqlFloat:
+            FClass = Number;
+            FNumber = st.ColumnDouble(column);
+            break;
+        case Platform::TSqlStatement::SqlText:
+            FClass = Text;
+            FBytes = st.ColumnTextBytes(column);
+            break;
+        default:
+            FClass = Blob;
+            FBytes = st.ColumnBlob(column);
+        }
+    }
+
+    int Compare(const TStoredOrder& other) const
+    {
+        if (FClass != other.FClass)
+            return FClass < other.FClass ? -1 : 1;
+        switch (FClass) {
+        case Null:
+            return 0;
+        case Number:
+            if (FIsInteger && other.FIsInteger)
+                return FInteger < other.FInteger ? -1 : FInteger > other.FInteger ? 1 : 0;
+            return FNumber < other.FNumber ? -1 : FNumber > other.FNumber ? 1 : 0;
+        default:
+            return FBytes < other.FBytes ? -1 : FBytes > other.FBytes ? 1 : 0;
+        }
+    }
+
+private:
+    enum TClass { Null, Number, Text, Blob };
+    TClass FClass = Null;
+    qint64 FInteger = 0;
+    double FNumber = 0;
+    bool FIsInteger = false;
+    QByteArray FBytes;
+};
 
 } // namespace
 
@@ -471,20 +529,42 @@ int TSQLiteKnowledge::IncOrderIndex(const QString& parentID, int orderIndex, int
 
 int TSQLiteKnowledge::CorrectOrderIndex()
 {
-    // The children of every parent that has two at one position, in order.
+    // Every row's key, parent and position, read from the cache index
+    // alone (IX_Knowledge_Cache holds them, and the order asked for is the
+    // index's own): a row's parent and position lie behind its body, so a
+    // read of the table's rows would walk every body's pages, and a damaged
+    // body would stop every start. The rows are then sorted as the parents
+    // group them, and the children of every parent that has two at one
+    // position are renumbered in order.
     struct TRow {
         QString Key;
         QString Parent;
-        QVariant OrderIndex;
+        TStoredOrder OrderIndex;
+        QVariant Stored;
+        qint64 RowID = 0;
     };
-    std::vector<TRow> rows;
-    Stream(QStringLiteral(
-               "SELECT KnowledgeID, IFNULL(ParentID, ''), OrderIndex FROM Knowledge WHERE IFNULL(ParentID, '') IN "
-               "(SELECT IFNULL(ParentID, '') FROM Knowledge GROUP BY IFNULL(ParentID, ''), OrderIndex "
-               "HAVING COUNT(*) > 1) ORDER BY IFNULL(ParentID, ''), OrderIndex, rowid"),
-           {}, [&rows](Platform::TSqlStatement& st) {
-               rows.push_back({st.ColumnText(0), st.ColumnText(1), st.ColumnValue(2)});
+    std::vector<TRow> all;
+    Stream(QStringLiteral("SELECT KnowledgeID, IFNULL(ParentID, ''), OrderIndex, rowid FROM Knowledge "
+                          "ORDER BY DeleteFlag, ParentID, OrderIndex"),
+           {}, [&all](Platform::TSqlStatement& st) {
+               all.push_back({st.ColumnText(0), st.ColumnText(1), TStoredOrder(st, 2), st.ColumnValue(2),
+                              st.ColumnInt64(3)});
            });
+    std::sort(all.begin(), all.end(), [](const TRow& a, const TRow& b) {
+        if (a.Parent != b.Parent)
+            return a.Parent < b.Parent;
+        if (const int order = a.OrderIndex.Compare(b.OrderIndex))
+            return order < 0;
+        return a.RowID < b.RowID;
+    });
+    std::vector<TRow> rows;
+    for (size_t first = 0, next = 0; first < all.size(); first = next) {
+        bool repeated = false;
+        for (next = first + 1; next < all.size() && all[next].Parent == all[first].Parent; ++next)
+            repeated = repeated || all[next].OrderIndex.Compare(all[next - 1].OrderIndex) == 0;
+        if (repeated)
+            rows.insert(rows.end(), all.begin() + qsizetype(first), all.begin() + qsizetype(next));
+    }
     if (rows.empty())
         return 0;
     TDMSQLiteTransaction transaction(*FDMSQLite);
@@ -500,7 +580,7 @@ int TSQLiteKnowledge::CorrectOrderIndex()
             parent = rows[i].Parent;
             counter = 1;
         }
-        if (StoredIsNull(rows[i].OrderIndex) || StoredAsLargeInt(rows[i].OrderIndex) != counter) {
+        if (StoredIsNull(rows[i].Stored) || StoredAsLargeInt(rows[i].Stored) != counter) {
             update.Bind(QStringLiteral(":OrderIndex"), Int(counter));
             update.Bind(QStringLiteral(":UpdateDT"), Int(now));
             update.Bind(QStringLiteral(":KnowledgeID"), rows[i].Key);

@@ -1,5 +1,6 @@
 #include "knowledge/ui/Frame.Dream.h"
 
+#include "core/DamageRecord.h"
 #include "core/DataMgr.Center.h"
 #include "core/UnvisibleOptions.h"
 #include "documents/HTMLDocument.TextDocument.h"
@@ -186,23 +187,54 @@ void TFamDream::LoadInitDream(bool ACloudAccount, const QString& ADreamID)
     ShowCurrent();
 }
 
-void TFamDream::ShowCurrent()
+void TFamDream::ShowCurrent(bool AForward)
 {
     TDataMgrDream* cache = SharedDream();
-    FLocalBookmark = cache->MemData()->GetBookmark();
+    TMemData& data = *cache->MemData();
+    const auto recorded = [cache] {
+        return DamageRecord::Contains(TRecordKind::Dream, cache->FCloudAccount->AsBoolean(),
+                                      cache->FDreamID->AsString());
+    };
+    for (int i = 0, n = data.RecordCount(); i < n && recorded(); ++i) {
+        if (AForward) {
+            data.Next();
+            if (data.Eof())
+                data.First();
+        } else {
+            data.Prior();
+            if (data.Bof())
+                data.Last();
+        }
+    }
+    if (recorded()) {
+        ClearDream();
+        return;
+    }
+    FLocalBookmark = data.GetBookmark();
     FHasBookmark = true;
-    ShowDream(cache->FCloudAccount->AsBoolean(), cache->FDreamID->AsString());
+    ShowDream(cache->FCloudAccount->AsBoolean(), cache->FDreamID->AsString(), cache->FSubject->AsString());
 }
 
 void TFamDream::ShowDream(bool ACloudAccount, const QString& ADreamID)
+{
+    ShowDream(ACloudAccount, ADreamID, QString());
+}
+
+void TFamDream::ShowDream(bool ACloudAccount, const QString& ADreamID, const QString& ASubject)
 {
     TWaitCursor wait;
     TFormMgrDreamEdit edit;
     QString subject;
     QByteArray picture;
-    if (edit.GetDreamEdit(ACloudAccount, ADreamID)) {
-        subject = edit.FSubject->AsString();
-        picture = edit.FPicture->IsNull() ? QByteArray() : edit.FPicture->AsBytes();
+    {
+        // A picture that meets a damaged database ends the run; the next
+        // start names the dream, and the panels do not show it by
+        // themselves again.
+        const TRecordReading reading(TRecordKind::Dream, ACloudAccount, ADreamID, ASubject);
+        if (edit.GetDreamEdit(ACloudAccount, ADreamID)) {
+            subject = edit.FSubject->AsString();
+            picture = edit.FPicture->IsNull() ? QByteArray() : edit.FPicture->AsBytes();
+        }
     }
     FCloudAccount = ACloudAccount;
     FDreamID = ADreamID;
@@ -253,7 +285,7 @@ void TFamDream::Step(bool forward)
         if (data.Bof())
             data.Last();
     }
-    ShowCurrent();
+    ShowCurrent(forward);
 }
 
 void TFamDream::btnNextClick()
@@ -310,7 +342,7 @@ void TFamDream::brbNewDreamClick()
     if (cache && cache->LocateDream(cloudAccount, edit.FDreamID->AsString()))
         ShowCurrent();
     else
-        ShowDream(cloudAccount, edit.FDreamID->AsString());
+        ShowDream(cloudAccount, edit.FDreamID->AsString(), edit.FSubject->AsString());
 }
 
 bool TFamDream::eventFilter(QObject* AWatched, QEvent* AEvent)

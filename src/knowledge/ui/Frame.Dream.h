@@ -84,7 +84,11 @@ private:
     void FollowCache();
     void FollowCacheLater();
     void Step(bool forward);
-    void ShowCurrent();
+    // Shows the cache's current dream; when its reading ended a run (the
+    // damage record names it), the first one after it in the direction
+    // given that did not, and nothing when every dream did.
+    void ShowCurrent(bool AForward = true);
+    void ShowDream(bool ACloudAccount, const QString& ADreamID, const QString& ASubject);
     void ClearDream();
     void ShowPicture();
 

@@ -357,6 +357,52 @@ TEST_F(ImportContactWizard, AnEmptyFileIsRefusedEnglishCaptionsMapAndTheNameIsRe
     EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
 }
 
+// A file whose first line names no column (blank lines only, blanks and
+// TABs, CR LF, a byte-order mark and nothing else, separators only) is
+// refused on the first page as an empty file is, whatever follows: no
+// nameless column reaches the mapping page.
+TEST_F(ImportContactWizard, AFirstLineNamingNoColumnIsRefusedAsAnEmptyFile)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"blank lines", "\n\n\n"},
+        {"CR LF lines", "\r\n\r\n\r\n"},
+        {"blanks and TABs", "   \r\n\t \t\r\n  \n"},
+        {"full-width blanks", QStringLiteral("\u3000\u3000\r\n\u3000\r\n").toUtf8()},
+        {"a byte-order mark only", "\xEF\xBB\xBF"},
+        {"a byte-order mark and blank lines", "\xEF\xBB\xBF\r\n \r\n"},
+        {"UTF-16 blank lines", QByteArray("\xFF\xFE\r\0\n\0 \0\r\0\n\0", 12)},
+        {"separators only", ",,,\r\n, ,\r\n"},
+        {"a blank line before the names", "\r\n姓名,公司\r\n张三,某某公司\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Write(c.Bytes);
+        Dialogs.PushAnswer({file});
+        TScopedMessageBoxes boxes;
+        int page = -1;
+        int columns = -1;
+        WhenOpen([&](TFmImportContact& f) {
+            QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+            EXPECT_TRUE(f.btnSelFile->text().isEmpty());
+            EXPECT_FALSE(f.btnNext->isEnabled());
+            columns = f.lvSrc->topLevelItemCount();
+            QTest::mouseClick(f.btnNext, Qt::LeftButton);
+            page = f.PageIndex();
+            QTest::mouseClick(f.btnClose, Qt::LeftButton);
+        });
+        EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
+        EXPECT_EQ(boxes.Boxes.Texts(), QStringList{QStringLiteral("文件“%1”内容为空，没有标明各列的第一行").arg(file)});
+        if (!boxes.Boxes.Asked.isEmpty()) {
+            EXPECT_EQ(boxes.Boxes.Asked.first().Icon, TMsgIcon::Error);
+        }
+        EXPECT_EQ(columns, 0);
+        EXPECT_EQ(page, 0);
+    }
+}
+
 TEST_F(ImportContactWizard, Screens)
 {
     Dialogs.PushAnswer({Write(GbkFile(20))});

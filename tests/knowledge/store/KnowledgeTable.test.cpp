@@ -256,6 +256,50 @@ TEST_F(KnowledgeTable, OrderIndexes)
     EXPECT_EQ(shifted.GetItem(1).ParentID, "A");
 }
 
+// The order repair reads no document's body: with a page of a body
+// damaged (a document under a parent at position 2, whose parent and
+// position are stored behind its body), the repair still renumbers the
+// parents that need it, its own among them, and writes only the rows whose
+// position changes, so the damaged row is left as it was.
+TEST_F(KnowledgeTable, TheOrderRepairReadsNoBody)
+{
+    Seed("P", QVariant(), 1);
+    Seed("P1", QString("P"), 1);
+    Seed("P4", QString("P"), 3);
+    Seed("P5", QString("P"), 3);
+    Seed("Q", QVariant(), 2);
+    Seed("Q1", QString("Q"), 1);
+    Seed("Q2", QString("Q"), 1);
+    Seed("Q3", QString("Q"), 2, 1);
+    // The body of P3 takes new pages at the end of the vacuumed file.
+    Knowledge().SQLiteConnection().ExecScript("VACUUM;");
+    const auto pages = [this] {
+        qint64 count = 0;
+        Knowledge().SQLStream("PRAGMA page_count", {}, [&count](Platform::TSqlStatement& st) { count = st.ColumnInt64(0); });
+        return count;
+    };
+    const qint64 before = pages();
+    Knowledge().SQLExce("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, "
+                        "DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES ('P3', 'P3', :b, 'P', "
+                        "2, 25, 0, 0, 0, :c, :c, 0)",
+                        {{"b", QStringLiteral("<p>%1</p>").arg(QString(40000, QLatin1Char('x')))}, {"c", OldStamp}});
+    const qint64 added = pages() - before;
+    ASSERT_GE(added, 32);
+    const QString file = Knowledge().DataBaseFileName();
+    Center->Disconnect();
+    TestSupport::DamagePage(file, before + added / 2);
+    TestSupport::ConnectDataCentre(*Center);
+
+    Clock.Set(Now.addSecs(60));
+    TSQLiteKnowledge table(&Knowledge());
+    EXPECT_EQ(table.CorrectOrderIndex(), 3);
+    EXPECT_EQ(K("Q1", "OrderIndex") + K("Q2", "OrderIndex") + K("Q3", "OrderIndex"), "123");
+    EXPECT_EQ(K("P1", "OrderIndex") + K("P4", "OrderIndex") + K("P5", "OrderIndex"), "134");
+    EXPECT_EQ(K("Q2", "UpdateDT"), QString::number(NowSeconds() + 60));
+    EXPECT_EQ(table.CorrectOrderIndex(), 0);
+    EXPECT_THROW(K("P3", "RemarkText"), Platform::TSqlError) << "the body is damaged";
+}
+
 TEST_F(KnowledgeTable, SearchingTakesWildcardsAndQuotesAsTypedAndTipsAreLiveOnly)
 {
     Seed("K1", QVariant(), 1, 0, true, "100% sure");
