@@ -5,31 +5,36 @@
 // an answer when the signal comes (文件 → 退出's save question, 还原数据's
 // file dialog, the synchronisation's login while it holds the busy token);
 // an editor whose changes cannot be stored does not keep the program
-// running; the end is logged. A signal while the login dialog of the start
+// running; a backup at work is finished first, whole; the end is logged. A signal while the login dialog of the start
 // waits ends the start, writing nothing. (The built daymark as a process:
 // Daymark.test.cpp.)
 #include "ProgramFixture.h"
 
 #include "core/BusyGuard.h"
+#include "core/DataMgr.BackupRestore.h"
 #include "core/PasswordHash.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.LoginForm.h"
 #include "forms/Form.ModalForm.h"
+#include "forms/Form.SelectAccount.h"
 #include "knowledge/ui/Form.Diary.h"
 #include "platform/SqlCipher.h"
 #include "platform/TerminationSignals.h"
 #include "tasks/ui/Form.TaskEdit.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <csignal>
+#include <optional>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -100,7 +105,7 @@ protected:
 // the end.
 TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
 {
-    enum class TWaiting { Nothing, ExitQuestion, RestoreFileDialog, SyncLogin, UnstorableEditor };
+    enum class TWaiting { Nothing, ExitQuestion, RestoreFileDialog, SyncLogin, UnstorableEditor, BackupAtWork };
     struct TCase {
         const char* Name;
         int Signal;
@@ -112,19 +117,26 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         {"SIGHUP, the file dialog of 还原数据", SIGHUP, TWaiting::RestoreFileDialog},
         {"SIGTERM, the login of 云同步 (the busy token held)", SIGTERM, TWaiting::SyncLogin},
         {"SIGTERM, a task editor whose blank subject cannot be stored", SIGTERM, TWaiting::UnstorableEditor},
+        {"SIGINT, 备份数据 at work", SIGINT, TWaiting::BackupAtWork},
     };
+    const QString backupFile = Root.filePath(QStringLiteral("signalled.bak"));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         // What a person would see: real boxes and file dialogs.
         TQtMessageBoxes realBoxes;
         SetMessageBoxes(&realBoxes);
-        SetFileDialogs(nullptr);
+        if (c.Waiting != TWaiting::BackupAtWork)
+            SetFileDialogs(nullptr);
         const qsizetype logged = ReadLog(Home()).size();
         RunProgram([&](TFmDaymarkMain& AMain) {
             GeneralOptions().SetCloudUserName(QString());
             TypeDiary();
             TFmTaskEdit* task = TypeTask(TaskTyped);
             ASSERT_NE(task, nullptr);
+            // The end never cuts an operation at work.
+            std::optional<bool> closedAtWork;
+            QObject::connect(&AMain, &TFmDaymarkMain::Closed, &AMain,
+                             [&closedAtWork] { closedAtWork = TBusyGuard::OperationRunning(); });
             switch (c.Waiting) {
             case TWaiting::Nothing:
                 SendSignal(c.Signal);
@@ -147,6 +159,32 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
                 });
                 Click(AMain.brbCloudSync);
                 break;
+            case TWaiting::BackupAtWork: {
+                // The cloud account into the file; the signal once the
+                // progress shows, while the backup reads the databases.
+                OnModal<TFmSelectAccount>(
+                    [](TFmSelectAccount* ADialog) { QTest::mouseClick(ADialog->btnOk, Qt::LeftButton); });
+                Dialogs.PushAnswer({backupFile});
+                QTimer atWork;
+                atWork.setInterval(0);
+                QObject::connect(&atWork, &QTimer::timeout, [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (w->objectName() == QStringLiteral("FmSingleProgress") && w->isVisible()) {
+                            atWork.stop();
+                            EXPECT_EQ(TBusyGuard::Running(), TBusyKind::Backup);
+                            SendSignal(c.Signal);
+                            // A longer backup: its progress lets the
+                            // events run meanwhile.
+                            QTest::qWait(200);
+                            return;
+                        }
+                    }
+                });
+                atWork.start();
+                Click(AMain.brbBackup);
+                EXPECT_FALSE(atWork.isActive());
+                break;
+            }
             case TWaiting::UnstorableEditor:
                 // Typed, then taken back: changed, and refused by the save.
                 QTest::keyClick(task->mmSubject, Qt::Key_A, Qt::ControlModifier);
@@ -156,6 +194,7 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
                 break;
             }
             ASSERT_TRUE(WaitFor([&AMain] { return AMain.IsClosed(); }));
+            EXPECT_EQ(closedAtWork, std::optional<bool>(false));
             EXPECT_EQ(DiaryTexts(), QStringList{DiaryTyped});
             EXPECT_EQ(TaskSubjects(),
                       c.Waiting == TWaiting::UnstorableEditor ? QStringList() : QStringList{TaskTyped});
@@ -163,6 +202,20 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         });
         SetMessageBoxes(&Boxes.Boxes);
         SetFileDialogs(&Dialogs);
+        if (c.Waiting == TWaiting::BackupAtWork) {
+            // The backup is whole: its three databases read back.
+            QFile file(backupFile);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            QBuffer task, knowledge, attachment;
+            for (QBuffer* b : {&task, &knowledge, &attachment})
+                b->open(QIODevice::WriteOnly);
+            QString reason;
+            EXPECT_EQ(TDateMgrBackupRestore::ExtractBackupFile(file, backupFile, {&task, &knowledge, &attachment},
+                                                               &reason),
+                      rrSuccess)
+                << reason.toStdString();
+            EXPECT_GT(task.size(), 0);
+        }
         const QString log = ReadLog(Home()).mid(logged);
         const QString name = Platform::TTerminationSignals::Name(c.Signal);
         EXPECT_TRUE(log.contains(name + QStringLiteral(": the program ends; unsaved documents and editors are stored")))
