@@ -59,6 +59,29 @@ QString ReadLog(const QString& AHome)
 
 class TerminationSignals : public TProgramTest {
 protected:
+    // Qt's message boxes (and file dialogs) for its lifetime, then the
+    // fixture's scripted ones again.
+    class TRealWindows {
+    public:
+        TRealWindows(TProgramTest& AFixture, bool AFileDialogs) : FFixture(AFixture)
+        {
+            SetMessageBoxes(&FBoxes);
+            if (AFileDialogs)
+                SetFileDialogs(nullptr);
+        }
+        ~TRealWindows()
+        {
+            SetMessageBoxes(&FFixture.Boxes.Boxes);
+            SetFileDialogs(&FFixture.Dialogs);
+        }
+        TRealWindows(const TRealWindows&) = delete;
+        TRealWindows& operator=(const TRealWindows&) = delete;
+
+    private:
+        TProgramTest& FFixture;
+        TQtMessageBoxes FBoxes;
+    };
+
     // 日记 → 新建日记, and text typed into the new entry's document.
     void TypeDiary()
     {
@@ -123,10 +146,7 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         // What a person would see: real boxes and file dialogs.
-        TQtMessageBoxes realBoxes;
-        SetMessageBoxes(&realBoxes);
-        if (c.Waiting != TWaiting::BackupAtWork)
-            SetFileDialogs(nullptr);
+        TRealWindows real(*this, c.Waiting != TWaiting::BackupAtWork);
         const qsizetype logged = ReadLog(Home()).size();
         RunProgram([&](TFmDaymarkMain& AMain) {
             GeneralOptions().SetCloudUserName(QString());
@@ -200,8 +220,6 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
                       c.Waiting == TWaiting::UnstorableEditor ? QStringList() : QStringList{TaskTyped});
             EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         });
-        SetMessageBoxes(&Boxes.Boxes);
-        SetFileDialogs(&Dialogs);
         if (c.Waiting == TWaiting::BackupAtWork) {
             // The backup is whole: its three databases read back.
             QFile file(backupFile);
