@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +25,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 
@@ -171,6 +173,23 @@ protected:
     QStringList TaskSubjects() const
     {
         return BothAccounts("Task.db", QStringLiteral("SELECT Subject FROM Task WHERE GTDType = 6 AND DeleteFlag = 0"));
+    }
+    // The answers of PRAGMA integrity_check other than "ok", of every
+    // database of the program folder's accounts.
+    QStringList Unsound() const
+    {
+        QStringList found;
+        QDirIterator it(Path(QStringLiteral("Data")), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            Platform::TSqlDatabase db;
+            db.Open(path, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement st(db, QStringLiteral("PRAGMA integrity_check"));
+            while (st.Step())
+                if (st.ColumnText(0) != QStringLiteral("ok"))
+                    found << path + QStringLiteral(": ") + st.ColumnText(0);
+        }
+        return found;
     }
     void NewHome(const QString& AName)
     {
@@ -428,7 +447,11 @@ TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
 // character every 3 ms). Whatever was typed before the signal is stored,
 // and nothing else; a start cut before the program could take the signal
 // (it then dies of it) has written nothing. The signal is each of the
-// three in turn.
+// three in turn. In every fourth round the same signal comes again 1-50 ms
+// later, as from a user pressing Ctrl+C twice: the program has ended
+// already, or it ends at once with 128 + the signal's number wherever its
+// end stood, and the databases are sound, holding what was typed or none
+// of it.
 TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
 {
     const int rounds = TestSupport::KillRounds(12, 2);
@@ -452,8 +475,33 @@ TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
             QThread::msleep(random.bounded(400u));
         }
         const int signal = signalsInTurn[round % 3];
-        ASSERT_EQ(::kill(pid_t(First.processId()), signal), 0);
+        const pid_t pid = pid_t(First.processId());
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const bool twice = round % 4 == 1;
+        if (twice) {
+            // Sent at once, the two would be one pending signal.
+            QThread::usleep(random.bounded(1000u, 50000u));
+            // The program may have ended and been reaped meanwhile.
+            ASSERT_TRUE(::kill(pid, signal) == 0 || errno == ESRCH);
+        }
         ASSERT_TRUE(Finished(First));
+        if (twice && First.exitStatus() == QProcess::NormalExit && First.exitCode() == 128 + signal) {
+            EXPECT_EQ(Unsound(), QStringList());
+            // Ended inside the start, maybe before the folder was whole.
+            bool whole = true;
+            for (const char* file : {"Data/Cloud/Task.db", "Data/Cloud/Knowledge.db", "Data/Local/Task.db", "Data/Local/Knowledge.db"})
+                whole = whole && QFileInfo::exists(Path(QLatin1String(file)));
+            if (!whole)
+                continue;
+            const auto [diary, task] = Typed(First);
+            for (const QString& text : DiaryTexts())
+                EXPECT_TRUE(TestTyping::TypedText(std::max(diary, 0)).startsWith(text)) << S(text);
+            const QStringList subjects = TaskSubjects();
+            EXPECT_LE(subjects.size(), 1);
+            for (const QString& subject : subjects)
+                EXPECT_EQ(subject, TestTyping::TypedText(task));
+            continue;
+        }
         if (First.exitStatus() == QProcess::CrashExit) {
             EXPECT_EQ(First.exitCode(), signal);
             EXPECT_FALSE(QFileInfo::exists(Home)) << "written before the signal could be taken";
