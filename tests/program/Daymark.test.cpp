@@ -495,7 +495,7 @@ TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
                 continue;
             const auto [diary, task] = Typed(First);
             for (const QString& text : DiaryTexts())
-                EXPECT_TRUE(TestTyping::TypedText(std::max(diary, 0)).startsWith(text)) << S(text);
+                EXPECT_TRUE(text.isEmpty() || TestTyping::TypedText(diary).startsWith(text)) << S(text);
             const QStringList subjects = TaskSubjects();
             EXPECT_LE(subjects.size(), 1);
             for (const QString& subject : subjects)
