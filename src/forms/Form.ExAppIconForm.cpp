@@ -42,9 +42,16 @@ void TFmExAppIcon::showEvent(QShowEvent* event)
     activateWindow();
 }
 
+void TFmExAppIcon::CloseDroppingChanges()
+{
+    FDropChanges = true;
+    close();
+    FDropChanges = false;
+}
+
 void TFmExAppIcon::closeEvent(QCloseEvent* event)
 {
-    if (!CloseQuery()) {
+    if (!FDropChanges && !CloseQuery()) {
         event->ignore();
         return;
     }

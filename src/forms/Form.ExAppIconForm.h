@@ -17,6 +17,9 @@
 //   question; an editor that would ask it stores its changes instead
 //   (false when they could not be stored). Editors whose closing drops
 //   their changes do nothing.
+// - CloseDroppingChanges: closes the window without its close query, what
+//   it holds unsaved given up (the program ends on a termination signal
+//   and the changes could not be stored).
 #include "forms/Form.BaseForm.h"
 
 class TEditFormMgrBase;
@@ -36,6 +39,7 @@ public:
     void BringToFront();
 
     virtual bool StoreUnasked() { return true; }
+    void CloseDroppingChanges();
 
     // The pool the window belongs to; null for a window of no pool.
     TEditFormMgrBase* EditFormMgr() const { return FEditFormMgr; }
@@ -52,4 +56,5 @@ protected:
 private:
     friend class TEditFormMgrBase;
     TEditFormMgrBase* FEditFormMgr = nullptr;
+    bool FDropChanges = false;
 };

@@ -816,6 +816,15 @@ void TFmDaymarkMain::CloseMainForm()
     Exit();
 }
 
+void TFmDaymarkMain::EndUnasked()
+{
+    if (FClosed || FExitRequested || !FMade)
+        return;
+    FEndUnasked = true;
+    FEndForced = true;
+    Exit();
+}
+
 void TFmDaymarkMain::CloudDataChanged()
 {
     Guarded([this] { FTimers->CloudDataChanged(); });
@@ -864,7 +873,7 @@ bool TFmDaymarkMain::CloseQuery()
 {
     SaveNavOrder();
     if (FEndUnasked)
-        StoreUnasked();
+        StoreUnasked(FEndForced);
     else if (!SettleDocuments(TSettleDocument::Ask))
         return false;
     if (TEditFormMgrCenter* center = EditFormMgrCenter()) {
@@ -935,15 +944,20 @@ void TFmDaymarkMain::SessionEnding()
     StoreUnasked();
 }
 
-void TFmDaymarkMain::StoreUnasked()
+void TFmDaymarkMain::StoreUnasked(bool ADropUnstored)
 {
-    SettleDocuments(TSettleDocument::Save);
+    if (!SettleDocuments(TSettleDocument::Save))
+        LogLine(QStringLiteral("An unsaved document could not be stored"));
     QList<QPointer<TFmExAppIcon>> editors;
     for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
         editors << editor;
-    for (const QPointer<TFmExAppIcon>& editor : editors)
-        if (editor && editor->isVisible())
-            editor->StoreUnasked();
+    for (const QPointer<TFmExAppIcon>& editor : editors) {
+        if (!editor || !editor->isVisible() || editor->StoreUnasked() || !editor)
+            continue;
+        LogLine(QStringLiteral("The changes of the editor \"%1\" could not be stored").arg(editor->windowTitle()));
+        if (ADropUnstored)
+            editor->CloseDroppingChanges();
+    }
 }
 
 void TFmDaymarkMain::FinishClose(int AExitCode)

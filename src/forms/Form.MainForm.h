@@ -60,6 +60,12 @@
 //   their save question, are stored without asking; so they are when
 //   three wrong local passwords end the program (nobody who may answer is
 //   there).
+// - EndUnasked (a termination signal, ProgramMain.h): the program ends as
+//   Exit ends it, the documents and the editors stored without asking as
+//   at the desktop session's end; an editor whose changes cannot be stored
+//   (a value it refuses) is closed without them, so that the end never
+//   waits for an answer. While a close is under way (a question of Exit
+//   open) it does nothing: the caller closes the question and asks again.
 // - Hiding to the tray needs a tray; without one the window is minimised
 //   instead, so it can always be found again.
 // - Placement: the normal geometry and whether the window is maximised are
@@ -292,6 +298,10 @@ public slots:
     void ShowMainForm();
     // Ends the program as Exit does, without the close dialog.
     void CloseMainForm();
+    // Ends the program with everything unsaved stored unasked (see above).
+    void EndUnasked();
+    // The close query let the window close, or a damaged database closed it.
+    bool IsClosed() const { return FClosed; }
     // The status poll reports changes on the server.
     void CloudDataChanged();
     // The tray's "show main window": ShowMainForm without the modal test.
@@ -362,8 +372,9 @@ private:
     void ShowStoredDocuments();
     // The desktop session ends: unsaved documents are stored unasked.
     void SessionEnding();
-    // Documents and editor windows store their changes unasked.
-    void StoreUnasked();
+    // Documents and editor windows store their changes unasked; with
+    // ADropUnstored an editor that could not store them closes without.
+    void StoreUnasked(bool ADropUnstored = false);
     void StartUpdater(const QString& AArgument);
     void SkinMenuShowing();
     TAsyncSettings AsyncSettings() const;
@@ -424,4 +435,6 @@ private:
     // Three wrong local passwords end the program: nobody who may answer
     // the save question is there.
     bool FEndUnasked = false;
+    // EndUnasked: nothing may keep the program running.
+    bool FEndForced = false;
 };

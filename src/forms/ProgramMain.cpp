@@ -27,6 +27,7 @@
 #include "forms/OperationProgress.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -82,6 +83,11 @@ int TProgramMain::Run()
     if (FRan)
         throw std::logic_error("The program runs once");
     FRan = true;
+    // From the first step on: a signal ends the start before its next step,
+    // and the running program as the desktop session's end does.
+    FSignals = std::make_unique<Platform::TTerminationSignals>();
+    connect(FSignals.get(), &Platform::TTerminationSignals::Requested, this,
+            [this](int ASignal) { SignalReceived(ASignal); });
     FEnd = Start();
     int code = ProgramExitCode(FEnd);
     while (FEnd == TProgramEnd::Running) {
@@ -140,6 +146,7 @@ TProgramEnd TProgramMain::Start()
             return TProgramEnd::Failure;
         switch (ClaimInstance(GetAppDir())) {
         case TSingleInstance::siFirst:
+            FFirstInstance = true;
             break;
         case TSingleInstance::siAlreadyRunning:
             return TProgramEnd::SecondInstance;
@@ -149,7 +156,7 @@ TProgramEnd TProgramMain::Start()
         }
         if (!RunSelfCheck(show))
             return TProgramEnd::Failure;
-        if (FCloseRequested)
+        if (EndAsked())
             return TProgramEnd::CloseRequested;
 
         FSettings = std::make_unique<TSettingsScope>(GetAppDir(), PrimaryScreenSize());
@@ -158,10 +165,10 @@ TProgramEnd TProgramMain::Start()
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
         // The damage that ended the last run, told before anything opens
         // the databases, with the restore on offer.
-        if (!FCloseRequested && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
-            !FCloseRequested)
+        if (!EndAsked() && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
+            !EndAsked())
             DamageRecord::MarkTold();
-        if (FCloseRequested)
+        if (EndAsked())
             return TProgramEnd::CloseRequested;
     } catch (const std::exception& e) {
         ReportStartUpFailure(ConnectFailure(e), show);
@@ -200,7 +207,7 @@ TProgramEnd TProgramMain::OpenData(std::exception_ptr& ADamage)
             }
             return TProgramEnd::Failure;
         }
-        if (FCloseRequested)
+        if (EndAsked())
             return TProgramEnd::CloseRequested;
 
         // The program's title is the main window's caption. Qt's application
@@ -210,7 +217,7 @@ TProgramEnd TProgramMain::OpenData(std::exception_ptr& ADamage)
         FIcons = std::make_unique<TDMIcon>(*FDialogOptions);
 
         const bool passed = PassLoginGate();
-        if (FCloseRequested)
+        if (EndAsked())
             return TProgramEnd::CloseRequested;
         if (!passed)
             return TProgramEnd::LoginRefused;
@@ -334,8 +341,8 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
     FMainForm->ShowOnStart();
     TDataMgrCenter::WriteLog(QStringLiteral("Daymark started in \"%1\"").arg(GetAppDir()));
     // A close request answered while the loading window ran: the window did
-    // not exist yet to take it.
-    if (FCloseRequested)
+    // not exist yet to take it (a signal's end goes on by itself).
+    if (EndAsked() && !FEndSignal)
         QTimer::singleShot(0, FMainForm.get(), [this] { FMainForm->CloseMainForm(); });
     return true;
 }
@@ -420,6 +427,13 @@ void TProgramMain::Shutdown()
     CloseData();
     FSettings.reset();
     FInstance.reset();
+    // Up to here a first signal changes nothing (the end is under way) and
+    // a second one ends the process at once.
+    if (FEndTimer) {
+        FEndTimer->stop();
+        FEndTimer.reset();
+    }
+    FSignals.reset();
     if (FTextsEntered) {
         RemoveTextGroups();
         FTextsEntered = false;
@@ -453,6 +467,10 @@ void TProgramMain::CloseRequested()
 
 void TProgramMain::CloseModalWindows()
 {
+    // A signal's end, under way, stores what the close request's would ask
+    // about.
+    if (FEndSignal)
+        return;
     // An operation under the busy guard (a backup, a restore, an import, a
     // synchronisation) is finished, not cut: the end waits for it.
     if (TBusyGuard::OperationRunning()) {
@@ -480,6 +498,67 @@ void TProgramMain::CloseModalWindows()
     }
     // Hidden in the tray, minimised or shown: the end is Exit's.
     FMainForm->CloseMainForm();
+}
+
+// ---------------------------------------------------------------- termination signals
+
+bool TProgramMain::EndAsked()
+{
+    // Steps that run no event loop see a signal before it is delivered.
+    if (!FEndSignal && Platform::TTerminationSignals::Received())
+        SignalReceived(Platform::TTerminationSignals::Received());
+    return FCloseRequested;
+}
+
+void TProgramMain::SignalReceived(int ASignal)
+{
+    if (FEndSignal)
+        return;
+    FEndSignal = ASignal;
+    FCloseRequested = true;
+    const QString name = Platform::TTerminationSignals::Name(ASignal);
+    WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (a second signal ends it at once)")
+                    .arg(name));
+    // Only the first instance writes into the folder's log.
+    if (FFirstInstance)
+        TDataMgrCenter::WriteLog(
+            QStringLiteral("%1: the program ends; unsaved documents and editors are stored").arg(name));
+    // Also from the loops of boxes and dialogs, which the steps close.
+    FEndTimer = std::make_unique<QTimer>();
+    FEndTimer->setInterval(20);
+    connect(FEndTimer.get(), &QTimer::timeout, this, [this] { EndOnSignalStep(); });
+    FEndTimer->start();
+}
+
+void TProgramMain::EndOnSignalStep()
+{
+    // Nobody answers a box or a dialog any more: closed as cancelled,
+    // whoever shows it (a question of Exit, the login, the synchronisation
+    // window, which stops its run first, an operation's closing box, a box
+    // of the end itself). A box shown from inside a dialog goes first, the
+    // dialog at a later step.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return;
+    }
+    // An operation at work (a backup, a restore, an import, an automatic
+    // synchronisation) is finished, not cut, as for a close request.
+    if (TBusyGuard::OperationRunning())
+        return;
+    // Before the main window the start ends before its next step.
+    if (!FMainForm || FMainForm->IsClosed() || FEndScheduled)
+        return;
+    // From a turn of its own: a timer does not fire again while its handler
+    // runs, and this one must close the boxes that the end itself shows.
+    FEndScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        FEndScheduled = false;
+        if (FMainForm)
+            FMainForm->EndUnasked();
+    });
 }
 
 // ---------------------------------------------------------------- backup and restore

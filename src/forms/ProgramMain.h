@@ -63,6 +63,17 @@
 // and the start ends before its next step (once the loading window runs,
 // the main window closes as soon as it is shown).
 //
+// Termination signals (SIGTERM, SIGINT, SIGHUP; Platform::TTerminationSignals,
+// installed while Run runs): the program ends as at the desktop session's
+// end. Standard error and the log say so; every box or dialog open is
+// closed as cancelled (at once and whenever one shows later), an operation
+// under the busy guard is finished first, then the main window ends
+// unasked (TFmDaymarkMain::EndUnasked: unsaved documents and editors
+// stored) and the end goes on as after Exit: the databases closed, "Daymark
+// ended" logged, exit code 0. Before the main window exists it is a close
+// request: the start ends before its next step, having written nothing
+// more. A second signal ends the process at once with 128 + its number.
+//
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a
 // successful restore the data centre's reload hooks run and every workspace
@@ -83,6 +94,7 @@
 #include <memory>
 #include <vector>
 
+class QTimer;
 class TDataMgrCenter;
 class TDMIcon;
 class TFmDaymarkMain;
@@ -91,6 +103,10 @@ class TSettingsScope;
 class TSingleInstance;
 struct TMainFormDeps;
 struct TMainFormHooks;
+
+namespace Platform {
+class TTerminationSignals;
+} // namespace Platform
 
 // How the program ended; the exit code in brackets.
 enum class TProgramEnd {
@@ -185,6 +201,11 @@ private:
     void ShowRequested();
     void CloseRequested();
     void CloseModalWindows();
+    // A close request or a termination signal came (a signal not delivered
+    // by the event loop yet is taken here).
+    bool EndAsked();
+    void SignalReceived(int ASignal);
+    void EndOnSignalStep();
     bool CloseEditors();
     void ReloadAfterRestore();
     void ShowFailure(const TStartUpFailure& AFailure) const;
@@ -195,10 +216,16 @@ private:
     bool FRan = false;
     bool FTextsEntered = false;
     bool FCloseRequested = false;
+    bool FFirstInstance = false;
+    // The termination signal that ends the program; 0: none.
+    int FEndSignal = 0;
+    bool FEndScheduled = false;
     // The umask the process had before the start made it user-only; -1
     // when it was not changed.
     int FSavedUmask = -1;
     TLoadStepRegistry FLoadSteps;
+    std::unique_ptr<Platform::TTerminationSignals> FSignals;
+    std::unique_ptr<QTimer> FEndTimer;
     std::unique_ptr<TSingleInstance> FInstance;
     std::unique_ptr<TSettingsScope> FSettings;
     std::unique_ptr<TDataMgrCenter> FCenter;

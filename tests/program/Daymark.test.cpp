@@ -1,24 +1,35 @@
 // The program daymark as the user starts it, on the offscreen platform with a
 // home of its own: the fresh install, the second start, the close request
-// of another program, the self-check, and the loading work that main()
-// wires in from the task store.
+// of another program, the self-check, the loading work that main() wires in
+// from the task store, and the end on SIGTERM, SIGINT and SIGHUP while it
+// types (the test seam DAYMARK_TEST_TYPING, program/TestTyping.h).
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"
 #include "core/ProgramFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
+#include "program/TestTyping.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <functional>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -106,6 +117,86 @@ protected:
         ASSERT_TRUE(InstallProgramFolder(Home, TestSupport::ShippedDir(), &error)) << S(error);
     }
 
+    // Starts the program typing into a new diary entry and a new task
+    // editor (DAYMARK_TEST_TYPING=ATyping).
+    void StartTyping(QProcess& process, const QString& ATyping)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DAYMARK_TEST_TYPING"), ATyping);
+        process.setProcessEnvironment(environment);
+        Start(process);
+    }
+    // Standard error so far.
+    QString Errors(QProcess& process)
+    {
+        FErrors += QString::fromUtf8(process.readAllStandardError());
+        return FErrors;
+    }
+    // The last "typing: diary=N task=M" on standard error: {N, M}, or
+    // {-1, -1} before the typing began.
+    std::pair<int, int> Typed(QProcess& process)
+    {
+        static const QRegularExpression line(QStringLiteral("typing: diary=(\\d+) task=(\\d+)"));
+        std::pair<int, int> typed{-1, -1};
+        auto it = line.globalMatch(Errors(process));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            typed = {m.captured(1).toInt(), m.captured(2).toInt()};
+        }
+        return typed;
+    }
+    // The first column of a query on a database of both accounts.
+    QStringList BothAccounts(const char* ADatabase, const QString& ASql) const
+    {
+        QStringList values;
+        for (const char* account : {"Data/Cloud/", "Data/Local/"}) {
+            Platform::TSqlDatabase db;
+            db.Open(Path(QLatin1String(account) + QLatin1String(ADatabase)), TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement st(db, ASql);
+            while (st.Step())
+                values << st.ColumnText(0);
+        }
+        return values;
+    }
+    // The plain text of every live diary entry.
+    QStringList DiaryTexts() const
+    {
+        QStringList texts;
+        for (const QString& html :
+             BothAccounts("Knowledge.db", QStringLiteral("SELECT COALESCE(RemarkText, '') FROM Diary WHERE DeleteFlag = 0"))) {
+            QTextDocument document;
+            document.setHtml(html);
+            texts << document.toPlainText().trimmed();
+        }
+        return texts;
+    }
+    QStringList TaskSubjects() const
+    {
+        return BothAccounts("Task.db", QStringLiteral("SELECT Subject FROM Task WHERE GTDType = 6 AND DeleteFlag = 0"));
+    }
+    // The answers of PRAGMA integrity_check other than "ok", of every
+    // database of the program folder's accounts.
+    QStringList Unsound() const
+    {
+        QStringList found;
+        QDirIterator it(Path(QStringLiteral("Data")), {QStringLiteral("*.db")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            Platform::TSqlDatabase db;
+            db.Open(path, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement st(db, QStringLiteral("PRAGMA integrity_check"));
+            while (st.Step())
+                if (st.ColumnText(0) != QStringLiteral("ok"))
+                    found << path + QStringLiteral(": ") + st.ColumnText(0);
+        }
+        return found;
+    }
+    void NewHome(const QString& AName)
+    {
+        Home = GetResolvedPath(Root.filePath(AName));
+        FErrors.clear();
+    }
+
     // Runs the same statements on the task database of both accounts.
     void ExecOnBothTaskDatabases(const QString& script)
     {
@@ -132,6 +223,7 @@ protected:
     QString Home;
     QProcess First;
     QProcess Second;
+    QString FErrors;
 };
 
 } // namespace
@@ -282,4 +374,151 @@ TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
     const QString log = Log().mid(logged);
     EXPECT_TRUE(log.contains(QStringLiteral("Start-up refused: database disk image is malformed"))) << S(log);
     EXPECT_FALSE(log.contains(QStringLiteral("Daymark started"))) << S(log);
+}
+
+// The program typing into a new diary entry and the editor of a new task,
+// none of it saved, gets a signal: SIGTERM, SIGINT and SIGHUP each end it
+// with 0 as the desktop session's end does, both stored (and still there
+// after the next start), the signal and the end in the log. A second signal
+// while it ends ends it at once with 128 + its number. (Both sent while the
+// program is stopped, so that the second comes before the first is dealt
+// with; either may be taken first.)
+TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
+{
+    struct TCase {
+        const char* Name;
+        QList<int> Signals;
+    };
+    const TCase cases[] = {
+        {"SIGTERM", {SIGTERM}},
+        {"SIGINT", {SIGINT}},
+        {"SIGHUP", {SIGHUP}},
+        {"SIGTERM and SIGINT", {SIGTERM, SIGINT}},
+    };
+    constexpr int Count = 12;
+    const QString typed = TestTyping::TypedText(Count);
+    int index = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NewHome(QStringLiteral("home-%1").arg(index++));
+        StartTyping(First, QStringLiteral("1,%1").arg(Count));
+        ASSERT_TRUE(WaitFor([&] { return Typed(First) == std::pair(Count, Count); }, &First)) << S(Errors(First));
+        const pid_t pid = pid_t(First.processId());
+        if (c.Signals.size() == 1) {
+            ASSERT_EQ(::kill(pid, c.Signals.first()), 0);
+        } else {
+            ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+            for (int signal : c.Signals)
+                ASSERT_EQ(::kill(pid, signal), 0);
+            ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        }
+        ASSERT_TRUE(Finished(First));
+        EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
+        const QString log = Log();
+        if (c.Signals.size() > 1) {
+            EXPECT_TRUE(First.exitCode() == 128 + SIGTERM || First.exitCode() == 128 + SIGINT) << First.exitCode();
+            EXPECT_FALSE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
+            continue;
+        }
+        EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
+        EXPECT_TRUE(log.contains(QLatin1String(c.Name) +
+                                 QStringLiteral(": the program ends; unsaved documents and editors are stored")))
+            << S(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
+        EXPECT_EQ(DiaryTexts(), QStringList{typed});
+        EXPECT_EQ(TaskSubjects(), QStringList{typed});
+        if (c.Signals.first() != SIGTERM)
+            continue;
+        // The next start finds them; it ends on a close request.
+        First.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        Start(First);
+        ASSERT_TRUE(WaitFor([&] { return Log().count(QStringLiteral("Daymark started")) == 2; }, &First))
+            << S(Errors(First));
+        ASSERT_TRUE(Send("close"));
+        ASSERT_TRUE(Finished(First));
+        EXPECT_EQ(First.exitCode(), 0);
+        EXPECT_EQ(Log().count(QStringLiteral("Daymark ended")), 2);
+        EXPECT_EQ(DiaryTexts(), QStringList{typed});
+        EXPECT_EQ(TaskSubjects(), QStringList{typed});
+    }
+}
+
+// The same at random moments: of the start, and of typing into both (a
+// character every 3 ms). Whatever was typed before the signal is stored,
+// and nothing else; a start cut before the program could take the signal
+// (it then dies of it) has written nothing. The signal is each of the
+// three in turn. In every fourth round the same signal comes again 1-50 ms
+// later, as from a user pressing Ctrl+C twice: the program has ended
+// already, or it ends at once with 128 + the signal's number wherever its
+// end stood, and the databases are sound, holding what was typed or none
+// of it.
+TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
+{
+    const int rounds = TestSupport::KillRounds(12, 2);
+    const quint32 seed = QRandomGenerator::global()->generate();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+    const int signalsInTurn[] = {SIGTERM, SIGINT, SIGHUP};
+    qint64 startMs = 1500;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        NewHome(QStringLiteral("kill-%1").arg(round));
+        QElapsedTimer clock;
+        clock.start();
+        StartTyping(First, QStringLiteral("3"));
+        if (round % 3 == 0) {
+            // Somewhere in the start, up to the typing.
+            QThread::msleep(random.bounded(quint32(startMs)));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Typed(First).first >= 0; }, &First)) << S(Errors(First));
+            startMs = clock.elapsed();
+            QThread::msleep(random.bounded(400u));
+        }
+        const int signal = signalsInTurn[round % 3];
+        const pid_t pid = pid_t(First.processId());
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const bool twice = round % 4 == 1;
+        if (twice) {
+            // Sent at once, the two would be one pending signal.
+            QThread::usleep(random.bounded(1000u, 50000u));
+            // The program may have ended and been reaped meanwhile.
+            ASSERT_TRUE(::kill(pid, signal) == 0 || errno == ESRCH);
+        }
+        ASSERT_TRUE(Finished(First));
+        if (twice && First.exitStatus() == QProcess::NormalExit && First.exitCode() == 128 + signal) {
+            EXPECT_EQ(Unsound(), QStringList());
+            // Ended inside the start, maybe before the folder was whole.
+            bool whole = true;
+            for (const char* file : {"Data/Cloud/Task.db", "Data/Cloud/Knowledge.db", "Data/Local/Task.db", "Data/Local/Knowledge.db"})
+                whole = whole && QFileInfo::exists(Path(QLatin1String(file)));
+            if (!whole)
+                continue;
+            const auto [diary, task] = Typed(First);
+            for (const QString& text : DiaryTexts())
+                EXPECT_TRUE(text.isEmpty() || TestTyping::TypedText(diary).startsWith(text)) << S(text);
+            const QStringList subjects = TaskSubjects();
+            EXPECT_LE(subjects.size(), 1);
+            for (const QString& subject : subjects)
+                EXPECT_EQ(subject, TestTyping::TypedText(task));
+            continue;
+        }
+        if (First.exitStatus() == QProcess::CrashExit) {
+            EXPECT_EQ(First.exitCode(), signal);
+            EXPECT_FALSE(QFileInfo::exists(Home)) << "written before the signal could be taken";
+            continue;
+        }
+        EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
+        const QString log = Log();
+        if (log.contains(QStringLiteral("Daymark started")))
+            EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
+        const auto [diary, task] = Typed(First);
+        if (diary < 0) {
+            // The typing never began: at most the new entry, empty.
+            for (const QString& text : DiaryTexts())
+                EXPECT_EQ(text, QString());
+        } else {
+            EXPECT_EQ(DiaryTexts(), QStringList{TestTyping::TypedText(diary)});
+        }
+        EXPECT_EQ(TaskSubjects(), task > 0 ? QStringList{TestTyping::TypedText(task)} : QStringList());
+    }
 }

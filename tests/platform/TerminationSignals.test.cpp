@@ -1,0 +1,126 @@
+// Platform::TTerminationSignals: the first of SIGTERM, SIGINT and SIGHUP is
+// known at once and delivered once through the event loop; a second one
+// ends the process at once with 128 + its number; a forked child dies of
+// the signal as without the handler; an ignored signal stays ignored, and
+// the actions found before come back.
+#include "platform/TerminationSignals.h"
+
+#include "TestSupport.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Platform::TTerminationSignals;
+
+int WaitStatus(pid_t APid)
+{
+    int status = 0;
+    EXPECT_EQ(::waitpid(APid, &status, 0), APid);
+    return status;
+}
+
+TEST(TerminationSignals, TheFirstSignalIsKnownAtOnceAndDeliveredOnceByTheEventLoop)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(TTerminationSignals::Name(signal).toStdString());
+        {
+            TTerminationSignals handler;
+            QList<int> requested;
+            QObject::connect(&handler, &TTerminationSignals::Requested, [&requested](int s) { requested << s; });
+            EXPECT_EQ(TTerminationSignals::Received(), 0);
+            ASSERT_EQ(::raise(signal), 0);
+            // The process goes on; the handler only took note.
+            EXPECT_EQ(TTerminationSignals::Received(), signal);
+            EXPECT_TRUE(requested.isEmpty());
+            EXPECT_TRUE(QTest::qWaitFor([&requested] { return !requested.isEmpty(); }, TestSupport::PatienceMs));
+            QTest::qWait(20);
+            EXPECT_EQ(requested, QList<int>{signal});
+        }
+        EXPECT_EQ(TTerminationSignals::Received(), 0);
+    }
+    EXPECT_EQ(TTerminationSignals::Name(SIGUSR1), QStringLiteral("signal %1").arg(SIGUSR1));
+}
+
+TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnceWith128PlusItsNumber)
+{
+    const struct {
+        int First;
+        int Second;
+    } cases[] = {{SIGHUP, SIGTERM}, {SIGTERM, SIGINT}, {SIGINT, SIGINT}};
+    for (const auto& c : cases) {
+        const pid_t pid = TestSupport::ForkChild([&c] {
+            TTerminationSignals handler;
+            ::raise(c.First);
+            if (TTerminationSignals::Received() != c.First)
+                ::_exit(3);
+            ::raise(c.Second);
+            ::_exit(4);
+        });
+        ASSERT_GT(pid, 0);
+        const int status = WaitStatus(pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.Second);
+    }
+}
+
+TEST(TerminationSignals, AForkedChildDiesOfTheSignalAsWithoutTheHandler)
+{
+    TTerminationSignals handler;
+    bool requested = false;
+    QObject::connect(&handler, &TTerminationSignals::Requested, [&requested] { requested = true; });
+    const pid_t pid = TestSupport::ForkChild([] {
+        ::raise(SIGTERM);
+        ::_exit(5);
+    });
+    ASSERT_GT(pid, 0);
+    const int status = WaitStatus(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    // The child's signal is none of the parent's.
+    QTest::qWait(20);
+    EXPECT_FALSE(requested);
+    EXPECT_EQ(TTerminationSignals::Received(), 0);
+}
+
+int OwnHandlerCalls = 0;
+void OwnHandler(int)
+{
+    ++OwnHandlerCalls;
+}
+
+TEST(TerminationSignals, AnIgnoredSignalStaysIgnoredAndTheActionsFoundBeforeComeBack)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction own = {};
+    own.sa_handler = &OwnHandler;
+    struct sigaction savedHup = {}, savedInt = {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &savedHup), 0);
+    ASSERT_EQ(::sigaction(SIGINT, &own, &savedInt), 0);
+    {
+        TTerminationSignals handler;
+        EXPECT_THROW(TTerminationSignals(), std::logic_error);
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        EXPECT_EQ(TTerminationSignals::Received(), 0);
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(SIGINT, nullptr, &now), 0);
+        EXPECT_NE(now.sa_handler, &OwnHandler);
+    }
+    ASSERT_EQ(::raise(SIGINT), 0);
+    EXPECT_EQ(OwnHandlerCalls, 1);
+    struct sigaction now = {};
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::sigaction(SIGHUP, &savedHup, nullptr);
+    ::sigaction(SIGINT, &savedInt, nullptr);
+}
+
+} // namespace
