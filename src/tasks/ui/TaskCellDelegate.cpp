@@ -42,6 +42,19 @@ bool TTaskCellDelegate::IsMinutesField(const QString& fieldName)
     return fieldName == QLatin1String("EstimatedTime") || fieldName == QLatin1String("PreRemindMinute");
 }
 
+namespace {
+
+// A folder row's stored status when the cell is its status cell.
+std::optional<int> FolderStatusOf(const TTaskCellDelegate::TFolderStatus& AFolderStatus, const QString& AField,
+                                  const QModelIndex& AIndex)
+{
+    if (!AFolderStatus.Read || AField != QLatin1String("Status"))
+        return std::nullopt;
+    return AFolderStatus.Read(AIndex);
+}
+
+} // namespace
+
 bool TTaskCellDelegate::CanEdit(const QModelIndex& index) const
 {
     return !FView->IsGroupRow(index) && (!FCellEditable || FCellEditable(index, FieldOf(index)));
@@ -65,7 +78,12 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         FEditor = line;
         return line;
     }
-    const auto choices = ChoicesOf(field);
+    auto choices = ChoicesOf(field);
+    if (FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+        choices.clear();
+        for (const int status : {int(tstNoBegin), int(tstCompleted)})
+            choices.emplace_back(status, TLanguageCtrDataDefine::GetFolderStatusStr(status));
+    }
     if (choices.empty()) {
         FEditor = TListDelegate::createEditor(parent, option, index);
         return FEditor;
@@ -100,6 +118,11 @@ void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         }
     }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (const std::optional<int> folder = FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+            // A folder that is not completed is in progress.
+            combo->setCurrentIndex(combo->findData(*folder == tstCompleted ? int(tstCompleted) : int(tstNoBegin)));
+            return;
+        }
         const QVariant value = index.data(Qt::EditRole);
         // A null value selects nothing.
         combo->setCurrentIndex(value.isNull() || !value.isValid() ? -1 : combo->findData(value.toInt()));
@@ -133,6 +156,13 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo) {
         TListDelegate::setModelData(editor, model, index);
+        return;
+    }
+    if (const std::optional<int> folder = FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+        const int chosen = combo->currentData().toInt();
+        if (combo->currentIndex() >= 0 && chosen != (*folder == tstCompleted ? int(tstCompleted) : int(tstNoBegin)) &&
+            FFolderStatus.Write)
+            FFolderStatus.Write(index, chosen);
         return;
     }
     const QVariant old = index.data(Qt::EditRole);
