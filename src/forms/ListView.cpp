@@ -422,6 +422,11 @@ void TListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
+    PaintGridLines(painter, option);
+}
+
+void TListDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const
+{
     if (!FView->GridLines())
         return;
     painter->save();

@@ -135,6 +135,8 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // The cell's grid lines, when the view shows them (paint draws them).
+    void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
 
 private:
     TListView* FView;

@@ -186,13 +186,37 @@ void TTaskCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     cell.text.clear();
     QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-    QStyleOptionProgressBar bar;
-    bar.rect = option.rect.adjusted(2, 3, -2, -3);
-    bar.minimum = 0;
-    bar.maximum = 100;
-    bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
-    bar.text = QString::number(bar.progress) + QLatin1Char('%');
-    bar.textVisible = true;
-    bar.state = option.state | QStyle::State_Horizontal;
-    style->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    // The bar on the list's ground, its done part a light tint of the
+    // selection colour, the digits over all of it in the list's text
+    // colour: each digit stands out whole from what lies under it, in a
+    // selected row too, whatever the skin (a style's bar paints light
+    // digits on its fill and dark ones beside it, cutting a digit on the
+    // fill's edge in two).
+    const QPalette palette = FView->palette();
+    const int percent = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
+    const QRect frame = option.rect.adjusted(2, 3, -3, -4);
+    if (frame.width() < 4 || frame.height() < 4) {
+        PaintGridLines(painter, option);
+        return;
+    }
+    const QRect inside = frame.adjusted(1, 1, 0, 0);
+    QRect done = inside;
+    done.setWidth(inside.width() * percent / 100);
+    const QColor ground = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const auto mix = [](int a, int b) { return (a * 35 + b * 65) / 100; };
+    const QColor tint(mix(highlight.red(), ground.red()), mix(highlight.green(), ground.green()),
+                      mix(highlight.blue(), ground.blue()));
+    painter->save();
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->setBrush(ground);
+    painter->drawRect(frame);
+    painter->fillRect(done, tint);
+    QFont font = option.font;
+    font.setStrikeOut(false);
+    painter->setFont(font);
+    painter->setPen(palette.color(QPalette::Text));
+    painter->drawText(inside, Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
+    painter->restore();
+    PaintGridLines(painter, option);
 }
