@@ -255,22 +255,18 @@ protected:
         return nullptr;
     }
 
-    // The mouse pressed on the row, moved toward the target until the view
-    // starts its drag; then the platform's drag carries it over the target
-    // (in the same view or another) and drops it there (or is cancelled
-    // there), and takes the button's release (the offscreen platform ends
-    // the drag at once, before any of its events: the test hands the views
-    // those).
-    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
-                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
+    // The mouse pressed on the row and moved up or down (AToward -1 or 1)
+    // until the view starts its drag; then the platform's drag takes the
+    // button's release (the offscreen platform ends the drag at once,
+    // before any of its events: the caller hands the views those, with
+    // the drag's data copied into ACarried).
+    static void StartDragFrom(QAbstractItemView* AView, const QModelIndex& AFrom, int AToward, TSteps ASteps,
+                              QMimeData& ACarried)
     {
         ASSERT_TRUE(AFrom.isValid());
         AView->scrollTo(AFrom);
         QCoreApplication::processEvents();
         const QPoint start = CenterOf(AView, AFrom);
-        const QPoint goal =
-            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
-        const int toward = goal.y() < start.y() ? -1 : 1;
         const QList<QDrag*> earlier = AView->findChildren<QDrag*>();
         QTest::mousePress(AView->viewport(), Qt::LeftButton, {}, start);
         QDrag* started = nullptr;
@@ -278,7 +274,7 @@ protected:
         // A large first step, then the small steps of a hand that goes on
         // moving (the view starts its drag on a move after the first).
         for (int step = 0; !started && step < 12; ++step) {
-            at.ry() += toward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
+            at.ry() += AToward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
             QTest::mouseMove(AView->viewport(), at);
             started = NewDrag(AView, earlier);
         }
@@ -289,9 +285,27 @@ protected:
         // The platform's drag takes the button's release.
         QTestPrivate::qtestMouseButtons = Qt::NoButton;
         ASSERT_NE(started->mimeData(), nullptr);
-        QMimeData carried;
         for (const QString& format : started->mimeData()->formats())
-            carried.setData(format, started->mimeData()->data(format));
+            ACarried.setData(format, started->mimeData()->data(format));
+    }
+
+    // The mouse pressed on the row, moved toward the target until the view
+    // starts its drag; then the platform's drag carries it over the target
+    // (in the same view or another) and drops it there (or is cancelled
+    // there).
+    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
+                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
+    {
+        ASSERT_TRUE(AFrom.isValid());
+        AView->scrollTo(AFrom);
+        QCoreApplication::processEvents();
+        const QPoint start = CenterOf(AView, AFrom);
+        const QPoint goal =
+            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
+        QMimeData carried;
+        StartDragFrom(AView, AFrom, goal.y() < start.y() ? -1 : 1, ASteps, carried);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const QModelIndex onto = AOnto();
         ASSERT_TRUE(onto.isValid());
         AOntoView->scrollTo(onto);
@@ -428,6 +442,61 @@ protected:
         int number = 0;
         for (const TCase& c : TableCases)
             RunCase(AMain, APlace, c, ++number);
+    }
+
+    // A row P with its child C, and O beside them: P dragged over C and
+    // over itself is refused at each move, with no action (the platform's
+    // refusing cursor); over O the move is taken. Nothing is stored.
+    void RunRefusalCase(const TPlace& APlace, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " refused places");
+        const QString prefix = QStringLiteral("rf%1").arg(ANumber);
+        const QString parent = prefix + QStringLiteral("P");
+        const QString child = prefix + QStringLiteral("C");
+        const QString other = prefix + QStringLiteral("O");
+        APlace.Seed(parent, QStringLiteral("上级%1").arg(ANumber), APlace.Parent, 100);
+        APlace.Seed(child, QStringLiteral("下级%1").arg(ANumber), parent, 1);
+        APlace.Seed(other, QStringLiteral("别处%1").arg(ANumber), APlace.Parent, 101);
+        APlace.Reload();
+        const QStringList keys{parent, child, other};
+        for (const QString& k : keys) {
+            const QModelIndex index = APlace.Index(k);
+            ASSERT_TRUE(index.isValid()) << k.toStdString() << " not listed";
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                static_cast<QTreeView*>(APlace.View)->expand(p.siblingAtColumn(0));
+        }
+        ClickWith(APlace.View, APlace.Index(parent), {});
+        ASSERT_EQ(SelectedKeys(APlace, keys), QStringList{parent});
+        const std::map<QString, QString> before = StoredRows(APlace, keys);
+
+        QMimeData carried;
+        StartDragFrom(APlace.View, APlace.Index(parent), 1, TSteps::Small, carried);
+        if (HasFatalFailure())
+            return;
+        QWidget* viewport = APlace.View->viewport();
+        const QPoint overChild = CenterOf(APlace.View, APlace.Index(child));
+        QDragEnterEvent enter(overChild, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        const struct {
+            QString Over;
+            bool Taken;
+        } moves[] = {{child, false}, {parent, false}, {other, true}, {child, false}};
+        for (const auto& m : moves) {
+            SCOPED_TRACE("over " + m.Over.toStdString());
+            QDragMoveEvent move(CenterOf(APlace.View, APlace.Index(m.Over)), Qt::MoveAction, &carried, Qt::LeftButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            EXPECT_EQ(move.isAccepted(), m.Taken);
+            EXPECT_EQ(move.dropAction(), m.Taken ? Qt::MoveAction : Qt::IgnoreAction);
+        }
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(viewport, &leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(StoredRows(APlace, keys), before);
+        for (const QString& k : keys)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM ") + APlace.Table + QStringLiteral(" WHERE ") +
+                                         APlace.KeyColumn + QStringLiteral(" = :k"),
+                                     {{QStringLiteral("k"), k}});
     }
 
     // The folder tree of a workspace: one node selected at a time; Delete
@@ -859,6 +928,34 @@ TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
     });
 }
 
+// A place that takes no drop refuses each move over it with no action, so
+// that the platform shows its refusing cursor there.
+TEST_P(DragsWithTheMouseTable, ARefusedPlaceRefusesEachMove)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        TPlace place;
+        switch (GetParam()) {
+        case TWhere::Inbox:
+            place = Inbox();
+            break;
+        case TWhere::WorkBreakdown:
+            place = WorkBreakdown();
+            break;
+        case TWhere::FolderTree:
+            place = FolderTree();
+            break;
+        case TWhere::KnowledgeTree:
+            place = KnowledgeTree();
+            break;
+        }
+        ASSERT_NE(place.View, nullptr);
+        RunRefusalCase(place, 1);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, DragsWithTheMouseTable,
                          ::testing::Values(TWhere::Inbox, TWhere::WorkBreakdown, TWhere::FolderTree,
                                            TWhere::KnowledgeTree),
@@ -907,8 +1004,8 @@ TEST_F(DragsWithTheMouse, FromTheInboxOntoAFolder)
     });
 }
 
-// 下步行动's folder tree, the contact categories: one node dragged, and a
-// drag cancelled.
+// 下步行动's folder tree, the contact categories: one node dragged, a drag
+// cancelled, and places refused.
 TEST_F(DragsWithTheMouse, InTheOtherTrees)
 {
     if (!OnTheOffscreenPlatform())
@@ -925,6 +1022,8 @@ TEST_F(DragsWithTheMouse, InTheOtherTrees)
         ASSERT_NE(categories.View, nullptr);
         RunCase(AMain, categories, TableCases[0], 3);
         RunCase(AMain, categories, TableCases[6], 4);
+        RunRefusalCase(folders, 5);
+        RunRefusalCase(categories, 6);
     });
 }
 

@@ -687,12 +687,13 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
             const bool allowed = CanDrop(target, mode);
             ShowDropIndicator(target, allowed ? mode : TDropMode::None);
             // A drag of this list's rows is entered so that every move is
-            // judged; a move over a refused place is ignored (no drop).
+            // judged; a move over a refused place is refused (no drop, the
+            // refusing cursor).
             if (allowed || (ours && AEvent->type() == QEvent::DragEnter)) {
                 drag->setDropAction(Qt::MoveAction);
                 drag->accept();
             } else {
-                drag->ignore();
+                ViewDrag::Refuse(drag);
             }
             return true;
         }
