@@ -149,6 +149,8 @@ void TListView::startDrag(Qt::DropActions)
 {
     // Called by the view's own move handling, which puts the view back at
     // rest when the drag is over, however it ended.
+    FPress.Dragged = true;
+    FClickEdit.stop();
     if (FRowDrag)
         FRowDrag();
 }
@@ -226,14 +228,58 @@ void TListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, c
     painter->restore();
 }
 
+bool TListView::OnlySelectedRow(const QModelIndex& index) const
+{
+    const QItemSelectionModel* selection = selectionModel();
+    if (!index.isValid() || !selection || !selection->isSelected(index))
+        return false;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.top() != index.row() || range.bottom() != index.row() || range.parent() != index.parent())
+            return false;
+    }
+    return true;
+}
+
 void TListView::mousePressEvent(QMouseEvent* event)
 {
+    // Whatever a click on the only selected row was waiting for, the user
+    // has gone on: another click, or the press of a drag.
+    FClickEdit.stop();
     const QModelIndex index = indexAt(event->position().toPoint());
+    FPress = {};
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        FPress.Index = index;
+        FPress.Plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
+        FPress.OnlyRow = OnlySelectedRow(index);
+        FPress.AmongSeveral = !FPress.OnlyRow && selectionModel() && selectionModel()->isSelected(index);
+    }
     const bool arrow = event->button() == Qt::LeftButton && index.isValid() && IsGroupRow(index)
                        && GroupArrowRect(index).contains(event->position().toPoint());
     QTreeView::mousePressEvent(event);
     if (arrow)
         setExpanded(index.siblingAtColumn(0), !isExpanded(index.siblingAtColumn(0)));
+}
+
+void TListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press kept the selected rows for a drag; a drag started, or the
+    // mouse moved on to select a range, has decided by now.
+    const bool rangeDrawn = state() == DragSelectingState;
+    QTreeView::mouseReleaseEvent(event);
+    const TPress press = std::exchange(FPress, TPress{});
+    if (event->button() != Qt::LeftButton || !press.Plain || !press.AmongSeveral || press.Dragged || rangeDrawn ||
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) || Editing() || !selectionModel())
+        return;
+    const QModelIndex index = press.Index;
+    if (SameRow(indexAt(event->position().toPoint()), index))
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The first click of a double click opens no editor.
+    FClickEdit.stop();
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
 void TListView::keyPressEvent(QKeyEvent* event)
@@ -296,20 +342,41 @@ bool TListView::EditorOpenedByClick() const
 
 bool TListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
+    if (trigger == SelectedClicked) {
+        // What the delegate makes of the click itself (a check box) first.
+        if (QTreeView::edit(index, NoEditTriggers, event))
+            return true;
+        // The view's own wait, which the next press ends (the view's base
+        // would wait on through it, and open the editor in the middle of
+        // a drag).
+        if (!(editTriggers() & SelectedClicked) || !FPress.Plain || !FPress.OnlyRow || !SameRow(FPress.Index, index) ||
+            Editing() || !CellEditable(index))
+            return false;
+        FClickEditIndex = index;
+        FClickEdit.start(QApplication::doubleClickInterval(), this);
+        return true;
+    }
     const bool editing = Editing();
     const bool result = QTreeView::edit(index, trigger, event);
     if (!editing && Editing())
-        FClickEditor = trigger == SelectedClicked ? indexWidget(currentIndex()) : nullptr;
+        FClickEditor = nullptr;
     return result;
 }
 
 void TListView::timerEvent(QTimerEvent* event)
 {
-    // A click into the current cell opens its editor from a timer, once no
-    // double click came; no other timer of the view opens one.
-    const bool editing = Editing();
-    QTreeView::timerEvent(event);
-    if (!editing && Editing())
+    if (event->timerId() != FClickEdit.timerId()) {
+        QTreeView::timerEvent(event);
+        return;
+    }
+    // No double click came: the cell clicked opens, while the view is at
+    // rest with it current and its row still the only one selected.
+    FClickEdit.stop();
+    const QModelIndex index = std::exchange(FClickEditIndex, QPersistentModelIndex());
+    if (!index.isValid() || state() != NoState || currentIndex() != index || !OnlySelectedRow(index))
+        return;
+    edit(index, AllEditTriggers, nullptr);
+    if (Editing())
         FClickEditor = indexWidget(currentIndex());
 }
 
@@ -355,6 +422,11 @@ void TListDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 void TListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyledItemDelegate::paint(painter, option, index);
+    PaintGridLines(painter, option);
+}
+
+void TListDelegate::PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const
+{
     if (!FView->GridLines())
         return;
     painter->save();

@@ -5,8 +5,9 @@
 //   one band across the row (Office 11 style: shaded, bold caption, an
 //   arrow that opens and closes the group on a click); data rows may carry
 //   a preview line under their cells; cells have grid lines. Editors open
-//   on a click into the current cell (a moment later, when no double
-//   click followed) or F2, not on the first click; the view tells whether
+//   on a click into the row already selected alone (a moment later, when
+//   no double click followed; see the clicks below) or F2, not on the
+//   first click; the view tells whether
 //   the open editor is one a click opened (EditorOpenedByClick). Tab in a
 //   cell editor stores the edit and opens the next editable cell of the
 //   same row (the columns as shown, hidden ones and cells the model or the
@@ -19,11 +20,19 @@
 //   A view given a row drag (SetRowDrag) starts it from its own mouse
 //   handling, as ViewDrag says: the selected rows stay selected while they
 //   are pressed and moved, and the view is at rest after the drag.
+//   A click: a plain click (no Shift, no Ctrl) on one of several selected
+//   rows that started no drag selects that row alone when the button is
+//   let go, and opens no editor. Only a plain click on the row that was
+//   the only one selected opens the cell clicked, once the double-click
+//   time has passed with no other press: a double click, or a press that
+//   begins a drag, opens none.
 // - TListIndicator: the record indicator column left of the rows, shaded
 //   like the header, with an arrow at the current row; a hook may draw a
 //   cell itself.
 // - TListBox: the frame that holds the indicator and the view side by side.
+#include <QBasicTimer>
 #include <QFrame>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -79,6 +88,8 @@ protected:
     // down's text field) ends its edit as the delegate's Tab does.
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -87,8 +98,23 @@ protected:
     QModelIndexList selectedIndexes() const override;
 
 private:
+    // The left button's press on a row, until its release.
+    struct TPress {
+        QPersistentModelIndex Index;
+        bool Plain = false;        // neither Shift nor Ctrl held
+        bool OnlyRow = false;      // the row was the only one selected
+        bool AmongSeveral = false; // the row was selected with others
+        bool Dragged = false;      // a drag of the rows started from it
+    };
+
     int FirstVisibleSection() const;
     bool CellEditable(const QModelIndex& index) const;
+    // Whether the index's row is selected and no other row is.
+    bool OnlySelectedRow(const QModelIndex& index) const;
+    TPress FPress;
+    // The wait of a click on the only selected row for its cell's editor.
+    QBasicTimer FClickEdit;
+    QPersistentModelIndex FClickEditIndex;
     // The editor a click opened, while it is the current cell's.
     QPointer<QWidget> FClickEditor;
     std::function<void()> FRowDrag;
@@ -109,6 +135,8 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    // The cell's grid lines, when the view shows them (paint draws them).
+    void PaintGridLines(QPainter* painter, const QStyleOptionViewItem& option) const;
 
 private:
     TListView* FView;

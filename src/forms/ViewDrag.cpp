@@ -51,4 +51,10 @@ bool IsFrom(const QDropEvent* AEvent, const QAbstractItemView* AView)
     return AEvent && IsFrom(AEvent->mimeData(), AView);
 }
 
+void Refuse(QDragMoveEvent* AEvent)
+{
+    AEvent->setDropAction(Qt::IgnoreAction);
+    AEvent->ignore();
+}
+
 } // namespace ViewDrag

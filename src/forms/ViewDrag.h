@@ -16,6 +16,9 @@
 // - The drag's data carry the view's mark (the process and the view), so
 //   that a drop knows a drag of its own view however the platform delivers
 //   it (the source it tells is gone once its drag has ended).
+// - A place that takes no drop (a node onto its own child, another
+//   account) refuses each move over it with no action (Refuse), so that
+//   the platform shows its refusing cursor there.
 //
 // Main thread only.
 #include <QModelIndexList>
@@ -23,6 +26,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
 class QTreeView;
@@ -44,5 +48,8 @@ QModelIndexList ShownSelection(const QTreeView* AView);
 // started.
 bool IsFrom(const QMimeData* AData, const QAbstractItemView* AView);
 bool IsFrom(const QDropEvent* AEvent, const QAbstractItemView* AView);
+
+// Refuses a move over a place that takes no drop: ignored, with no action.
+void Refuse(QDragMoveEvent* AEvent);
 
 } // namespace ViewDrag

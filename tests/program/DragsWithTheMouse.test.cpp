@@ -11,6 +11,13 @@
 // breakdown, the folder tree and the knowledge tree; 收集's items dropped
 // onto a folder, 下步行动's folder tree and the contact categories have
 // their own cases.
+// A click on a row already selected with others (two Ctrl-clicked, two
+// just dropped, three Shift-clicked) selects that row alone and opens no
+// editor, in 收集, the work breakdown, 下步行动 and the today page: Esc and
+// Delete then delete that row alone (its hidden completed child with it,
+// the other rows' children stay). A click on the row selected alone still
+// opens its cell, a double click its editor window, and a drag that starts
+// right after a click is a drag.
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -25,11 +32,18 @@
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Form.NextActions.h"
 #include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Form.TaskEdit.h"
 #include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.NextActionView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
+#include "tasks/ui/Frame.QuadrantGrid.h"
+#include "tasks/ui/Frame.QuadrantPage.h"
 
 #include <QDrag>
 #include <QMimeData>
+#include <QStyleHints>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -75,6 +89,8 @@ struct TPlace {
     QAbstractItemView* View = nullptr;
     // Several rows may be selected (else a click selects one node).
     bool Multi = true;
+    // The selected rows can be dragged.
+    bool Drags = true;
     // Delete asks first (answered Yes).
     bool AsksBeforeDelete = false;
     // Where the rows are stored.
@@ -195,15 +211,24 @@ protected:
         return !CellRect(APlace.View, index).isEmpty();
     }
 
-    // The rectangle of the row's first shown cell (the key columns are
-    // hidden); empty when the row is not laid out.
+    // The rectangle of the cell, else of the row's first shown cell (the
+    // key columns are hidden) in sight (a wide grid may be scrolled
+    // sideways); empty when the row is not laid out.
     static QRect CellRect(const QAbstractItemView* AView, const QModelIndex& AIndex)
     {
-        QModelIndex cell = AIndex;
-        for (int column = 0; AView->visualRect(cell).isEmpty() && column < AIndex.model()->columnCount(AIndex.parent());
-             ++column)
-            cell = AIndex.siblingAtColumn(column);
-        return AView->visualRect(cell);
+        if (const QRect own = AView->visualRect(AIndex); !own.isEmpty())
+            return own;
+        QRect first;
+        for (int column = 0; column < AIndex.model()->columnCount(AIndex.parent()); ++column) {
+            const QRect cell = AView->visualRect(AIndex.siblingAtColumn(column));
+            if (cell.isEmpty())
+                continue;
+            if (first.isEmpty())
+                first = cell;
+            if (AView->viewport()->rect().contains(cell.center()))
+                return cell;
+        }
+        return first;
     }
     static QPoint CenterOf(const QAbstractItemView* AView, const QModelIndex& AIndex)
     {
@@ -230,22 +255,18 @@ protected:
         return nullptr;
     }
 
-    // The mouse pressed on the row, moved toward the target until the view
-    // starts its drag; then the platform's drag carries it over the target
-    // (in the same view or another) and drops it there (or is cancelled
-    // there), and takes the button's release (the offscreen platform ends
-    // the drag at once, before any of its events: the test hands the views
-    // those).
-    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
-                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
+    // The mouse pressed on the row and moved up or down (AToward -1 or 1)
+    // until the view starts its drag; then the platform's drag takes the
+    // button's release (the offscreen platform ends the drag at once,
+    // before any of its events: the caller hands the views those, with
+    // the drag's data copied into ACarried).
+    static void StartDragFrom(QAbstractItemView* AView, const QModelIndex& AFrom, int AToward, TSteps ASteps,
+                              QMimeData& ACarried)
     {
         ASSERT_TRUE(AFrom.isValid());
         AView->scrollTo(AFrom);
         QCoreApplication::processEvents();
         const QPoint start = CenterOf(AView, AFrom);
-        const QPoint goal =
-            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
-        const int toward = goal.y() < start.y() ? -1 : 1;
         const QList<QDrag*> earlier = AView->findChildren<QDrag*>();
         QTest::mousePress(AView->viewport(), Qt::LeftButton, {}, start);
         QDrag* started = nullptr;
@@ -253,7 +274,7 @@ protected:
         // A large first step, then the small steps of a hand that goes on
         // moving (the view starts its drag on a move after the first).
         for (int step = 0; !started && step < 12; ++step) {
-            at.ry() += toward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
+            at.ry() += AToward * (ASteps == TSteps::Large && step == 0 ? 25 : step % 2 == 0 ? 2 : 3);
             QTest::mouseMove(AView->viewport(), at);
             started = NewDrag(AView, earlier);
         }
@@ -264,9 +285,27 @@ protected:
         // The platform's drag takes the button's release.
         QTestPrivate::qtestMouseButtons = Qt::NoButton;
         ASSERT_NE(started->mimeData(), nullptr);
-        QMimeData carried;
         for (const QString& format : started->mimeData()->formats())
-            carried.setData(format, started->mimeData()->data(format));
+            ACarried.setData(format, started->mimeData()->data(format));
+    }
+
+    // The mouse pressed on the row, moved toward the target until the view
+    // starts its drag; then the platform's drag carries it over the target
+    // (in the same view or another) and drops it there (or is cancelled
+    // there).
+    static void DragWithMouse(QAbstractItemView* AView, const QModelIndex& AFrom, QAbstractItemView* AOntoView,
+                              const std::function<QModelIndex()>& AOnto, TSteps ASteps, TEnd AEnd)
+    {
+        ASSERT_TRUE(AFrom.isValid());
+        AView->scrollTo(AFrom);
+        QCoreApplication::processEvents();
+        const QPoint start = CenterOf(AView, AFrom);
+        const QPoint goal =
+            AView->viewport()->mapFromGlobal(AOntoView->viewport()->mapToGlobal(CenterOf(AOntoView, AOnto())));
+        QMimeData carried;
+        StartDragFrom(AView, AFrom, goal.y() < start.y() ? -1 : 1, ASteps, carried);
+        if (::testing::Test::HasFatalFailure())
+            return;
         const QModelIndex onto = AOnto();
         ASSERT_TRUE(onto.isValid());
         AOntoView->scrollTo(onto);
@@ -405,6 +444,61 @@ protected:
             RunCase(AMain, APlace, c, ++number);
     }
 
+    // A row P with its child C, and O beside them: P dragged over C and
+    // over itself is refused at each move, with no action (the platform's
+    // refusing cursor); over O the move is taken. Nothing is stored.
+    void RunRefusalCase(const TPlace& APlace, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " refused places");
+        const QString prefix = QStringLiteral("rf%1").arg(ANumber);
+        const QString parent = prefix + QStringLiteral("P");
+        const QString child = prefix + QStringLiteral("C");
+        const QString other = prefix + QStringLiteral("O");
+        APlace.Seed(parent, QStringLiteral("上级%1").arg(ANumber), APlace.Parent, 100);
+        APlace.Seed(child, QStringLiteral("下级%1").arg(ANumber), parent, 1);
+        APlace.Seed(other, QStringLiteral("别处%1").arg(ANumber), APlace.Parent, 101);
+        APlace.Reload();
+        const QStringList keys{parent, child, other};
+        for (const QString& k : keys) {
+            const QModelIndex index = APlace.Index(k);
+            ASSERT_TRUE(index.isValid()) << k.toStdString() << " not listed";
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                static_cast<QTreeView*>(APlace.View)->expand(p.siblingAtColumn(0));
+        }
+        ClickWith(APlace.View, APlace.Index(parent), {});
+        ASSERT_EQ(SelectedKeys(APlace, keys), QStringList{parent});
+        const std::map<QString, QString> before = StoredRows(APlace, keys);
+
+        QMimeData carried;
+        StartDragFrom(APlace.View, APlace.Index(parent), 1, TSteps::Small, carried);
+        if (HasFatalFailure())
+            return;
+        QWidget* viewport = APlace.View->viewport();
+        const QPoint overChild = CenterOf(APlace.View, APlace.Index(child));
+        QDragEnterEvent enter(overChild, Qt::MoveAction, &carried, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        const struct {
+            QString Over;
+            bool Taken;
+        } moves[] = {{child, false}, {parent, false}, {other, true}, {child, false}};
+        for (const auto& m : moves) {
+            SCOPED_TRACE("over " + m.Over.toStdString());
+            QDragMoveEvent move(CenterOf(APlace.View, APlace.Index(m.Over)), Qt::MoveAction, &carried, Qt::LeftButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+            EXPECT_EQ(move.isAccepted(), m.Taken);
+            EXPECT_EQ(move.dropAction(), m.Taken ? Qt::MoveAction : Qt::IgnoreAction);
+        }
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(viewport, &leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(StoredRows(APlace, keys), before);
+        for (const QString& k : keys)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM ") + APlace.Table + QStringLiteral(" WHERE ") +
+                                         APlace.KeyColumn + QStringLiteral(" = :k"),
+                                     {{QStringLiteral("k"), k}});
+    }
+
     // The folder tree of a workspace: one node selected at a time; Delete
     // asks first.
     static TPlace Folders(TFamFolderTreeView* ATree, const QString& AName)
@@ -530,6 +624,252 @@ protected:
         place.Reload = [categories] { Click(categories->brbRefresh); };
         return place;
     }
+
+    // The row of a task in a grid of 下步行动 (its groups open); invalid
+    // when the grid shows none.
+    static QModelIndex GridIndex(TFamTaskGrid* AGrid, const QString& AKey)
+    {
+        QAbstractItemModel* model = AGrid->gtvTable->model();
+        std::function<QModelIndex(const QModelIndex&)> find = [&](const QModelIndex& AParent) {
+            for (int r = 0; r < model->rowCount(AParent); ++r) {
+                const QModelIndex row = model->index(r, 0, AParent);
+                const std::optional<TTaskRowRef> task = AGrid->RowOfSlot(AGrid->Presenter()->SlotOfIndex(row));
+                if (task && task->TaskID == AKey)
+                    return row;
+                if (const QModelIndex below = find(row); below.isValid())
+                    return below;
+            }
+            return QModelIndex();
+        };
+        return find(QModelIndex());
+    }
+
+    // A grid's place: tasks of the cloud account at the top level.
+    static TPlace GridPlace(const QString& AName, TFamTaskGrid* AGrid, std::function<void()> AReload)
+    {
+        TPlace place;
+        place.Name = AName;
+        place.View = AGrid->gtvTable;
+        place.Drags = false;
+        place.Database = DataMgrCenter()->GetDMSQLite(true);
+        place.Table = QStringLiteral("Task");
+        place.KeyColumn = QStringLiteral("TaskID");
+        place.Seed = [](const QString& k, const QString& s, const QString& p, int o) { SeedTask(k, s, gtdTask, p, o); };
+        // The subject cell, where a person clicks a row.
+        place.Index = [AGrid](const QString& k) {
+            const QModelIndex row = GridIndex(AGrid, k);
+            for (QModelIndex p = row.parent(); p.isValid(); p = p.parent())
+                AGrid->gtvTable->expand(p);
+            const QAbstractItemModel* model = AGrid->gtvTable->model();
+            for (int c = 0; row.isValid() && c < model->columnCount(row.parent()); ++c)
+                if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("主题"))
+                    return row.siblingAtColumn(c);
+            return row;
+        };
+        place.Reload = std::move(AReload);
+        return place;
+    }
+
+    // 下步行动's list of the cloud account.
+    TPlace NextActions()
+    {
+        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
+        workspace->SetPage(TFmNextAction::pgNextAction);
+        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        return GridPlace(QStringLiteral("next-actions"), workspace->FFamNextAction,
+                         [workspace] { Click(workspace->brbRefresh); });
+    }
+
+    // The grid of the first quadrant on 下步行动's today page (its tab
+    // clicked); the rows started an hour ago.
+    TPlace TodayQuadrant()
+    {
+        auto* workspace = Open<TFmNextAction>(nviNextAction);
+        EXPECT_NE(workspace, nullptr);
+        if (!workspace)
+            return {};
+        ClickNode(workspace->FFamFolderTreeView, true, AccountRootID(true));
+        QTabBar* tabs = workspace->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(TFmNextAction::pgToday).center());
+        EXPECT_EQ(workspace->CurrentPage(), TFmNextAction::pgToday);
+        TFamQuadrantPage* page = workspace->QuadrantPage(TFmNextAction::pgToday);
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return {};
+        TPlace place = GridPlace(QStringLiteral("today"), page->Grid(1), [workspace] { Click(workspace->brbRefresh); });
+        const qint64 started = Clock.Now().addSecs(-3600).toSecsSinceEpoch();
+        place.Seed = [started](const QString& k, const QString& s, const QString& p, int o) {
+            SeedTask(k, s, gtdTask, p, o);
+            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                QStringLiteral("UPDATE Task SET Quadrant = 1, StartDT = :t WHERE TaskID = :k"),
+                {{QStringLiteral("t"), started}, {QStringLiteral("k"), k}});
+        };
+        return place;
+    }
+
+    // The pick before the click.
+    enum class TClickPick { CtrlTwo, Dropped, ShiftThree };
+
+    // Rows R1 to R4 (each with a completed child, which the lists of
+    // active rows do not show) and T made fresh; two or three of them picked; then one plain
+    // click on a picked row: that row alone is selected, no editor opens,
+    // and Esc and Delete delete that row and its child and nothing else.
+    void RunClickCase(TFmDaymarkMain& AMain, const TPlace& APlace, TClickPick APick, const char* AName, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " " + AName);
+        const QString prefix = QStringLiteral("ck%1").arg(ANumber);
+        const auto key = [&prefix](const char* name) { return prefix + QLatin1String(name); };
+        const QStringList rows{key("R1"), key("R2"), key("R3"), key("R4")};
+        QStringList children;
+        for (const QString& row : rows)
+            children << row + QStringLiteral("C");
+        const QStringList keys = QStringList{key("T")} + rows;
+        const QStringList all = keys + children;
+        for (int i = 0; i < keys.size(); ++i)
+            APlace.Seed(keys[i], QStringLiteral("行%1-%2").arg(ANumber).arg(i), APlace.Parent, 100 + i);
+        for (int i = 0; i < children.size(); ++i) {
+            APlace.Seed(children[i], QStringLiteral("已完成%1-%2").arg(ANumber).arg(i), rows[i], 1);
+            APlace.Database->SQLExce(QStringLiteral("UPDATE Task SET Status = 5, CompletedPercent = 100, StartDT = "
+                                                    "NULL WHERE TaskID = :k"),
+                                     {{QStringLiteral("k"), children[i]}});
+        }
+        APlace.Reload();
+        for (const QString& k : keys) {
+            const QModelIndex index = APlace.Index(k);
+            ASSERT_TRUE(index.isValid()) << k.toStdString() << " not listed";
+            for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+                static_cast<QTreeView*>(APlace.View)->expand(p.siblingAtColumn(0));
+        }
+
+        QString clicked;
+        QStringList picked;
+        switch (APick) {
+        case TClickPick::CtrlTwo:
+        case TClickPick::Dropped:
+            ClickWith(APlace.View, APlace.Index(key("R2")), {});
+            ClickWith(APlace.View, APlace.Index(key("R4")), Qt::ControlModifier);
+            picked = QStringList{key("R2"), key("R4")};
+            clicked = key("R4");
+            break;
+        case TClickPick::ShiftThree:
+            ClickWith(APlace.View, APlace.Index(key("R1")), {});
+            ClickWith(APlace.View, APlace.Index(key("R3")), Qt::ShiftModifier);
+            picked = QStringList{key("R1"), key("R2"), key("R3")};
+            clicked = key("R2");
+            break;
+        }
+        ASSERT_EQ(SelectedKeys(APlace, keys), picked);
+        if (APick == TClickPick::Dropped) {
+            DragWithMouse(APlace.View, APlace.Index(key("R4")), APlace.View, [&] { return APlace.Index(key("T")); },
+                          TSteps::Small, TEnd::Drop);
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(StoredIn(APlace, key("R4"), QStringLiteral("ParentID")), key("T"));
+            ASSERT_TRUE(ShownUnder(APlace, key("R2"), key("T")));
+            // The rows dropped stay selected.
+            ASSERT_EQ(SelectedKeys(APlace, keys), picked);
+        }
+        const std::map<QString, QString> before = StoredRows(APlace, all);
+
+        // One plain click: the row clicked alone, and no editor, also once
+        // a double click's time has passed.
+        ClickWith(APlace.View, APlace.Index(clicked), {});
+        EXPECT_EQ(SelectedKeys(APlace, keys), QStringList{clicked});
+        QTest::qWait(3 * QApplication::doubleClickInterval());
+        auto* view = static_cast<TListView*>(APlace.View);
+        EXPECT_FALSE(view->Editing());
+        EXPECT_EQ(CellEditorOf(view), nullptr);
+        EXPECT_EQ(SelectedKeys(APlace, keys), QStringList{clicked});
+        TestSupport::CheckLooks(&AMain, QStringLiteral("clicks-%1-%2.png").arg(APlace.Name, QLatin1String(AName)));
+
+        QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        const std::map<QString, QString> after = StoredRows(APlace, all);
+        for (const QString& k : all) {
+            SCOPED_TRACE(k.toStdString());
+            if (k == clicked || k == clicked + QStringLiteral("C")) {
+                EXPECT_EQ(StoredIn(APlace, k, QStringLiteral("DeleteFlag")), QStringLiteral("1"));
+            } else {
+                EXPECT_EQ(after.at(k), before.at(k));
+            }
+        }
+
+        for (const QString& k : all)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :k"), {{QStringLiteral("k"), k}});
+    }
+
+    // A click on the row selected alone opens the cell clicked a moment
+    // later (Esc closes it); a double click opens the row's editor window
+    // and no cell; a press right after a click, moved on, drags.
+    void RunSoleRowCase(const TPlace& APlace, int ANumber)
+    {
+        SCOPED_TRACE(APlace.Name.toStdString() + " the row selected alone");
+        const QString prefix = QStringLiteral("ck%1").arg(ANumber);
+        const QStringList keys{prefix + QStringLiteral("T"), prefix + QStringLiteral("A"),
+                               prefix + QStringLiteral("B")};
+        for (int i = 0; i < keys.size(); ++i)
+            APlace.Seed(keys[i], QStringLiteral("单%1-%2").arg(ANumber).arg(i), APlace.Parent, 100 + i);
+        APlace.Reload();
+        auto* view = static_cast<TListView*>(APlace.View);
+        // The places give the subject cells.
+        const auto subject = [&](const QString& AKey) { return APlace.Index(AKey); };
+
+        ClickWith(view, subject(keys[1]), {});
+        ASSERT_EQ(SelectedKeys(APlace, keys), QStringList{keys[1]});
+        EXPECT_FALSE(view->Editing()) << "the first click opens nothing";
+        ClickWith(view, subject(keys[1]), {});
+        EXPECT_TRUE(WaitFor([view] { return view->Editing(); })) << "the click on the row selected alone";
+        QTest::keyClick(FocusedIn(view), Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([view] { return !view->Editing(); }));
+
+        // The double click: a click, then a press the platform tells as the
+        // double click's.
+        const QPoint at = view->visualRect(subject(keys[2])).center();
+        ClickWith(view, subject(keys[2]), {});
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(WaitFor([] { return !Windows<TFmTaskEdit>().isEmpty(); })) << "the double click's editor window";
+        QTest::qWait(3 * QApplication::doubleClickInterval());
+        EXPECT_FALSE(view->Editing()) << "the double click opens no cell";
+        for (TFmTaskEdit* editor : Windows<TFmTaskEdit>())
+            editor->close();
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+
+        if (APlace.Drags) {
+            // A click on the row, then at once a press on it that moves on
+            // slowly: the view waits no editor through the press, and the
+            // drag starts.
+            ClickWith(view, APlace.Index(keys[2]), {});
+            ASSERT_EQ(SelectedKeys(APlace, keys), QStringList{keys[2]});
+            const QList<QDrag*> earlier = view->findChildren<QDrag*>();
+            QPoint pos = CenterOf(view, APlace.Index(keys[2]));
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pos);
+            pos.ry() -= 2;
+            QTest::mouseMove(view->viewport(), pos);
+            QTest::qWait(3 * QApplication::doubleClickInterval());
+            EXPECT_FALSE(view->Editing()) << "an editor opened under the press";
+            QDrag* started = nullptr;
+            for (int step = 0; !started && step < 12; ++step) {
+                pos.ry() -= 3;
+                QTest::mouseMove(view->viewport(), pos);
+                started = NewDrag(view, earlier);
+            }
+            QTestPrivate::qtestMouseButtons = Qt::NoButton;
+            EXPECT_NE(started, nullptr) << "no drag started";
+            if (!started)
+                QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(view->Editing());
+        }
+        for (const QString& k : keys)
+            APlace.Database->SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :k"), {{QStringLiteral("k"), k}});
+    }
 };
 
 bool OnTheOffscreenPlatform()
@@ -588,6 +928,34 @@ TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
     });
 }
 
+// A place that takes no drop refuses each move over it with no action, so
+// that the platform shows its refusing cursor there.
+TEST_P(DragsWithTheMouseTable, ARefusedPlaceRefusesEachMove)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        TPlace place;
+        switch (GetParam()) {
+        case TWhere::Inbox:
+            place = Inbox();
+            break;
+        case TWhere::WorkBreakdown:
+            place = WorkBreakdown();
+            break;
+        case TWhere::FolderTree:
+            place = FolderTree();
+            break;
+        case TWhere::KnowledgeTree:
+            place = KnowledgeTree();
+            break;
+        }
+        ASSERT_NE(place.View, nullptr);
+        RunRefusalCase(place, 1);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Places, DragsWithTheMouseTable,
                          ::testing::Values(TWhere::Inbox, TWhere::WorkBreakdown, TWhere::FolderTree,
                                            TWhere::KnowledgeTree),
@@ -636,8 +1004,8 @@ TEST_F(DragsWithTheMouse, FromTheInboxOntoAFolder)
     });
 }
 
-// 下步行动's folder tree, the contact categories: one node dragged, and a
-// drag cancelled.
+// 下步行动's folder tree, the contact categories: one node dragged, a drag
+// cancelled, and places refused.
 TEST_F(DragsWithTheMouse, InTheOtherTrees)
 {
     if (!OnTheOffscreenPlatform())
@@ -654,7 +1022,87 @@ TEST_F(DragsWithTheMouse, InTheOtherTrees)
         ASSERT_NE(categories.View, nullptr);
         RunCase(AMain, categories, TableCases[0], 3);
         RunCase(AMain, categories, TableCases[6], 4);
+        RunRefusalCase(folders, 5);
+        RunRefusalCase(categories, 6);
     });
 }
+
+// The lists where a click meets rows selected with others.
+enum class TClickWhere { Inbox, WorkBreakdown, NextActions, TodayQuadrant };
+
+std::string NameOf(TClickWhere AWhere)
+{
+    switch (AWhere) {
+    case TClickWhere::Inbox:
+        return "Inbox";
+    case TClickWhere::WorkBreakdown:
+        return "WorkBreakdown";
+    case TClickWhere::NextActions:
+        return "NextActions";
+    case TClickWhere::TodayQuadrant:
+        return "TodayQuadrant";
+    }
+    return {};
+}
+
+void PrintTo(TClickWhere AWhere, std::ostream* AOut)
+{
+    *AOut << NameOf(AWhere);
+}
+
+// The double-click time of the test: short, so that waiting it out is
+// cheap.
+class TShortDoubleClick {
+public:
+    TShortDoubleClick() : FSaved(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(120);
+    }
+    ~TShortDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(FSaved); }
+    TShortDoubleClick(const TShortDoubleClick&) = delete;
+    TShortDoubleClick& operator=(const TShortDoubleClick&) = delete;
+
+private:
+    int FSaved;
+};
+
+class ClicksOnSelectedRows : public DragsWithTheMouse, public ::testing::WithParamInterface<TClickWhere> {};
+
+TEST_P(ClicksOnSelectedRows, SelectTheRowClickedAlone)
+{
+    if (!OnTheOffscreenPlatform())
+        GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
+    const TShortDoubleClick shortDoubleClick;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Widen(AMain);
+        TPlace place;
+        switch (GetParam()) {
+        case TClickWhere::Inbox:
+            place = Inbox();
+            break;
+        case TClickWhere::WorkBreakdown:
+            place = WorkBreakdown();
+            break;
+        case TClickWhere::NextActions:
+            place = NextActions();
+            break;
+        case TClickWhere::TodayQuadrant:
+            place = TodayQuadrant();
+            break;
+        }
+        ASSERT_NE(place.View, nullptr);
+        RunClickCase(AMain, place, TClickPick::CtrlTwo, "ctrl-two", 1);
+        // The grids of 下步行动 drag no rows.
+        if (place.Drags)
+            RunClickCase(AMain, place, TClickPick::Dropped, "dropped", 2);
+        RunClickCase(AMain, place, TClickPick::ShiftThree, "shift-three", 3);
+        RunSoleRowCase(place, 4);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ClicksOnSelectedRows,
+                         ::testing::Values(TClickWhere::Inbox, TClickWhere::WorkBreakdown, TClickWhere::NextActions,
+                                           TClickWhere::TodayQuadrant),
+                         [](const ::testing::TestParamInfo<TClickWhere>& AInfo) { return NameOf(AInfo.param); });
 
 } // namespace

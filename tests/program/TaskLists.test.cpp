@@ -3,6 +3,8 @@
 // keys put a new record in each workspace, and the days left in 截止日期.
 #include "ProgramFixture.h"
 
+#include "LooksCheck.h"
+
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactNormalEdit.h"
@@ -24,6 +26,7 @@
 #include "tasks/ui/Frame.NextActionView.h"
 #include "tasks/ui/Frame.ProjectWBSFrame.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -588,6 +591,68 @@ TEST_F(TaskLists, TheDueDateColumnShowsTheDaysLeftHoweverFarAhead)
             QCoreApplication::processEvents();
             EXPECT_TRUE(TestSupport::SaveScreenshot(Main, QStringLiteral("NextActions-due-days.png")));
         }
+    });
+}
+
+// A folder row of the work breakdown shows its status as none, as every
+// task list shows folders; its 状态 cell offers what a folder can be
+// (进行中, 已完成, as in the folder's own editor) with the folder's stored
+// status chosen, never a blank box, and a choice is stored as that editor
+// stores it: a folder completed completes what lies below it.
+TEST_F(TaskLists, AFolderRowsStatusCellHoldsTheFoldersStatus)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ParentID, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "('F', '资料', 1, 0, 1, 0, 0, 1, NULL, 0, 1700000000, 1700000000, 0), "
+                           "('FT', '整理票据', 6, 2, 2, 30, 0, 1, 'F', 0, 1700000000, 1700000000, 0)"));
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        Click(projects->FFamFolderTreeView->brbRefresh);
+        ClickNode(projects->FFamFolderTreeView, true, AccountRootID(true));
+        TFamProjectWBS* list = projects->FFamProjectWBS;
+        // 所有: a folder completed stays in sight.
+        Click(projects->brbAllTask);
+        ASSERT_TRUE(WaitFor([list] { return list->IndexOfTask(true, QStringLiteral("F")).isValid(); }));
+        const QModelIndex status = list->IndexOfTask(true, QStringLiteral("F"), QStringLiteral("Status"));
+        ASSERT_TRUE(status.isValid());
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("F")));
+        ClickIndex(list->lstGrid, status);
+        ASSERT_TRUE(WaitFor([list] { return list->CellEditor() != nullptr; }));
+        auto* combo = qobject_cast<QComboBox*>(list->CellEditor());
+        ASSERT_NE(combo, nullptr);
+        QStringList offered;
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("进行中"), QStringLiteral("已完成")}));
+        EXPECT_EQ(combo->currentText(), QStringLiteral("进行中"));
+        TestSupport::CheckLooks(&AMain, QStringLiteral("work-breakdown-folder-status.png"));
+
+        // Tab ends the edit on the row (a folder edits no later cell).
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("已完成"));
+        QTest::keyClick(combo, Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("F"), QStringLiteral("Status")), QStringLiteral("5"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("FT"), QStringLiteral("Status")), QStringLiteral("5"));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("FT"), QStringLiteral("CompletedPercent")),
+                  QStringLiteral("100"));
+
+        // Back: the cell holds 已完成 now; 进行中 is stored.
+        ClickIndex(list->lstGrid, list->IndexOfTask(true, QStringLiteral("F"), QStringLiteral("Status")));
+        ASSERT_TRUE(WaitFor([list] { return list->CellEditor() != nullptr; }));
+        combo = qobject_cast<QComboBox*>(list->CellEditor());
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("已完成"));
+        QTest::keyClick(combo, Qt::Key_Up);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("F"), QStringLiteral("Status")), QStringLiteral("1"));
     });
 }
 

@@ -146,7 +146,7 @@ void TContactCategoryTreeWidget::dragMoveEvent(QDragMoveEvent* event)
     if (ViewDrag::IsFrom(event, this) && FFrame->CanDropNode(currentItem(), target))
         event->acceptProposedAction();
     else
-        event->ignore();
+        ViewDrag::Refuse(event);
 }
 
 void TContactCategoryTreeWidget::dropEvent(QDropEvent* event)

@@ -329,7 +329,7 @@ void TKnowledgeTreeWidget::dragMoveEvent(QDragMoveEvent* event)
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
-        event->ignore();
+        ViewDrag::Refuse(event);
     }
 }
 

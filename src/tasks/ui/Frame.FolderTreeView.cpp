@@ -207,7 +207,7 @@ void TFolderTreeWidget::dragMoveEvent(QDragMoveEvent* event)
     if (FFrame->DragOverNode(DragSource(event), FDropTarget, event))
         event->acceptProposedAction();
     else
-        event->ignore();
+        ViewDrag::Refuse(event);
 }
 
 void TFolderTreeWidget::dragLeaveEvent(QDragLeaveEvent* event)

@@ -68,6 +68,12 @@ public:
         SetCellEditable([frame](const QModelIndex& index, const QString& field) {
             return frame->CellEditable(frame->Presenter()->SlotOfIndex(index), field);
         });
+        SetFolderStatus({[frame](const QModelIndex& index) {
+                             return frame->FolderStatus(frame->Presenter()->SlotOfIndex(index));
+                         },
+                         [frame](const QModelIndex& index, int status) {
+                             frame->StoreFolderStatus(frame->Presenter()->SlotOfIndex(index), status);
+                         }});
     }
 
 protected:
@@ -327,6 +333,38 @@ bool TFamTaskTreeList::Guarded(const std::function<void()>& ACommand)
 bool TFamTaskTreeList::CellEditable(int ASlot, const QString&) const
 {
     return ASlot != TMemData::NoSlot;
+}
+
+std::optional<int> TFamTaskTreeList::FolderStatus(int ASlot)
+{
+    if (ASlot == TMemData::NoSlot || KindOf(ASlot) != gtdFolder)
+        return std::nullopt;
+    const TTaskRowRef row = RowOf(ASlot);
+    TFormMgrTaskEdit edit;
+    std::optional<int> status;
+    RunGuarded(this, [&] {
+        if (edit.GetTaskEdit(row.CloudAccount, row.TaskID))
+            status = edit.FStatus->AsInteger();
+    });
+    return status;
+}
+
+void TFamTaskTreeList::StoreFolderStatus(int ASlot, int AStatus)
+{
+    if (ASlot == TMemData::NoSlot || KindOf(ASlot) != gtdFolder)
+        return;
+    const TTaskRowRef row = RowOf(ASlot);
+    Guarded([&] {
+        if (!TTaskListGuard::Allow({row}, TTaskCommandReach::Rows))
+            return;
+        TFormMgrTaskEdit edit;
+        if (!edit.GetTaskEdit(row.CloudAccount, row.TaskID))
+            return;
+        edit.EditCache();
+        edit.FStatus->SetAsInteger(AStatus);
+        edit.PostCache();
+        edit.SaveTaskEdit(nullptr);
+    });
 }
 
 bool TFamTaskTreeList::DefaultCloudAccount()
@@ -649,12 +687,13 @@ bool TFamTaskTreeList::eventFilter(QObject* AWatched, QEvent* AEvent)
             const bool allowed = CanDrop(target, mode);
             ShowDropIndicator(target, allowed ? mode : TDropMode::None);
             // A drag of this list's rows is entered so that every move is
-            // judged; a move over a refused place is ignored (no drop).
+            // judged; a move over a refused place is refused (no drop, the
+            // refusing cursor).
             if (allowed || (ours && AEvent->type() == QEvent::DragEnter)) {
                 drag->setDropAction(Qt::MoveAction);
                 drag->accept();
             } else {
-                drag->ignore();
+                ViewDrag::Refuse(drag);
             }
             return true;
         }

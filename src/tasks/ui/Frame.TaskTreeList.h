@@ -11,7 +11,10 @@
 // - Cells edited in place are posted into the model, which writes them
 //   through (its before-post step). The status, quadrant and flag cells
 //   edit through a choice list; a cell the row refuses (CellEditable)
-//   opens no editor.
+//   opens no editor. A folder row (shown with no status, as every task
+//   list shows folders) offers the folder's own statuses in its status
+//   cell, holds the stored one, and stores a choice as the folder's
+//   editor does (FolderStatus, StoreFolderStatus).
 // - Keys on the list: Enter while a cell is edited stores the edit and does
 //   nothing more, unless a click on the selected row opened the edit: then
 //   the edit is stored and the Enter goes on as on the row. Otherwise
@@ -116,6 +119,13 @@ public:
     // Whether a cell of the row may be edited (the work breakdown's
     // folders: subject and status only).
     virtual bool CellEditable(int ASlot, const QString& AFieldName) const;
+    // A folder row's status as stored; nullopt for any other row (and
+    // for a folder no longer stored).
+    std::optional<int> FolderStatus(int ASlot);
+    // Stores a folder row's status as the folder's editor does (its
+    // completion completes what lies below it); an open editor of the
+    // folder stops it.
+    void StoreFolderStatus(int ASlot, int AStatus);
     // Back to the stored order (OrderIndex).
     void ClearSorting() override;
 

@@ -42,6 +42,19 @@ bool TTaskCellDelegate::IsMinutesField(const QString& fieldName)
     return fieldName == QLatin1String("EstimatedTime") || fieldName == QLatin1String("PreRemindMinute");
 }
 
+namespace {
+
+// A folder row's stored status when the cell is its status cell.
+std::optional<int> FolderStatusOf(const TTaskCellDelegate::TFolderStatus& AFolderStatus, const QString& AField,
+                                  const QModelIndex& AIndex)
+{
+    if (!AFolderStatus.Read || AField != QLatin1String("Status"))
+        return std::nullopt;
+    return AFolderStatus.Read(AIndex);
+}
+
+} // namespace
+
 bool TTaskCellDelegate::CanEdit(const QModelIndex& index) const
 {
     return !FView->IsGroupRow(index) && (!FCellEditable || FCellEditable(index, FieldOf(index)));
@@ -65,7 +78,12 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         FEditor = line;
         return line;
     }
-    const auto choices = ChoicesOf(field);
+    auto choices = ChoicesOf(field);
+    if (FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+        choices.clear();
+        for (const int status : {int(tstNoBegin), int(tstCompleted)})
+            choices.emplace_back(status, TLanguageCtrDataDefine::GetFolderStatusStr(status));
+    }
     if (choices.empty()) {
         FEditor = TListDelegate::createEditor(parent, option, index);
         return FEditor;
@@ -100,6 +118,11 @@ void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
         }
     }
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (const std::optional<int> folder = FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+            // A folder that is not completed is in progress.
+            combo->setCurrentIndex(combo->findData(*folder == tstCompleted ? int(tstCompleted) : int(tstNoBegin)));
+            return;
+        }
         const QVariant value = index.data(Qt::EditRole);
         // A null value selects nothing.
         combo->setCurrentIndex(value.isNull() || !value.isValid() ? -1 : combo->findData(value.toInt()));
@@ -135,6 +158,13 @@ void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
         TListDelegate::setModelData(editor, model, index);
         return;
     }
+    if (const std::optional<int> folder = FolderStatusOf(FFolderStatus, FieldOf(index), index)) {
+        const int chosen = combo->currentData().toInt();
+        if (combo->currentIndex() >= 0 && chosen != (*folder == tstCompleted ? int(tstCompleted) : int(tstNoBegin)) &&
+            FFolderStatus.Write)
+            FFolderStatus.Write(index, chosen);
+        return;
+    }
     const QVariant old = index.data(Qt::EditRole);
     if (combo->currentIndex() < 0 || (!old.isNull() && old.isValid() && old.toInt() == combo->currentData().toInt()))
         return;
@@ -156,13 +186,37 @@ void TTaskCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     cell.text.clear();
     QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-    QStyleOptionProgressBar bar;
-    bar.rect = option.rect.adjusted(2, 3, -2, -3);
-    bar.minimum = 0;
-    bar.maximum = 100;
-    bar.progress = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
-    bar.text = QString::number(bar.progress) + QLatin1Char('%');
-    bar.textVisible = true;
-    bar.state = option.state | QStyle::State_Horizontal;
-    style->drawControl(QStyle::CE_ProgressBar, &bar, painter);
+    // The bar on the list's ground, its done part a light tint of the
+    // selection colour, the digits over all of it in the list's text
+    // colour: each digit stands out whole from what lies under it, in a
+    // selected row too, whatever the skin (a style's bar paints light
+    // digits on its fill and dark ones beside it, cutting a digit on the
+    // fill's edge in two).
+    const QPalette palette = FView->palette();
+    const int percent = std::clamp(index.data(Qt::EditRole).toInt(), 0, 100);
+    const QRect frame = option.rect.adjusted(2, 3, -3, -4);
+    if (frame.width() < 4 || frame.height() < 4) {
+        PaintGridLines(painter, option);
+        return;
+    }
+    const QRect inside = frame.adjusted(1, 1, 0, 0);
+    QRect done = inside;
+    done.setWidth(inside.width() * percent / 100);
+    const QColor ground = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const auto mix = [](int a, int b) { return (a * 35 + b * 65) / 100; };
+    const QColor tint(mix(highlight.red(), ground.red()), mix(highlight.green(), ground.green()),
+                      mix(highlight.blue(), ground.blue()));
+    painter->save();
+    painter->setPen(palette.color(QPalette::Mid));
+    painter->setBrush(ground);
+    painter->drawRect(frame);
+    painter->fillRect(done, tint);
+    QFont font = option.font;
+    font.setStrikeOut(false);
+    painter->setFont(font);
+    painter->setPen(palette.color(QPalette::Text));
+    painter->drawText(inside, Qt::AlignCenter, QString::number(percent) + QLatin1Char('%'));
+    painter->restore();
+    PaintGridLines(painter, option);
 }

@@ -16,6 +16,10 @@
 // - A status chosen in the cell goes to SetStatusEdit's command when one is
 //   set (the list's status command, with its guard), otherwise into the
 //   model like any other cell.
+// - A folder row (SetFolderStatus) shows its status as none, as a task
+//   list shows every folder: its cell offers the folder's own two
+//   statuses (进行中, 已完成) instead, holds the folder's as stored, and a
+//   choice goes to the hook's Write.
 // - EndEdit stores and closes the open editor, as Enter in it would.
 //
 // Main thread only.
@@ -25,6 +29,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,12 +40,18 @@ class TTaskCellDelegate : public TListDelegate {
 public:
     using TCellEditable = std::function<bool(const QModelIndex& index, const QString& fieldName)>;
     using TStatusEdit = std::function<void(const QModelIndex& index, TProjectTaskStatus status)>;
+    struct TFolderStatus {
+        // The stored status of a folder row; nullopt for any other row.
+        std::function<std::optional<int>(const QModelIndex& index)> Read;
+        std::function<void(const QModelIndex& index, int status)> Write;
+    };
 
     // The view's columns are the data model's.
     TTaskCellDelegate(TListView* view, TMemDataModel* dataModel);
 
     void SetCellEditable(TCellEditable editable) { FCellEditable = std::move(editable); }
     void SetStatusEdit(TStatusEdit edit) { FStatusEdit = std::move(edit); }
+    void SetFolderStatus(TFolderStatus status) { FFolderStatus = std::move(status); }
 
     // The value and text of each choice of a coded column; empty for other
     // fields.
@@ -65,6 +76,7 @@ private:
     TListView* FView;
     TMemDataModel* FDataModel;
     TCellEditable FCellEditable;
+    TFolderStatus FFolderStatus;
     TStatusEdit FStatusEdit;
     mutable QPointer<QWidget> FEditor;
 };

@@ -386,7 +386,8 @@ TEST_F(NextActionList, TheCompletionCellIsAProgressBar)
     frame->tvFolderChange(NodeOf(true, {}));
     const int section = frame->Columns()->SectionOf(frame->ColumnIndex("colCompletedPercent"));
     const QColor highlight = frame->gtvTable->palette().color(QPalette::Highlight);
-    // The share of the cell drawn in the bar's colour.
+    // The share of the cell drawn in the bar's colour: the selection
+    // colour's hue, in any shade of it (grey, white and black are none).
     const auto filled = [&](const char* key) {
         SelectKeys(*frame, {key});
         const QModelIndex cell = frame->gtvTable->currentIndex().siblingAtColumn(section);
@@ -405,8 +406,8 @@ TEST_F(NextActionList, TheCompletionCellIsAProgressBar)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                near += std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
-                            std::abs(c.blue() - highlight.blue()) < 90;
+                const int hue = std::abs(c.hslHue() - highlight.hslHue());
+                near += c.hslSaturationF() >= 0.15 && std::min(hue, 360 - hue) <= 20;
             }
         return double(near) / (image.width() * image.height());
     };

@@ -12,6 +12,8 @@
 #include "LooksCheck.h"
 
 #include <QDir>
+#include <QFontMetrics>
+#include <QImage>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
@@ -117,6 +119,72 @@ TEST_F(TaskListsScreens, InboxHeaderMenuWithAlignmentAndFieldChooser)
     }
     horz->close();
     list.bpmHeader->close();
+}
+
+// The digits of 完成率 stand out from what lies under them, the done part
+// of the bar or the rest, in rows selected or not: in two thirds of the
+// columns of the digits' box that carry ink at all, the ink differs from
+// the column's ground by more than a third of the scale of brightness (a
+// digit cut in two by the edge of the fill, light digits on the fill, do
+// not).
+TEST_F(TaskListsScreens, TheCompletionBarsDigitsStandOutFromTheBar)
+{
+    const int percents[] = {0, 5, 35, 50, 60, 95, 100};
+    QStringList keys;
+    int order = 10;
+    for (const int percent : percents) {
+        const QString key = QStringLiteral("B%1").arg(percent);
+        keys << key;
+        SeedKind(key, gtdTask, QStringLiteral("W"),
+                 {{"Subject", QStringLiteral("完成 %1").arg(percent)}, {"OrderIndex", ++order},
+                  {"Status", percent == 100 ? tstCompleted : tstDoing}, {"CompletedPercent", percent}});
+    }
+    TFamProjectWBS wbs;
+    wbs.resize(1100, 420);
+    wbs.InitFrameState();
+    wbs.FDataViewType = dvtAll;
+    wbs.tvFolderChange(NodeOf(true, "W"));
+    wbs.lstGrid->expandAll();
+    wbs.show();
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        Select(wbs, selected ? keys : QStringList{QStringLiteral("M")});
+        QCoreApplication::processEvents();
+        TestSupport::CheckLooks(&wbs, selected ? QStringLiteral("completion-bars-selected.png")
+                                               : QStringLiteral("completion-bars.png"));
+        const QImage image = wbs.lstGrid->viewport()->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QFontMetrics metrics(wbs.lstGrid->font());
+        for (int i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(keys[i].toStdString());
+            const QRect cell = wbs.lstGrid->visualRect(wbs.IndexOfTask(true, keys[i], QStringLiteral("CompletedPercent")));
+            ASSERT_FALSE(cell.isEmpty());
+            const QString digits = QString::number(percents[i]) + QLatin1Char('%');
+            QRect box(0, 0, metrics.horizontalAdvance(digits), metrics.ascent());
+            box.moveCenter(cell.center());
+            const auto brightness = [&](int x, int y) {
+                return qGray(image.pixel(QPoint(x, y) * scale)) / 255.0;
+            };
+            // Per column: its ground (the middle value), the ink farthest
+            // from it.
+            int inked = 0;
+            int readable = 0;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                std::vector<double> column;
+                for (int y = box.top(); y <= box.bottom(); ++y)
+                    column.push_back(brightness(x, y));
+                std::sort(column.begin(), column.end());
+                const double ground = column[column.size() / 2];
+                const double ink = std::max(ground - column.front(), column.back() - ground);
+                if (ink > 0.1)
+                    ++inked;
+                if (ink >= 0.35)
+                    ++readable;
+            }
+            EXPECT_GE(inked, box.width() / 2) << "the digits show";
+            EXPECT_GE(readable * 3, inked * 2) << readable << " of " << inked << " columns stand out";
+        }
+    }
 }
 
 } // namespace
