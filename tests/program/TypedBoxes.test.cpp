@@ -374,8 +374,11 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
         ASSERT_FALSE(other.isEmpty());
         // The other row's click selects it; the click on the cell then
         // selects its row without opening it; F2 opens it. Answers the
-        // text the cell's editor opened with.
+        // text the cell's editor opened with. A text refused at Enter stays
+        // in the open editor, selected (ARefused), and Esc ends the edit.
+        bool refusedInCell = false;
         const auto typeIntoCell = [&](const QString& AKey, const QString& AText) {
+            refusedInCell = false;
             ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
             ClickIndex(list->lstGrid, list->IndexOfTask(true, AKey, QStringLiteral("EstimatedTime")));
             QTest::keyClick(list->lstGrid, Qt::Key_F2);
@@ -388,8 +391,14 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             TypeText(editor, AText);
             QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (line && list->CellEditor() == editor) {
+                refusedInCell = true;
+                EXPECT_EQ(line->text(), AText);
+                EXPECT_EQ(line->selectedText(), AText);
+                QTest::keyClick(editor, Qt::Key_Escape);
+            }
             EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
-            // A refusal is told once the edit has closed.
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             return opened;
@@ -409,8 +418,10 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
             if (QString::fromUtf8(c.Typed) == QLatin1String("abc")) {
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
                 EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+                EXPECT_TRUE(refusedInCell);
             } else {
                 EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+                EXPECT_FALSE(refusedInCell);
             }
             EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QString::fromUtf8(c.Stored));
         }

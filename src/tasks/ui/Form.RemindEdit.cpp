@@ -124,7 +124,7 @@ void TFmRemindEdit::keyPressEvent(QKeyEvent* event)
 
 bool TFmRemindEdit::Save()
 {
-    if (!FRemindEdit)
+    if (!FRemindEdit || !FamRule->EndTypedValues())
         return false;
     TRuleCheck check;
     {

@@ -80,7 +80,7 @@ void TFmRemindEditLink::SetModify(bool AModify)
 
 void TFmRemindEditLink::brbOkClick()
 {
-    if (!FRemindEdit || !FModifyRemind)
+    if (!FRemindEdit || !FamRule->EndTypedValues() || !FModifyRemind)
         return;
     TRuleCheck check;
     {

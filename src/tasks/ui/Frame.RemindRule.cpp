@@ -19,7 +19,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,9 +93,10 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
     chbRemindWithStart = new QCheckBox(U("打开软件提醒"), this);
     chbRemindWithStart->setObjectName(QStringLiteral("chbRemindWithStart"));
     auto* lblTime = new QLabel(U("提醒时间"), this);
-    teRemindTime = new QTimeEdit(this);
+    // Typed as every time of the program is ("0825", "8:25"), or chosen
+    // from its half hours.
+    teRemindTime = new TTimeComboBox(this);
     teRemindTime->setObjectName(QStringLiteral("teRemindTime"));
-    teRemindTime->setDisplayFormat(QStringLiteral("HH:mm"));
     chbIsMusic = new QCheckBox(U("播放音乐"), this);
     chbIsMusic->setObjectName(QStringLiteral("chbIsMusic"));
     btnMusicFile = new QLineEdit(this);
@@ -408,7 +408,10 @@ void TFamRemindRule::Connect()
         connect(mmRemark, &QPlainTextEdit::textChanged, this, changed);
     }
     connect(chbRemindWithStart, &QCheckBox::toggled, this, [this] { chbRemindWithStartPropertiesChange(); });
-    connect(teRemindTime, &QTimeEdit::timeChanged, this, changed);
+    // Typing counts at once (a save reads what is typed first), as in the
+    // subject box.
+    connect(teRemindTime, &TTimeComboBox::TimeEdited, this, changed);
+    connect(teRemindTime->lineEdit(), &QLineEdit::textEdited, this, changed);
     connect(chbIsMusic, &QCheckBox::toggled, this, [this] { chbIsMusicPropertiesChange(); });
     connect(btnMusicFile, &QLineEdit::textChanged, this, changed);
     connect(btnMusicFileButton, &QToolButton::clicked, this, [this] { btnMusicFilePropertiesButtonClick(); });
@@ -545,7 +548,7 @@ void TFamRemindRule::LoadValues(const TRemindRuleValues& AValues)
         mmRemark->setPlainText(v.Remark);
     }
     chbRemindWithStart->setChecked(v.RemindWithStart);
-    teRemindTime->setTime(v.RemindTime);
+    teRemindTime->SetTime(v.RemindTime);
     chbIsMusic->setChecked(v.IsMusic);
     btnMusicFile->setText(v.MusicFile);
     if (QAbstractButton* kind = FKinds->button(v.Kind))
@@ -585,7 +588,7 @@ TRemindRuleValues TFamRemindRule::Values() const
         v.Remark = mmRemark->toPlainText();
     }
     v.RemindWithStart = chbRemindWithStart->isChecked();
-    v.RemindTime = teRemindTime->time();
+    v.RemindTime = teRemindTime->Time();
     v.IsMusic = chbIsMusic->isChecked();
     v.MusicFile = btnMusicFile->text();
     v.Kind = CheckedKind();
@@ -612,6 +615,21 @@ TRemindRuleValues TFamRemindRule::Values() const
     v.RemindCount = seRemindCount->value();
     v.RemindInterval = seRemindInterval->value();
     return v;
+}
+
+bool TFamRemindRule::EndTypedValues()
+{
+    // A time or a date still being typed (a tool button or Ctrl+Enter
+    // leaves the focus in its box) is read first; a refused one stops the
+    // save with its message.
+    if (teRemindTime->Typing() && !teRemindTime->EndTyping()) {
+        teRemindTime->setFocus();
+        return false;
+    }
+    for (TDateEdit* date : {deTime_RemindDT, deRemindStartDate, deRemindEndDate})
+        if (date->Typing() && !date->EndTyping())
+            return false;
+    return true;
 }
 
 QWidget* TFamRemindRule::ControlOf(TRuleControl AControl) const

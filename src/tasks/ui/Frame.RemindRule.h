@@ -7,6 +7,9 @@
 //
 // - Five kind buttons, each with a panel; the panels lie on one spot and
 //   the chosen kind's panel is in front.
+// - The reminder time (提醒时间) is the program's time box (TTimeComboBox):
+//   typed as people write times ("0825", "8:25") or chosen from the half
+//   hours; a text that is no time is refused in sight and changes nothing.
 // - Enabled states: the time editor only while "打开软件提醒" is clear, the
 //   music file box only while "播放音乐" is checked, the day list of a
 //   month or year only in mode "天", its week-number and weekday lists only
@@ -42,10 +45,10 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
-class QTimeEdit;
 class QToolButton;
 class QVBoxLayout;
 class TDateEdit;
+class TTimeComboBox;
 
 class TFamRemindRule : public TFamBase {
     Q_OBJECT
@@ -64,6 +67,9 @@ public:
     // end).
     void FocusControl(TRuleControl AControl);
     QWidget* ControlOf(TRuleControl AControl) const;
+    // Reads a time or a date still being typed; false (after its message)
+    // when the box refused it.
+    bool EndTypedValues();
     // The panel of a kind (1..5).
     QWidget* KindPanel(int AKind) const;
 
@@ -72,7 +78,7 @@ public:
     QPlainTextEdit* mmRemark = nullptr;
 
     QCheckBox* chbRemindWithStart;
-    QTimeEdit* teRemindTime;
+    TTimeComboBox* teRemindTime;
     QCheckBox* chbIsMusic;
     QLineEdit* btnMusicFile;
     QToolButton* btnMusicFileButton;

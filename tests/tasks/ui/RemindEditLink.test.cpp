@@ -127,7 +127,7 @@ TEST_F(RemindEditLink, OkWritesTheRuleIntoTheBufferOnly)
         r.seWeek_WeekInterval->setValue(2);
         r.chbWeek[6]->setChecked(true);
         QTest::mouseClick(r.chbRemindWithStart, Qt::LeftButton);
-        r.teRemindTime->setTime(QTime(18, 30));
+        r.teRemindTime->SetTime(QTime(18, 30));
         r.deRemindStartDate->Clear();
         d->brbOk->trigger();
     });
