@@ -390,9 +390,10 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
             const QString opened = line ? line->text() : QStringLiteral("<not a text field>");
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             TypeText(editor, AText);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
             QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
-            if (line && list->CellEditor() == editor) {
+            EXPECT_TRUE(WaitFor([&] { return list->CellEditor() == nullptr || Boxes.Boxes.Asked.size() > asked; }));
+            if (line && Boxes.Boxes.Asked.size() > asked && list->CellEditor() == editor) {
                 refusedInCell = true;
                 EXPECT_EQ(line->text(), AText);
                 EXPECT_EQ(line->selectedText(), AText);
