@@ -409,9 +409,30 @@ void TFamRemindRule::Connect()
     }
     connect(chbRemindWithStart, &QCheckBox::toggled, this, [this] { chbRemindWithStartPropertiesChange(); });
     // Typing counts at once (a save reads what is typed first), as in the
-    // subject box.
-    connect(teRemindTime, &TTimeComboBox::TimeEdited, this, changed);
-    connect(teRemindTime->lineEdit(), &QLineEdit::textEdited, this, changed);
+    // subject box; a time refused takes back what its typing counted.
+    connect(teRemindTime->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!FTimeTyping) {
+            FTimeTyping = true;
+            FModifiedBeforeTyping = FModified;
+        }
+        Changed();
+    });
+    // A time read or chosen; the same time again (Enter over the time
+    // held, which the list also holds) is no change.
+    connect(teRemindTime, &TTimeComboBox::TimeEdited, this, [this](const QTime& ATime) {
+        FTimeTyping = false;
+        if (ATime == FRemindTime)
+            return;
+        FRemindTime = ATime;
+        Changed();
+    });
+    connect(teRemindTime, &TTimeComboBox::TypingRefused, this, [this] {
+        if (FTimeTyping)
+            FModified = FModifiedBeforeTyping;
+        FTimeTyping = false;
+        if (FQuiet == 0)
+            emit Modified();
+    });
     connect(chbIsMusic, &QCheckBox::toggled, this, [this] { chbIsMusicPropertiesChange(); });
     connect(btnMusicFile, &QLineEdit::textChanged, this, changed);
     connect(btnMusicFileButton, &QToolButton::clicked, this, [this] { btnMusicFilePropertiesButtonClick(); });
@@ -444,8 +465,10 @@ void TFamRemindRule::Connect()
 
 void TFamRemindRule::Changed()
 {
-    if (FQuiet == 0)
-        emit Modified();
+    if (FQuiet > 0)
+        return;
+    FModified = true;
+    emit Modified();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -578,6 +601,8 @@ void TFamRemindRule::LoadValues(const TRemindRuleValues& AValues)
     seRemindCount->setValue(v.RemindCount);
     seRemindInterval->setValue(v.RemindInterval);
     SetEnabledStates();
+    FTimeTyping = false;
+    FRemindTime = teRemindTime->Time();
 }
 
 TRemindRuleValues TFamRemindRule::Values() const

@@ -15,8 +15,10 @@
 //   month or year only in mode "天", its week-number and weekday lists only
 //   in mode "星期".
 // - Changes: LoadValues sets every control with the change handlers quiet
-//   (loading is no change). Afterwards every change of an editing control
-//   emits Modified; a change that is undone still counted.
+//   (loading is no change; the owner clears IsModified once it loaded a
+//   record). Afterwards every change of an editing control sets IsModified
+//   and emits Modified; a change that is undone still counted. Only a time typed and refused takes back what its typing
+//   counted (Modified then tells the state that stands again).
 // - The end date: after the user changed it, an end date before the start
 //   date takes the start date and gets the focus.
 // - The music file box's button opens the file dialog (forms/FileDialogs.h)
@@ -70,6 +72,10 @@ public:
     // Reads a time or a date still being typed; false (after its message)
     // when the box refused it.
     bool EndTypedValues();
+    // Whether a control changed since the owner cleared it (after loading
+    // a record, after a save).
+    bool IsModified() const { return FModified; }
+    void ClearModified() { FModified = false; }
     // The panel of a kind (1..5).
     QWidget* KindPanel(int AKind) const;
 
@@ -152,4 +158,8 @@ private:
     QList<QWidget*> FReminderOnly;
     int FQuiet = 0;
     bool FRecurrence = false;
+    bool FModified = false;
+    bool FTimeTyping = false;           // 提醒时间 is being typed
+    bool FModifiedBeforeTyping = false; // and what counted before
+    QTime FRemindTime;                  // the time 提醒时间 last held
 };
