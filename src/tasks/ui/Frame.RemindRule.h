@@ -17,8 +17,9 @@
 // - Changes: LoadValues sets every control with the change handlers quiet
 //   (loading is no change; the owner clears IsModified once it loaded a
 //   record). Afterwards every change of an editing control sets IsModified
-//   and emits Modified; a change that is undone still counted. Only a time typed and refused takes back what its typing
-//   counted (Modified then tells the state that stands again).
+//   and emits Modified; a change that is undone still counted. Only a
+//   time typed and refused takes back what its typing counted (Modified
+//   then tells the state that stands again).
 // - The end date: after the user changed it, an end date before the start
 //   date takes the start date and gets the focus.
 // - The music file box's button opens the file dialog (forms/FileDialogs.h)
