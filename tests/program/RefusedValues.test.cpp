@@ -328,10 +328,10 @@ TEST_F(RefusedValues, TheDropDownsOpenOnTheValueHeldAndOfferEachValueOnce)
     });
 }
 
-// A list cell's 时长 editor: as wide as the durations typed into it however
-// narrow its column, and a text it refuses at Enter stays in it, selected,
-// with the message (a duration beyond the longest says so); Esc leaves the
-// cell as it was.
+// A list cell's 时长 and 提前提醒 editors: as wide as the durations typed
+// into them however narrow the column, and a text refused at Enter stays
+// in the editor, selected, with the message (a duration beyond the longest
+// says so); Esc leaves the cell as it was.
 TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
 {
     RunProgram([&](TFmDaymarkMain&) {
@@ -358,30 +358,43 @@ TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
         ASSERT_FALSE(key.isEmpty());
         const QString stored = Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime"));
         // The other row clicked, then the cell (which selects its row), F2.
-        const auto openCell = [&] {
+        const auto openCell = [&](const QString& AField = QStringLiteral("EstimatedTime")) {
             ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
-            ClickIndex(list->lstGrid, list->IndexOfTask(true, key, QStringLiteral("EstimatedTime")));
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, key, AField));
             QTest::keyClick(list->lstGrid, Qt::Key_F2);
             return qobject_cast<QLineEdit*>(list->CellEditor());
         };
 
-        const QModelIndex cell = list->IndexOfTask(true, key, QStringLiteral("EstimatedTime"));
-        ASSERT_TRUE(cell.isValid());
-        auto* line = openCell();
-        ASSERT_NE(line, nullptr);
-        const int column = list->lstGrid->visualRect(cell).width();
-        const QFontMetrics metrics(line->font());
-        for (const char* text : {"2小时", "1天21小时"}) {
-            SCOPED_TRACE(text);
-            line->selectAll();
-            TypeText(line, QString::fromUtf8(text));
-            QCoreApplication::processEvents();
-            // The whole text in sight: the editor holds it with room for
-            // the caret, also where the column is narrower.
-            EXPECT_GE(line->width(), metrics.horizontalAdvance(QString::fromUtf8(text)) + 8) << "column " << column;
-            EXPECT_GE(line->width(), column);
-            EXPECT_LE(line->geometry().right(), list->lstGrid->viewport()->width());
-            Shot(Main, QStringLiteral("Inbox-duration-cell-typing-%1").arg(QString::fromUtf8(text).size()));
+        // 提前提醒 first (its edit left with Esc), then 时长, left open.
+        QLineEdit* line = nullptr;
+        for (const char* field : {"PreRemindMinute", "EstimatedTime"}) {
+            SCOPED_TRACE(field);
+            const QModelIndex cell = list->IndexOfTask(true, key, QLatin1String(field));
+            ASSERT_TRUE(cell.isValid());
+            line = openCell(QLatin1String(field));
+            ASSERT_NE(line, nullptr);
+            const int column = list->lstGrid->visualRect(cell).width();
+            const QFontMetrics metrics(line->font());
+            int shot = 0;
+            for (const char* text : {"2小时", "1小时30分", "1天21小时"}) {
+                SCOPED_TRACE(text);
+                line->selectAll();
+                TypeText(line, QString::fromUtf8(text));
+                QCoreApplication::processEvents();
+                // The whole text in sight: the editor holds it with room for
+                // the caret, also where the column is narrower.
+                EXPECT_GE(line->width(), metrics.horizontalAdvance(QString::fromUtf8(text)) + 8) << "column " << column;
+                EXPECT_GE(line->width(), column);
+                EXPECT_GE(line->geometry().left(), 0);
+                EXPECT_LE(line->geometry().right(), list->lstGrid->viewport()->width());
+                Shot(Main, QStringLiteral("Inbox-%1-cell-typing-%2")
+                               .arg(QLatin1String(field))
+                               .arg(++shot));
+            }
+            if (QLatin1String(field) == QLatin1String("PreRemindMinute")) {
+                QTest::keyClick(line, Qt::Key_Escape);
+                EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            }
         }
 
         const qsizetype asked = Boxes.Boxes.Asked.size();
