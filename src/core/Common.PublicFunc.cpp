@@ -96,8 +96,10 @@ bool IsBlank(QChar ch)
 
 } // namespace
 
-std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
+std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText, bool* ATooLong)
 {
+    if (ATooLong)
+        *ATooLong = false;
     // Each unit with its words, longest first where one word starts
     // another ("分钟" before "分").
     struct TUnit {
@@ -119,11 +121,22 @@ std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
         {60, words({&LanguageCtr_Form::Hour, &LanguageCtr_Public::sdxHour})},
         {1, words({&LanguageCtr_Form::Minute, &LanguageCtr_Public::sdxMinute})},
     };
+    // Numbers and sums stop growing past the largest duration: a text
+    // written as a duration but longer than it is told apart from one that
+    // is no duration at all.
+    constexpr qint64 Beyond = qint64(MaxEstimatedTime) + 1;
     const qsizetype end = AText.size();
     qsizetype pos = 0;
     const auto skipBlanks = [&] {
         while (pos < end && IsBlank(AText.at(pos)))
             ++pos;
+    };
+    const auto result = [ATooLong](qint64 AMinutes) -> std::optional<int> {
+        if (AMinutes <= MaxEstimatedTime)
+            return int(AMinutes);
+        if (ATooLong)
+            *ATooLong = true;
+        return std::nullopt;
     };
     skipBlanks();
     if (pos == end)
@@ -134,11 +147,8 @@ std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
     while (pos < end) {
         qint64 number = 0;
         const qsizetype digits = pos;
-        for (int d; pos < end && (d = DigitValue(AText.at(pos))) >= 0; ++pos) {
-            number = number * 10 + d;
-            if (number > INT_MAX)
-                return std::nullopt;
-        }
+        for (int d; pos < end && (d = DigitValue(AText.at(pos))) >= 0; ++pos)
+            number = std::min(number * 10 + d, Beyond);
         if (pos == digits)
             return std::nullopt;
         skipBlanks();
@@ -146,7 +156,7 @@ std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
             // A number alone is minutes; after a unit it needs its own.
             if (withUnits)
                 return std::nullopt;
-            return int(number);
+            return result(number);
         }
         bool matched = false;
         for (size_t u = nextUnit; u < std::size(units) && !matched; ++u) {
@@ -154,9 +164,7 @@ std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
                 if (QStringView(AText).mid(pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
                     continue;
                 pos += word.size();
-                total += number * units[u].Minutes;
-                if (total > INT_MAX)
-                    return std::nullopt;
+                total = std::min(total + number * units[u].Minutes, Beyond);
                 nextUnit = u + 1;
                 matched = true;
                 break;
@@ -167,7 +175,7 @@ std::optional<int> TPublicFunc::ParseEstimatedTime(const QString& AText)
         withUnits = true;
         skipBlanks();
     }
-    return int(total);
+    return result(total);
 }
 
 void TPublicFunc::GetConnectListNodeTypeTimeRound(TContactConnectListNodeType AValue,

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <climits>
 #include <optional>
 
 // The zero date-time (1899-12-30 00:00) that stands for "no date" in the
@@ -30,9 +31,13 @@ public:
     // list's 分钟/小时), compared without regard to ASCII case; digits may be
     // full width. An empty text is 0 (no duration). Anything else - other
     // words or abbreviations ("2h"), a sign, a fraction, units out of
-    // order, more than the int range of minutes - is none (nullopt).
+    // order, more minutes than MaxEstimatedTime - is none (nullopt);
+    // ATooLong, when given, tells whether the text was a duration written
+    // as above but longer than MaxEstimatedTime ("99999999999").
     // ParseEstimatedTime(GetEstimatedTimeDisplay(m)) == max(m, 0).
-    static std::optional<int> ParseEstimatedTime(const QString& AText);
+    static std::optional<int> ParseEstimatedTime(const QString& AText, bool* ATooLong = nullptr);
+    // The longest duration, in minutes (what an int holds: 1491308天2小时7分).
+    static constexpr int MaxEstimatedTime = INT_MAX;
 
     // The date window of a contact-record filter node, from today's date.
     // Both ends are inclusive; the end of a day is 23:59:59.999. The values

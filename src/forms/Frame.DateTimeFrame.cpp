@@ -347,17 +347,95 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
-    lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:]*")), this));
-    // Leaving an edited time rewrites it in its parsed form (no textEdited).
-    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:\\x{FF10}-\\x{FF19}\\x{FF1A}]*")), this));
+    setEditText(FHeld);
+    // Every text the program shows (not the user's typing) is the time held.
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& AText) {
         if (!lineEdit()->isModified())
-            return;
+            FHeld = AText;
+    });
+    // Enter, or leaving the box: what was typed is read (a refusal is told
+    // at once after Enter, after the focus change when the box was left).
+    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitTyping(false); });
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] { CommitTyping(true); });
+    // A half hour chosen is the time shown, also over a text typed while
+    // the same entry was current.
+    connect(this, &QComboBox::activated, this, [this](int AIndex) {
         int hour = 0;
         int minute = 0;
-        TFamDateTime::ParseTime(currentText(), hour, minute);
+        if (!TFamDateTime::ParseTime(itemText(AIndex), hour, minute))
+            return;
+        setEditText(itemText(AIndex));
+        lineEdit()->setModified(false);
+        emit TimeEdited(QTime(hour, minute));
+    });
+}
+
+QTime TTimeComboBox::Time() const
+{
+    int hour = 0;
+    int minute = 0;
+    if (TFamDateTime::ParseTime(currentText(), hour, minute) || TFamDateTime::ParseTime(FHeld, hour, minute))
+        return QTime(hour, minute);
+    return QTime(0, 0);
+}
+
+void TTimeComboBox::SetTime(const QTime& ATime)
+{
+    const QTime time = ATime.isValid() ? ATime : QTime(0, 0);
+    setCurrentIndex(-1);
+    setEditText(TFamDateTime::FormatTime(time.hour(), time.minute()));
+    lineEdit()->setModified(false);
+}
+
+bool TTimeComboBox::Typing() const
+{
+    return lineEdit()->isModified();
+}
+
+QString TTimeComboBox::RefusalText(const QString& ATyped)
+{
+    constexpr int MaxShown = 40;
+    QString typed = ATyped.simplified();
+    if (typed.size() > MaxShown)
+        typed = typed.left(MaxShown) + QStringLiteral("…");
+    return FormatText(LanguageCtr_Form::sdxFormInvalidTime, typed);
+}
+
+bool TTimeComboBox::CommitTyping(bool ALater)
+{
+    if (!Typing())
+        return true;
+    const QString typed = currentText();
+    int hour = 0;
+    int minute = 0;
+    if (TFamDateTime::ParseTime(typed, hour, minute)) {
         setEditText(TFamDateTime::FormatTime(hour, minute));
         lineEdit()->setModified(false);
-    });
+        emit TimeEdited(QTime(hour, minute));
+        return true;
+    }
+    // The time held shows again before anybody is told.
+    setEditText(FHeld);
+    lineEdit()->setModified(false);
+    emit TypingRefused();
+    const QString message = RefusalText(typed);
+    if (!ALater) {
+        InfoBox(window(), message);
+        return false;
+    }
+    QPointer<QWidget> owner = window();
+    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    return false;
+}
+
+bool TTimeComboBox::focusNextPrevChild(bool next)
+{
+    // Tab ends the typing; a text that is no time keeps the focus here.
+    if (!CommitTyping(false))
+        return true;
+    return TTypedComboBox::focusNextPrevChild(next);
 }
 
 void TTimeComboBox::showPopup()
@@ -401,13 +479,16 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
         KeepFirstTime();
         emit OnChanage(deDate);
     });
-    // After the combo rewrote an edited time in its parsed form.
-    connect(cbbTime->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    // A time typed and read (in its standard form now), or refused (the
+    // time held shows again).
+    connect(cbbTime, &TTimeComboBox::TimeEdited, this, [this] {
         if (FUpdating)
             return;
-        const QString before = cbbTime->currentText();
         KeepFirstTime();
-        if (cbbTime->currentText() != before)
+        emit OnChanage(cbbTime);
+    });
+    connect(cbbTime, &TTimeComboBox::TypingRefused, this, [this] {
+        if (!FUpdating)
             emit OnChanage(cbbTime);
     });
     connect(cbbTime->lineEdit(), &QLineEdit::textEdited, this, [this] {
@@ -426,38 +507,54 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
         KeepFirstTime();
         emit OnChanage(cbbTime);
     });
-    connect(cbbTime, &QComboBox::activated, this, [this](int index) {
-        if (FUpdating)
-            return;
-        {
-            TUpdating updating(FUpdating);
-            cbbTime->setEditText(cbbTime->itemText(index));
-        }
-        KeepFirstTime();
-        emit OnChanage(cbbTime);
-    });
     connect(btnNow, &QToolButton::clicked, this, [this] {
         SetDateTimeValue(Platform::Clock().Now());
         emit OnChanage(btnNow);
     });
 }
 
-void TFamDateTime::ParseTime(const QString& text, int& hour, int& minute)
+bool TFamDateTime::ParseTime(const QString& text, int& hour, int& minute)
 {
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    QString hourText = colon < 0 ? text : text.left(colon);
-    QString minuteText = colon < 0 ? text : text.mid(colon + 1);
-    hourText.truncate(2);
-    minuteText.truncate(2);
-    bool ok = false;
-    hour = hourText.toInt(&ok, 10);
-    if (!ok)
-        hour = 0;
-    minute = minuteText.toInt(&ok, 10);
-    if (!ok)
-        minute = 0;
-    hour = std::clamp(hour, 0, 23);
-    minute = std::clamp(minute, 0, 59);
+    hour = 0;
+    minute = 0;
+    // Full-width digits and colons as their ASCII forms.
+    QString t = text.trimmed();
+    for (QChar& c : t) {
+        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            c = QChar(u'0' + (c.unicode() - 0xFF10));
+        else if (c.unicode() == 0xFF1A)
+            c = QLatin1Char(':');
+    }
+    if (t.isEmpty())
+        return true;
+    QString hourText;
+    QString minuteText;
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        hourText = t.left(colon);
+        minuteText = t.mid(colon + 1);
+        if (hourText.isEmpty())
+            return false;
+    } else if (t.size() <= 2) {
+        hourText = t;
+    } else {
+        hourText = t.left(t.size() - 2);
+        minuteText = t.right(2);
+    }
+    const auto digits = [](const QString& APart) {
+        return APart.size() <= 2 && std::all_of(APart.begin(), APart.end(), [](QChar c) {
+                   return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+               });
+    };
+    if (!digits(hourText) || !digits(minuteText))
+        return false;
+    const int h = hourText.toInt();
+    const int m = minuteText.isEmpty() ? 0 : minuteText.toInt();
+    if (h > 23 || m > 59)
+        return false;
+    hour = h;
+    minute = m;
+    return true;
 }
 
 QString TFamDateTime::FormatTime(int hour, int minute)
@@ -469,11 +566,9 @@ QString TFamDateTime::RoundTimeForList(const QString& text, const QTime& now)
 {
     int hour = 0;
     int minute = 0;
-    if (text.isEmpty() || text == QLatin1String("0:00")) {
+    if (text.isEmpty() || text == QLatin1String("0:00") || !ParseTime(text, hour, minute)) {
         hour = now.hour();
         minute = now.minute();
-    } else {
-        ParseTime(text, hour, minute);
     }
     if (minute <= 15) {
         minute = 0;
@@ -516,11 +611,8 @@ double TFamDateTime::GetDateTime() const
     const QDate date = deDate->date();
     if (!date.isValid() || date.year() <= 0)
         return EmptyDateTime;
-    int hour = 0;
-    int minute = 0;
-    ParseTime(cbbTime->currentText(), hour, minute);
     // A time still being typed on the first day reads as it will be kept.
-    const QDateTime value = std::max(QDateTime(date, QTime(hour, minute), Qt::UTC), FirstValue());
+    const QDateTime value = std::max(QDateTime(date, cbbTime->Time(), Qt::UTC), FirstValue());
     return FromQDateTime(value);
 }
 
@@ -529,10 +621,7 @@ void TFamDateTime::KeepFirstTime()
     const QDateTime first = FirstValue();
     if (deDate->IsEmpty() || deDate->date() != first.date())
         return;
-    int hour = 0;
-    int minute = 0;
-    ParseTime(cbbTime->currentText(), hour, minute);
-    if (QTime(hour, minute) >= first.time())
+    if (cbbTime->Time() >= first.time())
         return;
     TUpdating updating(FUpdating);
     cbbTime->setEditText(FormatTime(first.time().hour(), first.time().minute()));

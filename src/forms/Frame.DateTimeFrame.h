@@ -24,12 +24,10 @@
 //   typed into the date editor with a time of day ("2026-12-15 9:30") sets
 //   the time text too (TDateEdit below).
 // - Time texts: the hour in plain digits, ":", the minute in two ("9:05").
-//   Parsing takes the part before the first ":" as the hour and the part
-//   after it as the minute (without ":" the whole text is both), cuts each
-//   to its first two characters, reads it as a decimal number (0 when it is
-//   not one) and clamps it: hour 0-23, minute 0-59. Only digits and ":"
-//   can be typed; leaving an edited time rewrites it in its parsed form
-//   ("7:5" becomes "7:05", "8" becomes "8:08").
+//   The time box reads what is typed as people write times (ParseTime:
+//   "0825", "8:25" and "08:25" are 8:25, "8" is 8:00) and refuses in sight
+//   a text that is no time ("2400"), keeping the time it held; ending an
+//   edited time rewrites it in its standard form ("7:5" becomes "7:05").
 // - Opening the list selects the half hour nearest to the time (from the
 //   current time when the text is empty or "0:00"): minutes 0-15 round
 //   down to :00, 16-45 to :30, later ones up to the next hour; 24:00 is
@@ -118,15 +116,53 @@ private:
     QDate FBeforeTyping;
 };
 
-// The time combo of the 48 half hours: only digits and ":" can be typed
-// ("8" stays "8", as in every typed box, and reads 8:08); leaving an edited
-// time rewrites it in its parsed form; opening the list selects the nearest
-// half hour without changing the text.
+// TTimeComboBox: the time box of the program (the task editors' date-time
+// pickers, the recurring template's times of day, the reminder's 提醒时间,
+// the calendar's working hours): a time of day typed as people write it,
+// or one of the 48 half hours of its list.
+// - Only digits and ":" can be typed (also in their full-width forms). What
+//   is typed is read when the typing ends (Enter, Tab, leaving the box,
+//   EndTyping before a save) by TFamDateTime::ParseTime: "8:25", "08:25",
+//   "825" and "0825" are 8:25, "8" and "08" are 8:00; the box then shows
+//   the time in its standard form ("8:25") and tells TimeEdited.
+// - A text that is no time ("2400", "25:70", "12345") is refused in sight:
+//   a message names it (at once, or after the focus change when the box was
+//   left by a click), the box shows the time it held again and tells
+//   TypingRefused; Tab then stays in the box.
+// - Time() is the time shown: while the user types, what the text reads,
+//   or the time held while it reads no time. SetTime (and setEditText)
+//   show a time and tell nothing.
+// - Choosing from the list sets that time and tells TimeEdited. Opening
+//   the list selects the half hour nearest to the time (RoundTimeForList),
+//   without changing the text.
 class TTimeComboBox : public TTypedComboBox {
     Q_OBJECT
 public:
     explicit TTimeComboBox(QWidget* parent = nullptr);
+    QTime Time() const;
+    void SetTime(const QTime& ATime);
+    // Whether the user typed since the box last showed its time.
+    bool Typing() const;
+    // Reads what was typed; false (after the message) when it is no time.
+    bool EndTyping() { return CommitTyping(false); }
+    // The message that refuses a typed text.
+    static QString RefusalText(const QString& ATyped);
     void showPopup() override;
+
+signals:
+    // The user set the time: typed and read, or chosen from the list.
+    void TimeEdited(const QTime& ATime);
+    // A typed text was refused: the box shows the time it held again.
+    void TypingRefused();
+
+protected:
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    // ALater: the message waits until the focus change that ends the
+    // typing is over.
+    bool CommitTyping(bool ALater);
+    QString FHeld = QStringLiteral("0:00"); // the text the program last showed
 };
 
 class TFamDateTime : public TFamBase {
@@ -152,11 +188,18 @@ public:
     // Enables or disables the frame, the date editor and the time combo.
     void SetEnabled(bool enabled);
 
-    // The rules of the time texts.
-    static void ParseTime(const QString& text, int& hour, int& minute);
+    // The rules of the time texts. ParseTime reads a time as people type
+    // it: "H:MM" or "HH:MM" (the minute may have one digit or none: "7:5"
+    // is 7:05, "9:" 9:00), the bare hour "H" or "HH" (7 is 7:00), or the
+    // hour and two digits of minutes without ":" ("825", "0825"); blanks
+    // around it and full-width digits and colons are allowed, and an empty
+    // text is 0:00. Hours go to 23 and minutes to 59: anything else
+    // ("2400", "24:00", "8:60", "12345", letters) is no time: false, and
+    // 0:00.
+    static bool ParseTime(const QString& text, int& hour, int& minute);
     static QString FormatTime(int hour, int minute);
     // The list entry nearest to a time text ("24:00" past 23:45); now
-    // stands in for an empty text or "0:00".
+    // stands in for an empty text, "0:00" and a text that is no time.
     static QString RoundTimeForList(const QString& text, const QTime& now);
     // Conversions between the platform's date-time numbers and QDateTime.
     static QDateTime ToQDateTime(double value);

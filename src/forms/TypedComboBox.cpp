@@ -5,6 +5,7 @@
 #include "core/texts/LanguageCtr_Form.h"
 #include "forms/MessageBoxes.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,7 +37,41 @@ QString TMinutesComboBox::RefusalText(const QString& ATyped)
     QString typed = ATyped.simplified();
     if (typed.size() > MaxShown)
         typed = typed.left(MaxShown) + QStringLiteral("…");
-    return FormatText(LanguageCtr_Form::sdxFormInvalidDuration, typed);
+    bool tooLong = false;
+    TPublicFunc::ParseEstimatedTime(ATyped, &tooLong);
+    if (!tooLong)
+        return FormatText(LanguageCtr_Form::sdxFormInvalidDuration, typed);
+    // The text, then the longest duration as the program writes it.
+    const QString text = LoadResString(LanguageCtr_Form::sdxFormDurationTooLong);
+    const qsizetype first = text.indexOf(QStringLiteral("%s"));
+    const qsizetype second = first < 0 ? -1 : text.indexOf(QStringLiteral("%s"), first + 2);
+    if (second < 0)
+        return FormatText(LanguageCtr_Form::sdxFormDurationTooLong, typed);
+    return text.left(first) + typed + text.mid(first + 2, second - first - 2) +
+           TPublicFunc::GetEstimatedTimeDisplay(TPublicFunc::MaxEstimatedTime) + text.mid(second + 2);
+}
+
+void TMinutesComboBox::showPopup()
+{
+    // The list opens on the preset of the minutes held (none current when
+    // no preset holds them), and the text stays as it is.
+    const QString text = currentText();
+    TTypedComboBox::showPopup();
+    int held = -1;
+    for (int i = 0; i < count() && held < 0; ++i) {
+        bool ok = false;
+        if (itemData(i).toInt(&ok) == FMinutes && ok)
+            held = i;
+    }
+    if (held >= 0) {
+        view()->setCurrentIndex(model()->index(held, 0));
+        view()->scrollTo(model()->index(held, 0));
+    } else {
+        view()->selectionModel()->clearSelection();
+        view()->setCurrentIndex(QModelIndex());
+    }
+    if (currentText() != text)
+        setEditText(text);
 }
 
 void TMinutesComboBox::ShowMinutes(int AMinutes)
@@ -69,6 +104,7 @@ bool TMinutesComboBox::CommitTyping(bool ALater)
     }
     // The minutes held stay, and show, before anybody is told.
     ShowText();
+    emit TypingRefused();
     const QString message = RefusalText(typed);
     if (!ALater) {
         InfoBox(window(), message);

@@ -31,9 +31,10 @@ public:
 //   the minutes it held again; Tab then stays in the box.
 // - A preset chosen from the list sets its minutes (the item's data). The
 //   arrow keys and the wheel step to the preset after (Down) or before
-//   (Up) the minutes held, not to the list's first entry.
-// - Each of these tells MinutesEdited; showing minutes (ShowMinutes) and
-//   the swaps below tell nothing.
+//   (Up) the minutes held, not to the list's first entry. The list opens
+//   on the preset of the minutes held (none when no preset holds them).
+// - Each of these tells MinutesEdited, a refusal TypingRefused; showing
+//   minutes (ShowMinutes) and the swaps below tell nothing.
 // A box that edits the bare number (SetEditsBareNumber) shows the number
 // (empty below 1) while it has the focus, so that what the user edits is
 // the number, and the display text again once the focus has left it (a
@@ -53,12 +54,16 @@ public:
     // Reads what was typed; false (after the message) when it is no
     // duration.
     bool EndTyping() { return CommitTyping(false); }
-    // The message that refuses a typed text.
+    // The message that refuses a typed text: no duration, or longer than
+    // the longest one (named by its display text).
     static QString RefusalText(const QString& ATyped);
+    void showPopup() override;
 
 signals:
     // The user set the minutes: typed, chosen or stepped to.
     void MinutesEdited(int AMinutes);
+    // A typed text was refused: the box shows the minutes it held again.
+    void TypingRefused();
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

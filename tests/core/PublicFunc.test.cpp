@@ -107,6 +107,26 @@ TEST(PublicFunc, EstimatedTimeRead)
         const std::optional<int> read = TPublicFunc::ParseEstimatedTime(QString::fromUtf8(c.Text));
         EXPECT_EQ(read.value_or(-1), c.Minutes) << c.Text;
     }
+
+    // A duration written as one but longer than the longest is told apart
+    // from a text that is none.
+    const struct {
+        const char* Text;
+        bool TooLong;
+    } refused[] = {
+        {"2147483648", true},      {"99999999999", true},    {"1491309天", true},
+        {"1491308天3小时", true},  {"999999999999999999999999999分", true},
+        {"99999999999abc", false}, {"-99999999999", false},  {"abc", false},
+        {"2h", false},             {"25分abc", false},        {"-5", false},
+    };
+    for (const auto& r : refused) {
+        bool tooLong = !r.TooLong;
+        EXPECT_FALSE(TPublicFunc::ParseEstimatedTime(QString::fromUtf8(r.Text), &tooLong).has_value()) << r.Text;
+        EXPECT_EQ(tooLong, r.TooLong) << r.Text;
+    }
+    bool tooLong = true;
+    EXPECT_EQ(TPublicFunc::ParseEstimatedTime(QStringLiteral("2147483647"), &tooLong), TPublicFunc::MaxEstimatedTime);
+    EXPECT_FALSE(tooLong);
 }
 
 // Whatever the program writes reads back as the minutes it was written

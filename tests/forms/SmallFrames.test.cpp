@@ -127,23 +127,30 @@ TEST_F(AccountTreeTest, WithoutASelectionTheDefaultAccountAnswersAndIsDrawnBold)
 // ---------------------------------------------------------------------------
 // Date-time frame
 
+// A time is read as people type it: with or without ":", with or without
+// the leading zero, the bare hour; anything beyond 23:59 is no time.
 TEST(DateTimeFrameRules, TimeTextsParseAndFormatAsTheRulesSay)
 {
     struct TCase {
         const char* Text;
-        const char* Shown;
+        const char* Shown; // nullptr: no time
     };
     const TCase cases[] = {
-        {"7:5", "7:05"},     {"25:70", "23:59"}, {"8", "8:08"},      {"930", "23:59"},  {"12:30", "12:30"},
-        {"07:08", "7:08"},   {"", "0:00"},       {"ab", "0:00"},     {"9:", "9:00"},    {":45", "0:45"},
-        {"1:2:3", "1:00"},   {"123:456", "12:45"}, {"-5:30", "0:30"}, {"5", "5:05"},    {"0:00", "0:00"},
-        {"23:59", "23:59"},  {"99", "23:59"},    {"24:00", "23:00"},
+        {"0825", "8:25"},   {"825", "8:25"},    {"8:25", "8:25"},   {"08:25", "8:25"},  {"7", "7:00"},
+        {"07", "7:00"},     {"7:5", "7:05"},    {"9:", "9:00"},     {"930", "9:30"},    {"12:30", "12:30"},
+        {"07:08", "7:08"},  {"", "0:00"},       {"0:00", "0:00"},   {"0000", "0:00"},   {"23:59", "23:59"},
+        {"2359", "23:59"},  {" 8:25 ", "8:25"}, {"０８２５", "8:25"}, {"8：25", "8:25"},   {"23", "23:00"},
+        {"2400", nullptr},  {"24:00", nullptr}, {"24", nullptr},    {"99", nullptr},    {"25:70", nullptr},
+        {"8:60", nullptr},  {"2360", nullptr},  {"12345", nullptr}, {"8:255", nullptr}, {"ab", nullptr},
+        {":45", nullptr},   {"1:2:3", nullptr}, {"-5:30", nullptr}, {"8 25", nullptr},
     };
     for (const TCase& c : cases) {
         int hour = -1;
         int minute = -1;
-        TFamDateTime::ParseTime(QString::fromLatin1(c.Text), hour, minute);
-        EXPECT_EQ(TFamDateTime::FormatTime(hour, minute).toStdString(), c.Shown) << "\"" << c.Text << "\"";
+        const bool read = TFamDateTime::ParseTime(Utf8(c.Text), hour, minute);
+        EXPECT_EQ(read, c.Shown != nullptr) << "\"" << c.Text << "\"";
+        EXPECT_EQ(TFamDateTime::FormatTime(hour, minute).toStdString(), c.Shown ? c.Shown : "0:00")
+            << "\"" << c.Text << "\"";
     }
 }
 
@@ -227,9 +234,17 @@ TEST_F(DateTimeFrameTest, TheUsersEditsFireAndTheTimeIsRewrittenWhenLeft)
     ASSERT_GE(changes.count(), 3);
     EXPECT_EQ(changes.last().at(0).value<QObject*>(), Frame.cbbTime);
     EXPECT_EQ(Frame.DateTime(), 45000.0 + (7 * 60 + 5) / 1440.0);
-    EXPECT_EQ(type("8"), "8:08");
-    EXPECT_EQ(type("930"), "23:59");
-    EXPECT_EQ(type("25:70"), "23:59");
+    EXPECT_EQ(type("8"), "8:00");
+    EXPECT_EQ(type("0825"), "8:25");
+    EXPECT_EQ(type("930"), "9:30");
+    EXPECT_TRUE(Boxes().Asked.isEmpty());
+    // No time: told (once the focus change is over), and the time held
+    // stays.
+    EXPECT_EQ(type("25:70"), "9:30");
+    QApplication::processEvents();
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_TRUE(Boxes().Texts().last().contains(QStringLiteral("25:70")));
+    EXPECT_EQ(Frame.DateTime(), 45000.0 + (9 * 60 + 30) / 1440.0);
 
     // Picking from the list.
     changes.clear();

@@ -309,7 +309,11 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
         EXPECT_EQ(box->currentText(), QStringLiteral("90"));
         QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
         EXPECT_EQ(box->currentText(), QStringLiteral("1小时30分"));
-        SaveAndClose(editor);
+        // Nothing changed: nothing to save, and closing asks nothing.
+        EXPECT_EQ(saveButtons(), QStringLiteral("off/off"));
+        Click(editor->brbClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
         EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("90"));
 
         // A preset chosen from the list while in the box: its minutes.

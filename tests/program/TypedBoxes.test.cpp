@@ -374,8 +374,11 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
         ASSERT_FALSE(other.isEmpty());
         // The other row's click selects it; the click on the cell then
         // selects its row without opening it; F2 opens it. Answers the
-        // text the cell's editor opened with.
+        // text the cell's editor opened with. A text refused at Enter stays
+        // in the open editor, selected (ARefused), and Esc ends the edit.
+        bool refusedInCell = false;
         const auto typeIntoCell = [&](const QString& AKey, const QString& AText) {
+            refusedInCell = false;
             ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
             ClickIndex(list->lstGrid, list->IndexOfTask(true, AKey, QStringLiteral("EstimatedTime")));
             QTest::keyClick(list->lstGrid, Qt::Key_F2);
@@ -387,9 +390,16 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
             const QString opened = line ? line->text() : QStringLiteral("<not a text field>");
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             TypeText(editor, AText);
+            const qsizetype asked = Boxes.Boxes.Asked.size();
             QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([&] { return list->CellEditor() == nullptr || Boxes.Boxes.Asked.size() > asked; }));
+            if (line && Boxes.Boxes.Asked.size() > asked && list->CellEditor() == editor) {
+                refusedInCell = true;
+                EXPECT_EQ(line->text(), AText);
+                EXPECT_EQ(line->selectedText(), AText);
+                QTest::keyClick(editor, Qt::Key_Escape);
+            }
             EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
-            // A refusal is told once the edit has closed.
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             return opened;
@@ -409,8 +419,10 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
             if (QString::fromUtf8(c.Typed) == QLatin1String("abc")) {
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
                 EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+                EXPECT_TRUE(refusedInCell);
             } else {
                 EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+                EXPECT_FALSE(refusedInCell);
             }
             EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QString::fromUtf8(c.Stored));
         }

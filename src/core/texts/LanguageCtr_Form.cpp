@@ -562,6 +562,11 @@ const TResStringRec sdxFormInvalidDate{"sdxFormInvalidDate", "\"%s\" is not a va
 const TResStringRec sdxFormInvalidDuration{
     "sdxFormInvalidDuration",
     "\"%s\" is not a length of time: write it as 25 minutes, 2 hours, 1 day 21 hours or a number of minutes; the value is left as it was"};
+const TResStringRec sdxFormDurationTooLong{
+    "sdxFormDurationTooLong", "\"%s\" is longer than the longest length of time, %s; the value is left as it was"};
+const TResStringRec sdxFormInvalidTime{
+    "sdxFormInvalidTime",
+    "\"%s\" is not a time of day: write it as 8:25, 0825 or 8 (hours 0-23, minutes 0-59); the time is left as it was"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
@@ -1153,6 +1158,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormCustomerProfile,
     &sdxFormInvalidDate,
     &sdxFormInvalidDuration,
+    &sdxFormDurationTooLong,
+    &sdxFormInvalidTime,
     &sdxFormDateBeforeFirst,
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
@@ -1742,6 +1749,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormCustomerProfile, "客户档案"},
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
     {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
+    {&sdxFormDurationTooLong, "“%s”超过了最长的时长%s，原来的值保持不变"},
+    {&sdxFormInvalidTime, "“%s”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},

@@ -569,6 +569,8 @@ extern const TResStringRec sdxFormPhotoNotPicture;
 extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
 extern const TResStringRec sdxFormInvalidDuration;
+extern const TResStringRec sdxFormDurationTooLong;
+extern const TResStringRec sdxFormInvalidTime;
 extern const TResStringRec sdxFormDateBeforeFirst;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;

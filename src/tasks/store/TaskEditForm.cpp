@@ -34,6 +34,14 @@ bool Completing(int AStatus)
     return AStatus == tstCompleted || AStatus == tstCancel;
 }
 
+// An amount without a value (NULL) keeps none where the page only showed
+// 0 for it.
+void KeepNullMoney(TMemField* AField, double AValue)
+{
+    if (!(AField->IsNull() && AValue == 0))
+        AField->SetAsFloat(AValue);
+}
+
 } // namespace
 
 TTaskEditorTraits TTaskEditForm::Traits(TTaskEditorKind AKind)
@@ -214,25 +222,21 @@ QTime TTaskEditForm::TimeOfDay(const QVariant& AValue)
 
 QVector<TMinutePreset> TTaskEditForm::DurationPresets()
 {
-    const QString hour = LoadResString(LanguageCtr_Form::Hour);
-    const QString day = LoadResString(LanguageCtr_Form::Day);
+    // Each text written by the one display rule of minutes.
     QVector<TMinutePreset> presets;
-    for (int h : {4, 8, 12})
-        presets.append({QString::number(h) + hour, h * 60});
+    for (int minutes : {4 * 60, 8 * 60, 12 * 60})
+        presets.append({MinutesDisplay(minutes), minutes});
     for (int d = 1; d <= 7; ++d)
-        presets.append({QString::number(d) + day, d * 1440});
+        presets.append({MinutesDisplay(d * 1440), d * 1440});
     return presets;
 }
 
 QVector<TMinutePreset> TTaskEditForm::PreRemindPresets()
 {
-    const QString minute = LoadResString(LanguageCtr_Form::Minute);
-    const QString hour = LoadResString(LanguageCtr_Form::Hour);
+    // One entry per number of minutes (an hour is offered once, as 1小时).
     QVector<TMinutePreset> presets;
-    for (int m : {5, 10, 15, 20, 30, 60})
-        presets.append({QString::number(m) + minute, m});
-    for (int h = 1; h <= 4; ++h)
-        presets.append({QString::number(h) + hour, h * 60});
+    for (int minutes : {5, 10, 15, 20, 30, 60, 2 * 60, 3 * 60, 4 * 60})
+        presets.append({MinutesDisplay(minutes), minutes});
     return presets;
 }
 
@@ -315,8 +319,8 @@ void TTaskEditForm::Write(TFormMgrTaskEdit& ABuffer, const TTaskEditValues& AVal
     }
     ABuffer.FTag->SetAsString(AValues.Tag);
     ABuffer.FEnergy->SetAsString(AValues.Energy);
-    ABuffer.FInMoney->SetAsFloat(AValues.InMoney);
-    ABuffer.FOutMoney->SetAsFloat(AValues.OutMoney);
+    KeepNullMoney(ABuffer.FInMoney, AValues.InMoney);
+    KeepNullMoney(ABuffer.FOutMoney, AValues.OutMoney);
     ABuffer.FRemark->SetAsString(AValues.Remark);
     if (AKind == TTaskEditorKind::Inbox && Completing(AValues.Status))
         ABuffer.FGTDType->SetAsInteger(gtdTask);

@@ -12,7 +12,8 @@
 //   PostCache) as the editor's kind saves them: the note writes only its
 //   reduced set; the inbox item becomes a task when it is saved completed
 //   or cancelled. ContactName is written only when names are given (the
-//   contacts page was loaded for this record).
+//   contacts page was loaded for this record). 收入 and 支出 without a value
+//   (NULL), shown as 0, stay without one unless a value is entered.
 // - CheckInput answers the first failed check with its message and the
 //   control to focus.
 // - The recurring template (kind InboxCirculate) edits no dates but two
@@ -61,6 +62,8 @@ struct TTaskEditValues {
     QTime StartTime, EndTime;
     bool RemindCheck = false;
     QDateTime RemindDT;
+
+    bool operator==(const TTaskEditValues&) const = default;
 };
 
 struct TMinutePreset {
@@ -103,8 +106,11 @@ public:
     // The time of day of a stored value; invalid for none and for 0:00.
     static QTime TimeOfDay(const QVariant& AValue);
 
+    // The presets of 时长 and 提前提醒: one entry per number of minutes, its
+    // text the display of those minutes (MinutesDisplay).
     static QVector<TMinutePreset> DurationPresets();
     static QVector<TMinutePreset> PreRemindPresets();
+    // Minutes as the program shows them everywhere ("1天21小时").
     static QString MinutesDisplay(int AMinutes);
 
     static TInputCheck CheckInput(const TTaskEditValues& AValues, TTaskEditorKind AKind);

@@ -7,6 +7,7 @@
 #include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "forms/FileDialogs.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/Frame.StringsEditFrame.h"
 #include "forms/TypedComboBox.h"
 #include "forms/WaitCursor.h"
@@ -25,7 +26,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -281,10 +281,9 @@ void TFmProjectTaskOptions::BuildPages()
     form->addRow(chbDayViewTimeRulerMinutes);
     chbDayViewWorkTimeOnly = NewCheck(box, "chbDayViewWorkTimeOnly", QStringLiteral("只显示工作时间"));
     form->addRow(chbDayViewWorkTimeOnly);
-    teDayViewWorkTimeBegin = Named(new QTimeEdit(box), "teDayViewWorkTimeBegin");
-    teDayViewWorkTimeEnd = Named(new QTimeEdit(box), "teDayViewWorkTimeEnd");
-    teDayViewWorkTimeBegin->setDisplayFormat(QStringLiteral("HH:mm"));
-    teDayViewWorkTimeEnd->setDisplayFormat(QStringLiteral("HH:mm"));
+    // The program's time boxes: "0830" or "8:30" typed, or a half hour.
+    teDayViewWorkTimeBegin = Named(new TTimeComboBox(box), "teDayViewWorkTimeBegin");
+    teDayViewWorkTimeEnd = Named(new TTimeComboBox(box), "teDayViewWorkTimeEnd");
     auto* times = new QHBoxLayout;
     times->addWidget(teDayViewWorkTimeBegin);
     times->addWidget(teDayViewWorkTimeEnd);
@@ -408,8 +407,6 @@ void TFmProjectTaskOptions::AttachChanges()
     }
     for (QSpinBox* box : findChildren<QSpinBox*>())
         connect(box, &QSpinBox::valueChanged, this, change);
-    for (QTimeEdit* edit : findChildren<QTimeEdit*>())
-        connect(edit, &QTimeEdit::timeChanged, this, change);
     for (QLineEdit* edit : {btnTomatoStartFile, btnTomatoEndFile})
         connect(edit, &QLineEdit::textChanged, this, change);
     for (TFamStringEdit* frame : {FamContext, FamTag, FamEnergy})
@@ -461,8 +458,8 @@ void TFmProjectTaskOptions::LoadOptions(TProjectTaskOptions& o)
     cbbDayViewTimeScale->setCurrentIndex(o.DayViewTimeScale());
     chbDayViewTimeRulerMinutes->setChecked(o.DayViewTimeRulerMinutes());
     chbDayViewWorkTimeOnly->setChecked(o.DayViewWorkTimeOnly());
-    teDayViewWorkTimeBegin->setTime(o.DayViewWorkTimeBeginTime());
-    teDayViewWorkTimeEnd->setTime(o.DayViewWorkTimeEndTime());
+    teDayViewWorkTimeBegin->SetTime(o.DayViewWorkTimeBeginTime());
+    teDayViewWorkTimeEnd->SetTime(o.DayViewWorkTimeEndTime());
     chbWorkWeekMon->setChecked(o.WorkWeekMon());
     chbWorkWeekTues->setChecked(o.WorkWeekTues());
     chbWorkWeekWed->setChecked(o.WorkWeekWed());
@@ -512,8 +509,8 @@ void TFmProjectTaskOptions::WriteControls(TProjectTaskOptions& o) const
     o.SetDayViewTimeScale(TCalendarTimeScale(qMax(0, cbbDayViewTimeScale->currentIndex())));
     o.SetDayViewTimeRulerMinutes(chbDayViewTimeRulerMinutes->isChecked());
     o.SetDayViewWorkTimeOnly(chbDayViewWorkTimeOnly->isChecked());
-    o.SetDayViewWorkTimeBeginTime(teDayViewWorkTimeBegin->time());
-    o.SetDayViewWorkTimeEndTime(teDayViewWorkTimeEnd->time());
+    o.SetDayViewWorkTimeBeginTime(teDayViewWorkTimeBegin->Time());
+    o.SetDayViewWorkTimeEndTime(teDayViewWorkTimeEnd->Time());
     o.SetWorkWeekMon(chbWorkWeekMon->isChecked());
     o.SetWorkWeekTues(chbWorkWeekTues->isChecked());
     o.SetWorkWeekWed(chbWorkWeekWed->isChecked());
@@ -545,6 +542,15 @@ bool TFmProjectTaskOptions::btnOkClick()
 {
     if (!FOptions)
         return true;
+    // A working time still being typed is read first; a refused one keeps
+    // the dialog open (its message shown).
+    for (TTimeComboBox* box : {teDayViewWorkTimeBegin, teDayViewWorkTimeEnd}) {
+        if (box->Typing() && !box->EndTyping()) {
+            pgcOptions->setCurrentWidget(tsCalendar);
+            box->setFocus();
+            return false;
+        }
+    }
     const TTaskOptionValues before = TTaskOptionValues::Of(*FOptions);
     QString error;
     {

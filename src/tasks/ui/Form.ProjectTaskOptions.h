@@ -31,7 +31,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class QTimeEdit;
+class TTimeComboBox;
 class TFamStringEdit;
 class TProjectTaskOptions;
 
@@ -88,8 +88,8 @@ public:
     QComboBox* cbbDayViewTimeScale;
     QCheckBox* chbDayViewTimeRulerMinutes;
     QCheckBox* chbDayViewWorkTimeOnly;
-    QTimeEdit* teDayViewWorkTimeBegin;
-    QTimeEdit* teDayViewWorkTimeEnd;
+    TTimeComboBox* teDayViewWorkTimeBegin;
+    TTimeComboBox* teDayViewWorkTimeEnd;
     QCheckBox* chbWorkWeekMon;
     QCheckBox* chbWorkWeekTues;
     QCheckBox* chbWorkWeekWed;

@@ -50,7 +50,7 @@ TFmRemindEdit::TFmRemindEdit()
     connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
     connect(brbPreviewRemind, &QAction::triggered, this, [this] { brbPreviewRemindClick(); });
     connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
-    connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(true); });
+    connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(FamRule->IsModified()); });
     SetModify(false);
     resize(520, 510);
 }
@@ -83,6 +83,7 @@ void TFmRemindEdit::LoadRemind(std::unique_ptr<TFormMgrRemindEdit> ARemindEdit)
         return;
     FForm.Load(*FRemindEdit);
     FamRule->LoadValues(FForm.Values);
+    FamRule->ClearModified();
     ShowStamps();
     SetModify(false);
 }
@@ -124,7 +125,7 @@ void TFmRemindEdit::keyPressEvent(QKeyEvent* event)
 
 bool TFmRemindEdit::Save()
 {
-    if (!FRemindEdit)
+    if (!FRemindEdit || !FamRule->EndTypedValues())
         return false;
     TRuleCheck check;
     {
@@ -148,6 +149,7 @@ bool TFmRemindEdit::Save()
     }
     FForm.Load(*FRemindEdit);
     ShowStamps();
+    FamRule->ClearModified();
     SetModify(false);
     return true;
 }

@@ -50,7 +50,7 @@ TFmRemindEditLink::TFmRemindEditLink(QWidget* AHandle) : TFmModal(AHandle)
     connect(brbOk, &QAction::triggered, this, [this] { brbOkClick(); });
     connect(brbDelete, &QAction::triggered, this, [this] { brbDeleteClick(); });
     connect(brbClose, &QAction::triggered, this, [this] { brbCloseClick(); });
-    connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(true); });
+    connect(FamRule, &TFamRemindRule::Modified, this, [this] { SetModify(FamRule->IsModified()); });
     SetModify(false);
     resize(500, 420);
 }
@@ -67,6 +67,7 @@ void TFmRemindEditLink::LoadRemind(TFormMgrRemindEdit* ARemindEdit)
     FRemindEdit = ARemindEdit;
     FForm.Load(*FRemindEdit);
     FamRule->LoadValues(FForm.Values);
+    FamRule->ClearModified();
     stbCreate->setText(FForm.CreateText());
     stbUpdate->setText(FForm.UpdateText());
     SetModify(false);
@@ -80,7 +81,7 @@ void TFmRemindEditLink::SetModify(bool AModify)
 
 void TFmRemindEditLink::brbOkClick()
 {
-    if (!FRemindEdit || !FModifyRemind)
+    if (!FRemindEdit || !FamRule->EndTypedValues() || !FModifyRemind)
         return;
     TRuleCheck check;
     {

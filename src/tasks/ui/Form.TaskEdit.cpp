@@ -58,6 +58,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -79,18 +80,11 @@ TFmTaskEdit::TEditCirculate& CirculateDialog()
     return dialog;
 }
 
-// The hour and minute of a time box; invalid for no time (0:00).
-QTime TimeOf(const QComboBox* ABox)
+// The time of a time box; invalid for no time (0:00).
+QTime TimeOf(const TTimeComboBox* ABox)
 {
-    int hour = 0;
-    int minute = 0;
-    TFamDateTime::ParseTime(ABox->currentText(), hour, minute);
-    return hour > 0 || minute > 0 ? QTime(hour, minute) : QTime();
-}
-
-QString TimeText(const QTime& ATime)
-{
-    return ATime.isValid() ? TFamDateTime::FormatTime(ATime.hour(), ATime.minute()) : TFamDateTime::FormatTime(0, 0);
+    const QTime time = ABox->Time();
+    return time == QTime(0, 0) ? QTime() : time;
 }
 
 QDateTime Now()
@@ -549,10 +543,8 @@ void TFmTaskEdit::FillControls()
     cedtOutMoney->setValue(v.OutMoney);
     mmRemark->setPlainText(v.Remark);
     if (FTraits.TimesOfDay) {
-        cbbStartDT->setCurrentIndex(-1);
-        cbbStartDT->setEditText(TimeText(v.StartTime));
-        cbbEndDT->setCurrentIndex(-1);
-        cbbEndDT->setEditText(TimeText(v.EndTime));
+        cbbStartDT->SetTime(v.StartTime);
+        cbbEndDT->SetTime(v.EndTime);
         chbRemindDT->setChecked(v.RemindCheck);
         fdtRemindDT->SetDateTimeValue(v.RemindDT);
         fdtRemindDT->SetEnabled(v.RemindCheck);
@@ -577,6 +569,7 @@ void TFmTaskEdit::WriteDates(const TTaskEditValues& AValues)
 void TFmTaskEdit::ClearModify()
 {
     ClearAllModify();
+    FShownValues = ReadControls();
     UpdateSaveButtons();
     AttachChangeEvents(true);
 }
@@ -607,20 +600,23 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
                                 [this] { PercentChanged(); });
         for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute})
             FConnections << connect(box, &TMinutesComboBox::MinutesEdited, this, [this, box] { MinutesEdited(box); })
-                         << connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { MinutesTyped(box); });
+                         << connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { MinutesTyped(box); })
+                         << connect(box, &TMinutesComboBox::TypingRefused, this, [this, box] { MinutesRefused(box); });
     }
     if (FTraits.TimesOfDay) {
         // Typing marks the change; the duration follows a time once it is
         // complete (chosen, or read when the box is left), not the half
         // typed "1" of "10:30".
-        for (QComboBox* box : {static_cast<QComboBox*>(cbbStartDT), static_cast<QComboBox*>(cbbEndDT)})
-            FConnections << connect(box, &QComboBox::activated, this, [this] { TimeOfDayChange(); })
+        for (TTimeComboBox* box : {cbbStartDT, cbbEndDT})
+            FConnections << connect(box, &TTimeComboBox::TimeEdited, this, [this] { TimeOfDayChange(); })
                          << connect(box->lineEdit(), &QLineEdit::textEdited, this, field)
-                         << connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] { TimeOfDayChange(); });
+                         << connect(box, &TTimeComboBox::TypingRefused, this, field);
         FConnections << connect(cbbEstimatedTime, &TMinutesComboBox::MinutesEdited, this,
                                 [this] { MinutesEdited(cbbEstimatedTime); })
                      << connect(cbbEstimatedTime->lineEdit(), &QLineEdit::textEdited, this,
                                 [this] { MinutesTyped(cbbEstimatedTime); })
+                     << connect(cbbEstimatedTime, &TMinutesComboBox::TypingRefused, this,
+                                [this] { MinutesRefused(cbbEstimatedTime); })
                      << connect(chbRemindDT, &QCheckBox::toggled, this, field)
                      << connect(fdtRemindDT, &TFamDateTime::OnChanage, this, field);
     }
@@ -634,7 +630,8 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
     if (FFamTaskContact)
         FFamTaskContact->SetOnChange([this] {
             if (!FModifyContacts) {
-                FModifyTask = FModifyContacts = true;
+                // The record's ContactName follows the contacts.
+                FModifyTask = FModifyContacts = FBufferChanged = true;
                 UpdateSaveButtons();
             }
         });
@@ -647,22 +644,44 @@ void TFmTaskEdit::UpdateSaveButtons()
     brbSaveAndNew->setEnabled(modified);
 }
 
+bool TFmTaskEdit::TaskChanged() const
+{
+    if (FBufferChanged)
+        return true;
+    if (!FModifyTask)
+        return false;
+    // What is still being typed is not read yet: it counts as a change
+    // until it is read (or refused).
+    for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute})
+        if (box->Typing())
+            return true;
+    for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT})
+        if (picker && (picker->deDate->Typing() || picker->cbbTime->Typing()))
+            return true;
+    for (TTimeComboBox* box : {cbbStartDT, cbbEndDT})
+        if (box && box->Typing())
+            return true;
+    return ReadControls() != FShownValues;
+}
+
 bool TFmTaskEdit::Modified() const
 {
-    return FModifyTask || FModifySummary || FModifyContacts || FModifyAttachment ||
+    return TaskChanged() || FModifySummary || FModifyContacts || FModifyAttachment ||
            (FTraits.ShowRemind && FModifyRemind) || (FTraits.TimesOfDay && FModifyTaskCirculate);
 }
 
 void TFmTaskEdit::ClearAllModify()
 {
     FModifyTask = FModifySummary = FModifyContacts = FModifyAttachment = FModifyRemind = false;
-    FModifyTaskCirculate = false;
+    FModifyTaskCirculate = FBufferChanged = FDurationTyping = false;
 }
 
 void TFmTaskEdit::TaskFieldChange()
 {
-    if (FFilling || FModifyTask)
+    if (FFilling)
         return;
+    // Whether the values still differ from those shown is asked anew: a
+    // change undone, or a typed value refused, is no change.
     FModifyTask = true;
     UpdateSaveButtons();
 }
@@ -731,8 +750,10 @@ void TFmTaskEdit::MinutesEdited(TMinutesComboBox* ABox)
         return;
     // A duration of the user's own stays; an emptied box follows the dates
     // again.
-    if (ABox == cbbEstimatedTime)
+    if (ABox == cbbEstimatedTime) {
         FDurationFollows = ABox->Minutes() <= 0;
+        FDurationTyping = false;
+    }
     TaskFieldChange();
 }
 
@@ -741,8 +762,23 @@ void TFmTaskEdit::MinutesTyped(TMinutesComboBox* ABox)
     if (FFilling)
         return;
     // What is being typed is the user's: the dates do not write over it.
-    if (ABox == cbbEstimatedTime)
+    if (ABox == cbbEstimatedTime) {
+        if (!FDurationTyping)
+            FFollowedBeforeTyping = FDurationFollows;
+        FDurationTyping = true;
         FDurationFollows = false;
+    }
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::MinutesRefused(TMinutesComboBox* ABox)
+{
+    // The box holds what it held before the typing, and follows the dates
+    // as it did then.
+    if (ABox == cbbEstimatedTime && FDurationTyping) {
+        FDurationFollows = FFollowedBeforeTyping;
+        FDurationTyping = false;
+    }
     TaskFieldChange();
 }
 
@@ -892,8 +928,10 @@ void TFmTaskEdit::LoadContactsPage()
         FLoadContacts = true;
         FFamTaskContact->Widget()->setEnabled(true);
         if (FTraits.ContactsMarkChange && FFamTaskContact->KnowsContacts() &&
-            FFamTaskContact->GetContactNames().compare(FTaskEdit->FContactName->AsString(), Qt::CaseInsensitive) != 0)
+            FFamTaskContact->GetContactNames().compare(FTaskEdit->FContactName->AsString(), Qt::CaseInsensitive) != 0) {
+            FBufferChanged = true;
             TaskFieldChange();
+        }
     } catch (const std::exception& e) {
         FContactsFailed = true;
         ShowPageError(tsContacts, LoggedErrorText(e));
@@ -934,12 +972,15 @@ bool TFmTaskEdit::SaveAll()
     // A stored attachment changed in another program counts as a change.
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
+    // The row only when a value differs from what was shown (a value typed
+    // and refused, or changed and changed back, is none).
+    const bool taskChanged = FBufferChanged || (FModifyTask && values != FShownValues);
     return RunGuarded(this, [&] {
         const bool saveRule = FTraits.TimesOfDay && FTaskCirculateEdit &&
-                              (FModifyTask || FModifyTaskCirculate || FTaskEdit->EditFormState() == efsNew ||
+                              (taskChanged || FModifyTaskCirculate || FTaskEdit->EditFormState() == efsNew ||
                                FTaskCirculateEdit->EditFormState() == efsNew);
-        if (FModifyTask || FTaskEdit->EditFormState() == efsNew || saveRule) {
-            const bool writeTask = FModifyTask || FTaskEdit->EditFormState() == efsNew;
+        if (taskChanged || FTaskEdit->EditFormState() == efsNew || saveRule) {
+            const bool writeTask = taskChanged || FTaskEdit->EditFormState() == efsNew;
             if (writeTask) {
                 QString names;
                 const bool withNames = FLoadContacts && FFamTaskContact && FFamTaskContact->KnowsContacts();
@@ -956,7 +997,8 @@ bool TFmTaskEdit::SaveAll()
                 FTaskEdit->SaveTaskEdit(nullptr);
                 FTaskEdit->MarkStored();
             }
-            FModifyTask = false;
+            FModifyTask = FBufferChanged = false;
+            FShownValues = values;
             if (TDataMgrCenter* center = DataMgrCenter()) {
                 if (!IsBlankStr(values.Context))
                     center->AddContext(values.Context);
@@ -1082,7 +1124,7 @@ void TFmTaskEdit::brbDelegateClick()
     FTaskEdit->EditCache();
     FTaskEdit->FGTDType->SetAsInteger(gtdDelegation);
     FTaskEdit->PostCache();
-    FModifyTask = true;
+    FModifyTask = FBufferChanged = true;
     brbSaveAndCloseClick();
 }
 
@@ -1093,7 +1135,7 @@ void TFmTaskEdit::brbNoDelegateClick()
     FTaskEdit->EditCache();
     FTaskEdit->FGTDType->SetAsInteger(gtdTask);
     FTaskEdit->PostCache();
-    FModifyTask = true;
+    FModifyTask = FBufferChanged = true;
     brbSaveAndCloseClick();
 }
 
@@ -1165,6 +1207,7 @@ bool TFmTaskEdit::EditLinkRemind()
         FTaskEdit->EditCache();
         FTaskEdit->FRemindID->SetAsString(remindID);
         FTaskEdit->PostCache();
+        FBufferChanged = true;
         TaskFieldChange();
     }
     FModifyRemind = true;
@@ -1203,10 +1246,14 @@ void TFmTaskEdit::btnProjectPropertiesButtonClick()
                                                      FTaskEdit->FTaskID->AsString());
     if (!ok)
         return;
+    // The parent chosen again changes nothing.
+    if (FTaskEdit->FParentID->AsString().compare(taskID, Qt::CaseInsensitive) == 0)
+        return;
     FTaskEdit->EditCache();
     FTaskEdit->FParentID->SetAsString(taskID);
     FTaskEdit->PostCache();
     btnProject->setText(subject);
+    FBufferChanged = true;
     TaskFieldChange(); // the account root from a top-level parent changes no text
 }
 
@@ -1297,6 +1344,17 @@ bool TFmTaskEdit::EndTypedValues()
     for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT}) {
         if (picker && picker->deDate->Typing() && !picker->deDate->EndTyping())
             return false;
+    }
+    std::vector<TTimeComboBox*> times{fdtStartDT->cbbTime, fdtScheduleDT->cbbTime, fdtEndDT->cbbTime};
+    for (TTimeComboBox* box : {fdtRemindDT ? fdtRemindDT->cbbTime : nullptr, cbbStartDT, cbbEndDT})
+        if (box)
+            times.push_back(box);
+    for (TTimeComboBox* box : times) {
+        if (box->Typing() && !box->EndTyping()) {
+            pgcClient->setCurrentWidget(tsProperty);
+            box->setFocus();
+            return false;
+        }
     }
     for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute}) {
         if (box->Typing() && !box->EndTyping()) {

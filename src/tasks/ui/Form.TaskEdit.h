@@ -12,7 +12,10 @@
 //   stays disabled for this record, and its save step is skipped.
 // - One modification flag per page and one for the linked reminder; the
 //   save buttons are enabled exactly while one is set. Filling controls
-//   never counts as a change. The summary reports its changes itself; the
+//   never counts as a change, and the properties page counts as changed
+//   only while its values differ from those shown when the record was
+//   given or saved (or a value is still being typed): a value typed and
+//   refused, or changed and changed back, leaves nothing to save or ask. The summary reports its changes itself; the
 //   save commands and the close question also commit text an input method
 //   is still composing and ask the document once more, so a word typed a
 //   moment before is never lost.
@@ -102,7 +105,9 @@ public:
     TFormMgrTaskCirculateEdit* TaskCirculateEdit() const { return FTaskCirculateEdit.get(); }
 
     bool Modified() const;
-    bool ModifyTask() const { return FModifyTask; }
+    // Whether the record's row differs from what the window showed (its
+    // values, or its parent, reminder, contact names or kind).
+    bool ModifyTask() const { return TaskChanged(); }
     bool ModifySummary() const { return FModifySummary; }
     bool ModifyContacts() const { return FModifyContacts; }
     bool ModifyAttachment() const { return FModifyAttachment; }
@@ -212,6 +217,9 @@ private:
     void MinutesEdited(TMinutesComboBox* ABox);
     // The user typed into 时长 or 提前提醒 (the text is read later).
     void MinutesTyped(TMinutesComboBox* ABox);
+    // What was typed into the box was refused: it holds what it held.
+    void MinutesRefused(TMinutesComboBox* ABox);
+    bool TaskChanged() const;
     // The duration the dates (a template's times of day) give; 0 for none.
     int DatesMinutes(const TTaskEditValues& AValues) const;
     // The calculation button: the duration the dates give, when they give
@@ -243,6 +251,11 @@ private:
     bool FSummaryFailed = false, FContactsFailed = false, FAttachmentsFailed = false;
     bool FModifyTask = false, FModifySummary = false, FModifyContacts = false, FModifyAttachment = false,
          FModifyRemind = false, FModifyTaskCirculate = false;
+    // The values the controls showed when the record was given or last
+    // saved: the row changes only where the controls differ from them.
+    TTaskEditValues FShownValues;
+    // The buffer itself changed (parent, reminder, contact names, kind).
+    bool FBufferChanged = false;
     bool FAttached = false;
     bool FFilling = false;
     // The duration box follows the dates: it shows nothing, a duration the
@@ -250,5 +263,8 @@ private:
     // typed or chosen, or loaded and different, stays until the user
     // changes the box.
     bool FDurationFollows = true;
+    // A duration is being typed; whether the box followed the dates before.
+    bool FDurationTyping = false;
+    bool FFollowedBeforeTyping = true;
     QList<QMetaObject::Connection> FConnections;
 };

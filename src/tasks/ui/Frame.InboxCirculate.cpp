@@ -1,5 +1,6 @@
 #include "tasks/ui/Frame.InboxCirculate.h"
 
+#include "core/Common.PublicFunc.h"
 #include "core/DataMgr.Center.h"
 #include "core/ListColumnOptions.h"
 #include "core/SQLite.Base.h"
@@ -22,6 +23,8 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <climits>
 
 namespace {
 
@@ -126,15 +129,9 @@ TDataMgrInboxCirculate* TFamInboxCirculate::InboxCirculateList()
 
 QString TFamInboxCirculate::EstimatedTimeText(const QVariant& AMinutes)
 {
-    const qint64 minutes = AMinutes.isValid() ? AMinutes.toLongLong() : 0;
-    if (minutes <= 0)
-        return {};
-    QString text;
-    if (minutes / 60 > 0)
-        text = QString::number(minutes / 60) + LoadResString(LanguageCtr_Public::sdxHour);
-    if (minutes % 60 > 0)
-        text += QString::number(minutes % 60) + LoadResString(LanguageCtr_Public::sdxMinute);
-    return text;
+    // As every other list and editor shows minutes ("1天21小时").
+    const qint64 minutes = AMinutes.isValid() && !AMinutes.isNull() ? AMinutes.toLongLong() : 0;
+    return minutes > 0 && minutes <= INT_MAX ? TPublicFunc::GetEstimatedTimeDisplay(int(minutes)) : QString();
 }
 
 QString TFamInboxCirculate::TimeOfDayText(const QVariant& AValue)

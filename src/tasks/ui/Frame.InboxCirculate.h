@@ -14,8 +14,8 @@
 //   CloudAccount); the grid binds to the list's table the first time and
 //   focuses the first row. The list follows every save and delete through
 //   the change fan-out, so the grid stays current without a reload.
-// - Cells: a duration as hours and minutes ("1小时30分钟"; nothing for 0 or
-//   less), the times of day as "9:05" (nothing for none), the rule kind
+// - Cells: a duration as every list shows minutes ("1天21小时", "1小时30分";
+//   nothing for 0 or less), the times of day as "9:05" (nothing for none), the rule kind
 //   "每天" .. "每年", the flag and quadrant as pictures; cells are read-only.
 // - New: a template in the account and under the node selected in the
 //   active folder tree (the account root of the default account without

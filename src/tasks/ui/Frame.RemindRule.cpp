@@ -19,7 +19,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -94,9 +93,10 @@ TFamRemindRule::TFamRemindRule(bool AWithSubject, QWidget* AOwner) : TFamBase(AO
     chbRemindWithStart = new QCheckBox(U("打开软件提醒"), this);
     chbRemindWithStart->setObjectName(QStringLiteral("chbRemindWithStart"));
     auto* lblTime = new QLabel(U("提醒时间"), this);
-    teRemindTime = new QTimeEdit(this);
+    // Typed as every time of the program is ("0825", "8:25"), or chosen
+    // from its half hours.
+    teRemindTime = new TTimeComboBox(this);
     teRemindTime->setObjectName(QStringLiteral("teRemindTime"));
-    teRemindTime->setDisplayFormat(QStringLiteral("HH:mm"));
     chbIsMusic = new QCheckBox(U("播放音乐"), this);
     chbIsMusic->setObjectName(QStringLiteral("chbIsMusic"));
     btnMusicFile = new QLineEdit(this);
@@ -408,7 +408,31 @@ void TFamRemindRule::Connect()
         connect(mmRemark, &QPlainTextEdit::textChanged, this, changed);
     }
     connect(chbRemindWithStart, &QCheckBox::toggled, this, [this] { chbRemindWithStartPropertiesChange(); });
-    connect(teRemindTime, &QTimeEdit::timeChanged, this, changed);
+    // Typing counts at once (a save reads what is typed first), as in the
+    // subject box; a time refused takes back what its typing counted.
+    connect(teRemindTime->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!FTimeTyping) {
+            FTimeTyping = true;
+            FModifiedBeforeTyping = FModified;
+        }
+        Changed();
+    });
+    // A time read or chosen; the same time again (Enter over the time
+    // held, which the list also holds) is no change.
+    connect(teRemindTime, &TTimeComboBox::TimeEdited, this, [this](const QTime& ATime) {
+        FTimeTyping = false;
+        if (ATime == FRemindTime)
+            return;
+        FRemindTime = ATime;
+        Changed();
+    });
+    connect(teRemindTime, &TTimeComboBox::TypingRefused, this, [this] {
+        if (FTimeTyping)
+            FModified = FModifiedBeforeTyping;
+        FTimeTyping = false;
+        if (FQuiet == 0)
+            emit Modified();
+    });
     connect(chbIsMusic, &QCheckBox::toggled, this, [this] { chbIsMusicPropertiesChange(); });
     connect(btnMusicFile, &QLineEdit::textChanged, this, changed);
     connect(btnMusicFileButton, &QToolButton::clicked, this, [this] { btnMusicFilePropertiesButtonClick(); });
@@ -441,8 +465,10 @@ void TFamRemindRule::Connect()
 
 void TFamRemindRule::Changed()
 {
-    if (FQuiet == 0)
-        emit Modified();
+    if (FQuiet > 0)
+        return;
+    FModified = true;
+    emit Modified();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -545,7 +571,7 @@ void TFamRemindRule::LoadValues(const TRemindRuleValues& AValues)
         mmRemark->setPlainText(v.Remark);
     }
     chbRemindWithStart->setChecked(v.RemindWithStart);
-    teRemindTime->setTime(v.RemindTime);
+    teRemindTime->SetTime(v.RemindTime);
     chbIsMusic->setChecked(v.IsMusic);
     btnMusicFile->setText(v.MusicFile);
     if (QAbstractButton* kind = FKinds->button(v.Kind))
@@ -575,6 +601,8 @@ void TFamRemindRule::LoadValues(const TRemindRuleValues& AValues)
     seRemindCount->setValue(v.RemindCount);
     seRemindInterval->setValue(v.RemindInterval);
     SetEnabledStates();
+    FTimeTyping = false;
+    FRemindTime = teRemindTime->Time();
 }
 
 TRemindRuleValues TFamRemindRule::Values() const
@@ -585,7 +613,7 @@ TRemindRuleValues TFamRemindRule::Values() const
         v.Remark = mmRemark->toPlainText();
     }
     v.RemindWithStart = chbRemindWithStart->isChecked();
-    v.RemindTime = teRemindTime->time();
+    v.RemindTime = teRemindTime->Time();
     v.IsMusic = chbIsMusic->isChecked();
     v.MusicFile = btnMusicFile->text();
     v.Kind = CheckedKind();
@@ -612,6 +640,21 @@ TRemindRuleValues TFamRemindRule::Values() const
     v.RemindCount = seRemindCount->value();
     v.RemindInterval = seRemindInterval->value();
     return v;
+}
+
+bool TFamRemindRule::EndTypedValues()
+{
+    // A time or a date still being typed (a tool button or Ctrl+Enter
+    // leaves the focus in its box) is read first; a refused one stops the
+    // save with its message.
+    if (teRemindTime->Typing() && !teRemindTime->EndTyping()) {
+        teRemindTime->setFocus();
+        return false;
+    }
+    for (TDateEdit* date : {deTime_RemindDT, deRemindStartDate, deRemindEndDate})
+        if (date->Typing() && !date->EndTyping())
+            return false;
+    return true;
 }
 
 QWidget* TFamRemindRule::ControlOf(TRuleControl AControl) const

@@ -7,13 +7,19 @@
 //
 // - Five kind buttons, each with a panel; the panels lie on one spot and
 //   the chosen kind's panel is in front.
+// - The reminder time (提醒时间) is the program's time box (TTimeComboBox):
+//   typed as people write times ("0825", "8:25") or chosen from the half
+//   hours; a text that is no time is refused in sight and changes nothing.
 // - Enabled states: the time editor only while "打开软件提醒" is clear, the
 //   music file box only while "播放音乐" is checked, the day list of a
 //   month or year only in mode "天", its week-number and weekday lists only
 //   in mode "星期".
 // - Changes: LoadValues sets every control with the change handlers quiet
-//   (loading is no change). Afterwards every change of an editing control
-//   emits Modified; a change that is undone still counted.
+//   (loading is no change; the owner clears IsModified once it loaded a
+//   record). Afterwards every change of an editing control sets IsModified
+//   and emits Modified; a change that is undone still counted. Only a
+//   time typed and refused takes back what its typing counted (Modified
+//   then tells the state that stands again).
 // - The end date: after the user changed it, an end date before the start
 //   date takes the start date and gets the focus.
 // - The music file box's button opens the file dialog (forms/FileDialogs.h)
@@ -42,10 +48,10 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
-class QTimeEdit;
 class QToolButton;
 class QVBoxLayout;
 class TDateEdit;
+class TTimeComboBox;
 
 class TFamRemindRule : public TFamBase {
     Q_OBJECT
@@ -64,6 +70,13 @@ public:
     // end).
     void FocusControl(TRuleControl AControl);
     QWidget* ControlOf(TRuleControl AControl) const;
+    // Reads a time or a date still being typed; false (after its message)
+    // when the box refused it.
+    bool EndTypedValues();
+    // Whether a control changed since the owner cleared it (after loading
+    // a record, after a save).
+    bool IsModified() const { return FModified; }
+    void ClearModified() { FModified = false; }
     // The panel of a kind (1..5).
     QWidget* KindPanel(int AKind) const;
 
@@ -72,7 +85,7 @@ public:
     QPlainTextEdit* mmRemark = nullptr;
 
     QCheckBox* chbRemindWithStart;
-    QTimeEdit* teRemindTime;
+    TTimeComboBox* teRemindTime;
     QCheckBox* chbIsMusic;
     QLineEdit* btnMusicFile;
     QToolButton* btnMusicFileButton;
@@ -146,4 +159,8 @@ private:
     QList<QWidget*> FReminderOnly;
     int FQuiet = 0;
     bool FRecurrence = false;
+    bool FModified = false;
+    bool FTimeTyping = false;           // 提醒时间 is being typed
+    bool FModifiedBeforeTyping = false; // and what counted before
+    QTime FRemindTime;                  // the time 提醒时间 last held
 };

@@ -5,9 +5,11 @@
 #include "forms/MessageBoxes.h"
 #include "forms/TypedComboBox.h"
 #include "platform/MemDataModel.h"
+#include "tasks/store/TaskEditForm.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +17,13 @@
 #include <QStyleOption>
 
 #include <algorithm>
+
+namespace {
+
+// Where a minutes editor keeps the rectangle of its cell.
+const char* const CellRectProperty = "daymarkCellRect";
+
+} // namespace
 
 TTaskCellDelegate::TTaskCellDelegate(TListView* view, TMemDataModel* dataModel)
     : TListDelegate(view), FView(view), FDataModel(dataModel)
@@ -76,6 +85,9 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
         FEditor = line;
+        FMinutesEditor = line;
+        // As wide as what is typed into it, however narrow the column.
+        connect(line, &QLineEdit::textChanged, this, [this, line] { FitMinutesEditor(line); });
         return line;
     }
     auto choices = ChoicesOf(field);
@@ -105,6 +117,79 @@ bool TTaskCellDelegate::EndEdit()
     emit commitData(editor);
     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
     return true;
+}
+
+void TTaskCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const
+{
+    TListDelegate::updateEditorGeometry(editor, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line == FMinutesEditor) {
+        line->setProperty(CellRectProperty, editor->geometry());
+        FitMinutesEditor(line);
+    }
+}
+
+void TTaskCellDelegate::FitMinutesEditor(QLineEdit* ALine) const
+{
+    const QRect cell = ALine->property(CellRectProperty).toRect();
+    if (!cell.isValid())
+        return;
+    // The widest of the presets of the column, a long duration as the
+    // program writes it, and what is typed, with the caret's room.
+    QStringList texts{TTaskEditForm::MinutesDisplay(2700), ALine->text()};
+    const QModelIndex index = FView->currentIndex();
+    const bool preRemind = FieldOf(index) == QLatin1String("PreRemindMinute");
+    for (const TMinutePreset& preset :
+         preRemind ? TTaskEditForm::PreRemindPresets() : TTaskEditForm::DurationPresets())
+        texts << preset.Text;
+    const QFontMetrics metrics(ALine->font());
+    int text = 0;
+    for (const QString& t : texts)
+        text = std::max(text, metrics.horizontalAdvance(t));
+    const QMargins margins = ALine->textMargins() + ALine->contentsMargins();
+    const int viewport = FView->viewport()->width();
+    int width = std::max(cell.width(), text + margins.left() + margins.right() + 2 * metrics.averageCharWidth());
+    width = std::min(width, std::max(cell.width(), viewport));
+    // Widened to the right, or to the left where the view ends.
+    int x = cell.x();
+    if (x + width > viewport)
+        x = std::max(0, viewport - width);
+    ALine->setGeometry(x, cell.y(), width, cell.height());
+}
+
+bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (line && line == FMinutesEditor) {
+        // The message took the focus: the edit goes on after it.
+        if (FTelling && event->type() == QEvent::FocusOut)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool ends =
+                key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            if (ends && !TPublicFunc::ParseEstimatedTime(line->text())) {
+                RefuseTyped(line);
+                return true;
+            }
+        }
+    }
+    return TListDelegate::eventFilter(object, event);
+}
+
+void TTaskCellDelegate::RefuseTyped(QLineEdit* ALine)
+{
+    // The text stays in the open editor, selected, to be mended or typed
+    // over (Esc leaves the cell as it was).
+    const QString message = TMinutesComboBox::RefusalText(ALine->text());
+    QPointer<QLineEdit> line(ALine);
+    FTelling = true;
+    InfoBox(FView->window(), message);
+    FTelling = false;
+    if (!line)
+        return;
+    line->setFocus();
+    line->selectAll();
 }
 
 void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const

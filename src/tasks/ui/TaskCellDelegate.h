@@ -7,8 +7,13 @@
 // - The duration and reminder lead cells (时长, 提前提醒) edit the bare
 //   number of minutes (empty for none) and read what is typed as the
 //   program writes durations ("2小时", "1天21小时", "25分", the number,
-//   TPublicFunc::ParseEstimatedTime). A text that is no duration writes
-//   nothing: a message says so once the edit has closed, and the cell
+//   TPublicFunc::ParseEstimatedTime). Their editor is as wide as the
+//   column's presets and what is typed (wider than a narrow column, to the
+//   left where the view ends). A text that is no duration writes nothing:
+//   Enter or Tab tells why (no duration, or longer than the longest one)
+//   and the editor stays open with the text selected, to be mended or
+//   typed over (Esc leaves the cell as it was); an edit ended otherwise
+//   (a click elsewhere, EndEdit) is told once it has closed, and the cell
 //   keeps its value. Emptying the cell writes 0 unless it held none.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
@@ -26,6 +31,7 @@
 #include "forms/ListView.h"
 #include "tasks/store/DataMgr.TaskDefine.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 #include <functional>
@@ -70,13 +76,25 @@ public:
                           const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
+    // A minutes editor as wide as the column's presets and its text.
+    void FitMinutesEditor(QLineEdit* ALine) const;
+    // Tells why the text is no duration; the editor stays open on it.
+    void RefuseTyped(QLineEdit* ALine);
+
     TListView* FView;
     TMemDataModel* FDataModel;
     TCellEditable FCellEditable;
     TFolderStatus FFolderStatus;
     TStatusEdit FStatusEdit;
     mutable QPointer<QWidget> FEditor;
+    mutable QPointer<QLineEdit> FMinutesEditor;
+    bool FTelling = false; // a refusal's message is shown
 };

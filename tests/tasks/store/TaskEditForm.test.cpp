@@ -128,12 +128,23 @@ TEST(TaskEditFormRules, DurationAndPresets)
     const auto duration = TTaskEditForm::DurationPresets();
     ASSERT_EQ(duration.size(), 10);
     EXPECT_EQ(duration[0].Minutes, 240);
+    EXPECT_EQ(duration[0].Text, QString::fromUtf8("4小时"));
     EXPECT_EQ(duration[9].Minutes, 10080);
+    EXPECT_EQ(duration[9].Text, QString::fromUtf8("7天"));
+    // One entry per number of minutes, each written as every place writes
+    // minutes: an hour is offered once, as 1小时.
     const auto pre = TTaskEditForm::PreRemindPresets();
-    ASSERT_EQ(pre.size(), 10);
-    EXPECT_EQ(pre[6].Text, QString::fromUtf8("1小时"));
-    EXPECT_EQ(pre[6].Minutes, 60);
-    EXPECT_EQ(pre[9].Minutes, 240);
+    QStringList texts;
+    QList<int> minutes;
+    for (const TMinutePreset& p : pre) {
+        texts << p.Text;
+        minutes << p.Minutes;
+        EXPECT_EQ(p.Text, TTaskEditForm::MinutesDisplay(p.Minutes)) << p.Minutes;
+    }
+    EXPECT_EQ(minutes, (QList<int>{5, 10, 15, 20, 30, 60, 120, 180, 240}));
+    EXPECT_EQ(texts.join(QLatin1Char(' ')), QString::fromUtf8("5分 10分 15分 20分 30分 1小时 2小时 3小时 4小时"));
+    for (const TMinutePreset& p : duration)
+        EXPECT_EQ(p.Text, TTaskEditForm::MinutesDisplay(p.Minutes)) << p.Minutes;
 }
 
 TEST(TaskEditFormRules, CheckInput)

@@ -129,17 +129,24 @@ TEST_F(InboxCirculateEdit, TimeBoxesDurationAndTheTimeCheck)
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->windowTitle(), U("自动工作篮: Subject A"));
     EXPECT_FALSE(editor->fdtRemindDT->deDate->isEnabled()) << "the picker only while the reminder is on";
-    // Typed texts are read and written back in the standard form.
+    // Typed texts are read as people write times and written back in the
+    // standard form.
     TypeTime(editor->cbbStartDT, QStringLiteral("930"));
-    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("23:59"));
+    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:30"));
     TypeTime(editor->cbbStartDT, QStringLiteral("9"));
-    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:09"));
+    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:00"));
+    // A text that is no time is refused; the time held stays.
+    Boxes().Asked.clear();
+    TypeTime(editor->cbbStartDT, QStringLiteral("2400"));
+    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:00"));
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_TRUE(Boxes().Texts().first().contains(QStringLiteral("2400")));
     // With no duration yet, the two times give it.
     TypeTime(editor->cbbEndDT, QStringLiteral("10:39"));
-    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(90));
+    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(99));
     // The duration follows each change of a time.
     TypeTime(editor->cbbEndDT, QStringLiteral("11:00"));
-    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(111));
+    EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(120));
     // The preset of two days.
     editor->cbbEstimatedTime->setCurrentIndex(4);
     emit editor->cbbEstimatedTime->activated(4);
@@ -148,7 +155,7 @@ TEST_F(InboxCirculateEdit, TimeBoxesDurationAndTheTimeCheck)
     EXPECT_TRUE(editor->fdtRemindDT->deDate->isEnabled());
     editor->fdtRemindDT->SetDateTimeValue(QDateTime(QDate(2025, 4, 1), QTime(7, 30), Qt::UTC));
     ASSERT_TRUE(editor->brbSaveAndCloseClick());
-    EXPECT_EQ(Task(false, QStringLiteral("A"), "StartDT"), QString::number(TimeSeconds(9, 9)));
+    EXPECT_EQ(Task(false, QStringLiteral("A"), "StartDT"), QString::number(TimeSeconds(9, 0)));
     EXPECT_EQ(Task(false, QStringLiteral("A"), "EndDT"), QString::number(TimeSeconds(11, 0)));
     EXPECT_EQ(Task(false, QStringLiteral("A"), "EstimatedTime"), QStringLiteral("2880"));
     EXPECT_EQ(Task(false, QStringLiteral("A"), "RemindCheck"), QStringLiteral("1"));
@@ -164,7 +171,7 @@ TEST_F(InboxCirculateEdit, TimeBoxesDurationAndTheTimeCheck)
     EXPECT_EQ(Boxes().Texts(), QStringList{U("开始时间不能大于完成时间")});
     EXPECT_EQ(editor->focusWidget(), editor->cbbEndDT);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(Task(false, QStringLiteral("A"), "StartDT"), QString::number(TimeSeconds(9, 9)));
+    EXPECT_EQ(Task(false, QStringLiteral("A"), "StartDT"), QString::number(TimeSeconds(9, 0)));
     // 0:00 is no time and is never compared.
     TypeTime(editor->cbbStartDT, QStringLiteral("0:00"));
     EXPECT_TRUE(editor->brbSaveAndCloseClick());

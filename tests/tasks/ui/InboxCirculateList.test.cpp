@@ -93,8 +93,10 @@ TEST_F(InboxCirculateListFrame, DisplayRules)
         int Minutes;
         const char* Text;
     };
-    for (const TMinutes& m : {TMinutes{90, "1小时30分钟"}, TMinutes{45, "45分钟"}, TMinutes{120, "2小时"},
-                              TMinutes{0, ""}, TMinutes{-1, ""}})
+    // Minutes as every other list shows them: 2,700 as 1天21小时, not 45小时.
+    for (const TMinutes& m : {TMinutes{90, "1小时30分"}, TMinutes{45, "45分"}, TMinutes{120, "2小时"},
+                              TMinutes{2700, "1天21小时"}, TMinutes{1440, "1天"}, TMinutes{0, ""},
+                              TMinutes{-1, ""}})
         EXPECT_EQ(TFamInboxCirculate::EstimatedTimeText(m.Minutes), U(m.Text)) << m.Minutes;
     EXPECT_EQ(TFamInboxCirculate::EstimatedTimeText(QVariant()), QString());
     const char* kinds[] = {"", "", "每天", "每周", "每月", "每年", ""};
@@ -104,14 +106,14 @@ TEST_F(InboxCirculateListFrame, DisplayRules)
               QStringLiteral("9:05"));
     EXPECT_EQ(TFamInboxCirculate::TimeOfDayText(QVariant()), QString());
 
-    SeedTemplate(false, QStringLiteral("A"), {{"EstimatedTime", 90}, {"StartDT", TimeSeconds(9, 5)}},
+    SeedTemplate(false, QStringLiteral("A"), {{"EstimatedTime", 2700}, {"StartDT", TimeSeconds(9, 5)}},
                  {{"CirculateType", 5}, {"Year_Month", 3}, {"Year_Day", 8}});
     Frame->tvFolderChange(Node(fptLocalAccount, false));
     const QAbstractItemModel* model = Frame->gtvTable->model();
     const auto cell = [&](const char* column) {
         return model->index(0, Frame->Columns()->SectionOf(Frame->ColumnIndex(QLatin1String(column)))).data().toString();
     };
-    EXPECT_EQ(cell("colEstimatedTime"), U("1小时30分钟"));
+    EXPECT_EQ(cell("colEstimatedTime"), U("1天21小时"));
     EXPECT_EQ(cell("colStartDT"), QStringLiteral("9:05"));
     EXPECT_EQ(cell("colEndDT"), QString());
     EXPECT_EQ(cell("colCirculateType"), U("每年"));

@@ -11,6 +11,7 @@
 #include "core/ProjectTaskOptions.h"
 #include "core/SQLite.Query.h"
 #include "forms/Form.MainForm.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/ProgramMain.h"
 #include "tasks/ui/Form.ProjectTaskOptions.h"
 #include "tasks/ui/TaskWindowsRegistration.h"
@@ -93,7 +94,7 @@ TEST_F(TaskOptionsDialog, EachControlIsStoredUnderItsKeyOrInItsTable)
     form->cbbDoing->SetColorValue(TColorComboBox::FromQColor(QColor(1, 2, 3)));
     form->cbbPaus->setCurrentIndex(form->cbbPaus->findData(255));
     form->cbbDayViewTimeScale->setCurrentIndex(3);
-    form->teDayViewWorkTimeBegin->setTime(QTime(8, 30));
+    form->teDayViewWorkTimeBegin->SetTime(QTime(8, 30));
     form->chbWorkWeekSat->click();
     form->cbbCalendarStartOfWeek->setCurrentIndex(2);
     form->seTimeGridMinorUnitWidth->setValue(75);

@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QTimeEdit>
 
 using namespace RemindWindowsFixture;
 
@@ -68,6 +67,49 @@ TEST_F(RemindEditLink, LoadingIsNoChangeAndAnyChangeEnablesOk)
     QTest::mouseClick(dialog.FamRule->chbRemindWithStart, Qt::LeftButton);
     QTest::mouseClick(dialog.FamRule->chbRemindWithStart, Qt::LeftButton);
     EXPECT_TRUE(dialog.brbOk->isEnabled());
+}
+
+// 提醒时间 typed as people write times: a time refused (its message, the
+// time held shown again) takes back what its typing counted, so OK stays
+// off and the task editor hears of no change; a time read is a change.
+TEST_F(RemindEditLink, ATimeTypedAndRefusedChangesNothing)
+{
+    auto edit = Linked();
+    edit->EditCache();
+    edit->Field(rcRemindType)->SetAsInteger(rdtDay);
+    edit->Field(rcRemindWithStart)->SetAsBoolean(false);
+    edit->Field(rcRemindHour)->SetAsInteger(9);
+    edit->Field(rcRemindMinute)->SetAsInteger(0);
+    edit->PostCache();
+    TFmRemindEditLink dialog;
+    dialog.LoadRemind(edit.get());
+    dialog.show();
+    TTimeComboBox* time = dialog.FamRule->teRemindTime;
+    ASSERT_TRUE(time->isEnabled());
+    const auto type = [time](const char* AText) {
+        time->setFocus();
+        time->lineEdit()->selectAll();
+        QTest::keyClicks(time->lineEdit(), QLatin1String(AText));
+        QTest::keyClick(time->lineEdit(), Qt::Key_Return);
+    };
+    Boxes().Asked.clear();
+    type("2400");
+    ASSERT_EQ(Boxes().Asked.size(), 1);
+    EXPECT_TRUE(Boxes().Texts().first().contains(QStringLiteral("2400")));
+    EXPECT_EQ(time->currentText(), QStringLiteral("9:00"));
+    EXPECT_FALSE(dialog.brbOk->isEnabled());
+    EXPECT_FALSE(dialog.ModifyRemind());
+
+    type("0825");
+    EXPECT_EQ(time->currentText(), QStringLiteral("8:25"));
+    EXPECT_TRUE(dialog.brbOk->isEnabled());
+    // A refusal after a change leaves the change counted.
+    type("99");
+    EXPECT_EQ(time->currentText(), QStringLiteral("8:25"));
+    EXPECT_TRUE(dialog.brbOk->isEnabled());
+    dialog.brbOk->trigger();
+    EXPECT_EQ(edit->Field(rcRemindHour)->AsInteger(), 8);
+    EXPECT_EQ(edit->Field(rcRemindMinute)->AsInteger(), 25);
 }
 
 TEST_F(RemindEditLink, ControlsFollowTheirSwitches)
@@ -127,7 +169,7 @@ TEST_F(RemindEditLink, OkWritesTheRuleIntoTheBufferOnly)
         r.seWeek_WeekInterval->setValue(2);
         r.chbWeek[6]->setChecked(true);
         QTest::mouseClick(r.chbRemindWithStart, Qt::LeftButton);
-        r.teRemindTime->setTime(QTime(18, 30));
+        r.teRemindTime->SetTime(QTime(18, 30));
         r.deRemindStartDate->Clear();
         d->brbOk->trigger();
     });

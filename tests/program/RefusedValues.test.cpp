@@ -1,0 +1,436 @@
+// A value the boxes refuse changes nothing: "abc", "2h", "-5",
+// "99999999999" or "25分abc" typed into 时长 or 提前提醒 of a stored task, or
+// into a stored template's 时长, then Tab: the message, the box shows what
+// it held, and closing the editor asks nothing and writes nothing (the row
+// byte for byte as it was, UpdateDT and ClientModify too). A change undone
+// is no change either; a real change is saved without writing the values
+// the editor only showed (收入 and 支出 left empty stay empty).
+// And the smaller matters of the same boxes: "99999999999" is told as
+// longer than the longest duration; the drop-downs open on the value held
+// and 提前提醒 offers each number of minutes once; a list cell's duration
+// editor is as wide as what is typed and keeps a refused text, selected.
+#include "ProgramFixture.h"
+
+#include "core/Common.PublicFunc.h"
+#include "core/SQLite.Base.h"
+#include "forms/TypedComboBox.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/store/TaskEditForm.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.InboxCirculateEdit.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Form.TaskEdit.h"
+#include "tasks/ui/Frame.InboxCirculate.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <functional>
+
+namespace {
+
+using namespace ProgramFixture;
+
+constexpr qint64 SeedStamp = 1700000000;
+
+const QString NoDuration =
+    QStringLiteral("“%1”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
+const QString TooLong = QStringLiteral("“%1”超过了最长的时长1491308天2小时7分，原来的值保持不变");
+
+// What is typed, and the message that refuses it.
+const struct TRefused {
+    const char* Typed;
+    const QString& Message;
+} Refused[] = {
+    {"abc", NoDuration}, {"2h", NoDuration}, {"-5", NoDuration}, {"99999999999", TooLong}, {"25分abc", NoDuration},
+};
+
+class RefusedValues : public TProgramTest {
+protected:
+    // Every column of a stored row, as text, in the table's order.
+    static QString WholeRow(const QString& ATable, const QString& AKey)
+    {
+        TSQLiteQuery q;
+        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(
+            q, QStringLiteral("SELECT * FROM ") + ATable + QStringLiteral(" WHERE TaskID = :k"),
+            {{QStringLiteral("k"), AKey}});
+        if (q.IsEmpty())
+            return QStringLiteral("<none>");
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << q.FieldNames().at(i) + QLatin1Char('=') +
+                         (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+        return cells.join(QLatin1Char('|'));
+    }
+    // A project and a task of it as they come from a synchronisation: no
+    // local change, no money.
+    static void SeedTasks()
+    {
+        const auto seed = [](const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent) {
+            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                               "Quadrant, OrderIndex, ParentID, EstimatedTime, PreRemindMinute, DeleteFlag, "
+                               "CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :g, 2, 1, 0, 0, 1, :p, 90, 30, "
+                               "0, :c, :c, 0)"),
+                {{QStringLiteral("k"), AKey},
+                 {QStringLiteral("s"), ASubject},
+                 {QStringLiteral("g"), AKind},
+                 {QStringLiteral("p"), AParent},
+                 {QStringLiteral("c"), SeedStamp}});
+        };
+        seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant());
+        seed(QStringLiteral("T"), QStringLiteral("买瓷砖"), gtdTask, QStringLiteral("P"));
+        DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+    }
+    // The stored task T opened by a double-click on its row of the work
+    // breakdown of P.
+    TFmTaskEdit* OpenTask()
+    {
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        if (!projects)
+            return nullptr;
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        TFamProjectWBS* wbs = projects->FFamProjectWBS;
+        const QModelIndex row = wbs->IndexOfTask(true, QStringLiteral("T"));
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid())
+            return nullptr;
+        wbs->lstGrid->horizontalScrollBar()->setValue(0);
+        ClickIndex(wbs->lstGrid, row);
+        QTest::mouseDClick(wbs->lstGrid->viewport(), Qt::LeftButton, {}, wbs->lstGrid->visualRect(row).center());
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        if (editor)
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        return editor;
+    }
+    // 收集 → 自动工作篮.
+    TFmInbox* TemplatePage()
+    {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        if (!inbox)
+            return nullptr;
+        QTabBar* tabs = inbox->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        return inbox;
+    }
+    // A template made in its editor: its subject and 时长 45 typed.
+    QString NewTemplate(const QString& ASubject)
+    {
+        TFmInbox* inbox = TemplatePage();
+        if (!inbox)
+            return {};
+        Click(inbox->brbNewInboxCirculate);
+        auto* editor = WaitForWindow<TFmInboxCirculateEdit>();
+        if (!editor)
+            return {};
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        TypeText(editor->mmSubject, ASubject);
+        TypeOver(editor->cbbEstimatedTime, QStringLiteral("45"));
+        Click(editor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([] { return Windows<TFmInboxCirculateEdit>().isEmpty(); }));
+        return KeyOf(ASubject);
+    }
+    // The template opened again by a double-click on its row.
+    TFmTaskEdit* OpenTemplate(const QString& ASubject)
+    {
+        TFmInbox* inbox = TemplatePage();
+        auto* frame = inbox ? inbox->tsInboxCirculate->findChild<TFamInboxCirculate*>() : nullptr;
+        EXPECT_NE(frame, nullptr);
+        if (!frame)
+            return nullptr;
+        const QAbstractItemModel* model = frame->gtvTable->model();
+        QModelIndex row;
+        for (int r = 0; r < model->rowCount() && !row.isValid(); ++r)
+            for (int c = 0; c < model->columnCount() && !row.isValid(); ++c)
+                if (model->index(r, c).data().toString() == ASubject)
+                    row = model->index(r, c);
+        EXPECT_TRUE(row.isValid());
+        if (!row.isValid())
+            return nullptr;
+        ClickIndex(frame->gtvTable, row);
+        QTest::mouseDClick(frame->gtvTable->viewport(), Qt::LeftButton, {}, frame->gtvTable->visualRect(row).center());
+        TFmTaskEdit* editor = WaitForWindow<TFmInboxCirculateEdit>();
+        if (editor)
+            editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        return editor;
+    }
+    // A text typed over a box's whole text, key by key, then Tab.
+    static void TypeOver(QComboBox* ABox, const QString& AText)
+    {
+        QLineEdit* line = ABox->lineEdit();
+        QTest::mouseClick(line, Qt::LeftButton);
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        TypeText(line, AText);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    static void Shot(QWidget* AWindow, const QString& AName)
+    {
+        if (!TestSupport::ScreensDir().isEmpty()) {
+            EXPECT_TRUE(TestSupport::SaveScreenshot(AWindow, AName + QStringLiteral(".png")));
+        }
+    }
+};
+
+TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        SeedTasks();
+        const QString templateKey = NewTemplate(QStringLiteral("周报模板"));
+        ASSERT_FALSE(templateKey.isEmpty());
+        // Later the same day: a row written again would carry this time.
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        const QString task = WholeRow(QStringLiteral("Task"), QStringLiteral("T"));
+        const QString templateRow = WholeRow(QStringLiteral("Task"), templateKey);
+        const QString rule = WholeRow(QStringLiteral("TaskCirculate"), templateKey);
+        ASSERT_TRUE(task.contains(QStringLiteral("InMoney=<null>"))) << task.toStdString();
+
+        const struct {
+            const char* Name;
+            std::function<TFmTaskEdit*()> Open;
+            std::function<TMinutesComboBox*(TFmTaskEdit*)> Box;
+            const char* Held; // shown in the box after the refusal
+        } boxes[] = {
+            {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, "90"},
+            {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; }, "30分"},
+            {"template 时长", [this] { return OpenTemplate(QStringLiteral("周报模板")); },
+             [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, "45"},
+        };
+        for (const auto& b : boxes) {
+            for (const TRefused& r : Refused) {
+                const QString typed = QString::fromUtf8(r.Typed);
+                SCOPED_TRACE(std::string(b.Name) + " \"" + r.Typed + "\"");
+                TFmTaskEdit* editor = b.Open();
+                ASSERT_NE(editor, nullptr);
+                TMinutesComboBox* box = b.Box(editor);
+                const qsizetype asked = Boxes.Boxes.Asked.size();
+                TypeOver(box, typed);
+                ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                EXPECT_EQ(Boxes.Boxes.Texts().last(), r.Message.arg(typed));
+                EXPECT_TRUE(box->hasFocus());
+                EXPECT_EQ(box->currentText(), QString::fromUtf8(b.Held));
+                EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
+                if (typed == QLatin1String("abc"))
+                    Shot(editor, QStringLiteral("TaskEdit-refused-%1").arg(QString::fromUtf8(b.Name)));
+                Click(editor->brbClose);
+                EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
+                EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "nothing asked on closing";
+                EXPECT_EQ(WholeRow(QStringLiteral("Task"), QStringLiteral("T")), task);
+                EXPECT_EQ(WholeRow(QStringLiteral("Task"), templateKey), templateRow);
+                EXPECT_EQ(WholeRow(QStringLiteral("TaskCirculate"), templateKey), rule);
+            }
+        }
+
+        // A change undone is none: nothing asked, nothing written.
+        TFmTaskEdit* editor = OpenTask();
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        editor->mmSubject->moveCursor(QTextCursor::End);
+        TypeText(editor->mmSubject, QStringLiteral("x"));
+        EXPECT_TRUE(editor->brbSaveAndClose->isEnabled());
+        QTest::keyClick(editor->mmSubject, Qt::Key_Backspace);
+        EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        Click(editor->brbClose);
+        EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), asked);
+        EXPECT_EQ(WholeRow(QStringLiteral("Task"), QStringLiteral("T")), task);
+
+        // A real change is saved; what the editor only showed stays as it
+        // was stored (收入 and 支出 empty, not 0.0).
+        editor = OpenTask();
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+        editor->mmSubject->moveCursor(QTextCursor::End);
+        TypeText(editor->mmSubject, QStringLiteral("和地板"));
+        Click(editor->brbSaveAndClose);
+        EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("Subject")),
+                  QStringLiteral("买瓷砖和地板"));
+        for (const char* column : {"InMoney", "OutMoney"})
+            EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QLatin1String(column)),
+                      QStringLiteral("<null>"))
+                << column;
+        EXPECT_EQ(Stored(QStringLiteral("Task"), QStringLiteral("T"), QStringLiteral("UpdateDT")),
+                  QString::number(QDateTime(QDate(2026, 12, 14), QTime(11, 30), Qt::UTC).toSecsSinceEpoch()));
+    });
+}
+
+// The drop-downs of 时长 and 提前提醒 open on the preset of the minutes held
+// (none current when no preset holds them); 提前提醒 offers each number of
+// minutes once, written as everywhere else.
+TEST_F(RefusedValues, TheDropDownsOpenOnTheValueHeldAndOfferEachValueOnce)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        PressHotKey(4);
+        TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+        ASSERT_NE(editor, nullptr);
+        editor->pgcClient->setCurrentWidget(editor->tsProperty);
+        const auto openList = [](QComboBox* ABox) {
+            QTest::mouseClick(ABox, Qt::LeftButton, {}, QPoint(ABox->width() - 6, ABox->height() / 2));
+            EXPECT_TRUE(WaitFor([ABox] { return ABox->view()->isVisible(); }));
+            return ABox->view()->currentIndex();
+        };
+        const auto closeList = [](QComboBox* ABox) {
+            QTest::keyClick(ABox->view(), Qt::Key_Escape);
+            EXPECT_TRUE(WaitFor([ABox] { return !ABox->view()->isVisible(); }));
+        };
+        const struct {
+            TMinutesComboBox* Box;
+            const char* Typed;
+            const char* Current; // nullptr: none
+        } cases[] = {
+            {editor->cbbEstimatedTime, "8小时", "8小时"},
+            {editor->cbbEstimatedTime, "2天", "2天"},
+            {editor->cbbEstimatedTime, "90", nullptr},
+            {editor->cbbPreRemindMinute, "60", "1小时"},
+            {editor->cbbPreRemindMinute, "3小时", "3小时"},
+            {editor->cbbPreRemindMinute, "25分", nullptr},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Box->objectName().toStdString()) + " " + c.Typed);
+            TypeOver(c.Box, QString::fromUtf8(c.Typed));
+            const int held = c.Box->Minutes();
+            const QModelIndex current = openList(c.Box);
+            if (c.Current) {
+                EXPECT_EQ(current.data().toString(), QString::fromUtf8(c.Current));
+                Shot(editor, QStringLiteral("TaskEdit-list-held-%1").arg(c.Box->objectName()));
+            } else {
+                EXPECT_FALSE(current.isValid()) << current.data().toString().toStdString();
+            }
+            closeList(c.Box);
+            EXPECT_EQ(c.Box->Minutes(), held) << "opening the list changes nothing";
+        }
+
+        QSet<int> minutes;
+        QSet<QString> texts;
+        QComboBox* pre = editor->cbbPreRemindMinute;
+        for (int i = 0; i < pre->count(); ++i) {
+            const int m = pre->itemData(i).toInt();
+            EXPECT_FALSE(minutes.contains(m)) << "offered twice: " << m;
+            EXPECT_FALSE(texts.contains(pre->itemText(i))) << pre->itemText(i).toStdString();
+            EXPECT_EQ(pre->itemText(i), TPublicFunc::GetEstimatedTimeDisplay(m));
+            minutes.insert(m);
+            texts.insert(pre->itemText(i));
+        }
+        EXPECT_TRUE(minutes.contains(60));
+        EXPECT_FALSE(texts.contains(QStringLiteral("60分")));
+        Boxes.Boxes.PushAnswer(idNo);
+        editor->close();
+    });
+}
+
+// A list cell's 时长 and 提前提醒 editors: as wide as the durations typed
+// into them however narrow the column, and a text refused at Enter stays
+// in the editor, selected, with the message (a duration beyond the longest
+// says so); Esc leaves the cell as it was.
+TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
+{
+    RunProgram([&](TFmDaymarkMain&) {
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        TFamInbox* list = inbox->FFamInbox;
+        QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        // New rows made with Enter, their subjects typed in place.
+        const auto newRow = [&](const QString& ASubject) {
+            QTest::keyClick(list->lstGrid, Qt::Key_Return);
+            QWidget* editor = list->CellEditor();
+            EXPECT_NE(editor, nullptr);
+            if (!editor)
+                return QString();
+            TypeText(editor, ASubject);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            QCoreApplication::processEvents();
+            return KeyOf(ASubject);
+        };
+        const QString other = newRow(QStringLiteral("other"));
+        const QString key = newRow(QStringLiteral("量房"));
+        ASSERT_FALSE(other.isEmpty());
+        ASSERT_FALSE(key.isEmpty());
+        const QString stored = Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime"));
+        // The other row clicked, then the cell (which selects its row), F2.
+        const auto openCell = [&](const QString& AField = QStringLiteral("EstimatedTime")) {
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, other));
+            ClickIndex(list->lstGrid, list->IndexOfTask(true, key, AField));
+            QTest::keyClick(list->lstGrid, Qt::Key_F2);
+            return qobject_cast<QLineEdit*>(list->CellEditor());
+        };
+
+        // 提前提醒 first (its edit left with Esc), then 时长, left open.
+        QLineEdit* line = nullptr;
+        for (const char* field : {"PreRemindMinute", "EstimatedTime"}) {
+            SCOPED_TRACE(field);
+            const QModelIndex cell = list->IndexOfTask(true, key, QLatin1String(field));
+            ASSERT_TRUE(cell.isValid());
+            line = openCell(QLatin1String(field));
+            ASSERT_NE(line, nullptr);
+            const int column = list->lstGrid->visualRect(cell).width();
+            const QFontMetrics metrics(line->font());
+            int shot = 0;
+            for (const char* text : {"2小时", "1小时30分", "1天21小时"}) {
+                SCOPED_TRACE(text);
+                line->selectAll();
+                TypeText(line, QString::fromUtf8(text));
+                QCoreApplication::processEvents();
+                // The whole text in sight: the editor holds it with room for
+                // the caret, also where the column is narrower.
+                EXPECT_GE(line->width(), metrics.horizontalAdvance(QString::fromUtf8(text)) + 8) << "column " << column;
+                EXPECT_GE(line->width(), column);
+                EXPECT_GE(line->geometry().left(), 0);
+                EXPECT_LE(line->geometry().right(), list->lstGrid->viewport()->width());
+                Shot(Main, QStringLiteral("Inbox-%1-cell-typing-%2")
+                               .arg(QLatin1String(field))
+                               .arg(++shot));
+            }
+            if (QLatin1String(field) == QLatin1String("PreRemindMinute")) {
+                QTest::keyClick(line, Qt::Key_Escape);
+                EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+            }
+        }
+
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        line->selectAll();
+        TypeText(line, QStringLiteral("99999999999"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(), TooLong.arg(QStringLiteral("99999999999")));
+        ASSERT_EQ(list->CellEditor(), line) << "the editor stays open on the refused text";
+        EXPECT_EQ(line->text(), QStringLiteral("99999999999"));
+        EXPECT_EQ(line->selectedText(), QStringLiteral("99999999999"));
+        Shot(Main, QStringLiteral("Inbox-duration-cell-refused"));
+        // Mended in place: typed over the selection, Enter stores it.
+        TypeText(line, QStringLiteral("2小时"));
+        QTest::keyClick(line, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("120"));
+
+        // Tab refuses the same way; Esc then leaves the cell as it was.
+        line = openCell();
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        TypeText(line, QStringLiteral("2h"));
+        QTest::keyClick(line, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+        EXPECT_EQ(Boxes.Boxes.Texts().last(), NoDuration.arg(QStringLiteral("2h")));
+        ASSERT_EQ(list->CellEditor(), line);
+        EXPECT_EQ(line->selectedText(), QStringLiteral("2h"));
+        QTest::keyClick(line, Qt::Key_Escape);
+        EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
+        EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("120"));
+        EXPECT_NE(stored, QStringLiteral("120"));
+    });
+}
+
+} // namespace
