@@ -978,6 +978,8 @@ void TServerCore::WriteRememberedFetches(const QString& AAccountID)
             // Written as remembered; a newer mark that came meanwhile stays.
             QMutexLocker guard(&FFetchedGuard);
             const auto account = FFetched.find(AAccountID);
+            if (account == FFetched.end())
+                return;
             const auto now = account->constFind(mark.key());
             if (now != account->constEnd() && now->Revision == mark->Revision && now->At == mark->At)
                 account->erase(now);
@@ -985,7 +987,8 @@ void TServerCore::WriteRememberedFetches(const QString& AAccountID)
                 FFetched.erase(account);
         }
     } catch (const std::exception& e) {
-        Log(QStringLiteral("account=") + AAccountID, {}, QStringLiteral("fetched mark not written: ") + QString::fromUtf8(e.what()), -1, true);
+        // Remembered still, and tried again at the next tick.
+        LogJobFailure(AAccountID, QStringLiteral("Writing what a device fetched failed"), QString::fromUtf8(e.what()));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -111,13 +112,33 @@ public:
         OpenServerFile(FDb, file, key, make);
         if (UserVersion(FDb) >= AccountSchemaVersion)
             return;
-        TSqlTransaction tx(FDb);
-        // Another connection may have brought it up to date meanwhile.
-        if (UserVersion(FDb) >= AccountSchemaVersion)
-            return;
-        FDb.ExecScript(QString::fromLatin1(AccountSchema));
-        FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
-        tx.Commit();
+        // Another connection may be bringing it up to date, and may then
+        // begin a merge: the write lock is asked for in short waits, and
+        // the version read again between them.
+        QElapsedTimer waited;
+        waited.start();
+        FDb.SetBusyTimeout(50);
+        for (;;) {
+            try {
+                TSqlTransaction tx(FDb);
+                FDb.SetBusyTimeout(BusyTimeoutMs);
+                if (UserVersion(FDb) < AccountSchemaVersion) {
+                    FDb.ExecScript(QString::fromLatin1(AccountSchema));
+                    FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
+                }
+                tx.Commit();
+                return;
+            } catch (const TSqlError& e) {
+                if (!e.ReportsBusy() || waited.elapsed() >= BusyTimeoutMs) {
+                    FDb.SetBusyTimeout(BusyTimeoutMs);
+                    throw;
+                }
+            }
+            if (UserVersion(FDb) >= AccountSchemaVersion) {
+                FDb.SetBusyTimeout(BusyTimeoutMs);
+                return;
+            }
+        }
     }
 
     qint64 Revision() override

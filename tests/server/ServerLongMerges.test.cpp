@@ -15,6 +15,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -126,7 +127,9 @@ TEST(LongMergeStore, AnAccountOpensAndReadsAtOnceWhileAMergeHoldsItsFile)
 // A file of the schema before its version was kept (user_version 0, the
 // old index by revision alone) is brought up to date at its first opening;
 // from then on an opening writes nothing: it opens at once while another
-// connection holds the write lock.
+// connection holds the write lock. One opened while another connection
+// brings it up to date, which then begins a merge at once, does not wait
+// for that merge.
 TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWriting)
 {
     QTemporaryDir dir;
@@ -138,9 +141,10 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
         file = store.AccountFile(id);
     }
     QDir().mkpath(data + QStringLiteral("/accounts"));
+    const QString copy = dir.filePath(QStringLiteral("old.db"));
     {
         Platform::TSqlDatabase old;
-        OpenServerFile(old, file, TransferKey(), true);
+        OpenServerFile(old, copy, TransferKey(), true);
         old.ExecScript(QStringLiteral(
             "CREATE TABLE AccountState (Revision INTEGER NOT NULL); INSERT INTO AccountState VALUES (4);"
             "CREATE TABLE Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
@@ -150,6 +154,7 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
             "CREATE UNIQUE INDEX RowVersionKey ON RowVersion (TableName, RowKey);"
             "CREATE INDEX RowVersionRevision ON RowVersion (Revision);"));
     }
+    ASSERT_TRUE(QFile::copy(copy, file));
     TSqliteServerStore store(data, TransferKey());
     EXPECT_EQ(store.OpenAccount(id)->Revision(), 4);
     {
@@ -174,6 +179,34 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
     ASSERT_NO_THROW(reader = store.OpenAccount(id));
     EXPECT_EQ(reader->Revision(), 4);
     EXPECT_LT(clock.elapsed(), 1000);
+    held.Rollback();
+    reader.reset();
+    holder.Close();
+
+    // The old file again: another connection is bringing it up to date.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    ASSERT_TRUE(QFile::copy(copy, file));
+    OpenServerFile(holder, file, TransferKey(), false);
+    auto upgrade = std::make_unique<Platform::TSqlTransaction>(holder);
+    holder.ExecScript(QStringLiteral("CREATE INDEX RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
+                                     "DROP INDEX RowVersionRevision; PRAGMA user_version = 1;"));
+    std::atomic<qint64> openedAfter{-1};
+    clock.restart();
+    std::thread opener([&] {
+        try {
+            if (store.OpenAccount(id)->Revision() == 4)
+                openedAfter = clock.elapsed();
+        } catch (const std::exception&) {
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    upgrade->Commit();
+    upgrade.reset();
+    Platform::TSqlTransaction merge(holder);
+    opener.join();
+    EXPECT_GE(openedAfter.load(), 0) << "opened without waiting for the merge";
+    EXPECT_LT(openedAfter.load(), 1000);
 }
 
 // Device A's merge runs; device B's "Eof" is answered at once, its
