@@ -643,8 +643,8 @@ void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
     if (FAccount || FCore.Store().HasAccountData(FAccountID)) {
         auto& account = Account();
         const auto device = account->Device(tag);
-        const std::optional<qint64> fetched = FCore.RememberedFetch(FAccountID, tag);
-        full = !account->HasRows() || (fetched ? *fetched : device ? device->FetchedRevision : 0) > account->Revision();
+        const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
+        full = !account->HasRows() || fetched > account->Revision();
     }
     FDeviceTag = tag;
     FUploadSessionID = FCore.OpenUploadSession(FAccountID, tag, session.toUpper());

@@ -925,7 +925,8 @@ void TServerCore::PumpMerges()
         FRunner.Start([this, job = next.Job, account, tag = next.DeviceTag, session = next.SessionID, limit] {
             RunMerge(*job, account, tag, session, limit);
         });
-        // A runner that ran it at once has ended it already.
+        // A runner that ran it at once has ended it already: the loop comes
+        // back to the account for the next.
     }
 }
 

@@ -375,14 +375,14 @@ public:
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
     // Begins the merges whose turn has come and writes the fetched marks
-    // remembered for accounts no merge writes to now; the connections and
-    // the host call it when they poll.
+    // remembered for an account whose merge has just ended; the host calls
+    // it when it polls its connections (Tick does too).
     void PumpMerges();
     // Marks that the device fetched the account's rows up to ARevision:
     // written into AData at once unless a merge (or another process) holds
-    // the account's data, else remembered, written by PumpMerges once
-    // that writer has ended, and told by RememberedFetch meanwhile. The
-    // network thread never waits for a merge's lock.
+    // the account's data, else remembered, written once that merge has
+    // ended (PumpMerges) or at a later Tick, and told by RememberedFetch
+    // meanwhile. The network thread never waits for a merge's lock.
     void MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag, qint64 ARevision);
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
@@ -508,8 +508,8 @@ private:
         std::deque<TWaitingMerge> Waiting;
     };
     QHash<QString, TAccountMerges> FMerges;
-    // Whether the account's merge runs (or has ended but not yet been
-    // seen so by PumpMerges).
+    // Whether the account's current merge is still at work (neither done
+    // nor failed).
     static bool Running(const TAccountMerges& AMerges);
     // Fetched marks not yet written, by account and device tag; read by
     // the builds' threads too.
