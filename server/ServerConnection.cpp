@@ -333,9 +333,10 @@ void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataPar
         else if (ACommand == CmdEof)
             DoEof(AParser);
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
+        const int code = FCore.StoreFailureCode(e);
+        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
         if (ACommand != CmdData)
-            Fail(ProtocolError::UnknowError);
+            Fail(code);
     }
 }
 
@@ -420,8 +421,12 @@ void TServerConnection::FinishHash()
                 try {
                     store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
                     Reply(0);
-                } catch (const TServerStoreError&) {
+                } catch (const std::exception& e) {
+                    // No account made: it counts for none.
                     FCore.AccountNotCreated(FAddress);
+                    const auto* storeError = dynamic_cast<const TServerStoreError*>(&e);
+                    if (!storeError || storeError->DiskFull())
+                        throw;
                     Reply(ProtocolError::UserHaveExists);
                 }
             }
@@ -447,8 +452,9 @@ void TServerConnection::FinishHash()
         }
         }
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-        Reply(ProtocolError::UnknowError);
+        const int code = FCore.StoreFailureCode(e);
+        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+        Reply(code);
     }
 }
 
@@ -488,8 +494,18 @@ void TServerConnection::FinishLogin(bool AMatches)
     FQuota = account->Quota;
     FZipCompress = zip;
     // A client that logs in again and again writes its time once a minute.
-    if (FCore.LastLoginDue(FAccountID))
-        FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+    // The time is not worth the login: a disk too full for it lets the
+    // user in all the same (a login a minute later writes it).
+    if (FCore.LastLoginDue(FAccountID)) {
+        try {
+            FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+        } catch (const std::exception& e) {
+            if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
+                throw;
+            FCore.Log(FAddress, FUserName, QStringLiteral("Login time not written: ") + QString::fromUtf8(e.what()).left(200),
+                      ProtocolError::ServerOutOfSpace, true);
+        }
+    }
     Reply(0, {{QStringLiteral("UserID"), FAccountID}});
 }
 
@@ -799,8 +815,8 @@ void TServerConnection::DoData(const TPacket& APacket)
     } catch (const TServerStoreError& e) {
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
-        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-        FDataFault = ProtocolError::UnknowError;
+        FDataFault = FCore.StoreFailureCode(e);
+        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), FDataFault, true);
     }
 }
 
@@ -890,8 +906,9 @@ void TServerConnection::Poll()
             else
                 CheckLogin();
         } catch (const std::exception& e) {
-            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-            Reply(ProtocolError::UnknowError);
+            const int code = FCore.StoreFailureCode(e);
+            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+            Reply(code);
             if (FHashFor == THashFor::Login)
                 FUserName = FHashPrevName;
         }

@@ -68,6 +68,9 @@ public:
     qint64 HeldBytes() const;
     // The account logged in on this connection; empty before a login.
     const QString& AccountID() const { return FAccountID; }
+    // The name the log gives the connection: its account's, or the one its
+    // waiting login or registration names.
+    const QString& UserName() const { return FUserName; }
     qint64 ConnectedAt() const { return FConnectedAt; }
     // A login (or password change) waiting for its throttle or its hash.
     bool WaitingForLogin() const { return FCheckAt != 0 || FHash != nullptr; }

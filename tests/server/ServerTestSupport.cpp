@@ -392,9 +392,10 @@ QByteArray ActivePacket()
     return RequestPacket({QStringLiteral("Command=Active")});
 }
 
-void TServerProcessTest::Start(const QStringList& AExtra)
+void TServerProcessTest::Start(const QStringList& AExtra, const QStringList& ALauncher)
 {
-    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra);
+    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra,
+                                                                ALauncher);
     ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
 }
 
