@@ -403,3 +403,62 @@ TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount
     EXPECT_EQ(all.size(), 20 + 3000 + 1);
     EXPECT_TRUE(all.contains(QStringLiteral("T2")));
 }
+
+// The server is killed (SIGKILL) while device A's merge of 3,000 rows of
+// 2 KiB is held before its commit (its pages spilled into the log) and
+// device B's upload, its "Eof" answered, waits in the account's queue with
+// its part. After the restart the account holds what it held before both,
+// whole: neither a part of A's rows nor of B's, and no part file is left.
+// Both devices then upload again and every row is there once.
+TEST_F(ServerLongMerges, AKillDuringAQueuedMergeLeavesEachUploadMergedOrDroppedWhole)
+{
+    StartHolding();
+    Register(QStringLiteral("owner"), QStringLiteral("pw"));
+    const QString digest = Digest(QStringLiteral("pw"));
+    const TInstallation a{QStringLiteral("owner"), digest, NewDeviceTag()}, b{QStringLiteral("owner"), digest, NewDeviceTag()};
+    const QString first = FDir.filePath(QStringLiteral("first.db")), held = FDir.filePath(QStringLiteral("held.db")),
+                  queued = FDir.filePath(QStringLiteral("queued.db"));
+    QList<TRowSpec> rows;
+    QStringList before, all;
+    for (int i = 0; i < 20; ++i) {
+        rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T0-%1").arg(i)}};
+        before << QStringLiteral("T0-%1").arg(i);
+    }
+    MakeTransferFile(first, {{QStringLiteral("Task"), rows}});
+    rows.clear();
+    const QString big(2048, QLatin1Char('x'));
+    for (int i = 0; i < 3000; ++i) {
+        rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T1-%1").arg(i)}, {QStringLiteral("Subject"), big}};
+        all << QStringLiteral("T1-%1").arg(i);
+    }
+    MakeTransferFile(held, {{QStringLiteral("Task"), rows}});
+    rows.clear();
+    for (int i = 0; i < 50; ++i) {
+        rows << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T2-%1").arg(i)}, {QStringLiteral("Subject"), big}};
+        all << QStringLiteral("T2-%1").arg(i);
+    }
+    MakeTransferFile(queued, {{QStringLiteral("Task"), rows}});
+    all << before;
+    before.sort();
+    all.sort();
+    ASSERT_EQ(ClientUpload(Address(), a, first), 100);
+    Hold();
+    ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, /*AWaitForMerge=*/false), 0);
+    ASSERT_TRUE(Held()) << FServer->Log().right(2000).toStdString();
+    ASSERT_EQ(ClientUpload(Address(), b, queued, nullptr, /*AWaitForMerge=*/false), 0);
+    EXPECT_EQ(PartFiles(DataDir()), 2) << "the held merge's part and the queued one's";
+
+    FServer->Kill();
+    Release();
+    ASSERT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
+    EXPECT_EQ(PartFiles(DataDir()), 0);
+    const QStringList after = FileKeys(FDir.filePath(QStringLiteral("got1.db")),
+                                       ClientDownload(Address(), {a.User, a.Digest, NewDeviceTag()}));
+    EXPECT_TRUE(after == before) << after.size() << " rows, the last " << after.value(after.size() - 1).toStdString();
+
+    ASSERT_EQ(ClientUpload(Address(), a, held), 100);
+    ASSERT_EQ(ClientUpload(Address(), b, queued), 100);
+    const QStringList again = FileKeys(FDir.filePath(QStringLiteral("got2.db")),
+                                       ClientDownload(Address(), {a.User, a.Digest, NewDeviceTag()}));
+    EXPECT_TRUE(again == all) << again.size() << " rows";
+}
