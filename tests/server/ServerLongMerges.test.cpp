@@ -312,8 +312,9 @@ QStringList FileKeys(const QString& APath, const QByteArray& ABytes)
 // its commit (its pages spilled into the log). Meanwhile device C, new to
 // the account, logs in, asks "DataStatus", opens a download session, has
 // its change file built, fetches it and completes, asks again, and uploads
-// rows of its own: each answered 0 within a second (a merge holding the
-// lock made every one of them wait 5 s and fail). Once the hold ends both
+// rows of its own, and asks again once the merge has lasted over 10 s:
+// each answered 0 within a second (a merge holding the lock made every one
+// of them wait 5 s and fail). Once the hold ends both
 // merges are in, and C's mark written meanwhile counted: its next download
 // holds A's held rows only.
 TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount)
@@ -338,6 +339,8 @@ TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount
     Hold();
     ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, /*AWaitForMerge=*/false), 0);
     ASSERT_TRUE(Held()) << FServer->Log().right(2000).toStdString();
+    QElapsedTimer heldFor;
+    heldFor.start();
 
     qint64 worst = 0;
     QString slowest;
@@ -383,6 +386,11 @@ TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount
         ASSERT_TRUE(up.DoCmdData(upload.constData() + at, static_cast<int>(std::min<qsizetype>(32768, upload.size() - at))));
     timed("Eof", [&] { return up.DoCmdEof(upload.size()); });
     timed("Progress", [&] { return up.DoCmdProgress(progress) && progress == 0; });
+    // The merge lasts over 10 s, twice what an opening once waited for its
+    // lock: the other device is still answered at once.
+    while (heldFor.elapsed() < 10500)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    timed("DataStatus past 10 s", [&] { return down.DoCmdDataStatus(c.Tag, status) && !status; });
     std::printf("[ figures  ] another device's slowest answer during the held merge: %lld ms (%s)\n",
                 static_cast<long long>(worst), qPrintable(slowest));
     std::fflush(stdout);
