@@ -39,6 +39,12 @@
 //                     strangers' requests (goal <= 500)
 //   log_kb_per_min    what the repeated logins add to the log a minute
 //                     (goal <= 1,024)
+//   other_device_ms_during_merge  while one device's upload of 300,000
+//                     rows of about 600 bytes merges (long_merge_ms, from
+//                     its "Eof" to its end), the worst round trip of
+//                     another device of the account fetching what is new
+//                     for it again and again: login, "DataStatus",
+//                     session, build, download, "Completed" (goal <= 1,000)
 //   free_space_min_fraction_of_reserve  the least free space on the small
 //                     disk while the eight builds run, over the reserve
 //                     (goal >= 0.5)
@@ -51,7 +57,8 @@
 // first two floods added to the log.
 // DAYMARK_BENCH_SERVER_BIN runs another build of the server;
 // DAYMARK_BENCH_FLOOD_MS sets how long the timed floods run (10,000 ms;
-// the login flood is a count, not a time).
+// the login flood is a count, not a time); DAYMARK_BENCH_MERGE_ROWS the
+// rows of the long merge (300,000).
 #include "common/BenchSupport.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "platform/SqlCipher.h"
@@ -603,6 +610,126 @@ std::pair<qint64, int> Merges(const TFloodServer& server, int ms)
     return {worst, eofs.load()};
 }
 
+// A transfer file of rows rows of about 600 bytes each, as a user's tasks
+// go; keys begin with prefix.
+QString MakeTaskRows(const QString& path, int rows, const QString& prefix)
+{
+    QFile::remove(path);
+    QFile::copy(BenchSupport::ShippedDir() + QStringLiteral("/Config/CloudSync.db"), path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    Platform::TSqlDatabase db;
+    db.Open(path, TDMSQLite::DefaultDatabaseKey());
+    Platform::TSqlTransaction tx(db);
+    Platform::TSqlStatement st(db, QStringLiteral("INSERT INTO Task (TaskID, Subject, UpdateDT, ClientModify) VALUES (?, ?, ?, 1)"));
+    for (int i = 0; i < rows; ++i) {
+        QByteArray noise(432, Qt::Uninitialized);
+        QRandomGenerator(quint32(i)).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        st.Reset();
+        st.BindText(1, prefix + QString::number(i));
+        st.BindText(2, QString::fromLatin1(noise.toBase64()));
+        st.BindText(3, QStringLiteral("2024-01-01 00:00:00"));
+        st.Execute();
+    }
+    tx.Commit();
+    return path;
+}
+
+// One device's whole download on a new connection: login, "DataStatus",
+// session, the build, the file, "Completed"; answers the worst of those
+// round trips (the build from the session's answer to its end), -1 when
+// one failed.
+qint64 DeviceRoundTrips(const TFloodServer& server, const QString& name, const QString& tag)
+{
+    qint64 worst = 0;
+    QElapsedTimer trip;
+    const auto took = [&] {
+        worst = std::max(worst, trip.elapsed());
+        trip.restart();
+        return true;
+    };
+    trip.start();
+    TClientSyncDownloadSocket s;
+    s.Connect(QStringLiteral("127.0.0.1"), server.Port());
+    bool status = false;
+    QString session;
+    int progress = 0;
+    std::int64_t size = 0;
+    if (!s.DoCmdLoginMD5(name, TClientBaseSocket::MD5String(QStringLiteral("pw"))) || !took()
+        || !s.DoCmdDataStatus(tag, status) || !took() || !s.DoCmdSession(Guid(true), tag, session, false) || !took())
+        return -1;
+    for (int i = 0; i < 60000 && progress >= 0 && progress < 100; ++i)
+        if (!s.DoCmdProgress(progress))
+            return -1;
+    if (progress != 100 || !took() || !s.DoCmdDownload(0, size))
+        return -1;
+    for (qint64 got = 0; got < size;) {
+        const char* data = nullptr;
+        int count = 0;
+        if (!s.RecvCommand(data, count))
+            return -1;
+        got += count;
+    }
+    if (!took() || !s.DoCmdCompleted() || !took())
+        return -1;
+    return worst;
+}
+
+// "longmerge" uploads a file of rows (a real merge of seconds); meanwhile
+// another device of the account, which fetched the account's rows before,
+// fetches what is new for it again and again (DeviceRoundTrips); answers
+// its worst round trip while the merge ran and the merge's milliseconds
+// (from the "Eof" answered to the poll that saw it end).
+std::pair<qint64, qint64> OtherDeviceDuringMerge(const TFloodServer& server, const QString& rows, const QString& few)
+{
+    const QString name = QStringLiteral("longmerge"), other = Guid(false);
+    if (!Upload(server, name, few) || DeviceRoundTrips(server, name, other) < 0)
+        return {-1, 0};
+    // The upload and its polls on a thread of their own, with their socket.
+    std::atomic<bool> merging{false};
+    std::atomic<int> progress{0};
+    std::atomic<qint64> mergeMs{0};
+    std::thread uploader([&] {
+        TClientSyncUploadSocket s;
+        s.Connect(QStringLiteral("127.0.0.1"), server.Port());
+        QString session;
+        bool full = false;
+        QFile in(rows);
+        std::int64_t position = 0;
+        bool sent = s.DoCmdLoginMD5(name, TClientBaseSocket::MD5String(QStringLiteral("pw")))
+                    && s.DoCmdSession(Guid(true), Guid(false), session, full) && in.open(QIODevice::ReadOnly)
+                    && s.DoCmdUpload(position);
+        while (sent && !in.atEnd()) {
+            const QByteArray piece = in.read(32768);
+            sent = s.DoCmdData(piece.constData(), int(piece.size()));
+        }
+        if (!sent || !s.DoCmdEof(in.size())) {
+            progress = -1;
+            return;
+        }
+        QElapsedTimer merge;
+        merge.start();
+        merging = true;
+        int p = 0;
+        while (p >= 0 && p < 100)
+            if (!s.DoCmdProgress(p))
+                p = -1;
+        mergeMs = merge.elapsed();
+        progress = p;
+    });
+    while (!merging && progress == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qint64 worst = 0;
+    while (progress == 0) {
+        const qint64 trip = DeviceRoundTrips(server, name, other);
+        if (progress != 0)
+            break;
+        worst = std::max(worst, trip < 0 ? qint64(600000) : trip);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    uploader.join();
+    return {progress == 100 ? worst : -1, mergeMs.load()};
+}
+
 // "busy" logs in again and again for ms, 64 logins at a time; answers the
 // logins a second.
 double LoginsOfOne(const TFloodServer& server, int ms)
@@ -758,7 +885,7 @@ void BM_ServerFlood(benchmark::State& state)
                             {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
                              QStringLiteral("300"), QStringLiteral("--max-per-account"), QStringLiteral("300")},
                             {QStringLiteral("mute"), QStringLiteral("bystander"), QStringLiteral("merger"),
-                             QStringLiteral("other"), QStringLiteral("busy")});
+                             QStringLiteral("other"), QStringLiteral("busy"), QStringLiteral("longmerge")});
         if (server.Port() == 0) {
             state.SkipWithError("the server did not start");
             return;
@@ -787,6 +914,10 @@ void BM_ServerFlood(benchmark::State& state)
         const auto [smallVictimMs, smallKiB] = bystander.Take();
         const auto [mergesMs, cycles] = Merges(server, floodMs);
         const auto [mergesVictimMs, mergesKiB] = bystander.Take();
+        const int mergeRows = qEnvironmentVariableIsSet("DAYMARK_BENCH_MERGE_ROWS")
+                                  ? qEnvironmentVariableIntValue("DAYMARK_BENCH_MERGE_ROWS") : 300000;
+        const auto [otherDeviceMs, longMergeMs] = OtherDeviceDuringMerge(
+            server, MakeTaskRows(dir.path() + QStringLiteral("/long.db"), mergeRows, QStringLiteral("L")), few);
         const qint64 logBeforeOne = server.LogBytes();
         clock.restart();
         const double loginsOfOne = LoginsOfOne(server, floodMs);
@@ -798,7 +929,7 @@ void BM_ServerFlood(benchmark::State& state)
         QTemporaryDir third;
         const double freeFraction = FreeSpaceUnderBuilds(third.path());
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
-            || loginsOfOne < 0 || hashMs < 0 || freeFraction == -1) {
+            || loginsOfOne < 0 || hashMs < 0 || otherDeviceMs < 0 || freeFraction == -1) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
@@ -822,6 +953,8 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["rss_nonreaders_mb"] = double(nonReadersKiB) / 1024;
         state.counters["logins_of_one_per_s"] = loginsOfOne;
         state.counters["merges_cycles"] = cycles;
+        state.counters["other_device_ms_during_merge"] = double(otherDeviceMs);
+        state.counters["long_merge_ms"] = double(longMergeMs);
         state.counters["log_kb"] = double(logAfterFloods - logBefore) / 1024;
     }
 }

@@ -80,13 +80,14 @@ public:
             return std::nullopt;
         return it->second;
     }
-    void SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) override
+    bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) override
     {
         QMutexLocker guard(&FLock);
         TServerDevice& device = FState->Devices[ADeviceTag];
         device.DeviceTag = ADeviceTag;
         device.FetchedRevision = ARevision;
         device.LastSeen = ANow;
+        return true;
     }
     bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) override
     {

@@ -118,7 +118,8 @@ TServerConnection::~TServerConnection()
     // A hash still queued for this connection would be work for nobody.
     if (FHash)
         FHash->Cancelled = true;
-    // An upload whose merge never began would hold its part for nothing.
+    // An upload whose "Eof" is still held (the account's queue of merges is
+    // full) would hold its part for nothing; one answered stays queued.
     if (FMergeWaiting)
         FCore.DropUploadPart(FAccountID, FUploadSessionID);
     if (!FAccountID.isEmpty())
@@ -578,7 +579,8 @@ void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
         return Reply(0, {{QStringLiteral("DataStatus"), QStringLiteral("0")}});
     auto& account = Account();
     const auto device = account->Device(tag);
-    const bool status = account->HasChangesFromOthers(tag, device ? device->FetchedRevision : 0);
+    const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
+    const bool status = account->HasChangesFromOthers(tag, fetched);
     Reply(0, {{QStringLiteral("DataStatus"), status ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
@@ -657,7 +659,8 @@ void TServerConnection::DoUploadSession(const TIncomingDataParser& AParser)
     if (FAccount || FCore.Store().HasAccountData(FAccountID)) {
         auto& account = Account();
         const auto device = account->Device(tag);
-        full = !account->HasRows() || (device && device->FetchedRevision > account->Revision());
+        const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
+        full = !account->HasRows() || fetched > account->Revision();
     }
     FDeviceTag = tag;
     FUploadSessionID = FCore.OpenUploadSession(FAccountID, tag, session.toUpper());
@@ -762,7 +765,7 @@ void TServerConnection::DoCompleted()
         return Fail(ProtocolError::CommandNoCompleted);
     // Nothing fetched from an account without a file: none is made for it.
     if (FJob->Revision > 0 || FAccount || FCore.Store().HasAccountData(FAccountID))
-        Account()->SetFetched(FDeviceTag, FJob->Revision, FCore.Clock().WallSecs());
+        FCore.MarkFetched(FAccountID, *Account(), FDeviceTag, FJob->Revision);
     FCore.CloseDownloadSession(FAccountID, FDownloadSessionID);
     Reply(0);
 }
@@ -838,15 +841,16 @@ void TServerConnection::DoEof(const TIncomingDataParser& AParser)
     }
     FCore.CloseUploadSession(FAccountID, FUploadSessionID);
     FJob.reset();
-    // One merge of an account runs or waits at a time: this "Eof" is
-    // answered when the one before it has ended.
+    // The merge queues behind the account's running one and this "Eof" is
+    // answered at once: the client polls "Progress" (0 while it waits) as
+    // for any merge. Only beyond the account's queue is it held.
     FMergeWaiting = true;
     StartWaitingMerge();
 }
 
 void TServerConnection::StartWaitingMerge()
 {
-    if (!FMergeWaiting || FCore.MergeBusy(FAccountID))
+    if (!FMergeWaiting || FCore.MergeQueueFull(FAccountID))
         return;
     FMergeWaiting = false;
     FJob = FCore.StartMerge(FAccountID, FDeviceTag, FUploadSessionID, FQuota);

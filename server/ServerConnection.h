@@ -14,7 +14,7 @@
 //
 // Backpressure: while a reply waits (a throttled login waiting to be
 // checked, a password being hashed, a "Download" whose change file is not
-// ready, an "Eof" whose merge waits for the account's merge before it), a
+// ready, an "Eof" beyond the account's queue of merges), a
 // download streams or the replies not yet taken reach the core's
 // OutputHighWater (a client that does not read them), no further request
 // is read, and WantsInput() is false so the transport stops reading. A
@@ -190,7 +190,7 @@ private:
     bool FUploadSession = false;
     bool FUploadStarted = false;
     int FDataFault = 0;
-    // An "Eof" whose merge waits for the account's merge before it.
+    // An "Eof" held while the account's queue of merges is full.
     bool FMergeWaiting = false;
     QByteArray FWork, FPiece;
 };

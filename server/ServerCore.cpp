@@ -806,8 +806,18 @@ void TServerCore::Tick()
     FLoginKnown.RemoveIf([&](const qint64& at) { return now - at >= DayMs; });
     for (auto it = FLastLoginWritten.begin(); it != FLastLoginWritten.end();)
         it = now - *it >= LogMinuteMs ? FLastLoginWritten.erase(it) : std::next(it);
-    for (auto it = FMerges.begin(); it != FMerges.end();)
-        it = it->expired() ? FMerges.erase(it) : std::next(it);
+    PumpMerges();
+    // Marks that another process's write kept out: tried again now and then.
+    QStringList remembered;
+    {
+        QMutexLocker guard(&FFetchedGuard);
+        remembered = FFetched.keys();
+    }
+    for (const QString& account : remembered) {
+        const auto merges = FMerges.constFind(account);
+        if (merges == FMerges.constEnd() || !Running(*merges))
+            WriteRememberedFetches(account);
+    }
     FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
         return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
     });
@@ -909,31 +919,125 @@ void TServerCore::CloseDownloadSession(const QString& AAccountID, const QString&
         FDownloadSessions.erase(it);
 }
 
-bool TServerCore::MergeBusy(const QString& AAccountID)
+bool TServerCore::Running(const TAccountMerges& AMerges)
 {
-    const auto it = FMerges.find(AAccountID);
-    if (it == FMerges.end())
-        return false;
-    const std::shared_ptr<TServerJob> job = it->lock();
-    const int progress = job ? job->Progress.load() : -1;
-    if (progress >= 0 && progress < 100)
-        return true;
-    FMerges.erase(it);
-    return false;
+    const int progress = AMerges.Running ? AMerges.Running->Progress.load() : -1;
+    return progress >= 0 && progress < 100;
+}
+
+bool TServerCore::MergeQueueFull(const QString& AAccountID) const
+{
+    const auto it = FMerges.constFind(AAccountID);
+    return it != FMerges.constEnd() && static_cast<int>(it->Waiting.size()) >= std::max(1, FOptions.MaxPartsPerAccount);
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& ASessionID, qint64 AQuota)
 {
     auto job = std::make_shared<TServerJob>();
-    FMerges.insert(AAccountID, job);
-    // The account's data grows by about the part's rows while the part
-    // goes: what the quota leaves beside everything else is the merge's.
-    const qint64 limit = AQuota - (AccountUsage(AAccountID, ASessionID) - FStore.AccountBytes(AAccountID));
-    FRunner.Start([this, job, AAccountID, ADeviceTag, ASessionID, limit] {
-        RunMerge(*job, AAccountID, ADeviceTag, ASessionID, limit);
-    });
+    FMerges[AAccountID].Waiting.push_back(TWaitingMerge{job, ADeviceTag, ASessionID, AQuota});
+    PumpMerges();
     return job;
+}
+
+void TServerCore::PumpMerges()
+{
+    for (auto it = FMerges.begin(); it != FMerges.end();) {
+        TAccountMerges& merges = *it;
+        if (Running(merges)) {
+            ++it;
+            continue;
+        }
+        const QString account = it.key();
+        merges.Running.reset();
+        // Between two merges nobody writes to the account: the marks of
+        // the devices that fetched meanwhile go in first.
+        WriteRememberedFetches(account);
+        if (merges.Waiting.empty()) {
+            it = FMerges.erase(it);
+            continue;
+        }
+        TWaitingMerge next = std::move(merges.Waiting.front());
+        merges.Waiting.pop_front();
+        // An account deleted meanwhile gets no file back from its queue.
+        if (!FStore.AccountByID(account)) {
+            FStore.DropPart(account, next.SessionID);
+            next.Job->Progress = -1;
+            continue;
+        }
+        merges.Running = next.Job;
+        // The account's data grows by about the part's rows while the part
+        // goes: what the quota leaves beside everything else is the merge's.
+        const qint64 limit = next.Quota - (AccountUsage(account, next.SessionID) - FStore.AccountBytes(account));
+        FRunner.Start([this, job = next.Job, account, tag = next.DeviceTag, session = next.SessionID, limit] {
+            RunMerge(*job, account, tag, session, limit);
+        });
+        // A runner that ran it at once has ended it already: the loop comes
+        // back to the account for the next.
+    }
+}
+
+void TServerCore::MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag,
+                              qint64 ARevision)
+{
+    const qint64 now = FClock.WallSecs();
+    const auto merges = FMerges.constFind(AAccountID);
+    const bool merging = merges != FMerges.constEnd() && Running(*merges);
+    // A mark written at once supersedes one remembered.
+    if (!merging && AData.SetFetched(ADeviceTag, ARevision, now)) {
+        QMutexLocker guard(&FFetchedGuard);
+        const auto account = FFetched.find(AAccountID);
+        if (account != FFetched.end() && account->remove(ADeviceTag) && account->isEmpty())
+            FFetched.erase(account);
+        return;
+    }
+    QMutexLocker guard(&FFetchedGuard);
+    FFetched[AAccountID].insert(ADeviceTag, TFetched{ARevision, now});
+}
+
+std::optional<qint64> TServerCore::RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const
+{
+    QMutexLocker guard(&FFetchedGuard);
+    const auto account = FFetched.constFind(AAccountID);
+    if (account == FFetched.constEnd())
+        return std::nullopt;
+    const auto device = account->constFind(ADeviceTag);
+    if (device == account->constEnd())
+        return std::nullopt;
+    return device->Revision;
+}
+
+void TServerCore::WriteRememberedFetches(const QString& AAccountID)
+{
+    QHash<QString, TFetched> marks;
+    {
+        QMutexLocker guard(&FFetchedGuard);
+        const auto account = FFetched.constFind(AAccountID);
+        if (account == FFetched.constEnd())
+            return;
+        marks = *account;
+    }
+    try {
+        auto data = FStore.OpenAccount(AAccountID);
+        for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
+            // Still held (by another process): tried again at the next poll.
+            if (!data->SetFetched(mark.key(), mark->Revision, mark->At))
+                return;
+            // Written as remembered; a newer mark that came meanwhile stays.
+            QMutexLocker guard(&FFetchedGuard);
+            const auto account = FFetched.find(AAccountID);
+            if (account == FFetched.end())
+                return;
+            const auto now = account->constFind(mark.key());
+            if (now != account->constEnd() && now->Revision == mark->Revision && now->At == mark->At)
+                account->erase(now);
+            if (account->isEmpty())
+                FFetched.erase(account);
+        }
+    } catch (const std::exception& e) {
+        // Remembered still, and tried again at the next tick.
+        LogJobFailure(AAccountID, QStringLiteral("Writing what a device fetched failed"), QString::fromUtf8(e.what()));
+    }
 }
 
 void TServerCore::SetJobEndedSink(std::function<void()> ASink)
@@ -965,13 +1069,16 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         auto account = FStore.OpenAccount(AAccountID);
         const qint64 revision = account->Revision();
         const auto device = account->Device(ADeviceTag);
+        // What the device fetched last, also while its mark waits for a
+        // merge to end before it is written.
+        const qint64 fetched = RememberedFetch(AAccountID, ADeviceTag).value_or(device ? device->FetchedRevision : -1);
         // A device that is new, or that fetched more than the account now
         // holds (the server came back from an older copy), gets everything.
-        const bool full = AFull || !device || device->FetchedRevision > revision;
+        const bool full = AFull || fetched < 0 || fetched > revision;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
         AJob.Progress = 10;
         qint64 rows = 0;
-        account->ForEachChange(ADeviceTag, full ? 0 : device->FetchedRevision, revision, full,
+        account->ForEachChange(ADeviceTag, full ? 0 : fetched, revision, full,
                                [&](const QString& table, const TTransferRow& row) {
                                    writer.Add(table, row);
                                    if (++rows % 1024 == 0 && writer.SizeBytes() > ALimit)
@@ -1011,6 +1118,8 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
         auto merge = account->BeginMerge(ADeviceTag);
         TMergeSink sink(*merge, FSchema, AQuota);
         FReader.Read(file, sink, [&](int progress) { AJob.Progress = std::clamp(progress, 0, 99); });
+        if (FMergeHold)
+            FMergeHold(AAccountID);
         if (merge->SizeBytes() > AQuota)
             throw ETransferFileError("The account's quota is used up");
         merge->Commit(sink.Columns, FClock.WallSecs());

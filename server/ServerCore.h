@@ -64,8 +64,11 @@
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
 //   connection), and the merge and build jobs, each on an IJobRunner of
-//   its own (at most one per core; the rest queue), one merge of an
-//   account running or waiting at a time.
+//   its own (at most one per core; the rest queue). An account's merges
+//   run one after the other from a queue of its own, which an "Eof" joins
+//   without waiting; what a device fetched is written at once unless a
+//   merge holds the account's data (then after it, and remembered
+//   meanwhile): the network thread never waits for a merge's lock.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
@@ -89,6 +92,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 
 struct TServerOptions {
     std::uint32_t MaxRequest = 1u << 20;      // N of a request packet
@@ -376,12 +380,33 @@ public:
                                                     QString& ASessionID, bool* AOutOfSpace = nullptr);
     void CloseDownloadSession(const QString& AAccountID, const QString& ASessionID);
     // A merge of the session's part: the account's data may grow to what
-    // AQuota leaves beside its other parts and its change files. At most
-    // one merge of an account runs or waits to run: the caller asks
-    // MergeBusy first and holds its request while it is true.
-    bool MergeBusy(const QString& AAccountID);
+    // AQuota leaves, when it begins, beside its other parts and its change
+    // files. An account's merges run one after the other: one asked while
+    // another runs waits in the account's queue (its Progress 0) and begins
+    // when the one before it has ended, whether or not the connection that
+    // asked is still open; its part stays until then. At most
+    // MaxPartsPerAccount wait: the caller asks MergeQueueFull first and
+    // holds its request while it is true. A merge of an account deleted
+    // meanwhile fails (-1) without beginning.
+    bool MergeQueueFull(const QString& AAccountID) const;
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
+    // Begins the merges whose turn has come and writes the fetched marks
+    // remembered for an account whose merge has just ended; the host calls
+    // it when it polls its connections (Tick does too).
+    void PumpMerges();
+    // Marks that the device fetched the account's rows up to ARevision:
+    // written into AData at once unless a merge (or another process) holds
+    // the account's data, else remembered, written once that merge has
+    // ended (PumpMerges) or at a later Tick, and told by RememberedFetch
+    // meanwhile. The network thread never waits for a merge's lock.
+    void MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag, qint64 ARevision);
+    // A fetched mark not yet written (any thread).
+    std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
+    // Test seam: called on a merge's thread once its rows are in and before
+    // they are committed, the account's write lock held (daymark-server
+    // wires DAYMARK_SERVER_TEST_HOLD_MERGE to it).
+    void SetMergeHold(std::function<void(const QString& AAccountID)> AHold) { FMergeHold = std::move(AHold); }
 
     // Drops expired partial uploads and throttle entries; call now and then.
     void Tick();
@@ -491,8 +516,30 @@ private:
     // that hold some).
     qint64 FPartBytesAll = 0;
     QHash<QString, qint64> FPartBytesByAccount;
-    // The merge of each account that runs or waits to run.
-    QHash<QString, std::weak_ptr<TServerJob>> FMerges;
+    // Each account's merge that runs and those that wait for it.
+    struct TWaitingMerge {
+        std::shared_ptr<TServerJob> Job;
+        QString DeviceTag, SessionID;
+        qint64 Quota = 0;
+    };
+    struct TAccountMerges {
+        std::shared_ptr<TServerJob> Running;
+        std::deque<TWaitingMerge> Waiting;
+    };
+    QHash<QString, TAccountMerges> FMerges;
+    // Whether the account's current merge is still at work (neither done
+    // nor failed).
+    static bool Running(const TAccountMerges& AMerges);
+    // Fetched marks not yet written, by account and device tag; read by
+    // the builds' threads too.
+    struct TFetched {
+        qint64 Revision = 0;
+        qint64 At = 0;
+    };
+    mutable QMutex FFetchedGuard;
+    QHash<QString, QHash<QString, TFetched>> FFetched;
+    void WriteRememberedFetches(const QString& AAccountID);
+    std::function<void(const QString&)> FMergeHold;
     struct TDownloadSession {
         QString AccountID, DeviceTag;
         bool Full = false;

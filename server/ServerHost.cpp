@@ -410,6 +410,8 @@ void TServerHost::CloseRemovedAccounts()
 
 void TServerHost::PollConnections()
 {
+    // The merges whose turn came, also when none of theirs is connected.
+    FCore.PumpMerges();
     std::vector<QTcpSocket*> sockets;
     sockets.reserve(FConnections.size());
     for (auto& [socket, peer] : FConnections)

@@ -28,10 +28,10 @@
 // connection that has up to 64 times (TServerConnection::Turn).
 // Moves bytes between each socket and its TServerConnection, polls every
 // connection ten times a second for time-outs and late replies (and at
-// once when a job ends, for the polls held for it and the passwords
-// hashed), and closes a connection once its handler asks and its output is
-// written, or once its output has not moved for SendTimeoutMs (a client
-// that does not read). Twice a second it asks the store about the accounts
+// once when a job ends, for the polls held for it, the passwords hashed
+// and the merges waiting for it), and closes a connection once its handler
+// asks and its output is written, or once its output has not moved for
+// SendTimeoutMs (a client that does not read). Twice a second it asks the store about the accounts
 // logged in and closes the connections of one that was disabled or
 // deleted meanwhile (by "daymark-server user disable|delete" in another
 // process); every second it lets the core write the log's notes of

@@ -79,7 +79,9 @@ public:
     virtual qint64 Revision() = 0;
     virtual bool HasRows() = 0;
     virtual std::optional<TServerDevice> Device(const QString& ADeviceTag) = 0;
-    virtual void SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) = 0;
+    // Does not wait for another writer of the account's data (a merge):
+    // false, with nothing written, while one holds it.
+    virtual bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) = 0;
     // True while a row above ARevision exists that another device uploaded.
     virtual bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
     // Rows with a revision in (AAbove, AUpTo], in no particular order;
@@ -116,7 +118,9 @@ public:
     virtual int AccountCount() = 0;
 
     // A connection of its own to the account's data; safe to use on the
-    // thread that opened it while others use their own.
+    // thread that opened it while others use their own. Opening writes
+    // nothing (but once, to bring data of an older schema up to date), and
+    // what it reads is the last committed state, whatever a merge holds.
     virtual std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) = 0;
 
     // Bytes the account's data takes in the store, 0 when it has none yet.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr QFileDevice::Permissions FileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions DirMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+// What a connection waits for a lock by default (the platform's).
+constexpr int BusyTimeoutMs = 5000;
 
 void MakeDir(const QString& path)
 {
@@ -92,27 +95,70 @@ qint64 FileBytes(TSqlDatabase& db)
 
 class TSqliteAccountMerge;
 
+// The schema of an account's file. A file is made with it whole; one made
+// before carries an older user_version and is brought up to date once, at
+// its first opening since.
+constexpr int AccountSchemaVersion = 1;
+const char* const AccountSchema =
+    "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL);"
+    "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
+    "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
+    " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
+    " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
+    " RowValues BLOB NOT NULL);"
+    // Rows are large (a whole row's values): a rowid table with the key in
+    // an index keeps the key's B-tree small.
+    "CREATE UNIQUE INDEX IF NOT EXISTS RowVersionKey ON RowVersion (TableName, RowKey);"
+    // By revision, with the device: a device's changes are chosen in the
+    // index, so its own rows of the range (all of them after its own large
+    // upload) are never read.
+    "CREATE INDEX IF NOT EXISTS RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
+    "DROP INDEX IF EXISTS RowVersionRevision;";
+
+int UserVersion(TSqlDatabase& db)
+{
+    TSqlStatement st(db, QStringLiteral("PRAGMA user_version"));
+    return st.Step() ? static_cast<int>(st.ColumnInt64(0)) : 0;
+}
+
 class TSqliteAccountData : public IAccountData {
 public:
-    TSqliteAccountData(const QString& file, const QByteArray& key)
+    // AMake: a new file, given its schema; otherwise an existing one, which
+    // its opening only reads (a merge may hold its write lock for minutes),
+    // unless it is of an older schema.
+    TSqliteAccountData(const QString& file, const QByteArray& key, bool make)
     {
-        OpenServerFile(FDb, file, key, true);
-        FDb.ExecScript(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL);"
-            "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
-            "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
-            " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
-            " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
-            " RowValues BLOB NOT NULL);"
-            // Rows are large (a whole row's values): a rowid table with the
-            // key in an index keeps the key's B-tree small.
-            "CREATE UNIQUE INDEX IF NOT EXISTS RowVersionKey ON RowVersion (TableName, RowKey);"
-            // By revision, with the device: a device's changes are chosen
-            // in the index, so its own rows of the range (all of them after
-            // its own large upload) are never read.
-            "CREATE INDEX IF NOT EXISTS RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
-            "DROP INDEX IF EXISTS RowVersionRevision;"));
+        OpenServerFile(FDb, file, key, make);
+        if (UserVersion(FDb) >= AccountSchemaVersion)
+            return;
+        // Another connection may be bringing it up to date, and may then
+        // begin a merge: the write lock is asked for in short waits, and
+        // the version read again between them.
+        QElapsedTimer waited;
+        waited.start();
+        FDb.SetBusyTimeout(50);
+        for (;;) {
+            try {
+                TSqlTransaction tx(FDb);
+                FDb.SetBusyTimeout(BusyTimeoutMs);
+                if (UserVersion(FDb) < AccountSchemaVersion) {
+                    FDb.ExecScript(QString::fromLatin1(AccountSchema));
+                    FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
+                }
+                tx.Commit();
+                return;
+            } catch (const TSqlError& e) {
+                if (!e.ReportsBusy() || waited.elapsed() >= BusyTimeoutMs) {
+                    FDb.SetBusyTimeout(BusyTimeoutMs);
+                    throw;
+                }
+            }
+            if (UserVersion(FDb) >= AccountSchemaVersion) {
+                FDb.SetBusyTimeout(BusyTimeoutMs);
+                return;
+            }
+        }
     }
 
     qint64 Revision() override
@@ -143,16 +189,28 @@ public:
         return d;
     }
 
-    void SetFetched(const QString& tag, qint64 revision, qint64 now) override
+    bool SetFetched(const QString& tag, qint64 revision, qint64 now) override
     {
-        TSqlTransaction tx(FDb);
-        EnsureDevice(tag, now);
-        TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET FetchedRevision = ?, LastSeen = ? WHERE DeviceTag = ?"));
-        st.BindInt64(1, revision);
-        st.BindInt64(2, now);
-        st.BindText(3, tag);
-        st.Execute();
-        tx.Commit();
+        // Called on the network thread: a merge holding the write lock is
+        // not waited for.
+        FDb.SetBusyTimeout(0);
+        try {
+            TSqlTransaction tx(FDb);
+            EnsureDevice(tag, now);
+            TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET FetchedRevision = ?, LastSeen = ? WHERE DeviceTag = ?"));
+            st.BindInt64(1, revision);
+            st.BindInt64(2, now);
+            st.BindText(3, tag);
+            st.Execute();
+            tx.Commit();
+        } catch (const TSqlError& e) {
+            FDb.SetBusyTimeout(BusyTimeoutMs);
+            if (e.ReportsBusy())
+                return false;
+            throw;
+        }
+        FDb.SetBusyTimeout(BusyTimeoutMs);
+        return true;
     }
 
     bool HasChangesFromOthers(const QString& tag, qint64 revision) override
@@ -337,8 +395,16 @@ void OpenServerFile(TSqlDatabase& ADb, const QString& AFile, const QByteArray& A
         QFile::setPermissions(AFile, FileMode);
     // A rollback journal was measured no faster with a merge of many new
     // rows (which it need not log), and it would hold every reader up for
-    // the rest of a large merge once the merge's pages spill.
-    ADb.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    // the rest of a large merge once the merge's pages spill, and at its
+    // commit. In WAL a reader sees the last committed revision whatever a
+    // writer holds. The mode stays with the file: it is set once, at the
+    // file's first opening, so that later openings write nothing.
+    TSqlStatement mode(ADb, QStringLiteral("PRAGMA journal_mode"));
+    const bool wal = mode.Step() && mode.ColumnText(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    mode.Reset();
+    if (!wal)
+        ADb.ExecScript(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    ADb.ExecScript(QStringLiteral("PRAGMA synchronous=NORMAL;"));
 }
 
 TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray& AKey)
@@ -489,7 +555,7 @@ void TSqliteServerStore::CreateAccountFile(const QString& AFile)
             QFile::remove(made + suffix);
     };
     try {
-        TSqliteAccountData data(made, FKey);
+        TSqliteAccountData data(made, FKey, true);
     } catch (...) {
         removeMade();
         throw;
@@ -506,7 +572,7 @@ std::unique_ptr<IAccountData> TSqliteServerStore::OpenAccount(const QString& AAc
     try {
         const QString file = AccountFile(AAccountID);
         CreateAccountFile(file);
-        return std::make_unique<TSqliteAccountData>(file, FKey);
+        return std::make_unique<TSqliteAccountData>(file, FKey, false);
     } catch (const TSqlError& e) {
         throw TServerStoreError(QStringLiteral("Cannot open the data of account %1: %2").arg(AAccountID, e.Message()).toStdString(),
                                 SqlDiskFull(e));

@@ -19,8 +19,11 @@
 // The directory connection belongs to the thread that made the store;
 // OpenAccount gives each caller a connection of its own, so merges on
 // worker threads and status questions on the network thread run side by
-// side (SQLite's WAL lets readers go on while one writes). An account's
-// file is made whole, once, before any connection opens it.
+// side (SQLite's WAL lets readers go on while one writes, and they see the
+// last committed revision). An account's file is made whole, its schema
+// included, once, before any connection opens it; opening it writes
+// nothing, but once for a file of an older schema (PRAGMA user_version),
+// since a merge may hold its write lock for minutes.
 #include "server/ServerStore.h"
 
 #include "platform/SqlCipher.h"

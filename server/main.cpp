@@ -11,9 +11,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSocketNotifier>
 #include <QStorageInfo>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -135,6 +137,22 @@ int main(int argc, char** argv)
         TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner,
                          &buildRunner);
         core.SetLogSink(LogLine);
+        // A test's seam, never set in use: while the file it names exists, a
+        // merge that has read its rows waits before it commits, the
+        // account's write lock held, so that a test holds a merge as long
+        // as it needs without uploading for minutes.
+        const QString mergeHold = qEnvironmentVariable("DAYMARK_SERVER_TEST_HOLD_MERGE");
+        if (!mergeHold.isEmpty()) {
+            LogLine(QStringLiteral("DAYMARK_SERVER_TEST_HOLD_MERGE: merges wait before their commit while %1 exists")
+                        .arg(mergeHold));
+            core.SetMergeHold([mergeHold](const QString& AAccountID) {
+                if (!QFileInfo::exists(mergeHold))
+                    return;
+                LogLine(QStringLiteral("account=%1 merge held while %2 exists").arg(AAccountID, mergeHold));
+                while (QFileInfo::exists(mergeHold))
+                    QThread::msleep(20);
+            });
+        }
         core.Tick();
 
         const QHostAddress address(line.ListenHost == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : line.ListenHost);

@@ -210,6 +210,12 @@ bool TSqlError::ReportsDamage() const
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool TSqlError::ReportsBusy() const
+{
+    const int primary = FCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 QString TSqlError::CodeText() const
 {
     return QString::fromUtf8(sqlite3_errstr(FCode));
@@ -404,6 +410,12 @@ bool TSqlDatabase::IsReadOnly() const
 bool TSqlDatabase::InTransaction() const
 {
     return FDb && sqlite3_get_autocommit(FDb) == 0;
+}
+
+void TSqlDatabase::SetBusyTimeout(int AMilliseconds)
+{
+    if (FDb)
+        sqlite3_busy_timeout(FDb, std::max(0, AMilliseconds));
 }
 
 void TSqlDatabase::ExecScript(const QString& sql)

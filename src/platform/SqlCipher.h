@@ -80,6 +80,9 @@ public:
     // decrypt, its HMAC failing, or a broken b-tree) or not a database at
     // all (SQLITE_NOTADB: a damaged first page, or another key).
     bool ReportsDamage() const;
+    // Another connection holds the lock the statement needed (SQLITE_BUSY,
+    // or SQLITE_LOCKED within one process), and the wait for it ran out.
+    bool ReportsBusy() const;
     // SQLite's own text for the code ("database disk image is malformed").
     QString CodeText() const;
 private:
@@ -150,6 +153,10 @@ public:
     bool IsReadOnly() const;
     // True while a transaction is open (BEGIN without COMMIT/ROLLBACK yet).
     bool InTransaction() const;
+    // How long a statement waits for a lock another connection holds before
+    // it fails with a TSqlError that ReportsBusy (5,000 ms from the open;
+    // 0 fails at once).
+    void SetBusyTimeout(int AMilliseconds);
 
     // Runs one or more statements without parameters or results (schema
     // scripts). Never use it with text that came from outside.

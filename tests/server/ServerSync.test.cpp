@@ -340,7 +340,7 @@ TEST_F(ServerSync, OneAccountNeverSeesAnother)
 TEST_F(ServerSync, StopsOnSigtermAndKeepsItsData)
 {
     ASSERT_EQ(Upload(A, File(QStringLiteral("a.db"), AllTables(QStringLiteral("A")))), 100);
-    EXPECT_EQ(Server->Stop(), 0);
+    EXPECT_EQ(Server->Stop(), 0) << Server->Log().right(4000).toStdString();
     ASSERT_TRUE(Server->Start());
     EXPECT_TRUE(Status(B));
     const QString dataDir = Dir.path() + QStringLiteral("/server");

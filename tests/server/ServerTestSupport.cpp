@@ -118,6 +118,8 @@ void TTestConnection::SendBytes(const QByteArray& ABytes)
 QList<TReply> TTestConnection::Replies()
 {
     QList<TReply> replies;
+    // As the host does before it polls its connections.
+    FServer.Core->PumpMerges();
     FConnection->Poll();
     FPending += FConnection->TakeOutput(qint64(1) << 30);
     TPacketReader reader(TPacketKind::DataPacket);
