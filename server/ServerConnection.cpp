@@ -354,6 +354,11 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FHashZip = zip;
     FHashFor = THashFor::Login;
     FQueueWait = false;
+    FNameCheckCounted = false;
+    // The name had all the checks its window allows from addresses unknown
+    // to it: this one, from such an address, is not checked at all.
+    if (const qint64 held = FCore.LoginHeldMs(FAddress, name))
+        return RefuseHeldLogin(held);
     // Throttled: the password is checked after the wait. The wait slows a
     // guesser; refusing the right password would only lock its owner out.
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
@@ -366,12 +371,25 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     CheckLogin();
 }
 
+void TServerConnection::RefuseHeldLogin(qint64 AHeldMs)
+{
+    Reply(ProtocolError::TooManyLoginFailures,
+          {{QLatin1String(RetryAfterKey), QString::number((AHeldMs + 999) / 1000)}});
+    FUserName = FHashPrevName;
+}
+
 void TServerConnection::CheckLogin()
 {
+    // Held since it came (after a wait, say): nothing of the password is
+    // looked at, not even against one verified lately.
+    if (const qint64 held = FCore.LoginHeldMs(FAddress, FHashName))
+        return RefuseHeldLogin(held);
     const auto account = FCore.Store().FindAccount(FHashName);
     // Names are unique without regard to case, but a login names its
-    // account exactly as registered.
+    // account exactly as registered. A name without an account counts the
+    // same, so that being held tells nothing of a name.
     if (!account || account->UserName != FHashName || account->Disabled) {
+        FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, account.has_value());
         FinishLogin(false);
         return;
     }
@@ -391,6 +409,9 @@ void TServerConnection::CheckLogin()
         return;
     }
     FQueueWait = false;
+    // Counted when it is handed over, so that checks already waiting for
+    // their hash keep any more from being handed over.
+    FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, true);
     FHashAskedAt = FCore.Clock().NowMs();
     FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
     if (FHash->Done)
@@ -418,6 +439,9 @@ void TServerConnection::FinishHash()
             } else {
                 try {
                     store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
+                    // Its owner logs in from here next: never held back
+                    // by guessers of the name.
+                    FCore.AddressKnown(FAddress, FHashName);
                     Reply(0);
                 } catch (const TServerStoreError&) {
                     FCore.AccountNotCreated(FAddress);
@@ -465,7 +489,8 @@ void TServerConnection::FinishLogin(bool AMatches)
         FUserName = FHashPrevName;
         return;
     }
-    FCore.LoginSucceeded(FAddress, FUserName);
+    FCore.LoginSucceeded(FAddress, FUserName, FNameCheckCounted);
+    FNameCheckCounted = false;
     const QString logName = FHashPrevName;
     const bool zip = FHashZip;
     if (FAccountID != account->AccountID) {

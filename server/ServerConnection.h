@@ -102,6 +102,10 @@ private:
     bool RoleAllows(const QString& ACommand) const;
 
     void DoLogin(const TIncomingDataParser& AParser);
+    // Answers a login that its name's checks from addresses unknown to it
+    // hold back, at once and unchecked, with the seconds until one is
+    // checked again.
+    void RefuseHeldLogin(qint64 AHeldMs);
     // The checks that a throttled login or password change waited for.
     void CheckLogin();
     void CheckEditPassword();
@@ -160,6 +164,9 @@ private:
     bool FThrottled = false;
     // The login waits for room in the queue of hashes.
     bool FQueueWait = false;
+    // The login's check counted among its name's from addresses unknown to
+    // it (a success takes it back).
+    bool FNameCheckCounted = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;
     QString FHashName, FHashDigest, FHashNewDigest;

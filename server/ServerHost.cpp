@@ -132,13 +132,16 @@ void TServerHost::Accept()
     }
 }
 
-bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AAddress)
+bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AClient)
 {
+    // Every rule per address counts an IPv6 address by its /64, and the
+    // connection is named so in the log.
+    const QString address = TServerCore::AddressKey(AClient);
     // Connections that never log in, or a few accounts' idle ones, must
     // not keep a client out.
-    if (!FCore.AdmitConnection(AAddress)
-        && !(!FCore.AddressFull(AAddress) && MakeRoom(AAddress) && FCore.AdmitConnection(AAddress))) {
-        FCore.Log(AAddress, {}, QStringLiteral("refused: too many connections"), -1);
+    if (!FCore.AdmitConnection(address)
+        && !(!FCore.AddressFull(address) && MakeRoom(address) && FCore.AdmitConnection(address))) {
+        FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
         FConnections.erase(ASocket);
         ASocket->disconnect(this);
         ASocket->abort();
@@ -148,7 +151,7 @@ bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AAddress)
     TPeer& peer = FConnections[ASocket];
     peer.Socket = ASocket;
     peer.AcceptedAt = FCore.Clock().NowMs();
-    peer.Handler = std::make_unique<TServerConnection>(FCore, AAddress);
+    peer.Handler = std::make_unique<TServerConnection>(FCore, address);
     return true;
 }
 
@@ -383,7 +386,11 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
         victim = socket;
         break;
     }
-    if (!victim) {
+    // Logins waiting for their hash make room only for a newcomer from an
+    // address that logged in to, or registered, a name lately (its owner's
+    // device, say): a stranger's newcomer, whose login would wait behind
+    // them all, does not push out the logins that came before it.
+    if (!victim && FCore.KnownAnywhere(ANewcomer)) {
         std::sort(hashWaiters.begin(), hashWaiters.end());
         for (const auto& [since, connected, socket] : hashWaiters) {
             const auto it = FConnections.find(socket);
