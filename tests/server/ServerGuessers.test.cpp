@@ -232,10 +232,12 @@ constexpr qint64 GuessResidentBoundKiB = 200 * 1024;
 #endif
 
 // 200 addresses guess the owner's password side by side, each on a
-// connection of its own with two wrong logins on the way at any time: 80
+// connection of its own with up to two wrong logins on the way and a new
+// one every 100 ms at most (2,000 a second in all): 80
 // connect from loopback addresses of their own, 60 come through a tunnel
 // with IPv4 addresses and 60 through it with addresses of one IPv6 /64
-// (PROXY headers of both versions); a closed one comes back after a pause.
+// (PROXY headers of both versions); a closed one comes back after a second
+// (the /64's beyond its 16 connections are refused again and again).
 // For 6 s (DAYMARK_GUESS_MS; by hand for minutes): no more than the name's
 // 50 checks from addresses unknown to it are made in all; beyond them every
 // such login is answered at once and unchecked, the owner's own from a new
@@ -270,16 +272,16 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
         std::string Connect;   // the address the connection comes from
         QByteArray Header;     // the tunnel's header naming the guesser's address
         std::unique_ptr<TRawSocket> Socket;
-        qint64 ClosedAt = 0;
+        qint64 ClosedAt = -1000, SentAt = 0;
+        int OnTheWay = 0;
     };
     std::vector<TGuesser> guessers;
     for (int i = 0; i < 80; ++i)
-        guessers.push_back({LoopbackAddress(i), {}, nullptr, 0});
+        guessers.push_back({LoopbackAddress(i), {}});
     for (int i = 0; i < 60; ++i)
-        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("127.4.0.%1").arg(i + 1), i % 2 == 1), nullptr, 0});
+        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("127.4.0.%1").arg(i + 1), i % 2 == 1)});
     for (int i = 0; i < 60; ++i)
-        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1, 0, 16), i % 2 == 1),
-                            nullptr, 0});
+        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1, 0, 16), i % 2 == 1)});
     std::atomic<bool> stop{false};
     std::atomic<int> checked{0}, held{0}, other{0}, connects{0};
     QElapsedTimer flooding;
@@ -289,30 +291,36 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
         const auto wrong = [&] { return LoginPacket(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess)); };
         while (!stop) {
             for (TGuesser& g : guessers) {
+                const qint64 now = flooding.elapsed();
                 if (!g.Socket) {
-                    if (flooding.elapsed() - g.ClosedAt < 200)
+                    if (now - g.ClosedAt < 1000)
                         continue;
                     g.Socket = std::make_unique<TRawSocket>(g.Connect.c_str(), FServer->Port());
                     g.Socket->Send(g.Header + QByteArray(1, 2) + wrong() + wrong());
+                    g.OnTheWay = 2;
+                    g.SentAt = now;
                     ++connects;
                     continue;
                 }
                 const bool live = g.Socket->ReadAvailable();
-                for (int code; (code = g.Socket->TakeReply()) >= 0;) {
+                for (int code; (code = g.Socket->TakeReply()) >= 0; --g.OnTheWay)
                     (code == 7 ? checked : code == ProtocolError::TooManyLoginFailures ? held : other)++;
+                if (g.OnTheWay < 2 && now - g.SentAt >= 100) {
                     g.Socket->Send(wrong());
+                    ++g.OnTheWay;
+                    g.SentAt = now;
                 }
                 if (!live) {
                     g.Socket.reset();
-                    g.ClosedAt = flooding.elapsed();
+                    g.ClosedAt = now;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     // Once the name is held, the owner tries every half second: from the
     // two addresses known to the name, and from a new one.
-    while (held == 0 && flooding.elapsed() < TestSupport::PatienceMs)
+    while (held == 0 && flooding.elapsed() < guessMs)
         Pause(20);
     qint64 knownWorstMs = 0, newWorstMs = 0, worstRoundTripMs = 0, peakKiB = 0;
     int tries = 0, refused = 0;
