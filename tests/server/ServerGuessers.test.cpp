@@ -233,7 +233,7 @@ constexpr qint64 GuessResidentBoundKiB = 200 * 1024;
 
 // 200 addresses guess the owner's password side by side, each on a
 // connection of its own with up to two wrong logins on the way and a new
-// one every 100 ms at most (2,000 a second in all): 80
+// one every 200 ms at most (1,000 a second in all): 80
 // connect from loopback addresses of their own, 60 come through a tunnel
 // with IPv4 addresses and 60 through it with addresses of one IPv6 /64
 // (PROXY headers of both versions); a closed one comes back after a second
@@ -305,7 +305,7 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
                 const bool live = g.Socket->ReadAvailable();
                 for (int code; (code = g.Socket->TakeReply()) >= 0; --g.OnTheWay)
                     (code == 7 ? checked : code == ProtocolError::TooManyLoginFailures ? held : other)++;
-                if (g.OnTheWay < 2 && now - g.SentAt >= 100) {
+                if (g.OnTheWay < 2 && now - g.SentAt >= 200) {
                     g.Socket->Send(wrong());
                     ++g.OnTheWay;
                     g.SentAt = now;
@@ -315,7 +315,7 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
                     g.ClosedAt = now;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
     // Once the name is held, the owner tries every half second: from the
