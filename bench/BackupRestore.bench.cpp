@@ -1,8 +1,11 @@
 // Backup and restore of an account of 100,000 tasks, as the user runs them
-// (the restored files checked before they replace the live ones), against
-// what they cannot do without, measured in the same run:
+// (the backup checked as a restore checks it before it takes its name, the
+// restored files checked before they replace the live ones), against what
+// they cannot do without, measured in the same run:
 // - backup_vs_copy = backup / copying the account's three database files
 //   out with the kernel's file copy;
+// - backup_vs_floor = backup / (that copy + the integrity_check below): the
+//   check of the written backup is the physical part beyond the copy;
 // - restore_vs_floor = restore / (that copy + one integrity_check of the
 //   same Task.db with a cache as large as the file): the check is the
 //   physical part of a verified restore, all the rest should cost almost
@@ -202,6 +205,7 @@ void BM_BackupRestore(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["backup_vs_copy"] = backupMs / copyOutMs;
+    state.counters["backup_vs_floor"] = backupMs / (copyOutMs + checkMs);
     state.counters["restore_vs_floor"] = restoreMs / (copyOutMs + checkMs);
     state.counters["vs_copy"] = (backupMs + restoreMs) / copyMs;
     state.counters["backup_ms"] = backupMs / n;

@@ -23,7 +23,10 @@
 // and, on a second server with passwords hashed at the real cost and 256
 // connections, 256 guessers on 256 addresses pipelining wrong logins for
 // the owner's name for 10 s while the owner logs in anew every half second
-// from its own address.
+// from its own address; and, on a third server whose data folder is taken
+// to be alone on a disk of 64 MiB (its test seam) with a reserve of 16 MiB,
+// an account of about 10 MiB of rows whose eight devices ask for all rows
+// at the same moment.
 // Counters:
 //   rss_mb            the server's peak resident memory under the floods
 //                     (goal <= 200)
@@ -42,6 +45,9 @@
 //                     the guessed name, all within one window of the
 //                     throttle (goal <= 50, the checks a name has in a
 //                     window from addresses unknown to it)
+//   free_space_min_fraction_of_reserve  the least free space on the small
+//                     disk while the eight builds run, over the reserve
+//                     (goal >= 0.5)
 // and each flood's own: rss_mute_mb, victim_mute_ms, rss_logins_mb,
 // victim_logins_ms, logins_per_s, rss_nonreaders_mb, the bystander's worst
 // round trip during the later floods (victim_nonreaders_ms,
@@ -58,8 +64,11 @@
 #include "platform/SqlCipher.h"
 #include "sync/ClientSocket.h"
 #include "sync/ProtocolBasic.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -708,6 +717,83 @@ qint64 HashWaiters(const QString& dir, int ms)
     return worst;
 }
 
+// Bytes of every file under dir.
+qint64 DirBytes(const QString& dir)
+{
+    qint64 bytes = 0;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// On a server of its own whose data folder is taken to be alone on a disk
+// of 64 MiB with a reserve of 16 MiB, "big" uploads about 10 MiB of rows,
+// then its eight devices ask for all rows at once and fetch what is built;
+// answers the least free space seen meanwhile over the reserve, -1 when a
+// step failed.
+double FreeSpaceUnderBuilds(const QString& dir)
+{
+    constexpr qint64 Disk = qint64(64) << 20, Reserve = qint64(16) << 20;
+    TFloodServer server(dir,
+                        {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
+                         QString::number(Disk), QStringLiteral("--reserve-space"), QString::number(Reserve)},
+                        {QStringLiteral("big")});
+    const QString rows = MakeRows(dir + QStringLiteral("/rows.db"), 2400);
+    if (server.Port() == 0 || !Upload(server, QStringLiteral("big"), rows))
+        return -1;
+    const QString data = dir + QStringLiteral("/data");
+    // After its answer the merge moves its rows from its log into the
+    // account's file (which may take the disk below half the reserve; the
+    // builds may not): the builds begin once it has.
+    const auto settled = [&] {
+        const QString accounts = data + QStringLiteral("/accounts/");
+        const QStringList files = QDir(accounts).entryList({QStringLiteral("*.db")}, QDir::Files);
+        return files.size() == 1 && DirBytes(data + QStringLiteral("/uploads")) == 0
+               && QFileInfo(accounts + files.front()).size() * 10
+                      >= QFileInfo(accounts + files.front() + QStringLiteral("-wal")).size() * 9;
+    };
+    for (int i = 0; i < 3000 && !settled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::unique_ptr<TFloodSocket>> devices;
+    for (int i = 0; i < 8; ++i) {
+        devices.push_back(LoggedIn(server, "127.0.4." + std::to_string(i + 1), QStringLiteral("big")));
+        if (!devices.back())
+            return -1;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> mostUsed{DirBytes(data)};
+    std::thread watch([&] {
+        while (!stop) {
+            mostUsed = std::max(mostUsed.load(), DirBytes(data));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (auto& device : devices)
+        device->Send(Request({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + Guid(true),
+                              QStringLiteral("DeviceTag=") + Guid(false), QStringLiteral("FullSync=1")}));
+    bool answered = true;
+    for (auto& device : devices) {
+        const int code = device->WaitReply(60000);
+        if (code == 0)
+            device->Send(Request({QStringLiteral("Command=Download"), QStringLiteral("Position=0")}));
+        else if (code == ProtocolError::ServerOutOfSpace)
+            device.reset();
+        else
+            answered = false;
+    }
+    // A download is answered once its file is built.
+    for (auto& device : devices)
+        if (device && device->WaitReply(60000) != 0)
+            answered = false;
+    stop = true;
+    watch.join();
+    mostUsed = std::max(mostUsed.load(), DirBytes(data));
+    return answered ? double(Disk - mostUsed.load()) / double(Reserve) : -1;
+}
+
 void BM_ServerFlood(benchmark::State& state)
 {
     static int argc = 1;
@@ -760,8 +846,10 @@ void BM_ServerFlood(benchmark::State& state)
         const auto [guessesMs, guessesKiB] = bystander.Take();
         QTemporaryDir second;
         const qint64 hashMs = HashWaiters(second.path(), floodMs);
+        QTemporaryDir third;
+        const double freeFraction = FreeSpaceUnderBuilds(third.path());
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
-            || loginsOfOne < 0 || hashMs < 0) {
+            || loginsOfOne < 0 || hashMs < 0 || freeFraction == -1) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
@@ -773,6 +861,7 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["victim_ms_merges"] = double(mergesMs);
         state.counters["victim_ms_small_requests"] = double(smallMs);
         state.counters["log_kb_per_min"] = double(logOfOne) / 1024 / minutes;
+        state.counters["free_space_min_fraction_of_reserve"] = freeFraction;
         state.counters["rss_mute_mb"] = double(muteKiB) / 1024;
         state.counters["victim_mute_ms"] = double(muteMs);
         state.counters["rss_logins_mb"] = double(loginsKiB) / 1024;

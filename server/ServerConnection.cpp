@@ -108,7 +108,8 @@ std::uint32_t PeekLE32(const char* p)
 
 } // namespace
 
-TServerConnection::TServerConnection(TServerCore& ACore, const QString& AAddress) : FCore(ACore), FAddress(AAddress)
+TServerConnection::TServerConnection(TServerCore& ACore, const QString& AClient)
+    : FCore(ACore), FAddress(TServerCore::AddressKey(AClient)), FClient(AClient)
 {
     FConnectedAt = FLastPacketAt = FCore.Clock().NowMs();
 }
@@ -153,7 +154,7 @@ bool TServerConnection::WantsInput() const
 
 void TServerConnection::CloseForAccount()
 {
-    FCore.Log(FAddress, FUserName, QStringLiteral("closed: the account is disabled or deleted"), -1);
+    FCore.Log(FClient, FUserName, QStringLiteral("closed: the account is disabled or deleted"), -1);
     // Nothing more of the account goes out.
     FOutput.clear();
     FDelayedReply.clear();
@@ -192,7 +193,7 @@ int TServerConnection::Process()
         if (FState == TState::Role) {
             FRole = static_cast<unsigned char>(FInput[FInputAt++]);
             if (FRole < sfUserRegister || FRole > sfSyncUpload) {
-                FCore.Log(FAddress, {}, QStringLiteral("role %1").arg(FRole), -1);
+                FCore.Log(FClient, {}, QStringLiteral("role %1").arg(FRole), -1);
                 Close();
                 break;
             }
@@ -332,9 +333,10 @@ void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataPar
         else if (ACommand == CmdEof)
             DoEof(AParser);
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
+        const int code = FCore.StoreFailureCode(e);
+        FCore.Log(FClient, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
         if (ACommand != CmdData)
-            Fail(ProtocolError::UnknowError);
+            Fail(code);
     }
 }
 
@@ -443,8 +445,12 @@ void TServerConnection::FinishHash()
                     // by guessers of the name.
                     FCore.AddressKnown(FAddress, FHashName);
                     Reply(0);
-                } catch (const TServerStoreError&) {
+                } catch (const std::exception& e) {
+                    // No account made: it counts for none.
                     FCore.AccountNotCreated(FAddress);
+                    const auto* storeError = dynamic_cast<const TServerStoreError*>(&e);
+                    if (!storeError || storeError->DiskFull())
+                        throw;
                     Reply(ProtocolError::UserHaveExists);
                 }
             }
@@ -470,8 +476,9 @@ void TServerConnection::FinishHash()
         }
         }
     } catch (const std::exception& e) {
-        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-        Reply(ProtocolError::UnknowError);
+        const int code = FCore.StoreFailureCode(e);
+        FCore.Log(FClient, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+        Reply(code);
     }
 }
 
@@ -512,8 +519,18 @@ void TServerConnection::FinishLogin(bool AMatches)
     FQuota = account->Quota;
     FZipCompress = zip;
     // A client that logs in again and again writes its time once a minute.
-    if (FCore.LastLoginDue(FAccountID))
-        FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+    // The time is not worth the login: a disk too full for it lets the
+    // user in all the same (a login a minute later writes it).
+    if (FCore.LastLoginDue(FAccountID)) {
+        try {
+            FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+        } catch (const std::exception& e) {
+            if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
+                throw;
+            FCore.Log(FClient, FUserName, QStringLiteral("Login time not written: ") + QString::fromUtf8(e.what()).left(200),
+                      ProtocolError::ServerOutOfSpace, true);
+        }
+    }
     Reply(0, {{QStringLiteral("UserID"), FAccountID}});
 }
 
@@ -821,8 +838,8 @@ void TServerConnection::DoData(const TPacket& APacket)
     } catch (const TServerStoreError& e) {
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
-        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-        FDataFault = ProtocolError::UnknowError;
+        FDataFault = FCore.StoreFailureCode(e);
+        FCore.Log(FClient, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), FDataFault, true);
     }
 }
 
@@ -874,7 +891,7 @@ void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& A
         assembler.AddFailure(ACode, ErrorCodeText(ACode, true));
     for (const auto& [key, value] : AValues)
         assembler.AddValue(key, value);
-    FCore.Log(FAddress, FUserName, FCommand.isEmpty() ? QStringLiteral("-") : FCommand, ACode);
+    FCore.Log(FClient, FUserName, FCommand.isEmpty() ? QStringLiteral("-") : FCommand, ACode);
     TDynamicBufferManager packet;
     AssemblePacket(assembler.GetCommandText(), nullptr, 0, packet);
     if (ADelayMs > 0) {
@@ -911,8 +928,9 @@ void TServerConnection::Poll()
             else
                 CheckLogin();
         } catch (const std::exception& e) {
-            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), 4, true);
-            Reply(ProtocolError::UnknowError);
+            const int code = FCore.StoreFailureCode(e);
+            FCore.Log(FClient, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+            Reply(code);
             if (FHashFor == THashFor::Login)
                 FUserName = FHashPrevName;
         }
@@ -932,7 +950,7 @@ void TServerConnection::Poll()
         || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
         || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)
         || now - FConnectedAt >= options.ConnectionLifetimeMs) {
-        FCore.Log(FAddress, FUserName, QStringLiteral("time-out"), -1);
+        FCore.Log(FClient, FUserName, QStringLiteral("time-out"), -1);
         Close();
         return;
     }

@@ -42,9 +42,10 @@
 
 class TServerConnection {
 public:
-    // The caller has admitted the connection (TServerCore::AdmitConnection);
-    // the destructor releases it.
-    TServerConnection(TServerCore& ACore, const QString& AAddress);
+    // The caller has admitted the connection from AClient under the address
+    // the rules count it by (TServerCore::AdmitConnection with
+    // TServerCore::AddressKey of AClient); the destructor releases it.
+    TServerConnection(TServerCore& ACore, const QString& AClient);
     ~TServerConnection();
     TServerConnection(const TServerConnection&) = delete;
     TServerConnection& operator=(const TServerConnection&) = delete;
@@ -63,11 +64,17 @@ public:
     bool WantsInput() const;
     // Close once the output is written.
     bool Closing() const { return FClosing; }
+    // The address every rule per address counts this connection by (an
+    // IPv6 address's /64); Client is the client's own, named in the log.
     const QString& Address() const { return FAddress; }
+    const QString& Client() const { return FClient; }
     // Bytes this connection holds (input, output, packet buffers).
     qint64 HeldBytes() const;
     // The account logged in on this connection; empty before a login.
     const QString& AccountID() const { return FAccountID; }
+    // The name the log gives the connection: its account's, or the one its
+    // waiting login or registration names.
+    const QString& UserName() const { return FUserName; }
     qint64 ConnectedAt() const { return FConnectedAt; }
     // A login (or password change) waiting for its throttle or its hash.
     bool WaitingForLogin() const { return FCheckAt != 0 || FHash != nullptr; }
@@ -137,6 +144,7 @@ private:
 
     TServerCore& FCore;
     QString FAddress;
+    QString FClient;
     TState FState = TState::Role;
     int FRole = 0;
     QByteArray FInput;

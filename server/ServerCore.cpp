@@ -16,6 +16,8 @@
 
 #include <optional>
 
+#include <sqlcipher/sqlite3.h>
+
 namespace {
 
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
@@ -103,6 +105,15 @@ qint64 TSystemServerClock::WallSecs()
     return QDateTime::currentSecsSinceEpoch();
 }
 
+bool IsDiskFull(const std::exception& AError)
+{
+    if (const auto* store = dynamic_cast<const TServerStoreError*>(&AError))
+        return store->DiskFull();
+    if (const auto* sql = dynamic_cast<const Platform::TSqlError*>(&AError))
+        return (sql->Code() & 0xff) == SQLITE_FULL;
+    return false;
+}
+
 TServerJob::~TServerJob()
 {
     if (!File.isEmpty())
@@ -153,7 +164,9 @@ void TServerCore::Log(const QString& AAddress, const QString& AUserName, const Q
 {
     QMutexLocker guard(&FLogGuard);
     // The user name is outside input: no control character reaches the log.
-    const QString command = LogText(ACommand, 32);
+    // The command is a command of the protocol or the server's own reason
+    // for a line (which quotes at most 200 characters of an error): whole.
+    const QString command = LogText(ACommand, 1024);
     // A line like one of the last minute is counted instead; a login that
     // succeeds is like one of the same account only.
     QString key = AAddress + QLatin1Char('\n') + command + QLatin1Char('\n') + QString::number(ACode);
@@ -736,8 +749,9 @@ bool TServerCore::RoomForPiece(const QString& AAccountID, int ACount)
     // beside what they hold already.
     qint64 room = FOptions.PartsSpace;
     const qint64 free = FStore.FreeBytes();
+    // What running builds are still to write is not free.
     if (free >= 0)
-        room = std::min(room, FPartBytesAll + free - std::max<qint64>(0, FOptions.ReserveSpace));
+        room = std::min(room, FPartBytesAll + free - BuildsOutstanding() - std::max<qint64>(0, FOptions.ReserveSpace));
     const qint64 mine = FPartBytesByAccount.value(AAccountID);
     const qint64 holders = FPartBytesByAccount.size() + (mine > 0 ? 0 : 1);
     // Room is kept for one account more than those holding parts.
@@ -800,11 +814,44 @@ int TServerCore::AppendPiece(const QString& AAccountID, const QString& ASessionI
     return 0;
 }
 
-bool TServerCore::RoomForBuild(const QString& AAccountID)
+int TServerCore::StoreFailureCode(const std::exception& AError)
+{
+    // Below this, nothing of the store is sure to be written: a page of a
+    // file, its log's index.
+    constexpr qint64 NoRoom = qint64(1) << 20;
+    if (IsDiskFull(AError))
+        return ProtocolError::ServerOutOfSpace;
+    const qint64 free = FStore.FreeBytes();
+    return free >= 0 && free < NoRoom ? ProtocolError::ServerOutOfSpace : ProtocolError::UnknowError;
+}
+
+bool TServerCore::RoomForBuild(qint64 AExpected)
 {
     const qint64 free = FStore.FreeBytes();
-    // A file of all rows takes about what the account's rows take.
-    return free < 0 || free - FStore.AccountBytes(AAccountID) >= std::max<qint64>(0, FOptions.ReserveSpace) / 2;
+    return free < 0 || free - BuildsOutstanding() - AExpected >= std::max<qint64>(0, FOptions.ReserveSpace) / 2;
+}
+
+qint64 TServerCore::ExpectedChangeFileBytes(const QString& AAccountID)
+{
+    // A file of all rows takes about what the account's rows take, in a
+    // copy of the template.
+    const QString templateFile = FSchema.TemplateFile();
+    return FStore.AccountRowBytes(AAccountID) + (templateFile.isEmpty() ? 0 : QFileInfo(templateFile).size());
+}
+
+qint64 TServerCore::BuildsOutstanding()
+{
+    // Each running build counts for its expected size from its admission:
+    // what its file holds already is no longer free, the rest is to come.
+    qint64 bytes = 0;
+    for (const auto& builds : std::as_const(FBuilds))
+        for (const std::weak_ptr<TServerJob>& build : builds)
+            if (const std::shared_ptr<TServerJob> job = build.lock()) {
+                const int progress = job->Progress.load();
+                if (progress >= 0 && progress < 100)
+                    bytes += std::max<qint64>(0, job->Reserved - QFileInfo(job->File).size());
+            }
+    return bytes;
 }
 
 void TServerCore::Tick()
@@ -885,7 +932,9 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
         ASessionID = AQuoted;
         return quoted->second.Job;
     }
-    if (!RoomForBuild(AAccountID)) {
+    // A file of all rows: a build of changes only takes less.
+    const qint64 expected = ExpectedChangeFileBytes(AAccountID);
+    if (!RoomForBuild(expected)) {
         if (AOutOfSpace)
             *AOutOfSpace = true;
         return nullptr;
@@ -922,17 +971,15 @@ std::shared_ptr<TServerJob> TServerCore::OpenDownloadSession(const QString& AAcc
             break;
         FDownloadSessions.erase(first);
     }
-    // A file of all rows takes about what the account's database takes:
-    // files nobody uses make way for it when the quota is short, and it
-    // counts for that much until it is built.
-    const qint64 rows = FStore.AccountBytes(AAccountID);
-    if (AccountUsage(AAccountID) + rows > AQuota)
+    // Files nobody uses make way for it when the quota is short, and it
+    // counts for its expected size until it is built.
+    if (AccountUsage(AAccountID) + expected > AQuota)
         DropUnusedChangeFiles(AAccountID);
     const qint64 room = AQuota - AccountUsage(AAccountID);
     if (room <= 0)
         return nullptr;
     ASessionID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
-    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(rows, room));
+    auto job = StartBuild(AAccountID, ADeviceTag, AFull, room, std::min(expected, room));
     FDownloadSessions[ASessionID] = TDownloadSession{AAccountID, ADeviceTag, AFull, job, now};
     return job;
 }
@@ -1020,6 +1067,9 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         AJob.Progress = 100;
     } catch (const std::exception& e) {
         LogJobFailure(AAccountID, QStringLiteral("Building a change file failed"), QString::fromUtf8(e.what()));
+        // Nobody fetches a failed build: its file gives its room back now,
+        // not when its session expires.
+        QFile::remove(AJob.File);
         AJob.Progress = -1;
     }
     JobEnded();

@@ -64,8 +64,11 @@
 //   the server, which no session can resume, go when the core is made.
 //   The disk: pieces stop above a reserve of free space, new change files
 //   above half of it, and all partial uploads share a room among the
-//   accounts holding them (TServerOptions::ReserveSpace). An account's file
-//   is made at its first upload.
+//   accounts holding them (TServerOptions::ReserveSpace). A build counts
+//   for the size its file is expected to reach from its admission on, so
+//   builds started together do not each find the same room free; a failed
+//   build's file goes at once. An account's file is made at its first
+//   upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
@@ -201,6 +204,11 @@ public:
     virtual void Start(std::function<void()> AJob) = 0;
 };
 
+// Whether a failure of the store came from a full disk: SQLite's "database
+// or disk is full", or a file the disk had no room for. A command that
+// meets one answers ServerOutOfSpace, whatever the command.
+bool IsDiskFull(const std::exception& AError);
+
 // Runs every job at once on the calling thread.
 class TInlineJobRunner : public IJobRunner {
 public:
@@ -225,9 +233,9 @@ struct TServerJob {
     std::atomic<int> Progress{0};
     QString File;          // the change file of a build
     qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
-    // What a running build's file counts for against the quota, whatever
-    // it has reached yet: builds started side by side must not each find
-    // the same room free.
+    // What a running build's file counts for against the quota and the
+    // disk, whatever it has reached yet: builds started side by side must
+    // not each find the same room free.
     qint64 Reserved = 0;
     ~TServerJob();
 };
@@ -361,8 +369,17 @@ public:
     void DropUploadPart(const QString& AAccountID, const QString& ASessionID);
     // Bytes of all partial uploads the sessions hold.
     qint64 PartBytesHeld() const { return FPartBytesAll; }
-    // Whether the disk has room for a new change file of the account.
-    bool RoomForBuild(const QString& AAccountID);
+    // The code a command answers for a failure of the store:
+    // ServerOutOfSpace when a full disk caused it (IsDiskFull), or when the
+    // disk has no room left at all now (SQLite may then fail to open a file
+    // as "not a database"); else UnknowError. On the network thread.
+    int StoreFailureCode(const std::exception& AError);
+    // Whether the disk has room for a new change file expected to take
+    // AExpected bytes: what is free, less what the running builds are still
+    // expected to write, stays at half the reserve or above.
+    bool RoomForBuild(qint64 AExpected);
+    // The bytes a change file of all the account's rows is expected to take.
+    qint64 ExpectedChangeFileBytes(const QString& AAccountID);
 
     // Bytes the account holds: its database file, its partial uploads
     // (but AExceptSession's) and its change files.
@@ -435,6 +452,8 @@ private:
                   qint64 AQuota);
     void RunBuild(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag, bool AFull, qint64 ALimit);
     qint64 ChangeFileBytes(const QString& AAccountID);
+    // Bytes the running builds are still expected to write.
+    qint64 BuildsOutstanding();
     void JobEnded();
 
     IServerStore& FStore;

@@ -1,11 +1,12 @@
 #include "server/ServerHost.h"
 
+#include "server/ProxyHeader.h"
+
 #include <QTcpServer>
 #include <QHash>
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <optional>
 #include <tuple>
 
 #include <sys/socket.h>
@@ -17,46 +18,17 @@ namespace {
 constexpr qint64 ReadChunk = 16384;
 // Output handed to the socket at most; the rest waits in the handler.
 constexpr qint64 WriteHighWater = 64 << 10;
-// The PROXY header: version 1 is a line of at most 107 bytes, version 2 a
-// 16-byte head and at most this many bytes of addresses and extensions.
-constexpr int ProxyLineMax = 107;
-constexpr int ProxyBinaryMax = 512;
-const QByteArray ProxySignature("\r\n\r\n\0\r\nQUIT\n", 12);
-
-// An address as the server names it: an IPv4 address mapped into IPv6 as
-// IPv4.
-QString AddressText(const QHostAddress& AAddress)
-{
-    bool v4 = false;
-    const quint32 ip4 = AAddress.toIPv4Address(&v4);
-    return v4 ? QHostAddress(ip4).toString() : AAddress.toString();
-}
-
-// The source address of a version 1 line ("PROXY TCP4 SRC DST SPORT
-// DPORT"); empty for "PROXY UNKNOWN", nullopt when wrong.
-std::optional<QString> ProxyLineSource(const QByteArray& ALine)
-{
-    const QList<QByteArray> fields = ALine.split(' ');
-    if (fields.size() >= 2 && fields[0] == "PROXY" && fields[1] == "UNKNOWN")
-        return QString();
-    if (fields.size() != 6 || fields[0] != "PROXY" || (fields[1] != "TCP4" && fields[1] != "TCP6"))
-        return std::nullopt;
-    const QHostAddress source(QString::fromLatin1(fields[2])), target(QString::fromLatin1(fields[3]));
-    const bool v4 = fields[1] == "TCP4";
-    const auto protocol = v4 ? QAbstractSocket::IPv4Protocol : QAbstractSocket::IPv6Protocol;
-    bool portOk = false, targetPortOk = false;
-    const uint port = fields[4].toUInt(&portOk), targetPort = fields[5].toUInt(&targetPortOk);
-    if (source.protocol() != protocol || target.protocol() != protocol || !portOk || !targetPortOk || port > 65535
-        || targetPort > 65535)
-        return std::nullopt;
-    return AddressText(source);
-}
+// Connections the system queues for the server to accept: a flood of
+// connections must not overflow the queue, which would lose a connection's
+// first bytes (the program sends its role byte alone) for a second or more.
+constexpr int ListenBacklog = 1024;
 } // namespace
 
 TServerHost::TServerHost(TServerCore& ACore, QObject* AParent) : QObject(AParent), FCore(ACore)
 {
     FServer = new QTcpServer(this);
     FServer->setMaxPendingConnections(64);
+    FServer->setListenBacklogSize(ListenBacklog);
     connect(FServer, &QTcpServer::newConnection, this, &TServerHost::Accept);
     FPoll.setInterval(100);
     connect(&FPoll, &QTimer::timeout, this, &TServerHost::PollAll);
@@ -98,7 +70,7 @@ void TServerHost::Stop()
 void TServerHost::Accept()
 {
     while (QTcpSocket* socket = FServer->nextPendingConnection()) {
-        const QString address = AddressText(socket->peerAddress());
+        const QString address = ServerAddressText(socket->peerAddress());
         // Qt stops reading from the system once this much waits, so a
         // client that sends while its reply waits fills only its own
         // window.
@@ -106,8 +78,8 @@ void TServerHost::Accept()
         if (FCore.Options().ProxyFrom.contains(address)) {
             // A tunnel's connection: the client's address comes first. They
             // wait for it no longer than ProxyHeaderMs, and no more of them
-            // than the server has connections.
-            if (FAwaitingProxy >= FCore.Options().MaxConnections) {
+            // than the server has connections: the oldest makes room.
+            if (FAwaitingProxy >= FCore.Options().MaxConnections && !MakeRoomForTunnel()) {
                 FCore.Log(address, {}, QStringLiteral("refused: too many connections await their PROXY header"), -1);
                 socket->abort();
                 socket->deleteLater();
@@ -134,14 +106,14 @@ void TServerHost::Accept()
 
 bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AClient)
 {
-    // Every rule per address counts an IPv6 address by its /64, and the
-    // connection is named so in the log.
+    // Every rule per address counts an IPv6 address by its /64; the log
+    // names the client's own address.
     const QString address = TServerCore::AddressKey(AClient);
     // Connections that never log in, or a few accounts' idle ones, must
     // not keep a client out.
     if (!FCore.AdmitConnection(address)
         && !(!FCore.AddressFull(address) && MakeRoom(address) && FCore.AdmitConnection(address))) {
-        FCore.Log(address, {}, QStringLiteral("refused: too many connections"), -1);
+        FCore.Log(AClient, {}, QStringLiteral("refused: too many connections"), -1);
         FConnections.erase(ASocket);
         ASocket->disconnect(this);
         ASocket->abort();
@@ -151,69 +123,25 @@ bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AClient)
     TPeer& peer = FConnections[ASocket];
     peer.Socket = ASocket;
     peer.AcceptedAt = FCore.Clock().NowMs();
-    peer.Handler = std::make_unique<TServerConnection>(FCore, address);
+    peer.Handler = std::make_unique<TServerConnection>(FCore, AClient);
     return true;
 }
 
 bool TServerHost::ReadProxyHeader(QTcpSocket* ASocket, QString& AAddress, QString& AError)
 {
     AAddress.clear();
-    const QByteArray head = ASocket->peek(16);
-    if (head.isEmpty())
+    const TProxyHeader header = ::ReadProxyHeader(ASocket->peek(ProxyHeaderMax));
+    switch (header.State) {
+    case TProxyHeader::TState::More:
         return true;
-    if (head.startsWith('P')) {
-        const QByteArray line = ASocket->peek(ProxyLineMax);
-        const qsizetype end = line.indexOf("\r\n");
-        if (end < 0) {
-            if (line.size() >= ProxyLineMax || !QByteArray("PROXY ").startsWith(line.left(6))) {
-                AError = QStringLiteral("a PROXY line too long or wrong");
-                return false;
-            }
-            return true;
-        }
-        const std::optional<QString> source = ProxyLineSource(line.left(end));
-        if (!source) {
-            AError = QStringLiteral("a wrong PROXY line");
-            return false;
-        }
-        ASocket->read(end + 2);
-        AAddress = source->isEmpty() ? AddressText(ASocket->peerAddress()) : *source;
-        return true;
-    }
-    if (!ProxySignature.startsWith(head.left(12))) {
-        AError = QStringLiteral("no PROXY header");
+    case TProxyHeader::TState::Wrong:
+        AError = header.Error;
         return false;
+    case TProxyHeader::TState::Done:
+        break;
     }
-    if (head.size() < 16)
-        return true;
-    const auto byte = [&](int i) { return static_cast<unsigned char>(head[i]); };
-    const int version = byte(12) >> 4, command = byte(12) & 0x0F, family = byte(13) >> 4;
-    const int length = (byte(14) << 8) | byte(15);
-    if (version != 2 || command > 1 || length > ProxyBinaryMax) {
-        AError = QStringLiteral("a wrong PROXY header");
-        return false;
-    }
-    if (ASocket->bytesAvailable() < 16 + length)
-        return true;
-    const QByteArray header = ASocket->read(16 + length);
-    const auto* body = reinterpret_cast<const unsigned char*>(header.constData() + 16);
-    if (command == 1 && family == 1) {
-        if (length < 12) {
-            AError = QStringLiteral("a PROXY header too short");
-            return false;
-        }
-        AAddress = AddressText(QHostAddress(quint32(body[0]) << 24 | quint32(body[1]) << 16 | quint32(body[2]) << 8 | body[3]));
-    } else if (command == 1 && family == 2) {
-        if (length < 36) {
-            AError = QStringLiteral("a PROXY header too short");
-            return false;
-        }
-        AAddress = AddressText(QHostAddress(body));
-    } else {
-        // LOCAL (the tunnel's own check), or a family without an address
-        // of the Internet: the tunnel's address.
-        AAddress = AddressText(ASocket->peerAddress());
-    }
+    ASocket->read(header.Length);
+    AAddress = header.Source.isEmpty() ? ServerAddressText(ASocket->peerAddress()) : header.Source;
     return true;
 }
 
@@ -225,7 +153,7 @@ void TServerHost::Pump(QTcpSocket* ASocket)
     if (!it->second.Handler) {
         QString address, error;
         if (!ReadProxyHeader(ASocket, address, error)) {
-            FCore.Log(AddressText(ASocket->peerAddress()), {}, QStringLiteral("refused: ") + error, -1);
+            FCore.Log(ServerAddressText(ASocket->peerAddress()), {}, QStringLiteral("refused: ") + error, -1);
             Drop(ASocket);
             return;
         }
@@ -298,6 +226,31 @@ void TServerHost::PollAll()
         FCore.FlushLog();
     if (FTicks % 600 == 0)
         FCore.Tick();
+}
+
+bool TServerHost::MakeRoomForTunnel()
+{
+    // Like a stranger, the connection waiting longest goes; one whose
+    // header has come meanwhile is read first (and leaves the wait, or is
+    // closed for a wrong one).
+    std::vector<std::pair<qint64, QTcpSocket*>> waiting;
+    for (const auto& [socket, peer] : FConnections)
+        if (!peer.Handler)
+            waiting.emplace_back(peer.AcceptedAt, socket);
+    std::sort(waiting.begin(), waiting.end());
+    for (const auto& [since, socket] : waiting) {
+        if (FAwaitingProxy < FCore.Options().MaxConnections)
+            return true;
+        if (FConnections.count(socket) == 0)
+            continue;
+        socket->waitForReadyRead(0);
+        const auto it = FConnections.find(socket);
+        if (it == FConnections.end() || it->second.Handler)
+            continue;
+        FCore.Log(ServerAddressText(socket->peerAddress()), {}, QStringLiteral("closed: room for a new connection"), -1);
+        Drop(socket);
+    }
+    return FAwaitingProxy < FCore.Options().MaxConnections;
 }
 
 bool TServerHost::MakeRoom(const QString& ANewcomer)
@@ -406,7 +359,8 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
         victim = hog && FConnections.count(hog) ? hog : idle && FConnections.count(idle) ? idle : nullptr;
     if (!victim)
         return false;
-    FCore.Log(FConnections[victim].Handler->Address(), {}, QStringLiteral("closed: room for a new connection"), -1);
+    const TServerConnection& closed = *FConnections[victim].Handler;
+    FCore.Log(closed.Client(), closed.UserName(), QStringLiteral("closed: room for a new connection"), -1);
     Drop(victim);
     return true;
 }
@@ -422,8 +376,10 @@ void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
         return;
     std::sort(waiting.begin(), waiting.end());
     for (qsizetype i = 0; i < beyond; ++i) {
-        FCore.Log(AAddress, {}, QStringLiteral("closed: too many logins waiting"), -1);
-        Drop(waiting[static_cast<size_t>(i)].second);
+        QTcpSocket* socket = waiting[static_cast<size_t>(i)].second;
+        const TServerConnection& closed = *FConnections[socket].Handler;
+        FCore.Log(closed.Client(), closed.UserName(), QStringLiteral("closed: too many logins waiting"), -1);
+        Drop(socket);
     }
 }
 
@@ -473,7 +429,7 @@ void TServerHost::PollConnections()
             continue;
         if (!it->second.Handler) {
             if (now - it->second.AcceptedAt >= FCore.Options().ProxyHeaderMs) {
-                FCore.Log(AddressText(socket->peerAddress()), {}, QStringLiteral("closed: no PROXY header in time"), -1);
+                FCore.Log(ServerAddressText(socket->peerAddress()), {}, QStringLiteral("closed: no PROXY header in time"), -1);
                 Drop(socket);
             }
             continue;
@@ -484,7 +440,7 @@ void TServerHost::PollConnections()
         it = FConnections.find(socket);
         if (it != FConnections.end() && it->second.StuckSince != 0
             && now - it->second.StuckSince >= FCore.Options().SendTimeoutMs) {
-            FCore.Log(it->second.Handler->Address(), {}, QStringLiteral("closed: replies not read"), -1);
+            FCore.Log(it->second.Handler->Client(), it->second.Handler->UserName(), QStringLiteral("closed: replies not read"), -1);
             // Reset rather than closed: the system would keep what waits
             // for a client that takes nothing.
             const linger reset{1, 0};

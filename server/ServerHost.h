@@ -21,8 +21,11 @@
 // with a PROXY header, version 1 (a line of at most 107 bytes) or 2 (16
 // bytes and at most 512 more), naming the client's address, which the
 // connection then has; it is admitted only then, and closed without a
-// valid header within ProxyHeaderMs. A header from any other address is
-// no role byte, and closes the connection.
+// valid header within ProxyHeaderMs (ProxyHeader.h). As many as the
+// server has connections may wait for their header; one more closes the
+// one that has waited longest, as a stranger makes room. A header from any
+// other address is no role byte, and closes the connection. The system
+// queues 1,024 connections for the server to accept.
 // A turn of a connection that has not logged in reads once, one of a
 // connection that has up to 64 times (TServerConnection::Turn).
 // Moves bytes between each socket and its TServerConnection, polls every
@@ -89,6 +92,10 @@ private:
     // Closes a connection for one from ANewcomer (see above); false when
     // none may go.
     bool MakeRoom(const QString& ANewcomer);
+    // Closes the tunnel's connection that has waited longest for its PROXY
+    // header (the connections of the tunnel's address that sent none are
+    // strangers too); false when none may go.
+    bool MakeRoomForTunnel();
     // Closes the address's connections waiting out their throttle longest
     // beyond the core's ThrottledPerAddress; never AKeep.
     void LimitThrottled(const QString& AAddress, QTcpSocket* AKeep);

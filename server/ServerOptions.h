@@ -23,6 +23,9 @@ struct TServerCommandLine {
     // --reserve-space given; else the server takes the smaller of 1 GiB and
     // a twentieth of the data folder's disk.
     bool ReserveGiven = false;
+    // For tests only: the data folder taken to be alone on a disk of this
+    // many bytes (TSqliteServerStore::SetTestDiskSize); 0: the real disk.
+    qint64 TestDiskSize = 0;
     TChildLimits ChildLimits;
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
     int CompactDays = -1;

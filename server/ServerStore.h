@@ -13,7 +13,8 @@
 // - Partial uploads, by account and server session id.
 //
 // Names never become file names: the store files are named by account id.
-// Every method raises TServerStoreError on a storage failure.
+// Every method raises TServerStoreError on a storage failure (or the
+// database layer's own error); one that a full disk caused says so.
 #include "server/TransferRow.h"
 
 #include <QByteArray>
@@ -29,7 +30,12 @@
 
 class TServerStoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // ADiskFull: the disk had no room for what was written.
+    explicit TServerStoreError(const std::string& AWhat, bool ADiskFull = false)
+        : std::runtime_error(AWhat), FDiskFull(ADiskFull) {}
+    bool DiskFull() const { return FDiskFull; }
+private:
+    bool FDiskFull;
 };
 
 struct TServerAccount {
@@ -119,11 +125,15 @@ public:
 
     // Bytes the account's data takes in the store, 0 when it has none yet.
     virtual qint64 AccountBytes(const QString& AAccountID) = 0;
+    // About the bytes the account's rows take, where those a merge just
+    // wrote may still be in the store's log alone; at least AccountBytes.
+    virtual qint64 AccountRowBytes(const QString& AAccountID) { return AccountBytes(AAccountID); }
     // Whether the account's data exists yet (OpenAccount makes it): an
     // account is given its file at its first upload, not at its first
     // question.
     virtual bool HasAccountData(const QString& AAccountID) = 0;
     // Bytes free for the store on its disk; -1 when unknown (no disk).
+    // Called on the network thread.
     virtual qint64 FreeBytes() { return -1; }
 
     // Partial uploads. Bytes held for the session, 0 when none.

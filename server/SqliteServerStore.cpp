@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <sys/statvfs.h>
 
 using Platform::TSqlDatabase;
@@ -21,9 +25,25 @@ constexpr QFileDevice::Permissions DirMode = QFileDevice::ReadOwner | QFileDevic
 
 void MakeDir(const QString& path)
 {
-    if (!QDir().mkpath(path))
-        throw TServerStoreError(QStringLiteral("Cannot create folder %1").arg(path).toStdString());
+    errno = 0;
+    if (!QDir().mkpath(path)) {
+        // mkpath returns on mkdir's failure with its errno.
+        const bool full = errno == ENOSPC || errno == EDQUOT;
+        throw TServerStoreError(QStringLiteral("Cannot create folder %1").arg(path).toStdString(), full);
+    }
     QFile::setPermissions(path, DirMode);
+}
+
+// SQLite's "database or disk is full".
+bool SqlDiskFull(const TSqlError& e)
+{
+    return (e.Code() & 0xff) == SQLITE_FULL;
+}
+
+// A write the disk had no room for (Qt tells ENOSPC so).
+bool FileDiskFull(const QFile& file)
+{
+    return file.error() == QFileDevice::ResourceError;
 }
 
 TServerAccount ReadAccount(const TSqlStatement& st)
@@ -334,7 +354,8 @@ TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray
             " FoldedName TEXT NOT NULL UNIQUE, PasswordHash TEXT NOT NULL, Created INTEGER NOT NULL,"
             " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"));
     } catch (const TSqlError& e) {
-        throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString());
+        throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString(),
+                                SqlDiskFull(e));
     }
 }
 
@@ -500,7 +521,8 @@ std::unique_ptr<IAccountData> TSqliteServerStore::OpenAccount(const QString& AAc
         CreateAccountFile(file);
         return std::make_unique<TSqliteAccountData>(file, FKey);
     } catch (const TSqlError& e) {
-        throw TServerStoreError(QStringLiteral("Cannot open the data of account %1: %2").arg(AAccountID, e.Message()).toStdString());
+        throw TServerStoreError(QStringLiteral("Cannot open the data of account %1: %2").arg(AAccountID, e.Message()).toStdString(),
+                                SqlDiskFull(e));
     }
 }
 
@@ -523,6 +545,15 @@ qint64 TSqliteServerStore::AccountBytes(const QString& AAccountID)
     return info.exists() ? info.size() : 0;
 }
 
+qint64 TSqliteServerStore::AccountRowBytes(const QString& AAccountID)
+{
+    // A merge's pages are in the -wal file until they are checkpointed
+    // into the file, which keeps its size afterwards (it is reused, not
+    // cut): the larger of the two, not their sum.
+    const QFileInfo log(AccountFile(AAccountID) + QStringLiteral("-wal"));
+    return std::max(AccountBytes(AAccountID), log.exists() ? log.size() : 0);
+}
+
 bool TSqliteServerStore::HasAccountData(const QString& AAccountID)
 {
     return QFileInfo::exists(AccountFile(AAccountID));
@@ -533,7 +564,21 @@ qint64 TSqliteServerStore::FreeBytes()
     struct statvfs disk {};
     if (::statvfs(QFile::encodeName(FDataDir).constData(), &disk) != 0)
         return -1;
-    return static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+    const qint64 free = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+    if (FTestDiskSize > 0)
+        return std::min(free, std::max<qint64>(0, FTestDiskSize - DataDirBytes()));
+    return free;
+}
+
+qint64 TSqliteServerStore::DataDirBytes() const
+{
+    qint64 bytes = 0;
+    QDirIterator it(FDataDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
 }
 
 qint64 TSqliteServerStore::PartBytes(const QString& AAccountID)
@@ -557,12 +602,13 @@ void TSqliteServerStore::AppendPart(const QString& AAccountID, const QString& AS
     if (!existed)
         MakeDir(FDataDir + QStringLiteral("/uploads/") + AAccountID);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
+        throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString(), FileDiskFull(file));
     if (!existed)
         file.setPermissions(FileMode);
     // A full disk shows at the flush: the file's buffer took the bytes.
     if (file.write(AData, ACount) != ACount || !file.flush())
-        throw TServerStoreError(QStringLiteral("Cannot write %1").arg(file.fileName()).toStdString());
+        throw TServerStoreError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()).toStdString(),
+                                FileDiskFull(file));
 }
 
 void TSqliteServerStore::DropPart(const QString& AAccountID, const QString& ASessionID)

@@ -49,6 +49,7 @@ public:
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
     qint64 AccountBytes(const QString& AAccountID) override;
+    qint64 AccountRowBytes(const QString& AAccountID) override;
     bool HasAccountData(const QString& AAccountID) override;
     qint64 FreeBytes() override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;
@@ -60,12 +61,20 @@ public:
 
     QString DataDir() const { return FDataDir; }
     QString AccountFile(const QString& AAccountID) const;
+    // For tests only (--test-disk-size): the data folder is taken to be
+    // alone on a disk of ABytes, so that FreeBytes answers ABytes less what
+    // the folder's files take (never more than the real disk has free).
+    // Tests of a small disk run so without making one; 0 turns it off.
+    void SetTestDiskSize(qint64 ABytes) { FTestDiskSize = ABytes; }
+    // Bytes of every file under the data folder.
+    qint64 DataDirBytes() const;
 
 private:
     void CheckID(const QString& AID) const;
     void CreateAccountFile(const QString& AFile);
     QString FDataDir;
     QByteArray FKey;
+    qint64 FTestDiskSize = 0;
     Platform::TSqlDatabase FDirectory;
     QMutex FCreateGuard;
 };

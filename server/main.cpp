@@ -115,9 +115,11 @@ int main(int argc, char** argv)
         const QString workDir = store.DataDir() + QStringLiteral("/builds");
         QDir(workDir).removeRecursively();
         TChildUploadReader reader(QCoreApplication::applicationFilePath(), schema, transferKey, line.ChildLimits);
+        store.SetTestDiskSize(line.TestDiskSize);
         if (!line.ReserveGiven) {
             const QStorageInfo disk(store.DataDir());
-            line.Options.ReserveSpace = std::min<qint64>(qint64(1) << 30, std::max<qint64>(0, disk.bytesTotal() / 20));
+            const qint64 total = line.TestDiskSize > 0 ? line.TestDiskSize : disk.bytesTotal();
+            line.Options.ReserveSpace = std::min<qint64>(qint64(1) << 30, std::max<qint64>(0, total / 20));
         }
         LogLine(QStringLiteral("Upload pieces stop where the disk's free space would fall below %1 MiB (%2 MiB free now)")
                     .arg(line.Options.ReserveSpace >> 20)

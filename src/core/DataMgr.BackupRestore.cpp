@@ -20,19 +20,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QHash>
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -275,29 +280,46 @@ QString IntegrityProblem(Platform::TSqlDatabase& db, qint64 fileBytes)
     }
 }
 
+// What is wrong with a database of a backup; nothing when Text is empty.
+struct TDatabaseProblem {
+    QString Text;
+    // It does not open as a database with the key: another key, or its
+    // first page damaged.
+    bool NotADatabase = false;
+    // Sound, but it did not take the schema upgrade.
+    bool NoUpgrade = false;
+};
+
+TDatabaseProblem ProblemOf(const std::exception& e, bool upgrading)
+{
+    const auto* sql = dynamic_cast<const Platform::TSqlError*>(&e);
+    return {QString::fromUtf8(e.what()), !upgrading && sql && (sql->Code() & 0xFF) == SQLITE_NOTADB, upgrading};
+}
+
 // The pages of a database file must be whole; an empty file is an empty
 // database. A sound file then takes its schema upgrade, so that it is as
-// the next start would make it the moment it is in place. Gives what is
-// wrong, empty when nothing is. Runs on any thread (the connection is its
-// own).
-QString DatabaseProblem(const QString& path, bool cloudAccount, void (*upgrade)(TDMSQLite&))
+// the next start would make it the moment it is in place. Runs on any
+// thread (the connection is its own).
+TDatabaseProblem DatabaseProblem(const QString& path, bool cloudAccount, void (*upgrade)(TDMSQLite&))
 {
     const qint64 bytes = QFileInfo(path).size();
     if (bytes == 0)
         return {};
+    bool upgrading = false;
     try {
         TDMSQLite db;
         db.Connect(path, cloudAccount);
         const QString problem = IntegrityProblem(db.SQLiteConnection(), bytes);
         if (!problem.isEmpty() || !upgrade)
-            return problem;
+            return {problem};
         // The copy reaches the disk when it is staged; until then a
         // journal on disk would only cost time.
         db.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+        upgrading = true;
         upgrade(db);
         return {};
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return ProblemOf(e, upgrading);
     }
 }
 
@@ -452,6 +474,8 @@ public:
     TBackupPart& operator=(const TBackupPart&) = delete;
 
     QIODevice& File() { return *FOutput; }
+    // The temporary file, until Commit.
+    const QString& Path() const { return FPath; }
 
     // The rename makes the backup appear whole or not at all, whenever the
     // process dies. The system writes the bytes to the disk in its own time,
@@ -482,6 +506,11 @@ TBackupFileError::TBackupFileError(const QString& message) : TFileError(message)
 
 TBackupFileError::TBackupFileError(TOperation operation, const QString& what, const QString& fileName, int systemError)
     : TFileError(operation, what, fileName, systemError), FMessage(QString::fromUtf8(TFileError::what()))
+{
+}
+
+TBackupOfDamagedData::TBackupOfDamagedData(const QString& message, const QString& damagedFile, bool written)
+    : TBackupFileError(message), FDamagedFile(damagedFile), FWritten(written)
 {
 }
 
@@ -548,14 +577,21 @@ bool TDateMgrBackupRestore::ReadText(QIODevice& file, qint32 count, QString& tex
 
 TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QString& fileName,
                                                         const std::array<QIODevice*, 3>& targets, QString* reason,
-                                                        const TProgress& progress)
+                                                        const TProgress& progress, TBackupRefusal* refusal,
+                                                        QString* version)
 {
     qint64 at = in.pos();
-    const auto invalid = [&](const QString& what) {
+    // What is wrong: the file is no backup (its signature), or it is
+    // damaged (its header, or a database in it: section).
+    const auto refuse = [&](TBackupRefusal::TKind kind, const QString& section, const QString& what) {
         if (reason)
             *reason = QStringLiteral("Backup file \"%1\": %2 at offset %3").arg(fileName, what).arg(at);
+        if (refusal)
+            *refusal = {kind, section, {}};
         return rrBackupFileInvalid;
     };
+    const auto notABackup = [&](const QString& what) { return refuse(TBackupRefusal::NotABackup, {}, what); };
+    const auto invalid = [&](const QString& what) { return refuse(TBackupRefusal::Damaged, {}, what); };
     const qint64 total = in.isSequential() ? 0 : in.size();
     const auto report = [&] {
         if (progress)
@@ -564,15 +600,15 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
 
     qint32 signatureBytes = 0;
     if (!ReadInt32(in, signatureBytes))
-        return invalid(QStringLiteral("no signature length"));
+        return notABackup(QStringLiteral("no signature length"));
     if (signatureBytes != SignatureBytes)
-        return invalid(QStringLiteral("signature length %1 instead of %2").arg(signatureBytes).arg(SignatureBytes));
+        return notABackup(QStringLiteral("signature length %1 instead of %2").arg(signatureBytes).arg(SignatureBytes));
     at = in.pos();
     QString signature;
     if (!ReadText(in, SignatureBytes, signature))
-        return invalid(QStringLiteral("the signature is cut short"));
+        return notABackup(QStringLiteral("the signature is cut short"));
     if (!SameSignatureText(signature, Signature()))
-        return invalid(QStringLiteral("not the signature of a backup file"));
+        return notABackup(QStringLiteral("not the signature of a backup file"));
     at = in.pos();
     qint64 backupTime = 0;
     if (!ReadInt64(in, backupTime))
@@ -584,23 +620,26 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
     if (versionBytes < 0 || versionBytes > MaxVersionBytes)
         return invalid(QStringLiteral("version length %1 outside 0..%2").arg(versionBytes).arg(MaxVersionBytes));
     at = in.pos();
-    QString version;
-    if (!ReadText(in, versionBytes, version))
+    QString versionText;
+    if (!ReadText(in, versionBytes, versionText))
         return invalid(QStringLiteral("the version text is cut short"));
+    if (version)
+        *version = versionText;
 
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     for (size_t section = 0; section < targets.size(); ++section) {
         const QString& name = DatabaseNames()[section];
+        const auto damaged = [&](const QString& what) { return refuse(TBackupRefusal::Damaged, name, what); };
         at = in.pos();
         qint64 size = 0;
         if (!ReadInt64(in, size))
-            return invalid(QStringLiteral("no size of %1").arg(name));
+            return damaged(QStringLiteral("no size of %1").arg(name));
         // An account without a task database is no account; the others may
         // be empty files.
         if (section == 0 ? size <= 0 : size < 0)
-            return invalid(QStringLiteral("size %1 of %2").arg(size).arg(name));
+            return damaged(QStringLiteral("size %1 of %2").arg(size).arg(name));
         if (size > Remaining(in) || Remaining(in) < MinimalSectionBytes(size))
-            return invalid(QStringLiteral("%1 of %2 bytes needs more than the %3 bytes left")
+            return damaged(QStringLiteral("%1 of %2 bytes needs more than the %3 bytes left")
                                .arg(name).arg(size).arg(Remaining(in)));
         QIODevice& target = *targets[section];
         qint64 written = 0;
@@ -608,11 +647,11 @@ TRestoreResult TDateMgrBackupRestore::ExtractBackupFile(QIODevice& in, const QSt
             at = in.pos();
             qint32 length = 0;
             if (!ReadInt32(in, length))
-                return invalid(QStringLiteral("no chunk length in %1").arg(name));
+                return damaged(QStringLiteral("no chunk length in %1").arg(name));
             if (length < 0 || length > ChunkSize)
-                return invalid(QStringLiteral("chunk length %1 outside 0..%2").arg(length).arg(ChunkSize));
+                return damaged(QStringLiteral("chunk length %1 outside 0..%2").arg(length).arg(ChunkSize));
             if (written + length > size)
-                return invalid(QStringLiteral("a chunk of %1 bytes runs past the %2 bytes of %3")
+                return damaged(QStringLiteral("a chunk of %1 bytes runs past the %2 bytes of %3")
                                    .arg(length).arg(size).arg(name));
             // The user is told the file is damaged (or could not be read);
             // the log gets where.
@@ -774,6 +813,13 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
             throw TBackupFileError(QStringLiteral("\"%1\" is a database of the program, not a backup file").arg(backupFile));
     }
 
+    // A backup of damaged data could not be restored: it would only push a
+    // sound backup out of the rotation.
+    if (const QString damaged = KnownDamagedFile(files); !damaged.isEmpty())
+        throw TBackupOfDamagedData(FormatResString(LanguageCtr_DataMgr::sdxBackupOfDamagedData,
+                                                   {TDataMgrCenter::GetAccountName(cloudAccount), damaged}),
+                                   damaged, false);
+
     const QString version = GetVersionInfoValue(GetModulePath(), QStringLiteral("FileVersion"));
     const qint64 now = TSQLiteBase::GetNowSeconds();
     // A backup of an account half old, half restored would be no backup; a
@@ -781,15 +827,104 @@ void TDateMgrBackupRestore::BackupDataBase(bool cloudAccount, const QString& bac
     const QString folder = QFileInfo(files[0]).absolutePath();
     if (Exists(MarkerPath(folder)))
         throw TBackupFileError(QStringLiteral("An earlier restore into \"%1\" could not be finished").arg(folder));
-    TReadSnapshot snapshot({FCenter->GetDMSQLite(cloudAccount), FCenter->GetDMSQLiteKnowledge(cloudAccount),
-                            FCenter->GetDMSQLiteAttachment(cloudAccount)});
-    Step(QStringLiteral("backup reading"));
-    RemoveBackupLeftovers(target.absolutePath());
-    TBackupPart out(target.absoluteFilePath());
-    WriteBackupFile(out.File(), now, version, files, FProgress);
-    Step(QStringLiteral("backup written"));
-    out.Commit();
+    // Writing takes the first half of the progress, the check the second.
+    const auto progress = [this](qint64 position, qint64 total) {
+        if (FProgress)
+            FProgress(position, 2 * qMax<qint64>(total, 1));
+    };
+    std::optional<TBackupPart> out;
+    qint64 written = 0;
+    {
+        TReadSnapshot snapshot({FCenter->GetDMSQLite(cloudAccount), FCenter->GetDMSQLiteKnowledge(cloudAccount),
+                                FCenter->GetDMSQLiteAttachment(cloudAccount)});
+        Step(QStringLiteral("backup reading"));
+        RemoveBackupLeftovers(target.absolutePath());
+        out.emplace(target.absoluteFilePath());
+        WriteBackupFile(out->File(), now, version, files, progress);
+        for (const QString& file : files)
+            written += qMax<qint64>(0, QFileInfo(file).size());
+        Step(QStringLiteral("backup written"));
+    }
+
+    // A backup counts once it passed the check a restore makes; one that
+    // does not is removed with its temporary name (an older file of the
+    // chosen name stays as it was).
+    const QString scratch = NewTemplateFolder();
+    struct TRemoveFolder {
+        QString Path;
+        ~TRemoveFolder() { DeleteFolder(Path); }
+    } removeScratch{scratch};
+    const qint64 fileSize = qMax<qint64>(QFileInfo(out->Path()).size(), 1);
+    const TRestoreResult checked =
+        ExtractAndCheck(cloudAccount, out->Path(), target.absoluteFilePath(), scratch, {}, {}, false, [&](qint64 position) {
+            if (FProgress)
+                FProgress(written + qMin(position, 2 * fileSize) * qMax<qint64>(written, 1) / (2 * fileSize),
+                          2 * qMax<qint64>(written, 1));
+        });
+    if (checked != rrSuccess) {
+        TDataMgrCenter::WriteLog(QStringLiteral("The backup did not pass its check and is removed: ") + FFailureReason);
+        const qsizetype inner = std::find(DatabaseNames().begin(), DatabaseNames().end(), FRefusal.Database) - DatabaseNames().begin();
+        if (FRefusal.Kind == TBackupRefusal::Damaged && inner < qsizetype(files.size()))
+            throw TBackupOfDamagedData(FormatResString(LanguageCtr_DataMgr::sdxBackupCheckFailed,
+                                                       {target.absoluteFilePath(), FRefusal.Database,
+                                                        TDataMgrCenter::GetAccountName(cloudAccount), files[size_t(inner)]}),
+                                       files[size_t(inner)], true);
+        throw TBackupFileError(RefusalText(target.absoluteFilePath(), FRefusal));
+    }
+    Step(QStringLiteral("backup checked"));
+    out->Commit();
     Step(QStringLiteral("backup committed"));
+    if (FProgress)
+        FProgress(2 * qMax<qint64>(written, 1), 2 * qMax<qint64>(written, 1));
+}
+
+QString TDateMgrBackupRestore::KnownDamagedFile(const std::array<QString, 3>& databaseFiles)
+{
+    const auto same = [](const QString& a, const QString& b) {
+        if (a.isEmpty() || b.isEmpty())
+            return false;
+        const QFileInfo ia(a);
+        const QFileInfo ib(b);
+        if (QDir::cleanPath(ia.absoluteFilePath()) == QDir::cleanPath(ib.absoluteFilePath()))
+            return true;
+        return !ia.canonicalFilePath().isEmpty() && ia.canonicalFilePath() == ib.canonicalFilePath();
+    };
+    QStringList known;
+    if (const std::exception_ptr first = Platform::FirstDamage()) {
+        try {
+            std::rethrow_exception(first);
+        } catch (const Platform::TSqlError& e) {
+            known << e.FileName();
+        } catch (...) {
+        }
+    }
+    for (const TDamageEntry& entry : DamageRecord::Entries())
+        known << entry.File;
+    for (const QString& file : databaseFiles)
+        for (const QString& damaged : known)
+            if (same(file, damaged))
+                return QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    return {};
+}
+
+QString TDateMgrBackupRestore::RefusalText(const QString& backupFile, const TBackupRefusal& refusal)
+{
+    QString reason;
+    switch (refusal.Kind) {
+    case TBackupRefusal::NotABackup: reason = LoadResString(LanguageCtr_DataMgr::sdxRefusedNotABackup); break;
+    case TBackupRefusal::Damaged:
+        reason = refusal.Database.isEmpty()
+                     ? LoadResString(LanguageCtr_DataMgr::sdxRefusedDamagedHeader)
+                     : FormatResString(LanguageCtr_DataMgr::sdxRefusedDamagedDatabase, {refusal.Database});
+        break;
+    case TBackupRefusal::OtherKey: reason = LoadResString(LanguageCtr_DataMgr::sdxRefusedOtherKey); break;
+    case TBackupRefusal::OtherVersion:
+        reason = FormatResString(LanguageCtr_DataMgr::sdxRefusedOtherVersion, {refusal.Version});
+        break;
+    case TBackupRefusal::None: return LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError);
+    }
+    return FormatResString(LanguageCtr_DataMgr::sdxBackupFileRefused,
+                           {LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError), backupFile, reason});
 }
 
 // ---------------------------------------------------------------- restore
@@ -860,41 +995,40 @@ QString TDateMgrBackupRestore::KeepFolderName(const QString& dataFolder, const Q
     return name;
 }
 
-TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
-                                              const QString& deviceTag, const QString& macAddress)
+QString TDateMgrBackupRestore::NewTemplateFolder() const
 {
+    if (FTemplateFolder)
+        return FTemplateFolder();
+    const QString folder = GetAppDir() + QStringLiteral("Template/") + NewGuidStr() + QLatin1Char('/');
+    if (!MakePrivatePath(folder))
+        throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
+    return folder;
+}
 
-    // A pipe or a device would block or never end.
-    const QFileInfo backupInfo(backupFile);
-    if (backupInfo.exists() && !backupInfo.isFile()) {
-        FFailureReason = QStringLiteral("Backup file \"%1\" is not a regular file").arg(backupFile);
+TRestoreResult TDateMgrBackupRestore::ExtractAndCheck(bool cloudAccount, const QString& path, const QString& shownName,
+                                                      const QString& folder, const QString& deviceTag,
+                                                      const QString& macAddress, bool restore,
+                                                      const std::function<void(qint64)>& report)
+{
+    FRefusal = {};
+    const auto refuse = [&](const TBackupRefusal& refusal, const QString& reason) {
+        FRefusal = refusal;
+        FFailureReason = reason;
         return rrBackupFileInvalid;
-    }
-    QFile in(backupFile);
-    if (!in.open(QIODevice::ReadOnly))
-        throw TBackupFileError(QStringLiteral("Cannot open the backup file \"%1\": %2").arg(backupFile, in.errorString()));
-    const qint64 backupSize = in.size();
-    const qint64 total = 2 * qMax<qint64>(backupSize, 1);
-    const auto report = [&](qint64 position) {
-        if (FProgress)
-            FProgress(qMin(position, total), total);
     };
-
-    QString folder;
-    if (FTemplateFolder) {
-        folder = FTemplateFolder();
-    } else {
-        folder = GetAppDir() + QStringLiteral("Template/") + NewGuidStr() + QLatin1Char('/');
-        if (!MakePrivatePath(folder))
-            throw TBackupFileError(QStringLiteral("Cannot make the folder \"%1\"").arg(folder));
-    }
-    // The extracted files are moved into the account or are of no use.
-    struct TRemoveFolder {
-        QString Path;
-        ~TRemoveFolder() { DeleteFolder(Path); }
-    } removeFolder{folder};
+    // A pipe or a device would block or never end.
+    const QFileInfo backupInfo(path);
+    if (backupInfo.exists() && !backupInfo.isFile())
+        return refuse({TBackupRefusal::NotABackup, {}, {}},
+                      QStringLiteral("Backup file \"%1\" is not a regular file").arg(shownName));
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        throw TBackupFileError(QStringLiteral("Cannot open the backup file \"%1\": %2").arg(shownName, in.errorString()));
+    const qint64 backupSize = in.size();
     const QString extracted = QDir(folder).absolutePath() + QLatin1Char('/');
 
+    QString version;
+    std::array<bool, 3> fromBackup{};
     {
         std::array<QFile, 3> outputs;
         std::array<QIODevice*, 3> targets{};
@@ -905,8 +1039,9 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
                                            .arg(outputs[i].fileName(), outputs[i].errorString()));
             targets[i] = &outputs[i];
         }
-        const TRestoreResult read = ExtractBackupFile(in, backupFile, targets, &FFailureReason,
-                                                      [&](qint64 position, qint64) { report(position); });
+        const TRestoreResult read = ExtractBackupFile(in, shownName, targets, &FFailureReason,
+                                                      [&](qint64 position, qint64) { report(position); }, &FRefusal,
+                                                      &version);
         if (read != rrSuccess)
             return read;
         for (QFile& output : outputs)
@@ -915,27 +1050,30 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
                                        DeviceWriteError(output));
     }
     in.close();
-    for (size_t i = 1; i < DatabaseNames().size(); ++i)
-        if (QFileInfo(extracted + DatabaseNames()[i]).size() == 0)
+    for (size_t i = 0; i < DatabaseNames().size(); ++i) {
+        fromBackup[i] = QFileInfo(extracted + DatabaseNames()[i]).size() > 0;
+        if (i > 0 && !fromBackup[i])
             PutShippedDatabase(extracted + DatabaseNames()[i], cloudAccount, DatabaseNames()[i]);
-    // The restored files must be on disk before they replace the live ones;
+    }
+    // Restored files must be on disk before they replace the live ones;
     // they get there while they are checked, not after.
-    std::future<void> written = std::async(std::launch::async, [extracted] {
-        ::pthread_setname_np(::pthread_self(), "RestoreSync");
-        for (const QString& name : DatabaseNames())
-            SyncPath(extracted + name, false);
-    });
+    std::future<void> written;
+    if (restore)
+        written = std::async(std::launch::async, [extracted] {
+            ::pthread_setname_np(::pthread_self(), "RestoreSync");
+            for (const QString& name : DatabaseNames())
+                SyncPath(extracted + name, false);
+        });
     Step(QStringLiteral("extracted"));
 
-    // Nothing live is touched before every restored database proved sound.
     // The knowledge and attachment databases are checked and upgraded
     // beside the task database, each on a connection of its own thread; the
     // task database's one connection then takes the schema upgrade and the
     // device tag, so that the account is complete the moment its files are
     // in place.
-    std::array<QString, 3> problems;
+    std::array<TDatabaseProblem, 3> problems;
     {
-        std::array<std::future<QString>, 2> others;
+        std::array<std::future<TDatabaseProblem>, 2> others;
         void (*const upgrades[2])(TDMSQLite&) = {&UpgradeKnowledgeDatabase, &UpgradeAttachmentDatabase};
         for (size_t i = 1; i < DatabaseNames().size(); ++i)
             others[i - 1] = std::async(std::launch::async, [path = extracted + DatabaseNames()[i], cloudAccount,
@@ -946,34 +1084,107 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
         TDMSQLite task;
         try {
             task.Connect(extracted + DatabaseNames()[0], cloudAccount);
-            problems[0] = IntegrityProblem(task.SQLiteConnection(), QFileInfo(extracted + DatabaseNames()[0]).size());
+            problems[0].Text = IntegrityProblem(task.SQLiteConnection(), QFileInfo(extracted + DatabaseNames()[0]).size());
         } catch (const std::exception& e) {
-            problems[0] = QString::fromUtf8(e.what());
+            problems[0] = ProblemOf(e, false);
         }
         for (size_t i = 1; i < problems.size(); ++i)
             problems[i] = others[i - 1].get();
-        report(backupSize + qint64(0.9 * double(backupSize)));
-        for (size_t i = 0; i < problems.size(); ++i) {
-            if (!problems[i].isEmpty()) {
-                FFailureReason = QStringLiteral("Backup file \"%1\": %2 is damaged: %3")
-                                     .arg(backupFile, DatabaseNames()[i], problems[i]);
-                return rrBackupFileInvalid;
+        if (problems[0].Text.isEmpty()) {
+            try {
+                // The copy reaches the disk when it is staged; until then a
+                // journal on disk would only cost time.
+                task.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
+                UpgradeTaskDatabase(task);
+                if (!deviceTag.isEmpty())
+                    TSQLiteGlobalConfig(&task).SaveDeviceTag(deviceTag, macAddress);
+            } catch (const std::exception& e) {
+                problems[0] = ProblemOf(e, true);
             }
         }
-        try {
-            // The copy reaches the disk when it is staged; until then a
-            // journal on disk would only cost time.
-            task.SQLiteConnection().ExecScript(QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;"));
-            UpgradeTaskDatabase(task);
-            if (!deviceTag.isEmpty())
-                TSQLiteGlobalConfig(&task).SaveDeviceTag(deviceTag, macAddress);
-        } catch (const std::exception& e) {
-            FFailureReason = QStringLiteral("Backup file \"%1\": %2 is not a task database: %3")
-                                 .arg(backupFile, DatabaseNames()[0], QString::fromUtf8(e.what()));
-            return rrBackupFileInvalid;
-        }
+    }
+    report(backupSize + qint64(0.9 * double(backupSize)));
+
+    // Not one of the databases that came from the backup opens with the
+    // key: they were made with another one. One that does not among others
+    // that do has a damaged first page.
+    int fromFile = 0;
+    int notDatabases = 0;
+    for (size_t i = 0; i < problems.size(); ++i) {
+        fromFile += fromBackup[i] ? 1 : 0;
+        notDatabases += fromBackup[i] && problems[i].NotADatabase ? 1 : 0;
+    }
+    const QString ownVersion = GetVersionInfoValue(GetModulePath(), QStringLiteral("FileVersion"));
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const TDatabaseProblem& problem = problems[i];
+        if (problem.Text.isEmpty())
+            continue;
+        const QString& name = DatabaseNames()[i];
+        if (fromFile >= 2 && notDatabases == fromFile)
+            return refuse({TBackupRefusal::OtherKey, {}, {}},
+                          QStringLiteral("Backup file \"%1\": no database in it opens with the database key: %2")
+                              .arg(shownName, problem.Text));
+        // Sound, and made by another version, whose schema this one cannot
+        // take: a version text of its own says so.
+        if (problem.NoUpgrade && !version.isEmpty() && version != ownVersion)
+            return refuse({TBackupRefusal::OtherVersion, {}, version},
+                          QStringLiteral("Backup file \"%1\" of version %2: %3 does not take the schema of version %4: %5")
+                              .arg(shownName, version, name, ownVersion, problem.Text));
+        return refuse({TBackupRefusal::Damaged, name, {}},
+                      problem.NoUpgrade
+                          ? QStringLiteral("Backup file \"%1\": %2 is not a %3 database of this version: %4")
+                                .arg(shownName, name, i == 0 ? QStringLiteral("task") : QStringLiteral("sound"),
+                                     problem.Text)
+                          : QStringLiteral("Backup file \"%1\": %2 is damaged: %3").arg(shownName, name, problem.Text));
     }
     Step(QStringLiteral("verified"));
+    return rrSuccess;
+}
+
+TRestoreResult TDateMgrBackupRestore::CheckBackupFile(bool cloudAccount, const QString& backupFile)
+{
+    FFailureReason.clear();
+    FRefusal = {};
+    const QString folder = NewTemplateFolder();
+    struct TRemoveFolder {
+        QString Path;
+        ~TRemoveFolder() { DeleteFolder(Path); }
+    } removeFolder{folder};
+    const qint64 size = qMax<qint64>(QFileInfo(backupFile).size(), 1);
+    return ExtractAndCheck(cloudAccount, backupFile, backupFile, folder, {}, {}, false, [&](qint64 position) {
+        if (FProgress)
+            FProgress(qMin(position, 2 * size), 2 * size);
+    });
+}
+
+TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
+                                              const QString& deviceTag, const QString& macAddress)
+{
+    FRefusal = {};
+    const qint64 backupSize = QFileInfo(backupFile).isFile() ? QFileInfo(backupFile).size() : 0;
+    const qint64 total = 2 * qMax<qint64>(backupSize, 1);
+    const auto report = [&](qint64 position) {
+        if (FProgress)
+            FProgress(qMin(position, total), total);
+    };
+
+    // The extracted files are moved into the account or are of no use.
+    const QString folder = NewTemplateFolder();
+    struct TRemoveFolder {
+        QString Path;
+        ~TRemoveFolder() { DeleteFolder(Path); }
+    } removeFolder{folder};
+    const QString extracted = QDir(folder).absolutePath() + QLatin1Char('/');
+
+    // Nothing live is touched before every restored database proved sound.
+    const TRestoreResult checked =
+        ExtractAndCheck(cloudAccount, backupFile, backupFile, folder, deviceTag, macAddress, true, report);
+    if (checked != rrSuccess)
+        return checked;
+    // The user may still decline (what the windows hold unsaved is asked
+    // about now that the restore can go ahead).
+    if (FBeforeReplace && !FBeforeReplace())
+        return rrCancelled;
 
     // The restored cloud account lacks what was fetched after the backup:
     // its next synchronisation downloads in full. Set before the files are
@@ -1205,22 +1416,80 @@ const QRegularExpression& AutoBackupName()
 
 } // namespace
 
-QString TDateMgrBackupRestore::NewestAutoBackup(const QString& folder, QDateTime* time)
+namespace {
+
+// The verdicts of the default check, by file, for as long as the file is as
+// it was checked (main thread only).
+struct TCheckedBackup {
+    qint64 Size = -1;
+    qint64 Modified = 0;
+    quint64 Inode = 0;
+    bool Cloud = false;
+    bool Sound = false;
+};
+
+QHash<QString, TCheckedBackup>& CheckedBackups()
 {
-    QString newest;
-    QString stamp;
+    static QHash<QString, TCheckedBackup> checked;
+    return checked;
+}
+
+bool CheckedSound(bool cloudAccount, const QString& backupFile)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(backupFile).constData(), &st) != 0)
+        return false;
+    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const auto found = CheckedBackups().constFind(backupFile);
+    if (found != CheckedBackups().cend() && found->Size == st.st_size && found->Modified == modified
+        && found->Inode == st.st_ino && found->Cloud == cloudAccount)
+        return found->Sound;
+    bool sound = false;
+    try {
+        TDateMgrBackupRestore check;
+        sound = check.CheckBackupFile(cloudAccount, backupFile) == rrSuccess;
+        if (!sound)
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + check.FailureReason());
+    } catch (const std::exception& e) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+                                     .arg(backupFile, QString::fromUtf8(e.what())));
+    }
+    if (CheckedBackups().size() > 1000)
+        CheckedBackups().clear();
+    CheckedBackups().insert(backupFile, {qint64(st.st_size), modified, quint64(st.st_ino), cloudAccount, sound});
+    return sound;
+}
+
+} // namespace
+
+QString TDateMgrBackupRestore::NewestSoundAutoBackup(const QString& folder, bool cloudAccount, QDateTime* time,
+                                                     int* refusedNewer, const TBackupCheck& check)
+{
+    QList<std::pair<QString, QString>> backups; // stamp, file
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         const QRegularExpressionMatch match = AutoBackupName().match(entry.fileName());
-        // The names are of fixed width, so their order is the order of time.
-        if (match.hasMatch() && entry.size() > 0 && match.captured(1) > stamp) {
-            stamp = match.captured(1);
-            newest = entry.absoluteFilePath();
+        if (match.hasMatch() && entry.size() > 0)
+            backups.append({match.captured(1), entry.absoluteFilePath()});
+    }
+    // The names are of fixed width, so their order is the order of time.
+    std::sort(backups.begin(), backups.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int refused = 0;
+    QString sound;
+    QString stamp;
+    for (const auto& [name, file] : backups) {
+        if (check ? check(cloudAccount, file) : CheckedSound(cloudAccount, file)) {
+            sound = file;
+            stamp = name;
+            break;
         }
+        ++refused;
     }
     if (time)
         *time = stamp.isEmpty() ? QDateTime() : QDateTime::fromString(stamp, QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
-    return newest;
+    if (refusedNewer)
+        *refusedNewer = refused;
+    return sound;
 }
 
 QString TDateMgrBackupRestore::RotateAutoBackups(const QString& folder, const QString& newest, int fileCount)

@@ -13,16 +13,23 @@
 // shorter, none for an empty file); a reader takes any length 0..32,768.
 //
 // Writing: the file is written beside its name ("<name>.daymark-XXXXXX",
-// user-only, locked while written) and renamed when complete, so a backup
-// that fails or is killed never leaves a half file under the chosen name;
-// what a killed one leaves is removed by the next backup into that folder
-// or, for the automatic backups, by the next start. Backups, the folders
-// made for them and the files a restore extracts are user-only (0600,
-// 0700): they hold the account's data.
+// user-only, locked while written), checked as a restore checks a backup
+// (below: extracted into a temporary folder, each database opened and
+// checked whole), and renamed when it passed, so a backup that fails, does
+// not pass or is killed never leaves a file under the chosen name (an
+// older file of that name stays as it was); what a killed one leaves is
+// removed by the next backup into that folder or, for the automatic
+// backups, by the next start. Backups, the folders made for them and the
+// files a restore extracts are user-only (0600, 0700): they hold the
+// account's data.
+// An account whose data is known to be damaged (the damage record names
+// one of its files, DamageRecord.h, or this run met one of them damaged)
+// is not backed up: its backup could not be restored.
 // Reading: every length is checked against its limit and against the bytes
 // left in the file before anything is allocated or written. A file that is
 // not a backup, or whose header or lengths are wrong, gives
-// rrBackupFileInvalid with FailureReason() naming the file and the offset;
+// rrBackupFileInvalid with FailureReason() naming the file and the offset
+// (for the log) and Refusal() saying why (for the user, RefusalText);
 // chunk data running past the end of the file raises TBackupFileError.
 //
 // Backing up closes nothing: read transactions on the account's three
@@ -92,7 +99,25 @@
 class QIODevice;
 class TDMSQLite;
 
-enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 2, rrCopyFileFailure = 3 };
+// rrCancelled: the before-replace hook said no; nothing was replaced.
+enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 2, rrCopyFileFailure = 3, rrCancelled = 4 };
+
+// Why a file was refused as a backup (rrBackupFileInvalid), as the user is
+// told it (TDateMgrBackupRestore::RefusalText).
+struct TBackupRefusal {
+    enum TKind {
+        None,
+        NotABackup,   // no backup of this program: not its signature (a text file named .bak, say)
+        Damaged,      // the file's header or a database in it (Database) is damaged or cut short
+        OtherKey,     // no database in it opens with this installation's database key: another user's or installation's
+        OtherVersion, // sound, but its data does not take this version's schema (Version: the version it names)
+    };
+    TKind Kind = None;
+    // Damaged: the database in the backup ("Task.db" ...); empty when the
+    // file's header is.
+    QString Database;
+    QString Version;
+};
 
 // A backup file that ends inside a chunk's data, or a file that cannot be
 // read or written while backing up or restoring. The message names the file
@@ -107,6 +132,22 @@ public:
     QString Message() const { return FMessage; }
 private:
     QString FMessage;
+};
+
+// No backup of the account was kept because its data is damaged: one of its
+// files is known damaged (nothing was written), or the backup just written
+// did not pass the check because a database in it is damaged (it was
+// removed). The message, in the interface language, names the file.
+class TBackupOfDamagedData : public TBackupFileError {
+public:
+    TBackupOfDamagedData(const QString& message, const QString& damagedFile, bool written);
+    // The account's database file that is damaged.
+    QString DamagedFile() const { return FDamagedFile; }
+    // True when a backup was written, checked and removed.
+    bool Written() const { return FWritten; }
+private:
+    QString FDamagedFile;
+    bool FWritten;
 };
 
 // What a backup or restore needs of the data centre: the modules of both
@@ -149,13 +190,25 @@ public:
     void SetTemplateFolder(std::function<QString()> templateFolder) { FTemplateFolder = std::move(templateFolder); }
     // Runs after a successful restore, with the account's databases open again.
     void SetAfterRestore(std::function<void()> afterRestore) { FAfterRestore = std::move(afterRestore); }
+    // Runs once the backup passed its check, before anything live is closed
+    // or replaced (what the windows hold unsaved is settled there); false
+    // ends the restore with rrCancelled, an exception ends it as well.
+    void SetBeforeReplace(std::function<bool()> beforeReplace) { FBeforeReplace = std::move(beforeReplace); }
 
     // Writes the account's three databases into backupFile (created or
-    // replaced) while read transactions hold them still; a connection in a
-    // transaction of its own, or a restore that was cut short, raises. A
-    // target that is one of the program's database files raises before
-    // anything is touched.
+    // replaced) while read transactions hold them still, and checks the
+    // written file as a restore would before it takes its name; a
+    // connection in a transaction of its own, or a restore that was cut
+    // short, raises. A target that is one of the program's database files
+    // raises before anything is touched, and so does an account whose data
+    // is known damaged (TBackupOfDamagedData, as does a backup that did not
+    // pass its check because a database in it is damaged).
     void BackupDataBase(bool cloudAccount, const QString& backupFile);
+
+    // The first of the account's database files (absolute) that is known to
+    // be damaged: named by the damage record or met damaged in this run;
+    // empty when none is.
+    static QString KnownDamagedFile(const std::array<QString, 3>& databaseFiles);
 
     // Copies the databases of backupFile over the account's, keeping the
     // device tag (see above). Raises on read and write errors not covered
@@ -163,8 +216,21 @@ public:
     // were closed.
     TRestoreResult RestoreDataBase(bool cloudAccount, const QString& backupFile);
     // Why the last restore gave rrBackupFileInvalid, rrDataBaseInUse or
-    // rrCopyFileFailure; empty otherwise.
+    // rrCopyFileFailure; empty otherwise. For the log.
     QString FailureReason() const { return FFailureReason; }
+    // Why the last restore or check gave rrBackupFileInvalid; None otherwise.
+    TBackupRefusal Refusal() const { return FRefusal; }
+    // What the user is told of a refused backup file: "Illegal data backup
+    // file", the file and why, in the interface language.
+    static QString RefusalText(const QString& backupFile, const TBackupRefusal& refusal);
+
+    // Checks backupFile as a restore into the account checks it before it
+    // touches anything (extracted into a temporary folder, each database
+    // opened with the database key, checked whole and given its schema
+    // upgrade there), touching nothing else. rrSuccess or
+    // rrBackupFileInvalid (with FailureReason and Refusal); raises as the
+    // restore does on read and write errors.
+    TRestoreResult CheckBackupFile(bool cloudAccount, const QString& backupFile);
 
     // The restore into the account whose databases live in liveFolder while
     // nothing has them open (no data centre is connected): as
@@ -188,16 +254,26 @@ public:
     // folder, newest included: when there are more, deletes the oldest one,
     // one file per call. Only names of exactly the form
     // "Bak_YYYY_MM_DD_HH_NN_SS.bak" count and may be deleted, and never
-    // newest. Returns the deleted file, or empty.
+    // newest, the backup just made, which passed its check: so the newest
+    // backup that passes it is never deleted (a backup that did not pass
+    // was never made, and makes no rotation). Returns the deleted file, or
+    // empty.
     static QString RotateAutoBackups(const QString& folder, const QString& newest, int fileCount);
 
     // The folder of one account's automatic backups.
     static QString AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName);
 
+    // Whether a backup file passes the check of a restore into the account.
+    using TBackupCheck = std::function<bool(bool cloudAccount, const QString& backupFile)>;
     // The newest automatic backup in the folder (of the names
-    // RotateAutoBackups counts, not empty), with the time its name carries;
-    // empty when there is none.
-    static QString NewestAutoBackup(const QString& folder, QDateTime* time = nullptr);
+    // RotateAutoBackups counts, not empty) that passes the check, with
+    // the time its name carries; empty when none does. The backups are
+    // checked newest first, up to the first that passes (a check reads the
+    // whole file), and the default check remembers its verdict on a file
+    // for as long as the file stays as it was. refusedNewer: how many newer
+    // ones did not pass.
+    static QString NewestSoundAutoBackup(const QString& folder, bool cloudAccount, QDateTime* time = nullptr,
+                                         int* refusedNewer = nullptr, const TBackupCheck& check = {});
 
     // Removes what killed backups left in the folder: files of the
     // temporary names backups are written under, unless a backup that still
@@ -238,11 +314,13 @@ public:
 
     // Reads a backup from in (named fileName in messages) and writes its
     // three sections to the targets. rrSuccess or rrBackupFileInvalid (with
-    // reason); raises TBackupFileError when chunk data runs past the end or
-    // a target cannot be written. Bytes after the last section are ignored.
+    // reason and refusal); raises TBackupFileError when chunk data runs past
+    // the end or a target cannot be written. Bytes after the last section
+    // are ignored. version: the version text the header names.
     static TRestoreResult ExtractBackupFile(QIODevice& in, const QString& fileName,
                                             const std::array<QIODevice*, 3>& targets, QString* reason,
-                                            const TProgress& progress = {});
+                                            const TProgress& progress = {}, TBackupRefusal* refusal = nullptr,
+                                            QString* version = nullptr);
 
     // Replaces the three database files in liveFolder (closed by the
     // caller) by those of the same names in newFolder, through the commit
@@ -257,6 +335,16 @@ private:
     void Step(const QString& step) const;
     TRestoreResult Restore(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
                            const QString& deviceTag, const QString& macAddress);
+    // A new empty temporary folder, with a trailing separator.
+    QString NewTemplateFolder() const;
+    // Reads the backup file at path (named shownName to the user) into the
+    // folder and checks the databases there as a restore must before
+    // anything live is touched; the task database is given the device tag
+    // when one is. restore: the files are written to disk meanwhile (they
+    // go into the account). Progress from 0 to 1.9 times the file's size.
+    TRestoreResult ExtractAndCheck(bool cloudAccount, const QString& path, const QString& shownName,
+                                   const QString& folder, const QString& deviceTag, const QString& macAddress,
+                                   bool restore, const std::function<void(qint64)>& report);
 
     IAccountDatabases* FCenter = nullptr;
     // The folder the replaced files go into (RestoreClosedAccount); empty:
@@ -266,5 +354,7 @@ private:
     TStepHook FStepHook;
     std::function<QString()> FTemplateFolder;
     std::function<void()> FAfterRestore;
+    std::function<bool()> FBeforeReplace;
     QString FFailureReason;
+    TBackupRefusal FRefusal;
 };

@@ -57,13 +57,14 @@ QString RecordKindText(TRecordKind AKind)
     return {};
 }
 
-QString RestoreResultText(TRestoreResult AResult)
+QString RestoreResultText(TRestoreResult AResult, const QString& ABackupFile, const TBackupRefusal& ARefusal)
 {
     switch (AResult) {
-    case rrBackupFileInvalid: return LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError);
+    case rrBackupFileInvalid: return TDateMgrBackupRestore::RefusalText(ABackupFile, ARefusal);
     case rrDataBaseInUse: return LoadResString(LanguageCtr_DataMgr::sdxFileInUse);
     case rrCopyFileFailure: return LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
-    case rrSuccess: break;
+    case rrSuccess:
+    case rrCancelled: break;
     }
     return FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::number(AResult));
 }
@@ -93,12 +94,23 @@ TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
     const QString account = TDataMgrCenter::GetAccountName(cloud);
     if (!FAutoBakDirectory.trimmed().isEmpty())
         offer.BackupFolder = TDateMgrBackupRestore::AutoBackupFolder(FAutoBakDirectory, account);
+    // The newest backup that a restore would take: the newest ones first,
+    // up to the first that passes the check.
     QDateTime time;
+    int refused = 0;
     if (!offer.BackupFolder.isEmpty())
-        offer.NewestBackup = TDateMgrBackupRestore::NewestAutoBackup(offer.BackupFolder, &time);
-    if (!offer.NewestBackup.isEmpty()) {
+        offer.NewestBackup = TDateMgrBackupRestore::NewestSoundAutoBackup(offer.BackupFolder, cloud, &time, &refused);
+    if (!offer.NewestBackup.isEmpty() && refused == 0) {
         offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestBackup,
                                      {account, time.toString(TimeFormat), offer.NewestBackup, AccountFolder(cloud)});
+    } else if (!offer.NewestBackup.isEmpty()) {
+        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestSoundBackup,
+                                     {account, time.toString(TimeFormat), offer.NewestBackup, QString::number(refused),
+                                      AccountFolder(cloud)});
+    } else if (refused > 0) {
+        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNoSoundBackup,
+                                     {account, offer.BackupFolder, QString::number(refused), Clean(AFile),
+                                      AccountFolder(cloud)});
     } else {
         offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNoBackup,
                                      {account, offer.BackupFolder.isEmpty() ? FAutoBakDirectory : offer.BackupFolder,
@@ -194,6 +206,7 @@ bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const Q
     const QString keep = TDateMgrBackupRestore::KeepFolderName(AFolder, Platform::Clock().Now());
     TRestoreResult result = rrSuccess;
     QString reason;
+    TBackupRefusal refusal;
     QString error;
     {
         // A close request of another start waits for the restore.
@@ -204,6 +217,7 @@ bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const Q
         try {
             result = operation.RestoreClosedAccount(ACloudAccount, AFolder, ABackupFile, keep);
             reason = operation.FailureReason();
+            refusal = operation.Refusal();
         } catch (const std::exception& e) {
             TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" failed: %3")
                                          .arg(ABackupFile, AFolder, QString::fromUtf8(e.what())));
@@ -216,7 +230,7 @@ bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const Q
     }
     if (result != rrSuccess) {
         TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" refused: %3").arg(ABackupFile, AFolder, reason));
-        ErrorBox(nullptr, RestoreResultText(result));
+        ErrorBox(nullptr, RestoreResultText(result, ABackupFile, refusal));
         return false;
     }
     const QString kept = QDir(AFolder).absoluteFilePath(keep);

@@ -6,7 +6,9 @@
 // - The box of a damaged database (OfferAfterDamage) says what the start or
 //   the end says ("...已损坏，程序无法启动！" / "...程序将退出！") and what can
 //   be done: for a database of an account (Data/Cloud, Data/Local) it names
-//   the newest automatic backup of that account and its time, or says that
+//   the newest automatic backup of that account that passes the check a
+//   restore makes, and its time (checked newest first, up to the first
+//   that passes; the newer ones that do not are counted), or says that
 //   there is none and that the damaged file stays as it is; its button
 //   "还原数据…" chooses the backup file (the newest one selected, any other
 //   may be chosen) and restores the account as the menu's restore does (the
@@ -19,9 +21,10 @@
 //   ended a run, with the record whose reading met it (DamageRecord), not
 //   told yet: the same offer, or "继续", which starts as usual (the record
 //   is then marked told; the workspaces leave that record closed).
-// - A restore that fails is told with the menu's texts and the box comes
-//   back; a file dialog that is cancelled brings the box back too. Nothing
-//   is written unless a restore is chosen and the backup proves sound.
+// - A restore that fails is told with the menu's texts (a file refused as a
+//   backup by its name and why) and the box comes back; a file dialog that
+//   is cancelled brings the box back too. Nothing is written unless a
+//   restore is chosen and the backup proves sound.
 //
 // Main thread only; the boxes go through MessageBoxes() and the file dialog
 // through FileDialogs().

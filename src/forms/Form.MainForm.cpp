@@ -39,6 +39,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -53,6 +54,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -177,12 +179,30 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
     timerHooks.RunRemindEngine = FHooks.RunRemindEngine;
     timerHooks.MoveDayViews = FHooks.MoveDayViews;
     timerHooks.RefreshDatePanel = [this] { SetTodayDateDisplay(); };
-    timerHooks.AutoBackup = FHooks.AutoBackup;
-    if (!timerHooks.AutoBackup)
+    if (FHooks.AutoBackup) {
+        // An account whose data is damaged gets no backup; the other one is
+        // still backed up. Told once a run, after the tick.
+        timerHooks.AutoBackup = [this, backup = FHooks.AutoBackup](bool ACloud, const QString& AName, int ACount) {
+            try {
+                backup(ACloud, AName, ACount);
+            } catch (const TBackupOfDamagedData& e) {
+                LogLine(QStringLiteral("Automatic backup of the %1 account not made: %2")
+                            .arg(ACloud ? QStringLiteral("cloud") : QStringLiteral("local"), QString::fromUtf8(e.what())));
+                if (FBackupDamageTold[ACloud ? 0 : 1])
+                    return;
+                FBackupDamageTold[ACloud ? 0 : 1] = true;
+                FBackupDamageToTell << FormatResString(
+                    LanguageCtr_DataMgr::sdxAutoBackupOfDamagedData,
+                    {AName, e.DamagedFile(),
+                     QDir::toNativeSeparators(TDateMgrBackupRestore::AutoBackupFolder(FOptions.AutoBakDirectory(), AName))});
+            }
+        };
+    } else {
         timerHooks.AutoBackup = [this](bool ACloud, const QString&, int) {
             if (ACloud)
                 LogUnavailable(QStringLiteral("Automatic backup"));
         };
+    }
     timerHooks.RunAutoUpdate = [this] {
         AutoUpdate::InstallWaitingUpdater(FProgramFolder, [this](const QString& t) { LogLine(t); });
         StartUpdater(QStringLiteral("Hide"));
@@ -357,12 +377,19 @@ void TFmDaymarkMain::BuildTimers()
 
     connect(tmrNewDay, &QTimer::timeout, this, [this] { Guarded([this] { FTimers->NewDayTick(); }); });
     connect(tmrAutoBackup, &QTimer::timeout, this, [this] {
+        QString error;
         try {
             FTimers->AutoBackupTick();
         } catch (const std::exception& e) {
             LogLine(FormatText(LanguageCtr_DataMgr::sdxBackDataError, QString::fromUtf8(e.what())));
-            ErrorBox(FormatText(LanguageCtr_DataMgr::sdxBackDataError, UserErrorText(e)));
+            error = FormatText(LanguageCtr_DataMgr::sdxBackDataError, UserErrorText(e));
         }
+        // Told once the tick ended (and gave the busy token back).
+        const QStringList damaged = std::exchange(FBackupDamageToTell, {});
+        for (const QString& text : damaged)
+            ErrorBox(text);
+        if (!error.isNull())
+            ErrorBox(error);
     });
     connect(tmrAutoUpdate, &QTimer::timeout, this, [this] {
         tmrAutoUpdate->stop();
@@ -1097,16 +1124,22 @@ void TFmDaymarkMain::Restore()
         InfoBox(LoadResString(LanguageCtr_Form::sdxFormProgramBusy));
         return;
     }
-    // The workspaces show the restored data afterwards: what they hold
-    // unsaved is settled first (取消 cancels the restore).
-    if (!SettleDocuments(TSettleDocument::Ask))
-        return;
     int result = rrSuccess;
     QString error;
+    QString refusal;
     {
-        TWaitCursor wait;
+        std::optional<TWaitCursor> wait(std::in_place);
+        // The workspaces show the restored data afterwards: what they hold
+        // unsaved is settled first (取消 cancels the restore), once the file
+        // proved a sound backup, so that a file refused drops nothing.
+        const auto goAhead = [this, &wait] {
+            wait.reset();
+            const bool settled = SettleDocuments(TSettleDocument::Ask);
+            wait.emplace();
+            return settled;
+        };
         try {
-            result = FHooks.RestoreDataBase(cloud, fileName);
+            result = FHooks.RestoreDataBase(cloud, fileName, goAhead, refusal);
         } catch (const std::exception& e) {
             LogLine(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::fromUtf8(e.what())));
             error = UserErrorText(e);
@@ -1122,13 +1155,15 @@ void TFmDaymarkMain::Restore()
         InfoBox(LoadResString(LanguageCtr_DataMgr::sdxRestoreDataSuccess));
         break;
     case rrBackupFileInvalid:
-        ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError));
+        ErrorBox(refusal.isEmpty() ? LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError) : refusal);
         break;
     case rrDataBaseInUse:
         ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxFileInUse));
         break;
     case rrCopyFileFailure:
         ErrorBox(LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure));
+        break;
+    case rrCancelled:
         break;
     default:
         ErrorBox(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::number(result)));

@@ -126,12 +126,20 @@ struct TMainFormHooks {
     std::function<void()> RunRemindEngine;
     // Moves the today and tomorrow views to the new date (new-day timer).
     std::function<void()> MoveDayViews;
+    // Backs one account up into the automatic-backup folder; raises on
+    // error (TBackupOfDamagedData: the account's data is damaged, told
+    // once a run for each account).
     std::function<void(bool ACloudAccount, const QString& AAccountName, int AFileCount)> AutoBackup;
     // Backs the account up into the file; raises (std::exception) on error.
     std::function<void(bool ACloudAccount, const QString& AFileName)> BackupDataBase;
-    // Restores the account from the file: 0 success, 1 not a backup file,
-    // 2 a database is in use, 3 a copy failed; raises on other errors.
-    std::function<int(bool ACloudAccount, const QString& AFileName)> RestoreDataBase;
+    // Restores the account from the file: 0 success, 1 not a backup file
+    // (ARefusal: what the user is told of it), 2 a database is in use, 3 a
+    // copy failed, 4 AGoAhead said no; raises on other errors. AGoAhead
+    // runs once the file proved a sound backup, before anything is
+    // replaced: the restore goes ahead only when it answers true.
+    std::function<int(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
+                      QString& ARefusal)>
+        RestoreDataBase;
 
     // ---- cloud synchronisation
     // The cloud login dialog; true when the user logged in.
@@ -409,6 +417,10 @@ private:
     bool FRestoreMaximized = false;
     bool FPlacementReady = false;
     bool FClosed = false;
+    // The accounts (cloud, local) whose damaged data the automatic backup
+    // told about in this run, and what is still to be told after the tick.
+    std::array<bool, 2> FBackupDamageTold{};
+    QStringList FBackupDamageToTell;
     // Three wrong local passwords end the program: nobody who may answer
     // the save question is there.
     bool FEndUnasked = false;

@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -296,8 +297,9 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
     hooks.BackupDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         BackupDataBase(ACloudAccount, AFileName);
     };
-    hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName) {
-        return RestoreDataBase(ACloudAccount, AFileName);
+    hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
+                                   QString& ARefusal) {
+        return RestoreDataBase(ACloudAccount, AFileName, AGoAhead, &ARefusal);
     };
     deps.Failed = [this](const std::exception_ptr& AError) {
         // The modules' timers (the reminders) would go on reading and
@@ -490,24 +492,41 @@ void TProgramMain::BackupDataBase(bool ACloudAccount, const QString& AFileName)
     operation.BackupDataBase(ACloudAccount, AFileName);
 }
 
-int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName)
+int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
+                                  QString* ARefusal)
 {
-    // An open editor holds rows of the files about to be replaced and would
-    // write them back on its next save.
-    if (!CloseEditors())
-        throw std::runtime_error(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow).toStdString());
     TRestoreResult result = rrSuccess;
     QString reason;
+    TBackupRefusal refusal;
     {
-        TOperationProgress progress(FMainForm.get());
+        std::optional<TOperationProgress> progress(std::in_place, FMainForm.get());
         TDateMgrBackupRestore operation(*FCenter);
-        operation.SetProgress(progress.Hook());
+        operation.SetProgress([&progress](qint64 APosition, qint64 ATotal) {
+            if (progress)
+                progress->Hook()(APosition, ATotal);
+        });
         operation.SetTemplateFolder([this] { return FCenter->GetTemplateFilePath(); });
         operation.SetAfterRestore([this] { ReloadAfterRestore(); });
+        // Asked only once the file proved a sound backup, with the progress
+        // out of the way: what the windows hold unsaved, then the open
+        // editors, which hold rows of the files about to be replaced and
+        // would write them back on their next save.
+        operation.SetBeforeReplace([&] {
+            progress.reset();
+            if (AGoAhead && !AGoAhead())
+                return false;
+            if (!CloseEditors())
+                throw std::runtime_error(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow).toStdString());
+            progress.emplace(FMainForm.get());
+            return true;
+        });
         result = operation.RestoreDataBase(ACloudAccount, AFileName);
         reason = operation.FailureReason();
+        refusal = operation.Refusal();
     }
-    if (result != rrSuccess)
+    if (result == rrBackupFileInvalid && ARefusal)
+        *ARefusal = TDateMgrBackupRestore::RefusalText(AFileName, refusal);
+    if (result != rrSuccess && result != rrCancelled)
         TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" refused: %2").arg(AFileName, reason));
     return result;
 }

@@ -149,8 +149,12 @@ public:
     TDataMgrCenter* Center() const { return FCenter.get(); }
 
     // The menu's backup and restore as the main window's hooks call them.
+    // The restore closes the open editors (their questions asked) once the
+    // file proved a sound backup, after AGoAhead agreed; ARefusal gets what
+    // the user is told of a file refused as a backup.
     void BackupDataBase(bool ACloudAccount, const QString& AFileName);
-    int RestoreDataBase(bool ACloudAccount, const QString& AFileName);
+    int RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead = {},
+                        QString* ARefusal = nullptr);
 
 private:
     TProgramEnd Start();

@@ -9,8 +9,9 @@
 
 namespace TestSupport {
 
-CloudServerProcess::CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs)
-    : FProgram(AProgram), FDataDir(ADataDir), FExtraArgs(AExtraArgs)
+CloudServerProcess::CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs,
+                                       const QStringList& ALauncher)
+    : FProgram(AProgram), FDataDir(ADataDir), FExtraArgs(AExtraArgs), FLauncher(ALauncher)
 {
 }
 
@@ -27,7 +28,10 @@ bool CloudServerProcess::Start()
     QStringList args{QStringLiteral("--data"), FDataDir, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                      QStringLiteral("--max-seconds"), QStringLiteral("600")};
     args << FExtraArgs;
-    FProcess->start(FProgram, args);
+    if (FLauncher.isEmpty())
+        FProcess->start(FProgram, args);
+    else
+        FProcess->start(FLauncher.front(), FLauncher.mid(1) + QStringList{FProgram} + args);
     if (!FProcess->waitForStarted(PatienceMs))
         return false;
     QElapsedTimer timer;

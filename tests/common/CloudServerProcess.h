@@ -22,7 +22,11 @@ class ScopedEnv;
 class CloudServerProcess {
 public:
     // AProgram: the daymark-server binary; AExtraArgs go after the defaults.
-    CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs = {});
+    // ALauncher, when given, is started instead with its own arguments,
+    // then the server and its arguments (a program that sets something up
+    // and runs the rest as the server, in the same process).
+    CloudServerProcess(const QString& AProgram, const QString& ADataDir, const QStringList& AExtraArgs = {},
+                       const QStringList& ALauncher = {});
     ~CloudServerProcess();
     CloudServerProcess(const CloudServerProcess&) = delete;
     CloudServerProcess& operator=(const CloudServerProcess&) = delete;
@@ -43,7 +47,7 @@ public:
 
 private:
     QString FProgram, FDataDir;
-    QStringList FExtraArgs;
+    QStringList FExtraArgs, FLauncher;
     std::unique_ptr<QProcess> FProcess;
     std::unique_ptr<ScopedEnv> FEnv;
     int FPort = 0;

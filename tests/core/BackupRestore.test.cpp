@@ -399,35 +399,67 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
     flipped[task.size() / 2] = char(flipped[task.size() / 2] ^ 0x55);
     QByteArray padding(200000, '\0');
 
+    // The account's files under another database key (another user's or
+    // installation's), and a task database whose schema this version does
+    // not take (its dreams gone elsewhere).
+    QCoreApplication::setApplicationVersion(QStringLiteral("8.0.1"));
+    const auto resetVersion = qScopeGuard([] { QCoreApplication::setApplicationVersion(QString()); });
+    const auto changed = [&](int index, const QString& script) {
+        const QString copy = Root.filePath(QStringLiteral("changed.db"));
+        QFile::remove(copy);
+        TestSupport::CopyFile(AccountFile(Home, true, index), copy);
+        Platform::TSqlDatabase db;
+        db.Open(copy, TDMSQLite::DatabaseKey());
+        if (script.isEmpty())
+            Platform::RekeyDatabase(db, QByteArrayLiteral("another key"));
+        else
+            db.ExecScript(script);
+        db.Close();
+        return ReadAll(copy);
+    };
+    const QByteArray otherKey = Section(changed(0, {})) + Section(changed(1, {})) + Section(changed(2, {}));
+    const QByteArray noDreams = Section(changed(0, QStringLiteral("DROP TABLE Dream;"))) + Section(knowledge) + Section(attachment);
+    const auto versioned = [](const char* version) { return Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", qint32(2 * qstrlen(version)), AsciiUtf16(version)); };
+
     enum TOutcome { Invalid, Raises, Restored };
+    using R = TBackupRefusal;
+    const R notABackup{R::NotABackup, {}, {}};
+    const R header{R::Damaged, {}, {}};
+    const auto damaged = [](const char* database) { return R{R::Damaged, QLatin1String(database), {}}; };
     const struct {
         const char* Name;
         QByteArray Bytes;
         TOutcome Outcome;
+        TBackupRefusal Refusal;
     } cases[] = {
-        {"empty file", QByteArray(), Invalid},
-        {"short header", QByteArray("\x4c\x00\x00", 3), Invalid},
-        {"signature length 75", Header(75) + body, Invalid},
-        {"signature cut short", valid.left(40), Invalid},
-        {"wrong signature", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27E}") + body, Invalid},
-        {"no backup time", valid.left(84), Invalid},
-        {"version cut short", Header().left(96), Invalid},
-        {"negative version length", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", -2, {}) + body, Invalid},
-        {"version longer than any", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", 1026, QByteArray(1026, 'v')) + body, Invalid},
-        {"no task size", Header(), Invalid},
-        {"task size 0", Header() + Section({}) + Section(knowledge) + Section(attachment), Invalid},
-        {"negative knowledge size", Header() + Section(task) + Int64(-1) + Section(attachment), Invalid},
-        {"task size beyond the file", Header() + Int64(task.size() + 40000) + body.mid(8), Invalid},
-        {"section cut short", valid.left(valid.size() - attachment.size() / 2), Invalid},
-        {"chunk length -1", Header() + Int64(10) + Int32(-1) + padding, Invalid},
-        {"chunk length 32769", Header() + Int64(100000) + Int32(32769) + padding, Invalid},
-        {"chunk runs past its section", Header() + Int64(10) + Int32(20) + padding, Invalid},
-        {"chunk data past the end", Header() + Int64(10) + Int32(0) + Int32(10) + QByteArray(6, 'x'), Raises},
-        {"garbage task database", Header() + Section(Pattern(4096, 3)) + Section({}) + Section({}), Invalid},
-        {"flipped byte in the task database", Header() + Section(flipped) + Section(knowledge) + Section(attachment), Invalid},
-        {"knowledge database as task database", Header() + Section(knowledge) + Section(knowledge) + Section(attachment), Invalid},
-        {"lower-case signature", Header(76, "{3c51d4a5-2d22-4028-9bc8-5958ef0ca27d}") + body, Restored},
-        {"bytes after the last section", valid + QByteArray("trailing"), Restored},
+        {"empty file", QByteArray(), Invalid, notABackup},
+        {"short header", QByteArray("\x4c\x00\x00", 3), Invalid, notABackup},
+        {"signature length 75", Header(75) + body, Invalid, notABackup},
+        {"signature cut short", valid.left(40), Invalid, notABackup},
+        {"wrong signature", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27E}") + body, Invalid, notABackup},
+        {"text", QByteArray("Meeting notes\nnothing else\n").repeated(40), Invalid, notABackup},
+        {"no backup time", valid.left(84), Invalid, header},
+        {"version cut short", Header().left(96), Invalid, header},
+        {"negative version length", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", -2, {}) + body, Invalid, header},
+        {"version longer than any", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", 1026, QByteArray(1026, 'v')) + body, Invalid, header},
+        {"no task size", Header(), Invalid, damaged("Task.db")},
+        {"task size 0", Header() + Section({}) + Section(knowledge) + Section(attachment), Invalid, damaged("Task.db")},
+        {"negative knowledge size", Header() + Section(task) + Int64(-1) + Section(attachment), Invalid, damaged("Knowledge.db")},
+        {"task size beyond the file", Header() + Int64(task.size() + 40000) + body.mid(8), Invalid, damaged("Task.db")},
+        {"section cut short", valid.left(valid.size() - attachment.size() / 2), Invalid, damaged("Attachment.db")},
+        {"chunk length -1", Header() + Int64(10) + Int32(-1) + padding, Invalid, damaged("Task.db")},
+        {"chunk length 32769", Header() + Int64(100000) + Int32(32769) + padding, Invalid, damaged("Task.db")},
+        {"chunk runs past its section", Header() + Int64(10) + Int32(20) + padding, Invalid, damaged("Task.db")},
+        {"chunk data past the end", Header() + Int64(10) + Int32(0) + Int32(10) + QByteArray(6, 'x'), Raises, {}},
+        {"garbage task database", Header() + Section(Pattern(4096, 3)) + Section({}) + Section({}), Invalid, damaged("Task.db")},
+        {"flipped byte in the task database", Header() + Section(flipped) + Section(knowledge) + Section(attachment), Invalid, damaged("Task.db")},
+        {"garbage knowledge database", Header() + Section(task) + Section(Pattern(8192, 5)) + Section(attachment), Invalid, damaged("Knowledge.db")},
+        {"another database key", versioned("8.0.1") + otherKey, Invalid, R{R::OtherKey, {}, {}}},
+        {"another version's schema", versioned("9.2") + noDreams, Invalid, R{R::OtherVersion, {}, QStringLiteral("9.2")}},
+        {"this version's name on another schema", versioned("8.0.1") + noDreams, Invalid, damaged("Task.db")},
+        {"knowledge database as task database", Header() + Section(knowledge) + Section(knowledge) + Section(attachment), Invalid, R{R::OtherVersion, {}, QStringLiteral("1.2.3")}},
+        {"lower-case signature", Header(76, "{3c51d4a5-2d22-4028-9bc8-5958ef0ca27d}") + body, Restored, {}},
+        {"bytes after the last section", valid + QByteArray("trailing"), Restored, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -440,6 +472,9 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
         case Invalid:
             EXPECT_EQ(operation.RestoreDataBase(false, file), rrBackupFileInvalid);
             EXPECT_TRUE(operation.FailureReason().contains(file)) << operation.FailureReason().toStdString();
+            EXPECT_EQ(operation.Refusal().Kind, c.Refusal.Kind) << operation.FailureReason().toStdString();
+            EXPECT_EQ(operation.Refusal().Database, c.Refusal.Database) << operation.FailureReason().toStdString();
+            EXPECT_EQ(operation.Refusal().Version, c.Refusal.Version);
             break;
         case Raises:
             // Told in the interface language, naming the file.
@@ -760,7 +795,7 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
                                QStringLiteral("replaced Task.db"), QStringLiteral("replaced Knowledge.db"),
                                QStringLiteral("replaced Attachment.db"), QStringLiteral("finished"),
                                QStringLiteral("backup reading"), QStringLiteral("backup written"),
-                               QStringLiteral("backup committed")};
+                               QStringLiteral("backup checked"), QStringLiteral("backup committed")};
     const int randomRounds = 2 * TestSupport::KillRounds(2, 1);
     const int rounds = int(steps.size()) + randomRounds;
     QRandomGenerator random(20240607);
@@ -817,17 +852,10 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         TDateMgrBackupRestore::RemoveBackupLeftovers(Root.path());
         const QStringList strays = QDir(Root.path()).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Hidden);
         ASSERT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
-        // A backup under its name is always complete.
+        // A backup under its name is always complete, and passed its check.
         if (backup && QFileInfo::exists(target)) {
-            QFile in(target);
-            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-            std::array<QBuffer, 3> sections;
-            for (QBuffer& s : sections)
-                s.open(QIODevice::WriteOnly);
-            QString reason;
-            ASSERT_EQ(TDateMgrBackupRestore::ExtractBackupFile(in, target, {&sections[0], &sections[1], &sections[2]}, &reason),
-                      rrSuccess)
-                << reason.toStdString();
+            TDateMgrBackupRestore check;
+            ASSERT_EQ(check.CheckBackupFile(false, target), rrSuccess) << check.FailureReason().toStdString();
         }
     }
     for (int i = 0; i < steps.size(); ++i)
@@ -1098,4 +1126,283 @@ TEST_F(BackupRestoreTest, AutomaticBackupIsNamedByTheClockInTheAccountFolder)
                     .isFile());
     EXPECT_THROW(TDateMgrBackupRestore(Center).AutoBackDatabase(true, QStringLiteral("云同步帐户"), 5, QString()),
                  TBackupFileError);
+}
+
+// ---------------------------------------------------------------- damaged data
+
+namespace {
+
+// Writes a knowledge document with a large body into the closed database
+// and answers a page in the middle of the body's overflow pages, which only
+// a read of that body (or a check of the whole file) reads. The file is
+// vacuumed first, so that the row takes new pages at its end, in order.
+qint64 AddLargeDocument(const QString& file)
+{
+    Platform::TSqlDatabase db;
+    db.Open(file, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("VACUUM;"));
+    const auto pages = [&db] {
+        Platform::TSqlStatement st(db, QStringLiteral("PRAGMA page_count"));
+        return st.Step() ? st.ColumnInt64(0) : 0;
+    };
+    const qint64 before = pages();
+    Platform::TSqlStatement insert(
+        db, QStringLiteral("INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, "
+                           "DocType, Encrypte, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES ('LONG', '长文档', "
+                           ":b, NULL, 7, 25, 0, 0, 0, 1000, 1000, 0)"));
+    insert.Bind(QStringLiteral("b"), QStringLiteral("<p>") + QStringLiteral("长篇正文的一段。").repeated(2500) +
+                                         QStringLiteral("</p>"));
+    insert.Execute();
+    const qint64 added = pages() - before;
+    EXPECT_GE(added, 32);
+    return before + added / 2;
+}
+
+// The automatic backups of a folder, by name.
+QStringList AutoBackupNames(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList({QStringLiteral("Bak_*")}, QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// An account whose data is damaged gets no backup, by the menu or
+// automatically: damage that nobody knew of is found by the check of the
+// backup just written, which is removed (the older file of the chosen name
+// and the older automatic backups stay, no rotation runs); damage the
+// record names (or that the run met) is known before anything is written.
+// Each is told in the interface language, naming the damaged file. Once the
+// account is sound again, backups are made and rotated as before.
+TEST_F(BackupRestoreTest, ABackupOfDamagedDataIsNeitherKeptNorCounted)
+{
+    Platform::TFixedClock clock(QDateTime(QDate(2017, 6, 12), QTime(9, 5), Qt::UTC));
+    Platform::SetClock(&clock);
+    SetChineseTexts();
+    const auto restore = qScopeGuard([] {
+        Platform::SetClock(nullptr);
+        cxClearResourceStrings();
+    });
+    MarkAccount(Center, false, QStringLiteral("G"), 20);
+    const QString root = Root.filePath(QStringLiteral("auto"));
+    const QString folder = root + QStringLiteral("/本地帐户");
+    const QString good = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 1, root);
+    const QString manual = Backup(false, QStringLiteral("manual.bak"));
+    const QByteArray goodHash = FileHash(good);
+    const QByteArray manualHash = FileHash(manual);
+    const QString task = QDir::cleanPath(AccountFile(Home, false, 0));
+    const QString knowledge = QDir::cleanPath(AccountFile(Home, false, 1));
+    Center.Disconnect();
+    TestSupport::DamagePage(knowledge, AddLargeDocument(knowledge));
+    Center.Connect();
+    const QDir templates(QDir(Home).filePath(QStringLiteral("Template")));
+    const QStringList scratch = templates.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    const struct {
+        const char* Name;
+        bool Recorded;
+        QString Damaged;
+        bool Written;
+        QString Told;
+    } cases[] = {
+        {"damage nobody knew of", false, knowledge, true,
+         QStringLiteral("备份“%1”写好后经检查，其中的Knowledge.db已损坏，这个备份无法还原，没有保留。本地帐户的数据库“%2”可能已损坏，"
+                        "请用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。")},
+        {"damage the record names", true, task, false,
+         QStringLiteral("本地帐户的数据库“%2”已损坏，它的备份无法还原，所以不备份这个帐户。请先用以前的备份还原这个帐户（“数据”"
+                        "菜单的“还原数据”）。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Recorded) {
+            TDamageEntry entry;
+            entry.File = task;
+            ASSERT_TRUE(DamageRecord::Add(entry));
+        }
+        const auto refused = [&](const QString& target, const std::function<void()>& backup) {
+            try {
+                backup();
+                ADD_FAILURE() << "backed up";
+            } catch (const TBackupOfDamagedData& e) {
+                EXPECT_EQ(e.DamagedFile(), c.Damaged);
+                EXPECT_EQ(e.Written(), c.Written);
+                EXPECT_EQ(UserErrorText(e), QString(c.Told).replace(QStringLiteral("%1"), target).replace(QStringLiteral("%2"), c.Damaged));
+            }
+        };
+        refused(manual, [&] { Backup(false, QStringLiteral("manual.bak")); });
+        EXPECT_EQ(FileHash(manual), manualHash);
+        clock.Set(clock.Now().addSecs(3600));
+        refused(folder + clock.Now().toString(QStringLiteral("'/Bak_'yyyy_MM_dd_HH_mm_ss'.bak'")), [&] {
+            TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 1, root);
+        });
+        EXPECT_EQ(AutoBackupNames(folder), QStringList{QFileInfo(good).fileName()});
+        EXPECT_EQ(FileHash(good), goodHash);
+        EXPECT_TRUE(QDir(Root.path()).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(templates.entryList(QDir::Dirs | QDir::NoDotAndDotDot), scratch) << "no scratch folder left";
+        EXPECT_EQ(TaskCount(false), 20);
+    }
+
+    // Restored from the good backup: backed up and rotated again.
+    DamageRecord::Forget(AccountFolder(Home, false));
+    ASSERT_EQ(TDateMgrBackupRestore(Center).RestoreDataBase(false, good), rrSuccess);
+    clock.Set(clock.Now().addSecs(3600));
+    const QString made = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 1, root);
+    EXPECT_EQ(AutoBackupNames(folder), QStringList{QFileInfo(made).fileName()});
+    Backup(false, QStringLiteral("manual.bak"));
+    TDateMgrBackupRestore check(Center);
+    EXPECT_EQ(check.CheckBackupFile(false, manual), rrSuccess) << check.FailureReason().toStdString();
+}
+
+// The damage box offers the newest automatic backup that passes the check
+// a restore makes: the backups are checked newest first, and no older one
+// once one passed; files of other names, and empty ones, are not checked.
+TEST(AutoBackups, TheNewestBackupThatPassesTheCheckIsFoundNewestFirst)
+{
+    const QStringList names = {QStringLiteral("Bak_2017_06_09_09_05_00.bak"), QStringLiteral("Bak_2017_06_10_09_05_00.bak"),
+                               QStringLiteral("Bak_2017_06_11_09_05_00.bak"), QStringLiteral("Bak_2017_06_12_09_05_00.bak")};
+    const struct {
+        const char* Name;
+        QStringList Passing;
+        QString Found;
+        int Refused;
+        QStringList Checked;
+    } cases[] = {
+        {"the newest passes", names, names[3], 0, {names[3]}},
+        {"two newer ones do not", {names[0], names[1]}, names[1], 2, {names[3], names[2], names[1]}},
+        {"none passes", {}, QString(), 4, {names[3], names[2], names[1], names[0]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTemporaryDir dir;
+        for (const QString& name : names)
+            WriteAll(dir.filePath(name), "bak");
+        WriteAll(dir.filePath(QStringLiteral("Bak_2099_01_01_00_00_00.bak")), {});
+        WriteAll(dir.filePath(QStringLiteral("notes.bak")), "bak");
+        WriteAll(dir.filePath(QStringLiteral("Bak_2098_01_01_00_00_00.bak.tmp")), "bak");
+        QStringList checked;
+        QDateTime time;
+        int refused = -1;
+        const QString found = TDateMgrBackupRestore::NewestSoundAutoBackup(
+            dir.path(), true, &time, &refused, [&](bool cloud, const QString& file) {
+                EXPECT_TRUE(cloud);
+                checked << QFileInfo(file).fileName();
+                return c.Passing.contains(QFileInfo(file).fileName());
+            });
+        EXPECT_EQ(QFileInfo(found).fileName(), c.Found);
+        EXPECT_EQ(refused, c.Refused);
+        EXPECT_EQ(checked, c.Checked);
+        EXPECT_EQ(time.isValid(), !c.Found.isEmpty());
+    }
+}
+
+// The same with the real check: a newer file that is no backup is passed
+// over; a backup that was checked and then changed is checked again.
+TEST_F(BackupRestoreTest, TheNewestSoundAutomaticBackupIsCheckedAsARestoreChecksIt)
+{
+    Platform::TFixedClock clock(QDateTime(QDate(2017, 6, 12), QTime(9, 5), Qt::UTC));
+    Platform::SetClock(&clock);
+    const auto restoreClock = qScopeGuard([] { Platform::SetClock(nullptr); });
+    MarkAccount(Center, false, QStringLiteral("G"), 5);
+    const QString root = Root.filePath(QStringLiteral("auto"));
+    const QString good = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 5, root);
+    const QString folder = QFileInfo(good).absolutePath();
+    QByteArray damaged = ReadAll(good);
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+    WriteAll(folder + QStringLiteral("/Bak_2017_06_13_09_05_00.bak"), damaged);
+
+    QDateTime time;
+    int refused = -1;
+    EXPECT_EQ(TDateMgrBackupRestore::NewestSoundAutoBackup(folder, false, &time, &refused), good);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(time, QDateTime(QDate(2017, 6, 12), QTime(9, 5)));
+    // Asked again: the same answer (remembered or not).
+    EXPECT_EQ(TDateMgrBackupRestore::NewestSoundAutoBackup(folder, false, &time, &refused), good);
+    WriteAll(good, damaged);
+    EXPECT_EQ(TDateMgrBackupRestore::NewestSoundAutoBackup(folder, false, &time, &refused), QString());
+    EXPECT_EQ(refused, 2);
+}
+
+// Automatic backups, with the file count 1, killed at any point, of an
+// account whose knowledge database has a damaged page nobody read (each
+// backup is written, fails its check and goes) and of the same account
+// sound (each backup passes, takes its name and rotates the older one
+// out): once the next start cleared what a killed backup left, every
+// automatic backup under its name passes the check, and there is one.
+TEST_F(BackupRestoreTest, KilledAutomaticBackupsLeaveOnlyBackupsThatPass)
+{
+    Platform::TFixedClock clock(QDateTime(QDate(2017, 6, 12), QTime(9, 5), Qt::UTC));
+    Platform::SetClock(&clock);
+    const auto restoreClock = qScopeGuard([] { Platform::SetClock(nullptr); });
+    MarkAccount(Center, false, QStringLiteral("G"), 50);
+    const QString root = Root.filePath(QStringLiteral("auto"));
+    const QString good = TDateMgrBackupRestore(Center).AutoBackDatabase(false, QStringLiteral("本地帐户"), 1, root);
+    const QString folder = QFileInfo(good).absolutePath();
+    const QString knowledge = AccountFile(Home, false, 1);
+    Center.Disconnect();
+    const qint64 page = AddLargeDocument(knowledge);
+    const QByteArray sound = ReadAll(knowledge);
+    TestSupport::DamagePage(knowledge, page);
+    const QByteArray damagedBytes = ReadAll(knowledge);
+
+    const QStringList damagedSteps = {QStringLiteral("backup reading"), QStringLiteral("backup written"),
+                                      QStringLiteral("extracted"), QStringLiteral("refused")};
+    const QStringList soundSteps = {QStringLiteral("backup written"), QStringLiteral("verified"),
+                                    QStringLiteral("backup checked"), QStringLiteral("backup committed")};
+    const int stepRounds = int(damagedSteps.size() + soundSteps.size());
+    const int rounds = stepRounds + 2 * TestSupport::KillRounds(2, 1);
+    QRandomGenerator random(20261214);
+    for (int round = 0; round < rounds; ++round) {
+        const bool damaged = round < stepRounds ? round < damagedSteps.size() : round % 2 == 0;
+        const QString stopAt = round < damagedSteps.size() ? damagedSteps[round]
+                               : round < stepRounds        ? soundSteps[round - damagedSteps.size()]
+                                                           : QString();
+        SCOPED_TRACE(QStringLiteral("round %1 (%2, %3)").arg(round).arg(damaged ? "damaged" : "sound", stopAt).toStdString());
+        WriteAll(knowledge, damaged ? damagedBytes : sound);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(DAYMARK_BACKUP_RESTORE_CHILD),
+                    {Home, QStringLiteral("auto"), root, QStringLiteral("1"), QStringLiteral("2")});
+        ASSERT_TRUE(child.waitForStarted(TestSupport::PatienceMs));
+        int linesLeft = int(random.bounded(2, 30));
+        QString last;
+        bool ready = false;
+        QElapsedTimer waited;
+        waited.start();
+        const auto reached = [&] { return ready && (stopAt.isEmpty() ? linesLeft <= 0 : last == stopAt); };
+        while (child.state() == QProcess::Running && !reached()) {
+            ASSERT_LT(waited.elapsed(), 20000) << "still waiting after " << last.toStdString();
+            if (!child.canReadLine() && !child.waitForReadyRead(TestSupport::PatienceMs))
+                break;
+            while (child.canReadLine() && !reached()) {
+                last = QString::fromUtf8(child.readLine()).trimmed();
+                ASSERT_FALSE(last.startsWith(QLatin1String("error")) || last.startsWith(QLatin1String("failed")))
+                    << last.toStdString();
+                ready = ready || last == QLatin1String("ready");
+                if (ready && stopAt.isEmpty())
+                    --linesLeft;
+            }
+        }
+        ASSERT_TRUE(reached()) << last.toStdString();
+        if (stopAt.isEmpty() && random.bounded(2))
+            QThread::usleep(random.bounded(TestSupport::PatienceMs));
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(TestSupport::PatienceMs));
+
+        // The next start takes away what the killed backup left.
+        TDateMgrBackupRestore::RemoveBackupLeftovers(folder);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QStringList backups = AutoBackupNames(folder);
+        ASSERT_EQ(left, backups) << "only automatic backups";
+        ASSERT_FALSE(backups.isEmpty());
+        for (const QString& name : backups) {
+            TDateMgrBackupRestore check;
+            ASSERT_EQ(check.CheckBackupFile(false, QDir(folder).filePath(name)), rrSuccess)
+                << name.toStdString() << ": " << check.FailureReason().toStdString();
+        }
+        if (damaged && round < stepRounds) {
+            EXPECT_TRUE(backups.contains(QFileInfo(good).fileName())) << "no sound backup made yet";
+        }
+    }
 }

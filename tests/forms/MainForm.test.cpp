@@ -714,7 +714,7 @@ TEST_F(MainFormTest, NoBackupRestoreImportOrSyncStartsWhileAnotherRuns)
 {
     int calls = 0;
     Deps.Hooks.BackupDataBase = [&](bool, const QString&) { ++calls; };
-    Deps.Hooks.RestoreDataBase = [&](bool, const QString&) { return ++calls, 0; };
+    Deps.Hooks.RestoreDataBase = [&](bool, const QString&, const std::function<bool()>&, QString&) { return ++calls, 0; };
     Deps.Hooks.ImportOldData = [&](const QString&) { return ++calls, true; };
     Deps.Hooks.RunSync = [&] { return ++calls, std::optional<MainFormLogic::TSyncCounts>(); };
     General->SetCloudUserName(QStringLiteral("user"));
@@ -737,10 +737,15 @@ TEST_F(MainFormTest, RestoreReportsEachResult)
 {
     int answer = 0;
     QStringList restores;
-    Deps.Hooks.RestoreDataBase = [&](bool cloud, const QString& file) {
+    Deps.Hooks.RestoreDataBase = [&](bool cloud, const QString& file, const std::function<bool()>& goAhead,
+                                     QString& refusal) {
         restores << QStringLiteral("%1 %2").arg(cloud ? "cloud" : "local", file);
         if (answer < 0)
             throw std::runtime_error("read error");
+        if (answer == 1)
+            refusal = QStringLiteral("非法的数据备份文件：“%1”\n这个文件不是本程序的数据备份文件。").arg(file);
+        if (answer == 0 && !goAhead())
+            return 4;
         return answer;
     };
     TFmDaymarkMain& main = Shown();
@@ -749,8 +754,11 @@ TEST_F(MainFormTest, RestoreReportsEachResult)
         const char* Text;
         const char* Caption;
     } cases[] = {
-        {0, "还原数据成功，请重新启动软件", "提示"}, {1, "非法的数据备份文件", "错误"},
-        {2, "文件正在使用中", "错误"},             {3, "复制文件失败", "错误"},
+        {0, "还原数据成功，请重新启动软件", "提示"},
+        {1, "非法的数据备份文件：“/b/x.bak”\n这个文件不是本程序的数据备份文件。", "错误"},
+        {2, "文件正在使用中", "错误"},
+        {3, "复制文件失败", "错误"},
+        {4, nullptr, nullptr},
         {-1, "还原数据失败，错误信息：read error", "错误"},
     };
     for (const auto& c : cases) {
@@ -759,6 +767,10 @@ TEST_F(MainFormTest, RestoreReportsEachResult)
         Dialogs.PushAnswer({QStringLiteral("/b/x.bak")});
         OnModal<TFmSelectAccount>([](TFmSelectAccount* d) { d->btnOk->click(); });
         main.brbRestore->trigger();
+        if (!c.Text) {
+            EXPECT_TRUE(Boxes().Asked.isEmpty()) << c.Answer;
+            continue;
+        }
         ASSERT_EQ(Boxes().Asked.size(), 1) << c.Answer;
         EXPECT_EQ(Boxes().Asked[0].Text, QString::fromUtf8(c.Text)) << c.Answer;
         EXPECT_EQ(Boxes().Asked[0].Caption, QString::fromUtf8(c.Caption)) << c.Answer;

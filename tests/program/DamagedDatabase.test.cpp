@@ -881,7 +881,7 @@ TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
         notes.write("not a backup");
     }
     const QString box = QStringLiteral("数据库“%1”已损坏，程序无法启动！\n\n").arg(file) + NoBackupOffer(Home(), file);
-    const QString invalid = QStringLiteral("非法的数据备份文件");
+    const QString invalid = QStringLiteral("非法的数据备份文件：“%1”\n这个文件不是本程序的数据备份文件。").arg(notABackup);
     const struct {
         const char* Name;
         QList<int> Answers;

@@ -287,6 +287,55 @@ TEST_F(FailureBoxes, AFolderMadeReadOnlyWhileTheProgramRunsIsToldAsTheStartTells
     EXPECT_TRUE(log.contains(QStringLiteral("unable to open database file"))) << log.toStdString();
 }
 
+// The folder of one account's automatic backups made read-only: at each
+// interval the backup of that account is told as a file that cannot be
+// written, naming it; its earlier backups stay as they were, nothing else
+// is left there, and the other account is backed up all the same.
+TEST_F(FailureBoxes, AutomaticBackupsIntoAReadOnlyFolderAreToldAndKeepTheEarlierOnes)
+{
+    ASSERT_NO_FATAL_FAILURE(HandToUser());
+    const QString local = Path(QStringLiteral("AutoBakDirectory/本地帐户"));
+    const QString cloud = Path(QStringLiteral("AutoBakDirectory/云同步帐户"));
+    const auto interval = [this](TFmDaymarkMain& AMain) {
+        Clock.Set(Clock.Now().addSecs(3600));
+        QMetaObject::invokeMethod(AMain.tmrAutoBackup, "timeout");
+        QCoreApplication::processEvents();
+    };
+    const auto listing = [](const QString& AFolder) {
+        return QDir(AFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(QLatin1Char(' '));
+    };
+    int status = 0;
+    const QString said = TestSupport::RunAsUser(
+        [&] {
+            QStringList out;
+            RunProgram([&](TFmDaymarkMain& AMain) {
+                interval(AMain);
+                out << listing(local);
+                ::chmod(QFile::encodeName(local).constData(), 0555);
+                const qsizetype before = Boxes.Boxes.Asked.size();
+                interval(AMain);
+                interval(AMain);
+                out << AskedSince(before);
+                ::chmod(QFile::encodeName(local).constData(), 0700);
+                out << listing(local) << listing(cloud);
+            });
+            return out.join(QLatin1Char('\n'));
+        },
+        &status);
+    ::chmod(QFile::encodeName(local).constData(), 0700);
+    ASSERT_NO_FATAL_FAILURE(TakeBack());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const QStringList lines = said.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << said.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Bak_2026_12_14_11_00_00.bak"));
+    const QString refused = QStringLiteral("备份数据失败，错误信息：无法写入文件“%1/%2”：文件或它所在的文件夹是只读的");
+    EXPECT_EQ(lines[1], ErrorBoxOf(refused.arg(local, QStringLiteral("Bak_2026_12_14_12_00_00.bak"))) + BoxEnd +
+                            ErrorBoxOf(refused.arg(local, QStringLiteral("Bak_2026_12_14_13_00_00.bak"))));
+    EXPECT_EQ(lines[2], QStringLiteral("Bak_2026_12_14_11_00_00.bak"));
+    EXPECT_EQ(lines[3], QStringLiteral("Bak_2026_12_14_11_00_00.bak Bak_2026_12_14_12_00_00.bak Bak_2026_12_14_13_00_00.bak"));
+    LookAtBoxes(lines[1].section(BoxEnd, 0, 0), QStringLiteral("read-only-backup-folder"));
+}
+
 // The files the contact import refuses, as the user meets them: 导入 of the
 // contacts workspace, a file chosen in the file dialog (or a name typed
 // into the box), then 下一步. Each is one error box in Chinese that names

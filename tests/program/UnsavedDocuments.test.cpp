@@ -45,6 +45,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
+#include <QtEndian>
 
 #include <memory>
 
@@ -410,6 +411,61 @@ TEST_F(UnsavedDocuments, ARestoreAsksAboutTheDocumentFirst)
                 EXPECT_EQ(EditorText(kind).contains(Typed), answer == idYes) << EditorText(kind).toStdString();
                 EXPECT_TRUE(EditorText(kind).contains(StoredText));
                 EXPECT_FALSE(SaveButton(kind)->isEnabled());
+            }
+        }
+    });
+}
+
+// 还原数据 of a damaged backup with a document typed into and not saved,
+// shown or out of sight: the backup is refused before anything is asked,
+// and the text stays in the editor, unsaved.
+TEST_F(UnsavedDocuments, ARestoreRefusedAsksNothingAndDropsNothing)
+{
+    const QString backup = Root.filePath(QStringLiteral("local.bak"));
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        Seed();
+        Dialogs.PushAnswer({backup});
+        PickLocalAccountOnce();
+        ClickMenuItem(AMain.bsiData, AMain.brbBackup);
+        ASSERT_EQ(Boxes.Boxes.Texts().last(), QStringLiteral("数据备份成功"));
+        // A page of the task database in the backup damaged: its first,
+        // after the salt.
+        {
+            QFile file(backup);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const QByteArray header = file.read(92);
+            ASSERT_EQ(header.size(), 92);
+            const qint64 task = 92 + qFromLittleEndian<qint32>(header.constData() + 88) + 8 + 4;
+            file.seek(task + 100);
+            QByteArray bytes = file.read(16);
+            for (char& b : bytes)
+                b = char(~b);
+            file.seek(task + 100);
+            file.write(bytes);
+        }
+        const QString refused =
+            QStringLiteral("非法的数据备份文件：“%1”\n备份已损坏：其中的Task.db已损坏。").arg(backup);
+        for (TKind kind : {TKind::Knowledge, TKind::Diary}) {
+            for (bool inSight : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(KindName(kind)), inSight ? "in sight" : "out of sight").toStdString());
+                NextTyped();
+                TypeInto(kind);
+                if (!inSight)
+                    MoveOutOfSight(kind);
+                const TNavigationItem shown = AMain.VisibleItem();
+                const qsizetype asked = Boxes.Boxes.Texts().size();
+                Dialogs.PushAnswer({backup});
+                PickLocalAccountOnce();
+                ClickMenuItem(AMain.bsiData, AMain.brbRestore);
+                EXPECT_EQ(AskedSince(asked), QStringList{refused});
+                EXPECT_EQ(AMain.VisibleItem(), shown);
+                EXPECT_TRUE(EditorText(kind).contains(StoredText + Typed)) << EditorText(kind).toStdString();
+                EXPECT_TRUE(SaveButton(kind)->isEnabled());
+                EXPECT_FALSE(StoredBody(kind).contains(Typed));
+                // Dropped by hand before the next case.
+                if (!inSight)
+                    Open<TFmWorkspace>(kind == TKind::Knowledge ? nviKnowledge : nviDiary);
+                Click(CancelButton(kind));
             }
         }
     });

@@ -1055,8 +1055,8 @@ int UploadFile(TTestConnection& AConn, const QString& AFile)
 
 // A piece that cannot be written (the disk is full: here the part is
 // /dev/full) fails its upload at once: the part is given back before the
-// upload ends, and its "Eof" answers the store's error, which the program
-// shows as "未知错误".
+// upload ends, and its "Eof" answers that the server is out of space, which
+// the program shows as "服务器的存储空间已满，请稍后再同步".
 TEST(ServerUploads, APieceThatCannotBeWrittenFailsTheUpload)
 {
     TInProcessServer server;
@@ -1074,8 +1074,8 @@ TEST(ServerUploads, APieceThatCannotBeWrittenFailsTheUpload)
     EXPECT_FALSE(QFileInfo(part).isSymLink()) << "given back at the failed piece";
     conn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, RawPiece(1000)));
     const TReply eof = conn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=2000")});
-    EXPECT_EQ(eof.Code, ProtocolError::UnknowError);
-    EXPECT_EQ(ErrorCodeText(eof.Code, false), QStringLiteral("未知错误"));
+    EXPECT_EQ(eof.Code, ProtocolError::ServerOutOfSpace);
+    EXPECT_EQ(ErrorCodeText(eof.Code, false), QStringLiteral("服务器的存储空间已满，请稍后再同步"));
     EXPECT_EQ(server.Store->PartBytes(id), 0) << "nothing written after it";
 }
 

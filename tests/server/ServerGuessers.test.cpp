@@ -381,7 +381,8 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
 
 // Through the tunnel, clients of one IPv6 /64 count as one address: with 4
 // connections an address, the fifth of the /64 is refused whatever its
-// address, while another /64 gets in; the log names the /64.
+// address, while another /64 gets in; the log names each client's own
+// address.
 TEST_F(ServerGuessers, AnIPv6SiteCountsAsOneAddress)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
@@ -400,7 +401,9 @@ TEST_F(ServerGuessers, AnIPv6SiteCountsAsOneAddress)
     elsewhere.Send(ProxyHeader(QStringLiteral("2001:db8:1:3::1"), false) + QByteArray(1, 2) + ActivePacket());
     EXPECT_EQ(elsewhere.ReadReply(TestSupport::PatienceMs), 0);
     const QByteArray log = FServer->Log();
-    EXPECT_TRUE(log.contains("2001:db8:1:2::/64 user=\"\" command=Active code=0")) << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains("2001:db8:1:2::1 user=\"\" command=Active code=0")) << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains("2001:db8:1:2::5 user=\"\" command=refused: too many connections code=-1"))
+        << log.right(2000).toStdString();
 }
 
 // "user disable" and "user delete" in another process close the account's

@@ -102,7 +102,7 @@ QString TInProcessServer::AddAccount(const QString& AName, const QString& APassw
 
 TTestConnection::TTestConnection(TInProcessServer& AServer, int ARole, const QString& AAddress) : FServer(AServer)
 {
-    if (!FServer.Core->AdmitConnection(AAddress))
+    if (!FServer.Core->AdmitConnection(TServerCore::AddressKey(AAddress)))
         return;
     FConnection = std::make_unique<TServerConnection>(*FServer.Core, AAddress);
     if (ARole >= 0) {
@@ -420,9 +420,10 @@ QByteArray ProxyHeader(const QString& AFrom, bool ABinary)
     return header;
 }
 
-void TServerProcessTest::Start(const QStringList& AExtra)
+void TServerProcessTest::Start(const QStringList& AExtra, const QStringList& ALauncher)
 {
-    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra);
+    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_BIN), DataDir(), AExtra,
+                                                                ALauncher);
     ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
 }
 

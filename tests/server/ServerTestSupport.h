@@ -188,8 +188,9 @@ QByteArray ProxyHeader(const QString& AFrom, bool ABinary);
 // A test against the real daymark-server, its data in a folder of the test.
 class TServerProcessTest : public ::testing::Test {
 protected:
-    // Starts it with these options after the defaults.
-    void Start(const QStringList& AExtra);
+    // Starts it with these options after the defaults (through ALauncher,
+    // see CloudServerProcess).
+    void Start(const QStringList& AExtra, const QStringList& ALauncher = {});
     QString DataDir() const { return FDir.path() + QStringLiteral("/server"); }
     TServerAddress Address() const { return {FServer->Host(), FServer->Port()}; }
     // Registers from 127.0.0.1 with the program's own client.

@@ -54,6 +54,23 @@ const TResStringRec sdxDamagedExitButton{"sdxDamagedExitButton", "Exit"};
 const TResStringRec sdxDamagedContinueButton{"sdxDamagedContinueButton", "Continue"};
 const TResStringRec sdxDamagedRestoreCaption{"sdxDamagedRestoreCaption", "Restore Data"};
 const TResStringRec sdxDamagedRestoreSuccess{"sdxDamagedRestoreSuccess", "The backup \"%s\" was restored into the %s. The replaced data files are kept in \"%s\". The program now starts on the restored data."};
+// The damage box when newer automatic backups did not pass the check: the
+// newest one that passed, or none.
+const TResStringRec sdxDamagedNewestSoundBackup{"sdxDamagedNewestSoundBackup", "The newest backup of the %s that can be restored is the automatic backup of %s, \"%s\" (the %s newer automatic backups do not pass the check a restore makes). Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+const TResStringRec sdxDamagedNoSoundBackup{"sdxDamagedNoSoundBackup", "No backup of the %s that can be restored was found (the %s automatic backups in \"%s\" do not pass the check a restore makes); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+// A file refused as a backup: the refusal's lead, the file, and why.
+const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
+const TResStringRec sdxRefusedNotABackup{"sdxRefusedNotABackup", "The file is not a data backup file of this program"};
+const TResStringRec sdxRefusedDamagedHeader{"sdxRefusedDamagedHeader", "The backup is damaged: its header is incomplete or wrong"};
+const TResStringRec sdxRefusedDamagedDatabase{"sdxRefusedDamagedDatabase", "The backup is damaged: the %s in it is damaged"};
+const TResStringRec sdxRefusedOtherKey{"sdxRefusedOtherKey", "It is a backup of another user or installation: its databases are encrypted with another database key, so this program cannot open them"};
+const TResStringRec sdxRefusedOtherVersion{"sdxRefusedOtherVersion", "It is a backup made by another version of the program (%s), whose data this version cannot use"};
+// No backup of an account whose data is damaged: known before (nothing is
+// written), found by the check of the backup just written (removed), and
+// the automatic backup's notice, told once a run.
+const TResStringRec sdxBackupOfDamagedData{"sdxBackupOfDamagedData", "The database of the %s, \"%s\", is damaged: a backup of it could not be restored, so the account is not backed up. Restore the account from an earlier backup first (Data, Restore Data)."};
+const TResStringRec sdxBackupCheckFailed{"sdxBackupCheckFailed", "The backup \"%s\" was checked after it was written: the %s in it is damaged, so it could not be restored and was not kept. The database of the %s, \"%s\", may be damaged: restore the account from an earlier backup (Data, Restore Data)."};
+const TResStringRec sdxAutoBackupOfDamagedData{"sdxAutoBackupOfDamagedData", "The database of the %s, \"%s\", is damaged: a backup of it could not be restored, so the automatic backup did not back the account up; the earlier automatic backups in \"%s\" are all kept. Restore the account from one of them (Data, Restore Data). This is not told again while the program runs."};
 const TResStringRec sdxDataBaseDamaged{"sdxDataBaseDamaged", "The database \"%s\" is damaged. Restore the data from a backup (Data, Restore Data)"};
 const TResStringRec sdxDataBaseFileError{"sdxDataBaseFileError", "Database \"%s\" error: %s"};
 const TResStringRec sdxDataBaseError{"sdxDataBaseError", "Database error: %s"};
@@ -173,6 +190,17 @@ const TResStringRec* const AllTexts[] = {
     &sdxDamagedContinueButton,
     &sdxDamagedRestoreCaption,
     &sdxDamagedRestoreSuccess,
+    &sdxDamagedNewestSoundBackup,
+    &sdxDamagedNoSoundBackup,
+    &sdxBackupFileRefused,
+    &sdxRefusedNotABackup,
+    &sdxRefusedDamagedHeader,
+    &sdxRefusedDamagedDatabase,
+    &sdxRefusedOtherKey,
+    &sdxRefusedOtherVersion,
+    &sdxBackupOfDamagedData,
+    &sdxBackupCheckFailed,
+    &sdxAutoBackupOfDamagedData,
     &sdxDataBaseDamaged,
     &sdxDataBaseFileError,
     &sdxDataBaseError,
@@ -288,6 +316,17 @@ const TChineseText ChineseTexts[] = {
     {&sdxDamagedContinueButton, "继续"},
     {&sdxDamagedRestoreCaption, "还原数据"},
     {&sdxDamagedRestoreSuccess, "已用“%s”还原%s。被替换的数据文件保存在“%s”中。程序现在用还原的数据启动。"},
+    {&sdxDamagedNewestSoundBackup, "%s最新的可以还原的备份是%s的自动备份“%s”（比它新的%s个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxDamagedNoSoundBackup, "没有找到%s可以还原的备份（“%s”中的%s个自动备份经检查都无法还原），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
+    {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},
+    {&sdxRefusedDamagedHeader, "备份已损坏：文件头不完整或有误"},
+    {&sdxRefusedDamagedDatabase, "备份已损坏：其中的%s已损坏"},
+    {&sdxRefusedOtherKey, "它是另一个用户或另一个安装的备份：其中的数据库用另一个数据库密钥加密，本程序无法打开"},
+    {&sdxRefusedOtherVersion, "它是另一个版本（%s）的程序做的备份，这个版本无法使用其中的数据"},
+    {&sdxBackupOfDamagedData, "%s的数据库“%s”已损坏，它的备份无法还原，所以不备份这个帐户。请先用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。"},
+    {&sdxBackupCheckFailed, "备份“%s”写好后经检查，其中的%s已损坏，这个备份无法还原，没有保留。%s的数据库“%s”可能已损坏，请用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。"},
+    {&sdxAutoBackupOfDamagedData, "%s的数据库“%s”已损坏，它的备份无法还原，所以自动备份没有备份这个帐户；“%s”中以前的自动备份都保留着。请用其中一个还原这个帐户（“数据”菜单的“还原数据”）。程序这次运行期间不再提示。"},
     {&sdxDataBaseDamaged, "数据库“%s”已损坏，请用备份数据文件还原数据（“数据”菜单的“还原数据”）"},
     {&sdxDataBaseFileError, "数据库“%s”出错：%s"},
     {&sdxDataBaseError, "数据库出错：%s"},

@@ -72,6 +72,17 @@ extern const TResStringRec sdxDamagedExitButton;
 extern const TResStringRec sdxDamagedContinueButton;
 extern const TResStringRec sdxDamagedRestoreCaption;
 extern const TResStringRec sdxDamagedRestoreSuccess;
+extern const TResStringRec sdxDamagedNewestSoundBackup;
+extern const TResStringRec sdxDamagedNoSoundBackup;
+extern const TResStringRec sdxBackupFileRefused;
+extern const TResStringRec sdxRefusedNotABackup;
+extern const TResStringRec sdxRefusedDamagedHeader;
+extern const TResStringRec sdxRefusedDamagedDatabase;
+extern const TResStringRec sdxRefusedOtherKey;
+extern const TResStringRec sdxRefusedOtherVersion;
+extern const TResStringRec sdxBackupOfDamagedData;
+extern const TResStringRec sdxBackupCheckFailed;
+extern const TResStringRec sdxAutoBackupOfDamagedData;
 // Any other database error as the user sees it: the file (when known) and
 // SQLite's text, never the statement.
 extern const TResStringRec sdxDataBaseFileError;

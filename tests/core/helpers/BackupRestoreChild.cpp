@@ -10,6 +10,10 @@
 //       restores a.bak once into the closed local account (no data
 //       centre), keeping the replaced files in the folder keep name
 //   backup_restore_child <home> backup <target.bak> <pause ms>
+//   backup_restore_child <home> auto <folder> <file count> <pause ms>
+//       the automatic backup of the local account into the folder, with
+//       its check and rotation; one refused for damaged data is told
+//       ("refused") and the next one follows
 //   backup_restore_child <home> hold <database> <pause ms>
 //       opens the database as another program would, starts a write
 //       transaction, says "holding" and keeps it until its input closes
@@ -88,6 +92,12 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 next = 1 - next;
+            } else if (args.at(2) == QLatin1String("auto")) {
+                try {
+                    operation.AutoBackDatabase(false, QStringLiteral("本地帐户"), args.at(4).toInt(), args.at(3));
+                } catch (const TBackupOfDamagedData&) {
+                    say(QStringLiteral("refused"));
+                }
             } else {
                 operation.BackupDataBase(false, args.at(3));
             }
