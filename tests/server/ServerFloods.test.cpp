@@ -372,8 +372,8 @@ TEST_F(ServerFloods, FailedLoginsFromNewAddressesTakeBoundedMemory)
 // One address sends "Register" after "Register" on four connections: the
 // hour's five accounts are made, every other one is refused at once, an
 // answer at the flood's end costs the server no more work than one at its
-// start (so the answers a second do not fall), and another client's round
-// trip stays short.
+// start, the answers a second do not fall while the client waits for them,
+// and another client's round trip stays short.
 TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
