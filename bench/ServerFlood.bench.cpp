@@ -18,6 +18,8 @@
 //    again and again;
 //  - one account logging in again and again for 10 s with its remembered
 //    password;
+//  - 200 addresses (127.4.x.y) guessing one account's password for 10 s,
+//    each with two wrong logins on the way at any time;
 // and, on a second server with passwords hashed at the real cost and 256
 // connections, 256 guessers on 256 addresses pipelining wrong logins for
 // the owner's name for 10 s while the owner logs in anew every half second
@@ -45,6 +47,10 @@
 //                     another device of the account fetching what is new
 //                     for it again and again: login, "DataStatus",
 //                     session, build, download, "Completed" (goal <= 1,000)
+//   checked_guesses_per_name  the wrong passwords checked (answered 7) for
+//                     the guessed name, all within one window of the
+//                     throttle (goal <= 50, the checks a name has in a
+//                     window from addresses unknown to it)
 //   free_space_min_fraction_of_reserve  the least free space on the small
 //                     disk while the eight builds run, over the reserve
 //                     (goal >= 0.5)
@@ -52,7 +58,8 @@
 // victim_logins_ms, logins_per_s, rss_nonreaders_mb, the bystander's worst
 // round trip during the later floods (victim_nonreaders_ms,
 // victim_bystander_small_requests_ms, victim_bystander_merges_ms,
-// victim_logins_of_one_ms), logins_of_one_per_s,
+// victim_logins_of_one_ms, victim_guesses_ms), logins_of_one_per_s,
+// guesses_answered_per_s (the guessers' answers, checked or held),
 // merges_cycles (uploads the merger got answered), and log_kb, what the
 // first two floods added to the log.
 // DAYMARK_BENCH_SERVER_BIN runs another build of the server;
@@ -749,6 +756,48 @@ double LoginsOfOne(const TFloodServer& server, int ms)
     return double(logins) * 1000 / double(clock.elapsed());
 }
 
+// 200 addresses guess "guessed"'s password for ms, each on a connection of
+// its own with two wrong logins on the way, a closed one coming back after
+// 200 ms; answers the guesses checked (answered 7) and all answered.
+std::pair<int, int> Guesses(const TFloodServer& server, int ms)
+{
+    struct TGuesser {
+        std::string From;
+        std::unique_ptr<TFloodSocket> Socket;
+        qint64 ClosedAt = -1000;
+    };
+    std::vector<TGuesser> guessers;
+    for (int i = 0; i < 200; ++i)
+        guessers.push_back({"127.4." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1), nullptr});
+    int guess = 0, checked = 0, answered = 0;
+    const auto wrong = [&] { return Login(QStringLiteral("guessed"), QStringLiteral("wrong %1").arg(++guess)); };
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        for (TGuesser& g : guessers) {
+            if (!g.Socket) {
+                if (clock.elapsed() - g.ClosedAt < 200)
+                    continue;
+                g.Socket = std::make_unique<TFloodSocket>(g.From, server.Port());
+                g.Socket->Send(wrong() + wrong());
+                continue;
+            }
+            const bool live = g.Socket->Read();
+            for (int code; (code = g.Socket->TakeReply()) >= 0;) {
+                ++answered;
+                checked += code == 7;
+                g.Socket->Send(wrong());
+            }
+            if (!live) {
+                g.Socket.reset();
+                g.ClosedAt = clock.elapsed();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {checked, answered};
+}
+
 // On a server of its own with passwords hashed at the real cost: 256
 // guessers on 256 addresses pipeline wrong logins for "owner" for ms, a
 // closed one coming back at once, while the owner, logged in once before
@@ -885,7 +934,8 @@ void BM_ServerFlood(benchmark::State& state)
                             {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
                              QStringLiteral("300"), QStringLiteral("--max-per-account"), QStringLiteral("300")},
                             {QStringLiteral("mute"), QStringLiteral("bystander"), QStringLiteral("merger"),
-                             QStringLiteral("other"), QStringLiteral("busy"), QStringLiteral("longmerge")});
+                             QStringLiteral("other"), QStringLiteral("busy"), QStringLiteral("longmerge"),
+                             QStringLiteral("guessed")});
         if (server.Port() == 0) {
             state.SkipWithError("the server did not start");
             return;
@@ -924,6 +974,8 @@ void BM_ServerFlood(benchmark::State& state)
         const double minutes = double(clock.elapsed()) / 60000;
         const qint64 logOfOne = server.LogBytes() - logBeforeOne;
         const auto [oneMs, oneKiB] = bystander.Take();
+        const auto [checkedGuesses, guessesAnswered] = Guesses(server, floodMs);
+        const auto [guessesMs, guessesKiB] = bystander.Take();
         QTemporaryDir second;
         const qint64 hashMs = HashWaiters(second.path(), floodMs);
         QTemporaryDir third;
@@ -933,7 +985,8 @@ void BM_ServerFlood(benchmark::State& state)
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
-        const qint64 peakKiB = std::max({muteKiB, loginsKiB, nonReadersKiB, nonReadersPeakKiB, smallKiB, mergesKiB, oneKiB});
+        const qint64 peakKiB =
+            std::max({muteKiB, loginsKiB, nonReadersKiB, nonReadersPeakKiB, smallKiB, mergesKiB, oneKiB, guessesKiB});
         state.counters["rss_mb"] = double(peakKiB) / 1024;
         state.counters["victim_ms"] = double(std::max(muteMs, loginsMs));
         state.counters["victim_ms_hash_waiters"] = double(hashMs);
@@ -956,6 +1009,9 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["other_device_ms_during_merge"] = double(otherDeviceMs);
         state.counters["long_merge_ms"] = double(longMergeMs);
         state.counters["log_kb"] = double(logAfterFloods - logBefore) / 1024;
+        state.counters["checked_guesses_per_name"] = checkedGuesses;
+        state.counters["victim_guesses_ms"] = double(guessesMs);
+        state.counters["guesses_answered_per_s"] = guessesAnswered * 1000.0 / floodMs;
     }
 }
 

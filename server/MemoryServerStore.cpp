@@ -212,6 +212,19 @@ void TMemoryServerStore::DeleteAccount(const QString& AAccountID)
         it = it->first.first == AAccountID ? FParts.erase(it) : std::next(it);
 }
 
+bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FAccounts.find(AAccountID);
+    if (it == FAccounts.end() || it->second.LastLogin != 0)
+        return false;
+    FAccounts.erase(it);
+    FData.erase(AAccountID);
+    for (auto part = FParts.begin(); part != FParts.end();)
+        part = part->first.first == AAccountID ? FParts.erase(part) : std::next(part);
+    return true;
+}
+
 QList<TServerAccount> TMemoryServerStore::Accounts()
 {
     QMutexLocker guard(&FLock);

@@ -23,6 +23,7 @@ public:
     void SetLastLogin(const QString& AAccountID, qint64 ANow) override;
     void SetDisabled(const QString& AAccountID, bool ADisabled) override;
     void DeleteAccount(const QString& AAccountID) override;
+    bool DeleteUnusedAccount(const QString& AAccountID) override;
     QList<TServerAccount> Accounts() override;
     int AccountCount() override;
 

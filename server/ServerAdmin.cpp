@@ -66,21 +66,36 @@ int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
             out << account.UserName << '\t' << account.AccountID << '\t'
                 << QDateTime::fromSecsSinceEpoch(account.Created, Qt::UTC).toString(Qt::ISODate) << '\t'
                 << (account.LastLogin ? QDateTime::fromSecsSinceEpoch(account.LastLogin, Qt::UTC).toString(Qt::ISODate)
-                                      : QStringLiteral("-"))
+                                      : QStringLiteral("never"))
                 << '\t' << (account.Disabled ? "disabled" : "enabled") << '\n';
         return 0;
     }
     if (a.size() == 1 && a[0] == QLatin1String("compact")) {
-        if (ALine.CompactDays < 0) {
-            ALog(QStringLiteral("compact wants --older-than DAYS"));
+        if (ALine.CompactDays < 0 && ALine.UnusedDays < 0) {
+            ALog(QStringLiteral("compact wants --older-than DAYS or --unused-days DAYS"));
             return 2;
         }
-        int dropped = 0;
-        // An account that never uploaded has nothing to drop, and no file.
-        for (const TServerAccount& account : AStore.Accounts())
-            if (AStore.HasAccountData(account.AccountID))
-                dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
-        out << "Dropped " << dropped << " removals\n";
+        if (ALine.CompactDays >= 0) {
+            int dropped = 0;
+            // An account that never uploaded has nothing to drop, and no file.
+            for (const TServerAccount& account : AStore.Accounts())
+                if (AStore.HasAccountData(account.AccountID))
+                    dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
+            out << "Dropped " << dropped << " removals\n";
+        }
+        if (ALine.UnusedDays >= 0) {
+            // Accounts registered and never used (by a flood of
+            // registrations, say) would hold places under --max-accounts
+            // for good.
+            int removed = 0;
+            for (const TServerAccount& account : AStore.Accounts())
+                if (account.LastLogin == 0 && account.Created <= now - qint64(ALine.UnusedDays) * 86400
+                    && AStore.DeleteUnusedAccount(account.AccountID)) {
+                    out << "Removed\t" << account.UserName << '\n';
+                    ++removed;
+                }
+            out << "Removed " << removed << " accounts never logged in to\n";
+        }
         return 0;
     }
     if (a.size() != 3 || a[0] != QLatin1String("user")) {

@@ -6,10 +6,13 @@
 //   user passwd NAME   the same, for an existing account
 //   user disable NAME / user enable NAME
 //   user delete NAME   removes the account, its file and partial uploads
-//   user list
-//   compact --older-than DAYS
-//                      drops removals older than that which every device
-//                      seen since has fetched
+//   user list          name, id, made, last login ("never" for an account
+//                      never logged in to), enabled or disabled
+//   compact [--older-than DAYS] [--unused-days DAYS]
+//                      --older-than: drops removals older than that which
+//                      every device seen since has fetched; --unused-days:
+//                      removes the accounts never logged in to that were
+//                      made that long ago (registrations nobody used)
 //
 // Passwords are turned into the digest the program sends, and only its
 // salted hash is stored.

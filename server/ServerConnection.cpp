@@ -108,7 +108,8 @@ std::uint32_t PeekLE32(const char* p)
 
 } // namespace
 
-TServerConnection::TServerConnection(TServerCore& ACore, const QString& AAddress) : FCore(ACore), FAddress(AAddress)
+TServerConnection::TServerConnection(TServerCore& ACore, const QString& AClient)
+    : FCore(ACore), FAddress(TServerCore::AddressKey(AClient)), FClient(AClient)
 {
     FConnectedAt = FLastPacketAt = FCore.Clock().NowMs();
 }
@@ -154,7 +155,7 @@ bool TServerConnection::WantsInput() const
 
 void TServerConnection::CloseForAccount()
 {
-    FCore.Log(FAddress, FUserName, QStringLiteral("closed: the account is disabled or deleted"), -1);
+    FCore.Log(FClient, FUserName, QStringLiteral("closed: the account is disabled or deleted"), -1);
     // Nothing more of the account goes out.
     FOutput.clear();
     FDelayedReply.clear();
@@ -193,7 +194,7 @@ int TServerConnection::Process()
         if (FState == TState::Role) {
             FRole = static_cast<unsigned char>(FInput[FInputAt++]);
             if (FRole < sfUserRegister || FRole > sfSyncUpload) {
-                FCore.Log(FAddress, {}, QStringLiteral("role %1").arg(FRole), -1);
+                FCore.Log(FClient, {}, QStringLiteral("role %1").arg(FRole), -1);
                 Close();
                 break;
             }
@@ -334,7 +335,7 @@ void TServerConnection::Dispatch(const QString& ACommand, const TIncomingDataPar
             DoEof(AParser);
     } catch (const std::exception& e) {
         const int code = FCore.StoreFailureCode(e);
-        FCore.Log(FAddress, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+        FCore.Log(FClient, FUserName, ACommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
         if (ACommand != CmdData)
             Fail(code);
     }
@@ -356,6 +357,11 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FHashZip = zip;
     FHashFor = THashFor::Login;
     FQueueWait = false;
+    FNameCheckCounted = false;
+    // The name had all the checks its window allows from addresses unknown
+    // to it: this one, from such an address, is not checked at all.
+    if (const qint64 held = FCore.LoginHeldMs(FAddress, name))
+        return RefuseHeldLogin(held);
     // Throttled: the password is checked after the wait. The wait slows a
     // guesser; refusing the right password would only lock its owner out.
     const qint64 delay = FCore.LoginDelayMs(FAddress, name);
@@ -368,12 +374,25 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     CheckLogin();
 }
 
+void TServerConnection::RefuseHeldLogin(qint64 AHeldMs)
+{
+    Reply(ProtocolError::TooManyLoginFailures,
+          {{QLatin1String(RetryAfterKey), QString::number((AHeldMs + 999) / 1000)}});
+    FUserName = FHashPrevName;
+}
+
 void TServerConnection::CheckLogin()
 {
+    // Held since it came (after a wait, say): nothing of the password is
+    // looked at, not even against one verified lately.
+    if (const qint64 held = FCore.LoginHeldMs(FAddress, FHashName))
+        return RefuseHeldLogin(held);
     const auto account = FCore.Store().FindAccount(FHashName);
     // Names are unique without regard to case, but a login names its
-    // account exactly as registered.
+    // account exactly as registered. A name without an account counts the
+    // same, so that being held tells nothing of a name.
     if (!account || account->UserName != FHashName || account->Disabled) {
+        FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, account.has_value());
         FinishLogin(false);
         return;
     }
@@ -393,6 +412,9 @@ void TServerConnection::CheckLogin()
         return;
     }
     FQueueWait = false;
+    // Counted when it is handed over, so that checks already waiting for
+    // their hash keep any more from being handed over.
+    FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, true);
     FHashAskedAt = FCore.Clock().NowMs();
     FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
     if (FHash->Done)
@@ -420,6 +442,9 @@ void TServerConnection::FinishHash()
             } else {
                 try {
                     store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
+                    // Its owner logs in from here next: never held back
+                    // by guessers of the name.
+                    FCore.AddressKnown(FAddress, FHashName);
                     Reply(0);
                 } catch (const std::exception& e) {
                     // No account made: it counts for none.
@@ -453,7 +478,7 @@ void TServerConnection::FinishHash()
         }
     } catch (const std::exception& e) {
         const int code = FCore.StoreFailureCode(e);
-        FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+        FCore.Log(FClient, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
         Reply(code);
     }
 }
@@ -472,7 +497,8 @@ void TServerConnection::FinishLogin(bool AMatches)
         FUserName = FHashPrevName;
         return;
     }
-    FCore.LoginSucceeded(FAddress, FUserName);
+    FCore.LoginSucceeded(FAddress, FUserName, FNameCheckCounted);
+    FNameCheckCounted = false;
     const QString logName = FHashPrevName;
     const bool zip = FHashZip;
     if (FAccountID != account->AccountID) {
@@ -502,7 +528,7 @@ void TServerConnection::FinishLogin(bool AMatches)
         } catch (const std::exception& e) {
             if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
                 throw;
-            FCore.Log(FAddress, FUserName, QStringLiteral("Login time not written: ") + QString::fromUtf8(e.what()).left(200),
+            FCore.Log(FClient, FUserName, QStringLiteral("Login time not written: ") + QString::fromUtf8(e.what()).left(200),
                       ProtocolError::ServerOutOfSpace, true);
         }
     }
@@ -816,7 +842,7 @@ void TServerConnection::DoData(const TPacket& APacket)
         // The disk is full, say. The upload fails at its "Eof", and what it
         // held is given back to the others at once.
         FDataFault = FCore.StoreFailureCode(e);
-        FCore.Log(FAddress, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), FDataFault, true);
+        FCore.Log(FClient, FUserName, QStringLiteral("Data failed: ") + QString::fromUtf8(e.what()).left(200), FDataFault, true);
     }
 }
 
@@ -869,7 +895,7 @@ void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& A
         assembler.AddFailure(ACode, ErrorCodeText(ACode, true));
     for (const auto& [key, value] : AValues)
         assembler.AddValue(key, value);
-    FCore.Log(FAddress, FUserName, FCommand.isEmpty() ? QStringLiteral("-") : FCommand, ACode);
+    FCore.Log(FClient, FUserName, FCommand.isEmpty() ? QStringLiteral("-") : FCommand, ACode);
     TDynamicBufferManager packet;
     AssemblePacket(assembler.GetCommandText(), nullptr, 0, packet);
     if (ADelayMs > 0) {
@@ -907,7 +933,7 @@ void TServerConnection::Poll()
                 CheckLogin();
         } catch (const std::exception& e) {
             const int code = FCore.StoreFailureCode(e);
-            FCore.Log(FAddress, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
+            FCore.Log(FClient, FUserName, FCommand + QStringLiteral(" failed: ") + QString::fromUtf8(e.what()).left(200), code, true);
             Reply(code);
             if (FHashFor == THashFor::Login)
                 FUserName = FHashPrevName;
@@ -928,7 +954,7 @@ void TServerConnection::Poll()
         || (FPacketBegunAt != 0 && now - FPacketBegunAt >= options.PacketTimeoutMs)
         || (!busy && now - FLastPacketAt >= options.IdleTimeoutMs)
         || now - FConnectedAt >= options.ConnectionLifetimeMs) {
-        FCore.Log(FAddress, FUserName, QStringLiteral("time-out"), -1);
+        FCore.Log(FClient, FUserName, QStringLiteral("time-out"), -1);
         Close();
         return;
     }

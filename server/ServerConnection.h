@@ -42,9 +42,10 @@
 
 class TServerConnection {
 public:
-    // The caller has admitted the connection (TServerCore::AdmitConnection);
-    // the destructor releases it.
-    TServerConnection(TServerCore& ACore, const QString& AAddress);
+    // The caller has admitted the connection from AClient under the address
+    // the rules count it by (TServerCore::AdmitConnection with
+    // TServerCore::AddressKey of AClient); the destructor releases it.
+    TServerConnection(TServerCore& ACore, const QString& AClient);
     ~TServerConnection();
     TServerConnection(const TServerConnection&) = delete;
     TServerConnection& operator=(const TServerConnection&) = delete;
@@ -63,7 +64,10 @@ public:
     bool WantsInput() const;
     // Close once the output is written.
     bool Closing() const { return FClosing; }
+    // The address every rule per address counts this connection by (an
+    // IPv6 address's /64); Client is the client's own, named in the log.
     const QString& Address() const { return FAddress; }
+    const QString& Client() const { return FClient; }
     // Bytes this connection holds (input, output, packet buffers).
     qint64 HeldBytes() const;
     // The account logged in on this connection; empty before a login.
@@ -105,6 +109,10 @@ private:
     bool RoleAllows(const QString& ACommand) const;
 
     void DoLogin(const TIncomingDataParser& AParser);
+    // Answers a login that its name's checks from addresses unknown to it
+    // hold back, at once and unchecked, with the seconds until one is
+    // checked again.
+    void RefuseHeldLogin(qint64 AHeldMs);
     // The checks that a throttled login or password change waited for.
     void CheckLogin();
     void CheckEditPassword();
@@ -136,6 +144,7 @@ private:
 
     TServerCore& FCore;
     QString FAddress;
+    QString FClient;
     TState FState = TState::Role;
     int FRole = 0;
     QByteArray FInput;
@@ -163,6 +172,9 @@ private:
     bool FThrottled = false;
     // The login waits for room in the queue of hashes.
     bool FQueueWait = false;
+    // The login's check counted among its name's from addresses unknown to
+    // it (a success takes it back).
+    bool FNameCheckCounted = false;
     QString FHashPrevName;
     TServerAccount FHashAccount;
     QString FHashName, FHashDigest, FHashNewDigest;

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -21,6 +22,11 @@ namespace {
 
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
 constexpr qint64 HourMs = qint64(3600) * 1000;
+// How long an address that logged in to a name, or registered it, is known
+// to the name, and how many addresses a name keeps: the owner's devices,
+// which a guesser cannot add to.
+constexpr qint64 KnownAddressMs = 30 * DayMs;
+constexpr size_t KnownAddressesPerName = 16;
 
 QString ThrottleName(const QString& address, const QString& userName)
 {
@@ -121,7 +127,7 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
       FBuildRunner(ABuildRunner ? *ABuildRunner : ARunner), FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner),
       FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys),
-      FLoginByAddress(AOptions.ThrottleKeys), FLoginByNameAll(AOptions.ThrottleKeys), FLoginKnown(AOptions.ThrottleKeys),
+      FLoginByAddress(AOptions.ThrottleKeys), FOtherNameChecks(AOptions.ThrottleKeys), FKnownAnywhere(AOptions.ThrottleKeys),
       FRegisterByAddress(AOptions.ThrottleKeys), FCheckNameByAddress(AOptions.ThrottleKeys)
 {
     QDir().mkpath(FWorkDir);
@@ -233,6 +239,22 @@ void TServerCore::FlushLog()
     EndLogMinute(now);
 }
 
+QString TServerCore::AddressKey(const QString& AAddress)
+{
+    const QHostAddress address(AAddress);
+    bool v4 = false;
+    const quint32 ip4 = address.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ip4).toString();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return AAddress;
+    // One site is given a /64 and may use every address in it.
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 int TServerCore::PerAddressLimit() const
 {
     // One address never holds every connection.
@@ -282,20 +304,76 @@ qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
     return std::min<qint64>(seconds * 1000, AMaxMs);
 }
 
+bool TServerCore::KnownAddress(const QString& AAddress, const QString& AUserName)
+{
+    const auto known = FKnownAddresses.constFind(FoldUserName(AUserName));
+    if (known == FKnownAddresses.constEnd())
+        return false;
+    const qint64 now = FClock.NowMs();
+    return std::any_of(known->begin(), known->end(), [&](const TKnownAddress& a) {
+        return a.Address == AAddress && now - a.At < KnownAddressMs;
+    });
+}
+
+void TServerCore::AddressKnown(const QString& AAddress, const QString& AUserName)
+{
+    std::vector<TKnownAddress>& known = FKnownAddresses[FoldUserName(AUserName)];
+    std::erase_if(known, [&](const TKnownAddress& a) { return a.Address == AAddress; });
+    known.insert(known.begin(), TKnownAddress{AAddress, FClock.NowMs()});
+    if (known.size() > KnownAddressesPerName)
+        known.pop_back();
+    FKnownAnywhere.Get(AAddress) = FClock.NowMs();
+}
+
+bool TServerCore::KnownAnywhere(const QString& AAddress)
+{
+    const qint64* at = FKnownAnywhere.Find(AAddress);
+    return at && FClock.NowMs() - *at < KnownAddressMs;
+}
+
+TWindowCount* TServerCore::NameChecks(const QString& AFolded)
+{
+    const auto account = FAccountNameChecks.find(AFolded);
+    return account != FAccountNameChecks.end() ? &*account : FOtherNameChecks.Find(AFolded);
+}
+
+qint64 TServerCore::LoginHeldMs(const QString& AAddress, const QString& AUserName)
+{
+    TWindowCount* checks = NameChecks(FoldUserName(AUserName));
+    if (!checks || KnownAddress(AAddress, AUserName))
+        return 0;
+    return checks->MsUntilBelow(FClock.NowMs(), FOptions.LoginWindowMs, FOptions.LoginFailuresPerNameAll);
+}
+
+bool TServerCore::CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount)
+{
+    if (KnownAddress(AAddress, AUserName))
+        return false;
+    const QString folded = FoldUserName(AUserName);
+    TWindowCount* checks = nullptr;
+    if (AAccount || FAccountNameChecks.contains(folded)) {
+        const bool fresh = !FAccountNameChecks.contains(folded);
+        checks = &FAccountNameChecks[folded];
+        // A name counted before it was an account's keeps its count.
+        if (TWindowCount* before = fresh ? FOtherNameChecks.Find(folded) : nullptr) {
+            *checks = *before;
+            FOtherNameChecks.Remove(folded);
+        }
+    } else {
+        checks = &FOtherNameChecks.Get(folded);
+    }
+    checks->Add(FClock.NowMs(), FOptions.LoginWindowMs);
+    return true;
+}
+
 qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-    const QString folded = FoldUserName(AUserName);
-    const QString key = AAddress + QLatin1Char('\n') + folded;
+    const QString key = ThrottleName(AAddress, AUserName);
     TLoginCounts* named = FLoginByName.Find(key);
     TLoginCounts* all = FLoginByAddress.Find(AAddress);
-    TLoginCounts* anywhere = FLoginByNameAll.Find(folded);
     const int namedFailures = named ? named->Failures.Total(now, window) : 0;
     const int allFailures = all ? all->Failures.Total(now, window) : 0;
-    // Guesses of one name spread over many addresses wait too; an address
-    // that logged in to the name lately does not wait for them.
-    const qint64* known = FLoginKnown.Find(key);
-    const int anywhereFailures = anywhere && !(known && now - *known < DayMs) ? anywhere->Failures.Total(now, window) : 0;
     // Each wait lengthens the next one, so that a guesser on many
     // connections at once still gets few answers; the waits end with the
     // failures that caused them.
@@ -304,30 +382,27 @@ qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserNa
         excess = namedFailures - FOptions.LoginFailuresPerName + 1 + named->Waits.Total(now, window);
     if (allFailures >= FOptions.LoginFailuresPerAddress)
         excess = std::max(excess, allFailures - FOptions.LoginFailuresPerAddress + 1 + all->Waits.Total(now, window));
-    if (anywhereFailures >= FOptions.LoginFailuresPerNameAll)
-        excess = std::max(excess, anywhereFailures - FOptions.LoginFailuresPerNameAll + 1
-                                      + anywhere->Waits.Total(now, window));
     if (excess <= 0)
         return 0;
     FLoginByName.Get(key).Waits.Add(now, window);
     FLoginByAddress.Get(AAddress).Waits.Add(now, window);
-    FLoginByNameAll.Get(folded).Waits.Add(now, window);
     return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
 }
 
 void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
 {
     const qint64 now = FClock.NowMs();
-    const QString folded = FoldUserName(AUserName);
-    FLoginByName.Get(AAddress + QLatin1Char('\n') + folded).Failures.Add(now, FOptions.LoginWindowMs);
+    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
     FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
-    FLoginByNameAll.Get(folded).Failures.Add(now, FOptions.LoginWindowMs);
 }
 
-void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName)
+void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted)
 {
     const QString key = ThrottleName(AAddress, AUserName);
-    FLoginKnown.Get(key) = FClock.NowMs();
+    if (ACounted)
+        if (TWindowCount* checks = NameChecks(FoldUserName(AUserName)))
+            checks->RemoveLatest(FClock.NowMs(), FOptions.LoginWindowMs);
+    AddressKnown(AAddress, AUserName);
     TLoginCounts* named = FLoginByName.Find(key);
     if (!named)
         return;
@@ -356,8 +431,7 @@ bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserN
     if (HashesWaiting() < FOptions.HashWaiting
         && (mine == FHashWaiting.constEnd() || LiveHashes(*mine) < HashWaitingPerAddress()))
         return true;
-    const qint64* known = FLoginKnown.Find(ThrottleName(AAddress, AUserName));
-    return known && FClock.NowMs() - *known < DayMs;
+    return KnownAddress(AAddress, AUserName);
 }
 
 int TServerCore::AdmitRegistration(const QString& AAddress)
@@ -368,14 +442,16 @@ int TServerCore::AdmitRegistration(const QString& AAddress)
     // millionth request as at its first.
     const qint64 now = FClock.NowMs();
     TRegisterCounts& counts = FRegisterByAddress.Get(AAddress);
+    // Either is a rate, and tells the client to try later, not that the
+    // server is closed to new users.
     if (counts.InWindow.Total(now, FOptions.LoginWindowMs) >= FOptions.RegisterPerWindow
         || counts.InDay.Total(now, DayMs) >= FOptions.RegisterPerDay
         || counts.Made.Total(now, HourMs) >= FOptions.AccountsPerAddressHour)
-        return ProtocolError::UnknowError;
+        return ProtocolError::RegistrationTooFrequent;
     // Addresses by the thousand each within their allowance must not fill
     // the server with accounts either.
     if (FMadeInAll.Total(now, HourMs) >= FOptions.AccountsPerHour)
-        return ProtocolError::RegistrationClosed;
+        return ProtocolError::RegistrationTooFrequent;
     counts.InWindow.Add(now, FOptions.LoginWindowMs);
     counts.InDay.Add(now, DayMs);
     counts.Made.Add(now, HourMs);
@@ -802,8 +878,14 @@ void TServerCore::Tick()
     };
     FLoginByName.RemoveIf(loginsGone);
     FLoginByAddress.RemoveIf(loginsGone);
-    FLoginByNameAll.RemoveIf(loginsGone);
-    FLoginKnown.RemoveIf([&](const qint64& at) { return now - at >= DayMs; });
+    for (auto it = FAccountNameChecks.begin(); it != FAccountNameChecks.end();)
+        it = it->Total(now, window) == 0 ? FAccountNameChecks.erase(it) : std::next(it);
+    FOtherNameChecks.RemoveIf([&](TWindowCount& checks) { return checks.Total(now, window) == 0; });
+    FKnownAnywhere.RemoveIf([&](const qint64& at) { return now - at >= KnownAddressMs; });
+    for (auto name = FKnownAddresses.begin(); name != FKnownAddresses.end();) {
+        std::erase_if(*name, [&](const TKnownAddress& a) { return now - a.At >= KnownAddressMs; });
+        name = name->empty() ? FKnownAddresses.erase(name) : std::next(name);
+    }
     for (auto it = FLastLoginWritten.begin(); it != FLastLoginWritten.end();)
         it = now - *it >= LogMinuteMs ? FLastLoginWritten.erase(it) : std::next(it);
     PumpMerges();

@@ -8,22 +8,31 @@
 //   server is full is the host's choice (ServerHost.h); a connection that
 //   has not logged in within LoginTimeoutMs is closed whatever it sends,
 //   unless its login is still waiting for its password's check.
-// - Throttles, decided before any password is hashed: beyond the failed
-//   logins allowed per (address, name), per address, and per name from all
-//   addresses together (which an address that logged in to that name in
-//   the last day does not wait for), a "Login" waits
-//   (2, 4, 8 ... up to 30 s, growing with each such attempt) before its
-//   password is checked. The wait is no failure: the right password logs
-//   in after it, and a login that succeeds forgets that name's failures
-//   from that address, so a stale password polled every minute cannot keep
-//   its owner out once the right one is typed. A "Register" over the
-//   registrations of its address (per window, per day, and accounts made
-//   per hour), or over the accounts made in an hour in all, creates
-//   nothing, counts for nothing and is refused at once;
-//   "CheckUserName" has throttles of its own and is answered late. The
-//   throttles count per slice of their windows (ThrottleTable.h) for at
-//   most ThrottleKeys keys each, the least lately used dropped first: what
-//   a flood of attempts costs stays the same whatever their number.
+// - Addresses: every rule per address counts an IPv6 address by its /64
+//   and one mapped from IPv4 as the IPv4 address (AddressKey); the
+//   transport hands each connection its address so counted.
+// - Throttles, decided before any password is hashed: the logins of one
+//   name checked in a window from addresses not known to it (that have
+//   neither logged in to it nor registered it in the last 30 days) are
+//   bounded in all, however many the addresses: beyond the bound such a
+//   login is answered at once, unchecked, with TooManyLoginFailures and
+//   the seconds until one is checked again, while an address known to the
+//   name is not held. Beyond the failed logins allowed per (address, name)
+//   and per address, a "Login" waits (2, 4, 8 ... up to 30 s, growing
+//   with each such attempt) before its password is checked. The wait is
+//   no failure: the right password logs in after it, and a login that
+//   succeeds forgets that name's failures from that address, so a stale
+//   password polled every minute cannot keep its owner out once the right
+//   one is typed. A "Register" over the registrations of its address (per
+//   window, per day, and accounts made per hour), or over the accounts
+//   made in an hour in all, creates nothing, counts for nothing and is
+//   refused at once as too frequent; "CheckUserName" has throttles of its
+//   own and is answered late. The throttles count per slice of their
+//   windows (ThrottleTable.h) for at most ThrottleKeys keys each, the least
+//   lately used dropped first: what a flood of attempts costs stays the
+//   same whatever their number. The checks of an account's name are kept
+//   apart from those of other names, so that a flood of made-up names does
+//   not push them out, and so are the addresses known to each name.
 // - The log: one line per reply, but a line like one written in the last
 //   minute (the same address, command and code; for a login that succeeds
 //   the same account too) is counted instead, and a note of the count
@@ -93,6 +102,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct TServerOptions {
     std::uint32_t MaxRequest = 1u << 20;      // N of a request packet
@@ -119,9 +129,10 @@ struct TServerOptions {
     qint64 ConnectionLifetimeMs = qint64(6) * 3600 * 1000;
     int LoginFailuresPerName = 5;
     int LoginFailuresPerAddress = 20;
-    // Failures for one name from all addresses together; beyond them a
-    // login for that name waits, unless its address logged in to that name
-    // in the last day.
+    // Logins for one name checked within LoginWindowMs from addresses not
+    // known to it (that have neither logged in to it nor registered it in
+    // the last 30 days); beyond them such a login is answered at once,
+    // unchecked, with TooManyLoginFailures.
     int LoginFailuresPerNameAll = 50;
     qint64 LoginWindowMs = 600000;
     int RegisterPerWindow = 10;
@@ -140,7 +151,7 @@ struct TServerOptions {
     int ThrottledPerAddress = 4;
     // Logins that may wait for a password hash not yet begun, from all
     // addresses; one more waits a second and asks again (like a throttled
-    // one), unless its address logged in to that name in the last day.
+    // one), unless its address is known to that name.
     int HashWaiting = 64;
     // Keys each throttle counts for at most.
     int ThrottleKeys = 65536;
@@ -264,6 +275,11 @@ public:
     // than at its next round.
     void SetJobEndedSink(std::function<void()> ASink);
 
+    // The address as every rule per address counts it: an IPv6 address by
+    // its /64 ("2001:db8:1:2::/64"), one mapped from IPv4 as the IPv4
+    // address, any other as it is written.
+    static QString AddressKey(const QString& AAddress);
+
     bool AdmitConnection(const QString& AAddress);
     void ReleaseConnection(const QString& AAddress);
     // True when the address holds all the connections it may.
@@ -277,24 +293,44 @@ public:
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
 
+    // Whether the address logged in to the name, or registered it, in the
+    // last 30 days (while this server ran); AddressKnown remembers that it
+    // did. Each name keeps its latest addresses.
+    bool KnownAddress(const QString& AAddress, const QString& AUserName);
+    void AddressKnown(const QString& AAddress, const QString& AUserName);
+    // Whether the address logged in to, or registered, any name in the last
+    // 30 days (among ThrottleKeys addresses, the least lately used dropped
+    // first).
+    bool KnownAnywhere(const QString& AAddress);
+    // For a login for the name from an address not known to it, once the
+    // name had LoginFailuresPerNameAll checks from such addresses in the
+    // window: the milliseconds until one more may be checked. 0 when it
+    // may be checked now (always for a known address).
+    qint64 LoginHeldMs(const QString& AAddress, const QString& AUserName);
+    // Counts the check of a login for the name from an address not known
+    // to it, whatever its password (AAccount: the name is an account's);
+    // answers whether it counted.
+    bool CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount);
     // How long a "Login" (or "EditPassword") waits before its password is
     // checked; 0: not throttled. A wait counts as a throttled attempt,
     // which lengthens the next wait but is no failure. LoginFailed counts
     // a failure of a check made without a wait; LoginSucceeded forgets the
-    // name's failures and waits from that address.
+    // name's failures and waits from that address, makes the address known
+    // to the name and takes back the check CountNameCheck counted for it
+    // (ACounted): the right password is no guess.
     qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
     void LoginFailed(const QString& AAddress, const QString& AUserName);
-    void LoginSucceeded(const QString& AAddress, const QString& AUserName);
+    void LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted = false);
     // Whether a login for the name from the address may queue for its
     // hash now: fewer than HashWaiting wait in all and than
-    // HashWaitingPerAddress from the address, or the address logged in to
-    // that name in the last day.
+    // HashWaitingPerAddress from the address, or the address is known to
+    // the name.
     bool AdmitHashWaiter(const QString& AAddress, const QString& AUserName);
     // Counts one "CheckUserName" and answers its wait.
     qint64 CheckUserNameDelayMs(const QString& AAddress);
     // Counts one "Register" and answers 0 when it may create an account
-    // (it counts as an account made until AccountNotCreated), else the
-    // code of its refusal: 4 over the address's allowances, 10 over the
+    // (it counts as an account made until AccountNotCreated), else
+    // RegistrationTooFrequent: over the address's allowances, or over the
     // accounts made in the last hour in all.
     int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
@@ -475,10 +511,22 @@ private:
         TWindowCount Failures, Waits;
     };
     TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
-    // Failures and throttled attempts by folded name from every address,
-    // and when each address + "\n" + folded name last logged in.
-    TThrottleTable<TLoginCounts> FLoginByNameAll;
-    TThrottleTable<qint64> FLoginKnown;
+    // Checks of logins by folded name from addresses not known to the
+    // name: an account's name apart (there are no more of them than
+    // accounts), so that a flood of made-up names cannot push its checks
+    // out; other names among ThrottleKeys keys.
+    QHash<QString, TWindowCount> FAccountNameChecks;
+    TThrottleTable<TWindowCount> FOtherNameChecks;
+    TWindowCount* NameChecks(const QString& AFolded);
+    // The addresses that logged in to or registered each name (folded),
+    // the latest first, with when; at most KnownAddressesPerName each.
+    struct TKnownAddress {
+        QString Address;
+        qint64 At = 0;
+    };
+    QHash<QString, std::vector<TKnownAddress>> FKnownAddresses;
+    // When each address last logged in to, or registered, any name.
+    TThrottleTable<qint64> FKnownAnywhere;
     // Accounts made in the last hour, in all.
     TWindowCount FMadeInAll;
     // When each account's login time was last written.

@@ -104,13 +104,16 @@ void TServerHost::Accept()
     }
 }
 
-bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AAddress)
+bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AClient)
 {
+    // Every rule per address counts an IPv6 address by its /64; the log
+    // names the client's own address.
+    const QString address = TServerCore::AddressKey(AClient);
     // Connections that never log in, or a few accounts' idle ones, must
     // not keep a client out.
-    if (!FCore.AdmitConnection(AAddress)
-        && !(!FCore.AddressFull(AAddress) && MakeRoom(AAddress) && FCore.AdmitConnection(AAddress))) {
-        FCore.Log(AAddress, {}, QStringLiteral("refused: too many connections"), -1);
+    if (!FCore.AdmitConnection(address)
+        && !(!FCore.AddressFull(address) && MakeRoom(address) && FCore.AdmitConnection(address))) {
+        FCore.Log(AClient, {}, QStringLiteral("refused: too many connections"), -1);
         FConnections.erase(ASocket);
         ASocket->disconnect(this);
         ASocket->abort();
@@ -120,7 +123,7 @@ bool TServerHost::Admit(QTcpSocket* ASocket, const QString& AAddress)
     TPeer& peer = FConnections[ASocket];
     peer.Socket = ASocket;
     peer.AcceptedAt = FCore.Clock().NowMs();
-    peer.Handler = std::make_unique<TServerConnection>(FCore, AAddress);
+    peer.Handler = std::make_unique<TServerConnection>(FCore, AClient);
     return true;
 }
 
@@ -336,7 +339,11 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
         victim = socket;
         break;
     }
-    if (!victim) {
+    // Logins waiting for their hash make room only for a newcomer from an
+    // address that logged in to, or registered, a name lately (its owner's
+    // device, say): a stranger's newcomer, whose login would wait behind
+    // them all, does not push out the logins that came before it.
+    if (!victim && FCore.KnownAnywhere(ANewcomer)) {
         std::sort(hashWaiters.begin(), hashWaiters.end());
         for (const auto& [since, connected, socket] : hashWaiters) {
             const auto it = FConnections.find(socket);
@@ -353,7 +360,7 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     if (!victim)
         return false;
     const TServerConnection& closed = *FConnections[victim].Handler;
-    FCore.Log(closed.Address(), closed.UserName(), QStringLiteral("closed: room for a new connection"), -1);
+    FCore.Log(closed.Client(), closed.UserName(), QStringLiteral("closed: room for a new connection"), -1);
     Drop(victim);
     return true;
 }
@@ -370,7 +377,8 @@ void TServerHost::LimitThrottled(const QString& AAddress, QTcpSocket* AKeep)
     std::sort(waiting.begin(), waiting.end());
     for (qsizetype i = 0; i < beyond; ++i) {
         QTcpSocket* socket = waiting[static_cast<size_t>(i)].second;
-        FCore.Log(AAddress, FConnections[socket].Handler->UserName(), QStringLiteral("closed: too many logins waiting"), -1);
+        const TServerConnection& closed = *FConnections[socket].Handler;
+        FCore.Log(closed.Client(), closed.UserName(), QStringLiteral("closed: too many logins waiting"), -1);
         Drop(socket);
     }
 }
@@ -434,7 +442,7 @@ void TServerHost::PollConnections()
         it = FConnections.find(socket);
         if (it != FConnections.end() && it->second.StuckSince != 0
             && now - it->second.StuckSince >= FCore.Options().SendTimeoutMs) {
-            FCore.Log(it->second.Handler->Address(), it->second.Handler->UserName(), QStringLiteral("closed: replies not read"), -1);
+            FCore.Log(it->second.Handler->Client(), it->second.Handler->UserName(), QStringLiteral("closed: replies not read"), -1);
             // Reset rather than closed: the system would keep what waits
             // for a client that takes nothing.
             const linger reset{1, 0};

@@ -2,8 +2,10 @@
 // TServerHost: the cloud server on TCP. Accepts connections, refusing
 // those over the connection limits at once, but when the server is full
 // one connection makes room for a new one: the oldest that has not logged
-// in or whose login waits out its throttle (what a guesser holds); then
-// one whose login waits for a hash not yet begun, newest first; else the
+// in or whose login waits out its throttle (what a guesser holds); then,
+// for a newcomer from an address known to some name (TServerCore::
+// KnownAnywhere), one whose login waits for a hash not yet begun, newest
+// first; else the
 // one idle longest of the account or address that holds the most beyond
 // its share (the connections in all over the accounts, or the addresses,
 // holding any); else a logged-in one idle for EvictIdleMs or longer. A
@@ -74,9 +76,11 @@ private:
         qint64 ThrottleSeen = 0;
     };
     void Accept();
-    // Admits a connection from AAddress (making room when full) and gives
-    // it its handler; false when refused (the socket is then closed).
-    bool Admit(QTcpSocket* ASocket, const QString& AAddress);
+    // Admits a connection from AClient (making room when full) and gives
+    // it its handler, under the address the rules count it by
+    // (TServerCore::AddressKey); false when refused (the socket is then
+    // closed).
+    bool Admit(QTcpSocket* ASocket, const QString& AClient);
     // Reads the PROXY header of a tunnel's connection: the client's address
     // once whole, an empty text while more is awaited; false when the
     // header is wrong (AError says how).

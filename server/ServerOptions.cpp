@@ -24,8 +24,11 @@ QString ServerUsage()
         "Usage:\n"
         "  daymark-server --data DIR [--listen HOST:PORT] [options]\n"
         "  daymark-server --data DIR user add|passwd|disable|enable|delete NAME\n"
-        "  daymark-server --data DIR user list\n"
-        "  daymark-server --data DIR compact --older-than DAYS\n"
+        "  daymark-server --data DIR user list       (the last login: \"never\" for an account never logged in to)\n"
+        "  daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS]\n"
+        "Compact:\n"
+        "  --older-than DAYS         drop removals older than that which every device has fetched\n"
+        "  --unused-days DAYS        remove the accounts never logged in to that were made that long ago\n"
         "Options:\n"
         "  --listen HOST:PORT        address to listen on (127.0.0.1:9090; port 0 picks a free one)\n"
         "  --db-key-file F           key of the server's own files (default: the program's database key)\n"
@@ -124,6 +127,10 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
             if (!Number(v, 0, 100000, n))
                 return fail(QStringLiteral("--older-than wants a number of days"));
             ALine.CompactDays = static_cast<int>(n);
+        } else if (arg == QLatin1String("--unused-days")) {
+            if (!Number(v, 0, 100000, n))
+                return fail(QStringLiteral("--unused-days wants a number of days"));
+            ALine.UnusedDays = static_cast<int>(n);
         } else {
             struct TNumberOption {
                 const char* Name;

@@ -4,7 +4,7 @@
 //   daymark-server --data DIR [--listen HOST:PORT] [options]   serve
 //   daymark-server --data DIR user add|passwd|disable|delete NAME
 //   daymark-server --data DIR user list
-//   daymark-server --data DIR compact --older-than DAYS
+//   daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS]
 //   daymark-server --read-upload FILE --template FILE ...    (the server's own child)
 #include "server/ServerCore.h"
 
@@ -29,6 +29,7 @@ struct TServerCommandLine {
     TChildLimits ChildLimits;
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
     int CompactDays = -1;
+    int UnusedDays = -1;     // compact: accounts never logged in to, made that long ago
     QString ReadUpload;      // the child's mode
 };
 

@@ -521,6 +521,19 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
     QDir(FDataDir + QStringLiteral("/uploads/") + AAccountID).removeRecursively();
 }
 
+bool TSqliteServerStore::DeleteUnusedAccount(const QString& AAccountID)
+{
+    // One statement: a login that writes its time meanwhile keeps the
+    // account.
+    TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ? AND LastLogin = 0"));
+    st.BindText(1, AAccountID);
+    st.Execute();
+    if (FDirectory.Changes() != 1)
+        return false;
+    DeleteAccount(AAccountID);
+    return true;
+}
+
 QList<TServerAccount> TSqliteServerStore::Accounts()
 {
     QList<TServerAccount> result;

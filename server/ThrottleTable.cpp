@@ -52,3 +52,19 @@ void TWindowCount::RemoveLatest(qint64 ANowMs, qint64 AWindowMs)
         }
     }
 }
+
+qint64 TWindowCount::MsUntilBelow(qint64 ANowMs, qint64 AWindowMs, int ALimit)
+{
+    int total = Total(ANowMs, AWindowMs);
+    if (total < ALimit)
+        return 0;
+    // Slice j leaves the count when slice j + Slices begins.
+    const qint64 length = std::max<qint64>(1, AWindowMs / Slices);
+    for (qint64 slice = FSlice - Slices + 1; slice <= FSlice; ++slice) {
+        total -= FCounts[static_cast<size_t>((slice % Slices + Slices) % Slices)];
+        if (total < ALimit)
+            return std::max<qint64>(1, (slice + Slices) * length - ANowMs);
+    }
+    // A limit of 0 or less: nothing gets below it within a window.
+    return AWindowMs;
+}

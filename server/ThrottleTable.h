@@ -30,6 +30,9 @@ public:
     void Subtract(TWindowCount& AOther, qint64 ANowMs, qint64 AWindowMs);
     // Takes away the event counted last.
     void RemoveLatest(qint64 ANowMs, qint64 AWindowMs);
+    // Milliseconds until fewer than ALimit events are counted (as the
+    // oldest slices leave); 0 when they are already.
+    qint64 MsUntilBelow(qint64 ANowMs, qint64 AWindowMs, int ALimit);
 
 private:
     static qint64 SliceOf(qint64 ANowMs, qint64 AWindowMs)

@@ -49,8 +49,16 @@ bool TClientBaseSocket::CheckResponseCode()
     }
     if (FErrorCode == 0)
         return true;
-    SetErrorString(ErrorCodeText(FErrorCode, FErrorStringEn));
+    SetErrorString(ReplyErrorText(FErrorCode, FIncomingDataParser, FErrorStringEn));
     return false;
+}
+
+QString TClientBaseSocket::ReplyErrorText(std::uint32_t ACode, const TIncomingDataParser& AReply, bool AEnglish)
+{
+    std::int64_t seconds = 0;
+    if (ACode == ProtocolError::TooManyLoginFailures && AReply.GetValue(QLatin1String(RetryAfterKey), seconds))
+        return TooManyLoginFailuresText(seconds, AEnglish);
+    return ErrorCodeText(ACode, AEnglish);
 }
 
 void TClientBaseSocket::DataPacketRefused(std::uint32_t ACode)

@@ -53,6 +53,9 @@ public:
     // The digest of a cloud password: MD5 of its GB18030 bytes, 32
     // upper-case hexadecimal digits.
     static QString MD5String(const QString& AValue);
+    // The text of a reply's error number; a refused login over its name's
+    // failures tells the minutes to wait that the reply gives.
+    static QString ReplyErrorText(std::uint32_t ACode, const TIncomingDataParser& AReply, bool AEnglish);
 
     // Makes sure the connection lives: "Active" on a live connection, else
     // a new connection to the remembered host (and, for ReConnectAndLogin,

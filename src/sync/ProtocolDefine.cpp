@@ -20,6 +20,8 @@ const TErrorText ErrorTexts[] = {
     {ProtocolError::UserHaveExists, "User Have Exists", "用户已存在"},
     {ProtocolError::RegistrationClosed, "The Server Does Not Accept New Users", "服务器不接受新用户注册"},
     {ProtocolError::AccountLimitReached, "The Server Holds As Many Users As It May", "服务器的用户数已满，不能再注册"},
+    {ProtocolError::RegistrationTooFrequent, "Too Many Registrations, Please Try Again Later", "注册太频繁，请稍后再试"},
+    {ProtocolError::TooManyLoginFailures, "Too Many Failed Logins, Please Try Again Later", "登录失败次数过多，请稍后再试"},
     {ProtocolError::RedirectFailure, "Redirect Failure, Must Manual Check Server Options",
      "重定向服务器失败，需要人工检查服务器配置"},
     {ProtocolError::CompanyDataBaseNotExists, "Company DataBase Not Exists, Must Manual Check Server Options",
@@ -66,4 +68,13 @@ void ErrorCodeToText(int ACode, QString& AText)
 void ErrorCodeToChineseText(int ACode, QString& AText)
 {
     AText = ErrorCodeText(ACode, false);
+}
+
+QString TooManyLoginFailuresText(std::int64_t ARetrySeconds, bool AEnglish)
+{
+    if (ARetrySeconds <= 0)
+        return ErrorCodeText(ProtocolError::TooManyLoginFailures, AEnglish);
+    const std::int64_t minutes = (ARetrySeconds + 59) / 60;
+    return AEnglish ? QStringLiteral("Too Many Failed Logins, Please Try Again In %1 Minutes").arg(minutes)
+                    : QStringLiteral("登录失败次数过多，请%1分钟后再试").arg(minutes);
 }

@@ -47,6 +47,16 @@ constexpr int UserHaveExists = 9;
 // the number ("错误码: 10").
 constexpr int RegistrationClosed = 10;
 constexpr int AccountLimitReached = 11;
+// 12 has no row: it stays the number that every client shows as a number.
+// A "Register" refused by a rate (of its address, or of all addresses
+// together): later it may pass. A client without the row shows
+// "错误码: 13".
+constexpr int RegistrationTooFrequent = 13;
+// A "Login" answered unchecked: its name had as many checks from addresses
+// unknown to it as its window allows. The reply's RetryAfterKey gives the
+// seconds until one is checked again. A client without the row shows
+// "错误码: 14".
+constexpr int TooManyLoginFailures = 14;
 constexpr int RedirectFailure = 0x10001;
 constexpr int CompanyDataBaseNotExists = 0x10002;
 constexpr int MustFirstUpload = 0x10003;
@@ -73,6 +83,14 @@ constexpr int ApplicationServerStatusSizeError = 0x30001;
 void ErrorCodeToText(int ACode, QString& AText);
 void ErrorCodeToChineseText(int ACode, QString& AText);
 QString ErrorCodeText(std::int64_t ACode, bool AEnglish);
+
+// The key of a TooManyLoginFailures reply that gives the seconds until the
+// server checks a login for the name again.
+inline constexpr char RetryAfterKey[] = "RetryAfter";
+// The text of TooManyLoginFailures with the minutes to wait (ARetrySeconds
+// rounded up): "登录失败次数过多，请N分钟后再试"; without seconds (0 or
+// less) the number's own text.
+QString TooManyLoginFailuresText(std::int64_t ARetrySeconds, bool AEnglish);
 
 // Sizes a reader accepts. N is the count after a packet's first four bytes;
 // raw sizes are the uncompressed bytes a data part announces.

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +67,45 @@ TEST(ServerAdmin, UsersAreAddedListedDisabledAndDeleted)
     EXPECT_EQ(code, 0);
     Admin(data, {QStringLiteral("user"), QStringLiteral("delete"), QStringLiteral("nobody")}, {}, &code);
     EXPECT_EQ(code, 1);
+}
+
+// Accounts registered and never used (a flood of registrations, say):
+// "user list" shows them never logged in to, and "compact --unused-days 30"
+// removes those made 30 days ago or more; an account logged in to, however
+// long ago, and one made lately stay.
+TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/server");
+    const qint64 now = QDateTime::currentSecsSinceEpoch(), day = 86400;
+    {
+        TSqliteServerStore store(data, TransferKey());
+        store.CreateAccount(QStringLiteral("flood1"), QStringLiteral("h"), now - 40 * day, 1 << 20);
+        store.CreateAccount(QStringLiteral("flood2"), QStringLiteral("h"), now - 30 * day - 60, 1 << 20);
+        const QString used = store.CreateAccount(QStringLiteral("used"), QStringLiteral("h"), now - 400 * day, 1 << 20).AccountID;
+        store.SetLastLogin(used, now - 200 * day);
+        store.CreateAccount(QStringLiteral("lately"), QStringLiteral("h"), now - 29 * day, 1 << 20);
+    }
+    int code = -1;
+    const auto lines = [&] {
+        QMap<QString, QByteArray> byName;
+        for (const QByteArray& line : Admin(data, {QStringLiteral("user"), QStringLiteral("list")}, {}, &code).split('\n'))
+            if (!line.isEmpty())
+                byName.insert(QString::fromUtf8(line.left(line.indexOf('\t'))), line);
+        return byName;
+    };
+    const QMap<QString, QByteArray> before = lines();
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_TRUE(before[QStringLiteral("flood1")].contains("\tnever\t")) << before[QStringLiteral("flood1")].toStdString();
+    EXPECT_TRUE(before[QStringLiteral("lately")].contains("\tnever\t"));
+    EXPECT_FALSE(before[QStringLiteral("used")].contains("never"));
+    const QByteArray out = Admin(data, {QStringLiteral("compact"), QStringLiteral("--unused-days"), QStringLiteral("30")}, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(out.contains("Removed 2 accounts never logged in to")) << out.toStdString();
+    EXPECT_EQ(lines().keys(), (QStringList{QStringLiteral("lately"), QStringLiteral("used")}));
+    Admin(data, {QStringLiteral("compact")}, {}, &code);
+    EXPECT_EQ(code, 2) << "compact names what it drops";
 }
 
 } // namespace

@@ -585,8 +585,8 @@ TEST(ServerThrottle, RegistrationsPerAddress)
 
 // Registrations are counted when they are asked for, not when they are
 // answered: sixteen at once from one address create the hour's five
-// accounts, the rest are refused at once and create nothing. Name checks
-// are no registrations.
+// accounts, the rest are refused at once as too frequent and create
+// nothing. Name checks are no registrations.
 TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
 {
     TInProcessServer server;
@@ -608,7 +608,7 @@ TEST(ServerThrottle, ARegistrationOverTheLimitCreatesNothing)
         if (replies.isEmpty()) {
             connections.push_back(std::move(conn));
         } else {
-            EXPECT_EQ(replies[0].Code, ProtocolError::UnknowError) << i;
+            EXPECT_EQ(replies[0].Code, ProtocolError::RegistrationTooFrequent) << i;
             ++refused;
         }
     }
@@ -673,6 +673,95 @@ TEST(ServerThrottle, TheKeysUsedLeastLatelyAreDropped)
     EXPECT_EQ(b.Command(WrongLogin(QStringLiteral("v2"))).Code, 7);
     TTestConnection forgotten(server, 2, QStringLiteral("10.0.0.1"));
     EXPECT_EQ(forgotten.Command(WrongLogin(QStringLiteral("u22"))).Code, 7) << "the least lately used went";
+}
+
+// The logins of one name checked from addresses unknown to it are bounded
+// in all, one wrong password from each of many addresses: the first 50 are
+// checked, every one beyond is answered at once, unchecked, with the
+// seconds until the window lets one through again, the right password
+// too. The right password from a new address before that is let in and
+// costs no place. Not held: an address that logged in to the name, and one
+// that registered it (for 30 days). Made-up names by the hundred do not
+// push the name's count out of the throttles' keys; once its checks leave
+// the window, a new address's login is checked again.
+TEST(ServerThrottle, ANamesChecksFromUnknownAddressesAreBounded)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.ThrottleKeys = 16;
+    // Every password checked by its hash: none is remembered as verified.
+    options.VerifiedMemoryMs = 0;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    int fresh = 0;
+    // A login on a connection of its own, from AFrom or else an address new
+    // each time.
+    const auto login = [&](const QString& AName, const QString& APassword, QString AFrom = {}) {
+        if (AFrom.isEmpty())
+            AFrom = QStringLiteral("10.1.%1.%2").arg(fresh / 200).arg(fresh % 200 + 1);
+        ++fresh;
+        TTestConnection conn(server, 2, AFrom);
+        return conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + AName,
+                             QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
+    };
+    const QString owner = QStringLiteral("10.9.0.1"), registrar = QStringLiteral("10.9.0.2");
+    ASSERT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret"), owner).Code, 0);
+    {
+        TTestConnection reg(server, 1, registrar);
+        ASSERT_EQ(reg.Command({QStringLiteral("UserName=bob"), QStringLiteral("Password=") + Digest(QStringLiteral("pw")),
+                               QStringLiteral("Command=Register")}).Code,
+                  0);
+    }
+    const int hashes = server.Core->HashesComputed();
+    for (int i = 0; i < 49; ++i)
+        ASSERT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess %1").arg(i)).Code, 7) << i;
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret"), QStringLiteral("10.8.0.1")).Code, 0);
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess 49")).Code, 7) << "the right password is no guess";
+    EXPECT_EQ(server.Core->HashesComputed(), hashes + 51);
+    const TReply held = login(QStringLiteral("alice"), QStringLiteral("guess 50"));
+    EXPECT_EQ(held.Code, ProtocolError::TooManyLoginFailures);
+    EXPECT_EQ(held.Value(QLatin1String(RetryAfterKey)), QStringLiteral("599"));
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret")).Code, ProtocolError::TooManyLoginFailures);
+    EXPECT_EQ(server.Core->HashesComputed(), hashes + 51) << "nothing checked";
+    for (const QString& known : {owner, QStringLiteral("10.8.0.1")})
+        EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret"), known).Code, 0) << known.toStdString();
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(login(QStringLiteral("made-up %1").arg(i), QStringLiteral("x")).Code, 7) << i;
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess 51")).Code, ProtocolError::TooManyLoginFailures);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(login(QStringLiteral("bob"), QStringLiteral("guess %1").arg(i)).Code, 7) << i;
+    EXPECT_EQ(login(QStringLiteral("bob"), QStringLiteral("pw")).Code, ProtocolError::TooManyLoginFailures);
+    EXPECT_EQ(login(QStringLiteral("bob"), QStringLiteral("pw"), registrar).Code, 0);
+    // The checks came in the window's first slice, which leaves it after
+    // 600 s.
+    server.Clock.Ms += 598999;
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess 52")).Value(QLatin1String(RetryAfterKey)),
+              QStringLiteral("1"));
+    server.Clock.Ms += 1;
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess 53")).Code, 7);
+    // 30 days after its last login an address is new to the name again.
+    server.Clock.Ms += qint64(30) * 24 * 3600 * 1000;
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(login(QStringLiteral("alice"), QStringLiteral("guess %1").arg(i)).Code, 7) << i;
+    EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret"), owner).Code, ProtocolError::TooManyLoginFailures);
+}
+
+// Every rule per address counts an IPv6 address by its /64 (one site's
+// addresses), and one mapped from IPv4 as the IPv4 address.
+TEST(ServerThrottle, AnIPv6AddressCountsByItsSlash64)
+{
+    const struct {
+        const char* Address;
+        const char* Counted;
+    } cases[] = {
+        {"10.1.2.3", "10.1.2.3"},
+        {"::ffff:10.1.2.3", "10.1.2.3"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2::ffff", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+        {"fe80::1%eth0", "fe80::/64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TServerCore::AddressKey(QLatin1String(c.Address)), QLatin1String(c.Counted)) << c.Address;
 }
 
 // A line like one of the last minute (address, command and code) is

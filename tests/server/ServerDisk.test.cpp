@@ -247,6 +247,7 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
         }
         void SetDisabled(const QString& AID, bool ADisabled) override { S.SetDisabled(AID, ADisabled); }
         void DeleteAccount(const QString& AID) override { S.DeleteAccount(AID); }
+        bool DeleteUnusedAccount(const QString& AID) override { return S.DeleteUnusedAccount(AID); }
         QList<TServerAccount> Accounts() override { return S.Accounts(); }
         int AccountCount() override { return S.AccountCount(); }
         std::unique_ptr<IAccountData> OpenAccount(const QString& AID) override

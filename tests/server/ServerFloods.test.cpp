@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <pthread.h>
 #include <thread>
@@ -53,6 +54,16 @@ public:
         ::pthread_setname_np(FThread.native_handle(), "Flood");
     }
     ~TFlood() { Stop(); }
+    // The processor time the flood's own thread has had, in microseconds:
+    // what the test client spends, apart from the server's.
+    qint64 ProcessorUs()
+    {
+        clockid_t clock{};
+        timespec now{};
+        if (::pthread_getcpuclockid(FThread.native_handle(), &clock) != 0 || ::clock_gettime(clock, &now) != 0)
+            return -1;
+        return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+    }
     void Stop()
     {
         FStop = true;
@@ -361,8 +372,8 @@ TEST_F(ServerFloods, FailedLoginsFromNewAddressesTakeBoundedMemory)
 // One address sends "Register" after "Register" on four connections: the
 // hour's five accounts are made, every other one is refused at once, an
 // answer at the flood's end costs the server no more work than one at its
-// start (so the answers a second do not fall), and another client's round
-// trip stays short.
+// start, the answers a second do not fall while the client waits for them,
+// and another client's round trip stays short.
 TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
@@ -381,7 +392,7 @@ TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
         for (int i = 0; i < 64; ++i)
             flooders.back()->Send(registration());
     }
-    std::atomic<qint64> answers{0};
+    std::atomic<qint64> answers{0}, waitedUs{0};
     std::atomic<int> made{0};
     TFlood flood([&] {
         bool any = false;
@@ -396,23 +407,29 @@ TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
             }
             f->Send(more);
         }
-        if (!any)
+        if (!any) {
+            // Nothing to read: the client waits for the server.
+            QElapsedTimer wait;
+            wait.start();
             Pause(1);
+            waitedUs += wait.nsecsElapsed() / 1000;
+        }
     });
     // The answers so far and the server's processor time, as time passes.
     struct TSample {
-        qint64 At, Answers, ProcessorMs;
+        qint64 At, Answers, ProcessorMs, ClientUs, WaitedUs;
     };
     std::vector<TSample> samples;
     const TWatch watch = Watch(*bystander, FloodMs, [&](qint64 at) {
-        samples.push_back({at, answers.load(), ProcessorMs(FServer->Pid())});
+        samples.push_back({at, answers.load(), ProcessorMs(FServer->Pid()), flood.ProcessorUs(), waitedUs.load()});
     });
     flood.Stop();
-    // The best answers a second, and the least processor time per answer,
-    // of the half seconds between two moments: a busy machine slows some
-    // of them, not all.
+    // The best answers a second, the least processor time per answer (the
+    // server's, and the test client's own) and the least share of the time
+    // the client waited for answers, of the half seconds between two
+    // moments: a busy machine slows some of them, not all.
     struct TBest {
-        double Rate = 0, Cost = 1e9;
+        double Rate = 0, Cost = 1e9, ClientCost = 1e9, Waiting = 1;
     };
     const auto best = [&](qint64 from, qint64 to) {
         TBest b;
@@ -424,22 +441,37 @@ TEST_F(ServerFloods, ARegisterFloodDoesNotSlowTheServer)
                 continue;
             const double ms = double(samples[j].At - samples[i].At), n = double(samples[j].Answers - samples[i].Answers);
             b.Rate = std::max(b.Rate, n * 1000 / ms);
-            if (n > 0)
+            b.Waiting = std::min(b.Waiting, double(samples[j].WaitedUs - samples[i].WaitedUs) / (ms * 1000));
+            if (n > 0) {
                 b.Cost = std::min(b.Cost, double(samples[j].ProcessorMs - samples[i].ProcessorMs) * 1000 / n);
+                b.ClientCost = std::min(b.ClientCost, double(samples[j].ClientUs - samples[i].ClientUs) / n);
+            }
         }
         return b;
     };
     const TBest early = best(500, 3000), late = best(FloodMs - 3000, FloodMs);
     std::printf("[ figures  ] a Register flood: at best %.0f answers a second in its first 3 s (%.1f us of the "
-                "server's processor each), %.0f in its last 3 s (%.1f us); the bystander's worst round trip %lld ms; "
-                "log +%lld bytes\n",
-                early.Rate, early.Cost, late.Rate, late.Cost, static_cast<long long>(watch.WorstRoundTripMs),
+                "server's processor each, %.1f us of the test client's; the client waiting for answers %.0f%% of "
+                "the time), %.0f in its last 3 s (%.1f us, %.1f us; %.0f%%); the bystander's worst round trip %lld "
+                "ms; log +%lld bytes\n",
+                early.Rate, early.Cost, early.ClientCost, early.Waiting * 100, late.Rate, late.Cost, late.ClientCost,
+                late.Waiting * 100,
+                static_cast<long long>(watch.WorstRoundTripMs),
                 static_cast<long long>(LogBytes() - logBefore));
     std::fflush(stdout);
     EXPECT_EQ(made, 5);
     EXPECT_GT(early.Rate, 0);
-    EXPECT_LT(late.Cost, early.Cost * 1.5) << "an answer costs more as the flood goes on";
-    EXPECT_GT(late.Rate, early.Rate / 1.5) << "answers a second fell";
+    // The server's processor per answer grows neither on its own nor
+    // against the client's: the client does the same work for every
+    // answer, so a machine slowed by other work, or by the sanitizer's
+    // memory filling, raises both alike; a cost the server gathers with
+    // the flood raises its own.
+    EXPECT_TRUE(late.Cost < early.Cost * 1.5 || late.Cost / late.ClientCost < early.Cost / early.ClientCost * 1.5)
+        << "an answer costs more as the flood goes on";
+    // Fewer answers a second count against the server where the client
+    // waited for them: a client slowed itself, or starved of the
+    // processor, finds its answers waiting when it looks.
+    EXPECT_TRUE(late.Rate > early.Rate / 1.5 || late.Waiting < 0.5) << "answers a second fell";
     EXPECT_EQ(watch.Unanswered, 0);
     EXPECT_LT(watch.WorstRoundTripMs, RoundTripBoundMs);
     EXPECT_LE(LogBytes() - logBefore, LogBoundBytes);

@@ -7,20 +7,28 @@
 #include "CloudServerProcess.h"
 #include "TestSupport.h"
 #include "sync/ClientSocket.h"
+#include "sync/ProtocolDefine.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <thread>
 
 using namespace ServerTest;
 
 namespace {
 
 class ServerGuessers : public TServerProcessTest {};
+
+void Pause(int AMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
+}
 
 // Wrong logins from two addresses against eight accounts, all sent at once,
 // while a bystander on a third address asks "Active" as soon as the server
@@ -86,7 +94,8 @@ TEST_F(ServerGuessers, WrongLoginsDoNotHoldUpAnotherClient)
 
 // Sixteen "Register" at once from one address, none waiting for its answer:
 // the hour's five accounts are made, the other eleven are refused at once
-// and make nothing. Name checks before them were no registrations.
+// as too frequent and make nothing. Name checks before them were no
+// registrations.
 TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly)
 {
     Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
@@ -105,7 +114,7 @@ TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly
     for (auto& s : sockets)
         ++codes[s->ReadReply(TestSupport::PatienceMs)];
     EXPECT_EQ(codes[0], 5);
-    EXPECT_EQ(codes[4], 11);
+    EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 11);
     EXPECT_EQ(codes.size(), 2u);
     const QByteArray list = Admin({QStringLiteral("user"), QStringLiteral("list")});
     EXPECT_EQ(list.count('\n'), 5) << list.toStdString();
@@ -212,6 +221,189 @@ TEST_F(ServerGuessers, ASpreadGuesserDoesNotCostTheRightLoginItsConnection)
                 static_cast<long long>(clock.elapsed()));
     right->Send(ActivePacket());
     EXPECT_EQ(right->ReadReply(TestSupport::PatienceMs), 0) << "its connection stayed";
+}
+
+// The server's resident memory stays below this; the address sanitizer's
+// shadow memory and quarantine take about as much again.
+#if defined(DAYMARK_SANITIZED)
+constexpr qint64 GuessResidentBoundKiB = 400 * 1024;
+#else
+constexpr qint64 GuessResidentBoundKiB = 200 * 1024;
+#endif
+
+// 200 addresses guess the owner's password side by side, each on a
+// connection of its own with up to two wrong logins on the way and a new
+// one every 200 ms at most (1,000 a second in all): 80
+// connect from loopback addresses of their own, 60 come through a tunnel
+// with IPv4 addresses and 60 through it with addresses of one IPv6 /64
+// (PROXY headers of both versions); a closed one comes back after a second
+// (the /64's beyond its 16 connections are refused again and again).
+// For 6 s (DAYMARK_GUESS_MS; by hand for minutes): no more than the name's
+// 50 checks from addresses unknown to it are made in all; beyond them every
+// such login is answered at once and unchecked, the owner's own from a new
+// address (direct or through the tunnel) within a second, with the minutes
+// to wait that the program shows; the owner from the address that logged
+// in before, and from the one that registered the name, logs in within a
+// second. Another client's round trip, the server's memory and its log
+// stay small meanwhile. The figures go to the output.
+TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
+           QStringLiteral("127.0.0.9")});
+    Register(QStringLiteral("owner"), QStringLiteral("right"));   // from 127.0.0.1
+    Register(QStringLiteral("bystander"), QStringLiteral("pw"));
+    const auto logIn = [&](const char* AFrom, const QByteArray& AHeader, const QString& AName,
+                           const QString& APassword, qint64* AMs = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        auto socket = std::make_unique<TRawSocket>(AFrom, FServer->Port());
+        socket->Send(AHeader + QByteArray(1, 2) + LoginPacket(AName, APassword));
+        const int code = socket->ReadReply(TestSupport::PatienceMs);
+        if (AMs)
+            *AMs = clock.elapsed();
+        return std::make_pair(code, std::move(socket));
+    };
+    ASSERT_EQ(logIn("127.0.0.2", {}, QStringLiteral("owner"), QStringLiteral("right")).first, 0);
+    auto bystander = logIn("127.0.0.3", {}, QStringLiteral("bystander"), QStringLiteral("pw")).second;
+    const qint64 logBefore = LogBytes();
+    const int guessMs = qEnvironmentVariableIsSet("DAYMARK_GUESS_MS") ? qEnvironmentVariableIntValue("DAYMARK_GUESS_MS")
+                                                                      : 6000;
+    struct TGuesser {
+        std::string Connect;   // the address the connection comes from
+        QByteArray Header;     // the tunnel's header naming the guesser's address
+        std::unique_ptr<TRawSocket> Socket;
+        qint64 ClosedAt = -1000, SentAt = 0;
+        int OnTheWay = 0;
+    };
+    std::vector<TGuesser> guessers;
+    for (int i = 0; i < 80; ++i)
+        guessers.push_back({LoopbackAddress(i), {}});
+    for (int i = 0; i < 60; ++i)
+        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("127.4.0.%1").arg(i + 1), i % 2 == 1)});
+    for (int i = 0; i < 60; ++i)
+        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1, 0, 16), i % 2 == 1)});
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0}, held{0}, other{0}, connects{0};
+    QElapsedTimer flooding;
+    flooding.start();
+    std::thread flood([&] {
+        int guess = 0;
+        const auto wrong = [&] { return LoginPacket(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess)); };
+        while (!stop) {
+            for (TGuesser& g : guessers) {
+                const qint64 now = flooding.elapsed();
+                if (!g.Socket) {
+                    if (now - g.ClosedAt < 1000)
+                        continue;
+                    g.Socket = std::make_unique<TRawSocket>(g.Connect.c_str(), FServer->Port());
+                    g.Socket->Send(g.Header + QByteArray(1, 2) + wrong() + wrong());
+                    g.OnTheWay = 2;
+                    g.SentAt = now;
+                    ++connects;
+                    continue;
+                }
+                const bool live = g.Socket->ReadAvailable();
+                for (int code; (code = g.Socket->TakeReply()) >= 0; --g.OnTheWay)
+                    (code == 7 ? checked : code == ProtocolError::TooManyLoginFailures ? held : other)++;
+                if (g.OnTheWay < 2 && now - g.SentAt >= 200) {
+                    g.Socket->Send(wrong());
+                    ++g.OnTheWay;
+                    g.SentAt = now;
+                }
+                if (!live) {
+                    g.Socket.reset();
+                    g.ClosedAt = now;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    // Once the name is held, the owner tries every half second: from the
+    // two addresses known to the name, and from a new one.
+    while (held == 0 && flooding.elapsed() < guessMs)
+        Pause(20);
+    qint64 knownWorstMs = 0, newWorstMs = 0, worstRoundTripMs = 0, peakKiB = 0;
+    int tries = 0, refused = 0;
+    QString shown;
+    while (flooding.elapsed() < guessMs) {
+        for (const char* known : {"127.0.0.2", "127.0.0.1"}) {
+            qint64 ms = 0;
+            EXPECT_EQ(logIn(known, {}, QStringLiteral("owner"), QStringLiteral("right"), &ms).first, 0) << known;
+            knownWorstMs = std::max(knownWorstMs, ms);
+        }
+        // A new address of its own, or a new IPv6 /64 through the tunnel.
+        const std::string direct = "127.5.0." + std::to_string(tries % 200 + 1);
+        const QByteArray header = ProxyHeader(QStringLiteral("2001:db8:9:%1::1").arg(tries + 1, 0, 16), tries % 2 == 1);
+        qint64 ms = 0;
+        auto [code, socket] = tries % 2 == 0 ? logIn(direct.c_str(), {}, QStringLiteral("owner"), QStringLiteral("right"), &ms)
+                                             : logIn("127.0.0.9", header, QStringLiteral("owner"), QStringLiteral("right"), &ms);
+        newWorstMs = std::max(newWorstMs, ms);
+        refused += code == ProtocolError::TooManyLoginFailures;
+        TIncomingDataParser reply;
+        reply.DecodeCommandText(socket->LastReply);
+        shown = TClientBaseSocket::ReplyErrorText(std::uint32_t(code), reply, false);
+        ++tries;
+        QElapsedTimer trip;
+        trip.start();
+        bystander->Send(ActivePacket());
+        EXPECT_EQ(bystander->ReadReply(TestSupport::PatienceMs), 0);
+        worstRoundTripMs = std::max(worstRoundTripMs, trip.elapsed());
+        peakKiB = std::max(peakKiB, ResidentKiB(FServer->Pid()));
+        Pause(500);
+    }
+    stop = true;
+    flood.join();
+    std::printf("[ figures  ] %d ms of guessing from 200 addresses: %d guesses checked, %d held, %d other answers, "
+                "%d connections made; the owner logged in within %lld ms from known addresses, was held within %lld ms "
+                "from new ones (%d of %d tries, shown as %s); another client's worst round trip %lld ms; resident %lld "
+                "KiB at the peak; log +%lld bytes\n",
+                guessMs, checked.load(), held.load(), other.load(), connects.load(),
+                static_cast<long long>(knownWorstMs), static_cast<long long>(newWorstMs), refused, tries,
+                shown.toStdString().c_str(), static_cast<long long>(worstRoundTripMs), static_cast<long long>(peakKiB),
+                static_cast<long long>(LogBytes() - logBefore));
+    std::fflush(stdout);
+    EXPECT_LE(checked, 50) << FServer->Log().right(3000).toStdString();
+    EXPECT_GT(held, 0);
+    EXPECT_GT(tries, 0);
+    EXPECT_EQ(refused, tries) << "the owner from a new address is held as a guesser is";
+    // The name's first checks came in the window's first slice (the
+    // server's first 30 s): within its first minute they leave it in 10.
+    if (guessMs <= 30000)
+        EXPECT_EQ(shown, QStringLiteral("登录失败次数过多，请10分钟后再试"));
+    else
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("登录失败次数过多，请"))) << shown.toStdString();
+    EXPECT_LT(knownWorstMs, 1000);
+    EXPECT_LT(newWorstMs, 1000);
+    EXPECT_LT(worstRoundTripMs, 500);
+    EXPECT_LT(peakKiB, GuessResidentBoundKiB);
+    EXPECT_LE(LogBytes() - logBefore, 300 * 1024);
+}
+
+// Through the tunnel, clients of one IPv6 /64 count as one address: with 4
+// connections an address, the fifth of the /64 is refused whatever its
+// address, while another /64 gets in; the log names each client's own
+// address.
+TEST_F(ServerGuessers, AnIPv6SiteCountsAsOneAddress)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
+           QStringLiteral("127.0.0.9"), QStringLiteral("--max-per-address"), QStringLiteral("4"),
+           QStringLiteral("--max-connections"), QStringLiteral("40")});
+    std::vector<std::unique_ptr<TRawSocket>> site;
+    int answered = 0;
+    for (int i = 0; i < 8; ++i) {
+        site.push_back(std::make_unique<TRawSocket>("127.0.0.9", FServer->Port()));
+        site.back()->Send(ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1), i % 2 == 1) + QByteArray(1, 2)
+                          + ActivePacket());
+        answered += site.back()->ReadReply(TestSupport::PatienceMs) == 0;
+    }
+    EXPECT_EQ(answered, 4);
+    TRawSocket elsewhere("127.0.0.9", FServer->Port());
+    elsewhere.Send(ProxyHeader(QStringLiteral("2001:db8:1:3::1"), false) + QByteArray(1, 2) + ActivePacket());
+    EXPECT_EQ(elsewhere.ReadReply(TestSupport::PatienceMs), 0);
+    const QByteArray log = FServer->Log();
+    EXPECT_TRUE(log.contains("2001:db8:1:2::1 user=\"\" command=Active code=0")) << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains("2001:db8:1:2::5 user=\"\" command=refused: too many connections code=-1"))
+        << log.right(2000).toStdString();
 }
 
 // "user disable" and "user delete" in another process close the account's

@@ -367,7 +367,7 @@ TEST_F(ServerShares, LoginsOfOneAccountWriteLittleToTheLog)
 }
 
 // Registrations from 8 addresses, one each, against a rate in all of 5 new
-// accounts an hour: 5 are made, 3 refused as registration closed. A new
+// accounts an hour: 5 are made, 3 refused as too frequent. A new
 // account is given its file at its first upload, not at its first status
 // question or download.
 TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
@@ -381,8 +381,8 @@ TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
         socket->Send(RegisterPacket(QStringLiteral("new%1").arg(i), QStringLiteral("pw")));
         codes.push_back(socket->ReadReply(TestSupport::PatienceMs));
     }
-    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, 0, ProtocolError::RegistrationClosed,
-                                       ProtocolError::RegistrationClosed, ProtocolError::RegistrationClosed}));
+    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0, 0, 0, ProtocolError::RegistrationTooFrequent,
+                                       ProtocolError::RegistrationTooFrequent, ProtocolError::RegistrationTooFrequent}));
     EXPECT_EQ(Admin({QStringLiteral("user"), QStringLiteral("list")}).count('\n'), 5);
     const TInstallation first{QStringLiteral("new0"), Digest(QStringLiteral("pw")), NewDeviceTag()};
     auto status = LoggedIn("127.0.0.3", 2, first.User);

@@ -88,6 +88,21 @@ TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(Store->AccountCount(), 0);
 }
 
+// An account goes as unused only while it was never logged in to: a login
+// written first keeps it.
+TEST_P(ServerStore, OnlyAnAccountNeverLoggedInToGoesAsUnused)
+{
+    const TServerAccount unused = Store->CreateAccount(QStringLiteral("unused"), QStringLiteral("h"), 5, 100);
+    const TServerAccount used = Store->CreateAccount(QStringLiteral("used"), QStringLiteral("h"), 5, 100);
+    Store->SetLastLogin(used.AccountID, 6);
+    EXPECT_FALSE(Store->DeleteUnusedAccount(used.AccountID));
+    EXPECT_TRUE(Store->DeleteUnusedAccount(unused.AccountID));
+    EXPECT_FALSE(Store->DeleteUnusedAccount(unused.AccountID)) << "gone already";
+    EXPECT_FALSE(Store->FindAccount(QStringLiteral("unused")).has_value());
+    EXPECT_TRUE(Store->FindAccount(QStringLiteral("used")).has_value());
+    EXPECT_EQ(Store->AccountCount(), 1);
+}
+
 TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
 {
     const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;

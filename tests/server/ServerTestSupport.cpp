@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ QString TInProcessServer::AddAccount(const QString& AName, const QString& APassw
 
 TTestConnection::TTestConnection(TInProcessServer& AServer, int ARole, const QString& AAddress) : FServer(AServer)
 {
-    if (!FServer.Core->AdmitConnection(AAddress))
+    if (!FServer.Core->AdmitConnection(TServerCore::AddressKey(AAddress)))
         return;
     FConnection = std::make_unique<TServerConnection>(*FServer.Core, AAddress);
     if (ARole >= 0) {
@@ -287,6 +288,7 @@ int TRawSocket::ReadReply(int AMs)
         TPacket packet;
         if (reader.Next(packet)) {
             Received.remove(0, static_cast<qsizetype>(taken));
+            LastReply = packet.CommandText;
             TIncomingDataParser parser;
             parser.DecodeCommandText(packet.CommandText);
             std::uint32_t code = 0;
@@ -328,6 +330,7 @@ int TRawSocket::TakeReply()
     if (!reader.Next(packet))
         return -1;
     Received.remove(0, static_cast<qsizetype>(taken));
+    LastReply = packet.CommandText;
     TIncomingDataParser parser;
     parser.DecodeCommandText(packet.CommandText);
     std::uint32_t code = 0;
@@ -390,6 +393,33 @@ QByteArray LoginPacket(const QString& AName, const QString& APassword)
 QByteArray ActivePacket()
 {
     return RequestPacket({QStringLiteral("Command=Active")});
+}
+
+QByteArray ProxyHeader(const QString& AFrom, bool ABinary)
+{
+    const QHostAddress from(AFrom);
+    const bool v4 = from.protocol() == QAbstractSocket::IPv4Protocol;
+    const QHostAddress to(v4 ? QStringLiteral("127.0.0.1") : QStringLiteral("::1"));
+    if (!ABinary)
+        return (v4 ? QByteArray("PROXY TCP4 ") : QByteArray("PROXY TCP6 ")) + from.toString().toLatin1() + ' '
+               + to.toString().toLatin1() + " 40000 9090\r\n";
+    QByteArray header("\r\n\r\n\0\r\nQUIT\n", 12);
+    header += char(0x21);              // version 2, PROXY
+    header += char(v4 ? 0x11 : 0x21);  // TCP over IPv4 or IPv6
+    header += char(0);
+    header += char(v4 ? 12 : 36);
+    for (const QHostAddress& address : {from, to}) {
+        if (v4) {
+            const quint32 ip = address.toIPv4Address();
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header += char((ip >> shift) & 0xFF);
+        } else {
+            const Q_IPV6ADDR ip = address.toIPv6Address();
+            header += QByteArray(reinterpret_cast<const char*>(ip.c), 16);
+        }
+    }
+    header += QByteArray("\x9c\x40\x23\x82", 4); // ports 40000 and 9090
+    return header;
 }
 
 void TServerProcessTest::Start(const QStringList& AExtra, const QStringList& ALauncher)

@@ -161,6 +161,8 @@ public:
     // reset from the server ends it without a byte read here).
     bool StillOpen() const;
     QByteArray Received;
+    // The command text of the reply ReadReply or TakeReply took last.
+    QString LastReply;
 
 private:
     int FFd = -1;
@@ -179,6 +181,9 @@ std::string LoopbackAddress(int AIndex);
 // Request packets the raw tests send.
 QByteArray LoginPacket(const QString& AName, const QString& APassword);
 QByteArray ActivePacket();
+// The PROXY header a tunnel sends for a client at AFrom (IPv4 or IPv6), a
+// version 1 line or a version 2 header.
+QByteArray ProxyHeader(const QString& AFrom, bool ABinary);
 
 // A test against the real daymark-server, its data in a folder of the test.
 class TServerProcessTest : public ::testing::Test {

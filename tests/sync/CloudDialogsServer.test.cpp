@@ -82,8 +82,9 @@ TEST_F(CloudDialogsServer, RegisterLogInAndChangeThePassword)
     EXPECT_EQ(server.Stop(), 0);
 }
 
-// A server closed to registration, or full, refuses with its reason, shown
-// in the registration dialog, which stays open; nothing is stored.
+// A server closed to registration, full, or over its rate of new accounts
+// refuses with its reason, shown in the registration dialog, which stays
+// open; nothing is stored.
 TEST_F(CloudDialogsServer, ARefusedRegistrationSaysWhy)
 {
     const struct {
@@ -93,6 +94,7 @@ TEST_F(CloudDialogsServer, ARefusedRegistrationSaysWhy)
     } cases[] = {
         {"closed", {QStringLiteral("--registration"), QStringLiteral("closed")}, "服务器不接受新用户注册"},
         {"full", {QStringLiteral("--max-accounts"), QStringLiteral("0")}, "服务器的用户数已满，不能再注册"},
+        {"too frequent", {QStringLiteral("--accounts-per-hour"), QStringLiteral("0")}, "注册太频繁，请稍后再试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
