@@ -2,19 +2,15 @@
 
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_Form.h"
-#include "forms/MessageBoxes.h"
 #include "platform/Clock.h"
 
-#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -314,13 +310,7 @@ bool TDateEdit::CommitTyping(bool ALater)
     } else {
         message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
     }
-    if (!ALater) {
-        InfoBox(window(), message);
-        return false;
-    }
-    // Leaving the box: not in the middle of the focus change.
-    QPointer<QWidget> owner = window();
-    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    TellRefusal(window(), message, ALater);
     return false;
 }
 
@@ -420,13 +410,7 @@ bool TTimeComboBox::CommitTyping(bool ALater)
     setEditText(FHeld);
     lineEdit()->setModified(false);
     emit TypingRefused();
-    const QString message = RefusalText(typed);
-    if (!ALater) {
-        InfoBox(window(), message);
-        return false;
-    }
-    QPointer<QWidget> owner = window();
-    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    TellRefusal(window(), RefusalText(typed), ALater);
     return false;
 }
 
@@ -440,19 +424,7 @@ bool TTimeComboBox::focusNextPrevChild(bool next)
 
 void TTimeComboBox::showPopup()
 {
-    const QString text = currentText();
-    QComboBox::showPopup();
-    const int item = findText(TFamDateTime::RoundTimeForList(text, Platform::Clock().Now().time()), Qt::MatchExactly);
-    if (item >= 0) {
-        view()->setCurrentIndex(model()->index(item, 0));
-        view()->scrollTo(model()->index(item, 0));
-    } else {
-        view()->selectionModel()->clearSelection();
-        view()->setCurrentIndex(QModelIndex());
-    }
-    // Opening the list leaves the text as it was.
-    if (currentText() != text)
-        setEditText(text);
+    OpenListOn(findText(TFamDateTime::RoundTimeForList(currentText(), Platform::Clock().Now().time()), Qt::MatchExactly));
 }
 
 // ---------------------------------------------------------------------------

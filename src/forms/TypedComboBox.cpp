@@ -22,6 +22,31 @@ TTypedComboBox::TTypedComboBox(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
 }
 
+void TTypedComboBox::OpenListOn(int AItem)
+{
+    const QString text = currentText();
+    QComboBox::showPopup();
+    if (AItem >= 0) {
+        view()->setCurrentIndex(model()->index(AItem, 0));
+        view()->scrollTo(model()->index(AItem, 0));
+    } else {
+        view()->selectionModel()->clearSelection();
+        view()->setCurrentIndex(QModelIndex());
+    }
+    if (currentText() != text)
+        setEditText(text);
+}
+
+void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater)
+{
+    if (!ALater) {
+        InfoBox(AWindow, AMessage);
+        return;
+    }
+    QPointer<QWidget> owner = AWindow;
+    QTimer::singleShot(0, AWindow, [owner, AMessage] { InfoBox(owner, AMessage); });
+}
+
 TMinutesComboBox::TMinutesComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyping = true; });
@@ -55,23 +80,13 @@ void TMinutesComboBox::showPopup()
 {
     // The list opens on the preset of the minutes held (none current when
     // no preset holds them), and the text stays as it is.
-    const QString text = currentText();
-    TTypedComboBox::showPopup();
     int held = -1;
     for (int i = 0; i < count() && held < 0; ++i) {
         bool ok = false;
         if (itemData(i).toInt(&ok) == FMinutes && ok)
             held = i;
     }
-    if (held >= 0) {
-        view()->setCurrentIndex(model()->index(held, 0));
-        view()->scrollTo(model()->index(held, 0));
-    } else {
-        view()->selectionModel()->clearSelection();
-        view()->setCurrentIndex(QModelIndex());
-    }
-    if (currentText() != text)
-        setEditText(text);
+    OpenListOn(held);
 }
 
 void TMinutesComboBox::ShowMinutes(int AMinutes)
@@ -105,13 +120,7 @@ bool TMinutesComboBox::CommitTyping(bool ALater)
     // The minutes held stay, and show, before anybody is told.
     ShowText();
     emit TypingRefused();
-    const QString message = RefusalText(typed);
-    if (!ALater) {
-        InfoBox(window(), message);
-        return false;
-    }
-    QPointer<QWidget> owner = window();
-    QTimer::singleShot(0, this, [owner, message] { InfoBox(owner, message); });
+    TellRefusal(window(), RefusalText(typed), ALater);
     return false;
 }
 

@@ -16,7 +16,16 @@ class TTypedComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit TTypedComboBox(QWidget* parent = nullptr);
+
+protected:
+    // Opens the list on item AItem (none current when it is below 0),
+    // leaving the text as it is.
+    void OpenListOn(int AItem);
 };
+
+// Tells the refusal of a typed text: at once, or (ALater) once the focus
+// change that ended the typing is over, so that no box opens in its middle.
+void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater);
 
 // TMinutesComboBox: a typed box that holds a number of minutes beside its
 // text (the task editors' 时长 and 提前提醒); the text only displays it

@@ -50,32 +50,6 @@ QMap<QString, QByteArray> DatabaseHashes(const QString& AFolder)
     return hashes;
 }
 
-// Runs a script on a database file of the home, outside the program.
-void Exec(const QString& AFile, const QString& ASql, const QVariantMap& AParams = {})
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, ASql);
-    st.BindAll(AParams);
-    st.Execute();
-}
-
-qint64 PageCount(Platform::TSqlDatabase& ADb)
-{
-    Platform::TSqlStatement st(ADb, QStringLiteral("PRAGMA page_count"));
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
-
-// The first page of a table's b-tree.
-qint64 RootPage(const QString& AFile, const QString& ATable)
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
-    st.Bind(QStringLiteral("t"), ATable);
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
-
 const QString KnowledgeRow = QStringLiteral(
     "INSERT INTO Knowledge (KnowledgeID, Subject, RemarkText, ParentID, OrderIndex, ImageIndex, DocType, Encrypte, "
     "DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :b, NULL, :o, 25, 0, 0, 0, 1700000000, 1700000000, 0)");
@@ -128,27 +102,6 @@ void LookAt(const TMessageBoxRequest& ARequest, const QString& APicture)
 
 class DamagedBackups : public TProgramTest {
 protected:
-    // Starts the program on the home; answers its exit code. The script
-    // runs each time the main window comes up (again after a restore from
-    // the damage box).
-    int Start(const std::function<void(TFmDaymarkMain&)>& AScript = {})
-    {
-        Seams.Exec = [this, &AScript](TFmDaymarkMain& AMain) {
-            QTimer::singleShot(0, &AMain, [this, &AScript, &AMain] {
-                Main = &AMain;
-                QApplication::setActiveWindow(&AMain);
-                if (AScript)
-                    AScript(AMain);
-                EndProgram(AMain);
-            });
-            return TestSupport::ExecUntilTheProgramEnds();
-        };
-        TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), Home()}, Seams);
-        const int code = program.Run();
-        Main = nullptr;
-        return code;
-    }
-
     QString Path(const QString& ARelative) const { return Home() + QLatin1Char('/') + ARelative; }
 
     // The clock moves on by the interval of the automatic backups, and the

@@ -131,32 +131,6 @@ private:
     int FSaved = -1;
 };
 
-// The first page of a table's b-tree (its root).
-qint64 RootPage(const QString& file, const QString& table)
-{
-    Platform::TSqlDatabase db;
-    db.Open(file, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
-    st.Bind(QStringLiteral("t"), table);
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
-
-// Runs one statement on a file of the home, outside the program.
-void Exec(const QString& AFile, const QString& ASql, const QVariantMap& AParams = {})
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, ASql);
-    st.BindAll(AParams);
-    st.Execute();
-}
-
-qint64 PageCount(Platform::TSqlDatabase& ADb)
-{
-    Platform::TSqlStatement st(ADb, QStringLiteral("PRAGMA page_count"));
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
-
 // Writes a row with a large body into the file: answers a page in the
 // middle of the body's overflow pages, which only a read of that body (or of
 // a column stored after it) reads. The file is vacuumed first, so that the
@@ -247,31 +221,6 @@ protected:
         RunProgram([](TFmDaymarkMain&) {});
     }
 
-    // Starts the program on the home; answers its exit code. Sets Shown
-    // when the main window came up (and ran the script).
-    int Start(const std::function<void(TFmDaymarkMain&)>& AScript = {})
-    {
-        Shown = false;
-        Seams.Exec = [this, &AScript](TFmDaymarkMain& AMain) {
-            Shown = true;
-            QTimer::singleShot(0, &AMain, [this, &AScript, &AMain] {
-                Main = &AMain;
-                QApplication::setActiveWindow(&AMain);
-                if (AScript)
-                    AScript(AMain);
-                EndProgram(AMain);
-            });
-            return TestSupport::ExecUntilTheProgramEnds();
-        };
-        TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), Home()}, Seams);
-        const int code = program.Run();
-        End = program.End();
-        EXPECT_EQ(program.MainForm(), nullptr);
-        EXPECT_EQ(DataMgrCenter(), nullptr);
-        Main = nullptr;
-        return code;
-    }
-
     QString Path(const QString& ARelative) const { return Home() + QLatin1Char('/') + ARelative; }
 
     // A recurring template of the account whose daily rule last made an
@@ -300,8 +249,6 @@ protected:
         rule.Execute();
     }
 
-    bool Shown = false;
-    TProgramEnd End = TProgramEnd::Running;
 };
 
 } // namespace

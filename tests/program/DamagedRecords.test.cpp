@@ -457,28 +457,6 @@ protected:
         EXPECT_NO_THROW(others.Step()) << AValue.Key.toStdString();
     }
 
-    // Starts the program on the home; answers its exit code. Shown tells
-    // whether the main window came up (and ran the script).
-    int Start(const std::function<void(TFmDaymarkMain&)>& AScript = {})
-    {
-        Shown = false;
-        Seams.Exec = [this, &AScript](TFmDaymarkMain& AMain) {
-            Shown = true;
-            QTimer::singleShot(0, &AMain, [this, &AScript, &AMain] {
-                Main = &AMain;
-                QApplication::setActiveWindow(&AMain);
-                if (AScript)
-                    AScript(AMain);
-                EndProgram(AMain);
-            });
-            return TestSupport::ExecUntilTheProgramEnds();
-        };
-        TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), Home()}, Seams);
-        const int code = program.Run();
-        Main = nullptr;
-        return code;
-    }
-
     QString Path(const QString& ARelative) const { return Home() + QLatin1Char('/') + ARelative; }
 
     // The end of the program's log: what a failure says.
@@ -490,7 +468,6 @@ protected:
         return QString::fromUtf8(log.readAll().right(3000)).toStdString();
     }
 
-    bool Shown = false;
 };
 
 // The node of a record in a tree, its ancestors expanded.

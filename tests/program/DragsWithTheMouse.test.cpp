@@ -900,7 +900,23 @@ void PrintTo(TWhere AWhere, std::ostream* AOut)
     *AOut << NameOf(AWhere);
 }
 
-class DragsWithTheMouseTable : public DragsWithTheMouse, public ::testing::WithParamInterface<TWhere> {};
+class DragsWithTheMouseTable : public DragsWithTheMouse, public ::testing::WithParamInterface<TWhere> {
+protected:
+    TPlace PlaceOf(TWhere AWhere)
+    {
+        switch (AWhere) {
+        case TWhere::Inbox:
+            return Inbox();
+        case TWhere::WorkBreakdown:
+            return WorkBreakdown();
+        case TWhere::FolderTree:
+            return FolderTree();
+        case TWhere::KnowledgeTree:
+            return KnowledgeTree();
+        }
+        return {};
+    }
+};
 
 TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
 {
@@ -908,21 +924,7 @@ TEST_P(DragsWithTheMouseTable, EveryPickStepAndEnd)
         GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
     RunProgram([&](TFmDaymarkMain& AMain) {
         Widen(AMain);
-        TPlace place;
-        switch (GetParam()) {
-        case TWhere::Inbox:
-            place = Inbox();
-            break;
-        case TWhere::WorkBreakdown:
-            place = WorkBreakdown();
-            break;
-        case TWhere::FolderTree:
-            place = FolderTree();
-            break;
-        case TWhere::KnowledgeTree:
-            place = KnowledgeTree();
-            break;
-        }
+        const TPlace place = PlaceOf(GetParam());
         ASSERT_NE(place.View, nullptr);
         RunTable(AMain, place);
     });
@@ -936,21 +938,7 @@ TEST_P(DragsWithTheMouseTable, ARefusedPlaceRefusesEachMove)
         GTEST_SKIP() << "the drag's events are handed over on the offscreen platform only";
     RunProgram([&](TFmDaymarkMain& AMain) {
         Widen(AMain);
-        TPlace place;
-        switch (GetParam()) {
-        case TWhere::Inbox:
-            place = Inbox();
-            break;
-        case TWhere::WorkBreakdown:
-            place = WorkBreakdown();
-            break;
-        case TWhere::FolderTree:
-            place = FolderTree();
-            break;
-        case TWhere::KnowledgeTree:
-            place = KnowledgeTree();
-            break;
-        }
+        const TPlace place = PlaceOf(GetParam());
         ASSERT_NE(place.View, nullptr);
         RunRefusalCase(place, 1);
     });

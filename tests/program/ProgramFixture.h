@@ -23,6 +23,7 @@
 #include "forms/SoundPlayer.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
+#include "platform/SqlCipher.h"
 #include "program/ProgramRegistration.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "FormsTestSupport.h"
@@ -58,6 +59,32 @@ using FormsTest::OnModal;
 inline bool WaitFor(const std::function<bool()>& ACondition)
 {
     return QTest::qWaitFor(ACondition, TestSupport::PatienceMs);
+}
+
+// Runs one statement on a database file of the home, outside the program.
+inline void Exec(const QString& AFile, const QString& ASql, const QVariantMap& AParams = {})
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, ASql);
+    st.BindAll(AParams);
+    st.Execute();
+}
+
+inline qint64 PageCount(Platform::TSqlDatabase& ADb)
+{
+    Platform::TSqlStatement st(ADb, QStringLiteral("PRAGMA page_count"));
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+// The first page of a table's b-tree (its root).
+inline qint64 RootPage(const QString& AFile, const QString& ATable)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
+    st.Bind(QStringLiteral("t"), ATable);
+    return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
 // The visible top-level windows of a class.
@@ -242,6 +269,33 @@ public:
         Main = nullptr;
     }
 
+    // Starts the program on the home and answers its exit code, whatever
+    // it is. The script runs each time the main window comes up (again
+    // after a restore from the damage box), then the program is ended.
+    // Shown tells whether the main window came up, End how the run ended.
+    int Start(const std::function<void(TFmDaymarkMain&)>& AScript = {})
+    {
+        Shown = false;
+        Seams.Exec = [this, &AScript](TFmDaymarkMain& AMain) {
+            Shown = true;
+            QTimer::singleShot(0, &AMain, [this, &AScript, &AMain] {
+                Main = &AMain;
+                QApplication::setActiveWindow(&AMain);
+                if (AScript)
+                    AScript(AMain);
+                EndProgram(AMain);
+            });
+            return TestSupport::ExecUntilTheProgramEnds();
+        };
+        TProgramMain program({QStringLiteral("daymark"), QStringLiteral("--home"), Home()}, Seams);
+        const int code = program.Run();
+        End = program.End();
+        EXPECT_EQ(program.MainForm(), nullptr);
+        EXPECT_EQ(DataMgrCenter(), nullptr);
+        Main = nullptr;
+        return code;
+    }
+
     // Ends the program as Exit does; an editor left with changes is
     // closed without saving. The script may have ended it already.
     void EndProgram(TFmDaymarkMain& AMain)
@@ -355,6 +409,8 @@ public:
     Platform::TFixedClock Clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
     Platform::TFixedIdleTime Idle{0};
     TFmDaymarkMain* Main = nullptr;
+    bool Shown = false;
+    TProgramEnd End = TProgramEnd::Running;
 };
 
 } // namespace ProgramFixture

@@ -35,21 +35,6 @@ namespace {
 
 constexpr qint64 MiB = qint64(1) << 20;
 
-QByteArray SessionPacket(const QString& ATag, bool ADownload)
-{
-    QStringList lines{QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
-                      QStringLiteral("DeviceTag=") + ATag};
-    if (ADownload)
-        lines << QStringLiteral("FullSync=1");
-    return RequestPacket(lines);
-}
-
-QByteArray RegisterPacket(const QString& AName, const QString& APassword)
-{
-    return RequestPacket({QStringLiteral("UserName=") + AName, QStringLiteral("Password=") + Digest(APassword),
-                          QStringLiteral("Command=Register")});
-}
-
 // A transfer file of ARows tasks of about 4 KiB each that do not compress.
 void MakeRows(const QString& APath, int ARows)
 {
@@ -82,13 +67,6 @@ QStringList FilesIn(const QString& ADir)
 
 class ServerDisk : public TServerProcessTest {
 protected:
-    std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, int ARole, const QString& AName)
-    {
-        auto socket = Connect(AFrom, ARole);
-        socket->Send(LoginPacket(AName, QStringLiteral("pw")));
-        EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
-        return socket;
-    }
     // After its answer a merge moves its rows from the log (the -wal file)
     // into the account's file, then drops the part: waits for that (in the
     // data folder as the server sees it).
@@ -171,9 +149,11 @@ TEST_F(ServerDisk, BuildsStartedTogetherKeepHalfTheReserve)
     EXPECT_EQ(upload->ReadReply(TestSupport::PatienceMs), 0);
     EXPECT_EQ(registration->ReadReply(TestSupport::PatienceMs), 0);
     // The download of a build is answered once it is built.
-    for (auto& device : devices)
-        if (device)
+    for (auto& device : devices) {
+        if (device) {
             EXPECT_EQ(device->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
+        }
+    }
     stop = true;
     watch.join();
     leastFree = std::min(leastFree.load(), Disk - DirBytes(DataDir()));

@@ -277,11 +277,12 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
     };
     std::vector<TGuesser> guessers;
     for (int i = 0; i < 80; ++i)
-        guessers.push_back({LoopbackAddress(i), {}});
+        guessers.push_back({LoopbackAddress(i), {}, nullptr});
     for (int i = 0; i < 60; ++i)
-        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("127.4.0.%1").arg(i + 1), i % 2 == 1)});
+        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("127.4.0.%1").arg(i + 1), i % 2 == 1), nullptr});
     for (int i = 0; i < 60; ++i)
-        guessers.push_back({"127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1, 0, 16), i % 2 == 1)});
+        guessers.push_back(
+            {"127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:2::%1").arg(i + 1, 0, 16), i % 2 == 1), nullptr});
     std::atomic<bool> stop{false};
     std::atomic<int> checked{0}, held{0}, other{0}, connects{0};
     QElapsedTimer flooding;

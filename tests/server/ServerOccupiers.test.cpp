@@ -24,14 +24,6 @@ namespace {
 
 class ServerOccupiers : public TServerProcessTest {
 protected:
-    // A logged-in connection from AFrom.
-    std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, int ARole, const QString& AName)
-    {
-        auto socket = Connect(AFrom, ARole);
-        socket->Send(LoginPacket(AName, QStringLiteral("pw")));
-        EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
-        return socket;
-    }
     // Bytes of the files in the data folder that hold an account's data,
     // partial uploads and change files (the account databases' log and
     // index files beside them are the store's, not the account's).
@@ -53,15 +45,6 @@ protected:
         return static_cast<int>(QDir(DataDir() + QStringLiteral("/builds")).entryList(QDir::Files).size());
     }
 };
-
-QByteArray SessionPacket(const QString& ATag, bool ADownload)
-{
-    QStringList lines{QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
-                      QStringLiteral("DeviceTag=") + ATag};
-    if (ADownload)
-        lines << QStringLiteral("FullSync=1");
-    return RequestPacket(lines);
-}
 
 // One account opens upload sessions under 50 device tags and sends a MiB
 // of incompressible data into each without ever ending one. What it holds

@@ -40,21 +40,6 @@ void Pause(int AMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(AMs));
 }
 
-QByteArray SessionPacket(const QString& ATag, bool ADownload)
-{
-    QStringList lines{QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
-                      QStringLiteral("DeviceTag=") + ATag};
-    if (ADownload)
-        lines << QStringLiteral("FullSync=1");
-    return RequestPacket(lines);
-}
-
-QByteArray RegisterPacket(const QString& AName, const QString& APassword)
-{
-    return RequestPacket({QStringLiteral("UserName=") + AName, QStringLiteral("Password=") + Digest(APassword),
-                          QStringLiteral("Command=Register")});
-}
-
 // The PROXY header a tunnel sends for a client at AFrom (an IPv4 address).
 QByteArray ProxyLine(const char* AFrom)
 {
@@ -78,15 +63,6 @@ QByteArray ProxyBinary(const char* AFrom)
 
 class ServerShares : public TServerProcessTest {
 protected:
-    // A connection from AFrom logged in as AName.
-    std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, int ARole, const QString& AName,
-                                         const QString& APassword = QStringLiteral("pw"))
-    {
-        auto socket = Connect(AFrom, ARole);
-        socket->Send(LoginPacket(AName, APassword));
-        EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
-        return socket;
-    }
     // Bytes of the partial uploads the data folder holds.
     qint64 PartBytesOnDisk()
     {

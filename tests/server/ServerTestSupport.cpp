@@ -390,6 +390,21 @@ QByteArray LoginPacket(const QString& AName, const QString& APassword)
                           QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
 }
 
+QByteArray SessionPacket(const QString& ATag, bool ADownload)
+{
+    QStringList lines{QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
+                      QStringLiteral("DeviceTag=") + ATag};
+    if (ADownload)
+        lines << QStringLiteral("FullSync=1");
+    return RequestPacket(lines);
+}
+
+QByteArray RegisterPacket(const QString& AName, const QString& APassword)
+{
+    return RequestPacket({QStringLiteral("UserName=") + AName, QStringLiteral("Password=") + Digest(APassword),
+                          QStringLiteral("Command=Register")});
+}
+
 QByteArray ActivePacket()
 {
     return RequestPacket({QStringLiteral("Command=Active")});
@@ -441,6 +456,15 @@ std::unique_ptr<TRawSocket> TServerProcessTest::Connect(const char* AFrom, int A
     auto socket = std::make_unique<TRawSocket>(AFrom, FServer->Port());
     EXPECT_TRUE(socket->Connected()) << AFrom;
     socket->Send(QByteArray(1, char(ARole)));
+    return socket;
+}
+
+std::unique_ptr<TRawSocket> TServerProcessTest::LoggedIn(const char* AFrom, int ARole, const QString& AName,
+                                                         const QString& APassword)
+{
+    auto socket = Connect(AFrom, ARole);
+    socket->Send(LoginPacket(AName, APassword));
+    EXPECT_EQ(socket->ReadReply(TestSupport::PatienceMs), 0) << FServer->Log().right(2000).toStdString();
     return socket;
 }
 

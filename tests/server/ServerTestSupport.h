@@ -181,6 +181,9 @@ std::string LoopbackAddress(int AIndex);
 // Request packets the raw tests send.
 QByteArray LoginPacket(const QString& AName, const QString& APassword);
 QByteArray ActivePacket();
+// A session under the device tag ATag: an upload, or a full download.
+QByteArray SessionPacket(const QString& ATag, bool ADownload);
+QByteArray RegisterPacket(const QString& AName, const QString& APassword);
 // The PROXY header a tunnel sends for a client at AFrom (IPv4 or IPv6), a
 // version 1 line or a version 2 header.
 QByteArray ProxyHeader(const QString& AFrom, bool ABinary);
@@ -197,6 +200,9 @@ protected:
     void Register(const QString& AName, const QString& APassword);
     // A connection from AFrom that has sent its role byte.
     std::unique_ptr<TRawSocket> Connect(const char* AFrom, int ARole = 2);
+    // A connection from AFrom logged in as AName.
+    std::unique_ptr<TRawSocket> LoggedIn(const char* AFrom, int ARole, const QString& AName,
+                                         const QString& APassword = QStringLiteral("pw"));
     // Runs "daymark-server --data DIR ARGS" beside the running server.
     QByteArray Admin(const QStringList& AArgs);
     // Bytes the server has written to its log (its standard error) so far.

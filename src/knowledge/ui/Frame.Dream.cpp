@@ -187,6 +187,24 @@ void TFamDream::LoadInitDream(bool ACloudAccount, const QString& ADreamID)
     ShowCurrent();
 }
 
+namespace {
+
+// To the next dream (AForward) or the one before, round the ends.
+void StepAround(TMemData& AData, bool AForward)
+{
+    if (AForward) {
+        AData.Next();
+        if (AData.Eof())
+            AData.First();
+    } else {
+        AData.Prior();
+        if (AData.Bof())
+            AData.Last();
+    }
+}
+
+} // namespace
+
 void TFamDream::ShowCurrent(bool AForward)
 {
     TDataMgrDream* cache = SharedDream();
@@ -196,15 +214,7 @@ void TFamDream::ShowCurrent(bool AForward)
                                       cache->FDreamID->AsString());
     };
     for (int i = 0, n = data.RecordCount(); i < n && recorded(); ++i) {
-        if (AForward) {
-            data.Next();
-            if (data.Eof())
-                data.First();
-        } else {
-            data.Prior();
-            if (data.Bof())
-                data.Last();
-        }
+        StepAround(data, AForward);
     }
     if (recorded()) {
         ClearDream();
@@ -276,15 +286,7 @@ void TFamDream::Step(bool forward)
     TMemData& data = *cache->MemData();
     if (!data.BookmarkValid(FLocalBookmark) || !data.GotoBookmark(FLocalBookmark))
         return;
-    if (forward) {
-        data.Next();
-        if (data.Eof())
-            data.First();
-    } else {
-        data.Prior();
-        if (data.Bof())
-            data.Last();
-    }
+    StepAround(data, forward);
     ShowCurrent(forward);
 }
 
