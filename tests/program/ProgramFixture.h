@@ -25,7 +25,9 @@
 #include "platform/IdleTime.h"
 #include "platform/SqlCipher.h"
 #include "program/ProgramRegistration.h"
+#include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
+#include "tasks/ui/Frame.InboxView.h"
 #include "FormsTestSupport.h"
 #include "TestSupport.h"
 
@@ -339,6 +341,30 @@ public:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return KeyOf(ACaption, AUnderCloud);
+    }
+
+    // Shows 收集's recurring templates with a click on their tab.
+    static void ShowTemplates(TFmInbox* AInbox)
+    {
+        QTabBar* tabs = AInbox->pgcClient->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {},
+                          tabs->tabRect(AInbox->pgcClient->indexOf(AInbox->tsInboxCirculate)).center());
+    }
+
+    // A new 收集 row made with Enter, its subject typed in place; its key
+    // (empty when no editor opened).
+    static QString NewInboxRow(TFamInbox* AList, const QString& ASubject)
+    {
+        QTest::keyClick(AList->lstGrid, Qt::Key_Return);
+        QWidget* editor = AList->CellEditor();
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return QString();
+        TypeText(editor, ASubject);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+        QCoreApplication::processEvents();
+        return KeyOf(ASubject);
     }
 
     // One value of a stored row ("<none>" without the row, "<null>" for

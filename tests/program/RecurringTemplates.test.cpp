@@ -51,8 +51,7 @@ TEST_F(RecurringTemplates, AMonthlyLunarTemplateMadeAfterItsDayWaitsForTheNextMo
     RunProgram([&](TFmDaymarkMain& mainForm) {
         auto* inbox = Open<TFmInbox>(nviInbox);
         ASSERT_NE(inbox, nullptr);
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         ASSERT_EQ(inbox->pgcClient->currentWidget(), inbox->tsInboxCirculate);
         Click(inbox->brbNewInboxCirculate);
         auto* editor = WaitForWindow<TFmInboxCirculateEdit>();

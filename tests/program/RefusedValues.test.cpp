@@ -116,9 +116,7 @@ protected:
         auto* inbox = Open<TFmInbox>(nviInbox);
         if (!inbox)
             return nullptr;
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         return inbox;
     }
     // A template made in its editor: its subject and 时长 45 typed.
@@ -339,21 +337,8 @@ TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
         ASSERT_NE(inbox, nullptr);
         TFamInbox* list = inbox->FFamInbox;
         QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        // New rows made with Enter, their subjects typed in place.
-        const auto newRow = [&](const QString& ASubject) {
-            QTest::keyClick(list->lstGrid, Qt::Key_Return);
-            QWidget* editor = list->CellEditor();
-            EXPECT_NE(editor, nullptr);
-            if (!editor)
-                return QString();
-            TypeText(editor, ASubject);
-            QTest::keyClick(editor, Qt::Key_Return);
-            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
-            QCoreApplication::processEvents();
-            return KeyOf(ASubject);
-        };
-        const QString other = newRow(QStringLiteral("other"));
-        const QString key = newRow(QStringLiteral("量房"));
+        const QString other = NewInboxRow(list, QStringLiteral("other"));
+        const QString key = NewInboxRow(list, QStringLiteral("量房"));
         ASSERT_FALSE(other.isEmpty());
         ASSERT_FALSE(key.isEmpty());
         const QString stored = Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime"));

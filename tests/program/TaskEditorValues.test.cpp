@@ -356,9 +356,7 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
 
         // The recurring template editor: entered before anything changed,
         // then the times of day give 90, then 45 typed.
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         Click(inbox->brbNewInboxCirculate);
         auto* circulate = WaitForWindow<TFmInboxCirculateEdit>();
         ASSERT_NE(circulate, nullptr);

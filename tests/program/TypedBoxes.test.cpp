@@ -219,9 +219,7 @@ TEST_F(TypedBoxes, WhatIsTypedIntoABoxWithPresetsIsStored)
         // The recurring template editor's 时长.
         auto* inbox = Open<TFmInbox>(nviInbox);
         ASSERT_NE(inbox, nullptr);
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         Click(inbox->brbNewInboxCirculate);
         auto* circulate = WaitForWindow<TFmInboxCirculateEdit>();
         ASSERT_NE(circulate, nullptr);
@@ -331,9 +329,7 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromTheTemplateEditor)
     RunProgram([&](TFmDaymarkMain&) {
         auto* inbox = Open<TFmInbox>(nviInbox);
         ASSERT_NE(inbox, nullptr);
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         int row = 0;
         for (const TDurationCase& c : DurationCases) {
             SCOPED_TRACE(std::string("\"") + c.Typed + "\"");
@@ -358,19 +354,7 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
         TFamInbox* list = inbox->FFamInbox;
         // A row to click first, then one row per case, each made with Enter.
         QTest::mouseClick(list->lstGrid->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
-        const auto newRow = [&](const QString& ASubject) {
-            QTest::keyClick(list->lstGrid, Qt::Key_Return);
-            QWidget* editor = list->CellEditor();
-            EXPECT_NE(editor, nullptr);
-            if (!editor)
-                return QString();
-            TypeText(editor, ASubject);
-            QTest::keyClick(editor, Qt::Key_Return);
-            EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
-            QCoreApplication::processEvents();
-            return KeyOf(ASubject);
-        };
-        const QString other = newRow(QStringLiteral("other"));
+        const QString other = NewInboxRow(list, QStringLiteral("other"));
         ASSERT_FALSE(other.isEmpty());
         // The other row's click selects it; the click on the cell then
         // selects its row without opening it; F2 opens it. Answers the
@@ -407,7 +391,7 @@ TEST_F(TypedBoxes, ADurationTypedWithItsUnitIsStoredFromAListCell)
         int row = 0;
         for (const TDurationCase& c : DurationCases) {
             SCOPED_TRACE(std::string("\"") + c.Typed + "\"");
-            const QString key = newRow(QStringLiteral("cell %1").arg(++row));
+            const QString key = NewInboxRow(list, QStringLiteral("cell %1").arg(++row));
             ASSERT_FALSE(key.isEmpty());
             ASSERT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("-1"));
             EXPECT_EQ(typeIntoCell(key, QStringLiteral("90")), QString()) << "an empty duration opens empty";

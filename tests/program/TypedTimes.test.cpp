@@ -152,9 +152,7 @@ TEST_F(TypedTimes, TheRecurringTemplatesTimesOfDay)
     RunProgram([&](TFmDaymarkMain&) {
         auto* inbox = Open<TFmInbox>(nviInbox);
         ASSERT_NE(inbox, nullptr);
-        QTabBar* tabs = inbox->pgcClient->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {},
-                          tabs->tabRect(inbox->pgcClient->indexOf(inbox->tsInboxCirculate)).center());
+        ShowTemplates(inbox);
         int row = 0;
         for (const TTyped& c : Typed) {
             SCOPED_TRACE(c.Text);
