@@ -9,8 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -131,11 +134,42 @@ int TQtMessageBoxes::Show(const TMessageBoxRequest& request)
 int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
 {
     Asked.append(request);
-    if (FAnswers.empty())
-        return request.DefaultButton;
-    const int answer = FAnswers.front();
-    FAnswers.pop_front();
-    return answer;
+    int answer = request.DefaultButton;
+    if (!FAnswers.empty()) {
+        answer = FAnswers.front();
+        FAnswers.pop_front();
+    }
+    if (!ShowModal)
+        return answer;
+    const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
+    QPointer<QMessageBox> shown = box.get();
+    // The answer is clicked once the box runs and has become the active
+    // window (the focus left the asking window then), or after a few
+    // hundred tries on a platform that activates nothing.
+    auto tries = std::make_shared<int>(0);
+    auto press = std::make_shared<std::function<void()>>();
+    *press = [this, shown, answer, tries, press]() {
+        if (!shown)
+            return;
+        if (!shown->isVisible() || (QApplication::activeWindow() != shown && ++*tries < 300)) {
+            QTimer::singleShot(1, shown, *press);
+            return;
+        }
+        WasActive.append(QApplication::activeWindow() == shown);
+        if (QAbstractButton* b = shown->button(StandardButton(answer)))
+            b->click();
+        else
+            shown->reject();
+    };
+    QTimer::singleShot(0, box.get(), *press);
+    box->exec();
+    *press = nullptr;
+    if (QAbstractButton* clicked = box->clickedButton()) {
+        const int code = ButtonCode(box->standardButton(clicked));
+        if (code != 0)
+            return code;
+    }
+    return request.EscapeButton;
 }
 
 QStringList TScriptedMessageBoxes::Texts() const

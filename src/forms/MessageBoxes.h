@@ -72,6 +72,12 @@ public:
 // Answers from a queue that a test fills; with the queue empty it answers
 // the request's default button, as pressing Enter would. Every request is
 // kept in Asked.
+//
+// With ShowModal set, each box is the real one (TQtMessageBoxes::Build),
+// run modally: it takes the focus from the window that asked, as the
+// production box does, and once it is the active window the answer's
+// button is clicked: the window that asked sees the focus change a
+// person's box causes.
 class TScriptedMessageBoxes : public IMessageBoxes {
 public:
     int Show(const TMessageBoxRequest& request) override;
@@ -79,6 +85,9 @@ public:
     QList<TMessageBoxRequest> Asked;
     // Texts of the boxes asked, in order.
     QStringList Texts() const;
+    bool ShowModal = false;
+    // Whether each box of ShowModal was the active window when answered.
+    QList<bool> WasActive;
 
 private:
     std::deque<int> FAnswers;

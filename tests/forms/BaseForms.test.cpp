@@ -113,6 +113,34 @@ TEST_F(BaseForms, RealConfirmBoxAnswersNoOnEnterAndYesNoCancelTwoOnClose)
     SetMessageBoxes(&Boxes());
 }
 
+// The scripted boxes shown for real take the focus from the editor that
+// asked, as a person's box does, and answer the queued button.
+TEST_F(BaseForms, ScriptedBoxesShownModalTakeTheFocusAndAnswer)
+{
+    TFmBase form;
+    auto* edit = new QLineEdit(&form);
+    form.show();
+    form.activateWindow();
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    int focusOuts = 0;
+    QObject::connect(qApp, &QApplication::focusChanged, &form, [&](QWidget* old, QWidget*) {
+        if (old == edit)
+            ++focusOuts;
+    });
+    Boxes().ShowModal = true;
+    Boxes().PushAnswer(idYes);
+    EXPECT_EQ(YesNoCancelBox(&form, QStringLiteral("保存吗？")), idYes);
+    Boxes().PushAnswer(idCancel);
+    EXPECT_EQ(YesNoCancelBox(&form, QStringLiteral("保存吗？")), idCancel);
+    // With no answer queued the box's default button is pressed.
+    EXPECT_FALSE(ComfirmBox(&form, QStringLiteral("删除吗？")));
+    Boxes().ShowModal = false;
+    EXPECT_EQ(Boxes().WasActive, (QList<bool>{true, true, true}));
+    EXPECT_GE(focusOuts, 1);
+}
+
 TEST_F(BaseForms, FileDialogsGoThroughTheSeam)
 {
     TScriptedFileDialogs dialogs;
