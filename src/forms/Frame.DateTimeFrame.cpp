@@ -110,12 +110,13 @@ TDateEdit::TTyped TDateEdit::ParseTyped(const QString& text, QDate& date, QTime&
 {
     date = QDate();
     time = QTime();
-    const QString trimmed = text.trimmed();
+    const QString trimmed = TFamDateTime::PlainWidth(text).trimmed();
     if (trimmed.isEmpty())
         return TTyped::Empty;
+    // The date, then what follows a blank: the time of day, read as the
+    // time box reads it.
     static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{4})\\s*([-/.])\\s*(\\d{1,2})\\s*\\2\\s*(\\d{1,2})"
-                       "(?:\\s+(\\d{1,2})(?::(\\d{1,2}))?(?::(\\d{1,2}))?)?$"));
+        QStringLiteral("^([0-9]{4})\\s*([-/.])\\s*([0-9]{1,2})\\s*\\2\\s*([0-9]{1,2})(?:\\s+(\\S.*))?$"));
     const QRegularExpressionMatch match = pattern.match(trimmed);
     if (!match.hasMatch())
         return TTyped::Invalid;
@@ -123,26 +124,27 @@ TDateEdit::TTyped TDateEdit::ParseTyped(const QString& text, QDate& date, QTime&
     if (!date.isValid())
         return TTyped::Invalid;
     if (match.hasCaptured(5)) {
-        time = QTime(match.captured(5).toInt(), match.captured(6).toInt(), match.captured(7).toInt());
-        if (!time.isValid()) {
+        int hour = 0;
+        int minute = 0;
+        if (!TFamDateTime::ParseTime(match.captured(5), hour, minute)) {
             date = QDate();
             return TTyped::Invalid;
         }
+        time = QTime(hour, minute);
     }
     return TTyped::Date;
 }
 
 namespace {
 
-bool TypedDateKey(const QKeyEvent* event)
+// Any text a key types while a date is typed as a whole: held, and judged
+// when the typing ends.
+bool TypedTextKey(const QKeyEvent* event)
 {
-    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
     const QString text = event->text();
-    if (text.size() != 1)
-        return false;
-    const QChar c = text.at(0);
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("-/.: ").contains(c);
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
 } // namespace
@@ -182,12 +184,12 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
             }
             break;
         default:
-            if (TypedDateKey(event))
+            if (TypedTextKey(event))
                 lineEdit()->insert(event->text());
             event->accept();
             return;
         }
-    } else if (TypedDateKey(event) && event->text().at(0).isDigit() && !isReadOnly()) {
+    } else if (TypedTextKey(event) && event->text().size() == 1 && event->text().at(0).isDigit() && !isReadOnly()) {
         // Over an empty box, the whole text or a mere cursor: a date typed
         // afresh. With one part selected the digit edits that part.
         const QString selected = lineEdit()->selectedText();
@@ -310,7 +312,7 @@ bool TDateEdit::CommitTyping(bool ALater)
     } else {
         message = FormatText(LanguageCtr_Form::sdxFormInvalidDate, text.trimmed());
     }
-    TellRefusal(window(), message, ALater);
+    FTeller.Tell(message, ALater);
     return false;
 }
 
@@ -337,18 +339,15 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
     for (int half = 0; half < 48; ++half)
         addItem(TFamDateTime::FormatTime(half / 2, half % 2 * 30));
-    lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9:\\x{FF10}-\\x{FF19}\\x{FF1A}]*")), this));
     setEditText(FHeld);
     // Every text the program shows (not the user's typing) is the time held.
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& AText) {
-        if (!lineEdit()->isModified())
+        if (!lineEdit()->isModified()) {
             FHeld = AText;
+            FRefused = false;
+        }
     });
-    // Enter, or leaving the box: what was typed is read (a refusal is told
-    // at once after Enter, after the focus change when the box was left).
-    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitTyping(false); });
-    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] { CommitTyping(true); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FRefused = false; });
     // A half hour chosen is the time shown, also over a text typed while
     // the same entry was current.
     connect(this, &QComboBox::activated, this, [this](int AIndex) {
@@ -356,10 +355,19 @@ TTimeComboBox::TTimeComboBox(QWidget* parent) : TTypedComboBox(parent)
         int minute = 0;
         if (!TFamDateTime::ParseTime(itemText(AIndex), hour, minute))
             return;
-        setEditText(itemText(AIndex));
         lineEdit()->setModified(false);
+        setEditText(itemText(AIndex));
+        FRefused = false;
         emit TimeEdited(QTime(hour, minute));
     });
+    // A refusal told after the focus change: the refused text, selected,
+    // ready to be typed over.
+    FTeller.AfterLater = [this] {
+        if (!FRefused)
+            return;
+        setFocus(Qt::OtherFocusReason);
+        lineEdit()->selectAll();
+    };
 }
 
 QTime TTimeComboBox::Time() const
@@ -375,8 +383,9 @@ void TTimeComboBox::SetTime(const QTime& ATime)
 {
     const QTime time = ATime.isValid() ? ATime : QTime(0, 0);
     setCurrentIndex(-1);
-    setEditText(TFamDateTime::FormatTime(time.hour(), time.minute()));
     lineEdit()->setModified(false);
+    setEditText(TFamDateTime::FormatTime(time.hour(), time.minute()));
+    FRefused = false;
 }
 
 bool TTimeComboBox::Typing() const
@@ -388,6 +397,8 @@ QString TTimeComboBox::RefusalText(const QString& ATyped)
 {
     constexpr int MaxShown = 40;
     QString typed = ATyped.simplified();
+    if (typed.isEmpty())
+        return LoadResString(LanguageCtr_Form::sdxFormEmptyTime);
     if (typed.size() > MaxShown)
         typed = typed.left(MaxShown) + QStringLiteral("…");
     return FormatText(LanguageCtr_Form::sdxFormInvalidTime, typed);
@@ -395,6 +406,15 @@ QString TTimeComboBox::RefusalText(const QString& ATyped)
 
 bool TTimeComboBox::CommitTyping(bool ALater)
 {
+    if (FRefused && !Typing()) {
+        // Told already; Enter, Tab or a save tell it again.
+        if (!ALater) {
+            if (!FTeller.TellWaiting())
+                FTeller.Tell(RefusalText(currentText()), false);
+            lineEdit()->selectAll();
+        }
+        return false;
+    }
     if (!Typing())
         return true;
     const QString typed = currentText();
@@ -406,11 +426,13 @@ bool TTimeComboBox::CommitTyping(bool ALater)
         emit TimeEdited(QTime(hour, minute));
         return true;
     }
-    // The time held shows again before anybody is told.
-    setEditText(FHeld);
+    // The text stays, refused; the time held stays what the box holds.
     lineEdit()->setModified(false);
+    FRefused = true;
     emit TypingRefused();
-    TellRefusal(window(), RefusalText(typed), ALater);
+    FTeller.Tell(RefusalText(typed), ALater);
+    if (!ALater)
+        lineEdit()->selectAll();
     return false;
 }
 
@@ -420,6 +442,25 @@ bool TTimeComboBox::focusNextPrevChild(bool next)
     if (!CommitTyping(false))
         return true;
     return TTypedComboBox::focusNextPrevChild(next);
+}
+
+void TTimeComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // Enter reads what was typed; a refused text keeps the key here, so
+    // that no default button of the window takes it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !CommitTyping(false)) {
+        event->accept();
+        return;
+    }
+    TTypedComboBox::keyPressEvent(event);
+}
+
+void TTimeComboBox::focusOutEvent(QFocusEvent* event)
+{
+    TTypedComboBox::focusOutEvent(event);
+    // The list it opens keeps the typing going.
+    if (event->reason() != Qt::PopupFocusReason)
+        CommitTyping(true);
 }
 
 void TTimeComboBox::showPopup()
@@ -485,44 +526,59 @@ TFamDateTime::TFamDateTime(QWidget* AOwner) : TFamBase(AOwner)
     });
 }
 
+QString TFamDateTime::PlainWidth(const QString& text)
+{
+    QString plain = text;
+    for (QChar& c : plain) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(char16_t(c.unicode() - 0xFF01 + 0x21));
+        else if (c.unicode() == 0x3000)
+            c = QLatin1Char(' ');
+    }
+    return plain;
+}
+
 bool TFamDateTime::ParseTime(const QString& text, int& hour, int& minute)
 {
     hour = 0;
     minute = 0;
-    // Full-width digits and colons as their ASCII forms.
-    QString t = text.trimmed();
-    for (QChar& c : t) {
-        if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
-            c = QChar(u'0' + (c.unicode() - 0xFF10));
-        else if (c.unicode() == 0xFF1A)
-            c = QLatin1Char(':');
-    }
+    const QString t = PlainWidth(text).trimmed();
     if (t.isEmpty())
-        return true;
+        return false;
     QString hourText;
     QString minuteText;
-    const qsizetype colon = t.indexOf(QLatin1Char(':'));
-    if (colon >= 0) {
-        hourText = t.left(colon);
-        minuteText = t.mid(colon + 1);
+    QString secondText;
+    const QStringList parts = t.split(QLatin1Char(':'));
+    if (parts.size() > 3)
+        return false;
+    if (parts.size() == 1) {
+        // "7", "07": the hour; "825", "0825": the hour and two digits of
+        // minutes.
+        hourText = t.size() <= 2 ? t : t.left(t.size() - 2);
+        minuteText = t.size() <= 2 ? QString() : t.right(2);
+    } else {
+        hourText = parts.at(0);
+        minuteText = parts.at(1);
         if (hourText.isEmpty())
             return false;
-    } else if (t.size() <= 2) {
-        hourText = t;
-    } else {
-        hourText = t.left(t.size() - 2);
-        minuteText = t.right(2);
+        if (parts.size() == 3) {
+            // Seconds need their minute and at least a digit of their own.
+            secondText = parts.at(2);
+            if (minuteText.isEmpty() || secondText.isEmpty())
+                return false;
+        }
     }
     const auto digits = [](const QString& APart) {
         return APart.size() <= 2 && std::all_of(APart.begin(), APart.end(), [](QChar c) {
                    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
                });
     };
-    if (!digits(hourText) || !digits(minuteText))
+    if (!digits(hourText) || !digits(minuteText) || !digits(secondText))
         return false;
     const int h = hourText.toInt();
     const int m = minuteText.isEmpty() ? 0 : minuteText.toInt();
-    if (h > 23 || m > 59)
+    const int sec = secondText.isEmpty() ? 0 : secondText.toInt();
+    if (h > 23 || m > 59 || sec > 59)
         return false;
     hour = h;
     minute = m;
@@ -604,6 +660,8 @@ void TFamDateTime::SetDateTime(double value)
 {
     const QDateTime dt = ToQDateTime(value);
     TUpdating updating(FUpdating);
+    // What was typed goes: the time shown is the one held.
+    cbbTime->lineEdit()->setModified(false);
     if (!dt.isValid()) {
         deDate->Clear();
         cbbTime->setEditText(FormatTime(0, 0));
@@ -611,7 +669,6 @@ void TFamDateTime::SetDateTime(double value)
         deDate->setDate(dt.date());
         cbbTime->setEditText(FormatTime(dt.time().hour(), dt.time().minute()));
     }
-    cbbTime->lineEdit()->setModified(false);
 }
 
 QDateTime TFamDateTime::DateTimeValue() const

@@ -28,6 +28,8 @@
 //   "0825", "8:25" and "08:25" are 8:25, "8" is 8:00) and refuses in sight
 //   a text that is no time ("2400"), keeping the time it held; ending an
 //   edited time rewrites it in its standard form ("7:5" becomes "7:05").
+//   The time of day typed into the date box after the date is read by the
+//   same ParseTime.
 // - Opening the list selects the half hour nearest to the time (from the
 //   current time when the text is empty or "0:00"): minutes 0-15 round
 //   down to :00, 16-45 to :30, later ones up to the next hour; 24:00 is
@@ -49,12 +51,15 @@ class QCalendarWidget;
 // Typing: a digit typed into an empty box, over the whole text, or with no
 // part of the date selected starts a date typed as a whole, as one would
 // write it: year, month and day with "-", "/" or "." between them, a time of
-// day after a space if wished ("2026-12-15", "2026/12/15 9:30"). Enter,
-// Tab or leaving the box ends the typing: a whole date sets the box (its
-// time goes out through TimeTyped), an emptied text empties it, and
-// anything else - a date that does not exist, half a date, a date before
-// the box's first date - is refused with a message and the box keeps its
-// old value. Esc drops the typing.
+// day after a space if wished, read by TFamDateTime::ParseTime as the time
+// box reads it ("2026-12-15", "2026/12/15 9:30", "2026-12-15 0930");
+// full-width digits and signs count as their plain forms. Whatever is
+// typed is held until the typing ends (Enter, Tab, leaving the box): a
+// whole date sets the box (its time goes out through TimeTyped), an
+// emptied text empties it, and anything else - a date that does not exist,
+// half a date, a date before the box's first date, a time that is no time
+// - is refused with a message (TRefusalTeller) and the box keeps its old
+// value. Esc drops the typing.
 // With one part of the date selected (arrow keys) the digits edit that
 // part as before, and Up/Down step it.
 class TDateEdit : public QDateEdit {
@@ -79,8 +84,9 @@ public:
     bool Typing() const { return FTyping; }
     // Ends a date being typed as Enter does (a save that runs while the box
     // still has the focus); false when the text was refused, its message
-    // shown.
-    bool EndTyping() { return CommitTyping(false); }
+    // shown. A refusal of the focus change just before (the click on the
+    // save button) whose message still waits is told now, and false too.
+    bool EndTyping() { return !FTeller.TellWaiting() && CommitTyping(false); }
 
 signals:
     // A typed date came with a time of day.
@@ -114,21 +120,27 @@ private:
     QCalendarWidget* FCalendar = nullptr;
     bool FTyping = false;
     QDate FBeforeTyping;
+    TRefusalTeller FTeller{this};
 };
 
 // TTimeComboBox: the time box of the program (the task editors' date-time
 // pickers, the recurring template's times of day, the reminder's 提醒时间,
 // the calendar's working hours): a time of day typed as people write it,
 // or one of the 48 half hours of its list.
-// - Only digits and ":" can be typed (also in their full-width forms). What
-//   is typed is read when the typing ends (Enter, Tab, leaving the box,
-//   EndTyping before a save) by TFamDateTime::ParseTime: "8:25", "08:25",
-//   "825" and "0825" are 8:25, "8" and "08" are 8:00; the box then shows
-//   the time in its standard form ("8:25") and tells TimeEdited.
-// - A text that is no time ("2400", "25:70", "12345") is refused in sight:
-//   a message names it (at once, or after the focus change when the box was
-//   left by a click), the box shows the time it held again and tells
-//   TypingRefused; Tab then stays in the box.
+// - Whatever is typed or pasted is read when the typing ends (Enter, Tab,
+//   leaving the box, EndTyping before a save) by TFamDateTime::ParseTime:
+//   "8:25", "08:25", "825", "0825" and "８：２５" are 8:25, "8" and "08"
+//   are 8:00, " 9:00 " is 9:00; the box then shows the time in its
+//   standard form ("8:25") and tells TimeEdited.
+// - A text that is no time ("2400", "25:70", "9点", nothing at all) is
+//   refused in sight: a message names it (TRefusalTeller), the text
+//   stays, selected, with the focus in the box, the box keeps the time it
+//   held (Time()) and tells TypingRefused. While it shows the refused text
+//   (Refused()), Enter, Tab and EndTyping tell it again and go no further
+//   (Tab stays in the box, Enter reaches no default button, a save stops);
+//   leaving the box by a click does not. The refused text is no change:
+//   typing over it, a time chosen from the list, or a time the program
+//   shows replace it.
 // - Time() is the time shown: while the user types, what the text reads,
 //   or the time held while it reads no time. SetTime (and setEditText)
 //   show a time and tell nothing.
@@ -141,9 +153,13 @@ public:
     explicit TTimeComboBox(QWidget* parent = nullptr);
     QTime Time() const;
     void SetTime(const QTime& ATime);
-    // Whether the user typed since the box last showed its time.
+    // Whether the user typed since the box last showed its time (or
+    // refused a text).
     bool Typing() const;
-    // Reads what was typed; false (after the message) when it is no time.
+    // Whether the box shows a text it refused.
+    bool Refused() const { return FRefused; }
+    // Reads what was typed, and tells a refused text again; false (after
+    // the message) when the box shows no time. True when nothing was typed.
     bool EndTyping() { return CommitTyping(false); }
     // The message that refuses a typed text.
     static QString RefusalText(const QString& ATyped);
@@ -152,17 +168,21 @@ public:
 signals:
     // The user set the time: typed and read, or chosen from the list.
     void TimeEdited(const QTime& ATime);
-    // A typed text was refused: the box shows the time it held again.
+    // A typed text was refused: the box holds the time it held.
     void TypingRefused();
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // ALater: the message waits until the focus change that ends the
-    // typing is over.
+    // ALater: the typing ended with a focus change: the message waits
+    // until it is over, and a text refused already is not told again.
     bool CommitTyping(bool ALater);
     QString FHeld = QStringLiteral("0:00"); // the text the program last showed
+    bool FRefused = false;                  // the text is the user's, refused
+    TRefusalTeller FTeller{this};
 };
 
 class TFamDateTime : public TFamBase {
@@ -188,15 +208,21 @@ public:
     // Enables or disables the frame, the date editor and the time combo.
     void SetEnabled(bool enabled);
 
-    // The rules of the time texts. ParseTime reads a time as people type
-    // it: "H:MM" or "HH:MM" (the minute may have one digit or none: "7:5"
-    // is 7:05, "9:" 9:00), the bare hour "H" or "HH" (7 is 7:00), or the
-    // hour and two digits of minutes without ":" ("825", "0825"); blanks
-    // around it and full-width digits and colons are allowed, and an empty
-    // text is 0:00. Hours go to 23 and minutes to 59: anything else
-    // ("2400", "24:00", "8:60", "12345", letters) is no time: false, and
-    // 0:00.
+    // The rules of the time texts, the one reader of a typed time of day
+    // (the time box, and the date box's time after the date). ParseTime
+    // reads a time as people type it: "H:MM" or "HH:MM" (the minute may
+    // have one digit or none: "7:5" is 7:05, "9:" 9:00), the bare hour "H"
+    // or "HH" (7 is 7:00), or the hour and two digits of minutes without
+    // ":" ("825", "0825"); seconds after the minute ("9:30:45") are read
+    // and dropped, as every time of the program is kept to the minute (the
+    // box shows 9:30 at once). Blanks around it and full-width digits and
+    // colons are allowed. Hours go to 23, minutes and seconds to 59:
+    // anything else ("2400", "24:00", "8:60", ":30", "12345", "9点",
+    // letters, an empty text) is no time: false, and 0:00.
     static bool ParseTime(const QString& text, int& hour, int& minute);
+    // Full-width digits and signs ("２０２６－１２－１５　９：３０") as their
+    // plain forms, the ideographic space as a space.
+    static QString PlainWidth(const QString& text);
     static QString FormatTime(int hour, int minute);
     // The list entry nearest to a time text ("24:00" past 23:45); now
     // stands in for an empty text, "0:00" and a text that is no time.

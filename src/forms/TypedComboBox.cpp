@@ -37,22 +37,51 @@ void TTypedComboBox::OpenListOn(int AItem)
         setEditText(text);
 }
 
-void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater)
+void TRefusalTeller::Tell(const QString& AMessage, bool ALater)
 {
+    const int serial = ++FSerial;
     if (!ALater) {
-        InfoBox(AWindow, AMessage);
+        FWaiting = QString();
+        InfoBox(FBox->window(), AMessage);
         return;
     }
-    QPointer<QWidget> owner = AWindow;
-    QTimer::singleShot(0, AWindow, [owner, AMessage] { InfoBox(owner, AMessage); });
+    FWaiting = AMessage;
+    QTimer::singleShot(0, FBox, [this, serial] {
+        if (serial != FSerial || FWaiting.isNull())
+            return;
+        const QString message = FWaiting;
+        FWaiting = QString();
+        if (!FBox->isVisible())
+            return;
+        InfoBox(FBox->window(), message);
+        if (AfterLater)
+            AfterLater();
+    });
+}
+
+bool TRefusalTeller::TellWaiting()
+{
+    if (FWaiting.isNull())
+        return false;
+    Tell(FWaiting, false);
+    return true;
 }
 
 TMinutesComboBox::TMinutesComboBox(QWidget* parent) : TTypedComboBox(parent)
 {
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { FTyping = true; });
-    // After the box's own handling of Enter (a preset's text chooses it).
-    connect(lineEdit(), &QLineEdit::returnPressed, this, [this] { CommitTyping(false); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        FTyping = true;
+        FRefused = false;
+    });
     connect(this, &QComboBox::activated, this, &TMinutesComboBox::TakeChoice);
+    // A refusal told after the focus change: the refused text, selected,
+    // ready to be typed over.
+    FTeller.AfterLater = [this] {
+        if (!FRefused)
+            return;
+        setFocus(Qt::OtherFocusReason);
+        lineEdit()->selectAll();
+    };
 }
 
 QString TMinutesComboBox::RefusalText(const QString& ATyped)
@@ -98,6 +127,7 @@ void TMinutesComboBox::ShowMinutes(int AMinutes)
 void TMinutesComboBox::ShowText()
 {
     FTyping = false;
+    FRefused = false;
     setCurrentIndex(-1);
     if (FBare)
         setEditText(FMinutes >= 1 ? QString::number(FMinutes) : QString());
@@ -107,6 +137,14 @@ void TMinutesComboBox::ShowText()
 
 bool TMinutesComboBox::CommitTyping(bool ALater)
 {
+    if (FRefused && !FTyping) {
+        // Told already; Enter, Tab or a save tell it again.
+        if (!ALater && !FTeller.TellWaiting())
+            FTeller.Tell(RefusalText(currentText()), false);
+        if (!ALater)
+            lineEdit()->selectAll();
+        return false;
+    }
     if (!FTyping)
         return true;
     const QString typed = currentText();
@@ -117,10 +155,13 @@ bool TMinutesComboBox::CommitTyping(bool ALater)
         emit MinutesEdited(FMinutes);
         return true;
     }
-    // The minutes held stay, and show, before anybody is told.
-    ShowText();
+    // The text stays, refused; the minutes held stay what the box holds.
+    FTyping = false;
+    FRefused = true;
     emit TypingRefused();
-    TellRefusal(window(), RefusalText(typed), ALater);
+    FTeller.Tell(RefusalText(typed), ALater);
+    if (!ALater)
+        lineEdit()->selectAll();
     return false;
 }
 
@@ -137,7 +178,8 @@ void TMinutesComboBox::TakeChoice(int AIndex)
 
 void TMinutesComboBox::Step(int ADirection)
 {
-    if (!CommitTyping(false))
+    // From the minutes held; over a refused text too.
+    if (FTyping && !CommitTyping(false))
         return;
     int target = 0;
     bool found = false;
@@ -160,6 +202,13 @@ void TMinutesComboBox::Step(int ADirection)
 
 void TMinutesComboBox::keyPressEvent(QKeyEvent* event)
 {
+    // Enter reads what was typed (before a preset's text chooses it); a
+    // refused text keeps the key here, so that no default button of the
+    // window takes it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !CommitTyping(false)) {
+        event->accept();
+        return;
+    }
     const bool up = event->key() == Qt::Key_Up;
     const bool down = event->key() == Qt::Key_Down;
     // Alt+Down opens the list, as in any combo box.
@@ -188,7 +237,8 @@ void TMinutesComboBox::focusInEvent(QFocusEvent* event)
     // number and a click places the caret in it.
     if (FEditsBareNumber && !FBare) {
         FBare = true;
-        ShowText();
+        if (!FRefused)
+            ShowText();
     }
     TTypedComboBox::focusInEvent(event);
 }
@@ -204,7 +254,8 @@ void TMinutesComboBox::focusOutEvent(QFocusEvent* event)
     CommitTyping(true);
     if (FBare) {
         FBare = false;
-        ShowText();
+        if (!FRefused)
+            ShowText();
     }
 }
 

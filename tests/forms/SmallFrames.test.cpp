@@ -128,7 +128,8 @@ TEST_F(AccountTreeTest, WithoutASelectionTheDefaultAccountAnswersAndIsDrawnBold)
 // Date-time frame
 
 // A time is read as people type it: with or without ":", with or without
-// the leading zero, the bare hour; anything beyond 23:59 is no time.
+// the leading zero, the bare hour, seconds dropped; anything beyond 23:59
+// is no time, and so is nothing at all.
 TEST(DateTimeFrameRules, TimeTextsParseAndFormatAsTheRulesSay)
 {
     struct TCase {
@@ -138,11 +139,13 @@ TEST(DateTimeFrameRules, TimeTextsParseAndFormatAsTheRulesSay)
     const TCase cases[] = {
         {"0825", "8:25"},   {"825", "8:25"},    {"8:25", "8:25"},   {"08:25", "8:25"},  {"7", "7:00"},
         {"07", "7:00"},     {"7:5", "7:05"},    {"9:", "9:00"},     {"930", "9:30"},    {"12:30", "12:30"},
-        {"07:08", "7:08"},  {"", "0:00"},       {"0:00", "0:00"},   {"0000", "0:00"},   {"23:59", "23:59"},
+        {"07:08", "7:08"},  {"", nullptr},      {"0:00", "0:00"},   {"0000", "0:00"},   {"23:59", "23:59"},
         {"2359", "23:59"},  {" 8:25 ", "8:25"}, {"０８２５", "8:25"}, {"8：25", "8:25"},   {"23", "23:00"},
         {"2400", nullptr},  {"24:00", nullptr}, {"24", nullptr},    {"99", nullptr},    {"25:70", nullptr},
         {"8:60", nullptr},  {"2360", nullptr},  {"12345", nullptr}, {"8:255", nullptr}, {"ab", nullptr},
-        {":45", nullptr},   {"1:2:3", nullptr}, {"-5:30", nullptr}, {"8 25", nullptr},
+        {":45", nullptr},   {"1:2:3", "1:02"},  {"-5:30", nullptr}, {"8 25", nullptr},  {"9:30:45", "9:30"},
+        {"23:59:59", "23:59"}, {"9:30:60", nullptr}, {"9:30:", nullptr}, {"9::30", nullptr}, {"9:30:45:1", nullptr},
+        {"9点", nullptr},   {"   ", nullptr},   {"\u3000９：３０\u3000", "9:30"}, {"８：６０", nullptr}, {"9:30:4５", "9:30"},
     };
     for (const TCase& c : cases) {
         int hour = -1;
@@ -230,7 +233,7 @@ TEST_F(DateTimeFrameTest, TheUsersEditsFireAndTheTimeIsRewrittenWhenLeft)
         return Frame.cbbTime->currentText().toStdString();
     };
     Frame.SetDateTime(45000.0);
-    EXPECT_EQ(type("a7:b5"), "7:05");   // letters are dropped
+    EXPECT_EQ(type("7:5"), "7:05");
     ASSERT_GE(changes.count(), 3);
     EXPECT_EQ(changes.last().at(0).value<QObject*>(), Frame.cbbTime);
     EXPECT_EQ(Frame.DateTime(), 45000.0 + (7 * 60 + 5) / 1440.0);
@@ -238,13 +241,25 @@ TEST_F(DateTimeFrameTest, TheUsersEditsFireAndTheTimeIsRewrittenWhenLeft)
     EXPECT_EQ(type("0825"), "8:25");
     EXPECT_EQ(type("930"), "9:30");
     EXPECT_TRUE(Boxes().Asked.isEmpty());
-    // No time: told (once the focus change is over), and the time held
-    // stays.
-    EXPECT_EQ(type("25:70"), "9:30");
+    // No time (letters are typed, and refused with the rest): told once
+    // the focus change is over, the text kept, and the time held stays.
+    for (const char* typed : {"25:70", "a7:b5"}) {
+        SCOPED_TRACE(typed);
+        const qsizetype asked = Boxes().Asked.size();
+        EXPECT_EQ(type(typed), typed);
+        QApplication::processEvents();
+        ASSERT_EQ(Boxes().Asked.size(), asked + 1);
+        EXPECT_TRUE(Boxes().Texts().last().contains(QLatin1String(typed)));
+        EXPECT_TRUE(Frame.cbbTime->Refused());
+        EXPECT_TRUE(Frame.cbbTime->hasFocus()) << "back in the box, on the refused text";
+        EXPECT_EQ(edit->selectedText(), QLatin1String(typed));
+        EXPECT_EQ(Frame.DateTime(), 45000.0 + (9 * 60 + 30) / 1440.0);
+    }
+    // Left again: nothing told a second time.
+    const qsizetype asked = Boxes().Asked.size();
+    edit->clearFocus();
     QApplication::processEvents();
-    ASSERT_EQ(Boxes().Asked.size(), 1);
-    EXPECT_TRUE(Boxes().Texts().last().contains(QStringLiteral("25:70")));
-    EXPECT_EQ(Frame.DateTime(), 45000.0 + (9 * 60 + 30) / 1440.0);
+    EXPECT_EQ(Boxes().Asked.size(), asked);
 
     // Picking from the list.
     changes.clear();

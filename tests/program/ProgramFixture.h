@@ -13,6 +13,7 @@
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
 #include "forms/FileDialogs.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.MainForm.h"
 #include "forms/Form.Workspace.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -153,6 +155,22 @@ inline QWidget* FocusedIn(QWidget* AWidget)
 {
     QWidget* focus = AWidget->window()->focusWidget();
     return focus ? focus : AWidget;
+}
+
+// A whole date (and a time of day after it) typed into a date box as a
+// person does: a click into it, the keys.
+inline void TypeIntoDate(TDateEdit* ABox, const QString& AText)
+{
+    QTest::mouseClick(ABox->findChild<QLineEdit*>(), Qt::LeftButton);
+    TypeText(ABox, AText);
+}
+
+// The same into a picker's date box, then Tab.
+inline void TypeDate(TFamDateTime* APicker, const QString& AText)
+{
+    TypeIntoDate(APicker->deDate, AText);
+    QTest::keyClick(APicker->deDate, Qt::Key_Tab);
+    QCoreApplication::processEvents();
 }
 
 // The editor a view opened in a cell (its caption typed in place); null

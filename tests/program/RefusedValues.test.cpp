@@ -1,7 +1,8 @@
 // A value the boxes refuse changes nothing: "abc", "2h", "-5",
 // "99999999999" or "25分abc" typed into 时长 or 提前提醒 of a stored task, or
-// into a stored template's 时长, then Tab: the message, the box shows what
-// it held, and closing the editor asks nothing and writes nothing (the row
+// into a stored template's 时长, then Tab: the message, the box keeps the
+// text and the minutes it held, and closing the editor asks nothing and
+// writes nothing (the row
 // byte for byte as it was, UpdateDT and ClientModify too). A change undone
 // is no change either; a real change is saved without writing the values
 // the editor only showed (收入 and 支出 left empty stay empty).
@@ -195,12 +196,12 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
             const char* Name;
             std::function<TFmTaskEdit*()> Open;
             std::function<TMinutesComboBox*(TFmTaskEdit*)> Box;
-            const char* Held; // shown in the box after the refusal
+            int Held; // the minutes the box holds after the refusal
         } boxes[] = {
-            {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, "90"},
-            {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; }, "30分"},
+            {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, 90},
+            {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; }, 30},
             {"template 时长", [this] { return OpenTemplate(QStringLiteral("周报模板")); },
-             [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, "45"},
+             [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, 45},
         };
         for (const auto& b : boxes) {
             for (const TRefused& r : Refused) {
@@ -214,7 +215,8 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
                 EXPECT_EQ(Boxes.Boxes.Texts().last(), r.Message.arg(typed));
                 EXPECT_TRUE(box->hasFocus());
-                EXPECT_EQ(box->currentText(), QString::fromUtf8(b.Held));
+                EXPECT_EQ(box->currentText(), typed);
+                EXPECT_EQ(box->Minutes(), b.Held);
                 EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
                 if (typed == QLatin1String("abc"))
                     Shot(editor, QStringLiteral("TaskEdit-refused-%1").arg(QString::fromUtf8(b.Name)));

@@ -40,16 +40,6 @@ protected:
         TypeText(editor->mmSubject, ASubject);
         return editor;
     }
-    // A whole date (and time) typed into a picker's date box: a click into
-    // it, the keys, Tab.
-    static void TypeDate(TFamDateTime* APicker, const QString& AText)
-    {
-        TDateEdit* box = APicker->deDate;
-        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
-        TypeText(box, AText);
-        QTest::keyClick(box, Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
     // Text typed over a box's whole text, then Tab.
     static void TypeOver(QWidget* ABox, const QString& AText)
     {
@@ -293,8 +283,9 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
         SaveAndClose(editor);
         EXPECT_EQ(Stored(task, key, minutesColumn), QStringLiteral("90"));
 
-        // Text that is no duration is refused: the message, and the box
-        // keeps the minutes it held (Tab stays in it).
+        // Text that is no duration is refused: the message, the text kept
+        // (Tab stays in it, also once left) and the minutes held stay what
+        // the box holds.
         editor = Reopen(inbox, key);
         ASSERT_NE(editor, nullptr);
         box = editor->cbbEstimatedTime;
@@ -306,9 +297,10 @@ TEST_F(TaskEditorValues, TheDurationBoxShowsTheBareNumberWhileTheUserIsInIt)
         EXPECT_EQ(Boxes.Boxes.Texts().last(),
                   QStringLiteral("“一小时”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"));
         EXPECT_TRUE(box->hasFocus());
-        EXPECT_EQ(box->currentText(), QStringLiteral("90"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("一小时"));
         QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
-        EXPECT_EQ(box->currentText(), QStringLiteral("1小时30分"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("一小时"));
+        EXPECT_EQ(editor->cbbEstimatedTime->Minutes(), 90);
         // Nothing changed: nothing to save, and closing asks nothing.
         EXPECT_EQ(saveButtons(), QStringLiteral("off/off"));
         Click(editor->brbClose);

@@ -97,7 +97,8 @@ protected:
     }
     // The case's text typed into a minutes box of an editor holding 90
     // minutes, then the editor saved: the text shown once the box was
-    // left, the message asked, the minutes stored.
+    // left, the message asked, the minutes stored; a refused text stays
+    // shown and stops the save, and nothing is stored.
     void CheckDurationTyped(TFmTaskEdit* AEditor, QComboBox* ABox, const QString& ASubject, const char* AColumn,
                             const char* ATyped, const char* AStored, const char* AShown, const QString& APicture)
     {
@@ -107,8 +108,10 @@ protected:
         ASSERT_EQ(ABox->currentText(), QStringLiteral("1小时30分"));
         const qsizetype asked = Boxes.Boxes.Asked.size();
         TypeDuration(AEditor, ABox, QString::fromUtf8(ATyped));
-        EXPECT_EQ(ABox->currentText(), QString::fromUtf8(AShown));
-        if (QString::fromUtf8(ATyped) == QLatin1String("abc")) {
+        const bool refused = QString::fromUtf8(ATyped) == QLatin1String("abc");
+        // A refused text stays in the editor's box.
+        EXPECT_EQ(ABox->currentText(), QString::fromUtf8(refused ? ATyped : AShown));
+        if (refused) {
             ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
             EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
         } else {
@@ -116,6 +119,18 @@ protected:
         }
         Shot(AEditor, APicture);
         Click(AEditor->brbSaveAndClose);
+        if (refused) {
+            // The refused text still shown stops the save, told again; the
+            // editor closed without saving stores nothing.
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 2);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), Refusal);
+            EXPECT_TRUE(AEditor->isVisible());
+            Boxes.Boxes.PushAnswer(idNo);
+            Click(AEditor->brbClose);
+            EXPECT_TRUE(WaitFor([AEditor] { return !AEditor->isVisible(); }));
+            EXPECT_EQ(KeyOf(ASubject), QString());
+            return;
+        }
         EXPECT_TRUE(WaitFor([AEditor] { return !AEditor->isVisible(); }));
         const QString key = KeyOf(ASubject);
         ASSERT_FALSE(key.isEmpty());
@@ -123,7 +138,8 @@ protected:
     }
 
     // What is typed, over 90 minutes held: what is stored and shown once
-    // left; "abc" is no duration, refused with the message.
+    // left; "abc" is no duration, refused with the message (an editor's
+    // box keeps it, see CheckDurationTyped).
     struct TDurationCase {
         const char* Typed;
         const char* Stored;

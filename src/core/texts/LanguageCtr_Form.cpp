@@ -567,6 +567,11 @@ const TResStringRec sdxFormDurationTooLong{
 const TResStringRec sdxFormInvalidTime{
     "sdxFormInvalidTime",
     "\"%s\" is not a time of day: write it as 8:25, 0825 or 8 (hours 0-23, minutes 0-59); the time is left as it was"};
+const TResStringRec sdxFormEmptyTime{
+    "sdxFormEmptyTime", "Write a time of day, as 8:25, 0825 or 8 (hours 0-23, minutes 0-59); the time is left as it was"};
+const TResStringRec sdxFormWorkTimeReversed{
+    "sdxFormWorkTimeReversed",
+    "The working hours %s-%s do not end after they begin: the end must be later than the beginning (0:00 for midnight); the working hours are left as they were"};
 const TResStringRec sdxFormDateBeforeFirst{"sdxFormDateBeforeFirst",
                                            "\"%s\" lies before %s, the earliest date that can be kept; the date is left as it was"};
 const TResStringRec sdxFormSyncGroupCount{"sdxFormSyncGroupCount", "%s synchronization count %s"};
@@ -1160,6 +1165,8 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormInvalidDuration,
     &sdxFormDurationTooLong,
     &sdxFormInvalidTime,
+    &sdxFormEmptyTime,
+    &sdxFormWorkTimeReversed,
     &sdxFormDateBeforeFirst,
     &sdxFormSyncGroupCount,
     &sdxFormSyncStopped,
@@ -1751,6 +1758,8 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
     {&sdxFormDurationTooLong, "“%s”超过了最长的时长%s，原来的值保持不变"},
     {&sdxFormInvalidTime, "“%s”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
+    {&sdxFormEmptyTime, "请填写时间：写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
+    {&sdxFormWorkTimeReversed, "工作时间%s–%s的结束不晚于开始：结束要晚于开始（到午夜写0:00），原来的工作时间保持不变"},
     {&sdxFormDateBeforeFirst, "“%s”早于可以保存的最早日期%s，日期保持不变"},
     {&sdxFormSyncGroupCount, "%s：同步%s条记录"},
     {&sdxFormSyncStopped, "同步已停止"},

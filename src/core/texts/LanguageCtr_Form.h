@@ -571,6 +571,8 @@ extern const TResStringRec sdxFormInvalidDate;
 extern const TResStringRec sdxFormInvalidDuration;
 extern const TResStringRec sdxFormDurationTooLong;
 extern const TResStringRec sdxFormInvalidTime;
+extern const TResStringRec sdxFormEmptyTime;
+extern const TResStringRec sdxFormWorkTimeReversed;
 extern const TResStringRec sdxFormDateBeforeFirst;
 extern const TResStringRec sdxFormSyncGroupCount;
 extern const TResStringRec sdxFormSyncStopped;

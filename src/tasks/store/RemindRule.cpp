@@ -219,13 +219,16 @@ QString TRemindRuleFunc::Description(const TRemindRule& rule)
     const QString lastDay = LoadResString(LanguageCtr_Form::sdxFormLastDay);
     switch (rule.RemindType) {
     case rdtTime: {
+        // The day of Time_RemindDT at the reminder's own time of day, as it
+        // is due.
         QString text = LoadResString(LanguageCtr_Public::sdxTimeRemind) + space;
-        if (rule.Time_RemindDT.isValid()) {
-            text += rule.Time_RemindDT.time() == QTime(0, 0)
-                        ? DisplayFormat::DateText(rule.Time_RemindDT.date())
-                        : DisplayFormat::DateTimeSecondsText(rule.Time_RemindDT);
-        }
-        return text;
+        if (!rule.Time_RemindDT.isValid())
+            return text;
+        const QDate day = rule.Time_RemindDT.date();
+        if (rule.RemindWithStart)
+            return text + DisplayFormat::DateText(day) + space + time;
+        return text + DisplayFormat::DateTimeText(QDateTime(day, QTime(0, 0), Qt::UTC)
+                                                      .addSecs((qint64(rule.RemindHour) * 60 + rule.RemindMinute) * 60));
     }
     case rdtDay:
         return LoadResString(LanguageCtr_Public::sdxDayRemind) + space + time;

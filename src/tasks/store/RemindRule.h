@@ -112,6 +112,9 @@ public:
     // whole minutes).
     static QDateTime StartShowing(const QDate& day);
 
-    // The readable rule text ("每天提醒 9:30").
+    // The readable rule text ("每天提醒 9:30"); a once-only reminder reads
+    // its day and its time of day as it is due, as every date and time is
+    // written ("定时提醒 2026-12-16 09:30", DisplayFormat::DateTimeText), or
+    // the day and "打开软件提醒".
     static QString Description(const TRemindRule& rule);
 };

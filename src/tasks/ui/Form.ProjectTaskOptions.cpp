@@ -2,10 +2,13 @@
 
 #include "core/BaseFuncUnit.h"
 #include "core/DataMgr.Center.h"
+#include "core/DisplayFormat.h"
 #include "core/IniFile.h"
 #include "core/ProjectTaskOptions.h"
 #include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "core/texts/ResString.h"
 #include "forms/FileDialogs.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/Frame.StringsEditFrame.h"
@@ -542,14 +545,36 @@ bool TFmProjectTaskOptions::btnOkClick()
 {
     if (!FOptions)
         return true;
-    // A working time still being typed is read first; a refused one keeps
-    // the dialog open (its message shown).
+    // A working time still being typed is read first, a refused one told
+    // again; either keeps the dialog open on it.
+    const auto showBox = [this](TTimeComboBox* ABox) {
+        pgcOptions->setCurrentWidget(tsCalendar);
+        ABox->setFocus();
+        ABox->lineEdit()->selectAll();
+    };
     for (TTimeComboBox* box : {teDayViewWorkTimeBegin, teDayViewWorkTimeEnd}) {
-        if (box->Typing() && !box->EndTyping()) {
-            pgcOptions->setCurrentWidget(tsCalendar);
-            box->setFocus();
+        if (!box->Typing() && !box->Refused())
+            continue;
+        pgcOptions->setCurrentWidget(tsCalendar);
+        if (!box->EndTyping()) {
+            showBox(box);
             return false;
         }
+    }
+    // Working hours end after they begin; an end of 0:00 is midnight, as
+    // the calendar reads it.
+    const QTime begin = teDayViewWorkTimeBegin->Time();
+    const QTime end = teDayViewWorkTimeEnd->Time();
+    if (end != QTime(0, 0) && end <= begin) {
+        pgcOptions->setCurrentWidget(tsCalendar);
+        QString message = LoadResString(LanguageCtr_Form::sdxFormWorkTimeReversed);
+        for (const QTime& time : {begin, end}) {
+            if (const qsizetype at = message.indexOf(QStringLiteral("%s")); at >= 0)
+                message.replace(at, 2, DisplayFormat::TimeText(time));
+        }
+        InfoBox(message);
+        showBox(teDayViewWorkTimeEnd);
+        return false;
     }
     const TTaskOptionValues before = TTaskOptionValues::Of(*FOptions);
     QString error;

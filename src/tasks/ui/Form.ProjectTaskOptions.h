@@ -10,6 +10,10 @@
 //   options and saves them (the file, then the template row and the three
 //   lists in one transaction of the configuration database); then every
 //   calendar frame that exists takes the calendar options at once.
+// - A working time typed and not read yet is read first; one that is no
+//   time (told by its box), and working hours that do not end after they
+//   begin (an end of 0:00 is midnight), are told and keep the dialog open
+//   on them, nothing saved.
 // - A save that fails shows the error and keeps the dialog open; the
 //   options object gets its values back, so nothing of the failed attempt
 //   stays in memory.

@@ -104,6 +104,10 @@ bool TFmTaskCirculateEdit::CanClose(int AResult)
         return true;
     if (!FTaskCirculateEdit || !FModifyTaskCirculate)
         return false;
+    // A date still being typed is read first; a refused one (also one
+    // refused by the click on 确定 itself) is told and keeps the dialog open.
+    if (!FamRule->EndTypedValues() || !deLastCirculateDT->EndTyping())
+        return false;
     TRuleCheck check;
     {
         TWaitCursor wait;

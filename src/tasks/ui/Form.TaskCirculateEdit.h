@@ -12,9 +12,10 @@
 // - Below them the generated kind ("生成类型": inbox item, project,
 //   meeting, task, delegation) and the last-recurrence date; an emptied
 //   start or last-recurrence date is written as today.
-// - OK is enabled exactly while something changed since loading; a failed
-//   check shows its message, focuses its control and keeps the dialog open
-//   with the buffer untouched. OK writes and answers true; Cancel, Esc and
+// - OK is enabled exactly while something changed since loading; a date
+//   still being typed is read first. A typed date refused (also by the
+//   click on OK itself) or a failed check shows its message, focuses its
+//   control and keeps the dialog open with the buffer untouched. OK writes and answers true; Cancel, Esc and
 //   the close button answer false with the buffer as it was.
 //
 // Main thread only.

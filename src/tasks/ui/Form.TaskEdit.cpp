@@ -1277,7 +1277,8 @@ bool TFmTaskEdit::SettleChanges(bool AAsk)
     if (FLoadAttachments && FFamAttachment)
         RunGuarded(this, [this] { FFamAttachment->CheckExtractedFiles(); });
     CheckLastInput();
-    if (!EndTypedValues())
+    // A refused text still shown is no change: it stops only a save.
+    if (!EndTypedValues(false))
         return false;
     if (!Modified())
         return true;
@@ -1339,29 +1340,33 @@ void TFmTaskEdit::CheckLastInput()
     }
 }
 
-bool TFmTaskEdit::EndTypedValues()
+bool TFmTaskEdit::EndTypedValues(bool ARefusedToo)
 {
+    // What is typed and not read yet is read; with ARefusedToo (a save) a
+    // refused text still shown is told again, and so is a refusal whose
+    // message still waits for its turn. Either stops on its box.
     for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT}) {
-        if (picker && picker->deDate->Typing() && !picker->deDate->EndTyping())
+        if (picker && (ARefusedToo || picker->deDate->Typing()) && !picker->deDate->EndTyping())
             return false;
     }
+    const auto stop = [this](QComboBox* ABox) {
+        pgcClient->setCurrentWidget(tsProperty);
+        ABox->setFocus();
+        ABox->lineEdit()->selectAll();
+        return false;
+    };
     std::vector<TTimeComboBox*> times{fdtStartDT->cbbTime, fdtScheduleDT->cbbTime, fdtEndDT->cbbTime};
     for (TTimeComboBox* box : {fdtRemindDT ? fdtRemindDT->cbbTime : nullptr, cbbStartDT, cbbEndDT})
         if (box)
             times.push_back(box);
+    // A box switched off (定时提醒 unticked) holds no time of the record.
     for (TTimeComboBox* box : times) {
-        if (box->Typing() && !box->EndTyping()) {
-            pgcClient->setCurrentWidget(tsProperty);
-            box->setFocus();
-            return false;
-        }
+        if (box->isEnabled() && (ARefusedToo || box->Typing()) && !box->EndTyping())
+            return stop(box);
     }
     for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute}) {
-        if (box->Typing() && !box->EndTyping()) {
-            pgcClient->setCurrentWidget(tsProperty);
-            box->setFocus();
-            return false;
-        }
+        if ((ARefusedToo || box->Typing()) && !box->EndTyping())
+            return stop(box);
     }
     return true;
 }

@@ -206,11 +206,12 @@ private:
     // composed in the memos and the summary, and asks the summary document
     // once more whether it changed.
     void CheckLastInput();
-    // Ends a date still being typed in a picker, or a duration in 时长 or
-    // 提前提醒 (Ctrl+Enter and the tool buttons leave the focus where it
-    // is), so that it counts as typed; false when the box refused it (its
-    // message shown).
-    bool EndTypedValues();
+    // Ends a date or a time still being typed in a picker or a time box,
+    // or a duration in 时长 or 提前提醒 (Ctrl+Enter and the tool buttons
+    // leave the focus where it is), so that it counts as typed; false when
+    // the box refused it (its message shown). ARefusedToo (a save): a
+    // refused text a box still shows is told again and answers false too.
+    bool EndTypedValues(bool ARefusedToo = true);
     void StatusChanged();
     void PercentChanged();
     // The user set the minutes of 时长 or 提前提醒 (typed, chosen, stepped).

@@ -645,14 +645,17 @@ TRemindRuleValues TFamRemindRule::Values() const
 bool TFamRemindRule::EndTypedValues()
 {
     // A time or a date still being typed (a tool button or Ctrl+Enter
-    // leaves the focus in its box) is read first; a refused one stops the
-    // save with its message.
-    if (teRemindTime->Typing() && !teRemindTime->EndTyping()) {
+    // leaves the focus in its box) is read first, a refused time told
+    // again (so is a refusal whose message still waits for its turn); a
+    // refused one stops the save with its message. A time box switched
+    // off (随软件启动) holds no time of the reminder.
+    if (teRemindTime->isEnabled() && !teRemindTime->EndTyping()) {
         teRemindTime->setFocus();
+        teRemindTime->lineEdit()->selectAll();
         return false;
     }
     for (TDateEdit* date : {deTime_RemindDT, deRemindStartDate, deRemindEndDate})
-        if (date->Typing() && !date->EndTyping())
+        if (!date->EndTyping())
             return false;
     return true;
 }

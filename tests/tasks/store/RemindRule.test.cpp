@@ -445,17 +445,33 @@ TEST(RemindRule, RuleTexts)
              r.Year_MonthDayLunar = true;
          }), QStringLiteral("每年提醒农历12月最后一天 0:0")},
         {"yearly kind 3", Rule(rdtYear, [](TRemindRule& r) { r.Year_MonthCirType = 3; }), QStringLiteral("每年提醒")},
-        {"once at midnight: no time", Rule(rdtTime, [](TRemindRule& r) { r.Time_RemindDT = T(2025, 3, 10); }),
-         QStringLiteral("定时提醒 2025-03-10")},
+        {"once at its time of day", Rule(rdtTime, [](TRemindRule& r) {
+             r.Time_RemindDT = T(2025, 3, 10);
+             r.RemindHour = 9;
+             r.RemindMinute = 5;
+         }), QStringLiteral("定时提醒 2025-03-10 09:05")},
+        {"once at midnight", Rule(rdtTime, [](TRemindRule& r) { r.Time_RemindDT = T(2025, 3, 10); }),
+         QStringLiteral("定时提醒 2025-03-10 00:00")},
+        {"once at start", Rule(rdtTime, [](TRemindRule& r) {
+             r.Time_RemindDT = T(2025, 3, 10);
+             r.RemindHour = 9;
+             r.RemindWithStart = true;
+         }), QStringLiteral("定时提醒 2025-03-10 打开软件提醒")},
+        {"once without a day", Rule(rdtTime, [](TRemindRule& r) { r.RemindHour = 9; }),
+         QStringLiteral("定时提醒 ")},
         {"kind 7", Rule(7), QString()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S(TRemindRuleFunc::Description(c.Rule)), S(c.Text)) << c.Name;
 
-    // A once-only reminder with a time: the date, then the time with its
-    // seconds, without a time zone, whatever the locale.
-    EXPECT_EQ(S(TRemindRuleFunc::Description(Rule(rdtTime, [&](TRemindRule& r) { r.Time_RemindDT = onceAt; }))),
-              S(QStringLiteral("定时提醒 2025-03-10 14:30:05")));
+    // A once-only reminder is due on its day at its own time of day: a time
+    // kept in its date column is not when it comes.
+    EXPECT_EQ(S(TRemindRuleFunc::Description(Rule(rdtTime, [&](TRemindRule& r) {
+                  r.Time_RemindDT = onceAt;
+                  r.RemindHour = 16;
+                  r.RemindMinute = 45;
+              }))),
+              S(QStringLiteral("定时提醒 2025-03-10 16:45")));
 }
 
 } // namespace
