@@ -37,6 +37,16 @@ void TTypedComboBox::OpenListOn(int AItem)
         setEditText(text);
 }
 
+void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater)
+{
+    if (!ALater) {
+        InfoBox(AWindow, AMessage);
+        return;
+    }
+    QPointer<QWidget> owner = AWindow;
+    QTimer::singleShot(0, AWindow, [owner, AMessage] { InfoBox(owner, AMessage); });
+}
+
 void TRefusalTeller::Tell(const QString& AMessage, bool ALater)
 {
     const int serial = ++FSerial;

@@ -25,6 +25,11 @@ protected:
     void OpenListOn(int AItem);
 };
 
+// Tells the refusal of a typed text: at once, or (ALater) once the focus
+// change that ended the typing is over, so that no box opens in its middle.
+// A box that keeps its refused text tells it through a TRefusalTeller.
+void TellRefusal(QWidget* AWindow, const QString& AMessage, bool ALater);
+
 // TRefusalTeller: how a typed box (TTimeComboBox, TMinutesComboBox,
 // TDateEdit) tells the refusal of a typed text.
 // - At once (Enter, Tab, a save that reads the box first), or, when a

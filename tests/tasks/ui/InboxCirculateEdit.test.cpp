@@ -135,12 +135,16 @@ TEST_F(InboxCirculateEdit, TimeBoxesDurationAndTheTimeCheck)
     EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:30"));
     TypeTime(editor->cbbStartDT, QStringLiteral("9"));
     EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:00"));
-    // A text that is no time is refused; the time held stays.
+    // A text that is no time is refused: the text stays, the time held
+    // stays what the box holds; typed over, a time again.
     Boxes().Asked.clear();
     TypeTime(editor->cbbStartDT, QStringLiteral("2400"));
-    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("2400"));
+    EXPECT_EQ(editor->cbbStartDT->Time(), QTime(9, 0));
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_TRUE(Boxes().Texts().first().contains(QStringLiteral("2400")));
+    TypeTime(editor->cbbStartDT, QStringLiteral("9"));
+    EXPECT_EQ(editor->cbbStartDT->currentText(), QStringLiteral("9:00"));
     // With no duration yet, the two times give it.
     TypeTime(editor->cbbEndDT, QStringLiteral("10:39"));
     EXPECT_EQ(editor->cbbEstimatedTime->currentText(), TTaskEditForm::MinutesDisplay(99));

@@ -96,17 +96,26 @@ TEST_F(RemindEditLink, ATimeTypedAndRefusedChangesNothing)
     type("2400");
     ASSERT_EQ(Boxes().Asked.size(), 1);
     EXPECT_TRUE(Boxes().Texts().first().contains(QStringLiteral("2400")));
-    EXPECT_EQ(time->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(time->currentText(), QStringLiteral("2400")) << "the text is kept";
+    EXPECT_EQ(time->Time(), QTime(9, 0));
     EXPECT_FALSE(dialog.brbOk->isEnabled());
     EXPECT_FALSE(dialog.ModifyRemind());
 
     type("0825");
     EXPECT_EQ(time->currentText(), QStringLiteral("8:25"));
     EXPECT_TRUE(dialog.brbOk->isEnabled());
-    // A refusal after a change leaves the change counted.
+    // A refusal after a change leaves the change counted, and stops OK
+    // while its text shows: told again, nothing written.
     type("99");
-    EXPECT_EQ(time->currentText(), QStringLiteral("8:25"));
+    EXPECT_EQ(time->currentText(), QStringLiteral("99"));
+    EXPECT_EQ(time->Time(), QTime(8, 25));
     EXPECT_TRUE(dialog.brbOk->isEnabled());
+    dialog.brbOk->trigger();
+    ASSERT_EQ(Boxes().Asked.size(), 3);
+    EXPECT_TRUE(Boxes().Texts().last().contains(QStringLiteral("99")));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(edit->Field(rcRemindHour)->AsInteger(), 9);
+    type("0825");
     dialog.brbOk->trigger();
     EXPECT_EQ(edit->Field(rcRemindHour)->AsInteger(), 8);
     EXPECT_EQ(edit->Field(rcRemindMinute)->AsInteger(), 25);
