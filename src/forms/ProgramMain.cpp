@@ -165,9 +165,8 @@ TProgramEnd TProgramMain::Start()
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
         // The damage that ended the last run, told before anything opens
         // the databases, with the restore on offer.
-        if (!EndAsked() && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
-            !EndAsked())
-            DamageRecord::MarkTold();
+        if (!EndAsked())
+            TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage([this] { return EndAsked(); });
         if (EndAsked())
             return TProgramEnd::CloseRequested;
     } catch (const std::exception& e) {
