@@ -810,10 +810,11 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         // around it (the list of a table's columns, say).
         const bool sourcePage = e.FileName() == from.FileName() && UnreadablePage(e);
         // A new file that does not open is told by what keeps the program
-        // from writing beside the database (a read-only folder, say).
-        const Platform::TSqlError told = (e.Code() & 0xFF) == SQLITE_CANTOPEN && e.FileName() != from.FileName()
-                                             ? Platform::TSqlError(e.Code(), e.Message(), e.Sql(), source)
-                                             : e;
+        // from writing it (something of its name in the way), else from
+        // writing beside the database (a read-only folder, say).
+        const bool beside = (e.Code() & 0xFF) == SQLITE_CANTOPEN && e.FileName() != from.FileName()
+                            && TDMSQLite::WriteRefusal(e.FileName()) == SQLITE_CANTOPEN;
+        const Platform::TSqlError told = beside ? Platform::TSqlError(e.Code(), e.Message(), e.Sql(), source) : e;
         throw Failure(target, QString::fromUtf8(e.what()),
                       sourcePage ? LoadResString(sdxRepairSchemaDamaged) : DataBaseFailureReason(told));
     } catch (...) {
