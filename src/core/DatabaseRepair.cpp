@@ -95,16 +95,17 @@ void BindEmpty(Platform::TSqlStatement& st, int index, const TColumn& column)
         st.BindNull(index);
         return;
     }
-    // SQLite's rules of type affinity, by the declared type.
+    // SQLite's rules of type affinity, by the declared type, in their order.
     const QString type = column.Type.toUpper();
-    if (type.contains(QLatin1String("INT")) || type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA"))
-        || type.contains(QLatin1String("DOUB")) || type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("DEC"))
-        || type.contains(QLatin1String("BOOL")) || type.contains(QLatin1String("DATE")))
+    const auto has = [&type](const char* word) { return type.contains(QLatin1String(word)); };
+    if (has("INT"))
         st.BindInt64(index, 0);
-    else if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
+    else if (has("CHAR") || has("CLOB") || has("TEXT"))
+        st.BindText(index, QStringLiteral(""));
+    else if (type.isEmpty() || has("BLOB"))
         st.BindBlob(index, QByteArray(""));
     else
-        st.BindText(index, QStringLiteral(""));
+        st.BindInt64(index, 0);
 }
 
 // Copies column from of a row read into parameter to.

@@ -134,6 +134,7 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
 {
     const QString knowledge = CloudFile(Home, "Knowledge.db");
     const QString task = CloudFile(Home, "Task.db");
+    const QString config = Path(QStringLiteral("Config/Config.db"));
     const QString notes = Path(QStringLiteral("Notes.db"));
     const QList<std::pair<qint64, qint64>> leaves = WriteNotes(notes);
     ASSERT_GE(leaves.size(), 6);
@@ -169,6 +170,12 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactRemark"), QStringLiteral("R-C2")).Page); },
          QStringLiteral("ContactRemark.RemarkText ContactRemark.CreateDT ContactRemark.UpdateDT"),
          {QStringLiteral("联系人“联系人C2”的备注、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+        // A photo's row stores its times after the photo, NOT NULL: they
+        // are left 0.
+        {"a contact's photo", task,
+         [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactImage"), QStringLiteral("C1")).Page); },
+         QStringLiteral("ContactImage.ImageFileBlob ContactImage.CreateDT ContactImage.UpdateDT"),
+         {QStringLiteral("联系人“联系人C1”的照片、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
         {"a task's summary", task,
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("TaskSummary"), QStringLiteral("S-T1")).Page); },
          QStringLiteral("TaskSummary.SummaryText TaskSummary.CreateDT TaskSummary.UpdateDT"),
@@ -180,6 +187,11 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
          QStringLiteral("Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText"),
          {QStringLiteral("知识“文档K1”的正文"), QStringLiteral("知识“文档K1-1”的正文"), QStringLiteral("知识“文档K1-2”的正文"),
           QStringLiteral("知识“文档K2”的正文")}, {}, {}, {}},
+        // The configuration database belongs to no account; its repair is
+        // the same.
+        {"the configuration database's index page", config,
+         [&] { TestSupport::DamagePage(config, RootPage(config, QStringLiteral("sqlite_autoindex_TaskConfig_1"))); },
+         {}, {QStringLiteral("其中的记录都完整读出，没有遗漏。")}, {}, {}, {}},
         {"an index's page", knowledge,
          [&] { TestSupport::DamagePage(knowledge, RootPage(knowledge, QStringLiteral("IX_Knowledge_ParentID"))); },
          {}, {QStringLiteral("其中的记录都完整读出，没有遗漏。")}, {}, {}, {}},
@@ -229,11 +241,15 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         EXPECT_EQ(Dump(rebuilt, skip), expected);
         Platform::TSqlDatabase db;
         db.Open(rebuilt, TDMSQLite::DatabaseKey());
+        // Empty: NULL where the column allows it.
         for (const TRepairLeftOut& v : report.LeftOut) {
-            Platform::TSqlStatement st(db, QStringLiteral("SELECT %1 IS NULL FROM %2 WHERE rowid = :r").arg(v.Column, v.Table));
+            Platform::TSqlStatement st(db, QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid = :r").arg(v.Column, v.Table));
             st.Bind(QStringLiteral("r"), v.RowId);
             ASSERT_TRUE(st.Step());
-            EXPECT_EQ(st.ColumnInt64(0), 1) << v.Column.toStdString();
+            EXPECT_EQ(st.ColumnText(0), v.Table == QLatin1String("ContactImage") && v.Column.endsWith(QLatin1String("DT"))
+                                            ? QStringLiteral("0")
+                                            : QStringLiteral("NULL"))
+                << v.Column.toStdString();
         }
         db.Close();
         QFile::remove(rebuilt);
