@@ -17,12 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <set>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <sqlcipher/sqlite3.h>
@@ -36,16 +36,6 @@ constexpr int NamedRecords = 12;
 constexpr int RowsPerReport = 16;
 
 // ---------------------------------------------------------------- files
-
-bool SyncPath(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 bool Exists(const QString& path)
 {
@@ -602,15 +592,15 @@ bool Complete(const QString& folder, const TMarker& marker, const std::function<
             // A second name: the damaged bytes stay as they are, and cost no
             // room; a copy where the file system has no hard links.
             if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) != 0
-                && !(QFile::copy(live, kept) && SyncPath(kept, false)))
+                && !(QFile::copy(live, kept) && SyncToDisk(kept)))
                 return false;
         }
-        if (!SyncPath(keep, true))
+        if (!SyncToDisk(keep))
             return false;
         step(QStringLiteral("kept"));
         if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(live).constData()) != 0)
             return false;
-        SyncPath(folder, true);
+        SyncToDisk(folder);
         step(QStringLiteral("replaced"));
     }
     QFile::remove(scratch + QStringLiteral("-journal"));
@@ -619,7 +609,7 @@ bool Complete(const QString& folder, const TMarker& marker, const std::function<
     step(QStringLiteral("forgotten"));
     if (!QFile::remove(MarkerPath(folder)))
         return false;
-    SyncPath(folder, true);
+    SyncToDisk(folder);
     return true;
 }
 
@@ -631,7 +621,7 @@ bool Undo(const QString& folder, const TMarker& marker)
     if (Exists(TDatabaseRepair::ScratchName(live))) {
         if (!QFile::remove(MarkerPath(folder)))
             return false;
-        SyncPath(folder, true);
+        SyncToDisk(folder);
         QFile::remove(marker.Report.KeptFile);
         QDir(folder).rmdir(marker.Keep);
         RemoveScratch(TDatabaseRepair::ScratchName(live));
@@ -873,7 +863,7 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
 
     TRepairReport report = Rebuild(live, scratch);
     Step(QStringLiteral("rebuilt"));
-    if (!SyncPath(scratch, false)) {
+    if (!SyncToDisk(scratch)) {
         const int error = errno;
         RemoveScratch(scratch);
         throw Failure(live, QStringLiteral("cannot write \"%1\" to disk").arg(scratch), FileFailureReason(error));
@@ -893,7 +883,7 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
         RemoveScratch(scratch);
         throw Failure(live, QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
     }
-    SyncPath(folder, true);
+    SyncToDisk(folder);
     Step(QStringLiteral("committed"));
 
     if (!Complete(folder, marker, [this](const QString& step) { Step(step); })) {

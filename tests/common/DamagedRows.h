@@ -14,6 +14,16 @@
 
 namespace DamagedRows {
 
+// The first page of a table's or an index's b-tree (its root).
+inline qint64 RootPage(const QString& AFile, const QString& AName)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
+    st.Bind(QStringLiteral("t"), AName);
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
 // A large value of a record and the page in the middle of its overflow
 // pages, which only a read of that value (or of a column stored after it)
 // reads.

@@ -222,7 +222,7 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         EXPECT_EQ(Describe(report.LeftOut), c.LeftOut);
         EXPECT_EQ(report.LostRows, c.Lost);
         EXPECT_EQ(report.UncountedTables, c.Uncounted);
-        EXPECT_EQ(IntegrityCheck(rebuilt), QStringLiteral("ok"));
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
         QStringList told = report.Text().split(QLatin1Char('\n'));
         ASSERT_GE(told.size(), 2);
         EXPECT_EQ(told.takeFirst(), QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(c.File));
@@ -270,15 +270,8 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     TestSupport::CopyFile(knowledge, sound);
     TestSupport::DamagePage(knowledge, Value(QStringLiteral("Knowledge"), QStringLiteral("K2")).Page);
     const QByteArray damaged = FileHash(knowledge);
-    TDamageEntry entry;
-    entry.File = knowledge;
-    entry.Kind = TRecordKind::Knowledge;
-    entry.CloudAccount = true;
-    entry.Key = QStringLiteral("K2");
-    entry.Subject = QStringLiteral("文档K2");
-    ASSERT_TRUE(DamageRecord::Add(entry));
-    TDamageEntry other;
-    other.File = CloudFile(Home, "Task.db");
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(knowledge, QStringLiteral("K2"))));
+    const TDamageEntry other = DamageEntry(CloudFile(Home, "Task.db"));
     ASSERT_TRUE(DamageRecord::Add(other));
 
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 5));
@@ -299,7 +292,7 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     EXPECT_EQ(report.KeptFile, kept);
     EXPECT_EQ(FileHash(kept), damaged);
     EXPECT_EQ(QFileInfo(kept).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-    EXPECT_EQ(IntegrityCheck(knowledge), QStringLiteral("ok"));
+    EXPECT_EQ(Integrity(knowledge), QStringLiteral("ok"));
     const qint64 row = RowId(sound, QStringLiteral("Knowledge"), QStringLiteral("KnowledgeID"), QStringLiteral("K2"));
     const QSet<QString> skip{QStringLiteral("Knowledge|%1|RemarkText").arg(row)};
     EXPECT_EQ(Dump(knowledge, skip), Dump(sound, skip));
@@ -326,9 +319,7 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
 {
     const QString knowledge = CloudFile(Home, "Knowledge.db");
     const QString folder = QFileInfo(knowledge).absolutePath();
-    TDamageEntry entry;
-    entry.File = knowledge;
-    ASSERT_TRUE(DamageRecord::Add(entry));
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(knowledge)));
     const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
 
@@ -346,7 +337,7 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
         EXPECT_EQ(DamageRecord::Entries().size(), 1);
         TestSupport::DamagePage(knowledge, 1);
-        ASSERT_EQ(IntegrityCheck(knowledge), QStringLiteral("ok"));
+        ASSERT_EQ(Integrity(knowledge), QStringLiteral("ok"));
     }
 
     // A folder the user may not write (root may write any).

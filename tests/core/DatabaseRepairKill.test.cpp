@@ -59,16 +59,8 @@ TEST(DatabaseRepairKill, KilledAtAnyMomentTheFileIsTheDamagedOrTheRebuiltOne)
             page = value.Page;
     ASSERT_GT(page, 0);
     TestSupport::DamagePage(madeKnowledge, page);
-    TDamageEntry entry;
-    entry.File = madeKnowledge;
-    entry.Kind = TRecordKind::Knowledge;
-    entry.CloudAccount = true;
-    entry.Key = QStringLiteral("K1-1");
-    entry.Subject = QStringLiteral("文档K1-1");
-    ASSERT_TRUE(DamageRecord::Add(entry));
-    TDamageEntry other;
-    other.File = AccountFixture::AccountFile(made, false, 0);
-    ASSERT_TRUE(DamageRecord::Add(other));
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(madeKnowledge, QStringLiteral("K1-1"))));
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(AccountFixture::AccountFile(made, false, 0))));
     const QByteArray damaged = FileBytes(madeKnowledge);
 
     const QString home = root.filePath(QStringLiteral("home"));
@@ -132,23 +124,8 @@ TEST(DatabaseRepairKill, KilledAtAnyMomentTheFileIsTheDamagedOrTheRebuiltOne)
             });
             ASSERT_TRUE(WIFSIGNALED(status)) << "child status " << status;
         } else {
-            int ready[2];
-            ASSERT_EQ(::pipe(ready), 0);
-            const pid_t pid = TestSupport::ForkChild([&] {
-                ::close(ready[0]);
-                const char go = 'g';
-                if (::write(ready[1], &go, 1) != 1)
-                    ::_exit(3);
-                TDatabaseRepair().Repair(knowledge, now);
-            });
-            ASSERT_GT(pid, 0);
-            ::close(ready[1]);
-            char go = 0;
-            ASSERT_EQ(::read(ready[0], &go, 1), 1);
-            ::close(ready[0]);
-            ::usleep(useconds_t(at / 1000));
-            ::kill(pid, SIGKILL);
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            status = TestSupport::RunChildKilledAfter(at, [&] { TDatabaseRepair().Repair(knowledge, now); });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
         }
 
@@ -168,7 +145,7 @@ TEST(DatabaseRepairKill, KilledAtAnyMomentTheFileIsTheDamagedOrTheRebuiltOne)
         }
         ++repaired;
         EXPECT_EQ(Dump(knowledge), rebuilt);
-        EXPECT_EQ(IntegrityCheck(knowledge), QStringLiteral("ok"));
+        EXPECT_EQ(Integrity(knowledge), QStringLiteral("ok"));
         EXPECT_EQ(FileBytes(kept), damaged);
         EXPECT_EQ(beside(), QStringList{QStringLiteral("Damaged_2026_12_14_10_00_00")});
         ASSERT_EQ(DamageRecord::Entries().size(), 1);

@@ -5,6 +5,7 @@
 // value's pages noted (DamagedRows.h) so that a test damages exactly one;
 // and readers that compare two files row by row from outside the program.
 #include "core/AppPaths.h"
+#include "core/DamageRecord.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/DataMgr.Upgrade.h"
 #include "AccountFixture.h"
@@ -26,6 +27,8 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 namespace RepairFixture {
 
+using AccountFixture::Integrity;
+using DamagedRows::RootPage;
 using DamagedRows::TLargeValue;
 
 // About ABytes of a document's HTML.
@@ -217,25 +220,19 @@ inline qint64 RowId(const QString& AFile, const QString& ATable, const QString& 
     return st.Step() ? st.ColumnInt64(0) : -1;
 }
 
-// The first page of a table's or an index's tree (its root).
-inline qint64 RootPage(const QString& AFile, const QString& AName)
+// A damage record's entry of the file, with the record whose reading met
+// the damage (a document of the cloud account) when a key is given.
+inline TDamageEntry DamageEntry(const QString& AFile, const QString& AKey = {})
 {
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
-    st.Bind(QStringLiteral("t"), AName);
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
-
-inline QString IntegrityCheck(const QString& AFile)
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("PRAGMA integrity_check"));
-    QStringList found;
-    while (st.Step())
-        found << st.ColumnText(0);
-    return found.join(QLatin1Char('\n'));
+    TDamageEntry entry;
+    entry.File = AFile;
+    if (!AKey.isEmpty()) {
+        entry.Kind = TRecordKind::Knowledge;
+        entry.CloudAccount = true;
+        entry.Key = AKey;
+        entry.Subject = QStringLiteral("文档") + AKey;
+    }
+    return entry;
 }
 
 } // namespace RepairFixture

@@ -31,6 +31,7 @@
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxView.h"
+#include "DamagedRows.h"
 #include "FormsTestSupport.h"
 #include "TestSupport.h"
 
@@ -86,15 +87,7 @@ inline qint64 PageCount(Platform::TSqlDatabase& ADb)
     return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
-// The first page of a table's b-tree (its root).
-inline qint64 RootPage(const QString& AFile, const QString& ATable)
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
-    st.Bind(QStringLiteral("t"), ATable);
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
+using DamagedRows::RootPage;
 
 // The visible top-level windows of a class.
 template <class T>
