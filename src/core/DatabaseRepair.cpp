@@ -646,9 +646,10 @@ TRepairError::TRepairError(const QString& message, const QString& reason)
 QString TRepairReport::Text() const
 {
     using namespace LanguageCtr_DataMgr;
-    QStringList lines{FormatText(sdxRepairDone, File)};
+    // Paragraphs: the repair; what was left out, a line a record; the rows
+    // lost; where the damaged file is kept.
+    QStringList paragraphs{FormatText(sdxRepairDone, File)};
     if (!LeftOut.isEmpty()) {
-        // One line a record, its values in order.
         QList<QPair<QString, QStringList>> records;
         for (int i = 0; i < LeftOut.size(); ++i) {
             const TRepairLeftOut& value = LeftOut.at(i);
@@ -656,23 +657,27 @@ QString TRepairReport::Text() const
                 records.append({value.Record, {}});
             records.last().second << value.Value;
         }
-        lines << LoadResString(sdxRepairLeftOutHead);
+        QStringList lines{LoadResString(sdxRepairLeftOutHead)};
         for (int i = 0; i < records.size() && i < NamedRecords; ++i)
             lines << FormatResString(sdxRepairLeftOutValue,
                                      {records.at(i).first, records.at(i).second.join(LoadResString(sdxRepairValueSeparator))});
         if (records.size() > NamedRecords)
             lines << FormatText(sdxRepairLeftOutMore, QString::number(records.size()));
+        paragraphs << lines.join(QLatin1Char('\n'));
     }
+    QStringList lost;
     for (auto it = LostRows.cbegin(); it != LostRows.cend(); ++it)
-        lines << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
+        lost << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
     for (const QString& table : UncountedTables)
         if (!LostRows.contains(table))
-            lines << FormatText(sdxRepairRowsUncounted, table);
+            lost << FormatText(sdxRepairRowsUncounted, table);
+    if (!lost.isEmpty())
+        paragraphs << lost.join(QLatin1Char('\n'));
     if (Complete())
-        lines << LoadResString(sdxRepairNothingLeftOut);
+        paragraphs << LoadResString(sdxRepairNothingLeftOut);
     if (!KeptFile.isEmpty())
-        lines << FormatText(sdxRepairKept, KeptFile);
-    return lines.join(QLatin1Char('\n'));
+        paragraphs << FormatText(sdxRepairKept, KeptFile);
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 // ---------------------------------------------------------------- repair

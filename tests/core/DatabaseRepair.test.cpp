@@ -223,7 +223,7 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         EXPECT_EQ(report.LostRows, c.Lost);
         EXPECT_EQ(report.UncountedTables, c.Uncounted);
         EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
-        QStringList told = report.Text().split(QLatin1Char('\n'));
+        QStringList told = report.Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_GE(told.size(), 2);
         EXPECT_EQ(told.takeFirst(), QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(c.File));
         if (!c.LeftOut.isEmpty()) {

@@ -744,8 +744,8 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
                       const QString kept = QFileInfo(file).absolutePath() +
                                            QStringLiteral("/Damaged_2026_12_14_10_00_00/") + QFileInfo(file).fileName();
                       EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text,
-                                QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n"
-                                               "以下内容无法读出，修复后为空：\n%2\n已损坏的原文件保存为“%3”。")
+                                QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
+                                               "以下内容无法读出，修复后为空：\n%2\n\n已损坏的原文件保存为“%3”。")
                                     .arg(file, c.LeftOut, kept));
                       EXPECT_EQ(FileHash(kept), before);
                       EXPECT_NE(FileHash(file), before);
