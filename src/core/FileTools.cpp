@@ -241,6 +241,16 @@ bool MakePath(const QString& folder, TCopyAccess access)
     return MakeFolders(folder, access == TCopyAccess::UserOnly ? mode_t(0700) : 0777 & ~UserFileCreationMask());
 }
 
+bool SyncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
 {
     // A link counts whether or not it leads anywhere.

@@ -99,6 +99,10 @@ bool MakePath(const QString& folder, TCopyAccess access);
 // name); the path is left as it was.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite);
 
+// Flushes a file, or a folder's entries (a rename or a new name in it), to
+// the disk; false when it cannot be opened or flushed.
+bool SyncToDisk(const QString& path);
+
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only
 // when confirm answers yes (no confirm: existing files are kept). True when

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/BusyGuard.h"
 #include "core/DamageRecord.h"
+#include "core/DatabaseRepair.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/MainFormLogic.h"
@@ -130,38 +131,76 @@ bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamage
     return Offer(DamagedDatabaseText(AError, AMoment), {}, AError.FileName(), false);
 }
 
-bool TDamageRestore::TellRecordedDamage()
+void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
 {
+    // The files gone on past in this start (repaired, or the repair failed
+    // and told): the next start tells those that are still recorded.
+    QStringList passed;
     for (;;) {
-        QList<TDamageEntry> untold;
+        QList<TDamageEntry> entries;
         for (const TDamageEntry& e : DamageRecord::Entries())
-            if (!e.Told)
-                untold << e;
-        if (untold.isEmpty())
-            return false;
+            if (!passed.contains(Clean(e.File)))
+                entries << e;
+        if (entries.isEmpty())
+            return;
         // One account at a time: its entries in one box.
-        const std::optional<bool> account = AccountOf(untold.first().File);
+        const std::optional<bool> account = AccountOf(entries.first().File);
         QStringList heads;
-        QStringList tails;
-        for (const TDamageEntry& e : untold) {
-            if (AccountOf(e.File) != account || (!account && e.File != untold.first().File))
+        QStringList files;
+        for (const TDamageEntry& e : entries) {
+            if (AccountOf(e.File) != account || (!account && e.File != entries.first().File))
                 continue;
             const QString file = Clean(e.File);
-            if (e.Kind == TRecordKind::None) {
+            if (!files.contains(file))
+                files << file;
+            if (e.Kind == TRecordKind::None)
                 heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
-            } else {
+            else
                 heads << FormatResString(LanguageCtr_DataMgr::sdxDamagedFoundReading, {RecordKindText(e.Kind), e.Subject, file});
-                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedRecordNotOpened, {RecordKindText(e.Kind), e.Subject});
-            }
         }
         heads.removeDuplicates();
-        if (tails.isEmpty())
-            tails << LoadResString(LanguageCtr_DataMgr::sdxDamagedGoOn);
-        tails.removeDuplicates();
-        if (!Offer(heads.join(QLatin1Char('\n')), tails.join(QLatin1Char('\n')), untold.first().File, true))
-            return true;
-        // Restored: the account's entries are gone; the others' come next.
+        const QString tail =
+            FormatText(LanguageCtr_DataMgr::sdxDamagedRepairOnContinue, QFileInfo(files.first()).absolutePath());
+        if (Offer(heads.join(QLatin1Char('\n')), tail, entries.first().File, true))
+            continue; // restored: the account's entries are gone; the others' come next
+        // A box closed by the program's end: the start ends, nothing written.
+        if (AEndAsked && AEndAsked())
+            return;
+        Repair(files);
+        passed << files;
     }
+}
+
+void TDamageRestore::Repair(const QStringList& AFiles)
+{
+    QStringList texts;
+    bool failed = false;
+    for (const QString& file : AFiles) {
+        // A close request of another start waits for the repair.
+        TBusyGuard busy(TBusyKind::Restore);
+        TOperationProgress progress(nullptr);
+        TDatabaseRepair repair;
+        repair.SetProgress(progress.Hook());
+        try {
+            texts << repair.Repair(file, Platform::Clock().Now()).Text();
+        } catch (const TRepairError& e) {
+            TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
+            texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, e.Reason()});
+            failed = true;
+        } catch (const std::exception& e) {
+            TDataMgrCenter::WriteLog(QStringLiteral("Cannot repair \"%1\": %2").arg(file, QString::fromUtf8(e.what())));
+            texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, UserErrorText(e)});
+            failed = true;
+        }
+    }
+    TMessageBoxRequest request;
+    request.Caption = LoadResString(failed ? LanguageCtr_Public::sdxErrorBoxTitle : LanguageCtr_Public::sdxInformationBoxTitle);
+    request.Text = texts.join(QStringLiteral("\n\n"));
+    request.Icon = failed ? TMsgIcon::Warning : TMsgIcon::Information;
+    request.Buttons = {idOK};
+    request.DefaultButton = idOK;
+    request.EscapeButton = idOK;
+    MessageBoxes().Show(request);
 }
 
 bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice)

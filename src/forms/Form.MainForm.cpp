@@ -596,6 +596,11 @@ void TFmDaymarkMain::Fail(const std::exception_ptr& AError)
     if (!FMade)
         return; // the creation stops; the program reports it
     SaveNavOrder();
+    // What the documents and editors hold unsaved is stored without a
+    // question, as at a termination signal's end: what belongs to a sound
+    // database reaches it; every write into the damaged one is refused
+    // (SqlCipher.h), which is logged and shows no box (MessageBoxes.h).
+    StoreUnasked(true);
     // Closed from here on: a close request while the report waits ends
     // nothing more (no close query asks the editors to save).
     FClosed = true;

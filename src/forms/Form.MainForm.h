@@ -28,11 +28,13 @@
 //   it, TDamageWatch), or met anywhere else once the window runs (the
 //   database layer tells the window at once, whatever window or thread
 //   caught the error, platform/SqlCipher.h; the window acts when its event
-//   loop runs again) ends the program: the timers stop, the Failed
-//   dependency reports it, and the window closes without its close query,
-//   so that nothing more is written (an editor's unsaved changes are
-//   lost). Damage met before the window was made, and not reported where
-//   it was met, stops the creation as a failed step does.
+//   loop runs again) ends the program: the timers stop, the unsaved
+//   documents and editors are stored without a question as at EndUnasked
+//   (what belongs to a sound database reaches it; every write into the
+//   damaged one is refused, without a box), the Failed dependency reports
+//   it, and the window closes without its close query. Damage met before
+//   the window was made, and not reported where it was met, stops the
+//   creation as a failed step does.
 // - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
 //   from the menu hold the program's busy token; the window installs the
 //   "modal window open" test the token asks.

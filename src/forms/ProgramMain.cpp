@@ -163,11 +163,10 @@ TProgramEnd TProgramMain::Start()
         if (!FinishInterruptedRestores(show))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
-        // The damage that ended the last run, told before anything opens
-        // the databases, with the restore on offer.
-        if (!EndAsked() && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
-            !EndAsked())
-            DamageRecord::MarkTold();
+        // The damage that ended a run, told before anything opens the
+        // databases, with the restore and the repair on offer.
+        if (!EndAsked())
+            TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage([this] { return EndAsked(); });
         if (EndAsked())
             return TProgramEnd::CloseRequested;
     } catch (const std::exception& e) {

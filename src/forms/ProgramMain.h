@@ -24,9 +24,9 @@
 //     standard error and runs (later starts still end); the self-check (a
 //     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
-//  7. a restore that a killed run left half done, finished in both accounts;
-//     the damage that ended the last run, when not told yet, told with the
-//     restore on offer (TDamageRestore::TellRecordedDamage);
+//  7. a restore or a repair that a killed run left half done, finished;
+//     the damage that ended a run, told with the restore and the repair
+//     (继续) on offer (TDamageRestore::TellRecordedDamage);
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
 //  9. the icon and skin module (the title "Daymark时间管理" is the main

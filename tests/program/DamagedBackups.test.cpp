@@ -6,7 +6,6 @@
 // a file refused as a backup is told by its name and why.
 #include "core/DataMgr.BackupRestore.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
-#include "forms/Form.SelectAccount.h"
 #include "knowledge/store/KnowledgeTreeModel.h"
 #include "knowledge/ui/Form.Knowledge.h"
 #include "knowledge/ui/Frame.KnowledgeTreeView.h"
@@ -104,37 +103,6 @@ class DamagedBackups : public TProgramTest {
 protected:
     QString Path(const QString& ARelative) const { return Home() + QLatin1Char('/') + ARelative; }
 
-    // The clock moves on by the interval of the automatic backups, and the
-    // main window's timer of the automatic backups ticks.
-    void NextBackupInterval(TFmDaymarkMain& AMain)
-    {
-        Clock.Set(Clock.Now().addSecs(60 * qint64(GeneralOptions().AutoBakInterval())));
-        EXPECT_TRUE(QMetaObject::invokeMethod(AMain.tmrAutoBackup, "timeout"));
-        QCoreApplication::processEvents();
-    }
-
-    // Clicks the menu's item as a person does: the menu opens, then the
-    // item's rectangle is clicked.
-    static void ClickMenuItem(QMenu* AMenu, QAction* AItem)
-    {
-        AMenu->popup(QPoint(50, 50));
-        ASSERT_TRUE(WaitFor([AMenu] { return AMenu->isVisible(); }));
-        QTest::mouseClick(AMenu, Qt::LeftButton, {}, AMenu->actionGeometry(AItem).center());
-        QCoreApplication::processEvents();
-    }
-
-    // The account dialog's next answer: the account, then OK.
-    static void PickAccountOnce(bool ACloudAccount)
-    {
-        OnModal<TFmSelectAccount>([ACloudAccount](TFmSelectAccount* ADialog) {
-            ADialog->cbAccount->setFocus();
-            if (!ACloudAccount)
-                QTest::keyClick(ADialog->cbAccount, Qt::Key_Down);
-            EXPECT_EQ(ADialog->SelectedCloudAccount(), ACloudAccount);
-            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
-        });
-    }
-
     // Shows the knowledge workspace and clicks the document.
     void OpenDocument(const QString& AKey)
     {
@@ -151,13 +119,15 @@ protected:
 // nothing has read it, each backup of the account is written, fails its
 // check and is not kept (told once a run, and by 备份数据). The run that
 // reads the document ends and records it (Config/Damage.ini); the next
-// start tells it and goes on (继续). Through ten intervals of the automatic
-// backup the cloud account is not backed up (the local one is, and
-// rotates), which is told once; 备份数据 of the cloud account is refused
-// naming the damaged file. The cloud account's backup from before the
-// damage is kept, byte for byte, and the damage box offers it, passing over
-// a newer file written of the damaged data (as a backup left unchecked
-// would have been); restored from it, the account is backed up again.
+// start tells it, and its 继续 cannot repair the file (something of the
+// scratch file's name is in the way), so the damage stands: through ten
+// intervals of the automatic backup the cloud account is not backed up
+// (the local one is, and rotates), which is told once; 备份数据 of the
+// cloud account is refused naming the damaged file. The cloud account's
+// backup from before the damage is kept, byte for byte, and the next
+// start's box offers it, passing over a newer file written of the damaged
+// data (as a backup left unchecked would have been); restored from it, the
+// account is backed up again.
 TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDamageIsOffered)
 {
     RunProgram([](TFmDaymarkMain&) {});
@@ -211,35 +181,37 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     const QString unchecked = cloudFolder + QStringLiteral("/Bak_2026_12_14_12_22_00.bak");
     WriteBackup(unchecked, {task, knowledge, attachment});
 
-    // 继续 (the notice's default), ten intervals, then 备份数据 of the cloud
-    // account.
+    // 继续 (the notice's default), the repair refused, ten intervals, then
+    // 备份数据 of the cloud account.
+    const QString scratch = knowledge + QStringLiteral(".repair-new");
+    ASSERT_TRUE(QDir().mkpath(scratch));
     Boxes.Boxes = {};
     QStringList told;
     QStringList backupRefused;
     QStringList localBackups;
     EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
-                  ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << "the notice";
+                  ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << "the notice and the repair's failure";
                   for (int i = 0; i < 10; ++i) {
                       NextBackupInterval(AMain);
                       if (i == 0)
                           localBackups = Backups(localFolder);
                   }
-                  told = Boxes.Boxes.Texts().mid(1);
+                  told = Boxes.Boxes.Texts().mid(2);
                   Dialogs.PushAnswer({manual});
                   PickAccountOnce(true);
                   ClickMenuItem(AMain.bsiData, AMain.brbBackup);
-                  backupRefused = Boxes.Boxes.Texts().mid(1 + told.size());
+                  backupRefused = Boxes.Boxes.Texts().mid(2 + told.size());
               }),
               0);
     EXPECT_EQ(told, QStringList{skipped});
-    ASSERT_EQ(Boxes.Boxes.Asked.size(), 3);
-    EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("错误"));
-    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("AutoBackupOfDamagedData.png"));
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 4);
+    EXPECT_EQ(Boxes.Boxes.Asked.at(2).Caption, QStringLiteral("错误"));
+    LookAt(Boxes.Boxes.Asked.at(2), QStringLiteral("AutoBackupOfDamagedData.png"));
     EXPECT_EQ(backupRefused,
               QStringList{QStringLiteral("备份数据失败，错误信息：云同步帐户的数据库“%1”已损坏，它的备份无法还原，所以不备份这个帐户。"
                                          "请先用以前的备份还原这个帐户（“数据”菜单的“还原数据”）。")
                               .arg(knowledge)});
-    LookAt(Boxes.Boxes.Asked.at(2), QStringLiteral("BackupOfDamagedData.png"));
+    LookAt(Boxes.Boxes.Asked.at(3), QStringLiteral("BackupOfDamagedData.png"));
     EXPECT_FALSE(QFileInfo::exists(manual));
     EXPECT_EQ(Backups(cloudFolder), (QStringList{QFileInfo(good).fileName(), QFileInfo(unchecked).fileName()}));
     EXPECT_EQ(FileHash(good), goodHash);
@@ -250,29 +222,31 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
                                                  QStringLiteral("Bak_2026_12_14_21_00_00.bak"), QStringLiteral("Bak_2026_12_14_22_00_00.bak"),
                                                  QStringLiteral("Bak_2026_12_14_23_00_00.bak")}));
 
-    // The damage box offers the backup from before the damage and restores
-    // it; the account is then backed up again.
+    // The next start's box offers the backup from before the damage and
+    // restores it; the account is then backed up again.
+    ASSERT_TRUE(QDir(scratch).removeRecursively());
     Boxes.Boxes = {};
     Dialogs = {};
     Boxes.Boxes.PushAnswer(idYes);
     Dialogs.PushAnswer({good});
     int runs = 0;
+    QString body;
     EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
-                  if (++runs == 1) {
-                      OpenDocument(QStringLiteral("DOC0"));
-                      return;
-                  }
+                  ++runs;
+                  OpenDocument(QStringLiteral("DOC0"));
+                  body = qobject_cast<TFmKnowledge*>(AMain.Workspace(nviKnowledge))->FFamHtmlEditor->wbHTML->toPlainText();
                   NextBackupInterval(AMain);
               }),
               0);
-    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(body.contains(QStringLiteral("长篇正文的一段。"))) << body.left(100).toStdString();
     ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
     const QString offer =
-        QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n云同步帐户最新的可以还原的备份是2026-12-14 11:00:00的自动备份“%2”"
-                       "（比它新的1个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，"
-                       "再把帐户现在的数据文件移到“%3”中新建的文件夹里保留，然后用还原的数据启动程序。")
+        QStringLiteral("上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，程序因此退出。\n\n云同步帐户最新的可以还原的备份是"
+                       "2026-12-14 11:00:00的自动备份“%2”（比它新的1个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的"
+                       "备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%3”中新建的文件夹里保留，然后用还原的数据启动程序。")
             .arg(knowledge, good, Path(QStringLiteral("Data/Cloud")));
-    EXPECT_EQ(Boxes.Boxes.Asked.at(0).Text, offer);
+    EXPECT_TRUE(Boxes.Boxes.Asked.at(0).Text.startsWith(offer)) << Boxes.Boxes.Asked.at(0).Text.toStdString();
     LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedRestoreOfferSound.png"));
     ASSERT_EQ(Dialogs.Asked.size(), 1);
     EXPECT_EQ(Dialogs.Asked.at(0).FileName, QFileInfo(good).fileName());
