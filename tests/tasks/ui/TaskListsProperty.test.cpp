@@ -1,6 +1,8 @@
 // Random commands through the inbox list and the work-breakdown list, on
 // both accounts: after every step the list's model holds what a fresh load
 // with the same parameters holds, and the view shows every row of it.
+// Among them, texts typed into the 时长, 提前提醒 and 完成率 cells, read or
+// refused, the cell opened by F2 or a click and left by Enter or Tab.
 #include "TaskListsFixture.h"
 
 #include "MemDataRows.h"
@@ -15,11 +17,13 @@ using namespace TaskListsFixture;
 
 namespace {
 
-// Every held row as "account|key|kind|parent|order|subject|status",
-// sorted.
+// Every held row as "account|key|kind|parent|order|subject|status|
+// duration|lead|rate", sorted.
 QString Rows(const TDataMgrTaskBase& model)
 {
-    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex", "Subject", "Status"});
+    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex",
+                                                    "Subject", "Status", "EstimatedTime", "PreRemindMinute",
+                                                    "CompletedPercent"});
 }
 
 class TaskListsProperty : public TTaskListsTest {
@@ -130,6 +134,56 @@ protected:
         }
     }
 
+    // A text typed into the 时长, 提前提醒 or 完成率 cell of the row, opened by
+    // F2 or a click on the row selected alone, left by Enter or Tab: read,
+    // or refused with the editor left open (then Esc). Enter in a cell a
+    // click opened makes the next row, whose subject is typed.
+    void TypeIntoCell(TFamTaskTreeList& frame, const TTaskRowRef& row)
+    {
+        const char* fields[] = {"EstimatedTime", "PreRemindMinute", "CompletedPercent"};
+        const char* texts[] = {"2h", "abc", "150", "-5", "99999999999", "45", "2小时", "80", "", "50%", "0", "100"};
+        const QString field = QLatin1String(fields[Random.bounded(3)]);
+        const QString text = QString::fromUtf8(texts[Random.bounded(int(std::size(texts)))]);
+        const bool byClick = Random.bounded(2) == 0;
+        const Qt::Key key = Random.bounded(2) == 0 ? Qt::Key_Return : Qt::Key_Tab;
+        ASSERT_TRUE(frame.FocusTask(row.CloudAccount, row.TaskID));
+        const QModelIndex cell = frame.IndexOfTask(row.CloudAccount, row.TaskID, field);
+        if (!cell.isValid())
+            return;
+        frame.lstGrid->scrollTo(cell);
+        QCoreApplication::processEvents();
+        if (byClick) {
+            frame.lstGrid->setCurrentIndex(cell);
+            QTest::mouseClick(frame.lstGrid->viewport(), Qt::LeftButton, {}, frame.lstGrid->visualRect(cell).center());
+            QTest::qWaitFor([&frame] { return frame.CellEditor() != nullptr; }, 3 * QApplication::doubleClickInterval());
+        } else {
+            frame.lstGrid->setCurrentIndex(cell);
+            QTest::keyClick(frame.lstGrid, Qt::Key_F2);
+        }
+        auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor());
+        if (!editor)
+            return; // a cell the row refuses (a folder's)
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+        if (frame.CellEditor() == editor) {
+            // Refused: the text kept, selected; Esc leaves the cell.
+            EXPECT_EQ(editor->selectedText(), text);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else if (auto* next = qobject_cast<QLineEdit*>(frame.CellEditor()); next && byClick && key == Qt::Key_Return) {
+            // The next row's subject.
+            next->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
+            QTest::keyClick(next, Qt::Key_Return);
+        } else if (frame.CellEditor()) {
+            // The next cell of the row (Tab): left as it is.
+            QTest::keyClick(frame.CellEditor(), Qt::Key_Escape);
+        }
+        QCoreApplication::processEvents();
+        if (frame.CellEditor())
+            frame.EndEdit();
+    }
+
     // One step common to both lists; true when it did something.
     void CommonStep(TFamTaskTreeList& frame, int kind)
     {
@@ -188,6 +242,10 @@ protected:
             const QList<TTaskRowRef> rows = RandomRows(frame, 1);
             if (rows.isEmpty())
                 break;
+            if (Random.bounded(2) == 0) {
+                TypeIntoCell(frame, rows[0]);
+                break;
+            }
             const QModelIndex cell = frame.IndexOfTask(rows[0].CloudAccount, rows[0].TaskID);
             frame.lstGrid->model()->setData(cell, QStringLiteral("s%1").arg(Random.bounded(1000)));
             break;
