@@ -38,7 +38,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QStackedWidget>
-#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,22 +55,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace ProgramFixture {
 
 using FormsTest::OnModal;
-
-// The double-click time of a test: short, so that waiting it out (a click
-// on the selected row opens its cell once it is over) is cheap.
-class TShortDoubleClick {
-public:
-    TShortDoubleClick() : FSaved(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-    {
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(120);
-    }
-    ~TShortDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(FSaved); }
-    TShortDoubleClick(const TShortDoubleClick&) = delete;
-    TShortDoubleClick& operator=(const TShortDoubleClick&) = delete;
-
-private:
-    int FSaved;
-};
+using FormsTest::TShortDoubleClick;
 
 // Waits, handling events, until the condition holds; false when the
 // patience ran out first.

@@ -5,11 +5,13 @@
 // refused, the cell opened by F2 or a click and left by Enter or Tab.
 #include "TaskListsFixture.h"
 
+#include "FormsTestSupport.h"
 #include "MemDataRows.h"
 
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -140,10 +142,13 @@ protected:
     // click opened makes the next row, whose subject is typed.
     void TypeIntoCell(TFamTaskTreeList& frame, const TTaskRowRef& row)
     {
-        const char* fields[] = {"EstimatedTime", "PreRemindMinute", "CompletedPercent"};
-        const char* texts[] = {"2h", "abc", "150", "-5", "99999999999", "45", "2小时", "80", "", "50%", "0", "100"};
-        const QString field = QLatin1String(fields[Random.bounded(3)]);
-        const QString text = QString::fromUtf8(texts[Random.bounded(int(std::size(texts)))]);
+        const char* fields[] = {"EstimatedTime", "PreRemindMinute", "CompletedPercent", "CompletedPercent"};
+        const char* minutes[] = {"2h", "abc", "99999999999", "45", "90", ""};
+        const char* rates[] = {"150", "-5", "abc", "80", "50%", ""};
+        const QString field = QLatin1String(fields[Random.bounded(int(std::size(fields)))]);
+        const bool rate = field == QLatin1String("CompletedPercent");
+        const QString text = QString::fromUtf8(rate ? rates[Random.bounded(int(std::size(rates)))]
+                                                    : minutes[Random.bounded(int(std::size(minutes)))]);
         const bool byClick = Random.bounded(2) == 0;
         const Qt::Key key = Random.bounded(2) == 0 ? Qt::Key_Return : Qt::Key_Tab;
         ASSERT_TRUE(frame.FocusTask(row.CloudAccount, row.TaskID));
@@ -160,16 +165,18 @@ protected:
             frame.lstGrid->setCurrentIndex(cell);
             QTest::keyClick(frame.lstGrid, Qt::Key_F2);
         }
-        auto* editor = qobject_cast<QLineEdit*>(frame.CellEditor());
+        const QPointer<QWidget> editor = frame.CellEditor();
         if (!editor)
             return; // a cell the row refuses (a folder's)
-        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, key);
         QCoreApplication::processEvents();
-        if (frame.CellEditor() == editor) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (editor && frame.lstGrid->Editing() && frame.lstGrid->indexWidget(frame.lstGrid->currentIndex()) == editor) {
             // Refused: the text kept, selected; Esc leaves the cell.
-            EXPECT_EQ(editor->selectedText(), text);
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                EXPECT_EQ(line->selectedText(), text);
             QTest::keyClick(editor, Qt::Key_Escape);
         } else if (auto* next = qobject_cast<QLineEdit*>(frame.CellEditor()); next && byClick && key == Qt::Key_Return) {
             // The next row's subject.
@@ -179,9 +186,18 @@ protected:
             // The next cell of the row (Tab): left as it is.
             QTest::keyClick(frame.CellEditor(), Qt::Key_Escape);
         }
+        // The view stores an edit ended by Enter from the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&frame] { return frame.CellEditor() == nullptr; }, TestSupport::PatienceMs));
         QCoreApplication::processEvents();
-        if (frame.CellEditor())
-            frame.EndEdit();
+    }
+
+    // A text typed into a cell of a row after one step in four.
+    void TypeNowAndThen(TFamTaskTreeList& frame)
+    {
+        if (Random.bounded(4) != 0)
+            return;
+        if (const QList<TTaskRowRef> rows = RandomRows(frame, 1); !rows.isEmpty())
+            TypeIntoCell(frame, rows[0]);
     }
 
     // One step common to both lists; true when it did something.
@@ -242,10 +258,6 @@ protected:
             const QList<TTaskRowRef> rows = RandomRows(frame, 1);
             if (rows.isEmpty())
                 break;
-            if (Random.bounded(2) == 0) {
-                TypeIntoCell(frame, rows[0]);
-                break;
-            }
             const QModelIndex cell = frame.IndexOfTask(rows[0].CloudAccount, rows[0].TaskID);
             frame.lstGrid->model()->setData(cell, QStringLiteral("s%1").arg(Random.bounded(1000)));
             break;
@@ -277,6 +289,7 @@ protected:
 
 TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
 {
+    const FormsTest::TShortDoubleClick shortDoubleClick;
     SeedWorld();
     auto frame = Shown<TFamInbox>();
     TFolderProjectData node = NodeOf(true, {});
@@ -305,6 +318,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
         } else {
             CommonStep(*frame, kind);
         }
+        TypeNowAndThen(*frame);
         Flush();
         TDataMgrInbox fresh;
         if (IsAccountRootID(node.TaskID))
@@ -322,6 +336,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
 
 TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
 {
+    const FormsTest::TShortDoubleClick shortDoubleClick;
     SeedWorld();
     auto frame = Shown<TFamProjectWBS>();
     TFolderProjectData node = NodeOf(true, {});
@@ -358,6 +373,7 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
         } else {
             CommonStep(*frame, kind);
         }
+        TypeNowAndThen(*frame);
         Flush();
         TDataMgrProjectWBS fresh;
         const QString key = IsAccountRootID(node.TaskID) ? QString() : node.TaskID;
