@@ -190,12 +190,7 @@ std::optional<int> TTaskEditForm::ReadPercent(const QString& AText)
 
 QString TTaskEditForm::PercentRefusalText(const QString& ATyped)
 {
-    // The text as typed, at most a line of it.
-    constexpr int MaxShown = 40;
-    QString typed = ATyped.simplified();
-    if (typed.size() > MaxShown)
-        typed = typed.left(MaxShown) + QStringLiteral("…");
-    return FormatText(LanguageCtr_Form::sdxFormInvalidPercent, typed);
+    return FormatTyped(LanguageCtr_Form::sdxFormInvalidPercent, ATyped);
 }
 
 void TTaskEditForm::ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow)
