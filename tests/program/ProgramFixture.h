@@ -63,6 +63,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace ProgramFixture {
 
 using FormsTest::OnModal;
+using FormsTest::TShortDoubleClick;
 
 // Waits, handling events, until the condition holds; false when the
 // patience ran out first.
