@@ -52,6 +52,7 @@ bool TFmSelectAccount::ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose 
     TFmSelectAccount form(AHandle);
     if (APurpose == TPurpose::Restore)
         form.setWindowTitle(QStringLiteral("选择还原账户"));
+    form.cbAccount->setCurrentIndex(form.cbAccount->findData(ACloudAccount));
     if (form.ShowModal() != mrOk)
         return false;
     ACloudAccount = form.SelectedCloudAccount();

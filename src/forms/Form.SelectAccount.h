@@ -15,7 +15,8 @@ public:
     // What the account is chosen for.
     enum class TPurpose { Backup, Restore };
 
-    // True with the account chosen (true: cloud) on OK.
+    // True with the account chosen (true: cloud) on OK; the account
+    // ACloudAccount names is selected first (the one a backup was made of).
     static bool ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose = TPurpose::Backup);
 
     // The account flag of the selected entry.
