@@ -659,9 +659,9 @@ QString TDateMgrBackupRestore::NewestSoundAutoBackup(const QString& folder, bool
             if (!sound)
                 TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
         } catch (const std::exception& e) {
+            // Unreadable as it is: no backup a restore takes either.
             TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
                                          .arg(file, QString::fromUtf8(e.what())));
-            return false;
         }
         BackupVerdicts::Record(file, cloud, sound);
         return sound;

@@ -177,10 +177,9 @@ void TDamageRestore::CheckBackups(const TOffer& AOffer) const
             if (!sound)
                 TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
         } catch (const std::exception& e) {
-            // Not read, so no verdict: the restore of it says why.
-            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not checked: %2")
+            // Unreadable as it is: no backup a restore takes either.
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
                                          .arg(backup.File, QString::fromUtf8(e.what())));
-            return;
         }
         BackupVerdicts::Record(backup.File, cloud, sound);
         if (sound)

@@ -625,7 +625,13 @@ TEST_F(DamagedBackups, ABackupNeedsNoRoomInTheProgramFolder)
     for (const QString& file : {backups + QLatin1Char('/') + Local + QStringLiteral("/Bak_2026_12_14_11_00_00.bak"), manual}) {
         ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
         EXPECT_GT(QFileInfo(file).size(), 3 * MiB);
+        // Checked again here, unpacked out of the small program folder.
         TDateMgrBackupRestore check;
+        check.SetTemplateFolder([&] {
+            QTemporaryDir folder(Root.filePath(QStringLiteral("check-XXXXXX")));
+            folder.setAutoRemove(false);
+            return folder.path() + QLatin1Char('/');
+        });
         EXPECT_EQ(check.CheckBackupFile(false, file), rrSuccess) << check.FailureReason().toStdString();
     }
 }
@@ -742,6 +748,7 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
                               "点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%2”中"
                               "新建的文件夹里保留，然后用还原的数据启动程序。")
                    .arg(good, Path(QStringLiteral("Data/Local")));
+    Boxes.Boxes = {};
     Boxes.Boxes.PushAnswer(idYes);
     Dialogs.PushAnswer({});
     EXPECT_EQ(Start(), 1);
