@@ -1166,8 +1166,8 @@ void TFmDaymarkMain::Restore()
     // The account the backup was made of is proposed; restoring it into
     // the other one is asked first.
     const std::optional<bool> madeOf = TDateMgrBackupRestore::AccountOfBackup(fileName);
-    bool cloud = madeOf.value_or(true);
-    if (!TFmSelectAccount::ShowForm(cloud, this, TFmSelectAccount::TPurpose::Restore))
+    bool cloud = true;
+    if (!TFmSelectAccount::ShowForm(cloud, this, TFmSelectAccount::TPurpose::Restore, madeOf))
         return;
     if (madeOf && *madeOf != cloud
         && !ComfirmBox(FormatResString(LanguageCtr_DataMgr::sdxRestoreIntoOtherAccount,
