@@ -765,6 +765,30 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
     EXPECT_EQ(checkedAtBox, QList<int>{6});
     EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{checked});
     EXPECT_EQ(held.Started(), 6);
+
+    // The sound one changed since its check (copied back, say): the box
+    // names it as not checked yet, after the five; "还原数据…" checks it
+    // alone.
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    }
+    Boxes.Boxes = {};
+    Dialogs = {};
+    checkedAtBox.clear();
+    Boxes.Boxes.PushAnswer(idYes);
+    Dialogs.PushAnswer({});
+    EXPECT_EQ(Start(), 1);
+    EXPECT_EQ(checkedAtBox, (QList<int>{6, 7}));
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 2);
+    EXPECT_EQ(Boxes.Boxes.Asked.at(0).Text,
+              head + QStringLiteral("本地帐户最新的还没有检查过的备份是2026-12-13 09:00:00的自动备份“%1”（比它新的5个自动备份经检查"
+                                    "无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的"
+                                    "数据文件移到“%2”中新建的文件夹里保留，然后用还原的数据启动程序。")
+                         .arg(good, Path(QStringLiteral("Data/Local"))));
+    EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text, checked);
+    LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedRestoreOfferUncheckedOlder.png"));
 }
 
 // 还原数据 keeps the account's replaced files, byte for byte, in a new
