@@ -175,18 +175,27 @@ double LongestWaitMs(const std::function<void()>& call)
     return longest;
 }
 
-void BM_BackupRestore(benchmark::State& state)
+// A program folder in root, the program's from now on; empty (the
+// benchmark skipped) when it cannot be installed.
+QString InstalledHome(benchmark::State& state, const QTemporaryDir& root)
 {
     EnsureApplication();
-
-    QTemporaryDir root;
     const QString home = root.filePath(QStringLiteral("home"));
     QString error;
     if (!InstallProgramFolder(home, ShippedFolderForBench(), &error)) {
         state.SkipWithError(error.toUtf8().constData());
-        return;
+        return {};
     }
     SetAppDir(home);
+    return home;
+}
+
+void BM_BackupRestore(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString home = InstalledHome(state, root);
+    if (home.isEmpty())
+        return;
     TDataMgrCenter center;
     center.Connect();
     FillAccount(center, int(state.range(0)));
@@ -284,15 +293,10 @@ void WriteBackup(const QString& target, const std::array<QString, 3>& files)
 
 void BM_DamageBox(benchmark::State& state)
 {
-    EnsureApplication();
     QTemporaryDir root;
-    const QString home = root.filePath(QStringLiteral("home"));
-    QString error;
-    if (!InstallProgramFolder(home, ShippedFolderForBench(), &error)) {
-        state.SkipWithError(error.toUtf8().constData());
+    const QString home = InstalledHome(state, root);
+    if (home.isEmpty())
         return;
-    }
-    SetAppDir(home);
     {
         TDataMgrCenter center;
         center.Connect();

@@ -169,6 +169,16 @@ private:
     bool FCommitted = false;
 };
 
+// A temporary folder of a restore or a check, removed with what it holds
+// when left.
+struct TTemporaryFolder {
+    explicit TTemporaryFolder(const QString& path) : Path(path) {}
+    ~TTemporaryFolder() { DeleteFolder(Path); }
+    TTemporaryFolder(const TTemporaryFolder&) = delete;
+    TTemporaryFolder& operator=(const TTemporaryFolder&) = delete;
+    const QString Path;
+};
+
 // The folder beside a backup that its check unpacks it into: user-only,
 // locked while it is used, removed with what it holds when left.
 class TBackupScratch {
@@ -487,16 +497,12 @@ TRestoreResult TDateMgrBackupRestore::CheckBackupFile(bool cloudAccount, const Q
 {
     FFailureReason.clear();
     FRefusal = {};
-    const QString folder = NewTemplateFolder();
-    struct TRemoveFolder {
-        QString Path;
-        ~TRemoveFolder() { DeleteFolder(Path); }
-    } removeFolder{folder};
+    const TTemporaryFolder folder(NewTemplateFolder());
     const qint64 size = qMax<qint64>(QFileInfo(backupFile).size(), 1);
     TBackupCheckJob job;
     job.Path = backupFile;
     job.ShownName = backupFile;
-    job.Folder = folder;
+    job.Folder = folder.Path;
     job.CloudAccount = cloudAccount;
     return RunCheck(job, [&](qint64 position) {
                if (FProgress)
@@ -518,18 +524,14 @@ TRestoreResult TDateMgrBackupRestore::Restore(bool cloudAccount, const QString& 
     };
 
     // The extracted files are moved into the account or are of no use.
-    const QString folder = NewTemplateFolder();
-    struct TRemoveFolder {
-        QString Path;
-        ~TRemoveFolder() { DeleteFolder(Path); }
-    } removeFolder{folder};
-    const QString extracted = QDir(folder).absolutePath() + QLatin1Char('/');
+    const TTemporaryFolder folder(NewTemplateFolder());
+    const QString extracted = QDir(folder.Path).absolutePath() + QLatin1Char('/');
 
     // Nothing live is touched before every restored database proved sound.
     TBackupCheckJob job;
     job.Path = backupFile;
     job.ShownName = backupFile;
-    job.Folder = folder;
+    job.Folder = folder.Path;
     job.CloudAccount = cloudAccount;
     job.DeviceTag = deviceTag;
     job.MacAddress = macAddress;
