@@ -592,15 +592,15 @@ bool Complete(const QString& folder, const TMarker& marker, const std::function<
             // A second name: the damaged bytes stay as they are, and cost no
             // room; a copy where the file system has no hard links.
             if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) != 0
-                && !(QFile::copy(live, kept) && SyncToDisk(kept)))
+                && !(QFile::copy(live, kept) && SyncToDisk(kept, false)))
                 return false;
         }
-        if (!SyncToDisk(keep))
+        if (!SyncToDisk(keep, true))
             return false;
         step(QStringLiteral("kept"));
         if (::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(live).constData()) != 0)
             return false;
-        SyncToDisk(folder);
+        SyncToDisk(folder, true);
         step(QStringLiteral("replaced"));
     }
     QFile::remove(scratch + QStringLiteral("-journal"));
@@ -609,7 +609,7 @@ bool Complete(const QString& folder, const TMarker& marker, const std::function<
     step(QStringLiteral("forgotten"));
     if (!QFile::remove(MarkerPath(folder)))
         return false;
-    SyncToDisk(folder);
+    SyncToDisk(folder, true);
     return true;
 }
 
@@ -621,7 +621,7 @@ bool Undo(const QString& folder, const TMarker& marker)
     if (Exists(TDatabaseRepair::ScratchName(live))) {
         if (!QFile::remove(MarkerPath(folder)))
             return false;
-        SyncToDisk(folder);
+        SyncToDisk(folder, true);
         QFile::remove(marker.Report.KeptFile);
         QDir(folder).rmdir(marker.Keep);
         RemoveScratch(TDatabaseRepair::ScratchName(live));
@@ -868,7 +868,7 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
 
     TRepairReport report = Rebuild(live, scratch);
     Step(QStringLiteral("rebuilt"));
-    if (!SyncToDisk(scratch)) {
+    if (!SyncToDisk(scratch, false)) {
         const int error = errno;
         RemoveScratch(scratch);
         throw Failure(live, QStringLiteral("cannot write \"%1\" to disk").arg(scratch), FileFailureReason(error));
@@ -888,7 +888,7 @@ TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
         RemoveScratch(scratch);
         throw Failure(live, QString::fromUtf8(e.what()), QString::fromUtf8(e.what()));
     }
-    SyncToDisk(folder);
+    SyncToDisk(folder, true);
     Step(QStringLiteral("committed"));
 
     if (!Complete(folder, marker, [this](const QString& step) { Step(step); })) {

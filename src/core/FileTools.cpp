@@ -241,16 +241,6 @@ bool MakePath(const QString& folder, TCopyAccess access)
     return MakeFolders(folder, access == TCopyAccess::UserOnly ? mode_t(0700) : 0777 & ~UserFileCreationMask());
 }
 
-bool SyncToDisk(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite)
 {
     // A link counts whether or not it leads anywhere.
@@ -481,6 +471,16 @@ bool RenameFileOrFolder(const QString& oldName, const QString& newName)
     if (target.exists() || target.isSymLink())
         return false;
     return QDir().rename(from, to);
+}
+
+bool SyncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 bool DeleteFolder(const QString& path)

@@ -99,10 +99,6 @@ bool MakePath(const QString& folder, TCopyAccess access);
 // name); the path is left as it was.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, mode_t mode, bool overwrite);
 
-// Flushes a file, or a folder's entries (a rename or a new name in it), to
-// the disk; false when it cannot be opened or flushed.
-bool SyncToDisk(const QString& path);
-
 // Copies all files into the folder, creating it when missing. Without ask
 // existing files are replaced; with ask each existing file is replaced only
 // when confirm answers yes (no confirm: existing files are kept). True when
@@ -124,6 +120,10 @@ bool CopyFileOrFolder(const QString& source, const QString& destination, bool as
 // Renames a file or folder; False when the old name does not exist or the
 // new name is taken.
 bool RenameFileOrFolder(const QString& oldName, const QString& newName);
+
+// Writes what the system holds of a file (folder: its entries) to the
+// disk; false when it cannot be opened or written. Any thread.
+bool SyncToDisk(const QString& path, bool folder);
 
 // Deletes a folder with its contents, or a file, for good. Safe to call from
 // any thread.

@@ -1,6 +1,7 @@
 #include "forms/DamageRestore.h"
 
 #include "core/AppPaths.h"
+#include "core/BackupVerdicts.h"
 #include "core/BusyGuard.h"
 #include "core/DamageRecord.h"
 #include "core/DatabaseRepair.h"
@@ -76,7 +77,10 @@ QString RestoreResultText(TRestoreResult AResult, const QString& ABackupFile, co
 struct TDamageRestore::TOffer {
     std::optional<bool> CloudAccount;
     QString BackupFolder;
-    QString NewestBackup; // empty when there is none
+    // The backup proposed: the newest that passed the check, or the newest
+    // not checked yet when that comes first; empty when there is none.
+    QString NewestBackup;
+    bool Unchecked = false;
     QString Text;
 };
 
@@ -96,17 +100,31 @@ TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
     const QString account = TDataMgrCenter::GetAccountName(cloud);
     if (!FAutoBakDirectory.trimmed().isEmpty())
         offer.BackupFolder = TDateMgrBackupRestore::AutoBackupFolder(FAutoBakDirectory, account);
-    // The newest backup that a restore would take: the newest ones first,
-    // up to the first that passes the check.
+    // The newest backup that a restore would take, as far as the verdicts
+    // kept on them tell (nothing is checked before the box shows): the
+    // newest ones first, up to the first that passed the check or the
+    // first not checked yet.
     QDateTime time;
     int refused = 0;
-    if (!offer.BackupFolder.isEmpty())
-        offer.NewestBackup = TDateMgrBackupRestore::NewestSoundAutoBackup(offer.BackupFolder, cloud, &time, &refused);
+    if (!offer.BackupFolder.isEmpty()) {
+        for (const AutoBackup::TBackup& backup : AutoBackup::Backups(offer.BackupFolder)) {
+            const std::optional<bool> verdict = BackupVerdicts::Known(backup.File, cloud);
+            if (verdict && !*verdict) {
+                ++refused;
+                continue;
+            }
+            offer.NewestBackup = backup.File;
+            offer.Unchecked = !verdict;
+            time = backup.Time;
+            break;
+        }
+    }
     if (!offer.NewestBackup.isEmpty() && refused == 0) {
         offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestBackup,
                                      {account, time.toString(TimeFormat), offer.NewestBackup, AccountFolder(cloud)});
     } else if (!offer.NewestBackup.isEmpty()) {
-        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestSoundBackup,
+        offer.Text = FormatResString(offer.Unchecked ? LanguageCtr_DataMgr::sdxDamagedNewestUncheckedBackup
+                                                     : LanguageCtr_DataMgr::sdxDamagedNewestSoundBackup,
                                      {account, time.toString(TimeFormat), offer.NewestBackup, QString::number(refused),
                                       AccountFolder(cloud)});
     } else if (refused > 0) {
@@ -119,6 +137,56 @@ TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
                                       Clean(AFile), AccountFolder(cloud)});
     }
     return offer;
+}
+
+void TDamageRestore::CheckBackups(const TOffer& AOffer) const
+{
+    const bool cloud = *AOffer.CloudAccount;
+    // The backups from the one proposed on that were not checked yet, up
+    // to one that passed before.
+    QList<AutoBackup::TBackup> unchecked;
+    qint64 total = 0;
+    bool reached = false;
+    for (const AutoBackup::TBackup& backup : AutoBackup::Backups(AOffer.BackupFolder)) {
+        reached = reached || backup.File == AOffer.NewestBackup;
+        if (!reached)
+            continue;
+        const std::optional<bool> known = BackupVerdicts::Known(backup.File, cloud);
+        if (known && *known)
+            break;
+        if (known)
+            continue;
+        unchecked << backup;
+        total += qMax<qint64>(1, QFileInfo(backup.File).size());
+    }
+    if (unchecked.isEmpty())
+        return;
+    TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups,
+                                                         {TDataMgrCenter::GetAccountName(cloud)}));
+    TEventLoopWait wait;
+    qint64 done = 0;
+    for (const AutoBackup::TBackup& backup : std::as_const(unchecked)) {
+        const qint64 size = qMax<qint64>(1, QFileInfo(backup.File).size());
+        TDateMgrBackupRestore operation;
+        operation.SetWait(wait);
+        operation.SetProgress([&](qint64 APosition, qint64 ATotal) {
+            progress.Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
+        });
+        bool sound = false;
+        try {
+            sound = operation.CheckBackupFile(cloud, backup.File) == rrSuccess;
+            if (!sound)
+                TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
+        } catch (const std::exception& e) {
+            // Unreadable as it is: no backup a restore takes either.
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+                                         .arg(backup.File, QString::fromUtf8(e.what())));
+        }
+        BackupVerdicts::Record(backup.File, cloud, sound);
+        if (sound)
+            return;
+        done += size;
+    }
 }
 
 QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const
@@ -208,7 +276,7 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
     for (;;) {
         // Read again each time: a restore that failed may have left things
         // as they were, or the user may have made a backup meanwhile.
-        const TOffer offer = OfferFor(AFile);
+        TOffer offer = OfferFor(AFile);
         TMessageBoxRequest request;
         request.Caption = LoadResString(ANotice ? LanguageCtr_Public::sdxInformationBoxTitle
                                                 : LanguageCtr_Public::sdxErrorBoxTitle);
@@ -224,6 +292,12 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
         request.ButtonTexts = {{idYes, LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreButton)}, {idNo, decline}};
         if (MessageBoxes().Show(request) != idYes || !offer.CloudAccount)
             return false;
+        // The backups not checked yet are checked now, newest first, so
+        // that the one proposed is one a restore takes.
+        if (offer.Unchecked) {
+            CheckBackups(offer);
+            offer = OfferFor(AFile);
+        }
 
         TFileDialogRequest choose;
         choose.Kind = TFileDialogRequest::OpenFile;
@@ -251,13 +325,20 @@ bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const Q
     {
         // A close request of another start waits for the restore.
         TBusyGuard busy(TBusyKind::Restore);
-        TOperationProgress progress(nullptr);
+        TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressRestore,
+                                                             {TDataMgrCenter::GetAccountName(ACloudAccount)}));
+        TEventLoopWait wait;
         TDateMgrBackupRestore operation;
         operation.SetProgress(progress.Hook());
+        operation.SetWait(wait);
         try {
             result = operation.RestoreClosedAccount(ACloudAccount, AFolder, ABackupFile, keep);
             reason = operation.FailureReason();
             refusal = operation.Refusal();
+            // The box that comes back passes over an automatic backup that
+            // is no backup a restore takes.
+            if (result == rrBackupFileInvalid)
+                BackupVerdicts::Record(ABackupFile, ACloudAccount, false);
         } catch (const std::exception& e) {
             TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" failed: %3")
                                          .arg(ABackupFile, AFolder, QString::fromUtf8(e.what())));

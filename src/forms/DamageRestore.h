@@ -7,13 +7,18 @@
 //   the end says ("...已损坏，程序无法启动！" / "...程序将退出！") and what can
 //   be done: for a database of an account (Data/Cloud, Data/Local) it names
 //   the newest automatic backup of that account that passes the check a
-//   restore makes, and its time (checked newest first, up to the first
-//   that passes; the newer ones that do not are counted), or says that
-//   there is none and that the damaged file stays as it is; its button
-//   "还原数据…" chooses the backup file (the newest one selected, any other
-//   may be chosen) and restores the account as the menu's restore does (the
-//   backup checked first), keeping the account's replaced files in a new
-//   folder beside them, which the success box names
+//   restore makes, and its time, as far as the verdicts kept on the
+//   backups tell (BackupVerdicts.h; the newer ones that did not pass are
+//   counted), or the newest one not checked yet, or says that there is
+//   none and that the damaged file stays as it is. The box shows at once:
+//   no backup is checked before it. Its button "还原数据…" first checks
+//   the backups not checked yet, newest first up to the first that passes
+//   (a progress window while the event loop goes on; the verdicts are
+//   kept, so the next start does not check them again), then chooses the
+//   backup file (the newest sound one selected, any other may be chosen)
+//   and restores the account as the menu's restore does (the backup
+//   checked first), keeping the account's replaced files in a new folder
+//   beside them, which the success box names
 //   (TDateMgrBackupRestore::RestoreClosedAccount). The configuration and the
 //   transfer database belong to no account and are in no backup: their box
 //   says so and offers no restore; the file stays as it is.
@@ -65,7 +70,13 @@ public:
 
 private:
     struct TOffer;
+    // What the box offers, from the verdicts kept on the account's
+    // automatic backups: nothing is checked.
     TOffer OfferFor(const QString& AFile) const;
+    // Checks the automatic backups from the one offered on that have no
+    // verdict yet, newest first, up to the first that passes, with the
+    // progress window while the event loop goes on; keeps the verdicts.
+    void CheckBackups(const TOffer& AOffer) const;
     // Shows the box until the user declines or a restore succeeded; true then.
     bool Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice);
     bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);

@@ -136,17 +136,20 @@ struct TMainFormHooks {
     std::function<void()> MoveDayViews;
     // Backs one account up into the automatic-backup folder; raises on
     // error (TBackupOfDamagedData: the account's data is damaged, told
-    // once a run for each account).
+    // once a run for each account; TBackupFolderUnusable: the folder cannot
+    // be used, told once a run). The window answers while the backup is
+    // checked.
     std::function<void(bool ACloudAccount, const QString& AAccountName, int AFileCount)> AutoBackup;
     // Backs the account up into the file; raises (std::exception) on error.
     std::function<void(bool ACloudAccount, const QString& AFileName)> BackupDataBase;
-    // Restores the account from the file: 0 success, 1 not a backup file
-    // (ARefusal: what the user is told of it), 2 a database is in use, 3 a
-    // copy failed, 4 AGoAhead said no; raises on other errors. AGoAhead
-    // runs once the file proved a sound backup, before anything is
-    // replaced: the restore goes ahead only when it answers true.
+    // Restores the account from the file: 0 success (AKept: the folder the
+    // replaced files are kept in), 1 not a backup file (ARefusal: what the
+    // user is told of it), 2 a database is in use, 3 a copy failed, 4
+    // AGoAhead said no; raises on other errors. AGoAhead runs once the file
+    // proved a sound backup, before anything is replaced: the restore goes
+    // ahead only when it answers true.
     std::function<int(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                      QString& ARefusal)>
+                      QString& ARefusal, QString& AKept)>
         RestoreDataBase;
 
     // ---- cloud synchronisation
@@ -339,6 +342,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Exit once no operation runs any more.
+    void WaitToExit();
     void BuildMenus();
     void BuildTray();
     void BuildTimers();
@@ -434,6 +439,10 @@ private:
     // told about in this run, and what is still to be told after the tick.
     std::array<bool, 2> FBackupDamageTold{};
     QStringList FBackupDamageToTell;
+    // The automatic backups' folders found unusable in this run (told once).
+    QStringList FBackupFolderTold;
+    // A close asked while an operation ran waits for its end.
+    bool FExitWaiting = false;
     // Three wrong local passwords end the program: nobody who may answer
     // the save question is there.
     bool FEndUnasked = false;

@@ -298,14 +298,16 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
     hooks.DefaultCloudAccount = [this] { return FCenter->CloudAccountDefault(); };
     hooks.UpdateOptions = [this] { FCenter->UpdateOptions(); };
     hooks.AutoBackup = [this](bool ACloudAccount, const QString& AAccountName, int AFileCount) {
-        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount);
+        // Without a window: the user works on while the backup is checked.
+        TEventLoopWait wait;
+        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount, &wait);
     };
     hooks.BackupDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         BackupDataBase(ACloudAccount, AFileName);
     };
     hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                                   QString& ARefusal) {
-        return RestoreDataBase(ACloudAccount, AFileName, AGoAhead, &ARefusal);
+                                   QString& ARefusal, QString& AKept) {
+        return RestoreDataBase(ACloudAccount, AFileName, AGoAhead, &ARefusal, &AKept);
     };
     deps.Failed = [this](const std::exception_ptr& AError) {
         // The modules' timers (the reminders) would go on reading and
@@ -564,21 +566,28 @@ void TProgramMain::EndOnSignalStep()
 
 void TProgramMain::BackupDataBase(bool ACloudAccount, const QString& AFileName)
 {
-    TOperationProgress progress(FMainForm.get());
+    TOperationProgress progress(FMainForm.get(), FormatResString(LanguageCtr_DataMgr::sdxProgressBackup,
+                                                                 {TDataMgrCenter::GetAccountName(ACloudAccount)}));
+    TEventLoopWait wait;
     TDateMgrBackupRestore operation(*FCenter);
     operation.SetProgress(progress.Hook());
+    operation.SetWait(wait);
     operation.BackupDataBase(ACloudAccount, AFileName);
 }
 
 int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                                  QString* ARefusal)
+                                  QString* ARefusal, QString* AKept)
 {
     TRestoreResult result = rrSuccess;
     QString reason;
     TBackupRefusal refusal;
     {
-        std::optional<TOperationProgress> progress(std::in_place, FMainForm.get());
+        const QString description =
+            FormatResString(LanguageCtr_DataMgr::sdxProgressRestore, {TDataMgrCenter::GetAccountName(ACloudAccount)});
+        std::optional<TOperationProgress> progress(std::in_place, FMainForm.get(), description);
+        TEventLoopWait wait;
         TDateMgrBackupRestore operation(*FCenter);
+        operation.SetWait(wait);
         operation.SetProgress([&progress](qint64 APosition, qint64 ATotal) {
             if (progress)
                 progress->Hook()(APosition, ATotal);
@@ -595,12 +604,14 @@ int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, 
                 return false;
             if (!CloseEditors())
                 throw std::runtime_error(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow).toStdString());
-            progress.emplace(FMainForm.get());
+            progress.emplace(FMainForm.get(), description);
             return true;
         });
         result = operation.RestoreDataBase(ACloudAccount, AFileName);
         reason = operation.FailureReason();
         refusal = operation.Refusal();
+        if (AKept)
+            *AKept = operation.KeptFolder();
     }
     if (result == rrBackupFileInvalid && ARefusal)
         *ARefusal = TDateMgrBackupRestore::RefusalText(AFileName, refusal);

@@ -164,13 +164,15 @@ public:
     TFmDaymarkMain* MainForm() const { return FMainForm.get(); }
     TDataMgrCenter* Center() const { return FCenter.get(); }
 
-    // The menu's backup and restore as the main window's hooks call them.
+    // The menu's backup and restore as the main window's hooks call them,
+    // each with its modal progress window while the event loop goes on.
     // The restore closes the open editors (their questions asked) once the
     // file proved a sound backup, after AGoAhead agreed; ARefusal gets what
-    // the user is told of a file refused as a backup.
+    // the user is told of a file refused as a backup, AKept the folder the
+    // replaced files were kept in.
     void BackupDataBase(bool ACloudAccount, const QString& AFileName);
     int RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead = {},
-                        QString* ARefusal = nullptr);
+                        QString* ARefusal = nullptr, QString* AKept = nullptr);
 
 private:
     TProgramEnd Start();

@@ -53,6 +53,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -440,14 +441,17 @@ public:
         QCoreApplication::processEvents();
     }
 
-    // The account dialog's next answer (备份数据, 还原数据): the account,
-    // then OK.
-    static void PickAccountOnce(bool ACloudAccount)
+    // The account dialog's next answer (备份数据, 还原数据): the account
+    // (chosen with the arrow keys from the one it proposes, which AProposed
+    // gets), then OK.
+    static void PickAccountOnce(bool ACloudAccount, std::optional<bool>* AProposed = nullptr)
     {
-        OnModal<TFmSelectAccount>([ACloudAccount](TFmSelectAccount* ADialog) {
+        OnModal<TFmSelectAccount>([ACloudAccount, AProposed](TFmSelectAccount* ADialog) {
+            if (AProposed)
+                *AProposed = ADialog->SelectedCloudAccount();
             ADialog->cbAccount->setFocus();
-            if (!ACloudAccount)
-                QTest::keyClick(ADialog->cbAccount, Qt::Key_Down);
+            if (ADialog->SelectedCloudAccount() != ACloudAccount)
+                QTest::keyClick(ADialog->cbAccount, ACloudAccount ? Qt::Key_Up : Qt::Key_Down);
             EXPECT_EQ(ADialog->SelectedCloudAccount(), ACloudAccount);
             QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
         });

@@ -159,6 +159,15 @@ const TResStringRec sdxFailureCutShort{"sdxFailureCutShort", "the file is incomp
 const TResStringRec sdxFailureFileShrank{"sdxFailureFileShrank", "the file became shorter while it was read"};
 const TResStringRec sdxFailureTooManyRows{"sdxFailureTooManyRows", "there are more rows than a worksheet holds"};
 const TResStringRec sdxFailureNoReadAccess{"sdxFailureNoReadAccess", "you have no right to read the file"};
+const TResStringRec sdxFailureNotAFolder{"sdxFailureNotAFolder", "it is not a folder"};
+const TResStringRec sdxRefusedIncomplete{"sdxRefusedIncomplete", "The backup is incomplete: the file ends inside the %s in it (it was not written or copied to its end)"};
+const TResStringRec sdxAutoBackupFolderUnusable{"sdxAutoBackupFolderUnusable", "The folder of the automatic backups \"%s\" cannot be used: %s. Choose another folder for the backup files (Options, Automatic backup). This is not told again while the program runs."};
+const TResStringRec sdxRestoreIntoOtherAccount{"sdxRestoreIntoOtherAccount", "\"%s\" is a backup of the %s. Restore the %s from it? The data of that account is replaced (its files are kept in a new folder beside them)."};
+const TResStringRec sdxRestoreDataSuccessKept{"sdxRestoreDataSuccessKept", "Restore data success, Please restart the software. The replaced data files are kept in \"%s\"."};
+const TResStringRec sdxDamagedNewestUncheckedBackup{"sdxDamagedNewestUncheckedBackup", "The newest backup of the %s not checked yet is the automatic backup of %s, \"%s\" (the %s newer automatic backups were checked and cannot be restored). Restore Data... restores the account from it or from a backup file of your choice: the backup is checked first, the account's current data files are kept in a new folder in \"%s\", and the program starts on the restored data."};
+const TResStringRec sdxProgressBackup{"sdxProgressBackup", "Backing up the %s and checking the backup ..."};
+const TResStringRec sdxProgressRestore{"sdxProgressRestore", "Checking the backup and restoring the %s ..."};
+const TResStringRec sdxProgressCheckBackups{"sdxProgressCheckBackups", "Checking the automatic backups of the %s ..."};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -309,6 +318,15 @@ const TResStringRec* const AllTexts[] = {
     &sdxFailureFileShrank,
     &sdxFailureTooManyRows,
     &sdxFailureNoReadAccess,
+    &sdxFailureNotAFolder,
+    &sdxRefusedIncomplete,
+    &sdxAutoBackupFolderUnusable,
+    &sdxRestoreIntoOtherAccount,
+    &sdxRestoreDataSuccessKept,
+    &sdxDamagedNewestUncheckedBackup,
+    &sdxProgressBackup,
+    &sdxProgressRestore,
+    &sdxProgressCheckBackups,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -455,6 +473,15 @@ const TChineseText ChineseTexts[] = {
     {&sdxFailureFileShrank, "文件在读取时变短了"},
     {&sdxFailureTooManyRows, "行数超出了工作表的上限"},
     {&sdxFailureNoReadAccess, "没有读取这个文件的权限"},
+    {&sdxFailureNotAFolder, "它不是文件夹"},
+    {&sdxRefusedIncomplete, "备份不完整：文件在其中的%s中间就结束了（没有写完或没有复制完）"},
+    {&sdxAutoBackupFolderUnusable, "自动备份的文件夹“%s”无法使用：%s。请在“选项”的“自动备份”页另选备份文件存放路径。程序这次运行期间不再提示。"},
+    {&sdxRestoreIntoOtherAccount, "“%s”是%s的备份。确实要用它还原%s吗？这个帐户现在的数据会被替换（原来的数据文件保留在它旁边新建的文件夹里）。"},
+    {&sdxRestoreDataSuccessKept, "还原数据成功，请重新启动软件。被替换的数据文件保存在“%s”中。"},
+    {&sdxDamagedNewestUncheckedBackup, "%s最新的还没有检查过的备份是%s的自动备份“%s”（比它新的%s个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxProgressBackup, "正在备份%s并检查备份，请稍候……"},
+    {&sdxProgressRestore, "正在检查备份并还原%s，请稍候……"},
+    {&sdxProgressCheckBackups, "正在检查%s的自动备份能否还原，请稍候……"},
 };
 
 } // namespace

@@ -180,6 +180,22 @@ extern const TResStringRec sdxFailureFileShrank;
 extern const TResStringRec sdxFailureTooManyRows;
 // A file the user may not read.
 extern const TResStringRec sdxFailureNoReadAccess;
+// Backups and restores: a folder in the way that is a file; a backup cut
+// short; the automatic backups' folder that cannot be used (the folder,
+// why); a restore into the other account than the backup's (the file, its
+// account, the chosen one); the restore's success with the folder of the
+// replaced files; the damage box's newest backup not checked yet (account,
+// time, file, refused newer ones, the account's folder); the progress
+// window's lines.
+extern const TResStringRec sdxFailureNotAFolder;
+extern const TResStringRec sdxRefusedIncomplete;
+extern const TResStringRec sdxAutoBackupFolderUnusable;
+extern const TResStringRec sdxRestoreIntoOtherAccount;
+extern const TResStringRec sdxRestoreDataSuccessKept;
+extern const TResStringRec sdxDamagedNewestUncheckedBackup;
+extern const TResStringRec sdxProgressBackup;
+extern const TResStringRec sdxProgressRestore;
+extern const TResStringRec sdxProgressCheckBackups;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).
