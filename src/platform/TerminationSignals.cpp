@@ -121,9 +121,9 @@ TTerminationSignals::~TTerminationSignals()
     Listening = false;
     WriteFd = -1;
     // After a signal the handler stays: the process ends on it, and the
-    // default action of a second one would end it wherever it stands. (One
-    // that comes just after this test is taken as a first signal nobody
-    // listens to any more.)
+    // default action of a second one would end it wherever it stands. (A
+    // signal between this look and the actions' return is taken as a first
+    // one that nobody listens to any more.)
     if (FirstSignal.load() == 0) {
         for (int i = 0; i < HandledCount; ++i) {
             if (Replaced[i])
