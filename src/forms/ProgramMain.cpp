@@ -429,7 +429,7 @@ void TProgramMain::Shutdown()
     FSettings.reset();
     FInstance.reset();
     // Up to here a first signal changes nothing (the end is under way) and
-    // a second SIGTERM or SIGINT ends the process at once; after a signal
+    // a SIGINT after it ends the process at once; after a signal
     // that stays so until the process has ended (TerminationSignals.h).
     if (FEndTimer) {
         FEndTimer->stop();
@@ -519,7 +519,7 @@ void TProgramMain::SignalReceived(int ASignal)
     FEndSignal = ASignal;
     FCloseRequested = true;
     const QString name = Platform::TTerminationSignals::Name(ASignal);
-    WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (a second SIGTERM or SIGINT ends it at once)")
+    WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (Ctrl+C again ends it at once)")
                     .arg(name));
     // Only the first instance writes into the folder's log.
     if (FFirstInstance)

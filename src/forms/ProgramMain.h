@@ -72,9 +72,9 @@
 // stored) and the end goes on as after Exit: the databases closed, "Daymark
 // ended" logged, exit code 0. Before the main window exists it is a close
 // request: the start ends before its next step, having written nothing
-// more. A second SIGTERM or SIGINT ends the process at once with 128 + its
-// number; a SIGHUP after the first signal changes nothing (closing the
-// terminal sends it twice).
+// more. A SIGINT after the first signal (Ctrl+C again) ends the process at
+// once with 130; a SIGTERM or SIGHUP after it changes nothing (closing the
+// terminal sends SIGHUP twice).
 //
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a

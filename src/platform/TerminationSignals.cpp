@@ -32,11 +32,11 @@ bool Active = false;
 struct sigaction Previous[HandledCount];
 bool Replaced[HandledCount] = {};
 
-// A second signal that ends the process at once: not a hang-up, which a
-// closed terminal delivers more than once.
+// A second signal that ends the process at once: Ctrl+C pressed again. A
+// repeated SIGTERM or SIGHUP asks for the end already under way.
 bool EndsAtOnce(int ASignal)
 {
-    return ASignal != SIGHUP;
+    return ASignal == SIGINT;
 }
 
 void OnTerminationSignal(int ASignal)

@@ -8,13 +8,14 @@
 //   EINTR) does only what is async-signal-safe: the first signal it sees is
 //   kept (Received) and written as one byte into a socket pair; the read
 //   end's QSocketNotifier emits Requested from the event loop.
-// - A second SIGTERM or SIGINT (Ctrl+C pressed again) ends the process at
-//   once with _exit(128 + signal number): the user asked twice, and
-//   whatever the first one started is given up. A SIGHUP after the first
-//   signal changes nothing: only a terminal or session that went away
-//   sends it, never someone in a hurry, and a closed terminal sends it
-//   twice (the shell to its jobs, the kernel to the foreground process
-//   group once the shell has gone).
+// - A SIGINT after the first signal (Ctrl+C pressed again) ends the process
+//   at once with _exit(128 + SIGINT): the user at the keyboard asked twice,
+//   and whatever the first one started is given up. A SIGTERM or SIGHUP
+//   after the first signal changes nothing: the end already under way is
+//   what they ask for, and they come more than once without anyone in a
+//   hurry (a closed terminal sends SIGHUP twice, the shell to its jobs and
+//   the kernel to the foreground process group once the shell has gone; a
+//   session's end or a script may send SIGTERM again).
 // - A signal that was ignored when the object was made (nohup ignores
 //   SIGHUP, a shell's background job SIGINT) stays ignored.
 // - A child forked without exec (the kill tests fork) has the handler too:

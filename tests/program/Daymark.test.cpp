@@ -389,22 +389,24 @@ TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
 // The program typing into a new diary entry and the editor of a new task,
 // none of it saved, gets a signal: SIGTERM, SIGINT and SIGHUP each end it
 // with 0 as the desktop session's end does, both stored (and still there
-// after the next start), the signal and the end in the log. A second
-// SIGTERM or SIGINT while it ends ends it at once with 128 + its number.
-// (Both sent while the program is stopped, so that the second comes before
-// the first is dealt with; either may be taken first. Two SIGHUPs:
-// ClosingTheTerminalItWasStartedFromStoresWhatWasTyped.)
+// after the next start), the signal and the end in the log. A SIGINT
+// while it ends (Ctrl+C again) ends it at once with 130; a SIGTERM changes
+// nothing. (Both sent while the program is stopped, so that the second
+// comes before the first is dealt with; pending signals come lowest number
+// first. Two SIGHUPs: ClosingTheTerminalItWasStartedFromStoresWhatWasTyped.)
 TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
 {
     struct TCase {
-        const char* Name;
+        const char* Name; // of the signal taken first
         QList<int> Signals;
+        bool AtOnce = false;
     };
     const TCase cases[] = {
         {"SIGTERM", {SIGTERM}},
         {"SIGINT", {SIGINT}},
         {"SIGHUP", {SIGHUP}},
-        {"SIGTERM and SIGINT", {SIGTERM, SIGINT}},
+        {"SIGHUP", {SIGHUP, SIGINT}, true},
+        {"SIGINT", {SIGINT, SIGTERM}},
     };
     constexpr int Count = 12;
     const QString typed = TestTyping::TypedText(Count);
@@ -426,8 +428,8 @@ TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
         ASSERT_TRUE(Finished(First));
         EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
         const QString log = Log();
-        if (c.Signals.size() > 1) {
-            EXPECT_TRUE(First.exitCode() == 128 + SIGTERM || First.exitCode() == 128 + SIGINT) << First.exitCode();
+        if (c.AtOnce) {
+            EXPECT_EQ(First.exitCode(), 128 + SIGINT);
             EXPECT_FALSE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
             continue;
         }
@@ -605,10 +607,9 @@ TEST_F(DaymarkProgram, TheProgramUsersRunHasNoTypingSeam)
 // signal ends it by the default action, also after its end has let go of
 // the handler. The signal is each of the three in turn. In every fourth
 // round the same signal comes again 1-50 ms later, as from a user pressing
-// Ctrl+C twice: a SIGTERM or SIGINT ends the program at once with 128 + its
-// number wherever its end stood (unless it has ended already), and the
-// databases are sound, holding what was typed or none of it; a SIGHUP
-// changes nothing.
+// Ctrl+C twice: a SIGINT ends the program at once with 130 wherever its end
+// stood (unless it has ended already), and the databases are sound, holding
+// what was typed or none of it; a SIGTERM or SIGHUP changes nothing.
 TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
 {
     const int rounds = TestSupport::KillRounds(12, 2);
