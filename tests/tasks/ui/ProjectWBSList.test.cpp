@@ -7,6 +7,7 @@
 
 #include "core/texts/LanguageCtr_DataDefine.h"
 
+#include <QHeaderView>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
