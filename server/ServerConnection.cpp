@@ -120,9 +120,13 @@ TServerConnection::~TServerConnection()
     if (FHash)
         FHash->Cancelled = true;
     // An upload whose "Eof" is still held (the account's queue of merges is
-    // full) would hold its part for nothing; one answered stays queued.
+    // full) would hold its part for nothing. One whose merge has not ended
+    // is not merged either: its client has not read that it went up, keeps
+    // its rows as not uploaded and sends them again (MergeQueue.h).
     if (FMergeWaiting)
         FCore.DropUploadPart(FAccountID, FUploadSessionID);
+    else if (FJob && FRole == sfSyncUpload && FCore.AbandonMerge(FAccountID, FJob))
+        FCore.Log(FClient, FUserName, QStringLiteral("closed before its merge ended: the upload is not merged"), -1);
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -521,10 +525,11 @@ void TServerConnection::FinishLogin(bool AMatches)
     FZipCompress = zip;
     // A client that logs in again and again writes its time once a minute.
     // The time is not worth the login: a disk too full for it lets the
-    // user in all the same (a login a minute later writes it).
+    // user in all the same, and the next login writes it.
     if (FCore.LastLoginDue(FAccountID)) {
         try {
             FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+            FCore.LastLoginWritten(FAccountID);
         } catch (const std::exception& e) {
             if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
                 throw;
