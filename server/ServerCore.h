@@ -39,7 +39,10 @@
 //   follows when the minute has passed; beyond LogLinesPerMinute lines in
 //   a minute the rest are counted into one note. A failed merge or build
 //   is folded the same way by account; an error of the store is always
-//   written. The log is written from the jobs' threads too (under a lock).
+//   written. A value's quotes and backslashes are escaped and its control
+//   characters replaced, so that no value (a user name is whatever a client
+//   sends) reads as the fields after it. The log is written from the jobs'
+//   threads too (under a lock).
 //   A login writes its account's last login time once a minute at most.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
@@ -65,10 +68,10 @@
 //   The disk: pieces stop above a reserve of free space, new change files
 //   above half of it, and all partial uploads share a room among the
 //   accounts holding them (TServerOptions::ReserveSpace). A build counts
-//   for the size its file is expected to reach from its admission on, so
-//   builds started together do not each find the same room free; a failed
-//   build's file goes at once. An account's file is made at its first
-//   upload.
+//   for the size its file is expected to reach from its admission on (the
+//   rows' TransferBytes in a copy of the template), so builds started
+//   together do not each find the same room free; a failed build's file
+//   goes at once. An account's file is made at its first upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new

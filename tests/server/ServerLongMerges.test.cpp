@@ -295,27 +295,14 @@ protected:
     // 300 ms at most.
     void StartHolding()
     {
-        FHold = FDir.filePath(QStringLiteral("hold"));
-        TestSupport::ScopedEnv env("DAYMARK_SERVER_TEST_HOLD_MERGE", FHold.toUtf8());
+        const auto environment = FHold.Environment();
         StartTestBuild({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--progress-hold"),
                         QStringLiteral("300")});
     }
-    void Hold()
-    {
-        QFile file(FHold);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    void Release() { QFile::remove(FHold); }
-    // Waits until a merge waits for the hold.
-    bool Held()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!FServer->Log().contains("merge held while") && clock.elapsed() < TestSupport::PatienceMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return FServer->Log().contains("merge held while");
-    }
-    QString FHold;
+    void Hold() { ASSERT_TRUE(FHold.Hold()); }
+    void Release() { FHold.Release(); }
+    bool Held() { return TestSupport::MergeHold::Held(*FServer); }
+    TestSupport::MergeHold FHold{FDir.filePath(QStringLiteral("hold"))};
 };
 
 QStringList FileKeys(const QString& APath, const QByteArray& ABytes)

@@ -38,29 +38,16 @@ protected:
     // data: a merge waits before its commit while the hold file exists.
     void StartHolding()
     {
-        FHold = FDir.filePath("hold");
-        TestSupport::ScopedEnv env("DAYMARK_SERVER_TEST_HOLD_MERGE", FHold.toUtf8());
+        const auto environment = FHold.Environment();
         FServer = std::make_unique<TestSupport::CloudServerProcess>(
             ServerTestProgram(), FDir.filePath("server"),
             QStringList{QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--progress-hold"),
                         QStringLiteral("200")});
         ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
     }
-    void Hold()
-    {
-        QFile file(FHold);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    void Release() { QFile::remove(FHold); }
-    // Waits until a merge waits for the hold.
-    bool Held()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!FServer->Log().contains("merge held while") && clock.elapsed() < TestSupport::PatienceMs)
-            Pause(20);
-        return FServer->Log().contains("merge held while");
-    }
+    void Hold() { ASSERT_TRUE(FHold.Hold()); }
+    void Release() { FHold.Release(); }
+    bool Held() { return TestSupport::MergeHold::Held(*FServer); }
     // Partial uploads the server holds.
     int Parts()
     {
@@ -82,7 +69,7 @@ protected:
         while (AOverall < 90 && ARun.Running() && clock.elapsed() < TestSupport::PatienceMs)
             Pause(20);
     }
-    QString FHold;
+    TestSupport::MergeHold FHold{FDir.filePath("hold")};
 };
 
 } // namespace
