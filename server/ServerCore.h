@@ -457,8 +457,9 @@ public:
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
     // Test seam: called on a merge's thread once its rows are in and before
-    // they are committed, the account's write lock held (daymark-server
-    // wires DAYMARK_SERVER_TEST_HOLD_MERGE to it).
+    // they are committed, the account's write lock held (the tests' build of
+    // the server, daymark-server-test, wires DAYMARK_SERVER_TEST_HOLD_MERGE
+    // to it; daymark-server sets none).
     void SetMergeHold(std::function<void(const QString& AAccountID)> AHold) { FMergeHold = std::move(AHold); }
 
     // Drops expired partial uploads and throttle entries; call now and then.

@@ -35,7 +35,7 @@ QString ServerUsage()
         "                            last login says. Needs --yes, or a \"y\" typed on a terminal:\n"
         "                            without it (from cron, say) nothing is changed and compact ends with 2\n"
         "  --dry-run                 list what would be dropped and removed, and change nothing\n"
-        "  --yes                     change without asking\n"
+        "  --yes                     remove the accounts --unused-days finds without asking\n"
         "Options:\n"
         "  --listen HOST:PORT        address to listen on (127.0.0.1:9090; port 0 picks a free one)\n"
         "  --db-key-file F           key of the server's own files (default: the program's database key)\n"
