@@ -14,6 +14,11 @@ namespace {
 constexpr int StrangerTurn = 8;
 constexpr int LoggedInTurn = 256;
 
+// A client that waits for its merge asks "Progress" again and again (the
+// program within a second of each answer): one silent this long beyond the
+// hold of a poll is gone (its network lost, say).
+constexpr qint64 MergeSilenceMs = 60000;
+
 const QString CmdActive = QStringLiteral("Active");
 const QString CmdLogin = QStringLiteral("Login");
 const QString CmdCheckUserName = QStringLiteral("CheckUserName");
@@ -125,8 +130,8 @@ TServerConnection::~TServerConnection()
     // its rows as not uploaded and sends them again (MergeQueue.h).
     if (FMergeWaiting)
         FCore.DropUploadPart(FAccountID, FUploadSessionID);
-    else if (FJob && FRole == sfSyncUpload && FCore.AbandonMerge(FAccountID, FJob))
-        FCore.Log(FClient, FUserName, QStringLiteral("closed before its merge ended: the upload is not merged"), -1);
+    else
+        LeaveMerge(QStringLiteral("closed before its merge ended: the upload is not merged"));
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -888,6 +893,14 @@ void TServerConnection::StartWaitingMerge()
     Reply(0);
 }
 
+void TServerConnection::LeaveMerge(const QString& AWhy)
+{
+    if (FJob && FRole == sfSyncUpload && FCore.AbandonMerge(FAccountID, FJob))
+        FCore.Log(FClient, FUserName, AWhy, -1);
+    if (FRole == sfSyncUpload)
+        FJob.reset();
+}
+
 void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& AValues, qint64 ADelayMs)
 {
     TOutgoingDataAssembler assembler;
@@ -952,6 +965,12 @@ void TServerConnection::Poll()
     if (FProgressHeldUntil)
         AnswerHeldProgress(now);
     const bool busy = Busy();
+    if (FRole == sfSyncUpload && FJob && FJob->Progress.load() >= 0 && FJob->Progress.load() < 100
+        && now - FLastPacketAt >= options.ProgressHoldMs + MergeSilenceMs) {
+        LeaveMerge(QStringLiteral("time-out: no poll of its merge, the upload is not merged"));
+        Close();
+        return;
+    }
     // A login still waiting for its check is answered first: a long queue
     // of hashes must not cost the right password its connection.
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)

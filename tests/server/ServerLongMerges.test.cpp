@@ -286,6 +286,44 @@ TEST(LongMergeQueue, AMergeWhoseConnectionClosesBeforeItEndsIsNotMerged)
     EXPECT_EQ(PartFiles(dataDir), 0);
 }
 
+// B's network is lost while its merge waits behind A's: the server hears
+// nothing more of B, whose connection stays open as far as it knows. A
+// minute beyond the hold of a poll without a "Progress" it takes B for gone
+// and closes it, and B's merge is not merged; C, which polls every second
+// meanwhile, keeps its place, and its merge runs after A's.
+TEST(LongMergeQueue, AMergeWhoseClientFallsSilentIsNotMerged)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.ProgressHoldMs = 0;
+    TInProcessServer server(options);
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QString dataDir = server.Dir.filePath(QStringLiteral("data"));
+    server.Runner.Defer = true;
+    TTestConnection a(server, 3, QStringLiteral("10.0.0.1")), b(server, 3, QStringLiteral("10.0.0.2")),
+        c(server, 3, QStringLiteral("10.0.0.3"));
+    for (TTestConnection* conn : {&a, &b, &c})
+        ASSERT_TRUE(conn->Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    ASSERT_EQ(InProcessUpload(a, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("a.db")), QStringLiteral("TA"))), 0);
+    ASSERT_EQ(InProcessUpload(b, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("b.db")), QStringLiteral("TB"))), 0);
+    ASSERT_EQ(InProcessUpload(c, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("c.db")), QStringLiteral("TC"))), 0);
+    ASSERT_EQ(PartFiles(dataDir), 3);
+    for (int second = 1; second <= 61; ++second) {
+        server.Clock.Ms += 1000;
+        ASSERT_EQ(c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("0"));
+        b.Replies();
+        ASSERT_EQ(b.Closing(), second >= 60) << second;
+    }
+    EXPECT_EQ(PartFiles(dataDir), 2) << "B's part goes with it";
+    EXPECT_EQ(server.LogLines.filter(QStringLiteral("10.0.0.2 user=\"alice\" command=time-out: no poll of its merge")).size(), 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.Runner.RunDeferred(), 1);
+    server.Core->PumpMerges();
+    EXPECT_EQ(server.Runner.RunDeferred(), 1) << "C's merge, not B's";
+    EXPECT_EQ(c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("100"));
+    EXPECT_EQ(PartFiles(dataDir), 0);
+    EXPECT_EQ(Keys(*server.Store->OpenAccount(id), NewDeviceTag(), 0).join(QLatin1Char(' ')).toStdString(), "TA TC");
+}
+
 namespace {
 
 class ServerLongMerges : public TServerProcessTest {
