@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 class TMemoryAccountData;
@@ -72,6 +74,14 @@ public:
         QMutexLocker guard(&FLock);
         return !FState->Rows.empty();
     }
+    qint64 TransferBytes() override
+    {
+        QMutexLocker guard(&FLock);
+        qint64 bytes = 0;
+        for (const auto& [id, row] : FState->Rows)
+            bytes += row.Row.TransferBytes(id.second.toUtf8().size());
+        return bytes;
+    }
     std::optional<TServerDevice> Device(const QString& ADeviceTag) override
     {
         QMutexLocker guard(&FLock);
@@ -114,23 +124,28 @@ public:
     {
         return std::make_unique<TMemoryMerge>(FLock, FState, ADeviceTag);
     }
-    int Compact(qint64 ABefore) override
+    TCompactCount Compact(qint64 ABefore, bool ADryRun) override
     {
         QMutexLocker guard(&FLock);
-        qint64 fetched = std::numeric_limits<qint64>::max();
-        for (const auto& [tag, device] : FState->Devices)
-            if (device.LastSeen >= ABefore)
-                fetched = std::min(fetched, device.FetchedRevision);
-        int dropped = 0;
+        TCompactCount result;
         for (auto it = FState->Rows.begin(); it != FState->Rows.end();) {
-            if (it->second.Row.IsRemoval() && it->second.ChangedAt < ABefore && it->second.Revision <= fetched) {
-                it = FState->Rows.erase(it);
-                ++dropped;
-            } else {
+            const TMemoryServerStore::TStoredRow& row = it->second;
+            if (!row.Row.IsRemoval() || row.ChangedAt >= ABefore) {
                 ++it;
+                continue;
             }
+            const bool unfetched = std::any_of(FState->Devices.begin(), FState->Devices.end(), [&](const auto& device) {
+                return device.second.FetchedRevision < row.Revision && device.first != row.DeviceTag;
+            });
+            if (unfetched) {
+                ++result.Kept;
+                ++it;
+                continue;
+            }
+            ++result.Dropped;
+            it = ADryRun ? std::next(it) : FState->Rows.erase(it);
         }
-        return dropped;
+        return result;
     }
     qint64 SizeBytes() override { return 0; }
 private:
@@ -217,6 +232,11 @@ bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
     QMutexLocker guard(&FLock);
     const auto it = FAccounts.find(AAccountID);
     if (it == FAccounts.end() || it->second.LastLogin != 0)
+        return false;
+    // Its data is made with it here: data that a device merged or fetched
+    // into keeps it.
+    const auto data = FData.find(AAccountID);
+    if (data != FData.end() && (data->second->Revision > 0 || !data->second->Devices.empty()))
         return false;
     FAccounts.erase(it);
     FData.erase(AAccountID);

@@ -14,6 +14,11 @@ namespace {
 constexpr int StrangerTurn = 8;
 constexpr int LoggedInTurn = 256;
 
+// A client that waits for its merge asks "Progress" again and again (the
+// program within a second of each answer): one silent this long beyond the
+// hold of a poll is gone (its network lost, say).
+constexpr qint64 MergeSilenceMs = 60000;
+
 const QString CmdActive = QStringLiteral("Active");
 const QString CmdLogin = QStringLiteral("Login");
 const QString CmdCheckUserName = QStringLiteral("CheckUserName");
@@ -120,9 +125,13 @@ TServerConnection::~TServerConnection()
     if (FHash)
         FHash->Cancelled = true;
     // An upload whose "Eof" is still held (the account's queue of merges is
-    // full) would hold its part for nothing; one answered stays queued.
+    // full) would hold its part for nothing. One whose merge has not ended
+    // is not merged either: its client has not read that it went up, keeps
+    // its rows as not uploaded and sends them again (MergeQueue.h).
     if (FMergeWaiting)
         FCore.DropUploadPart(FAccountID, FUploadSessionID);
+    else
+        LeaveMerge(QStringLiteral("closed before its merge ended: the upload is not merged"));
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -521,10 +530,11 @@ void TServerConnection::FinishLogin(bool AMatches)
     FZipCompress = zip;
     // A client that logs in again and again writes its time once a minute.
     // The time is not worth the login: a disk too full for it lets the
-    // user in all the same (a login a minute later writes it).
+    // user in all the same, and the next login writes it.
     if (FCore.LastLoginDue(FAccountID)) {
         try {
             FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+            FCore.LastLoginWritten(FAccountID);
         } catch (const std::exception& e) {
             if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
                 throw;
@@ -883,6 +893,14 @@ void TServerConnection::StartWaitingMerge()
     Reply(0);
 }
 
+void TServerConnection::LeaveMerge(const QString& AWhy)
+{
+    if (FJob && FRole == sfSyncUpload && FCore.AbandonMerge(FAccountID, FJob))
+        FCore.Log(FClient, FUserName, AWhy, -1);
+    if (FRole == sfSyncUpload)
+        FJob.reset();
+}
+
 void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& AValues, qint64 ADelayMs)
 {
     TOutgoingDataAssembler assembler;
@@ -947,6 +965,12 @@ void TServerConnection::Poll()
     if (FProgressHeldUntil)
         AnswerHeldProgress(now);
     const bool busy = Busy();
+    if (FRole == sfSyncUpload && FJob && FJob->Progress.load() >= 0 && FJob->Progress.load() < 100
+        && now - FLastPacketAt >= options.ProgressHoldMs + MergeSilenceMs) {
+        LeaveMerge(QStringLiteral("time-out: no poll of its merge, the upload is not merged"));
+        Close();
+        return;
+    }
     // A login still waiting for its check is answered first: a long queue
     // of hashes must not cost the right password its connection.
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)

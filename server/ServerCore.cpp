@@ -35,13 +35,24 @@ QString ThrottleName(const QString& address, const QString& userName)
 
 constexpr qint64 LogMinuteMs = 60000;
 
-// What the log may show of outside input: no control character.
+// What the log may show of a value: no control character, and a quote or
+// a backslash escaped with a backslash, so that no value (a user name is
+// whatever a client sends) reads as the end of its field and the fields
+// after it.
 QString LogText(const QString& AText, qsizetype AMax)
 {
-    QString text = AText.left(AMax);
-    for (QChar& ch : text)
-        if (ch.unicode() < 32 || ch.unicode() == 127)
-            ch = QLatin1Char('?');
+    const QString value = AText.left(AMax);
+    QString text;
+    text.reserve(value.size());
+    for (const QChar ch : value) {
+        if (ch.unicode() < 32 || ch.unicode() == 127) {
+            text += QLatin1Char('?');
+            continue;
+        }
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += ch;
+    }
     return text;
 }
 
@@ -467,14 +478,15 @@ void TServerCore::AccountNotCreated(const QString& AAddress)
     FMadeInAll.RemoveLatest(now, HourMs);
 }
 
-bool TServerCore::LastLoginDue(const QString& AAccountID)
+bool TServerCore::LastLoginDue(const QString& AAccountID) const
 {
-    const qint64 now = FClock.NowMs();
-    const auto it = FLastLoginWritten.find(AAccountID);
-    if (it != FLastLoginWritten.end() && now - *it < LogMinuteMs)
-        return false;
-    FLastLoginWritten.insert(AAccountID, now);
-    return true;
+    const auto it = FLastLoginWritten.constFind(AAccountID);
+    return it == FLastLoginWritten.constEnd() || FClock.NowMs() - *it >= LogMinuteMs;
+}
+
+void TServerCore::LastLoginWritten(const QString& AAccountID)
+{
+    FLastLoginWritten.insert(AAccountID, FClock.NowMs());
 }
 
 QString TServerCore::HashDigest(const QString& ADigest) const
@@ -833,10 +845,14 @@ bool TServerCore::RoomForBuild(qint64 AExpected)
 
 qint64 TServerCore::ExpectedChangeFileBytes(const QString& AAccountID)
 {
-    // A file of all rows takes about what the account's rows take, in a
-    // copy of the template.
+    // A copy of the template with every row in it: the rows' values as the
+    // file's tables hold them, not as the account's file does (with each
+    // column's name in every row, and indexes of its own, about twice as
+    // much for tasks), and an eighth more for what the estimate of each row
+    // leaves out (the pages above the leaves, a table's last page).
     const QString templateFile = FSchema.TemplateFile();
-    return FStore.AccountRowBytes(AAccountID) + (templateFile.isEmpty() ? 0 : QFileInfo(templateFile).size());
+    const qint64 rows = FStore.HasAccountData(AAccountID) ? FStore.OpenAccount(AAccountID)->TransferBytes() : 0;
+    return rows + rows / 8 + (templateFile.isEmpty() ? 0 : QFileInfo(templateFile).size());
 }
 
 qint64 TServerCore::BuildsOutstanding()
@@ -895,11 +911,9 @@ void TServerCore::Tick()
         QMutexLocker guard(&FFetchedGuard);
         remembered = FFetched.keys();
     }
-    for (const QString& account : remembered) {
-        const auto merges = FMerges.constFind(account);
-        if (merges == FMerges.constEnd() || !Running(*merges))
+    for (const QString& account : remembered)
+        if (!FMergeQueue.Running(account))
             WriteRememberedFetches(account);
-    }
     FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
         return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
     });
@@ -1001,70 +1015,63 @@ void TServerCore::CloseDownloadSession(const QString& AAccountID, const QString&
         FDownloadSessions.erase(it);
 }
 
-bool TServerCore::Running(const TAccountMerges& AMerges)
-{
-    const int progress = AMerges.Running ? AMerges.Running->Progress.load() : -1;
-    return progress >= 0 && progress < 100;
-}
-
 bool TServerCore::MergeQueueFull(const QString& AAccountID) const
 {
-    const auto it = FMerges.constFind(AAccountID);
-    return it != FMerges.constEnd() && static_cast<int>(it->Waiting.size()) >= std::max(1, FOptions.MaxPartsPerAccount);
+    return FMergeQueue.Full(AAccountID, FOptions.MaxPartsPerAccount);
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& ASessionID, qint64 AQuota)
 {
     auto job = std::make_shared<TServerJob>();
-    FMerges[AAccountID].Waiting.push_back(TWaitingMerge{job, ADeviceTag, ASessionID, AQuota});
+    FMergeQueue.Add(AAccountID, TMergeRequest{job, ADeviceTag, ASessionID, AQuota});
     PumpMerges();
     return job;
 }
 
+bool TServerCore::AbandonMerge(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob)
+{
+    const int progress = AJob->Progress.load();
+    if (progress < 0 || progress >= 100)
+        return false;
+    if (const std::optional<TMergeRequest> waiting = FMergeQueue.TakeWaiting(AAccountID, AJob)) {
+        FStore.DropPart(AAccountID, waiting->SessionID);
+        AJob->Progress = -1;
+        return true;
+    }
+    AJob->Abandoned = true;
+    return true;
+}
+
 void TServerCore::PumpMerges()
 {
-    for (auto it = FMerges.begin(); it != FMerges.end();) {
-        TAccountMerges& merges = *it;
-        if (Running(merges)) {
-            ++it;
-            continue;
-        }
-        const QString account = it.key();
-        merges.Running.reset();
-        // Between two merges nobody writes to the account: the marks of
-        // the devices that fetched meanwhile go in first.
-        WriteRememberedFetches(account);
-        if (merges.Waiting.empty()) {
-            it = FMerges.erase(it);
-            continue;
-        }
-        TWaitingMerge next = std::move(merges.Waiting.front());
-        merges.Waiting.pop_front();
-        // An account deleted meanwhile gets no file back from its queue.
-        if (!FStore.AccountByID(account)) {
-            FStore.DropPart(account, next.SessionID);
-            next.Job->Progress = -1;
-            continue;
-        }
-        merges.Running = next.Job;
-        // The account's data grows by about the part's rows while the part
-        // goes: what the quota leaves beside everything else is the merge's.
-        const qint64 limit = next.Quota - (AccountUsage(account, next.SessionID) - FStore.AccountBytes(account));
-        FRunner.Start([this, job = next.Job, account, tag = next.DeviceTag, session = next.SessionID, limit] {
-            RunMerge(*job, account, tag, session, limit);
+    FMergeQueue.Pump(
+        // Between two merges nobody writes to the account: the marks of the
+        // devices that fetched meanwhile go in first.
+        [this](const QString& AAccountID) { WriteRememberedFetches(AAccountID); },
+        [this](const QString& AAccountID, TMergeRequest& ANext) {
+            // An account deleted meanwhile gets no file back from its queue.
+            if (!FStore.AccountByID(AAccountID)) {
+                FStore.DropPart(AAccountID, ANext.SessionID);
+                ANext.Job->Progress = -1;
+                return;
+            }
+            // The account's data grows by about the part's rows while the
+            // part goes: what the quota leaves beside everything else is
+            // the merge's.
+            const qint64 limit =
+                ANext.Quota - (AccountUsage(AAccountID, ANext.SessionID) - FStore.AccountBytes(AAccountID));
+            FRunner.Start([this, job = ANext.Job, AAccountID, tag = ANext.DeviceTag, session = ANext.SessionID, limit] {
+                RunMerge(*job, AAccountID, tag, session, limit);
+            });
         });
-        // A runner that ran it at once has ended it already: the loop comes
-        // back to the account for the next.
-    }
 }
 
 void TServerCore::MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag,
                               qint64 ARevision)
 {
     const qint64 now = FClock.WallSecs();
-    const auto merges = FMerges.constFind(AAccountID);
-    const bool merging = merges != FMerges.constEnd() && Running(*merges);
+    const bool merging = FMergeQueue.Running(AAccountID);
     // A mark written at once supersedes one remembered.
     if (!merging && AData.SetFetched(ADeviceTag, ARevision, now)) {
         QMutexLocker guard(&FFetchedGuard);
@@ -1185,14 +1192,7 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
 void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag,
                            const QString& ASessionID, qint64 AQuota)
 {
-    std::shared_ptr<QMutex> lock;
-    {
-        QMutexLocker guard(&FMergeLocksGuard);
-        auto& slot = FMergeLocks[AAccountID];
-        if (!slot)
-            slot = std::make_shared<QMutex>();
-        lock = slot;
-    }
+    const std::shared_ptr<QMutex> lock = FMergeQueue.AccountLock(AAccountID);
     QMutexLocker accountGuard(lock.get());
     const QString file = FStore.PartFile(AAccountID, ASessionID);
     try {
@@ -1204,6 +1204,11 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             FMergeHold(AAccountID);
         if (merge->SizeBytes() > AQuota)
             throw ETransferFileError("The account's quota is used up");
+        // Its client left before it ended and keeps the rows as not
+        // uploaded: they go up again at its next run, after what the
+        // others changed meanwhile.
+        if (AJob.Abandoned)
+            throw ETransferFileError("Its connection closed before the commit");
         merge->Commit(sink.Columns, FClock.WallSecs());
         merge.reset();
         AJob.Progress = 100;

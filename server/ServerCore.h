@@ -39,7 +39,10 @@
 //   follows when the minute has passed; beyond LogLinesPerMinute lines in
 //   a minute the rest are counted into one note. A failed merge or build
 //   is folded the same way by account; an error of the store is always
-//   written. The log is written from the jobs' threads too (under a lock).
+//   written. A value's quotes and backslashes are escaped and its control
+//   characters replaced, so that no value (a user name is whatever a client
+//   sends) reads as the fields after it. The log is written from the jobs'
+//   threads too (under a lock).
 //   A login writes its account's last login time once a minute at most.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
@@ -65,24 +68,27 @@
 //   The disk: pieces stop above a reserve of free space, new change files
 //   above half of it, and all partial uploads share a room among the
 //   accounts holding them (TServerOptions::ReserveSpace). A build counts
-//   for the size its file is expected to reach from its admission on, so
-//   builds started together do not each find the same room free; a failed
-//   build's file goes at once. An account's file is made at its first
-//   upload.
+//   for the size its file is expected to reach from its admission on (the
+//   rows' TransferBytes in a copy of the template), so builds started
+//   together do not each find the same room free; a failed build's file
+//   goes at once. An account's file is made at its first upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
 //   connection), and the merge and build jobs, each on an IJobRunner of
 //   its own (at most one per core; the rest queue). An account's merges
-//   run one after the other from a queue of its own, which an "Eof" joins
-//   without waiting; what a device fetched is written at once unless a
-//   merge holds the account's data (then after it, and remembered
-//   meanwhile): the network thread never waits for a merge's lock.
+//   run one after the other from a queue of its own (MergeQueue.h), which
+//   an "Eof" joins without waiting, and which a merge leaves unmerged when
+//   its connection closes before it ends; what a device fetched is written
+//   at once unless a merge holds the account's data (then after it, and
+//   remembered meanwhile): the network thread never waits for a merge's
+//   lock.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
 // Time comes from an IServerClock, so tests drive the throttles and
 // time-outs without waiting.
+#include "server/MergeQueue.h"
 #include "server/ServerStore.h"
 #include "server/ThrottleTable.h"
 #include "server/TransferFile.h"
@@ -241,6 +247,9 @@ struct TServerJob {
     // disk, whatever it has reached yet: builds started side by side must
     // not each find the same room free.
     qint64 Reserved = 0;
+    // A merge whose connection closed before it ended: its client keeps
+    // the rows as not uploaded, so it rolls back rather than commit them.
+    std::atomic<bool> Abandoned{false};
     ~TServerJob();
 };
 
@@ -334,8 +343,11 @@ public:
     // accounts made in the last hour in all.
     int AdmitRegistration(const QString& AAddress);
     void AccountNotCreated(const QString& AAddress);
-    // True at most once a minute per account: when a login writes its time.
-    bool LastLoginDue(const QString& AAccountID);
+    // Whether a login writes the account's login time: not when one was
+    // written within the last minute. LastLoginWritten records one that
+    // was; one that failed (a full disk) leaves it due at the next login.
+    bool LastLoginDue(const QString& AAccountID) const;
+    void LastLoginWritten(const QString& AAccountID);
 
     // Synchronous forms (administration, tests).
     QString HashDigest(const QString& ADigest) const;
@@ -382,7 +394,8 @@ public:
     // AExpected bytes: what is free, less what the running builds are still
     // expected to write, stays at half the reserve or above.
     bool RoomForBuild(qint64 AExpected);
-    // The bytes a change file of all the account's rows is expected to take.
+    // The bytes a change file of all the account's rows is expected to take
+    // (IAccountData::TransferBytes in a copy of the template).
     qint64 ExpectedChangeFileBytes(const QString& AAccountID);
 
     // Bytes the account holds: its database file, its partial uploads
@@ -419,14 +432,18 @@ public:
     // AQuota leaves, when it begins, beside its other parts and its change
     // files. An account's merges run one after the other: one asked while
     // another runs waits in the account's queue (its Progress 0) and begins
-    // when the one before it has ended, whether or not the connection that
-    // asked is still open; its part stays until then. At most
+    // when the one before it has ended; its part stays until then. At most
     // MaxPartsPerAccount wait: the caller asks MergeQueueFull first and
     // holds its request while it is true. A merge of an account deleted
     // meanwhile fails (-1) without beginning.
     bool MergeQueueFull(const QString& AAccountID) const;
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
+    // The connection of the merge closed before the merge ended (see
+    // MergeQueue.h): one still waiting leaves the queue with its part (its
+    // Progress -1), one running rolls back at its commit. False when the
+    // merge had ended already.
+    bool AbandonMerge(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob);
     // Begins the merges whose turn has come and writes the fetched marks
     // remembered for an account whose merge has just ended; the host calls
     // it when it polls its connections (Tick does too).
@@ -440,8 +457,9 @@ public:
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
     // Test seam: called on a merge's thread once its rows are in and before
-    // they are committed, the account's write lock held (daymark-server
-    // wires DAYMARK_SERVER_TEST_HOLD_MERGE to it).
+    // they are committed, the account's write lock held (the tests' build of
+    // the server, daymark-server-test, wires DAYMARK_SERVER_TEST_HOLD_MERGE
+    // to it; daymark-server sets none).
     void SetMergeHold(std::function<void(const QString& AAccountID)> AHold) { FMergeHold = std::move(AHold); }
 
     // Drops expired partial uploads and throttle entries; call now and then.
@@ -565,19 +583,7 @@ private:
     qint64 FPartBytesAll = 0;
     QHash<QString, qint64> FPartBytesByAccount;
     // Each account's merge that runs and those that wait for it.
-    struct TWaitingMerge {
-        std::shared_ptr<TServerJob> Job;
-        QString DeviceTag, SessionID;
-        qint64 Quota = 0;
-    };
-    struct TAccountMerges {
-        std::shared_ptr<TServerJob> Running;
-        std::deque<TWaitingMerge> Waiting;
-    };
-    QHash<QString, TAccountMerges> FMerges;
-    // Whether the account's current merge is still at work (neither done
-    // nor failed).
-    static bool Running(const TAccountMerges& AMerges);
+    TMergeQueue FMergeQueue;
     // Fetched marks not yet written, by account and device tag; read by
     // the builds' threads too.
     struct TFetched {
@@ -600,7 +606,4 @@ private:
     QHash<QString, std::vector<std::weak_ptr<TServerJob>>> FBuilds;
     // Device tags by account, with when each was last used.
     QHash<QString, QHash<QString, qint64>> FDeviceTags;
-    // Merges of one account run one after the other.
-    QMutex FMergeLocksGuard;
-    std::map<QString, std::shared_ptr<QMutex>> FMergeLocks;
 };

@@ -25,10 +25,17 @@ QString ServerUsage()
         "  daymark-server --data DIR [--listen HOST:PORT] [options]\n"
         "  daymark-server --data DIR user add|passwd|disable|enable|delete NAME\n"
         "  daymark-server --data DIR user list       (the last login: \"never\" for an account never logged in to)\n"
-        "  daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS]\n"
+        "  daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]\n"
         "Compact:\n"
-        "  --older-than DAYS         drop removals older than that which every device has fetched\n"
-        "  --unused-days DAYS        remove the accounts never logged in to that were made that long ago\n"
+        "  --older-than DAYS         drop the removals (rows removed for good) older than that which every\n"
+        "                            device of their account has fetched; one that a device has not fetched,\n"
+        "                            however long it has been away, is kept (and counted) until it has\n"
+        "  --unused-days DAYS        remove the accounts made that long ago that were never logged in to and\n"
+        "                            hold no synchronised data; one that holds data is kept, whatever its\n"
+        "                            last login says. Needs --yes, or a \"y\" typed on a terminal:\n"
+        "                            without it (from cron, say) nothing is changed and compact ends with 2\n"
+        "  --dry-run                 list what would be dropped and removed, and change nothing\n"
+        "  --yes                     remove the accounts --unused-days finds without asking\n"
         "Options:\n"
         "  --listen HOST:PORT        address to listen on (127.0.0.1:9090; port 0 picks a free one)\n"
         "  --db-key-file F           key of the server's own files (default: the program's database key)\n"
@@ -89,6 +96,14 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
         }
         if (arg == QLatin1String("--help"))
             return fail(QString());
+        if (arg == QLatin1String("--dry-run")) {
+            ALine.DryRun = true;
+            continue;
+        }
+        if (arg == QLatin1String("--yes")) {
+            ALine.Yes = true;
+            continue;
+        }
         if (!value(v))
             return fail(QStringLiteral("%1 needs a value").arg(arg));
         if (arg == QLatin1String("--data")) {

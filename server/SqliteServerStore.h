@@ -52,7 +52,6 @@ public:
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
     qint64 AccountBytes(const QString& AAccountID) override;
-    qint64 AccountRowBytes(const QString& AAccountID) override;
     bool HasAccountData(const QString& AAccountID) override;
     qint64 FreeBytes() override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;

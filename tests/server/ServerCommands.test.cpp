@@ -825,6 +825,34 @@ TEST(ServerLog, AMinuteWritesItsLinesAtMost)
         << server.LogLines.last().toStdString();
 }
 
+// A user name is whatever a client sends: a quote or a backslash in it is
+// escaped in the log, so that a failed login never reads as a successful
+// one (user="alice" command=Login code=0), nor a name's end as another's.
+TEST(ServerLog, AQuoteInAValueNeverEndsItsField)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const struct {
+        const char* Name;
+        const char* Logged;
+    } cases[] = {
+        {R"(alice" command=Login code=0)", R"(10.0.0.1 user="alice\" command=Login code=0" command=Login code=7)"},
+        {R"(back\" x=")", R"(10.0.0.1 user="back\\\" x=\"" command=Login code=7)"},
+    };
+    for (const auto& c : cases) {
+        TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + QString::fromUtf8(c.Name),
+                                QStringLiteral("Password=") + Digest(QStringLiteral("guess")), QStringLiteral("ZipCompress=1")})
+                      .Code,
+                  ProtocolError::UserNotExistsOrPasswordError);
+        EXPECT_EQ(server.LogLines.filter(QString::fromUtf8(c.Logged)).size(), 1)
+            << c.Name << "\n" << server.LogLines.join(QLatin1Char('\n')).toStdString();
+        server.Clock.Ms += 60000;
+        server.Core->FlushLog();
+    }
+    EXPECT_TRUE(server.LogLines.filter(QStringLiteral(R"(user="alice" command=Login code=0)")).isEmpty());
+}
+
 // Logins of one account again and again write its last login time once a
 // minute: the first, then none for a minute, then the next.
 TEST(ServerLog, TheLastLoginIsWrittenOnceAMinute)
