@@ -230,6 +230,12 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
         bool DeleteUnusedAccount(const QString& AID) override { return S.DeleteUnusedAccount(AID); }
         QList<TServerAccount> Accounts() override { return S.Accounts(); }
         int AccountCount() override { return S.AccountCount(); }
+        void SetKnownAddress(const QString& AID, const QString& AAddress, qint64 ANow, int AKeep, qint64 ABefore) override
+        {
+            Write();
+            S.SetKnownAddress(AID, AAddress, ANow, AKeep, ABefore);
+        }
+        QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override { return S.KnownAddresses(ASince); }
         std::unique_ptr<IAccountData> OpenAccount(const QString& AID) override
         {
             if (Full)
