@@ -850,22 +850,26 @@ qint64 HashWaiters(const QString& dir, int ms)
     return worst;
 }
 
-// On a server of its own with passwords hashed at the real cost, "owner"
-// logs in from its address; the server restarts, and 1,000 guessers on
-// 1,000 addresses guess its password for ms, each with two wrong logins on
-// the way (a closed one coming back after 100 ms). Once they have used the
-// name's checks (the first of them answered as held), the owner logs in
-// anew every half second from the address it used before the restart;
+// On a server of its own (quick password hashes, as the first server's:
+// the hashes' cost is victim_ms_hash_waiters', and 1,100 connections: a
+// flood of connections is NonReaders' and SmallRequests'), "owner" logs in
+// from its address; the server restarts, and 1,000 guessers on 1,000
+// addresses guess its password for ms, each on a connection of its own
+// with two wrong logins on the way (a closed one coming back after 100
+// ms). Once the name is held (the first guess answered so), the owner logs
+// in anew every half second from the address it used before the restart;
 // answers the worst of those (connect and log in), 60,000 for one that
 // never got in.
 qint64 KnownAfterRestart(const QString& dir, int ms)
 {
+    const QStringList options{QStringLiteral("--hash-iterations"), QStringLiteral("1000"),
+                              QStringLiteral("--max-connections"), QStringLiteral("1100")};
     {
-        TFloodServer before(dir, {}, {QStringLiteral("owner")});
+        TFloodServer before(dir, options, {QStringLiteral("owner")});
         if (before.Port() == 0 || !LoggedIn(before, "127.0.0.4", QStringLiteral("owner")))
             return -1;
     }
-    TFloodServer server(dir, {}, {});
+    TFloodServer server(dir, options, {});
     if (server.Port() == 0)
         return -1;
     std::atomic<bool> stop{false};
@@ -1008,6 +1012,14 @@ void BM_ServerFlood(benchmark::State& state)
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
     for (auto _ : state) {
+    if (qEnvironmentVariableIsSet("DEBUG_RESTART")) {
+        QTemporaryDir restarted;
+        restarted.setAutoRemove(false);
+        std::printf("dir %s\n", qPrintable(restarted.path()));
+        std::printf("ms %lld\n", (long long)KnownAfterRestart(restarted.path(), 5000));
+        std::fflush(stdout);
+        continue;
+    }
         QTemporaryDir dir;
         TFloodServer server(dir.path(),
                             {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
