@@ -32,7 +32,7 @@ TServerThrottles::TServerThrottles(IServerStore& AStore, IServerClock& AClock, c
     for (const TServerKnownAddress& address : known) {
         std::vector<TKnownAddress>& addresses = FKnownAddresses[FoldUserName(address.UserName)];
         if (addresses.size() < static_cast<size_t>(KnownAddressesPerName))
-            addresses.push_back(TKnownAddress{address.Address, address.LastSuccess, address.LastSuccess});
+            addresses.push_back(TKnownAddress{address.Address, address.LastSuccess, address.LastSuccess, 0});
     }
     for (auto it = known.rbegin(); it != known.rend(); ++it) {
         qint64& at = FKnownAnywhere.Get(it->Address);
@@ -79,9 +79,10 @@ void TServerThrottles::AddressKnown(const QString& AAddress, const QString& AAcc
     const qint64 now = FClock.WallSecs();
     std::vector<TKnownAddress>& known = FKnownAddresses[FoldUserName(AUserName)];
     const auto it = std::find_if(known.begin(), known.end(), [&](const TKnownAddress& a) { return a.Address == AAddress; });
-    TKnownAddress address{AAddress, now, 0};
+    TKnownAddress address{AAddress, now, 0, 0};
     if (it != known.end()) {
         address.Written = it->Written;
+        address.Tried = it->Tried;
         known.erase(it);
     }
     known.insert(known.begin(), address);
@@ -89,9 +90,11 @@ void TServerThrottles::AddressKnown(const QString& AAddress, const QString& AAcc
         known.pop_back();
     FKnownAnywhere.Get(AAddress) = now;
     // The store's time of an address may be a day behind: one written
-    // lately is not written again.
-    if (address.Written > 0 && now - address.Written < ThrottleDaySecs)
+    // lately is not written again, and a store that failed is asked again
+    // a minute later at the earliest, however often the address logs in.
+    if ((address.Written > 0 && now - address.Written < ThrottleDaySecs) || now - address.Tried < 60)
         return;
+    known.front().Tried = now;
     FStore.SetKnownAddress(AAccountID, AAddress, now, KnownAddressesPerName, now - KnownAddressSecs);
     known.front().Written = now;
 }

@@ -79,7 +79,7 @@ public:
     // (AUserName its name): in memory, and in the store when the address
     // is new to it or its time there was last written a day ago or more.
     // A failure of the store raises (the address stays known here, and is
-    // written at a later login).
+    // written at a login a minute later or more).
     void AddressKnown(const QString& AAddress, const QString& AAccountID, const QString& AUserName);
 
     // For a login for the name from an address not known to it: 0 when its
@@ -148,12 +148,13 @@ private:
     void DropExpiredTickets(TNameChecks& AName, qint64 ANow);
     void DropTicket(const QString& AAddress, const QString& AUserName);
     // The addresses that logged in to or registered each name (folded),
-    // the latest first, with when (seconds) and when that time was last
-    // written to the store (0: never).
+    // the latest first, with when (seconds), when that time was last
+    // written to the store (0: never) and last tried.
     struct TKnownAddress {
         QString Address;
         qint64 At = 0;
         qint64 Written = 0;
+        qint64 Tried = 0;
     };
     QHash<QString, std::vector<TKnownAddress>> FKnownAddresses;
     // When each address last logged in to, or registered, any name
