@@ -804,6 +804,26 @@ std::pair<int, int> Guesses(const TFloodServer& server, int ms)
     return {checked, answered};
 }
 
+// "owner" logs in anew from 127.0.0.4 every half second for ms, trying
+// again on a new connection while refused, up to a minute; answers the
+// worst login (connect and log in).
+qint64 OwnerLogins(const TFloodServer& server, int ms)
+{
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer login;
+        login.start();
+        // Tries again on a new connection while refused, up to a minute.
+        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        worst = std::max(worst, login.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return worst;
+}
+
 // On a server of its own with passwords hashed at the real cost: 256
 // guessers on 256 addresses pipeline wrong logins for "owner" for ms, a
 // closed one coming back at once, while the owner, logged in once before
@@ -833,18 +853,7 @@ qint64 HashWaiters(const QString& dir, int ms)
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    qint64 worst = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QElapsedTimer login;
-        login.start();
-        // Tries again on a new connection while refused, up to a minute.
-        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        worst = std::max(worst, login.elapsed());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    const qint64 worst = OwnerLogins(server, ms);
     stop = true;
     flood.join();
     return worst;
@@ -911,17 +920,7 @@ qint64 KnownAfterRestart(const QString& dir, int ms)
     clock.start();
     while (held == 0 && clock.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    qint64 worst = held == 0 ? 60000 : 0;
-    clock.restart();
-    while (clock.elapsed() < ms) {
-        QElapsedTimer login;
-        login.start();
-        // Tries again on a new connection while refused, up to a minute.
-        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        worst = std::max(worst, login.elapsed());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    const qint64 worst = held == 0 ? 60000 : OwnerLogins(server, ms);
     stop = true;
     flood.join();
     return worst;
