@@ -223,6 +223,7 @@ void TMemoryServerStore::DeleteAccount(const QString& AAccountID)
     QMutexLocker guard(&FLock);
     FAccounts.erase(AAccountID);
     FData.erase(AAccountID);
+    FKnownAddresses.erase(AAccountID);
     for (auto it = FParts.begin(); it != FParts.end();)
         it = it->first.first == AAccountID ? FParts.erase(it) : std::next(it);
 }
@@ -240,9 +241,40 @@ bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
         return false;
     FAccounts.erase(it);
     FData.erase(AAccountID);
+    FKnownAddresses.erase(AAccountID);
     for (auto part = FParts.begin(); part != FParts.end();)
         part = part->first.first == AAccountID ? FParts.erase(part) : std::next(part);
     return true;
+}
+
+void TMemoryServerStore::SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                         qint64 AForgetBefore)
+{
+    QMutexLocker guard(&FLock);
+    std::map<QString, qint64>& known = FKnownAddresses[AAccountID];
+    known[AAddress] = ANow;
+    std::erase_if(known, [&](const auto& address) { return address.second < AForgetBefore; });
+    while (static_cast<int>(known.size()) > std::max(0, AKeep))
+        known.erase(std::min_element(known.begin(), known.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; }));
+}
+
+QList<TServerKnownAddress> TMemoryServerStore::KnownAddresses(qint64 ASince)
+{
+    QMutexLocker guard(&FLock);
+    QList<TServerKnownAddress> result;
+    for (const auto& [id, known] : FKnownAddresses) {
+        const auto account = FAccounts.find(id);
+        if (account == FAccounts.end())
+            continue;
+        for (const auto& [address, at] : known)
+            if (at >= ASince)
+                result << TServerKnownAddress{account->second.UserName, address, at};
+    }
+    std::stable_sort(result.begin(), result.end(), [](const TServerKnownAddress& a, const TServerKnownAddress& b) {
+        return a.LastSuccess > b.LastSuccess;
+    });
+    return result;
 }
 
 QList<TServerAccount> TMemoryServerStore::Accounts()

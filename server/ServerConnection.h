@@ -114,13 +114,16 @@ private:
 
     void DoLogin(const TIncomingDataParser& AParser);
     // Answers a login that its name's checks from addresses unknown to it
-    // hold back, at once and unchecked, with the seconds until one is
-    // checked again.
+    // hold back, at once and unchecked, with the seconds until it is
+    // checked.
     void RefuseHeldLogin(qint64 AHeldMs);
     // The checks that a throttled login or password change waited for.
     void CheckLogin();
     void CheckEditPassword();
     void FinishLogin(bool AMatches);
+    // Makes the connection's address known to the account (the store's
+    // failure only logged).
+    void RememberAddress(const QString& AAccountID, const QString& AUserName);
     void DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister);
     void FinishHash();
     bool Busy() const;

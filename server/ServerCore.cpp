@@ -21,17 +21,6 @@
 namespace {
 
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
-constexpr qint64 HourMs = qint64(3600) * 1000;
-// How long an address that logged in to a name, or registered it, is known
-// to the name, and how many addresses a name keeps: the owner's devices,
-// which a guesser cannot add to.
-constexpr qint64 KnownAddressMs = 30 * DayMs;
-constexpr size_t KnownAddressesPerName = 16;
-
-QString ThrottleName(const QString& address, const QString& userName)
-{
-    return address + QLatin1Char('\n') + FoldUserName(userName);
-}
 
 constexpr qint64 LogMinuteMs = 60000;
 
@@ -137,9 +126,7 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
                          IJobRunner* ABuildRunner)
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
       FBuildRunner(ABuildRunner ? *ABuildRunner : ARunner), FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner),
-      FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys),
-      FLoginByAddress(AOptions.ThrottleKeys), FOtherNameChecks(AOptions.ThrottleKeys), FKnownAnywhere(AOptions.ThrottleKeys),
-      FRegisterByAddress(AOptions.ThrottleKeys), FCheckNameByAddress(AOptions.ThrottleKeys)
+      FClock(AClock), FOptions(AOptions), FThrottles(AStore, AClock, FOptions), FWorkDir(AWorkDir)
 {
     QDir().mkpath(FWorkDir);
     QFile::setPermissions(FWorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -307,175 +294,13 @@ void TServerCore::ReleaseLogin(const QString& AAccountID)
         FPerAccount.remove(AAccountID);
 }
 
-qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
-{
-    if (AExcess <= 0)
-        return 0;
-    const qint64 seconds = AExcess >= 5 ? 32 : (qint64(1) << AExcess);
-    return std::min<qint64>(seconds * 1000, AMaxMs);
-}
-
-bool TServerCore::KnownAddress(const QString& AAddress, const QString& AUserName)
-{
-    const auto known = FKnownAddresses.constFind(FoldUserName(AUserName));
-    if (known == FKnownAddresses.constEnd())
-        return false;
-    const qint64 now = FClock.NowMs();
-    return std::any_of(known->begin(), known->end(), [&](const TKnownAddress& a) {
-        return a.Address == AAddress && now - a.At < KnownAddressMs;
-    });
-}
-
-void TServerCore::AddressKnown(const QString& AAddress, const QString& AUserName)
-{
-    std::vector<TKnownAddress>& known = FKnownAddresses[FoldUserName(AUserName)];
-    std::erase_if(known, [&](const TKnownAddress& a) { return a.Address == AAddress; });
-    known.insert(known.begin(), TKnownAddress{AAddress, FClock.NowMs()});
-    if (known.size() > KnownAddressesPerName)
-        known.pop_back();
-    FKnownAnywhere.Get(AAddress) = FClock.NowMs();
-}
-
-bool TServerCore::KnownAnywhere(const QString& AAddress)
-{
-    const qint64* at = FKnownAnywhere.Find(AAddress);
-    return at && FClock.NowMs() - *at < KnownAddressMs;
-}
-
-TWindowCount* TServerCore::NameChecks(const QString& AFolded)
-{
-    const auto account = FAccountNameChecks.find(AFolded);
-    return account != FAccountNameChecks.end() ? &*account : FOtherNameChecks.Find(AFolded);
-}
-
-qint64 TServerCore::LoginHeldMs(const QString& AAddress, const QString& AUserName)
-{
-    TWindowCount* checks = NameChecks(FoldUserName(AUserName));
-    if (!checks || KnownAddress(AAddress, AUserName))
-        return 0;
-    return checks->MsUntilBelow(FClock.NowMs(), FOptions.LoginWindowMs, FOptions.LoginFailuresPerNameAll);
-}
-
-bool TServerCore::CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount)
-{
-    if (KnownAddress(AAddress, AUserName))
-        return false;
-    const QString folded = FoldUserName(AUserName);
-    TWindowCount* checks = nullptr;
-    if (AAccount || FAccountNameChecks.contains(folded)) {
-        const bool fresh = !FAccountNameChecks.contains(folded);
-        checks = &FAccountNameChecks[folded];
-        // A name counted before it was an account's keeps its count.
-        if (TWindowCount* before = fresh ? FOtherNameChecks.Find(folded) : nullptr) {
-            *checks = *before;
-            FOtherNameChecks.Remove(folded);
-        }
-    } else {
-        checks = &FOtherNameChecks.Get(folded);
-    }
-    checks->Add(FClock.NowMs(), FOptions.LoginWindowMs);
-    return true;
-}
-
-qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
-{
-    const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-    const QString key = ThrottleName(AAddress, AUserName);
-    TLoginCounts* named = FLoginByName.Find(key);
-    TLoginCounts* all = FLoginByAddress.Find(AAddress);
-    const int namedFailures = named ? named->Failures.Total(now, window) : 0;
-    const int allFailures = all ? all->Failures.Total(now, window) : 0;
-    // Each wait lengthens the next one, so that a guesser on many
-    // connections at once still gets few answers; the waits end with the
-    // failures that caused them.
-    int excess = 0;
-    if (namedFailures >= FOptions.LoginFailuresPerName)
-        excess = namedFailures - FOptions.LoginFailuresPerName + 1 + named->Waits.Total(now, window);
-    if (allFailures >= FOptions.LoginFailuresPerAddress)
-        excess = std::max(excess, allFailures - FOptions.LoginFailuresPerAddress + 1 + all->Waits.Total(now, window));
-    if (excess <= 0)
-        return 0;
-    FLoginByName.Get(key).Waits.Add(now, window);
-    FLoginByAddress.Get(AAddress).Waits.Add(now, window);
-    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
-}
-
-void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
-{
-    const qint64 now = FClock.NowMs();
-    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
-    FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
-}
-
-void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted)
-{
-    const QString key = ThrottleName(AAddress, AUserName);
-    if (ACounted)
-        if (TWindowCount* checks = NameChecks(FoldUserName(AUserName)))
-            checks->RemoveLatest(FClock.NowMs(), FOptions.LoginWindowMs);
-    AddressKnown(AAddress, AUserName);
-    TLoginCounts* named = FLoginByName.Find(key);
-    if (!named)
-        return;
-    if (TLoginCounts* all = FLoginByAddress.Find(AAddress)) {
-        const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-        all->Failures.Subtract(named->Failures, now, window);
-        all->Waits.Subtract(named->Waits, now, window);
-    }
-    FLoginByName.Remove(key);
-}
-
-qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
-{
-    const qint64 now = FClock.NowMs();
-    TCheckNameCounts& counts = FCheckNameByAddress.Get(AAddress);
-    counts.InWindow.Add(now, FOptions.LoginWindowMs);
-    counts.InDay.Add(now, DayMs);
-    const int excess = std::max(counts.InWindow.Total(now, FOptions.LoginWindowMs) - FOptions.RegisterPerWindow,
-                                counts.InDay.Total(now, DayMs) - FOptions.RegisterPerDay);
-    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
-}
-
 bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserName)
 {
     const auto mine = FHashWaiting.constFind(AAddress);
     if (HashesWaiting() < FOptions.HashWaiting
         && (mine == FHashWaiting.constEnd() || LiveHashes(*mine) < HashWaitingPerAddress()))
         return true;
-    return KnownAddress(AAddress, AUserName);
-}
-
-int TServerCore::AdmitRegistration(const QString& AAddress)
-{
-    // Decided before the reply and before the account: a client that does
-    // not wait for its answers gets no more accounts than one that does.
-    // One refused counts for nothing, so a flood costs the same at its
-    // millionth request as at its first.
-    const qint64 now = FClock.NowMs();
-    TRegisterCounts& counts = FRegisterByAddress.Get(AAddress);
-    // Either is a rate, and tells the client to try later, not that the
-    // server is closed to new users.
-    if (counts.InWindow.Total(now, FOptions.LoginWindowMs) >= FOptions.RegisterPerWindow
-        || counts.InDay.Total(now, DayMs) >= FOptions.RegisterPerDay
-        || counts.Made.Total(now, HourMs) >= FOptions.AccountsPerAddressHour)
-        return ProtocolError::RegistrationTooFrequent;
-    // Addresses by the thousand each within their allowance must not fill
-    // the server with accounts either.
-    if (FMadeInAll.Total(now, HourMs) >= FOptions.AccountsPerHour)
-        return ProtocolError::RegistrationTooFrequent;
-    counts.InWindow.Add(now, FOptions.LoginWindowMs);
-    counts.InDay.Add(now, DayMs);
-    counts.Made.Add(now, HourMs);
-    FMadeInAll.Add(now, HourMs);
-    return 0;
-}
-
-void TServerCore::AccountNotCreated(const QString& AAddress)
-{
-    const qint64 now = FClock.NowMs();
-    if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
-        counts->Made.RemoveLatest(now, HourMs);
-    FMadeInAll.RemoveLatest(now, HourMs);
+    return FThrottles.KnownAddress(AAddress, AUserName);
 }
 
 bool TServerCore::LastLoginDue(const QString& AAccountID) const
@@ -887,21 +712,7 @@ void TServerCore::Tick()
     }
     // A part that no session names any more goes after the same time.
     FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
-    // Keys whose windows hold nothing any more.
-    const qint64 window = FOptions.LoginWindowMs;
-    const auto loginsGone = [&](TLoginCounts& counts) {
-        return counts.Failures.Total(now, window) == 0 && counts.Waits.Total(now, window) == 0;
-    };
-    FLoginByName.RemoveIf(loginsGone);
-    FLoginByAddress.RemoveIf(loginsGone);
-    for (auto it = FAccountNameChecks.begin(); it != FAccountNameChecks.end();)
-        it = it->Total(now, window) == 0 ? FAccountNameChecks.erase(it) : std::next(it);
-    FOtherNameChecks.RemoveIf([&](TWindowCount& checks) { return checks.Total(now, window) == 0; });
-    FKnownAnywhere.RemoveIf([&](const qint64& at) { return now - at >= KnownAddressMs; });
-    for (auto name = FKnownAddresses.begin(); name != FKnownAddresses.end();) {
-        std::erase_if(*name, [&](const TKnownAddress& a) { return now - a.At >= KnownAddressMs; });
-        name = name->empty() ? FKnownAddresses.erase(name) : std::next(name);
-    }
+    FThrottles.Tick();
     for (auto it = FLastLoginWritten.begin(); it != FLastLoginWritten.end();)
         it = now - *it >= LogMinuteMs ? FLastLoginWritten.erase(it) : std::next(it);
     PumpMerges();
@@ -914,10 +725,6 @@ void TServerCore::Tick()
     for (const QString& account : remembered)
         if (!FMergeQueue.Running(account))
             WriteRememberedFetches(account);
-    FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
-        return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
-    });
-    FCheckNameByAddress.RemoveIf([&](TCheckNameCounts& counts) { return counts.InDay.Total(now, DayMs) == 0; });
     for (auto account = FDeviceTags.begin(); account != FDeviceTags.end();) {
         for (auto it = account->begin(); it != account->end();)
             it = it.value() <= now - DayMs ? account->erase(it) : std::next(it);

@@ -11,28 +11,8 @@
 // - Addresses: every rule per address counts an IPv6 address by its /64
 //   and one mapped from IPv4 as the IPv4 address (AddressKey); the
 //   transport hands each connection its address so counted.
-// - Throttles, decided before any password is hashed: the logins of one
-//   name checked in a window from addresses not known to it (that have
-//   neither logged in to it nor registered it in the last 30 days) are
-//   bounded in all, however many the addresses: beyond the bound such a
-//   login is answered at once, unchecked, with TooManyLoginFailures and
-//   the seconds until one is checked again, while an address known to the
-//   name is not held. Beyond the failed logins allowed per (address, name)
-//   and per address, a "Login" waits (2, 4, 8 ... up to 30 s, growing
-//   with each such attempt) before its password is checked. The wait is
-//   no failure: the right password logs in after it, and a login that
-//   succeeds forgets that name's failures from that address, so a stale
-//   password polled every minute cannot keep its owner out once the right
-//   one is typed. A "Register" over the registrations of its address (per
-//   window, per day, and accounts made per hour), or over the accounts
-//   made in an hour in all, creates nothing, counts for nothing and is
-//   refused at once as too frequent; "CheckUserName" has throttles of its
-//   own and is answered late. The throttles count per slice of their
-//   windows (ThrottleTable.h) for at most ThrottleKeys keys each, the least
-//   lately used dropped first: what a flood of attempts costs stays the
-//   same whatever their number. The checks of an account's name are kept
-//   apart from those of other names, so that a flood of made-up names does
-//   not push them out, and so are the addresses known to each name.
+// - Throttles of logins and registrations, and the addresses known to
+//   each name (kept in the store across restarts): ServerThrottles.h.
 // - The log: one line per reply, but a line like one written in the last
 //   minute (the same address, command and code; for a login that succeeds
 //   the same account too) is counted instead, and a note of the count
@@ -90,7 +70,7 @@
 // time-outs without waiting.
 #include "server/MergeQueue.h"
 #include "server/ServerStore.h"
-#include "server/ThrottleTable.h"
+#include "server/ServerThrottles.h"
 #include "server/TransferFile.h"
 #include "server/UploadReader.h"
 
@@ -147,6 +127,9 @@ struct TServerOptions {
     int AccountsPerAddressHour = 5;
     // Accounts all addresses together may create per hour.
     int AccountsPerHour = 60;
+    // Accounts the addresses of one network (an IPv6 /48, an IPv4 /24)
+    // may create per hour; always fewer than AccountsPerHour.
+    int AccountsPerNetworkHour = 20;
     // A connection that has not logged in by then is closed.
     qint64 LoginTimeoutMs = 60000;
     // A connection whose replies have not moved towards its client for
@@ -302,47 +285,13 @@ public:
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
 
-    // Whether the address logged in to the name, or registered it, in the
-    // last 30 days (while this server ran); AddressKnown remembers that it
-    // did. Each name keeps its latest addresses.
-    bool KnownAddress(const QString& AAddress, const QString& AUserName);
-    void AddressKnown(const QString& AAddress, const QString& AUserName);
-    // Whether the address logged in to, or registered, any name in the last
-    // 30 days (among ThrottleKeys addresses, the least lately used dropped
-    // first).
-    bool KnownAnywhere(const QString& AAddress);
-    // For a login for the name from an address not known to it, once the
-    // name had LoginFailuresPerNameAll checks from such addresses in the
-    // window: the milliseconds until one more may be checked. 0 when it
-    // may be checked now (always for a known address).
-    qint64 LoginHeldMs(const QString& AAddress, const QString& AUserName);
-    // Counts the check of a login for the name from an address not known
-    // to it, whatever its password (AAccount: the name is an account's);
-    // answers whether it counted.
-    bool CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount);
-    // How long a "Login" (or "EditPassword") waits before its password is
-    // checked; 0: not throttled. A wait counts as a throttled attempt,
-    // which lengthens the next wait but is no failure. LoginFailed counts
-    // a failure of a check made without a wait; LoginSucceeded forgets the
-    // name's failures and waits from that address, makes the address known
-    // to the name and takes back the check CountNameCheck counted for it
-    // (ACounted): the right password is no guess.
-    qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
-    void LoginFailed(const QString& AAddress, const QString& AUserName);
-    void LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted = false);
+    TServerThrottles& Throttles() { return FThrottles; }
+
     // Whether a login for the name from the address may queue for its
     // hash now: fewer than HashWaiting wait in all and than
     // HashWaitingPerAddress from the address, or the address is known to
     // the name.
     bool AdmitHashWaiter(const QString& AAddress, const QString& AUserName);
-    // Counts one "CheckUserName" and answers its wait.
-    qint64 CheckUserNameDelayMs(const QString& AAddress);
-    // Counts one "Register" and answers 0 when it may create an account
-    // (it counts as an account made until AccountNotCreated), else
-    // RegistrationTooFrequent: over the address's allowances, or over the
-    // accounts made in the last hour in all.
-    int AdmitRegistration(const QString& AAddress);
-    void AccountNotCreated(const QString& AAddress);
     // Whether a login writes the account's login time: not when one was
     // written within the last minute. LastLoginWritten records one that
     // was; one that failed (a full disk) leaves it due at the next login.
@@ -486,7 +435,6 @@ private:
     // then counted); else it is remembered.
     bool Folded(const QString& AKey, const QString& AAddress, const QString& AUser, const QString& ACommand, int ACode);
     void LogJobFailure(const QString& AAccountID, const QString& AWhat, const QString& AReason);
-    static qint64 WaitFor(int AExcess, qint64 AMaxMs);
     void WriteLog(const QString& ALine, bool AAlways);
     void EndLogMinute(qint64 ANow);
     void RunHash(THashRequest ARequest);
@@ -515,6 +463,7 @@ private:
     std::atomic<int> FHashesRunning{0};
     IServerClock& FClock;
     TServerOptions FOptions;
+    TServerThrottles FThrottles;
     QString FWorkDir;
     std::function<void(const QString&)> FLogSink;
     QMutex FJobEndedGuard;
@@ -523,42 +472,8 @@ private:
     int FConnections = 0;
     QHash<QString, int> FPerAddress;
     QHash<QString, int> FPerAccount;
-    // Failures and throttled attempts by address + "\n" + folded name, and
-    // by address (a success takes its name's away from its address's).
-    struct TLoginCounts {
-        TWindowCount Failures, Waits;
-    };
-    TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
-    // Checks of logins by folded name from addresses not known to the
-    // name: an account's name apart (there are no more of them than
-    // accounts), so that a flood of made-up names cannot push its checks
-    // out; other names among ThrottleKeys keys.
-    QHash<QString, TWindowCount> FAccountNameChecks;
-    TThrottleTable<TWindowCount> FOtherNameChecks;
-    TWindowCount* NameChecks(const QString& AFolded);
-    // The addresses that logged in to or registered each name (folded),
-    // the latest first, with when; at most KnownAddressesPerName each.
-    struct TKnownAddress {
-        QString Address;
-        qint64 At = 0;
-    };
-    QHash<QString, std::vector<TKnownAddress>> FKnownAddresses;
-    // When each address last logged in to, or registered, any name.
-    TThrottleTable<qint64> FKnownAnywhere;
-    // Accounts made in the last hour, in all.
-    TWindowCount FMadeInAll;
     // When each account's login time was last written.
     QHash<QString, qint64> FLastLoginWritten;
-    // Registrations admitted per window and per day, and accounts made per
-    // hour, by address.
-    struct TRegisterCounts {
-        TWindowCount InWindow, InDay, Made;
-    };
-    TThrottleTable<TRegisterCounts> FRegisterByAddress;
-    struct TCheckNameCounts {
-        TWindowCount InWindow, InDay;
-    };
-    TThrottleTable<TCheckNameCounts> FCheckNameByAddress;
     // Lines of the last minute by address, command and code, oldest first,
     // with the like ones counted since; the lines written in this minute
     // of the log and those counted beyond LogLinesPerMinute.

@@ -53,6 +53,8 @@ QString ServerUsage()
         "  --device-tags-per-day N   device tags one account may use in a day (20)\n"
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
         "  --accounts-per-hour N     accounts all addresses together may register per hour (60)\n"
+        "  --accounts-per-network N  accounts the addresses of one IPv6 /48 or IPv4 /24 may register per\n"
+        "                            hour (20, fewer than --accounts-per-hour)\n"
         "  --reserve-space BYTES     free space kept on the data folder's disk: upload pieces stop above it,\n"
         "                            new change files above half of it (the smaller of 1 GiB and a\n"
         "                            twentieth of the disk)\n"
@@ -61,6 +63,8 @@ QString ServerUsage()
         "                            (versions 1 and 2) naming the client's address (none)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
         "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
+        "  --login-window SECONDS    the window of the login and registration throttles: failures per\n"
+        "                            address, a name's checks from addresses not known to it (600)\n"
         "  --throttle-keys N         keys (an address, or an address and a name) each login and\n"
         "                            registration throttle counts for; the least lately used go first (65536)\n"
         "  --send-timeout SECONDS    a connection whose replies have not moved for this long is closed (60)\n"
@@ -162,6 +166,8 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
                 {"--accounts-per-hour", 0, 1000000, [&](qint64 x) { o.AccountsPerHour = static_cast<int>(x); }},
+                {"--accounts-per-network", 1, 1000000, [&](qint64 x) { o.AccountsPerNetworkHour = static_cast<int>(x); }},
+                {"--login-window", 1, 86400, [&](qint64 x) { o.LoginWindowMs = x * 1000; }},
                 {"--reserve-space", 0, qint64(1) << 50, [&](qint64 x) { o.ReserveSpace = x; ALine.ReserveGiven = true; }},
                 {"--parts-space", 0, qint64(1) << 50, [&](qint64 x) { o.PartsSpace = x; }},
                 {"--hash-waiting", 1, 100000, [&](qint64 x) { o.HashWaiting = static_cast<int>(x); }},

@@ -11,6 +11,9 @@
 //   key) with the revision and device of their last change; the account's
 //   revision counter.
 // - Partial uploads, by account and server session id.
+// - The addresses known to each account: those that logged in to it or
+//   registered it, each with its last success, so that the login
+//   throttles know its owner's addresses after a restart.
 //
 // Names never become file names: the store files are named by account id.
 // Every method raises TServerStoreError on a storage failure (or the
@@ -46,6 +49,15 @@ struct TServerAccount {
     qint64 LastLogin = 0;
     bool Disabled = false;
     qint64 Quota = 0;     // bytes
+};
+
+// An address known to an account (as the login throttles count addresses:
+// an IPv6 address by its /64) and when it last logged in to it or
+// registered it.
+struct TServerKnownAddress {
+    QString UserName;
+    QString Address;
+    qint64 LastSuccess = 0;  // seconds since the epoch, UTC
 };
 
 struct TServerDevice {
@@ -133,6 +145,15 @@ public:
     virtual bool DeleteUnusedAccount(const QString& AAccountID) = 0;
     virtual QList<TServerAccount> Accounts() = 0;
     virtual int AccountCount() = 0;
+
+    // Remembers that AAddress logged in to, or registered, the account at
+    // ANow (seconds); the account keeps its AKeep latest addresses, none
+    // from before AForgetBefore. Deleting the account forgets them.
+    virtual void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                 qint64 AForgetBefore) = 0;
+    // The addresses known to the accounts there are, from ASince on, the
+    // latest first.
+    virtual QList<TServerKnownAddress> KnownAddresses(qint64 ASince) = 0;
 
     // A connection of its own to the account's data; safe to use on the
     // thread that opened it while others use their own. Opening writes

@@ -489,7 +489,9 @@ TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray
         FDirectory.ExecScript(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS Account (AccountID TEXT PRIMARY KEY, UserName TEXT NOT NULL,"
             " FoldedName TEXT NOT NULL UNIQUE, PasswordHash TEXT NOT NULL, Created INTEGER NOT NULL,"
-            " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"));
+            " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS KnownAddress (AccountID TEXT NOT NULL, Address TEXT NOT NULL,"
+            " LastSuccess INTEGER NOT NULL, PRIMARY KEY (AccountID, Address));"));
     } catch (const TSqlError& e) {
         throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString(),
                                 SqlDiskFull(e));
@@ -587,6 +589,9 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
     TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ?"));
     st.BindText(1, AAccountID);
     st.Execute();
+    TSqlStatement known(FDirectory, QStringLiteral("DELETE FROM KnownAddress WHERE AccountID = ?"));
+    known.BindText(1, AAccountID);
+    known.Execute();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
     QDir(FDataDir + QStringLiteral("/uploads/") + AAccountID).removeRecursively();
@@ -623,6 +628,38 @@ int TSqliteServerStore::AccountCount()
     TSqlStatement st(FDirectory, QStringLiteral("SELECT COUNT(*) FROM Account"));
     st.Step();
     return static_cast<int>(st.ColumnInt64(0));
+}
+
+void TSqliteServerStore::SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                         qint64 AForgetBefore)
+{
+    TSqlTransaction tx(FDirectory);
+    TSqlStatement set(FDirectory, QStringLiteral("INSERT OR REPLACE INTO KnownAddress (AccountID, Address, LastSuccess)"
+                                                 " VALUES (?, ?, ?)"));
+    set.BindText(1, AAccountID);
+    set.BindText(2, AAddress);
+    set.BindInt64(3, ANow);
+    set.Execute();
+    TSqlStatement trim(FDirectory, QStringLiteral("DELETE FROM KnownAddress WHERE AccountID = ?1 AND (LastSuccess < ?2"
+                                                  " OR Address NOT IN (SELECT Address FROM KnownAddress"
+                                                  " WHERE AccountID = ?1 ORDER BY LastSuccess DESC LIMIT ?3))"));
+    trim.BindText(1, AAccountID);
+    trim.BindInt64(2, AForgetBefore);
+    trim.BindInt64(3, AKeep);
+    trim.Execute();
+    tx.Commit();
+}
+
+QList<TServerKnownAddress> TSqliteServerStore::KnownAddresses(qint64 ASince)
+{
+    QList<TServerKnownAddress> result;
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT a.UserName, k.Address, k.LastSuccess FROM KnownAddress k"
+                                                " JOIN Account a ON a.AccountID = k.AccountID WHERE k.LastSuccess >= ?"
+                                                " ORDER BY k.LastSuccess DESC"));
+    st.BindInt64(1, ASince);
+    while (st.Step())
+        result << TServerKnownAddress{st.ColumnText(0), st.ColumnText(1), st.ColumnInt64(2)};
+    return result;
 }
 
 void TSqliteServerStore::CreateAccountFile(const QString& AFile)

@@ -2,7 +2,7 @@
 // TSqliteServerStore: IServerStore in SQLCipher files under one data
 // folder.
 //
-//     server.db                       the accounts
+//     server.db                       the accounts and their known addresses
 //     accounts/<AccountID>.db         one file per account
 //     uploads/<AccountID>/<SessionID>.part
 //
@@ -48,6 +48,9 @@ public:
     bool DeleteUnusedAccount(const QString& AAccountID) override;
     QList<TServerAccount> Accounts() override;
     int AccountCount() override;
+    void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                         qint64 AForgetBefore) override;
+    QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override;
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 

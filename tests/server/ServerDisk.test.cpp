@@ -23,6 +23,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -321,6 +322,12 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
         bool DeleteUnusedAccount(const QString& AID) override { return S.DeleteUnusedAccount(AID); }
         QList<TServerAccount> Accounts() override { return S.Accounts(); }
         int AccountCount() override { return S.AccountCount(); }
+        void SetKnownAddress(const QString& AID, const QString& AAddress, qint64 ANow, int AKeep, qint64 ABefore) override
+        {
+            Write();
+            S.SetKnownAddress(AID, AAddress, ANow, AKeep, ABefore);
+        }
+        QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override { return S.KnownAddresses(ASince); }
         std::unique_ptr<IAccountData> OpenAccount(const QString& AID) override
         {
             if (Full)
@@ -352,6 +359,7 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
     server.Core = std::make_unique<TServerCore>(store, Schema(), TransferKey(), *server.Reader, server.Runner, server.Clock,
                                                 TInProcessServer::Fast(), server.Dir.path() + QStringLiteral("/data/builds"),
                                                 &server.HashRunner);
+    server.Core->SetLogSink([&](const QString& line) { server.LogLines << line; });
     const QString owner = server.AddAccount(QStringLiteral("owner"), QStringLiteral("pw"));
     server.AddAccount(QStringLiteral("other"), QStringLiteral("pw"));
     server.Store->OpenAccount(owner); // the account has its file
@@ -379,8 +387,23 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
                                QStringLiteral("DeviceTag=") + tag}).Code, Full);
     for (const QString& line : server.LogLines)
         EXPECT_FALSE(line.contains(QLatin1String(" code=4"))) << line.toStdString();
-    // Room again: the same commands go through. The login on the full disk
-    // wrote no time: the next one, within the same minute, does.
+    // The address the login made known to "other" is not written either:
+    // a login again gets in, and the store is not asked again within the
+    // minute (nor the log told).
+    const auto logInOther = [&] {
+        return login.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=other"),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("pw")), QStringLiteral("ZipCompress=1")}).Code;
+    };
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_EQ(server.LogLines.filter(QStringLiteral("Known address not written")).size(), 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    const auto otherKnown = [&] {
+        const QList<TServerKnownAddress> known = server.Store->KnownAddresses(0);
+        return std::any_of(known.begin(), known.end(),
+                           [](const TServerKnownAddress& a) { return a.UserName == QLatin1String("other"); });
+    };
+    // Room again: the same commands go through. The logins on the full
+    // disk wrote no time: the next one, within the same minute, does.
     store.Full = false;
     EXPECT_EQ(server.Store->FindAccount(QStringLiteral("other"))->LastLogin, 0);
     TTestConnection again(server, 2);
@@ -389,6 +412,11 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
     EXPECT_EQ(registration.Command({QStringLiteral("UserName=newcomer"), QStringLiteral("Password=") + Digest(QStringLiteral("pw")),
                                     QStringLiteral("Command=Register")}).Code, 0);
     EXPECT_EQ(download.Command({QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + tag}).Code, 0);
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_FALSE(otherKnown());
+    server.Clock.Ms += 60000;
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_TRUE(otherKnown()) << "written at a login a minute later";
 }
 
 // Where the test may mount a tmpfs of its own (in new user and mount

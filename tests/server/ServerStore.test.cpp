@@ -73,6 +73,36 @@ QStringList Changes(IAccountData& data, const QString& tag, qint64 above, bool o
     return keys;
 }
 
+// The addresses known to an account: each with its last success, the
+// latest first; an account keeps those asked for, none from before the
+// time given; a deleted account's go with it.
+TEST_P(ServerStore, KnownAddressesAreBoundedAndGoWithTheirAccount)
+{
+    const TServerAccount alice = Store->CreateAccount(QStringLiteral("Alice"), QStringLiteral("h"), 5, 100);
+    const TServerAccount bob = Store->CreateAccount(QStringLiteral("bob"), QStringLiteral("h"), 5, 100);
+    const auto known = [&](qint64 since) {
+        QStringList list;
+        for (const TServerKnownAddress& a : Store->KnownAddresses(since))
+            list << QStringLiteral("%1 %2 %3").arg(a.UserName, a.Address).arg(a.LastSuccess);
+        return list;
+    };
+    for (int i = 1; i <= 5; ++i)
+        Store->SetKnownAddress(alice.AccountID, QStringLiteral("10.0.0.%1").arg(i), 100 + i, 4, 0);
+    Store->SetKnownAddress(bob.AccountID, QStringLiteral("2001:db8::/64"), 99, 4, 0);
+    EXPECT_EQ(known(0), (QStringList{"Alice 10.0.0.5 105", "Alice 10.0.0.4 104", "Alice 10.0.0.3 103",
+                                     "Alice 10.0.0.2 102", "bob 2001:db8::/64 99"}));
+    EXPECT_EQ(known(104), (QStringList{"Alice 10.0.0.5 105", "Alice 10.0.0.4 104"}));
+    // An address again: its time moves; older than the time given: gone.
+    Store->SetKnownAddress(alice.AccountID, QStringLiteral("10.0.0.2"), 200, 4, 104);
+    EXPECT_EQ(known(0), (QStringList{"Alice 10.0.0.2 200", "Alice 10.0.0.5 105", "Alice 10.0.0.4 104",
+                                     "bob 2001:db8::/64 99"}));
+    Store->DeleteAccount(alice.AccountID);
+    EXPECT_EQ(known(0), QStringList{"bob 2001:db8::/64 99"});
+    // A name registered anew is not known to the addresses of the old one.
+    Store->CreateAccount(QStringLiteral("alice"), QStringLiteral("h"), 5, 100);
+    EXPECT_EQ(known(0), QStringList{"bob 2001:db8::/64 99"});
+}
+
 TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
 {
     const TServerAccount a = Store->CreateAccount(QStringLiteral("Ärger"), QStringLiteral("h"), 5, 100);
