@@ -859,7 +859,10 @@ TEST_F(DamagedRecords, AfterContinueTheAccountIsBackedUpAndTheDamagedDocumentDel
               0)
         << LogTail();
     EXPECT_EQ(backedUp, QStringList{QStringLiteral("数据备份成功")});
-    EXPECT_EQ(restored, QStringList{QStringLiteral("还原数据成功，请重新启动软件")});
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_TRUE(restored.first().startsWith(QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1/Damaged_")
+                                                .arg(Path(QStringLiteral("Data/Cloud")))))
+        << restored.first().toStdString();
     QStringList subTree{QStringLiteral("K7-3")};
     for (int g = 1; g <= 5; ++g)
         subTree << QStringLiteral("K7-3-%1").arg(g);

@@ -10,6 +10,7 @@
 #include "core/ProgramFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
+#include "platform/TerminationSignals.h"
 #include "support/TestTyping.h"
 #include "TestSupport.h"
 
@@ -390,57 +391,63 @@ TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
 // none of it saved, gets a signal: SIGTERM, SIGINT and SIGHUP each end it
 // with 0 as the desktop session's end does, both stored (and still there
 // after the next start), the signal and the end in the log. A SIGINT
-// while it ends (Ctrl+C again) ends it at once with 130; a SIGTERM changes
-// nothing. (Both sent while the program is stopped, so that the second
-// comes before the first is dealt with; pending signals come lowest number
-// first. Two SIGHUPs: ClosingTheTerminalItWasStartedFromStoresWhatWasTyped.)
+// while it ends (Ctrl+C again) ends it at once with 130; a SIGTERM or
+// SIGHUP changes nothing. (Two are sent while the program is stopped, so
+// that the second comes before the first is dealt with; either may be
+// taken first, by whichever thread the system hands it to: the log names
+// the one taken. Two SIGHUPs:
+// ClosingTheTerminalItWasStartedFromStoresWhatWasTyped.)
 TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
 {
-    struct TCase {
-        const char* Name; // of the signal taken first
-        QList<int> Signals;
-        bool AtOnce = false;
-    };
-    const TCase cases[] = {
-        {"SIGTERM", {SIGTERM}},
-        {"SIGINT", {SIGINT}},
-        {"SIGHUP", {SIGHUP}},
-        {"SIGHUP", {SIGHUP, SIGINT}, true},
-        {"SIGINT", {SIGINT, SIGTERM}},
+    const QList<int> cases[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGHUP, SIGINT}, {SIGTERM, SIGINT}, {SIGTERM, SIGHUP}};
+    const auto named = [](const QList<int>& ASignals) {
+        QStringList names;
+        for (int signal : ASignals)
+            names << Platform::TTerminationSignals::Name(signal);
+        return names;
     };
     constexpr int Count = 12;
     const QString typed = TestTyping::TypedText(Count);
     int index = 0;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    for (const QList<int>& c : cases) {
+        SCOPED_TRACE(S(named(c).join(QLatin1Char(' '))));
         NewHome(QStringLiteral("home-%1").arg(index++));
         StartTyping(First, QStringLiteral("1,%1").arg(Count));
         ASSERT_TRUE(WaitFor([&] { return Typed(First) == std::pair(Count, Count); }, &First)) << S(Errors(First));
         const pid_t pid = pid_t(First.processId());
-        if (c.Signals.size() == 1) {
-            ASSERT_EQ(::kill(pid, c.Signals.first()), 0);
+        if (c.size() == 1) {
+            ASSERT_EQ(::kill(pid, c.first()), 0);
         } else {
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-            for (int signal : c.Signals)
+            for (int signal : c)
                 ASSERT_EQ(::kill(pid, signal), 0);
             ASSERT_EQ(::kill(pid, SIGCONT), 0);
         }
         ASSERT_TRUE(Finished(First));
         EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
         const QString log = Log();
-        if (c.AtOnce) {
-            EXPECT_EQ(First.exitCode(), 128 + SIGINT);
+        // The one taken first, as the log names it.
+        int taken = 0;
+        for (int signal : c)
+            if (log.contains(Platform::TTerminationSignals::Name(signal) +
+                             QStringLiteral(": the program ends; unsaved documents and editors are stored")))
+                taken = signal;
+        if (First.exitCode() == 128 + SIGINT && c.size() > 1) {
+            // Ctrl+C again, after another signal.
+            EXPECT_TRUE(c.contains(SIGINT));
+            EXPECT_NE(taken, SIGINT);
             EXPECT_FALSE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
             continue;
         }
         EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
-        EXPECT_TRUE(log.contains(QLatin1String(c.Name) +
-                                 QStringLiteral(": the program ends; unsaved documents and editors are stored")))
-            << S(log);
+        ASSERT_NE(taken, 0) << S(log);
+        // A SIGINT after the first would have ended it at once.
+        if (c.contains(SIGINT))
+            EXPECT_EQ(taken, SIGINT);
         EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
         EXPECT_EQ(DiaryTexts(), QStringList{typed});
         EXPECT_EQ(TaskSubjects(), QStringList{typed});
-        if (c.Signals.first() != SIGTERM)
+        if (c != QList<int>{SIGTERM})
             continue;
         // The next start finds them; it ends on a close request.
         First.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
