@@ -426,7 +426,8 @@ void TServerConnection::CheckLogin()
     // their hash keep any more from being handed over.
     FNameCheckCounted = FCore.Throttles().CountNameCheck(FAddress, FHashName);
     FHashAskedAt = FCore.Clock().NowMs();
-    FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
+    FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString(),
+                            FCore.Throttles().KnownAddress(FAddress, FHashName));
     if (FHash->Done)
         FinishHash();
 }

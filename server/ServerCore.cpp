@@ -359,9 +359,15 @@ bool TServerCore::CheckPassword(const TServerAccount& AAccount, const QString& A
 }
 
 std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AAddress, const QString& AStoredHash,
-                                                       const QString& ACheckDigest, const QString& ANewDigest)
+                                                       const QString& ACheckDigest, const QString& ANewDigest,
+                                                       bool AFirst)
 {
     auto job = std::make_shared<TServerHashJob>();
+    if (AFirst) {
+        FHashFirst.push_back(THashRequest{job, AStoredHash, ACheckDigest, ANewDigest});
+        PumpHashes();
+        return job;
+    }
     auto& waiting = FHashWaiting[AAddress];
     if (waiting.empty())
         FHashTurns.push_back(AAddress);
@@ -373,8 +379,17 @@ std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AAddress, 
 void TServerCore::PumpHashes()
 {
     // The runner gets no more than it has threads: the order of the rest
-    // is decided here, one address after the other, and not by the order
-    // in which they came.
+    // is decided here, the logins of owners from their known addresses
+    // first, then one address after the other, and not by the order in
+    // which they came.
+    while (!FHashFirst.empty() && FHashesRunning.load() < std::max(1, FOptions.HashThreads)) {
+        THashRequest request = std::move(FHashFirst.front());
+        FHashFirst.pop_front();
+        if (request.Job->Cancelled)
+            request.Job->Done = true;
+        else
+            RunHash(std::move(request));
+    }
     while (!FHashTurns.empty() && FHashesRunning.load() < std::max(1, FOptions.HashThreads)) {
         const QString address = FHashTurns.front();
         FHashTurns.pop_front();
@@ -401,7 +416,7 @@ void TServerCore::PumpHashes()
 
 int TServerCore::HashesWaiting() const
 {
-    int count = 0;
+    int count = LiveHashes(FHashFirst);
     for (const auto& waiting : FHashWaiting)
         count += LiveHashes(waiting);
     return count;

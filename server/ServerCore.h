@@ -36,8 +36,9 @@
 //   many waiting as it has connections. At most HashWaiting logins wait
 //   for a hash not yet begun, and HashWaitingPerAddress of one address; a
 //   login beyond them waits a second and asks again, unless its address
-//   logged in to that name in the last day. StartHash answers a job that
-//   the connection polls.
+//   is known to that name (ServerThrottles.h); such a login's hash goes
+//   before every one still waiting, so that guessers never keep an owner
+//   waiting. StartHash answers a job that the connection polls.
 // - Space: an account's stored rows (its database file), its partial
 //   uploads and the change files built for it together stay within its
 //   quota (a build counts for the rows it will hold while it runs).
@@ -308,8 +309,11 @@ public:
     // AStoredHash when one is given, then, when ANewDigest is given (and a
     // check matched), hashes it. The job's end reaches the transport like a
     // merge's.
+    // AFirst: a login from an address known to its name, which goes before
+    // every hash still waiting (its owner is not kept waiting by guessers).
     std::shared_ptr<TServerHashJob> StartHash(const QString& AAddress, const QString& AStoredHash,
-                                              const QString& ACheckDigest, const QString& ANewDigest);
+                                              const QString& ACheckDigest, const QString& ANewDigest,
+                                              bool AFirst = false);
     // Hands waiting hashes to the runner as its threads come free; the
     // connections call it when they poll.
     void PumpHashes();
@@ -460,6 +464,8 @@ private:
     // turns.
     QHash<QString, std::deque<THashRequest>> FHashWaiting;
     std::deque<QString> FHashTurns;
+    // The hashes of logins from known addresses, before all turns.
+    std::deque<THashRequest> FHashFirst;
     std::atomic<int> FHashesRunning{0};
     IServerClock& FClock;
     TServerOptions FOptions;

@@ -492,6 +492,42 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
     EXPECT_EQ(refused, 10);
 }
 
+// A login from an address known to the name goes before every hash still
+// waiting: guessers from many addresses never keep the owner waiting for
+// their turns.
+TEST(ServerPasswords, ALoginFromAKnownAddressGoesBeforeTheHashesWaiting)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.HashThreads = 1;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QString home = QStringLiteral("10.0.0.99");
+    {
+        TTestConnection first(server, 2, home);
+        ASSERT_TRUE(first.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    }
+    // Long enough for the verified digest to be forgotten: the next login
+    // is hashed again.
+    server.Clock.Ms += 3600 * 1000;
+    server.HashRunner.Defer = true;
+    std::vector<std::unique_ptr<TTestConnection>> guesses;
+    for (int i = 0; i < 8; ++i) {
+        guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.%1.1").arg(i + 1)));
+        EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess %1").arg(i))).isEmpty());
+    }
+    TTestConnection owner(server, 2, home);
+    EXPECT_TRUE(owner.Request(LoginLines(QStringLiteral("secret"))).isEmpty());
+    EXPECT_EQ(server.Core->HashesWaiting(), 8);
+    // The guess running ends; the owner's hash is next.
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    EXPECT_TRUE(owner.Replies().isEmpty());
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    const QList<TReply> welcome = owner.Replies();
+    ASSERT_EQ(welcome.size(), 1);
+    EXPECT_EQ(welcome[0].Code, 0);
+    EXPECT_EQ(server.Core->HashesWaiting(), 7);
+}
+
 // One address may have half the connections it may hold waiting for a
 // hash not yet begun (8 of 16): a ninth login waits a second and asks
 // again, holding no place among the hashes meanwhile; an address that
