@@ -525,7 +525,11 @@ TEST(ServerPasswords, ALoginFromAKnownAddressGoesBeforeTheHashesWaiting)
     const QList<TReply> welcome = owner.Replies();
     ASSERT_EQ(welcome.size(), 1);
     EXPECT_EQ(welcome[0].Code, 0);
-    EXPECT_EQ(server.Core->HashesWaiting(), 7);
+    // Seven guesses are still to be checked: the next with the runner, six
+    // waiting; none of them has had an answer.
+    EXPECT_EQ(server.Core->HashesWaiting(), 6);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_TRUE(guesses[i]->Replies().isEmpty()) << "guess " << i;
 }
 
 // One address may have half the connections it may hold waiting for a
