@@ -10,13 +10,27 @@
 //   same Task.db with a cache as large as the file): the check is the
 //   physical part of a verified restore, all the rest should cost almost
 //   nothing;
-// - vs_copy = (backup + restore) / (copy out + copy back).
+// - vs_copy = (backup + restore) / (copy out + copy back);
+// - ui_wait_ms: the longest the event loop of the thread that runs the
+//   backup waits between two turns while the backup runs (as the program
+//   runs it: the check on a worker, the loop going on meanwhile).
 // backup_ms, restore_ms, copy_ms (one way), check_ms are the means.
+//
+// DamageBox: the damage box of the account's task database over its
+// automatic backups, five newer ones that do not pass the check (a damaged
+// page in their Knowledge.db) and the sound one, as the first start after
+// the damage finds them: damage_box_ms from the damage met to the box shown;
+// checks_ms, checking the backups newest first up to the sound one (what the
+// box used to wait for), measured in the same run.
 #include "core/AppPaths.h"
+#include "core/BackupVerdicts.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
 #include "core/ProgramFolder.h"
+#include "core/UserErrorText.h"
+#include "forms/DamageRestore.h"
+#include "forms/MessageBoxes.h"
 #include "platform/SqlCipher.h"
 
 #include <benchmark/benchmark.h>
@@ -25,10 +39,15 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -128,22 +147,55 @@ double Milliseconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void BM_BackupRestore(benchmark::State& state)
+void EnsureApplication()
 {
     static int argc = 1;
     static char name[] = "daymark_bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
+}
 
-    QTemporaryDir root;
+// The longest time between two of the event loop's turns while the call
+// runs (its start and end count as turns): a timer of 1 ms notes each turn.
+double LongestWaitMs(const std::function<void()>& call)
+{
+    std::vector<std::chrono::steady_clock::time_point> turns;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(1);
+    QObject::connect(&turn, &QTimer::timeout, [&turns] { turns.push_back(std::chrono::steady_clock::now()); });
+    turn.start();
+    turns.push_back(std::chrono::steady_clock::now());
+    call();
+    turns.push_back(std::chrono::steady_clock::now());
+    double longest = 0;
+    for (size_t i = 1; i < turns.size(); ++i)
+        longest = std::max(longest, Milliseconds(turns[i] - turns[i - 1]));
+    return longest;
+}
+
+// A program folder in root, the program's from now on; empty (the
+// benchmark skipped) when it cannot be installed.
+QString InstalledHome(benchmark::State& state, const QTemporaryDir& root)
+{
+    EnsureApplication();
     const QString home = root.filePath(QStringLiteral("home"));
     QString error;
     if (!InstallProgramFolder(home, ShippedFolderForBench(), &error)) {
         state.SkipWithError(error.toUtf8().constData());
-        return;
+        return {};
     }
     SetAppDir(home);
+    return home;
+}
+
+void BM_BackupRestore(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString home = InstalledHome(state, root);
+    if (home.isEmpty())
+        return;
     TDataMgrCenter center;
     center.Connect();
     FillAccount(center, int(state.range(0)));
@@ -162,11 +214,14 @@ void BM_BackupRestore(benchmark::State& state)
     double copyMs = 0;
     double copyOutMs = 0;
     double checkMs = 0;
+    double uiWaitMs = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
+        TEventLoopWait wait;
         TDateMgrBackupRestore operation(center);
+        operation.SetWait(wait);
         const auto t0 = std::chrono::steady_clock::now();
-        operation.BackupDataBase(false, backupFile);
+        uiWaitMs = std::max(uiWaitMs, LongestWaitMs([&] { operation.BackupDataBase(false, backupFile); }));
         const auto t1 = std::chrono::steady_clock::now();
         if (operation.RestoreDataBase(false, backupFile) != rrSuccess) {
             state.SkipWithError(operation.FailureReason().toUtf8().constData());
@@ -212,8 +267,86 @@ void BM_BackupRestore(benchmark::State& state)
     state.counters["restore_ms"] = restoreMs / n;
     state.counters["copy_ms"] = copyOutMs / n;
     state.counters["check_ms"] = checkMs / n;
+    state.counters["ui_wait_ms"] = uiWaitMs;
     state.counters["account_mb"] = double(bytes) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_BackupRestore)->Name("BackupRestore")->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The box's answer: 退出, noting when it showed.
+class TTimedBoxes : public IMessageBoxes {
+public:
+    int Show(const TMessageBoxRequest&) override
+    {
+        Shown = std::chrono::steady_clock::now();
+        return idNo;
+    }
+    std::chrono::steady_clock::time_point Shown;
+};
+
+void WriteBackup(const QString& target, const std::array<QString, 3>& files)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the backup");
+    TBackupFormat::WriteBackupFile(out, 1796000000, {}, files, {}, false);
+}
+
+void BM_DamageBox(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString home = InstalledHome(state, root);
+    if (home.isEmpty())
+        return;
+    {
+        TDataMgrCenter center;
+        center.Connect();
+        FillAccount(center, int(state.range(0)));
+    }
+    const QString data = QDir(home).filePath(QStringLiteral("Data/Local/"));
+    const std::array<QString, 3> files = {data + QStringLiteral("Task.db"), data + QStringLiteral("Knowledge.db"),
+                                          data + QStringLiteral("Attachment.db")};
+    const QString backupDirectory = QDir(home).filePath(QStringLiteral("AutoBakDirectory"));
+    const QString folder = TDateMgrBackupRestore::AutoBackupFolder(backupDirectory, TDataMgrCenter::GetAccountName(false));
+    QDir().mkpath(folder);
+    WriteBackup(folder + QStringLiteral("/Bak_2026_12_13_09_00_00.bak"), files);
+    // A page in the middle of the knowledge database that no longer
+    // decrypts: its check reads everything and fails.
+    const QString damaged = root.filePath(QStringLiteral("Knowledge.db"));
+    QFile::copy(files[1], damaged);
+    {
+        QFile file(damaged);
+        file.open(QIODevice::ReadWrite);
+        file.seek(file.size() / 2 / 1024 * 1024);
+        file.write(QByteArray(1024, '\x5a'));
+    }
+    for (int hour = 10; hour < 15; ++hour)
+        WriteBackup(folder + QStringLiteral("/Bak_2026_12_13_%1_00_00.bak").arg(hour), {files[0], damaged, files[2]});
+    const Platform::TSqlError damage(SQLITE_CORRUPT, QStringLiteral("database disk image is malformed"), {}, files[0]);
+
+    TTimedBoxes boxes;
+    SetMessageBoxes(&boxes);
+    double boxMs = 0;
+    for (auto _ : state) {
+        // The first start after the damage: no verdict kept yet.
+        QFile::remove(BackupVerdicts::FileName());
+        const auto t0 = std::chrono::steady_clock::now();
+        TDamageRestore(backupDirectory).OfferAfterDamage(damage, TDamageMoment::Start);
+        boxMs += Milliseconds(boxes.Shown - t0);
+        state.SetIterationTime(std::chrono::duration<double>(boxes.Shown - t0).count());
+    }
+    SetMessageBoxes(nullptr);
+    QFile::remove(BackupVerdicts::FileName());
+    int refused = 0;
+    const auto c0 = std::chrono::steady_clock::now();
+    const QString sound = TDateMgrBackupRestore::NewestSoundAutoBackup(folder, false, nullptr, &refused);
+    const double checksMs = Milliseconds(std::chrono::steady_clock::now() - c0);
+    if (refused != 5 || sound.isEmpty()) {
+        state.SkipWithError("the backups did not check as they should");
+        return;
+    }
+    state.counters["damage_box_ms"] = boxMs / double(state.iterations());
+    state.counters["checks_ms"] = checksMs;
+}
+BENCHMARK(BM_DamageBox)->Name("DamageBox")->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

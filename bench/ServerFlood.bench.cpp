@@ -23,7 +23,9 @@
 // and, on a second server with passwords hashed at the real cost and 256
 // connections, 256 guessers on 256 addresses pipelining wrong logins for
 // the owner's name for 10 s while the owner logs in anew every half second
-// from its own address; and, on a third server whose data folder is taken
+// from its own address; and the same on a server restarted since the
+// owner's last login, with 1,000 guessers on 1,000 addresses; and, on a
+// third server whose data folder is taken
 // to be alone on a disk of 64 MiB (its test seam) with a reserve of 16 MiB,
 // an account of about 10 MiB of rows whose eight devices ask for all rows
 // at the same moment.
@@ -35,6 +37,10 @@
 //                     logins (goal <= 500)
 //   victim_ms_hash_waiters    the owner's worst login (connect and log in)
 //                     among the guessers (goal <= 500)
+//   owner_known_after_restart_ms  the owner's worst login (connect and log
+//                     in) from the address it logged in from before the
+//                     server restarted, among 1,000 guessers, once they
+//                     have used the name's checks (goal <= 500)
 //   victim_ms_merges  the other account's worst download (session to the
 //                     whole file) among the merges (goal <= 500)
 //   victim_ms_small_requests  the user's worst "DataStatus" among the
@@ -798,6 +804,26 @@ std::pair<int, int> Guesses(const TFloodServer& server, int ms)
     return {checked, answered};
 }
 
+// "owner" logs in anew from 127.0.0.4 every half second for ms, trying
+// again on a new connection while refused, up to a minute; answers the
+// worst login (connect and log in).
+qint64 OwnerLogins(const TFloodServer& server, int ms)
+{
+    qint64 worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer login;
+        login.start();
+        // Tries again on a new connection while refused, up to a minute.
+        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        worst = std::max(worst, login.elapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return worst;
+}
+
 // On a server of its own with passwords hashed at the real cost: 256
 // guessers on 256 addresses pipeline wrong logins for "owner" for ms, a
 // closed one coming back at once, while the owner, logged in once before
@@ -827,18 +853,74 @@ qint64 HashWaiters(const QString& dir, int ms)
         }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    qint64 worst = 0;
+    const qint64 worst = OwnerLogins(server, ms);
+    stop = true;
+    flood.join();
+    return worst;
+}
+
+// On a server of its own (quick password hashes, as the first server's:
+// the hashes' cost is victim_ms_hash_waiters', and 1,100 connections: a
+// flood of connections is NonReaders' and SmallRequests'), "owner" logs in
+// from its address; the server restarts, and 1,000 guessers on 1,000
+// addresses guess its password for ms, each on a connection of its own
+// with two wrong logins on the way (a closed one coming back after 100
+// ms). Once the name is held (the first guess answered so), the owner logs
+// in anew every half second from the address it used before the restart;
+// answers the worst of those (connect and log in), 60,000 for one that
+// never got in.
+qint64 KnownAfterRestart(const QString& dir, int ms)
+{
+    const QStringList options{QStringLiteral("--hash-iterations"), QStringLiteral("1000"),
+                              QStringLiteral("--max-connections"), QStringLiteral("1100")};
+    {
+        TFloodServer before(dir, options, {QStringLiteral("owner")});
+        if (before.Port() == 0 || !LoggedIn(before, "127.0.0.4", QStringLiteral("owner")))
+            return -1;
+    }
+    TFloodServer server(dir, options, {});
+    if (server.Port() == 0)
+        return -1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> held{0};
+    std::thread flood([&] {
+        struct TGuesser {
+            std::unique_ptr<TFloodSocket> Socket;
+            qint64 ClosedAt = -1000;
+        };
+        std::vector<TGuesser> guessers(1000);
+        int guess = 0;
+        const auto wrong = [&] { return Login(QStringLiteral("owner"), QStringLiteral("wrong %1").arg(++guess)); };
+        QElapsedTimer clock;
+        clock.start();
+        while (!stop) {
+            for (size_t i = 0; i < guessers.size(); ++i) {
+                TGuesser& g = guessers[i];
+                if (g.Socket) {
+                    const bool live = g.Socket->Read();
+                    for (int code; (code = g.Socket->TakeReply()) >= 0;) {
+                        held += code == ProtocolError::TooManyLoginFailures;
+                        g.Socket->Send(wrong());
+                    }
+                    if (live)
+                        continue;
+                    g.Socket.reset();
+                    g.ClosedAt = clock.elapsed();
+                }
+                if (clock.elapsed() - g.ClosedAt < 100)
+                    continue;
+                g.Socket = std::make_unique<TFloodSocket>(
+                    "127.6." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1), server.Port());
+                g.Socket->Send(wrong() + wrong());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
-        QElapsedTimer login;
-        login.start();
-        // Tries again on a new connection while refused, up to a minute.
-        while (!LoggedIn(server, "127.0.0.4", QStringLiteral("owner")) && login.elapsed() < 60000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        worst = std::max(worst, login.elapsed());
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+    while (held == 0 && clock.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const qint64 worst = held == 0 ? 60000 : OwnerLogins(server, ms);
     stop = true;
     flood.join();
     return worst;
@@ -929,6 +1011,14 @@ void BM_ServerFlood(benchmark::State& state)
     static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
     for (auto _ : state) {
+    if (qEnvironmentVariableIsSet("DEBUG_RESTART")) {
+        QTemporaryDir restarted;
+        restarted.setAutoRemove(false);
+        std::printf("dir %s\n", qPrintable(restarted.path()));
+        std::printf("ms %lld\n", (long long)KnownAfterRestart(restarted.path(), 5000));
+        std::fflush(stdout);
+        continue;
+    }
         QTemporaryDir dir;
         TFloodServer server(dir.path(),
                             {QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--max-connections"),
@@ -978,10 +1068,12 @@ void BM_ServerFlood(benchmark::State& state)
         const auto [guessesMs, guessesKiB] = bystander.Take();
         QTemporaryDir second;
         const qint64 hashMs = HashWaiters(second.path(), floodMs);
+        QTemporaryDir restarted;
+        const qint64 knownAfterRestartMs = KnownAfterRestart(restarted.path(), floodMs);
         QTemporaryDir third;
         const double freeFraction = FreeSpaceUnderBuilds(third.path());
         if (!bystander.Ok() || logins < 200000 || nonReadersKiB < 0 || smallMs < 0 || mergesMs < 0
-            || loginsOfOne < 0 || hashMs < 0 || otherDeviceMs < 0 || freeFraction == -1) {
+            || loginsOfOne < 0 || hashMs < 0 || knownAfterRestartMs < 0 || otherDeviceMs < 0 || freeFraction == -1) {
             state.SkipWithError("a flood or the bystander was not answered");
             return;
         }
@@ -990,6 +1082,7 @@ void BM_ServerFlood(benchmark::State& state)
         state.counters["rss_mb"] = double(peakKiB) / 1024;
         state.counters["victim_ms"] = double(std::max(muteMs, loginsMs));
         state.counters["victim_ms_hash_waiters"] = double(hashMs);
+        state.counters["owner_known_after_restart_ms"] = double(knownAfterRestartMs);
         state.counters["victim_ms_merges"] = double(mergesMs);
         state.counters["victim_ms_small_requests"] = double(smallMs);
         state.counters["log_kb_per_min"] = double(logOfOne) / 1024 / minutes;

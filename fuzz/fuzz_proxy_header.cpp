@@ -19,6 +19,22 @@ namespace {
 
 } // namespace
 
+// The sanitizer's defaults for this target (ASAN_OPTIONS overrides them):
+// the stacks kept of allocations and frees are 2 frames deep. The reader
+// allocates inside Qt, whose libraries keep no frame pointers, and the
+// fast unwinder's frames past the second of such an allocation are
+// whatever the stack held: nearly every run added "stacks" to the
+// sanitizer's stack depot, which never frees any (48,000 in 2 million runs
+// at 4 frames; the process grew by about 80 MiB in 600 s at the default
+// 30, with nothing of the target's own), so a long run reached any memory
+// limit in the end. Two frames are all that is real there; a finding is
+// replayed with ASAN_OPTIONS=malloc_context_size=30 for the whole stacks
+// of the server's own code.
+extern "C" const char* __asan_default_options()
+{
+    return "malloc_context_size=2";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

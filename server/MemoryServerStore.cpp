@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 class TMemoryAccountData;
@@ -72,6 +74,14 @@ public:
         QMutexLocker guard(&FLock);
         return !FState->Rows.empty();
     }
+    qint64 TransferBytes() override
+    {
+        QMutexLocker guard(&FLock);
+        qint64 bytes = 0;
+        for (const auto& [id, row] : FState->Rows)
+            bytes += row.Row.TransferBytes(id.second.toUtf8().size());
+        return bytes;
+    }
     std::optional<TServerDevice> Device(const QString& ADeviceTag) override
     {
         QMutexLocker guard(&FLock);
@@ -114,23 +124,28 @@ public:
     {
         return std::make_unique<TMemoryMerge>(FLock, FState, ADeviceTag);
     }
-    int Compact(qint64 ABefore) override
+    TCompactCount Compact(qint64 ABefore, bool ADryRun) override
     {
         QMutexLocker guard(&FLock);
-        qint64 fetched = std::numeric_limits<qint64>::max();
-        for (const auto& [tag, device] : FState->Devices)
-            if (device.LastSeen >= ABefore)
-                fetched = std::min(fetched, device.FetchedRevision);
-        int dropped = 0;
+        TCompactCount result;
         for (auto it = FState->Rows.begin(); it != FState->Rows.end();) {
-            if (it->second.Row.IsRemoval() && it->second.ChangedAt < ABefore && it->second.Revision <= fetched) {
-                it = FState->Rows.erase(it);
-                ++dropped;
-            } else {
+            const TMemoryServerStore::TStoredRow& row = it->second;
+            if (!row.Row.IsRemoval() || row.ChangedAt >= ABefore) {
                 ++it;
+                continue;
             }
+            const bool unfetched = std::any_of(FState->Devices.begin(), FState->Devices.end(), [&](const auto& device) {
+                return device.second.FetchedRevision < row.Revision && device.first != row.DeviceTag;
+            });
+            if (unfetched) {
+                ++result.Kept;
+                ++it;
+                continue;
+            }
+            ++result.Dropped;
+            it = ADryRun ? std::next(it) : FState->Rows.erase(it);
         }
-        return dropped;
+        return result;
     }
     qint64 SizeBytes() override { return 0; }
 private:
@@ -208,6 +223,7 @@ void TMemoryServerStore::DeleteAccount(const QString& AAccountID)
     QMutexLocker guard(&FLock);
     FAccounts.erase(AAccountID);
     FData.erase(AAccountID);
+    FKnownAddresses.erase(AAccountID);
     for (auto it = FParts.begin(); it != FParts.end();)
         it = it->first.first == AAccountID ? FParts.erase(it) : std::next(it);
 }
@@ -218,11 +234,47 @@ bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
     const auto it = FAccounts.find(AAccountID);
     if (it == FAccounts.end() || it->second.LastLogin != 0)
         return false;
+    // Its data is made with it here: data that a device merged or fetched
+    // into keeps it.
+    const auto data = FData.find(AAccountID);
+    if (data != FData.end() && (data->second->Revision > 0 || !data->second->Devices.empty()))
+        return false;
     FAccounts.erase(it);
     FData.erase(AAccountID);
+    FKnownAddresses.erase(AAccountID);
     for (auto part = FParts.begin(); part != FParts.end();)
         part = part->first.first == AAccountID ? FParts.erase(part) : std::next(part);
     return true;
+}
+
+void TMemoryServerStore::SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                         qint64 AForgetBefore)
+{
+    QMutexLocker guard(&FLock);
+    std::map<QString, qint64>& known = FKnownAddresses[AAccountID];
+    known[AAddress] = ANow;
+    std::erase_if(known, [&](const auto& address) { return address.second < AForgetBefore; });
+    while (static_cast<int>(known.size()) > std::max(0, AKeep))
+        known.erase(std::min_element(known.begin(), known.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; }));
+}
+
+QList<TServerKnownAddress> TMemoryServerStore::KnownAddresses(qint64 ASince)
+{
+    QMutexLocker guard(&FLock);
+    QList<TServerKnownAddress> result;
+    for (const auto& [id, known] : FKnownAddresses) {
+        const auto account = FAccounts.find(id);
+        if (account == FAccounts.end())
+            continue;
+        for (const auto& [address, at] : known)
+            if (at >= ASince)
+                result << TServerKnownAddress{account->second.UserName, address, at};
+    }
+    std::stable_sort(result.begin(), result.end(), [](const TServerKnownAddress& a, const TServerKnownAddress& b) {
+        return a.LastSuccess > b.LastSuccess;
+    });
+    return result;
 }
 
 QList<TServerAccount> TMemoryServerStore::Accounts()

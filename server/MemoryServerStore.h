@@ -26,6 +26,9 @@ public:
     bool DeleteUnusedAccount(const QString& AAccountID) override;
     QList<TServerAccount> Accounts() override;
     int AccountCount() override;
+    void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                         qint64 AForgetBefore) override;
+    QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override;
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
@@ -54,6 +57,8 @@ private:
     QMutex FLock;
     std::map<QString, TServerAccount> FAccounts;
     std::map<QString, std::shared_ptr<TAccountState>> FData;
+    // By account: address -> its last success.
+    std::map<QString, std::map<QString, qint64>> FKnownAddresses;
     std::map<std::pair<QString, QString>, std::pair<QByteArray, qint64>> FParts; // bytes, last write
     QTemporaryDir FFiles;
 };

@@ -106,11 +106,20 @@ TProxyHeader ReadProxyHeader(const QByteArray& ABytes)
         return {};
     if (ABytes.startsWith('P')) {
         const QByteArray line = ABytes.left(ProxyLineMax);
-        const qsizetype end = line.indexOf("\r\n");
-        if (end >= 0)
+        // The line ends at its first CR, which LF must follow: a line feed
+        // or a carriage return alone is wrong at once, not waited past.
+        const qsizetype end = line.indexOf('\r'), feed = line.indexOf('\n');
+        if (feed >= 0 && (end < 0 || feed < end))
+            return ProxyWrong(QStringLiteral("a PROXY line ending in a line feed alone"));
+        if (line.size() >= ProxyLineMax && (end < 0 || end + 2 > ProxyLineMax))
+            return ProxyWrong(QStringLiteral("a PROXY line too long"));
+        if (end >= 0 && end + 1 < line.size()) {
+            if (line[end + 1] != '\n')
+                return ProxyWrong(QStringLiteral("a PROXY line ending in a carriage return alone"));
             return ReadProxyLine(line.left(end), end + 2);
-        if (line.size() >= ProxyLineMax || !QByteArray("PROXY ").startsWith(line.left(6)))
-            return ProxyWrong(QStringLiteral("a PROXY line too long or wrong"));
+        }
+        if (!QByteArray("PROXY ").startsWith(line.left(6)))
+            return ProxyWrong(QStringLiteral("a wrong PROXY line"));
         return {};
     }
     if (!ProxyHeaderSignature.startsWith(ABytes.left(12)))
@@ -118,10 +127,17 @@ TProxyHeader ReadProxyHeader(const QByteArray& ABytes)
     if (ABytes.size() < 16)
         return {};
     const auto byte = [&](int i) { return static_cast<unsigned char>(ABytes[i]); };
-    const int version = byte(12) >> 4, command = byte(12) & 0x0F, family = byte(13) >> 4;
+    const int version = byte(12) >> 4, command = byte(12) & 0x0F, family = byte(13) >> 4, transport = byte(13) & 0x0F;
     const int length = (byte(14) << 8) | byte(15);
     if (version != 2 || command > 1 || length > ProxyBinaryMax)
         return ProxyWrong(QStringLiteral("a wrong PROXY header"));
+    // A PROXY (not LOCAL, which names nothing and is taken whatever its
+    // family) forwards a stream: TCP over IPv4 or IPv6, or a UNIX stream
+    // (whose address is none of the Internet). Any other family or
+    // transport, UNSPEC and UDP among them, is no connection this server
+    // takes.
+    if (command == 1 && (transport != 1 || family < 1 || family > 3))
+        return ProxyWrong(QStringLiteral("a PROXY header of another family or transport than a stream's"));
     if (ABytes.size() < 16 + length)
         return {};
     const auto* body = reinterpret_cast<const unsigned char*>(ABytes.constData() + 16);
@@ -136,7 +152,7 @@ TProxyHeader ReadProxyHeader(const QByteArray& ABytes)
             return ProxyWrong(QStringLiteral("a PROXY header too short"));
         return ProxyDone(16 + length, ServerAddressText(QHostAddress(body)));
     }
-    // LOCAL (the tunnel's own check), or a family without an address of the
-    // Internet: the tunnel's address.
+    // LOCAL (the tunnel's own check: its family ignored), or a UNIX stream:
+    // the tunnel's address.
     return ProxyDone(16 + length, QString());
 }

@@ -10,13 +10,17 @@
 //   a TCP4 address is a dotted quad (four decimal numbers of 0 to 255,
 //   without leading zeros), a TCP6 address a plain IPv6 address (no zone,
 //   no brackets), a port a decimal number of 0 to 65535 without a sign or
-//   leading zeros. Anything else is wrong.
+//   leading zeros. Anything else is wrong, and a line feed or carriage
+//   return alone is wrong as soon as it comes (the line ends at its
+//   first CR).
 // - Version 2: the 12-byte signature, a byte of version (2) and command
 //   (0 LOCAL, 1 PROXY), a byte of family and transport, the 16-bit length
-//   of what follows (at most ProxyBinaryMax), then the addresses; a PROXY
-//   of family 1 (IPv4) or 2 (IPv6) names the client, anything else (LOCAL,
-//   the tunnel's own check; a family without an Internet address) names
-//   none.
+//   of what follows (at most ProxyBinaryMax), then the addresses. A PROXY
+//   forwards a stream: TCP over IPv4 (0x11) or IPv6 (0x21) names the
+//   client, a UNIX stream (0x31) names none; any other family or
+//   transport (UNSPEC, UDP, a value the protocol does not define) is
+//   wrong. A LOCAL, the tunnel's own check, names none whatever its
+//   family.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>

@@ -53,6 +53,89 @@ bool AskPassword(QString& digest)
     return true;
 }
 
+// Whether the operator confirms on the terminal; never from a script.
+bool Confirmed(const char* AQuestion)
+{
+    if (!::isatty(STDIN_FILENO))
+        return false;
+    std::fprintf(stderr, "%s [y/N] ", AQuestion);
+    std::fflush(stderr);
+    std::string line;
+    std::getline(std::cin, line);
+    return line == "y" || line == "Y" || line == "yes";
+}
+
+int RunCompact(IServerStore& AStore, const TServerCommandLine& ALine, const std::function<void(const QString&)>& ALog,
+               qint64 ANow, QTextStream& AOut)
+{
+    if (ALine.CompactDays < 0 && ALine.UnusedDays < 0) {
+        ALog(QStringLiteral("compact wants --older-than DAYS or --unused-days DAYS"));
+        return 2;
+    }
+    // Accounts registered and never used (by a flood of registrations,
+    // say) would hold places under --max-accounts for good; one that holds
+    // data was used, whatever its login time says (a login on a full disk
+    // writes none), and is kept.
+    QList<TServerAccount> unused;
+    if (ALine.UnusedDays >= 0) {
+        for (const TServerAccount& account : AStore.Accounts()) {
+            if (account.LastLogin != 0 || account.Created > ANow - qint64(ALine.UnusedDays) * 86400)
+                continue;
+            if (AStore.HasAccountData(account.AccountID))
+                AOut << "Kept\t" << account.UserName << "\tnever logged in to, but holds synchronised data\n";
+            else
+                unused << account;
+        }
+    }
+    // The accounts go only when confirmed: a script (a cron job) says so
+    // with --yes, and without it changes nothing, whatever it would find.
+    bool change = !ALine.DryRun;
+    if (change && ALine.UnusedDays >= 0 && !ALine.Yes) {
+        for (const TServerAccount& account : unused)
+            AOut << "Would remove\t" << account.UserName << '\n';
+        AOut.flush();
+        if (!::isatty(STDIN_FILENO)) {
+            ALog(QStringLiteral("compact --unused-days removes accounts only with --yes (or a \"y\" typed on a "
+                                "terminal); nothing was changed. Run it again with --yes to remove the accounts "
+                                "it lists, or with --dry-run to list them only"));
+            return 2;
+        }
+        if (!unused.isEmpty()
+            && !Confirmed(qPrintable(QStringLiteral("Remove these %1 accounts and their files?").arg(unused.size())))) {
+            AOut << "Nothing was changed\n";
+            return 1;
+        }
+    }
+    if (ALine.CompactDays >= 0) {
+        IAccountData::TCompactCount all;
+        // An account that never uploaded has nothing to drop, and no file.
+        for (const TServerAccount& account : AStore.Accounts())
+            if (AStore.HasAccountData(account.AccountID)) {
+                const IAccountData::TCompactCount count =
+                    AStore.OpenAccount(account.AccountID)->Compact(ANow - qint64(ALine.CompactDays) * 86400, !change);
+                all.Dropped += count.Dropped;
+                all.Kept += count.Kept;
+            }
+        AOut << (change ? "Dropped " : "Would drop ") << all.Dropped << " removals\n";
+        if (all.Kept > 0)
+            AOut << "Kept " << all.Kept << " removals older than that which a device of their account has not fetched yet\n";
+    }
+    if (ALine.UnusedDays >= 0) {
+        int removed = 0;
+        for (const TServerAccount& account : unused) {
+            if (!change) {
+                AOut << "Would remove\t" << account.UserName << '\n';
+                ++removed;
+            } else if (AStore.DeleteUnusedAccount(account.AccountID)) {
+                AOut << "Removed\t" << account.UserName << '\n';
+                ++removed;
+            }
+        }
+        AOut << (change ? "Removed " : "Would remove ") << removed << " accounts never logged in to\n";
+    }
+    return 0;
+}
+
 } // namespace
 
 int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
@@ -70,34 +153,8 @@ int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
                 << '\t' << (account.Disabled ? "disabled" : "enabled") << '\n';
         return 0;
     }
-    if (a.size() == 1 && a[0] == QLatin1String("compact")) {
-        if (ALine.CompactDays < 0 && ALine.UnusedDays < 0) {
-            ALog(QStringLiteral("compact wants --older-than DAYS or --unused-days DAYS"));
-            return 2;
-        }
-        if (ALine.CompactDays >= 0) {
-            int dropped = 0;
-            // An account that never uploaded has nothing to drop, and no file.
-            for (const TServerAccount& account : AStore.Accounts())
-                if (AStore.HasAccountData(account.AccountID))
-                    dropped += AStore.OpenAccount(account.AccountID)->Compact(now - qint64(ALine.CompactDays) * 86400);
-            out << "Dropped " << dropped << " removals\n";
-        }
-        if (ALine.UnusedDays >= 0) {
-            // Accounts registered and never used (by a flood of
-            // registrations, say) would hold places under --max-accounts
-            // for good.
-            int removed = 0;
-            for (const TServerAccount& account : AStore.Accounts())
-                if (account.LastLogin == 0 && account.Created <= now - qint64(ALine.UnusedDays) * 86400
-                    && AStore.DeleteUnusedAccount(account.AccountID)) {
-                    out << "Removed\t" << account.UserName << '\n';
-                    ++removed;
-                }
-            out << "Removed " << removed << " accounts never logged in to\n";
-        }
-        return 0;
-    }
+    if (a.size() == 1 && a[0] == QLatin1String("compact"))
+        return RunCompact(AStore, ALine, ALog, now, out);
     if (a.size() != 3 || a[0] != QLatin1String("user")) {
         ALog(QStringLiteral("Unknown command: %1").arg(a.join(QLatin1Char(' '))));
         return 2;

@@ -8,11 +8,16 @@
 //   user delete NAME   removes the account, its file and partial uploads
 //   user list          name, id, made, last login ("never" for an account
 //                      never logged in to), enabled or disabled
-//   compact [--older-than DAYS] [--unused-days DAYS]
+//   compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]
 //                      --older-than: drops removals older than that which
-//                      every device seen since has fetched; --unused-days:
-//                      removes the accounts never logged in to that were
-//                      made that long ago (registrations nobody used)
+//                      every device of their account has fetched, however
+//                      long one has been away (counts those it keeps);
+//                      --unused-days: removes the accounts never logged in
+//                      to that were made that long ago and hold no data
+//                      (registrations nobody used), only with --yes or a
+//                      "y" typed on a terminal (without either it changes
+//                      nothing and ends with 2); --dry-run lists what it
+//                      would drop and remove and changes nothing
 //
 // Passwords are turned into the digest the program sends, and only its
 // salted hash is stored.

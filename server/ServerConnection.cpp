@@ -14,6 +14,11 @@ namespace {
 constexpr int StrangerTurn = 8;
 constexpr int LoggedInTurn = 256;
 
+// A client that waits for its merge asks "Progress" again and again (the
+// program within a second of each answer): one silent this long beyond the
+// hold of a poll is gone (its network lost, say).
+constexpr qint64 MergeSilenceMs = 60000;
+
 const QString CmdActive = QStringLiteral("Active");
 const QString CmdLogin = QStringLiteral("Login");
 const QString CmdCheckUserName = QStringLiteral("CheckUserName");
@@ -120,9 +125,13 @@ TServerConnection::~TServerConnection()
     if (FHash)
         FHash->Cancelled = true;
     // An upload whose "Eof" is still held (the account's queue of merges is
-    // full) would hold its part for nothing; one answered stays queued.
+    // full) would hold its part for nothing. One whose merge has not ended
+    // is not merged either: its client has not read that it went up, keeps
+    // its rows as not uploaded and sends them again (MergeQueue.h).
     if (FMergeWaiting)
         FCore.DropUploadPart(FAccountID, FUploadSessionID);
+    else
+        LeaveMerge(QStringLiteral("closed before its merge ended: the upload is not merged"));
     if (!FAccountID.isEmpty())
         FCore.ReleaseLogin(FAccountID);
     FCore.ReleaseConnection(FAddress);
@@ -360,11 +369,11 @@ void TServerConnection::DoLogin(const TIncomingDataParser& AParser)
     FNameCheckCounted = false;
     // The name had all the checks its window allows from addresses unknown
     // to it: this one, from such an address, is not checked at all.
-    if (const qint64 held = FCore.LoginHeldMs(FAddress, name))
+    if (const qint64 held = FCore.Throttles().LoginHeldMs(FAddress, name))
         return RefuseHeldLogin(held);
     // Throttled: the password is checked after the wait. The wait slows a
     // guesser; refusing the right password would only lock its owner out.
-    const qint64 delay = FCore.LoginDelayMs(FAddress, name);
+    const qint64 delay = FCore.Throttles().LoginDelayMs(FAddress, name);
     FThrottled = delay > 0;
     if (FThrottled) {
         FThrottledSince = FCore.Clock().NowMs();
@@ -385,14 +394,15 @@ void TServerConnection::CheckLogin()
 {
     // Held since it came (after a wait, say): nothing of the password is
     // looked at, not even against one verified lately.
-    if (const qint64 held = FCore.LoginHeldMs(FAddress, FHashName))
+    if (const qint64 held = FCore.Throttles().LoginHeldMs(FAddress, FHashName))
         return RefuseHeldLogin(held);
     const auto account = FCore.Store().FindAccount(FHashName);
     // Names are unique without regard to case, but a login names its
-    // account exactly as registered. A name without an account counts the
-    // same, so that being held tells nothing of a name.
+    // account exactly as registered. Refused without a hash, such a login
+    // is no check of the name: a guesser's logins for "ALICE" take none of
+    // alice's places.
     if (!account || account->UserName != FHashName || account->Disabled) {
-        FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, account.has_value());
+        FCore.Throttles().LoginNotChecked(FAddress, FHashName);
         FinishLogin(false);
         return;
     }
@@ -414,9 +424,10 @@ void TServerConnection::CheckLogin()
     FQueueWait = false;
     // Counted when it is handed over, so that checks already waiting for
     // their hash keep any more from being handed over.
-    FNameCheckCounted = FCore.CountNameCheck(FAddress, FHashName, true);
+    FNameCheckCounted = FCore.Throttles().CountNameCheck(FAddress, FHashName);
     FHashAskedAt = FCore.Clock().NowMs();
-    FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString());
+    FHash = FCore.StartHash(FAddress, account->PasswordHash, FHashDigest, QString(),
+                            FCore.Throttles().KnownAddress(FAddress, FHashName));
     if (FHash->Done)
         FinishHash();
 }
@@ -436,23 +447,27 @@ void TServerConnection::FinishHash()
             IServerStore& store = FCore.Store();
             // Others may have registered meanwhile.
             if (!FCore.Options().RegistrationOpen || store.AccountCount() >= FCore.Options().MaxAccounts) {
-                FCore.AccountNotCreated(FAddress);
+                FCore.Throttles().AccountNotCreated(FAddress);
                 Reply(FCore.Options().RegistrationOpen ? ProtocolError::AccountLimitReached
                                                        : ProtocolError::RegistrationClosed);
             } else {
+                std::optional<TServerAccount> made;
                 try {
-                    store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(), FCore.Options().DefaultQuota);
-                    // Its owner logs in from here next: never held back
-                    // by guessers of the name.
-                    FCore.AddressKnown(FAddress, FHashName);
-                    Reply(0);
+                    made = store.CreateAccount(FHashName, job->NewHash, FCore.Clock().WallSecs(),
+                                               FCore.Options().DefaultQuota);
                 } catch (const std::exception& e) {
                     // No account made: it counts for none.
-                    FCore.AccountNotCreated(FAddress);
+                    FCore.Throttles().AccountNotCreated(FAddress);
                     const auto* storeError = dynamic_cast<const TServerStoreError*>(&e);
                     if (!storeError || storeError->DiskFull())
                         throw;
                     Reply(ProtocolError::UserHaveExists);
+                }
+                if (made) {
+                    // Its owner logs in from here next: never held back
+                    // by guessers of the name.
+                    RememberAddress(made->AccountID, made->UserName);
+                    Reply(0);
                 }
             }
             if (FAccountID.isEmpty())
@@ -463,13 +478,13 @@ void TServerConnection::FinishHash()
             const auto current = FCore.Store().AccountByID(FAccountID);
             if (!job->Matches || !current) {
                 if (!FThrottled)
-                    FCore.LoginFailed(FAddress, FUserName);
+                    FCore.Throttles().LoginFailed(FAddress, FUserName);
                 Reply(ProtocolError::UserNotExistsOrPasswordError);
             } else if (current->PasswordHash != FHashAccount.PasswordHash) {
                 // Changed meanwhile: the old password checked is no longer it.
                 Reply(ProtocolError::UserNotExistsOrPasswordError);
             } else {
-                FCore.LoginSucceeded(FAddress, FUserName);
+                FCore.Throttles().LoginSucceeded(FAddress, FUserName);
                 FCore.Store().SetPasswordHash(FAccountID, job->NewHash);
                 Reply(0);
             }
@@ -492,13 +507,14 @@ void TServerConnection::FinishLogin(bool AMatches)
         account = FCore.Store().AccountByID(FHashAccount.AccountID);
     if (!account || account->Disabled || account->PasswordHash != FHashAccount.PasswordHash) {
         if (!FThrottled)
-            FCore.LoginFailed(FAddress, FUserName);
+            FCore.Throttles().LoginFailed(FAddress, FUserName);
         Reply(ProtocolError::UserNotExistsOrPasswordError);
         FUserName = FHashPrevName;
         return;
     }
-    FCore.LoginSucceeded(FAddress, FUserName, FNameCheckCounted);
+    FCore.Throttles().LoginSucceeded(FAddress, FUserName, FNameCheckCounted);
     FNameCheckCounted = false;
+    RememberAddress(account->AccountID, account->UserName);
     const QString logName = FHashPrevName;
     const bool zip = FHashZip;
     if (FAccountID != account->AccountID) {
@@ -521,10 +537,11 @@ void TServerConnection::FinishLogin(bool AMatches)
     FZipCompress = zip;
     // A client that logs in again and again writes its time once a minute.
     // The time is not worth the login: a disk too full for it lets the
-    // user in all the same (a login a minute later writes it).
+    // user in all the same, and the next login writes it.
     if (FCore.LastLoginDue(FAccountID)) {
         try {
             FCore.Store().SetLastLogin(FAccountID, FCore.Clock().WallSecs());
+            FCore.LastLoginWritten(FAccountID);
         } catch (const std::exception& e) {
             if (FCore.StoreFailureCode(e) != ProtocolError::ServerOutOfSpace)
                 throw;
@@ -533,6 +550,18 @@ void TServerConnection::FinishLogin(bool AMatches)
         }
     }
     Reply(0, {{QStringLiteral("UserID"), FAccountID}});
+}
+
+void TServerConnection::RememberAddress(const QString& AAccountID, const QString& AUserName)
+{
+    // Not worth the login or the account: a store that cannot write it
+    // leaves the address known until the server stops.
+    try {
+        FCore.Throttles().AddressKnown(FAddress, AAccountID, AUserName);
+    } catch (const std::exception& e) {
+        FCore.Log(FClient, AUserName, QStringLiteral("Known address not written: ") + QString::fromUtf8(e.what()).left(200),
+                  FCore.StoreFailureCode(e), true);
+    }
 }
 
 void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister)
@@ -549,14 +578,14 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     const auto restore = [&] { FUserName = FAccountID.isEmpty() ? logName : FUserName; };
     IServerStore& store = FCore.Store();
     if (!ARegister) {
-        const qint64 delay = FCore.CheckUserNameDelayMs(FAddress);
+        const qint64 delay = FCore.Throttles().CheckUserNameDelayMs(FAddress);
         Reply(store.FindAccount(name) ? ProtocolError::UserHaveExists : 0, {}, delay);
         restore();
         return;
     }
     // The throttle first: a refused "Register" tells nothing of the name
     // either.
-    if (const int throttled = FCore.AdmitRegistration(FAddress)) {
+    if (const int throttled = FCore.Throttles().AdmitRegistration(FAddress)) {
         Reply(throttled);
         restore();
         return;
@@ -571,7 +600,7 @@ void TServerConnection::DoCheckUserName(const TIncomingDataParser& AParser, bool
     else if (store.FindAccount(name))
         refused = ProtocolError::UserHaveExists;
     if (refused) {
-        FCore.AccountNotCreated(FAddress);
+        FCore.Throttles().AccountNotCreated(FAddress);
         Reply(refused);
         restore();
         return;
@@ -622,7 +651,7 @@ void TServerConnection::DoEditPassword(const TIncomingDataParser& AParser)
     FHashNewDigest = newDigest;
     FHashFor = THashFor::EditPassword;
     // The old password is guessed like a login's, and throttled the same way.
-    const qint64 delay = FCore.LoginDelayMs(FAddress, FUserName);
+    const qint64 delay = FCore.Throttles().LoginDelayMs(FAddress, FUserName);
     FThrottled = delay > 0;
     if (FThrottled) {
         FThrottledSince = FCore.Clock().NowMs();
@@ -637,7 +666,7 @@ void TServerConnection::CheckEditPassword()
     const auto account = FCore.Store().AccountByID(FAccountID);
     if (!account) {
         if (!FThrottled)
-            FCore.LoginFailed(FAddress, FUserName);
+            FCore.Throttles().LoginFailed(FAddress, FUserName);
         return Reply(ProtocolError::UserNotExistsOrPasswordError);
     }
     FHashAccount = *account;
@@ -883,6 +912,14 @@ void TServerConnection::StartWaitingMerge()
     Reply(0);
 }
 
+void TServerConnection::LeaveMerge(const QString& AWhy)
+{
+    if (FJob && FRole == sfSyncUpload && FCore.AbandonMerge(FAccountID, FJob))
+        FCore.Log(FClient, FUserName, AWhy, -1);
+    if (FRole == sfSyncUpload)
+        FJob.reset();
+}
+
 void TServerConnection::Reply(int ACode, const QList<QPair<QString, QString>>& AValues, qint64 ADelayMs)
 {
     TOutgoingDataAssembler assembler;
@@ -947,6 +984,12 @@ void TServerConnection::Poll()
     if (FProgressHeldUntil)
         AnswerHeldProgress(now);
     const bool busy = Busy();
+    if (FRole == sfSyncUpload && FJob && FJob->Progress.load() >= 0 && FJob->Progress.load() < 100
+        && now - FLastPacketAt >= options.ProgressHoldMs + MergeSilenceMs) {
+        LeaveMerge(QStringLiteral("time-out: no poll of its merge, the upload is not merged"));
+        Close();
+        return;
+    }
     // A login still waiting for its check is answered first: a long queue
     // of hashes must not cost the right password its connection.
     if ((FState == TState::Role && now - FConnectedAt >= options.RoleTimeoutMs)

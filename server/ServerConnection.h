@@ -29,7 +29,11 @@
 //
 // A connection that has not logged in within the core's LoginTimeoutMs is
 // closed, whatever it sends, once its last login has been answered;
-// CloseForAccount closes one whose account was disabled or deleted.
+// CloseForAccount closes one whose account was disabled or deleted. One
+// whose merge has not ended and that has asked nothing for a minute beyond
+// the hold of a "Progress" is closed as gone (its client's network lost),
+// and its merge with it: a merge is never merged once its client has gone
+// (MergeQueue.h).
 #include "server/ServerCore.h"
 
 #include "sync/ProtocolBasic.h"
@@ -110,13 +114,16 @@ private:
 
     void DoLogin(const TIncomingDataParser& AParser);
     // Answers a login that its name's checks from addresses unknown to it
-    // hold back, at once and unchecked, with the seconds until one is
-    // checked again.
+    // hold back, at once and unchecked, with the seconds until it is
+    // checked.
     void RefuseHeldLogin(qint64 AHeldMs);
     // The checks that a throttled login or password change waited for.
     void CheckLogin();
     void CheckEditPassword();
     void FinishLogin(bool AMatches);
+    // Makes the connection's address known to the account (the store's
+    // failure only logged).
+    void RememberAddress(const QString& AAccountID, const QString& AUserName);
     void DoCheckUserName(const TIncomingDataParser& AParser, bool ARegister);
     void FinishHash();
     bool Busy() const;
@@ -134,6 +141,9 @@ private:
     void DoEof(const TIncomingDataParser& AParser);
     // Starts the merge an "Eof" waits for once the account has none.
     void StartWaitingMerge();
+    // The client has gone before its merge ended: the merge is not merged
+    // (TServerCore::AbandonMerge), and the log says why once.
+    void LeaveMerge(const QString& AWhy);
 
     void Reply(int ACode, const QList<QPair<QString, QString>>& AValues = {}, qint64 ADelayMs = 0);
     void Fail(int ACode) { Reply(ACode); }

@@ -21,27 +21,27 @@
 namespace {
 
 constexpr qint64 DayMs = qint64(24) * 3600 * 1000;
-constexpr qint64 HourMs = qint64(3600) * 1000;
-// How long an address that logged in to a name, or registered it, is known
-// to the name, and how many addresses a name keeps: the owner's devices,
-// which a guesser cannot add to.
-constexpr qint64 KnownAddressMs = 30 * DayMs;
-constexpr size_t KnownAddressesPerName = 16;
-
-QString ThrottleName(const QString& address, const QString& userName)
-{
-    return address + QLatin1Char('\n') + FoldUserName(userName);
-}
 
 constexpr qint64 LogMinuteMs = 60000;
 
-// What the log may show of outside input: no control character.
+// What the log may show of a value: no control character, and a quote or
+// a backslash escaped with a backslash, so that no value (a user name is
+// whatever a client sends) reads as the end of its field and the fields
+// after it.
 QString LogText(const QString& AText, qsizetype AMax)
 {
-    QString text = AText.left(AMax);
-    for (QChar& ch : text)
-        if (ch.unicode() < 32 || ch.unicode() == 127)
-            ch = QLatin1Char('?');
+    const QString value = AText.left(AMax);
+    QString text;
+    text.reserve(value.size());
+    for (const QChar ch : value) {
+        if (ch.unicode() < 32 || ch.unicode() == 127) {
+            text += QLatin1Char('?');
+            continue;
+        }
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += ch;
+    }
     return text;
 }
 
@@ -126,9 +126,7 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
                          IJobRunner* ABuildRunner)
     : FStore(AStore), FSchema(ASchema), FTransferKey(ATransferKey), FReader(AReader), FRunner(ARunner),
       FBuildRunner(ABuildRunner ? *ABuildRunner : ARunner), FHashRunner(AHashRunner ? *AHashRunner : FInlineHashRunner),
-      FClock(AClock), FOptions(AOptions), FWorkDir(AWorkDir), FLoginByName(AOptions.ThrottleKeys),
-      FLoginByAddress(AOptions.ThrottleKeys), FOtherNameChecks(AOptions.ThrottleKeys), FKnownAnywhere(AOptions.ThrottleKeys),
-      FRegisterByAddress(AOptions.ThrottleKeys), FCheckNameByAddress(AOptions.ThrottleKeys)
+      FClock(AClock), FOptions(AOptions), FThrottles(AStore, AClock, FOptions), FWorkDir(AWorkDir)
 {
     QDir().mkpath(FWorkDir);
     QFile::setPermissions(FWorkDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -296,185 +294,24 @@ void TServerCore::ReleaseLogin(const QString& AAccountID)
         FPerAccount.remove(AAccountID);
 }
 
-qint64 TServerCore::WaitFor(int AExcess, qint64 AMaxMs)
-{
-    if (AExcess <= 0)
-        return 0;
-    const qint64 seconds = AExcess >= 5 ? 32 : (qint64(1) << AExcess);
-    return std::min<qint64>(seconds * 1000, AMaxMs);
-}
-
-bool TServerCore::KnownAddress(const QString& AAddress, const QString& AUserName)
-{
-    const auto known = FKnownAddresses.constFind(FoldUserName(AUserName));
-    if (known == FKnownAddresses.constEnd())
-        return false;
-    const qint64 now = FClock.NowMs();
-    return std::any_of(known->begin(), known->end(), [&](const TKnownAddress& a) {
-        return a.Address == AAddress && now - a.At < KnownAddressMs;
-    });
-}
-
-void TServerCore::AddressKnown(const QString& AAddress, const QString& AUserName)
-{
-    std::vector<TKnownAddress>& known = FKnownAddresses[FoldUserName(AUserName)];
-    std::erase_if(known, [&](const TKnownAddress& a) { return a.Address == AAddress; });
-    known.insert(known.begin(), TKnownAddress{AAddress, FClock.NowMs()});
-    if (known.size() > KnownAddressesPerName)
-        known.pop_back();
-    FKnownAnywhere.Get(AAddress) = FClock.NowMs();
-}
-
-bool TServerCore::KnownAnywhere(const QString& AAddress)
-{
-    const qint64* at = FKnownAnywhere.Find(AAddress);
-    return at && FClock.NowMs() - *at < KnownAddressMs;
-}
-
-TWindowCount* TServerCore::NameChecks(const QString& AFolded)
-{
-    const auto account = FAccountNameChecks.find(AFolded);
-    return account != FAccountNameChecks.end() ? &*account : FOtherNameChecks.Find(AFolded);
-}
-
-qint64 TServerCore::LoginHeldMs(const QString& AAddress, const QString& AUserName)
-{
-    TWindowCount* checks = NameChecks(FoldUserName(AUserName));
-    if (!checks || KnownAddress(AAddress, AUserName))
-        return 0;
-    return checks->MsUntilBelow(FClock.NowMs(), FOptions.LoginWindowMs, FOptions.LoginFailuresPerNameAll);
-}
-
-bool TServerCore::CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount)
-{
-    if (KnownAddress(AAddress, AUserName))
-        return false;
-    const QString folded = FoldUserName(AUserName);
-    TWindowCount* checks = nullptr;
-    if (AAccount || FAccountNameChecks.contains(folded)) {
-        const bool fresh = !FAccountNameChecks.contains(folded);
-        checks = &FAccountNameChecks[folded];
-        // A name counted before it was an account's keeps its count.
-        if (TWindowCount* before = fresh ? FOtherNameChecks.Find(folded) : nullptr) {
-            *checks = *before;
-            FOtherNameChecks.Remove(folded);
-        }
-    } else {
-        checks = &FOtherNameChecks.Get(folded);
-    }
-    checks->Add(FClock.NowMs(), FOptions.LoginWindowMs);
-    return true;
-}
-
-qint64 TServerCore::LoginDelayMs(const QString& AAddress, const QString& AUserName)
-{
-    const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-    const QString key = ThrottleName(AAddress, AUserName);
-    TLoginCounts* named = FLoginByName.Find(key);
-    TLoginCounts* all = FLoginByAddress.Find(AAddress);
-    const int namedFailures = named ? named->Failures.Total(now, window) : 0;
-    const int allFailures = all ? all->Failures.Total(now, window) : 0;
-    // Each wait lengthens the next one, so that a guesser on many
-    // connections at once still gets few answers; the waits end with the
-    // failures that caused them.
-    int excess = 0;
-    if (namedFailures >= FOptions.LoginFailuresPerName)
-        excess = namedFailures - FOptions.LoginFailuresPerName + 1 + named->Waits.Total(now, window);
-    if (allFailures >= FOptions.LoginFailuresPerAddress)
-        excess = std::max(excess, allFailures - FOptions.LoginFailuresPerAddress + 1 + all->Waits.Total(now, window));
-    if (excess <= 0)
-        return 0;
-    FLoginByName.Get(key).Waits.Add(now, window);
-    FLoginByAddress.Get(AAddress).Waits.Add(now, window);
-    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
-}
-
-void TServerCore::LoginFailed(const QString& AAddress, const QString& AUserName)
-{
-    const qint64 now = FClock.NowMs();
-    FLoginByName.Get(ThrottleName(AAddress, AUserName)).Failures.Add(now, FOptions.LoginWindowMs);
-    FLoginByAddress.Get(AAddress).Failures.Add(now, FOptions.LoginWindowMs);
-}
-
-void TServerCore::LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted)
-{
-    const QString key = ThrottleName(AAddress, AUserName);
-    if (ACounted)
-        if (TWindowCount* checks = NameChecks(FoldUserName(AUserName)))
-            checks->RemoveLatest(FClock.NowMs(), FOptions.LoginWindowMs);
-    AddressKnown(AAddress, AUserName);
-    TLoginCounts* named = FLoginByName.Find(key);
-    if (!named)
-        return;
-    if (TLoginCounts* all = FLoginByAddress.Find(AAddress)) {
-        const qint64 now = FClock.NowMs(), window = FOptions.LoginWindowMs;
-        all->Failures.Subtract(named->Failures, now, window);
-        all->Waits.Subtract(named->Waits, now, window);
-    }
-    FLoginByName.Remove(key);
-}
-
-qint64 TServerCore::CheckUserNameDelayMs(const QString& AAddress)
-{
-    const qint64 now = FClock.NowMs();
-    TCheckNameCounts& counts = FCheckNameByAddress.Get(AAddress);
-    counts.InWindow.Add(now, FOptions.LoginWindowMs);
-    counts.InDay.Add(now, DayMs);
-    const int excess = std::max(counts.InWindow.Total(now, FOptions.LoginWindowMs) - FOptions.RegisterPerWindow,
-                                counts.InDay.Total(now, DayMs) - FOptions.RegisterPerDay);
-    return WaitFor(std::min(excess, 64), FOptions.MaxWaitMs);
-}
-
 bool TServerCore::AdmitHashWaiter(const QString& AAddress, const QString& AUserName)
 {
     const auto mine = FHashWaiting.constFind(AAddress);
     if (HashesWaiting() < FOptions.HashWaiting
         && (mine == FHashWaiting.constEnd() || LiveHashes(*mine) < HashWaitingPerAddress()))
         return true;
-    return KnownAddress(AAddress, AUserName);
+    return FThrottles.KnownAddress(AAddress, AUserName);
 }
 
-int TServerCore::AdmitRegistration(const QString& AAddress)
+bool TServerCore::LastLoginDue(const QString& AAccountID) const
 {
-    // Decided before the reply and before the account: a client that does
-    // not wait for its answers gets no more accounts than one that does.
-    // One refused counts for nothing, so a flood costs the same at its
-    // millionth request as at its first.
-    const qint64 now = FClock.NowMs();
-    TRegisterCounts& counts = FRegisterByAddress.Get(AAddress);
-    // Either is a rate, and tells the client to try later, not that the
-    // server is closed to new users.
-    if (counts.InWindow.Total(now, FOptions.LoginWindowMs) >= FOptions.RegisterPerWindow
-        || counts.InDay.Total(now, DayMs) >= FOptions.RegisterPerDay
-        || counts.Made.Total(now, HourMs) >= FOptions.AccountsPerAddressHour)
-        return ProtocolError::RegistrationTooFrequent;
-    // Addresses by the thousand each within their allowance must not fill
-    // the server with accounts either.
-    if (FMadeInAll.Total(now, HourMs) >= FOptions.AccountsPerHour)
-        return ProtocolError::RegistrationTooFrequent;
-    counts.InWindow.Add(now, FOptions.LoginWindowMs);
-    counts.InDay.Add(now, DayMs);
-    counts.Made.Add(now, HourMs);
-    FMadeInAll.Add(now, HourMs);
-    return 0;
+    const auto it = FLastLoginWritten.constFind(AAccountID);
+    return it == FLastLoginWritten.constEnd() || FClock.NowMs() - *it >= LogMinuteMs;
 }
 
-void TServerCore::AccountNotCreated(const QString& AAddress)
+void TServerCore::LastLoginWritten(const QString& AAccountID)
 {
-    const qint64 now = FClock.NowMs();
-    if (TRegisterCounts* counts = FRegisterByAddress.Find(AAddress))
-        counts->Made.RemoveLatest(now, HourMs);
-    FMadeInAll.RemoveLatest(now, HourMs);
-}
-
-bool TServerCore::LastLoginDue(const QString& AAccountID)
-{
-    const qint64 now = FClock.NowMs();
-    const auto it = FLastLoginWritten.find(AAccountID);
-    if (it != FLastLoginWritten.end() && now - *it < LogMinuteMs)
-        return false;
-    FLastLoginWritten.insert(AAccountID, now);
-    return true;
+    FLastLoginWritten.insert(AAccountID, FClock.NowMs());
 }
 
 QString TServerCore::HashDigest(const QString& ADigest) const
@@ -522,9 +359,15 @@ bool TServerCore::CheckPassword(const TServerAccount& AAccount, const QString& A
 }
 
 std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AAddress, const QString& AStoredHash,
-                                                       const QString& ACheckDigest, const QString& ANewDigest)
+                                                       const QString& ACheckDigest, const QString& ANewDigest,
+                                                       bool AFirst)
 {
     auto job = std::make_shared<TServerHashJob>();
+    if (AFirst) {
+        FHashFirst.push_back(THashRequest{job, AStoredHash, ACheckDigest, ANewDigest});
+        PumpHashes();
+        return job;
+    }
     auto& waiting = FHashWaiting[AAddress];
     if (waiting.empty())
         FHashTurns.push_back(AAddress);
@@ -536,8 +379,17 @@ std::shared_ptr<TServerHashJob> TServerCore::StartHash(const QString& AAddress, 
 void TServerCore::PumpHashes()
 {
     // The runner gets no more than it has threads: the order of the rest
-    // is decided here, one address after the other, and not by the order
-    // in which they came.
+    // is decided here, the logins of owners from their known addresses
+    // first, then one address after the other, and not by the order in
+    // which they came.
+    while (!FHashFirst.empty() && FHashesRunning.load() < std::max(1, FOptions.HashThreads)) {
+        THashRequest request = std::move(FHashFirst.front());
+        FHashFirst.pop_front();
+        if (request.Job->Cancelled)
+            request.Job->Done = true;
+        else
+            RunHash(std::move(request));
+    }
     while (!FHashTurns.empty() && FHashesRunning.load() < std::max(1, FOptions.HashThreads)) {
         const QString address = FHashTurns.front();
         FHashTurns.pop_front();
@@ -564,7 +416,7 @@ void TServerCore::PumpHashes()
 
 int TServerCore::HashesWaiting() const
 {
-    int count = 0;
+    int count = LiveHashes(FHashFirst);
     for (const auto& waiting : FHashWaiting)
         count += LiveHashes(waiting);
     return count;
@@ -833,10 +685,14 @@ bool TServerCore::RoomForBuild(qint64 AExpected)
 
 qint64 TServerCore::ExpectedChangeFileBytes(const QString& AAccountID)
 {
-    // A file of all rows takes about what the account's rows take, in a
-    // copy of the template.
+    // A copy of the template with every row in it: the rows' values as the
+    // file's tables hold them, not as the account's file does (with each
+    // column's name in every row, and indexes of its own, about twice as
+    // much for tasks), and an eighth more for what the estimate of each row
+    // leaves out (the pages above the leaves, a table's last page).
     const QString templateFile = FSchema.TemplateFile();
-    return FStore.AccountRowBytes(AAccountID) + (templateFile.isEmpty() ? 0 : QFileInfo(templateFile).size());
+    const qint64 rows = FStore.HasAccountData(AAccountID) ? FStore.OpenAccount(AAccountID)->TransferBytes() : 0;
+    return rows + rows / 8 + (templateFile.isEmpty() ? 0 : QFileInfo(templateFile).size());
 }
 
 qint64 TServerCore::BuildsOutstanding()
@@ -871,21 +727,7 @@ void TServerCore::Tick()
     }
     // A part that no session names any more goes after the same time.
     FStore.DropPartsOlderThan(FClock.WallSecs() - FOptions.PartLifetimeSecs);
-    // Keys whose windows hold nothing any more.
-    const qint64 window = FOptions.LoginWindowMs;
-    const auto loginsGone = [&](TLoginCounts& counts) {
-        return counts.Failures.Total(now, window) == 0 && counts.Waits.Total(now, window) == 0;
-    };
-    FLoginByName.RemoveIf(loginsGone);
-    FLoginByAddress.RemoveIf(loginsGone);
-    for (auto it = FAccountNameChecks.begin(); it != FAccountNameChecks.end();)
-        it = it->Total(now, window) == 0 ? FAccountNameChecks.erase(it) : std::next(it);
-    FOtherNameChecks.RemoveIf([&](TWindowCount& checks) { return checks.Total(now, window) == 0; });
-    FKnownAnywhere.RemoveIf([&](const qint64& at) { return now - at >= KnownAddressMs; });
-    for (auto name = FKnownAddresses.begin(); name != FKnownAddresses.end();) {
-        std::erase_if(*name, [&](const TKnownAddress& a) { return now - a.At >= KnownAddressMs; });
-        name = name->empty() ? FKnownAddresses.erase(name) : std::next(name);
-    }
+    FThrottles.Tick();
     for (auto it = FLastLoginWritten.begin(); it != FLastLoginWritten.end();)
         it = now - *it >= LogMinuteMs ? FLastLoginWritten.erase(it) : std::next(it);
     PumpMerges();
@@ -895,15 +737,9 @@ void TServerCore::Tick()
         QMutexLocker guard(&FFetchedGuard);
         remembered = FFetched.keys();
     }
-    for (const QString& account : remembered) {
-        const auto merges = FMerges.constFind(account);
-        if (merges == FMerges.constEnd() || !Running(*merges))
+    for (const QString& account : remembered)
+        if (!FMergeQueue.Running(account))
             WriteRememberedFetches(account);
-    }
-    FRegisterByAddress.RemoveIf([&](TRegisterCounts& counts) {
-        return counts.InDay.Total(now, DayMs) == 0 && counts.Made.Total(now, HourMs) == 0;
-    });
-    FCheckNameByAddress.RemoveIf([&](TCheckNameCounts& counts) { return counts.InDay.Total(now, DayMs) == 0; });
     for (auto account = FDeviceTags.begin(); account != FDeviceTags.end();) {
         for (auto it = account->begin(); it != account->end();)
             it = it.value() <= now - DayMs ? account->erase(it) : std::next(it);
@@ -1001,70 +837,63 @@ void TServerCore::CloseDownloadSession(const QString& AAccountID, const QString&
         FDownloadSessions.erase(it);
 }
 
-bool TServerCore::Running(const TAccountMerges& AMerges)
-{
-    const int progress = AMerges.Running ? AMerges.Running->Progress.load() : -1;
-    return progress >= 0 && progress < 100;
-}
-
 bool TServerCore::MergeQueueFull(const QString& AAccountID) const
 {
-    const auto it = FMerges.constFind(AAccountID);
-    return it != FMerges.constEnd() && static_cast<int>(it->Waiting.size()) >= std::max(1, FOptions.MaxPartsPerAccount);
+    return FMergeQueue.Full(AAccountID, FOptions.MaxPartsPerAccount);
 }
 
 std::shared_ptr<TServerJob> TServerCore::StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                                     const QString& ASessionID, qint64 AQuota)
 {
     auto job = std::make_shared<TServerJob>();
-    FMerges[AAccountID].Waiting.push_back(TWaitingMerge{job, ADeviceTag, ASessionID, AQuota});
+    FMergeQueue.Add(AAccountID, TMergeRequest{job, ADeviceTag, ASessionID, AQuota});
     PumpMerges();
     return job;
 }
 
+bool TServerCore::AbandonMerge(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob)
+{
+    const int progress = AJob->Progress.load();
+    if (progress < 0 || progress >= 100)
+        return false;
+    if (const std::optional<TMergeRequest> waiting = FMergeQueue.TakeWaiting(AAccountID, AJob)) {
+        FStore.DropPart(AAccountID, waiting->SessionID);
+        AJob->Progress = -1;
+        return true;
+    }
+    AJob->Abandoned = true;
+    return true;
+}
+
 void TServerCore::PumpMerges()
 {
-    for (auto it = FMerges.begin(); it != FMerges.end();) {
-        TAccountMerges& merges = *it;
-        if (Running(merges)) {
-            ++it;
-            continue;
-        }
-        const QString account = it.key();
-        merges.Running.reset();
-        // Between two merges nobody writes to the account: the marks of
-        // the devices that fetched meanwhile go in first.
-        WriteRememberedFetches(account);
-        if (merges.Waiting.empty()) {
-            it = FMerges.erase(it);
-            continue;
-        }
-        TWaitingMerge next = std::move(merges.Waiting.front());
-        merges.Waiting.pop_front();
-        // An account deleted meanwhile gets no file back from its queue.
-        if (!FStore.AccountByID(account)) {
-            FStore.DropPart(account, next.SessionID);
-            next.Job->Progress = -1;
-            continue;
-        }
-        merges.Running = next.Job;
-        // The account's data grows by about the part's rows while the part
-        // goes: what the quota leaves beside everything else is the merge's.
-        const qint64 limit = next.Quota - (AccountUsage(account, next.SessionID) - FStore.AccountBytes(account));
-        FRunner.Start([this, job = next.Job, account, tag = next.DeviceTag, session = next.SessionID, limit] {
-            RunMerge(*job, account, tag, session, limit);
+    FMergeQueue.Pump(
+        // Between two merges nobody writes to the account: the marks of the
+        // devices that fetched meanwhile go in first.
+        [this](const QString& AAccountID) { WriteRememberedFetches(AAccountID); },
+        [this](const QString& AAccountID, TMergeRequest& ANext) {
+            // An account deleted meanwhile gets no file back from its queue.
+            if (!FStore.AccountByID(AAccountID)) {
+                FStore.DropPart(AAccountID, ANext.SessionID);
+                ANext.Job->Progress = -1;
+                return;
+            }
+            // The account's data grows by about the part's rows while the
+            // part goes: what the quota leaves beside everything else is
+            // the merge's.
+            const qint64 limit =
+                ANext.Quota - (AccountUsage(AAccountID, ANext.SessionID) - FStore.AccountBytes(AAccountID));
+            FRunner.Start([this, job = ANext.Job, AAccountID, tag = ANext.DeviceTag, session = ANext.SessionID, limit] {
+                RunMerge(*job, AAccountID, tag, session, limit);
+            });
         });
-        // A runner that ran it at once has ended it already: the loop comes
-        // back to the account for the next.
-    }
 }
 
 void TServerCore::MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag,
                               qint64 ARevision)
 {
     const qint64 now = FClock.WallSecs();
-    const auto merges = FMerges.constFind(AAccountID);
-    const bool merging = merges != FMerges.constEnd() && Running(*merges);
+    const bool merging = FMergeQueue.Running(AAccountID);
     // A mark written at once supersedes one remembered.
     if (!merging && AData.SetFetched(ADeviceTag, ARevision, now)) {
         QMutexLocker guard(&FFetchedGuard);
@@ -1185,14 +1014,7 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
 void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QString& ADeviceTag,
                            const QString& ASessionID, qint64 AQuota)
 {
-    std::shared_ptr<QMutex> lock;
-    {
-        QMutexLocker guard(&FMergeLocksGuard);
-        auto& slot = FMergeLocks[AAccountID];
-        if (!slot)
-            slot = std::make_shared<QMutex>();
-        lock = slot;
-    }
+    const std::shared_ptr<QMutex> lock = FMergeQueue.AccountLock(AAccountID);
     QMutexLocker accountGuard(lock.get());
     const QString file = FStore.PartFile(AAccountID, ASessionID);
     try {
@@ -1204,6 +1026,11 @@ void TServerCore::RunMerge(TServerJob& AJob, const QString& AAccountID, const QS
             FMergeHold(AAccountID);
         if (merge->SizeBytes() > AQuota)
             throw ETransferFileError("The account's quota is used up");
+        // Its client left before it ended and keeps the rows as not
+        // uploaded: they go up again at its next run, after what the
+        // others changed meanwhile.
+        if (AJob.Abandoned)
+            throw ETransferFileError("Its connection closed before the commit");
         merge->Commit(sink.Columns, FClock.WallSecs());
         merge.reset();
         AJob.Progress = 100;

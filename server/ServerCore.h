@@ -11,35 +11,18 @@
 // - Addresses: every rule per address counts an IPv6 address by its /64
 //   and one mapped from IPv4 as the IPv4 address (AddressKey); the
 //   transport hands each connection its address so counted.
-// - Throttles, decided before any password is hashed: the logins of one
-//   name checked in a window from addresses not known to it (that have
-//   neither logged in to it nor registered it in the last 30 days) are
-//   bounded in all, however many the addresses: beyond the bound such a
-//   login is answered at once, unchecked, with TooManyLoginFailures and
-//   the seconds until one is checked again, while an address known to the
-//   name is not held. Beyond the failed logins allowed per (address, name)
-//   and per address, a "Login" waits (2, 4, 8 ... up to 30 s, growing
-//   with each such attempt) before its password is checked. The wait is
-//   no failure: the right password logs in after it, and a login that
-//   succeeds forgets that name's failures from that address, so a stale
-//   password polled every minute cannot keep its owner out once the right
-//   one is typed. A "Register" over the registrations of its address (per
-//   window, per day, and accounts made per hour), or over the accounts
-//   made in an hour in all, creates nothing, counts for nothing and is
-//   refused at once as too frequent; "CheckUserName" has throttles of its
-//   own and is answered late. The throttles count per slice of their
-//   windows (ThrottleTable.h) for at most ThrottleKeys keys each, the least
-//   lately used dropped first: what a flood of attempts costs stays the
-//   same whatever their number. The checks of an account's name are kept
-//   apart from those of other names, so that a flood of made-up names does
-//   not push them out, and so are the addresses known to each name.
+// - Throttles of logins and registrations, and the addresses known to
+//   each name (kept in the store across restarts): ServerThrottles.h.
 // - The log: one line per reply, but a line like one written in the last
 //   minute (the same address, command and code; for a login that succeeds
 //   the same account too) is counted instead, and a note of the count
 //   follows when the minute has passed; beyond LogLinesPerMinute lines in
 //   a minute the rest are counted into one note. A failed merge or build
 //   is folded the same way by account; an error of the store is always
-//   written. The log is written from the jobs' threads too (under a lock).
+//   written. A value's quotes and backslashes are escaped and its control
+//   characters replaced, so that no value (a user name is whatever a client
+//   sends) reads as the fields after it. The log is written from the jobs'
+//   threads too (under a lock).
 //   A login writes its account's last login time once a minute at most.
 // - Passwords: the store keeps a salted PBKDF2 hash of the digest a client
 //   sends; a digest verified in the last ten minutes is remembered only as
@@ -53,8 +36,9 @@
 //   many waiting as it has connections. At most HashWaiting logins wait
 //   for a hash not yet begun, and HashWaitingPerAddress of one address; a
 //   login beyond them waits a second and asks again, unless its address
-//   logged in to that name in the last day. StartHash answers a job that
-//   the connection polls.
+//   is known to that name (ServerThrottles.h); such a login's hash goes
+//   before every one still waiting, so that guessers never keep an owner
+//   waiting. StartHash answers a job that the connection polls.
 // - Space: an account's stored rows (its database file), its partial
 //   uploads and the change files built for it together stay within its
 //   quota (a build counts for the rows it will hold while it runs).
@@ -65,26 +49,29 @@
 //   The disk: pieces stop above a reserve of free space, new change files
 //   above half of it, and all partial uploads share a room among the
 //   accounts holding them (TServerOptions::ReserveSpace). A build counts
-//   for the size its file is expected to reach from its admission on, so
-//   builds started together do not each find the same room free; a failed
-//   build's file goes at once. An account's file is made at its first
-//   upload.
+//   for the size its file is expected to reach from its admission on (the
+//   rows' TransferBytes in a copy of the template), so builds started
+//   together do not each find the same room free; a failed build's file
+//   goes at once. An account's file is made at its first upload.
 // - Upload sessions (which server session id belongs to which account and
 //   device), download sessions (the change file built for a device, kept so
 //   that a download cut off resumes the very same file on a new
 //   connection), and the merge and build jobs, each on an IJobRunner of
 //   its own (at most one per core; the rest queue). An account's merges
-//   run one after the other from a queue of its own, which an "Eof" joins
-//   without waiting; what a device fetched is written at once unless a
-//   merge holds the account's data (then after it, and remembered
-//   meanwhile): the network thread never waits for a merge's lock.
+//   run one after the other from a queue of its own (MergeQueue.h), which
+//   an "Eof" joins without waiting, and which a merge leaves unmerged when
+//   its connection closes before it ends; what a device fetched is written
+//   at once unless a merge holds the account's data (then after it, and
+//   remembered meanwhile): the network thread never waits for a merge's
+//   lock.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
 // Time comes from an IServerClock, so tests drive the throttles and
 // time-outs without waiting.
+#include "server/MergeQueue.h"
 #include "server/ServerStore.h"
-#include "server/ThrottleTable.h"
+#include "server/ServerThrottles.h"
 #include "server/TransferFile.h"
 #include "server/UploadReader.h"
 
@@ -141,6 +128,9 @@ struct TServerOptions {
     int AccountsPerAddressHour = 5;
     // Accounts all addresses together may create per hour.
     int AccountsPerHour = 60;
+    // Accounts the addresses of one network (an IPv6 /48, an IPv4 /24)
+    // may create per hour; always fewer than AccountsPerHour.
+    int AccountsPerNetworkHour = 20;
     // A connection that has not logged in by then is closed.
     qint64 LoginTimeoutMs = 60000;
     // A connection whose replies have not moved towards its client for
@@ -241,6 +231,9 @@ struct TServerJob {
     // disk, whatever it has reached yet: builds started side by side must
     // not each find the same room free.
     qint64 Reserved = 0;
+    // A merge whose connection closed before it ended: its client keeps
+    // the rows as not uploaded, so it rolls back rather than commit them.
+    std::atomic<bool> Abandoned{false};
     ~TServerJob();
 };
 
@@ -293,49 +286,18 @@ public:
     bool AdmitLogin(const QString& AAccountID);
     void ReleaseLogin(const QString& AAccountID);
 
-    // Whether the address logged in to the name, or registered it, in the
-    // last 30 days (while this server ran); AddressKnown remembers that it
-    // did. Each name keeps its latest addresses.
-    bool KnownAddress(const QString& AAddress, const QString& AUserName);
-    void AddressKnown(const QString& AAddress, const QString& AUserName);
-    // Whether the address logged in to, or registered, any name in the last
-    // 30 days (among ThrottleKeys addresses, the least lately used dropped
-    // first).
-    bool KnownAnywhere(const QString& AAddress);
-    // For a login for the name from an address not known to it, once the
-    // name had LoginFailuresPerNameAll checks from such addresses in the
-    // window: the milliseconds until one more may be checked. 0 when it
-    // may be checked now (always for a known address).
-    qint64 LoginHeldMs(const QString& AAddress, const QString& AUserName);
-    // Counts the check of a login for the name from an address not known
-    // to it, whatever its password (AAccount: the name is an account's);
-    // answers whether it counted.
-    bool CountNameCheck(const QString& AAddress, const QString& AUserName, bool AAccount);
-    // How long a "Login" (or "EditPassword") waits before its password is
-    // checked; 0: not throttled. A wait counts as a throttled attempt,
-    // which lengthens the next wait but is no failure. LoginFailed counts
-    // a failure of a check made without a wait; LoginSucceeded forgets the
-    // name's failures and waits from that address, makes the address known
-    // to the name and takes back the check CountNameCheck counted for it
-    // (ACounted): the right password is no guess.
-    qint64 LoginDelayMs(const QString& AAddress, const QString& AUserName);
-    void LoginFailed(const QString& AAddress, const QString& AUserName);
-    void LoginSucceeded(const QString& AAddress, const QString& AUserName, bool ACounted = false);
+    TServerThrottles& Throttles() { return FThrottles; }
+
     // Whether a login for the name from the address may queue for its
     // hash now: fewer than HashWaiting wait in all and than
     // HashWaitingPerAddress from the address, or the address is known to
     // the name.
     bool AdmitHashWaiter(const QString& AAddress, const QString& AUserName);
-    // Counts one "CheckUserName" and answers its wait.
-    qint64 CheckUserNameDelayMs(const QString& AAddress);
-    // Counts one "Register" and answers 0 when it may create an account
-    // (it counts as an account made until AccountNotCreated), else
-    // RegistrationTooFrequent: over the address's allowances, or over the
-    // accounts made in the last hour in all.
-    int AdmitRegistration(const QString& AAddress);
-    void AccountNotCreated(const QString& AAddress);
-    // True at most once a minute per account: when a login writes its time.
-    bool LastLoginDue(const QString& AAccountID);
+    // Whether a login writes the account's login time: not when one was
+    // written within the last minute. LastLoginWritten records one that
+    // was; one that failed (a full disk) leaves it due at the next login.
+    bool LastLoginDue(const QString& AAccountID) const;
+    void LastLoginWritten(const QString& AAccountID);
 
     // Synchronous forms (administration, tests).
     QString HashDigest(const QString& ADigest) const;
@@ -347,8 +309,11 @@ public:
     // AStoredHash when one is given, then, when ANewDigest is given (and a
     // check matched), hashes it. The job's end reaches the transport like a
     // merge's.
+    // AFirst: a login from an address known to its name, which goes before
+    // every hash still waiting (its owner is not kept waiting by guessers).
     std::shared_ptr<TServerHashJob> StartHash(const QString& AAddress, const QString& AStoredHash,
-                                              const QString& ACheckDigest, const QString& ANewDigest);
+                                              const QString& ACheckDigest, const QString& ANewDigest,
+                                              bool AFirst = false);
     // Hands waiting hashes to the runner as its threads come free; the
     // connections call it when they poll.
     void PumpHashes();
@@ -382,7 +347,8 @@ public:
     // AExpected bytes: what is free, less what the running builds are still
     // expected to write, stays at half the reserve or above.
     bool RoomForBuild(qint64 AExpected);
-    // The bytes a change file of all the account's rows is expected to take.
+    // The bytes a change file of all the account's rows is expected to take
+    // (IAccountData::TransferBytes in a copy of the template).
     qint64 ExpectedChangeFileBytes(const QString& AAccountID);
 
     // Bytes the account holds: its database file, its partial uploads
@@ -419,14 +385,18 @@ public:
     // AQuota leaves, when it begins, beside its other parts and its change
     // files. An account's merges run one after the other: one asked while
     // another runs waits in the account's queue (its Progress 0) and begins
-    // when the one before it has ended, whether or not the connection that
-    // asked is still open; its part stays until then. At most
+    // when the one before it has ended; its part stays until then. At most
     // MaxPartsPerAccount wait: the caller asks MergeQueueFull first and
     // holds its request while it is true. A merge of an account deleted
     // meanwhile fails (-1) without beginning.
     bool MergeQueueFull(const QString& AAccountID) const;
     std::shared_ptr<TServerJob> StartMerge(const QString& AAccountID, const QString& ADeviceTag,
                                            const QString& ASessionID, qint64 AQuota);
+    // The connection of the merge closed before the merge ended (see
+    // MergeQueue.h): one still waiting leaves the queue with its part (its
+    // Progress -1), one running rolls back at its commit. False when the
+    // merge had ended already.
+    bool AbandonMerge(const QString& AAccountID, const std::shared_ptr<TServerJob>& AJob);
     // Begins the merges whose turn has come and writes the fetched marks
     // remembered for an account whose merge has just ended; the host calls
     // it when it polls its connections (Tick does too).
@@ -440,8 +410,9 @@ public:
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
     // Test seam: called on a merge's thread once its rows are in and before
-    // they are committed, the account's write lock held (daymark-server
-    // wires DAYMARK_SERVER_TEST_HOLD_MERGE to it).
+    // they are committed, the account's write lock held (the tests' build of
+    // the server, daymark-server-test, wires DAYMARK_SERVER_TEST_HOLD_MERGE
+    // to it; daymark-server sets none).
     void SetMergeHold(std::function<void(const QString& AAccountID)> AHold) { FMergeHold = std::move(AHold); }
 
     // Drops expired partial uploads and throttle entries; call now and then.
@@ -468,7 +439,6 @@ private:
     // then counted); else it is remembered.
     bool Folded(const QString& AKey, const QString& AAddress, const QString& AUser, const QString& ACommand, int ACode);
     void LogJobFailure(const QString& AAccountID, const QString& AWhat, const QString& AReason);
-    static qint64 WaitFor(int AExcess, qint64 AMaxMs);
     void WriteLog(const QString& ALine, bool AAlways);
     void EndLogMinute(qint64 ANow);
     void RunHash(THashRequest ARequest);
@@ -494,9 +464,12 @@ private:
     // turns.
     QHash<QString, std::deque<THashRequest>> FHashWaiting;
     std::deque<QString> FHashTurns;
+    // The hashes of logins from known addresses, before all turns.
+    std::deque<THashRequest> FHashFirst;
     std::atomic<int> FHashesRunning{0};
     IServerClock& FClock;
     TServerOptions FOptions;
+    TServerThrottles FThrottles;
     QString FWorkDir;
     std::function<void(const QString&)> FLogSink;
     QMutex FJobEndedGuard;
@@ -505,42 +478,8 @@ private:
     int FConnections = 0;
     QHash<QString, int> FPerAddress;
     QHash<QString, int> FPerAccount;
-    // Failures and throttled attempts by address + "\n" + folded name, and
-    // by address (a success takes its name's away from its address's).
-    struct TLoginCounts {
-        TWindowCount Failures, Waits;
-    };
-    TThrottleTable<TLoginCounts> FLoginByName, FLoginByAddress;
-    // Checks of logins by folded name from addresses not known to the
-    // name: an account's name apart (there are no more of them than
-    // accounts), so that a flood of made-up names cannot push its checks
-    // out; other names among ThrottleKeys keys.
-    QHash<QString, TWindowCount> FAccountNameChecks;
-    TThrottleTable<TWindowCount> FOtherNameChecks;
-    TWindowCount* NameChecks(const QString& AFolded);
-    // The addresses that logged in to or registered each name (folded),
-    // the latest first, with when; at most KnownAddressesPerName each.
-    struct TKnownAddress {
-        QString Address;
-        qint64 At = 0;
-    };
-    QHash<QString, std::vector<TKnownAddress>> FKnownAddresses;
-    // When each address last logged in to, or registered, any name.
-    TThrottleTable<qint64> FKnownAnywhere;
-    // Accounts made in the last hour, in all.
-    TWindowCount FMadeInAll;
     // When each account's login time was last written.
     QHash<QString, qint64> FLastLoginWritten;
-    // Registrations admitted per window and per day, and accounts made per
-    // hour, by address.
-    struct TRegisterCounts {
-        TWindowCount InWindow, InDay, Made;
-    };
-    TThrottleTable<TRegisterCounts> FRegisterByAddress;
-    struct TCheckNameCounts {
-        TWindowCount InWindow, InDay;
-    };
-    TThrottleTable<TCheckNameCounts> FCheckNameByAddress;
     // Lines of the last minute by address, command and code, oldest first,
     // with the like ones counted since; the lines written in this minute
     // of the log and those counted beyond LogLinesPerMinute.
@@ -565,19 +504,7 @@ private:
     qint64 FPartBytesAll = 0;
     QHash<QString, qint64> FPartBytesByAccount;
     // Each account's merge that runs and those that wait for it.
-    struct TWaitingMerge {
-        std::shared_ptr<TServerJob> Job;
-        QString DeviceTag, SessionID;
-        qint64 Quota = 0;
-    };
-    struct TAccountMerges {
-        std::shared_ptr<TServerJob> Running;
-        std::deque<TWaitingMerge> Waiting;
-    };
-    QHash<QString, TAccountMerges> FMerges;
-    // Whether the account's current merge is still at work (neither done
-    // nor failed).
-    static bool Running(const TAccountMerges& AMerges);
+    TMergeQueue FMergeQueue;
     // Fetched marks not yet written, by account and device tag; read by
     // the builds' threads too.
     struct TFetched {
@@ -600,7 +527,4 @@ private:
     QHash<QString, std::vector<std::weak_ptr<TServerJob>>> FBuilds;
     // Device tags by account, with when each was last used.
     QHash<QString, QHash<QString, qint64>> FDeviceTags;
-    // Merges of one account run one after the other.
-    QMutex FMergeLocksGuard;
-    std::map<QString, std::shared_ptr<QMutex>> FMergeLocks;
 };

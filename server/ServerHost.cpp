@@ -343,7 +343,7 @@ bool TServerHost::MakeRoom(const QString& ANewcomer)
     // address that logged in to, or registered, a name lately (its owner's
     // device, say): a stranger's newcomer, whose login would wait behind
     // them all, does not push out the logins that came before it.
-    if (!victim && FCore.KnownAnywhere(ANewcomer)) {
+    if (!victim && FCore.Throttles().KnownAnywhere(ANewcomer)) {
         std::sort(hashWaiters.begin(), hashWaiters.end());
         for (const auto& [since, connected, socket] : hashWaiters) {
             const auto it = FConnections.find(socket);

@@ -3,7 +3,7 @@
 // those over the connection limits at once, but when the server is full
 // one connection makes room for a new one: the oldest that has not logged
 // in or whose login waits out its throttle (what a guesser holds); then,
-// for a newcomer from an address known to some name (TServerCore::
+// for a newcomer from an address known to some name (TServerThrottles::
 // KnownAnywhere), one whose login waits for a hash not yet begun, newest
 // first; else the
 // one idle longest of the account or address that holds the most beyond

@@ -25,10 +25,17 @@ QString ServerUsage()
         "  daymark-server --data DIR [--listen HOST:PORT] [options]\n"
         "  daymark-server --data DIR user add|passwd|disable|enable|delete NAME\n"
         "  daymark-server --data DIR user list       (the last login: \"never\" for an account never logged in to)\n"
-        "  daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS]\n"
+        "  daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]\n"
         "Compact:\n"
-        "  --older-than DAYS         drop removals older than that which every device has fetched\n"
-        "  --unused-days DAYS        remove the accounts never logged in to that were made that long ago\n"
+        "  --older-than DAYS         drop the removals (rows removed for good) older than that which every\n"
+        "                            device of their account has fetched; one that a device has not fetched,\n"
+        "                            however long it has been away, is kept (and counted) until it has\n"
+        "  --unused-days DAYS        remove the accounts made that long ago that were never logged in to and\n"
+        "                            hold no synchronised data; one that holds data is kept, whatever its\n"
+        "                            last login says. Needs --yes, or a \"y\" typed on a terminal:\n"
+        "                            without it (from cron, say) nothing is changed and compact ends with 2\n"
+        "  --dry-run                 list what would be dropped and removed, and change nothing\n"
+        "  --yes                     remove the accounts --unused-days finds without asking\n"
         "Options:\n"
         "  --listen HOST:PORT        address to listen on (127.0.0.1:9090; port 0 picks a free one)\n"
         "  --db-key-file F           key of the server's own files (default: the program's database key)\n"
@@ -46,6 +53,8 @@ QString ServerUsage()
         "  --device-tags-per-day N   device tags one account may use in a day (20)\n"
         "  --accounts-per-address N  accounts one address may register per hour (5)\n"
         "  --accounts-per-hour N     accounts all addresses together may register per hour (60)\n"
+        "  --accounts-per-network N  accounts the addresses of one IPv6 /48 or IPv4 /24 may register per\n"
+        "                            hour (20, fewer than --accounts-per-hour)\n"
         "  --reserve-space BYTES     free space kept on the data folder's disk: upload pieces stop above it,\n"
         "                            new change files above half of it (the smaller of 1 GiB and a\n"
         "                            twentieth of the disk)\n"
@@ -54,6 +63,8 @@ QString ServerUsage()
         "                            (versions 1 and 2) naming the client's address (none)\n"
         "  --idle-timeout SECONDS    longest pause between packets (600)\n"
         "  --login-timeout SECONDS   a connection not logged in by then is closed (60)\n"
+        "  --login-window SECONDS    the window of the login and registration throttles: failures per\n"
+        "                            address, a name's checks from addresses not known to it (600)\n"
         "  --throttle-keys N         keys (an address, or an address and a name) each login and\n"
         "                            registration throttle counts for; the least lately used go first (65536)\n"
         "  --send-timeout SECONDS    a connection whose replies have not moved for this long is closed (60)\n"
@@ -89,6 +100,14 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
         }
         if (arg == QLatin1String("--help"))
             return fail(QString());
+        if (arg == QLatin1String("--dry-run")) {
+            ALine.DryRun = true;
+            continue;
+        }
+        if (arg == QLatin1String("--yes")) {
+            ALine.Yes = true;
+            continue;
+        }
         if (!value(v))
             return fail(QStringLiteral("%1 needs a value").arg(arg));
         if (arg == QLatin1String("--data")) {
@@ -147,6 +166,8 @@ bool ParseServerCommandLine(const QStringList& AArguments, TServerCommandLine& A
                 {"--max-per-account", 1, 100000, [&](qint64 x) { o.MaxPerAccount = static_cast<int>(x); }},
                 {"--accounts-per-address", 0, 100000, [&](qint64 x) { o.AccountsPerAddressHour = static_cast<int>(x); }},
                 {"--accounts-per-hour", 0, 1000000, [&](qint64 x) { o.AccountsPerHour = static_cast<int>(x); }},
+                {"--accounts-per-network", 1, 1000000, [&](qint64 x) { o.AccountsPerNetworkHour = static_cast<int>(x); }},
+                {"--login-window", 1, 86400, [&](qint64 x) { o.LoginWindowMs = x * 1000; }},
                 {"--reserve-space", 0, qint64(1) << 50, [&](qint64 x) { o.ReserveSpace = x; ALine.ReserveGiven = true; }},
                 {"--parts-space", 0, qint64(1) << 50, [&](qint64 x) { o.PartsSpace = x; }},
                 {"--hash-waiting", 1, 100000, [&](qint64 x) { o.HashWaiting = static_cast<int>(x); }},

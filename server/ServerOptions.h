@@ -4,7 +4,7 @@
 //   daymark-server --data DIR [--listen HOST:PORT] [options]   serve
 //   daymark-server --data DIR user add|passwd|disable|delete NAME
 //   daymark-server --data DIR user list
-//   daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS]
+//   daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]
 //   daymark-server --read-upload FILE --template FILE ...    (the server's own child)
 #include "server/ServerCore.h"
 
@@ -30,6 +30,8 @@ struct TServerCommandLine {
     QStringList Action;      // empty: serve; else "user add NAME", "compact" ...
     int CompactDays = -1;
     int UnusedDays = -1;     // compact: accounts never logged in to, made that long ago
+    bool DryRun = false;     // compact: lists what it would do, changes nothing
+    bool Yes = false;        // compact: removes accounts without asking
     QString ReadUpload;      // the child's mode
 };
 

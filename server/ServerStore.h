@@ -11,6 +11,9 @@
 //   key) with the revision and device of their last change; the account's
 //   revision counter.
 // - Partial uploads, by account and server session id.
+// - The addresses known to each account: those that logged in to it or
+//   registered it, each with its last success, so that the login
+//   throttles know its owner's addresses after a restart.
 //
 // Names never become file names: the store files are named by account id.
 // Every method raises TServerStoreError on a storage failure (or the
@@ -48,6 +51,15 @@ struct TServerAccount {
     qint64 Quota = 0;     // bytes
 };
 
+// An address known to an account (as the login throttles count addresses:
+// an IPv6 address by its /64) and when it last logged in to it or
+// registered it.
+struct TServerKnownAddress {
+    QString UserName;
+    QString Address;
+    qint64 LastSuccess = 0;  // seconds since the epoch, UTC
+};
+
 struct TServerDevice {
     QString DeviceTag;
     qint64 FetchedRevision = 0;
@@ -78,6 +90,10 @@ public:
     virtual ~IAccountData() = default;
     virtual qint64 Revision() = 0;
     virtual bool HasRows() = 0;
+    // About the bytes a change file of every row takes beside the empty
+    // transfer database: TTransferRow::TransferBytes of the rows, summed
+    // (kept as the rows change, so that telling it reads none of them).
+    virtual qint64 TransferBytes() = 0;
     virtual std::optional<TServerDevice> Device(const QString& ADeviceTag) = 0;
     // Does not wait for another writer of the account's data (a merge):
     // false, with nothing written, while one holds it.
@@ -89,9 +105,17 @@ public:
     virtual void ForEachChange(const QString& ADeviceTag, qint64 AAbove, qint64 AUpTo, bool AIncludeOwn,
                                const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit) = 0;
     virtual std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) = 0;
-    // Drops removals (DeleteFlag 2) changed before ABefore that every device
-    // seen since has fetched; answers how many.
-    virtual int Compact(qint64 ABefore) = 0;
+    // Drops the removals (DeleteFlag 2) changed before ABefore that every
+    // device of the account has fetched (all but the device that made the
+    // removal, which holds it already), however long ago it was last seen:
+    // a device that missed one would keep the row and bring it back with
+    // its next edit of it. With ADryRun it only counts. Kept: the removals
+    // changed before ABefore that a device has not fetched yet.
+    struct TCompactCount {
+        int Dropped = 0;
+        int Kept = 0;
+    };
+    virtual TCompactCount Compact(qint64 ABefore, bool ADryRun = false) = 0;
     virtual qint64 SizeBytes() = 0;
     // A merge leaves its rows in the store's log; this moves them into the
     // main file (the merge job calls it once its client has the answer).
@@ -115,11 +139,21 @@ public:
     // Removes the account, its data and its partial uploads.
     virtual void DeleteAccount(const QString& AAccountID) = 0;
     // Removes the account as DeleteAccount does, but only while it has
-    // never been logged in to (a login meanwhile keeps it); answers whether
-    // it went.
+    // never been logged in to (a login meanwhile keeps it) and holds no
+    // data (HasAccountData: whatever its login time says, an account that
+    // uploaded is used); answers whether it went.
     virtual bool DeleteUnusedAccount(const QString& AAccountID) = 0;
     virtual QList<TServerAccount> Accounts() = 0;
     virtual int AccountCount() = 0;
+
+    // Remembers that AAddress logged in to, or registered, the account at
+    // ANow (seconds); the account keeps its AKeep latest addresses, none
+    // from before AForgetBefore. Deleting the account forgets them.
+    virtual void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                 qint64 AForgetBefore) = 0;
+    // The addresses known to the accounts there are, from ASince on, the
+    // latest first.
+    virtual QList<TServerKnownAddress> KnownAddresses(qint64 ASince) = 0;
 
     // A connection of its own to the account's data; safe to use on the
     // thread that opened it while others use their own. Opening writes
@@ -129,9 +163,6 @@ public:
 
     // Bytes the account's data takes in the store, 0 when it has none yet.
     virtual qint64 AccountBytes(const QString& AAccountID) = 0;
-    // About the bytes the account's rows take, where those a merge just
-    // wrote may still be in the store's log alone; at least AccountBytes.
-    virtual qint64 AccountRowBytes(const QString& AAccountID) { return AccountBytes(AAccountID); }
     // Whether the account's data exists yet (OpenAccount makes it): an
     // account is given its file at its first upload, not at its first
     // question.

@@ -97,10 +97,12 @@ class TSqliteAccountMerge;
 
 // The schema of an account's file. A file is made with it whole; one made
 // before carries an older user_version and is brought up to date once, at
-// its first opening since.
-constexpr int AccountSchemaVersion = 1;
+// its first opening since (version 2 added AccountState.TransferBytes: what
+// a change file of every row takes, TTransferRow::TransferBytes summed,
+// which the merges keep up to date).
+constexpr int AccountSchemaVersion = 2;
 const char* const AccountSchema =
-    "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL, TransferBytes INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
     "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
     " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
@@ -144,6 +146,7 @@ public:
                 FDb.SetBusyTimeout(BusyTimeoutMs);
                 if (UserVersion(FDb) < AccountSchemaVersion) {
                     FDb.ExecScript(QString::fromLatin1(AccountSchema));
+                    AddTransferBytes();
                     FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
                 }
                 tx.Commit();
@@ -165,6 +168,45 @@ public:
     {
         TSqlStatement st(FDb, QStringLiteral("SELECT Revision FROM AccountState"));
         return st.Step() ? st.ColumnInt64(0) : 0;
+    }
+
+    qint64 TransferBytes() override
+    {
+        TSqlStatement st(FDb, QStringLiteral("SELECT TransferBytes FROM AccountState"));
+        return st.Step() ? st.ColumnInt64(0) : 0;
+    }
+
+    // TTransferRow::TransferBytes of the rows ASelect gives (RowKey,
+    // RowValues), summed.
+    static qint64 SumTransferBytes(TSqlStatement& ASelect)
+    {
+        qint64 bytes = 0;
+        TTransferRow row;
+        while (ASelect.Step()) {
+            const QByteArray values = ASelect.ColumnBlob(1);
+            if (!TTransferRow::Decode(values.constData(), values.size(), row))
+                throw TServerStoreError("A stored row does not decode");
+            bytes += row.TransferBytes(ASelect.ColumnText(0).toUtf8().size());
+        }
+        return bytes;
+    }
+
+    // Brings a file of schema 1 (or a new one) to the sum of its rows, in
+    // the transaction of its upgrade: its rows are read once.
+    void AddTransferBytes()
+    {
+        bool present = false;
+        {
+            TSqlStatement columns(FDb, QStringLiteral("PRAGMA table_info(AccountState)"));
+            while (columns.Step())
+                present = present || columns.ColumnText(1) == QLatin1String("TransferBytes");
+        }
+        if (!present)
+            FDb.ExecScript(QStringLiteral("ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"));
+        TSqlStatement rows(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion"));
+        TSqlStatement set(FDb, QStringLiteral("UPDATE AccountState SET TransferBytes = ?"));
+        set.BindInt64(1, SumTransferBytes(rows));
+        set.Execute();
     }
 
     bool HasRows() override
@@ -241,16 +283,39 @@ public:
 
     std::unique_ptr<IAccountMerge> BeginMerge(const QString& tag) override;
 
-    int Compact(qint64 before) override
+    TCompactCount Compact(qint64 before, bool dryRun) override
     {
+        // A removal some device has not fetched, the one that made it apart.
+        const QString old = QStringLiteral("Removed = 1 AND ChangedAt < ?");
+        const QString unfetched = QStringLiteral(
+            "EXISTS (SELECT 1 FROM Device WHERE Device.FetchedRevision < RowVersion.Revision"
+            " AND Device.DeviceTag <> RowVersion.DeviceTag)");
+        const auto count = [&](const QString& where) {
+            TSqlStatement st(FDb, QStringLiteral("SELECT COUNT(*) FROM RowVersion WHERE ") + where);
+            st.BindInt64(1, before);
+            st.Step();
+            return static_cast<int>(st.ColumnInt64(0));
+        };
         TSqlTransaction tx(FDb);
-        TSqlStatement st(FDb, QStringLiteral(
-            "DELETE FROM RowVersion WHERE Removed = 1 AND ChangedAt < :before AND Revision <= "
-            "COALESCE((SELECT MIN(FetchedRevision) FROM Device WHERE LastSeen >= :before), 9223372036854775807)"));
-        st.BindInt64(st.ParameterIndex(QStringLiteral("before")), before);
-        const int n = st.Execute();
+        TCompactCount result;
+        result.Kept = count(old + QStringLiteral(" AND ") + unfetched);
+        if (dryRun) {
+            result.Dropped = count(old + QStringLiteral(" AND NOT ") + unfetched);
+            return result;
+        }
+        // What a change file of every row takes shrinks by the rows dropped.
+        TSqlStatement dropped(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion WHERE ") + old
+                                       + QStringLiteral(" AND NOT ") + unfetched);
+        dropped.BindInt64(1, before);
+        const qint64 bytes = SumTransferBytes(dropped);
+        TSqlStatement st(FDb, QStringLiteral("DELETE FROM RowVersion WHERE ") + old + QStringLiteral(" AND NOT ") + unfetched);
+        st.BindInt64(1, before);
+        result.Dropped = st.Execute();
+        TSqlStatement shrink(FDb, QStringLiteral("UPDATE AccountState SET TransferBytes = MAX(0, TransferBytes - ?)"));
+        shrink.BindInt64(1, bytes);
+        shrink.Execute();
         tx.Commit();
-        return n;
+        return result;
     }
 
     qint64 SizeBytes() override { return FileBytes(FDb); }
@@ -308,6 +373,8 @@ public:
             }
         }
         FSelect.Reset();
+        const qint64 keyBytes = key.toUtf8().size();
+        FTransferBytes += merged.TransferBytes(keyBytes) - (rowid >= 0 ? stored.TransferBytes(keyBytes) : 0);
         if (rowid >= 0) {
             FUpdate.Reset();
             FUpdate.BindInt64(1, FNext);
@@ -341,8 +408,10 @@ public:
         qint64 revision = FNext - 1;
         if (FChanged) {
             revision = FNext;
-            TSqlStatement st(FDb, QStringLiteral("UPDATE AccountState SET Revision = ?"));
+            TSqlStatement st(FDb, QStringLiteral("UPDATE AccountState SET Revision = ?,"
+                                                 " TransferBytes = MAX(0, TransferBytes + ?)"));
             st.BindInt64(1, revision);
+            st.BindInt64(2, FTransferBytes);
             st.Execute();
         }
         TSqlStatement device(FDb, QStringLiteral("UPDATE Device SET UploadRevision = CASE WHEN ? THEN ? ELSE UploadRevision END,"
@@ -368,6 +437,8 @@ private:
     TSqlStatement FSelect, FWrite, FUpdate;
     qint64 FNext = 1;
     bool FChanged = false;
+    // What the merged rows add to a change file of every row.
+    qint64 FTransferBytes = 0;
 };
 
 std::unique_ptr<IAccountMerge> TSqliteAccountData::BeginMerge(const QString& tag)
@@ -418,7 +489,9 @@ TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray
         FDirectory.ExecScript(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS Account (AccountID TEXT PRIMARY KEY, UserName TEXT NOT NULL,"
             " FoldedName TEXT NOT NULL UNIQUE, PasswordHash TEXT NOT NULL, Created INTEGER NOT NULL,"
-            " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"));
+            " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS KnownAddress (AccountID TEXT NOT NULL, Address TEXT NOT NULL,"
+            " LastSuccess INTEGER NOT NULL, PRIMARY KEY (AccountID, Address));"));
     } catch (const TSqlError& e) {
         throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString(),
                                 SqlDiskFull(e));
@@ -516,6 +589,9 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
     TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ?"));
     st.BindText(1, AAccountID);
     st.Execute();
+    TSqlStatement known(FDirectory, QStringLiteral("DELETE FROM KnownAddress WHERE AccountID = ?"));
+    known.BindText(1, AAccountID);
+    known.Execute();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
     QDir(FDataDir + QStringLiteral("/uploads/") + AAccountID).removeRecursively();
@@ -523,6 +599,10 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
 
 bool TSqliteServerStore::DeleteUnusedAccount(const QString& AAccountID)
 {
+    // An account whose login time was never written (the disk was full at
+    // each login) may still have uploaded: its file keeps it.
+    if (HasAccountData(AAccountID))
+        return false;
     // One statement: a login that writes its time meanwhile keeps the
     // account.
     TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM Account WHERE AccountID = ? AND LastLogin = 0"));
@@ -548,6 +628,38 @@ int TSqliteServerStore::AccountCount()
     TSqlStatement st(FDirectory, QStringLiteral("SELECT COUNT(*) FROM Account"));
     st.Step();
     return static_cast<int>(st.ColumnInt64(0));
+}
+
+void TSqliteServerStore::SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                                         qint64 AForgetBefore)
+{
+    TSqlTransaction tx(FDirectory);
+    TSqlStatement set(FDirectory, QStringLiteral("INSERT OR REPLACE INTO KnownAddress (AccountID, Address, LastSuccess)"
+                                                 " VALUES (?, ?, ?)"));
+    set.BindText(1, AAccountID);
+    set.BindText(2, AAddress);
+    set.BindInt64(3, ANow);
+    set.Execute();
+    TSqlStatement trim(FDirectory, QStringLiteral("DELETE FROM KnownAddress WHERE AccountID = ?1 AND (LastSuccess < ?2"
+                                                  " OR Address NOT IN (SELECT Address FROM KnownAddress"
+                                                  " WHERE AccountID = ?1 ORDER BY LastSuccess DESC LIMIT ?3))"));
+    trim.BindText(1, AAccountID);
+    trim.BindInt64(2, AForgetBefore);
+    trim.BindInt64(3, AKeep);
+    trim.Execute();
+    tx.Commit();
+}
+
+QList<TServerKnownAddress> TSqliteServerStore::KnownAddresses(qint64 ASince)
+{
+    QList<TServerKnownAddress> result;
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT a.UserName, k.Address, k.LastSuccess FROM KnownAddress k"
+                                                " JOIN Account a ON a.AccountID = k.AccountID WHERE k.LastSuccess >= ?"
+                                                " ORDER BY k.LastSuccess DESC"));
+    st.BindInt64(1, ASince);
+    while (st.Step())
+        result << TServerKnownAddress{st.ColumnText(0), st.ColumnText(1), st.ColumnInt64(2)};
+    return result;
 }
 
 void TSqliteServerStore::CreateAccountFile(const QString& AFile)
@@ -609,15 +721,6 @@ qint64 TSqliteServerStore::AccountBytes(const QString& AAccountID)
 {
     const QFileInfo info(AccountFile(AAccountID));
     return info.exists() ? info.size() : 0;
-}
-
-qint64 TSqliteServerStore::AccountRowBytes(const QString& AAccountID)
-{
-    // A merge's pages are in the -wal file until they are checkpointed
-    // into the file, which keeps its size afterwards (it is reused, not
-    // cut): the larger of the two, not their sum.
-    const QFileInfo log(AccountFile(AAccountID) + QStringLiteral("-wal"));
-    return std::max(AccountBytes(AAccountID), log.exists() ? log.size() : 0);
 }
 
 bool TSqliteServerStore::HasAccountData(const QString& AAccountID)

@@ -2,7 +2,7 @@
 // TSqliteServerStore: IServerStore in SQLCipher files under one data
 // folder.
 //
-//     server.db                       the accounts
+//     server.db                       the accounts and their known addresses
 //     accounts/<AccountID>.db         one file per account
 //     uploads/<AccountID>/<SessionID>.part
 //
@@ -48,11 +48,13 @@ public:
     bool DeleteUnusedAccount(const QString& AAccountID) override;
     QList<TServerAccount> Accounts() override;
     int AccountCount() override;
+    void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
+                         qint64 AForgetBefore) override;
+    QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override;
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
     qint64 AccountBytes(const QString& AAccountID) override;
-    qint64 AccountRowBytes(const QString& AAccountID) override;
     bool HasAccountData(const QString& AAccountID) override;
     qint64 FreeBytes() override;
     qint64 PartSize(const QString& AAccountID, const QString& ASessionID) override;

@@ -1,5 +1,6 @@
 #include "server/TransferRow.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -7,6 +8,28 @@ namespace {
 const QString UpdateDTColumn = QStringLiteral("UpdateDT");
 const QString ClientModifyColumn = QStringLiteral("ClientModify");
 constexpr qint64 MaxColumnName = 256;
+
+// Bytes of a value in SQLite's variable-length integer form.
+qint64 VarintBytes(std::uint64_t AValue)
+{
+    qint64 bytes = 1;
+    for (; AValue >= 0x80 && bytes < 9; AValue >>= 7)
+        ++bytes;
+    return bytes;
+}
+
+// Bytes of an integer in SQLite's record (0 and 1 take none).
+qint64 IntegerBytes(qint64 AValue)
+{
+    if (AValue == 0 || AValue == 1)
+        return 0;
+    for (const qint64 bytes : {1, 2, 3, 4, 6}) {
+        const qint64 limit = qint64(1) << (8 * bytes - 1);
+        if (AValue >= -limit && AValue < limit)
+            return bytes;
+    }
+    return 8;
+}
 
 } // namespace
 
@@ -53,6 +76,54 @@ QString TTransferRow::KeyText(const TTransferCell* cell)
     default:
         return {};
     }
+}
+
+qint64 TTransferRow::TransferBytes(qint64 AKeyBytes) const
+{
+    // The record: a serial type per column, then the values.
+    qint64 header = 0, body = 0;
+    for (const TTransferCell& cell : Cells) {
+        switch (cell.Type) {
+        case TTransferCell::Integer:
+            ++header;
+            body += IntegerBytes(cell.Int);
+            break;
+        case TTransferCell::Real:
+            ++header;
+            body += 8;
+            break;
+        case TTransferCell::Text:
+        case TTransferCell::Blob:
+            header += VarintBytes(static_cast<std::uint64_t>(cell.Bytes.size()) * 2 + 13);
+            body += cell.Bytes.size();
+            break;
+        default:
+            ++header;
+            break;
+        }
+    }
+    header += VarintBytes(static_cast<std::uint64_t>(header) + 1);
+    const qint64 record = header + body;
+    // Its cell in the table's leaf pages, which the rows fill in the order
+    // of their rowids: as many whole cells as a page holds. A record beyond
+    // what a page keeps of it goes on overflow pages of its own.
+    constexpr qint64 maxLocal = TransferPageUsable - 35, minLocal = (TransferPageUsable - 12) * 32 / 255 - 23;
+    qint64 local = record, overflow = 0;
+    if (record > maxLocal) {
+        local = minLocal + (record - minLocal) % (TransferPageUsable - 4);
+        if (local > maxLocal)
+            local = minLocal;
+        overflow = (record - local + TransferPageUsable - 5) / (TransferPageUsable - 4);
+        local += 4;
+    }
+    const qint64 cell = local + VarintBytes(static_cast<std::uint64_t>(record)) + 4 + 2;
+    const qint64 perPage = std::max<qint64>(1, (TransferPageUsable - 8) / cell);
+    qint64 bytes = (TransferPageBytes + perPage - 1) / perPage + overflow * TransferPageBytes;
+    // The key's entry in the table's index, and room for one more like it
+    // (the tables of trees are indexed by their parent's key too), in
+    // pages that keys in no order leave about a third empty.
+    bytes += 2 * (AKeyBytes + 8) * TransferPageBytes / TransferPageUsable * 3 / 2;
+    return bytes;
 }
 
 bool TTransferRow::IsRemoval() const

@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+// The pages of a transfer database (the shipped template's): 1 KiB, of
+// which SQLCipher keeps 48 bytes (its IV and HMAC) for itself.
+inline constexpr qint64 TransferPageBytes = 1024;
+inline constexpr qint64 TransferPageUsable = 1024 - 48;
+
 struct TTransferCell {
     enum TType : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
     TType Type = Null;
@@ -39,6 +44,14 @@ struct TTransferRow {
     TTransferRow Overlaid(const TTransferRow& AUpdate) const;
     // Equal in every column but UpdateDT and ClientModify.
     bool SameContent(const TTransferRow& AOther) const;
+
+    // About the bytes the row takes in a transfer database (a change
+    // file) of the shipped template's pages, whose key takes AKeyBytes: its
+    // values in SQLite's record (not the column names the stored form
+    // repeats in every row) and its share of the pages that hold them, and
+    // its key's index entries. What a change file's rows will take, told
+    // before it is built.
+    qint64 TransferBytes(qint64 AKeyBytes) const;
 
     QByteArray Encode() const;
     void EncodeTo(QByteArray& AOut) const;

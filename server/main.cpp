@@ -137,10 +137,12 @@ int main(int argc, char** argv)
         TServerCore core(store, schema, transferKey, reader, runner, clock, line.Options, workDir, &hashRunner,
                          &buildRunner);
         core.SetLogSink(LogLine);
-        // A test's seam, never set in use: while the file it names exists, a
-        // merge that has read its rows waits before it commits, the
-        // account's write lock held, so that a test holds a merge as long
-        // as it needs without uploading for minutes.
+#if defined(DAYMARK_SERVER_TEST_HOOKS)
+        // A seam of the tests, compiled only into their build of the server
+        // (daymark-server-test), never into daymark-server: while the file
+        // it names exists, a merge that has read its rows waits before it
+        // commits, the account's write lock held, so that a test holds a
+        // merge as long as it needs without uploading for minutes.
         const QString mergeHold = qEnvironmentVariable("DAYMARK_SERVER_TEST_HOLD_MERGE");
         if (!mergeHold.isEmpty()) {
             LogLine(QStringLiteral("DAYMARK_SERVER_TEST_HOLD_MERGE: merges wait before their commit while %1 exists")
@@ -153,6 +155,7 @@ int main(int argc, char** argv)
                     QThread::msleep(20);
             });
         }
+#endif
         core.Tick();
 
         const QHostAddress address(line.ListenHost == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : line.ListenHost);

@@ -176,18 +176,17 @@ void MarkTold()
         SaveLogged(entries);
 }
 
-void Forget(const QString& folderOrFile)
+bool Forget(const QString& folderOrFile)
 {
     if (!QFileInfo::exists(FileName()))
-        return;
+        return true;
     const QString path = QDir::cleanPath(QFileInfo(folderOrFile).absoluteFilePath());
     QList<TDamageEntry> entries = Entries();
     const qsizetype before = entries.size();
     entries.removeIf([&](const TDamageEntry& e) {
         return e.File == path || e.File.startsWith(path + QLatin1Char('/'));
     });
-    if (entries.size() != before)
-        SaveLogged(entries);
+    return entries.size() == before || SaveLogged(entries);
 }
 
 bool Contains(TRecordKind kind, bool cloudAccount, const QString& key)

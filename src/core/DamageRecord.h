@@ -9,12 +9,12 @@
 //   record. It is written at once, atomically and synced, the moment the
 //   damage is met, so it is on disk before the run ends, whichever way it
 //   ends.
-// - The next start tells the entries not yet told and offers the restore;
-//   going on marks them told. An entry stays until the file is replaced (a
-//   restore of its account, from the menu or from the damage box, Forget):
-//   meanwhile the workspaces do not open by themselves a record that ended
-//   a run (the document left selected, say). The user may still open it;
-//   that ends the run again, the same way, and its entry is untold again.
+// - The next start tells the entries and offers the restore, or the
+//   repair of the file (继续, DatabaseRepair.h). An entry stays until the
+//   file is replaced (a restore of its account, from the menu or from the
+//   damage box; a repair: Forget): meanwhile the workspaces do not open by
+//   themselves a record that ended a run (the document left selected, say).
+//   The user may still open it; that ends the run again, the same way.
 // - The file is small and the program's own: a file it cannot read is an
 //   empty record, one it cannot write is said in the log (the run ends on
 //   the damage all the same).
@@ -57,8 +57,9 @@ void AddFirstDamage(TRecordKind kind = TRecordKind::None, bool cloudAccount = fa
 // Marks every entry told.
 void MarkTold();
 
-// Drops the entries of the files in the folder (or of that file).
-void Forget(const QString& folderOrFile);
+// Drops the entries of the files in the folder (or of that file). False
+// when the record still holds some (it could not be written).
+bool Forget(const QString& folderOrFile);
 
 // Whether a record of that kind, account and key ended a run.
 bool Contains(TRecordKind kind, bool cloudAccount, const QString& key);

@@ -1,92 +1,65 @@
 #pragma once
 // Backup and restore of one account: its task, knowledge and attachment
-// databases written into one ".bak" file and copied back from it, and the
-// automatic backups with their rotation. The configuration database is
-// never part of a backup.
-//
-// The file (integers little-endian, texts UTF-16LE without terminator):
-// int32 76 and the 38-character signature; the backup time as stored
-// seconds (int64); int32 n and n bytes of the program's version text; then
-// one section per database in the order Task.db, Knowledge.db,
-// Attachment.db: int64 size S, then chunks (int32 k, k bytes) that hold
-// exactly S bytes. Backups write chunks of 32,768 bytes (the last one
-// shorter, none for an empty file); a reader takes any length 0..32,768.
+// databases written into one ".bak" file (the format: BackupFormat.h) and
+// copied back from it, and the automatic backups with their rotation
+// (AutoBackup.h). The configuration database is never part of a backup.
 //
 // Writing: the file is written beside its name ("<name>.daymark-XXXXXX",
-// user-only, locked while written), checked as a restore checks a backup
-// (below: extracted into a temporary folder, each database opened and
-// checked whole), and renamed when it passed, so a backup that fails, does
-// not pass or is killed never leaves a file under the chosen name (an
-// older file of that name stays as it was); what a killed one leaves is
-// removed by the next backup into that folder or, for the automatic
-// backups, by the next start. Backups, the folders made for them and the
-// files a restore extracts are user-only (0600, 0700): they hold the
-// account's data.
+// user-only, locked while written) while read transactions on the
+// account's three connections (made read-only meanwhile) keep every writer
+// out, on the calling thread. Then it is checked as a restore checks a
+// backup (BackupCheck.h), on a worker thread while the calling thread
+// waits through the wait given (SetWait: the program's windows answer
+// meanwhile, WorkerWait.h): its databases are unpacked into a folder
+// beside it ("<name>.daymark-XXXXXX" too, locked while it is used), so that
+// the check needs room only where the backup goes, and a full disk there is
+// told as a full disk of the chosen file. It is renamed when it passed, so
+// a backup that fails, does not pass or is killed never leaves a file under
+// the chosen name (an older file of that name stays as it was); what a
+// killed one leaves is removed by the next backup into that folder or, for
+// the automatic backups, by the next start. Backups, the folders made for
+// them and the files a restore extracts are user-only (0600, 0700): they
+// hold the account's data. The live databases are not touched while the
+// check runs.
 // An account whose data is known to be damaged (the damage record names
 // one of its files, DamageRecord.h, or this run met one of them damaged)
 // is not backed up: its backup could not be restored.
-// Reading: every length is checked against its limit and against the bytes
-// left in the file before anything is allocated or written. A file that is
-// not a backup, or whose header or lengths are wrong, gives
-// rrBackupFileInvalid with FailureReason() naming the file and the offset
-// (for the log) and Refusal() saying why (for the user, RefusalText);
-// chunk data running past the end of the file raises TBackupFileError.
 //
-// Backing up closes nothing: read transactions on the account's three
-// connections (made read-only meanwhile) keep every writer out while the
-// files are copied.
-//
-// Restoring never leaves an account broken. The databases are extracted
-// into a temporary folder; each must open with the database key and pass
-// PRAGMA integrity_check (the three checks run side by side, each with a
-// cache as large as its file) and take its schema upgrade there, on the
-// connection of its check (the task database is also given the device tag
-// in place before the restore), before any live file is touched. An empty
-// knowledge or attachment section restores the shipped
-// empty database of that kind, not an empty file, which the next start's
-// self-check would refuse. Then the account's three databases (only they)
-// are closed and their live files are replaced through a commit marker
-// ("Restore.commit") beside them:
-//   1. each restored file is moved beside its live file as
-//      "<name>.restore-new" and flushed to disk, and each live file gets a
-//      second name "<name>.restore-old" (a hard link: it never goes away);
-//   2. the marker is written: from here on the restore is decided;
-//   3. each ".restore-new" is renamed over its live file (atomic per file);
-//   4. the marker and the ".restore-old" names are removed.
-// A rename that fails puts the old files back (the marker then says
-// "rollback") and the result is rrCopyFileFailure with all three files as
-// they were. Whenever the process dies, every live file is whole, either
-// the old or the restored one, and opens. The account as a whole is made
-// all old or all restored again by FinishInterruptedRestore, which the
-// start-up must call for both accounts before the data centre connects
-// (the marker decides: rolled forward; back when it says "rollback"; with
-// no marker nothing had been replaced, or everything).
-//
-// A live file is in use while another program holds a lock on it, or while
-// a journal that SQLite would play back stays after the database was opened
-// (a journal that a writer killed early left with a header of zeros is
-// ignored, as SQLite ignores it).
+// Restoring never leaves an account broken. The backup is unpacked into a
+// temporary folder (of the program folder's "Template", SetTemplateFolder)
+// and checked there, on the worker, before any live file is touched (the
+// task database is also given the device tag in place before the restore).
+// Then the account's three databases (only they) are closed and their live
+// files are replaced through the commit marker of RestoreCommit.h, which
+// keeps the replaced files, byte for byte, in a new folder
+// "Damaged_YYYY_MM_DD_HH_NN_SS" beside them (KeptFolder); a rename that
+// fails puts the old files back and the result is rrCopyFileFailure with
+// all three files as they were. The account as a whole is made all old or
+// all restored again by FinishInterruptedRestore, which the start-up must
+// call for both accounts before the data centre connects.
 //
 // After a successful restore the damage record's entries of the account's
 // files go (DamageRecord.h: the files they name are replaced), the
-// account's databases are opened again, the
-// device tag read before is written back, and the after-restore hook runs:
-// the data managers must reload everything from the restored files, so that
-// no row loaded before the restore is written back.
+// account's databases are opened again, the device tag read before is
+// written back, and the after-restore hook runs: the data managers must
+// reload everything from the restored files, so that no row loaded before
+// the restore is written back.
 //
 // A restore into an account whose databases are closed (the start, or the
 // end of a run, met one of them damaged: RestoreClosedAccount) works the
-// same way without the data centre, and keeps the replaced files: the
-// marker names a new folder beside them ("commit" and "keep <name>"), and
-// the roll-forward moves each ".restore-old" name into it instead of
-// removing it, so that whenever the process dies the replaced files end up
-// there, byte for byte as they were, or stay the live ones.
+// same way without the data centre.
 //
 // One operation at a time in the process: a second one started while one
-// runs (from a progress or step hook, say) raises. Main thread only; the
-// operations block while they run and report their progress through the
-// progress hook.
-#include "core/FileError.h"
+// runs (from a progress or step hook, or from an event handled while a
+// check runs) raises. Main thread only; the operations return once they
+// ended, and report their progress through the progress hook on the calling
+// thread. The step hook runs on the thread that reaches the step (the
+// check's steps "extracted" and "verified" on the worker).
+#include "core/AutoBackup.h"
+#include "core/BackupCheck.h"
+#include "core/BackupFormat.h"
+#include "core/RestoreCommit.h"
+#include "core/WorkerWait.h"
 
 #include <QDateTime>
 #include <QString>
@@ -94,45 +67,11 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class QIODevice;
 class TDMSQLite;
-
-// rrCancelled: the before-replace hook said no; nothing was replaced.
-enum TRestoreResult { rrSuccess = 0, rrBackupFileInvalid = 1, rrDataBaseInUse = 2, rrCopyFileFailure = 3, rrCancelled = 4 };
-
-// Why a file was refused as a backup (rrBackupFileInvalid), as the user is
-// told it (TDateMgrBackupRestore::RefusalText).
-struct TBackupRefusal {
-    enum TKind {
-        None,
-        NotABackup,   // no backup of this program: not its signature (a text file named .bak, say)
-        Damaged,      // the file's header or a database in it (Database) is damaged or cut short
-        OtherKey,     // no database in it opens with this installation's database key: another user's or installation's
-        OtherVersion, // sound, but its data does not take this version's schema (Version: the version it names)
-    };
-    TKind Kind = None;
-    // Damaged: the database in the backup ("Task.db" ...); empty when the
-    // file's header is.
-    QString Database;
-    QString Version;
-};
-
-// A backup file that ends inside a chunk's data, or a file that cannot be
-// read or written while backing up or restoring. The message names the file
-// (and, for a backup file, the offset). A file the system refused to write
-// or read (a full disk, a read-only folder) carries its name, as the user
-// chose it, and the system's reason, which the user is told in the
-// interface language (TFileError).
-class TBackupFileError : public TFileError {
-public:
-    explicit TBackupFileError(const QString& message);
-    TBackupFileError(TOperation operation, const QString& what, const QString& fileName, int systemError);
-    QString Message() const { return FMessage; }
-private:
-    QString FMessage;
-};
 
 // No backup of the account was kept because its data is damaged: one of its
 // files is known damaged (nothing was written), or the backup just written
@@ -169,24 +108,26 @@ public:
 
 class TDateMgrBackupRestore {
 public:
-    // position of total; total stays the same for one operation.
-    using TProgress = std::function<void(qint64 position, qint64 total)>;
+    using TProgress = TBackupFormat::TProgress;
     // The name of each step as it is reached (for the log and for tests
     // that stop the process at a given point).
     using TStepHook = std::function<void(const QString& step)>;
 
     explicit TDateMgrBackupRestore(IAccountDatabases& center);
-    // Without the data centre: RestoreClosedAccount, ReplaceLiveFiles and
-    // the file format only.
+    // Without the data centre: RestoreClosedAccount, CheckBackupFile,
+    // ReplaceLiveFiles and the file format only.
     TDateMgrBackupRestore();
     TDateMgrBackupRestore(const TDateMgrBackupRestore&) = delete;
     TDateMgrBackupRestore& operator=(const TDateMgrBackupRestore&) = delete;
 
     void SetProgress(TProgress progress) { FProgress = std::move(progress); }
     void SetStepHook(TStepHook hook) { FStepHook = std::move(hook); }
-    // Makes a new empty temporary folder and returns it with a trailing
-    // separator. Default: program folder + "Template/" + a new GUID with
-    // braces (the folders the next start clears away).
+    // How the calling thread waits while a check runs on its worker (not
+    // owned); default: BlockingWait().
+    void SetWait(IWorkerWait& wait) { FWait = &wait; }
+    // Makes a new empty temporary folder for a restore and returns it with
+    // a trailing separator. Default: program folder + "Template/" + a new
+    // GUID with braces (the folders the next start clears away).
     void SetTemplateFolder(std::function<QString()> templateFolder) { FTemplateFolder = std::move(templateFolder); }
     // Runs after a successful restore, with the account's databases open again.
     void SetAfterRestore(std::function<void()> afterRestore) { FAfterRestore = std::move(afterRestore); }
@@ -211,21 +152,24 @@ public:
     static QString KnownDamagedFile(const std::array<QString, 3>& databaseFiles);
 
     // Copies the databases of backupFile over the account's, keeping the
-    // device tag (see above). Raises on read and write errors not covered
-    // by the results, after opening the account's databases again when they
-    // were closed.
+    // device tag, and the replaced files in a new folder beside them (see
+    // above). Raises on read and write errors not covered by the results,
+    // after opening the account's databases again when they were closed.
     TRestoreResult RestoreDataBase(bool cloudAccount, const QString& backupFile);
     // Why the last restore gave rrBackupFileInvalid, rrDataBaseInUse or
     // rrCopyFileFailure; empty otherwise. For the log.
     QString FailureReason() const { return FFailureReason; }
     // Why the last restore or check gave rrBackupFileInvalid; None otherwise.
     TBackupRefusal Refusal() const { return FRefusal; }
+    // The folder the last successful restore kept the replaced files in
+    // (absolute); empty otherwise.
+    QString KeptFolder() const { return FKept; }
     // What the user is told of a refused backup file: "Illegal data backup
     // file", the file and why, in the interface language.
     static QString RefusalText(const QString& backupFile, const TBackupRefusal& refusal);
 
     // Checks backupFile as a restore into the account checks it before it
-    // touches anything (extracted into a temporary folder, each database
+    // touches anything (unpacked into a temporary folder, each database
     // opened with the database key, checked whole and given its schema
     // upgrade there), touching nothing else. rrSuccess or
     // rrBackupFileInvalid (with FailureReason and Refusal); raises as the
@@ -239,96 +183,91 @@ public:
     // keepName beside them (a plain name, not yet taken; KeepFolderName).
     TRestoreResult RestoreClosedAccount(bool cloudAccount, const QString& liveFolder, const QString& backupFile,
                                         const QString& keepName);
-    // A folder name for the replaced files of a restore into dataFolder,
-    // "Damaged_YYYY_MM_DD_HH_NN_SS" of now, with "_2", "_3" ... when taken.
-    static QString KeepFolderName(const QString& dataFolder, const QDateTime& now);
+    static QString KeepFolderName(const QString& dataFolder, const QDateTime& now)
+    {
+        return RestoreCommit::KeepFolderName(dataFolder, now);
+    }
+
+    // The account a backup file was made of (true: the cloud account): the
+    // one it names (BackupFormat.h); for a backup of an earlier version the
+    // one whose automatic backups' folder holds it, or whose name its file
+    // name starts with (as 备份数据 proposes it); nullopt when none says.
+    static std::optional<bool> AccountOfBackup(const QString& backupFile);
 
     // The automatic backup of one account: backs up into
     // autoBakDirectory/accountName/Bak_YYYY_MM_DD_HH_NN_SS.bak (now by the
-    // program's clock; folders made when missing), then RotateAutoBackups.
-    // Returns the new file.
+    // program's clock; folders made when missing, TBackupFolderUnusable
+    // when they cannot be used), then RotateAutoBackups; the new backup's
+    // verdict is kept (BackupVerdicts.h). Returns the new file.
     QString AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount,
                              const QString& autoBakDirectory);
-
-    // Keeps at most fileCount (below 1 counts as 1) automatic backups in the
-    // folder, newest included: when there are more, deletes the oldest one,
-    // one file per call. Only names of exactly the form
-    // "Bak_YYYY_MM_DD_HH_NN_SS.bak" count and may be deleted, and never
-    // newest, the backup just made, which passed its check: so the newest
-    // backup that passes it is never deleted (a backup that did not pass
-    // was never made, and makes no rotation). Returns the deleted file, or
-    // empty.
-    static QString RotateAutoBackups(const QString& folder, const QString& newest, int fileCount);
-
+    static QString RotateAutoBackups(const QString& folder, const QString& newest, int fileCount)
+    {
+        return AutoBackup::Rotate(folder, newest, fileCount);
+    }
     // The folder of one account's automatic backups.
-    static QString AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName);
+    static QString AutoBackupFolder(const QString& autoBakDirectory, const QString& accountName)
+    {
+        return AutoBackup::Folder(autoBakDirectory, accountName);
+    }
 
     // Whether a backup file passes the check of a restore into the account.
     using TBackupCheck = std::function<bool(bool cloudAccount, const QString& backupFile)>;
-    // The newest automatic backup in the folder (of the names
-    // RotateAutoBackups counts, not empty) that passes the check, with
-    // the time its name carries; empty when none does. The backups are
-    // checked newest first, up to the first that passes (a check reads the
-    // whole file), and the default check remembers its verdict on a file
-    // for as long as the file stays as it was. refusedNewer: how many newer
-    // ones did not pass.
+    // The newest automatic backup in the folder (AutoBackup::Backups) that
+    // passes the check, with the time its name carries; empty when none
+    // does. The backups are checked newest first, up to the first that
+    // passes (a check reads the whole file); the default check takes the
+    // verdict kept on a file that is as it was checked (BackupVerdicts.h)
+    // and keeps the verdicts it makes. refusedNewer: how many newer ones did
+    // not pass.
     static QString NewestSoundAutoBackup(const QString& folder, bool cloudAccount, QDateTime* time = nullptr,
                                          int* refusedNewer = nullptr, const TBackupCheck& check = {});
 
     // Removes what killed backups left in the folder: files of the
-    // temporary names backups are written under, unless a backup that still
-    // runs holds one. Every backup does this in its target's folder, and the
-    // start-up in the folders of the automatic backups. Returns the removed
-    // files.
+    // temporary names backups are written under and the folders their
+    // checks unpack into, unless a backup that still runs holds one. Every
+    // backup does this in its target's folder, and the start-up in the
+    // folders of the automatic backups. Returns the removed entries.
     static QStringList RemoveBackupLeftovers(const QString& folder);
 
     // Completes or undoes a replacement of the account files in dataFolder
-    // (the folder of an account's Task.db) that a killed process left, and
-    // removes its leftovers (the replaced files go into the folder the
-    // marker names to keep them, when it names one). Does nothing when
-    // there are none. Call it while the folder's databases are closed.
-    // False when a file could not be moved (the marker then stays for the
-    // next call).
-    static bool FinishInterruptedRestore(const QString& dataFolder);
+    // (the folder of an account's Task.db) that a killed process left
+    // (RestoreCommit.h). Call it while the folder's databases are closed.
+    static bool FinishInterruptedRestore(const QString& dataFolder)
+    {
+        return RestoreCommit::FinishInterruptedRestore(dataFolder);
+    }
 
-    // -------------------------------------------------- the file format
-    static const QString& Signature();
-    static constexpr qint32 SignatureBytes = 76;
-    static constexpr qint32 ChunkSize = 32768;
-    // The longest version text a reader accepts, in bytes.
-    static constexpr qint32 MaxVersionBytes = 1024;
-    // The account's database files in section order.
-    static const std::array<QString, 3>& DatabaseNames();
-
-    // Read at the device's position; false, reading nothing, when fewer
-    // bytes than needed are left. ReadText reads count bytes as count / 2
-    // characters.
-    static bool ReadInt32(QIODevice& file, qint32& value);
-    static bool ReadInt64(QIODevice& file, qint64& value);
-    static bool ReadText(QIODevice& file, qint32 count, QString& text);
-
-    // Writes a whole backup of the three files into out. Raises
-    // TBackupFileError when a file cannot be read or out cannot be written.
+    // -------------------------------------------------- the file format (BackupFormat.h)
+    static const QString& Signature() { return TBackupFormat::Signature(); }
+    static constexpr qint32 SignatureBytes = TBackupFormat::SignatureBytes;
+    static constexpr qint32 ChunkSize = TBackupFormat::ChunkSize;
+    static constexpr qint32 MaxVersionBytes = TBackupFormat::MaxVersionBytes;
+    static const std::array<QString, 3>& DatabaseNames() { return TBackupFormat::DatabaseNames(); }
+    static bool ReadInt32(QIODevice& file, qint32& value) { return TBackupFormat::ReadInt32(file, value); }
+    static bool ReadInt64(QIODevice& file, qint64& value) { return TBackupFormat::ReadInt64(file, value); }
+    static bool ReadText(QIODevice& file, qint32 count, QString& text)
+    {
+        return TBackupFormat::ReadText(file, count, text);
+    }
     static void WriteBackupFile(QIODevice& out, qint64 storedSeconds, const QString& version,
-                                const std::array<QString, 3>& databaseFiles, const TProgress& progress = {});
-
-    // Reads a backup from in (named fileName in messages) and writes its
-    // three sections to the targets. rrSuccess or rrBackupFileInvalid (with
-    // reason and refusal); raises TBackupFileError when chunk data runs past
-    // the end or a target cannot be written. Bytes after the last section
-    // are ignored. version: the version text the header names.
+                                const std::array<QString, 3>& databaseFiles, const TProgress& progress = {})
+    {
+        TBackupFormat::WriteBackupFile(out, storedSeconds, version, databaseFiles, progress);
+    }
     static TRestoreResult ExtractBackupFile(QIODevice& in, const QString& fileName,
                                             const std::array<QIODevice*, 3>& targets, QString* reason,
                                             const TProgress& progress = {}, TBackupRefusal* refusal = nullptr,
-                                            QString* version = nullptr);
+                                            QString* version = nullptr)
+    {
+        return TBackupFormat::ExtractBackupFile(in, fileName, targets, reason, progress, refusal, version);
+    }
 
     // Replaces the three database files in liveFolder (closed by the
     // caller) by those of the same names in newFolder, through the commit
-    // marker described above (an import of old data uses it too): whenever
-    // the process dies, FinishInterruptedRestore makes the account all old
-    // or all new. The new files are moved, not copied, when both folders
-    // are on one file system. rrSuccess or rrCopyFileFailure with
-    // FailureReason(), the old files then in place.
+    // marker (RestoreCommit.h; an import of old data uses it too). rrSuccess
+    // or rrCopyFileFailure with FailureReason(), the old files then in
+    // place.
     TRestoreResult ReplaceLiveFiles(const QString& liveFolder, const QString& newFolder);
 
 private:
@@ -337,21 +276,18 @@ private:
                            const QString& deviceTag, const QString& macAddress);
     // A new empty temporary folder, with a trailing separator.
     QString NewTemplateFolder() const;
-    // Reads the backup file at path (named shownName to the user) into the
-    // folder and checks the databases there as a restore must before
-    // anything live is touched; the task database is given the device tag
-    // when one is. restore: the files are written to disk meanwhile (they
-    // go into the account). Progress from 0 to 1.9 times the file's size.
-    TRestoreResult ExtractAndCheck(bool cloudAccount, const QString& path, const QString& shownName,
-                                   const QString& folder, const QString& deviceTag, const QString& macAddress,
-                                   bool restore, const std::function<void(qint64)>& report);
+    // Runs the check on a worker while the calling thread waits through
+    // FWait, reporting the check's position (bytes, up to 1.9 times the
+    // file's size); takes its reason and refusal.
+    TBackupVerdict RunCheck(TBackupCheckJob job, const std::function<void(qint64)>& report);
 
     IAccountDatabases* FCenter = nullptr;
-    // The folder the replaced files go into (RestoreClosedAccount); empty:
-    // they are removed.
+    // The folder the replaced files go into; empty: they are removed.
     QString FKeepName;
+    QString FKept;
     TProgress FProgress;
     TStepHook FStepHook;
+    IWorkerWait* FWait = &BlockingWait();
     std::function<QString()> FTemplateFolder;
     std::function<void()> FAfterRestore;
     std::function<bool()> FBeforeReplace;

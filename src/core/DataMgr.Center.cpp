@@ -694,11 +694,14 @@ void TDataMgrCenter::DaemonPass()
 
 // ---------------------------------------------------------------- backup and reload
 
-QString TDataMgrCenter::AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount)
+QString TDataMgrCenter::AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount, IWorkerWait* wait)
 {
     const QString folder = HasGeneralOptions() ? GeneralOptions().AutoBakDirectory()
                                                : GetAppDir() + QStringLiteral("AutoBakDirectory");
-    return TDateMgrBackupRestore(*this).AutoBackDatabase(cloudAccount, accountName, fileCount, folder);
+    TDateMgrBackupRestore operation(*this);
+    if (wait)
+        operation.SetWait(*wait);
+    return operation.AutoBackDatabase(cloudAccount, accountName, fileCount, folder);
 }
 
 void TDataMgrCenter::ReloadAfterRestore()

@@ -385,8 +385,9 @@ public:
 
     // The automatic backup of one account into the folder of the general
     // option AutoBakDirectory (TDateMgrBackupRestore::AutoBackDatabase);
-    // returns the new file. Errors propagate.
-    QString AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount);
+    // returns the new file. Errors propagate. wait: how the calling thread
+    // waits while the backup is checked (null: it blocks).
+    QString AutoBackDatabase(bool cloudAccount, const QString& accountName, int fileCount, IWorkerWait* wait = nullptr);
 
     // Runs every reload hook, each once, after a restore. A hook that raises
     // does not keep the others from running; the first error is raised

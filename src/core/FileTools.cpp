@@ -473,6 +473,16 @@ bool RenameFileOrFolder(const QString& oldName, const QString& newName)
     return QDir().rename(from, to);
 }
 
+bool SyncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 bool DeleteFolder(const QString& path)
 {
     if (!UsableName(path))

@@ -121,6 +121,10 @@ bool CopyFileOrFolder(const QString& source, const QString& destination, bool as
 // new name is taken.
 bool RenameFileOrFolder(const QString& oldName, const QString& newName);
 
+// Writes what the system holds of a file (folder: its entries) to the
+// disk; false when it cannot be opened or written. Any thread.
+bool SyncToDisk(const QString& path, bool folder);
+
 // Deletes a folder with its contents, or a file, for good. Safe to call from
 // any thread.
 bool DeleteFolder(const QString& path);

@@ -79,7 +79,9 @@ TBackupDecision TMainTimers::AutoBackupTick()
     const QDateTime now = Now();
     if (now < FLastAutoBackupDT)
         FLastAutoBackupDT = now;
-    if (WholeMinutesBetween(FLastAutoBackupDT, now) < FOptions.AutoBakInterval())
+    // Counted from the start of the last backup, to the nearest minute: the
+    // minute timer's ticks fall a little either side of the whole minute.
+    if ((FLastAutoBackupDT.secsTo(now) + 30) / 60 < FOptions.AutoBakInterval())
         return TBackupDecision::NotDue;
     TBusyGuard guard(TBusyKind::AutoBackup);
     if (!guard)
@@ -90,7 +92,6 @@ TBackupDecision TMainTimers::AutoBackupTick()
         FHooks.AutoBackup(true, LoadResString(LanguageCtr_DataMgr::sdxCloudAccount), count);
         FHooks.AutoBackup(false, LoadResString(LanguageCtr_DataMgr::sdxLocalAccount), count);
     }
-    FLastAutoBackupDT = Now();
     return TBackupDecision::Done;
 }
 

@@ -11,8 +11,10 @@
 //   the clock was put back. While a backup, restore, import or
 //   synchronisation runs it waits for the next tick, since those close or
 //   rewrite the databases the generation writes to.
-// - Automatic backup (every minute): due when AutoBakInterval whole minutes
-//   passed since the last one (the first one an interval after Start).
+// - Automatic backup (every minute): due when AutoBakInterval minutes, to
+//   the nearest minute, passed since the last one started (the first one
+//   an interval after Start), so that neither the backup's own time nor a
+//   tick a little before the whole minute puts it off to the next tick.
 //   Backs up the cloud account, then the local one, holding the busy token;
 //   a busy program postpones it to the next tick. When the clock was put
 //   back behind the last backup the interval starts again from now.

@@ -4,6 +4,7 @@
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/DatabaseRepair.h"
 #include "core/ProgramFolder.h"
 #include "core/UserErrorText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
@@ -103,6 +104,12 @@ bool FinishInterruptedRestores(const TShowStartUpFailure& show)
             return false;
         }
     }
+    // A repair of a damaged database that was decided when the run ended:
+    // completed, and told as it would have been.
+    for (const char* folder : {"Data/Cloud", "Data/Local", "Config"})
+        if (const std::optional<TRepairReport> repaired = TDatabaseRepair::FinishInterrupted(GetAppDir() + QLatin1String(folder)))
+            ReportStartUpFailure({LoadResString(LanguageCtr_Public::sdxInformationBoxTitle), repaired->Text(), {}, true, {}},
+                                 show);
     return true;
 }
 

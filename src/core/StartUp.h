@@ -56,7 +56,9 @@ bool PrepareProgramFolder(const QStringList& arguments, const QString& shippedFo
 // Completes or undoes, in both accounts of the program folder, a restore
 // that a killed run left half done (before anything opens the databases).
 // False after reporting an account whose files could not be moved: its
-// databases would be half old, half restored.
+// databases would be half old, half restored. A repair of a damaged
+// database that a killed run left decided is completed as well, and told
+// (an information box), or else undone (TDatabaseRepair).
 bool FinishInterruptedRestores(const TShowStartUpFailure& show);
 
 // Removes what backups killed in the previous run left in the folders of

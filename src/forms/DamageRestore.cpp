@@ -1,8 +1,10 @@
 #include "forms/DamageRestore.h"
 
 #include "core/AppPaths.h"
+#include "core/BackupVerdicts.h"
 #include "core/BusyGuard.h"
 #include "core/DamageRecord.h"
+#include "core/DatabaseRepair.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/MainFormLogic.h"
@@ -75,7 +77,10 @@ QString RestoreResultText(TRestoreResult AResult, const QString& ABackupFile, co
 struct TDamageRestore::TOffer {
     std::optional<bool> CloudAccount;
     QString BackupFolder;
-    QString NewestBackup; // empty when there is none
+    // The backup proposed: the newest that passed the check, or the newest
+    // not checked yet when that comes first; empty when there is none.
+    QString NewestBackup;
+    bool Unchecked = false;
     QString Text;
 };
 
@@ -95,17 +100,31 @@ TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
     const QString account = TDataMgrCenter::GetAccountName(cloud);
     if (!FAutoBakDirectory.trimmed().isEmpty())
         offer.BackupFolder = TDateMgrBackupRestore::AutoBackupFolder(FAutoBakDirectory, account);
-    // The newest backup that a restore would take: the newest ones first,
-    // up to the first that passes the check.
+    // The newest backup that a restore would take, as far as the verdicts
+    // kept on them tell (nothing is checked before the box shows): the
+    // newest ones first, up to the first that passed the check or the
+    // first not checked yet.
     QDateTime time;
     int refused = 0;
-    if (!offer.BackupFolder.isEmpty())
-        offer.NewestBackup = TDateMgrBackupRestore::NewestSoundAutoBackup(offer.BackupFolder, cloud, &time, &refused);
+    if (!offer.BackupFolder.isEmpty()) {
+        for (const AutoBackup::TBackup& backup : AutoBackup::Backups(offer.BackupFolder)) {
+            const std::optional<bool> verdict = BackupVerdicts::Known(backup.File, cloud);
+            if (verdict && !*verdict) {
+                ++refused;
+                continue;
+            }
+            offer.NewestBackup = backup.File;
+            offer.Unchecked = !verdict;
+            time = backup.Time;
+            break;
+        }
+    }
     if (!offer.NewestBackup.isEmpty() && refused == 0) {
         offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestBackup,
                                      {account, time.toString(TimeFormat), offer.NewestBackup, AccountFolder(cloud)});
     } else if (!offer.NewestBackup.isEmpty()) {
-        offer.Text = FormatResString(LanguageCtr_DataMgr::sdxDamagedNewestSoundBackup,
+        offer.Text = FormatResString(offer.Unchecked ? LanguageCtr_DataMgr::sdxDamagedNewestUncheckedBackup
+                                                     : LanguageCtr_DataMgr::sdxDamagedNewestSoundBackup,
                                      {account, time.toString(TimeFormat), offer.NewestBackup, QString::number(refused),
                                       AccountFolder(cloud)});
     } else if (refused > 0) {
@@ -120,6 +139,56 @@ TDamageRestore::TOffer TDamageRestore::OfferFor(const QString& AFile) const
     return offer;
 }
 
+void TDamageRestore::CheckBackups(const TOffer& AOffer) const
+{
+    const bool cloud = *AOffer.CloudAccount;
+    // The backups from the one proposed on that were not checked yet, up
+    // to one that passed before.
+    QList<AutoBackup::TBackup> unchecked;
+    qint64 total = 0;
+    bool reached = false;
+    for (const AutoBackup::TBackup& backup : AutoBackup::Backups(AOffer.BackupFolder)) {
+        reached = reached || backup.File == AOffer.NewestBackup;
+        if (!reached)
+            continue;
+        const std::optional<bool> known = BackupVerdicts::Known(backup.File, cloud);
+        if (known && *known)
+            break;
+        if (known)
+            continue;
+        unchecked << backup;
+        total += qMax<qint64>(1, QFileInfo(backup.File).size());
+    }
+    if (unchecked.isEmpty())
+        return;
+    TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressCheckBackups,
+                                                         {TDataMgrCenter::GetAccountName(cloud)}));
+    TEventLoopWait wait;
+    qint64 done = 0;
+    for (const AutoBackup::TBackup& backup : std::as_const(unchecked)) {
+        const qint64 size = qMax<qint64>(1, QFileInfo(backup.File).size());
+        TDateMgrBackupRestore operation;
+        operation.SetWait(wait);
+        operation.SetProgress([&](qint64 APosition, qint64 ATotal) {
+            progress.Hook()(done + (ATotal > 0 ? APosition * size / ATotal : 0), total);
+        });
+        bool sound = false;
+        try {
+            sound = operation.CheckBackupFile(cloud, backup.File) == rrSuccess;
+            if (!sound)
+                TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup not offered: ") + operation.FailureReason());
+        } catch (const std::exception& e) {
+            // Unreadable as it is: no backup a restore takes either.
+            TDataMgrCenter::WriteLog(QStringLiteral("Automatic backup \"%1\" not offered: %2")
+                                         .arg(backup.File, QString::fromUtf8(e.what())));
+        }
+        BackupVerdicts::Record(backup.File, cloud, sound);
+        if (sound)
+            return;
+        done += size;
+    }
+}
+
 QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const
 {
     return DamagedDatabaseText(AError, AMoment) + QStringLiteral("\n\n") + OfferFor(AError.FileName()).Text;
@@ -130,38 +199,76 @@ bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamage
     return Offer(DamagedDatabaseText(AError, AMoment), {}, AError.FileName(), false);
 }
 
-bool TDamageRestore::TellRecordedDamage()
+void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
 {
+    // The files gone on past in this start (repaired, or the repair failed
+    // and told): the next start tells those that are still recorded.
+    QStringList passed;
     for (;;) {
-        QList<TDamageEntry> untold;
+        QList<TDamageEntry> entries;
         for (const TDamageEntry& e : DamageRecord::Entries())
-            if (!e.Told)
-                untold << e;
-        if (untold.isEmpty())
-            return false;
+            if (!passed.contains(Clean(e.File)))
+                entries << e;
+        if (entries.isEmpty())
+            return;
         // One account at a time: its entries in one box.
-        const std::optional<bool> account = AccountOf(untold.first().File);
+        const std::optional<bool> account = AccountOf(entries.first().File);
         QStringList heads;
-        QStringList tails;
-        for (const TDamageEntry& e : untold) {
-            if (AccountOf(e.File) != account || (!account && e.File != untold.first().File))
+        QStringList files;
+        for (const TDamageEntry& e : entries) {
+            if (AccountOf(e.File) != account || (!account && e.File != entries.first().File))
                 continue;
             const QString file = Clean(e.File);
-            if (e.Kind == TRecordKind::None) {
+            if (!files.contains(file))
+                files << file;
+            if (e.Kind == TRecordKind::None)
                 heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
-            } else {
+            else
                 heads << FormatResString(LanguageCtr_DataMgr::sdxDamagedFoundReading, {RecordKindText(e.Kind), e.Subject, file});
-                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedRecordNotOpened, {RecordKindText(e.Kind), e.Subject});
-            }
         }
         heads.removeDuplicates();
-        if (tails.isEmpty())
-            tails << LoadResString(LanguageCtr_DataMgr::sdxDamagedGoOn);
-        tails.removeDuplicates();
-        if (!Offer(heads.join(QLatin1Char('\n')), tails.join(QLatin1Char('\n')), untold.first().File, true))
-            return true;
-        // Restored: the account's entries are gone; the others' come next.
+        const QString tail =
+            FormatText(LanguageCtr_DataMgr::sdxDamagedRepairOnContinue, QFileInfo(files.first()).absolutePath());
+        if (Offer(heads.join(QLatin1Char('\n')), tail, entries.first().File, true))
+            continue; // restored: the account's entries are gone; the others' come next
+        // A box closed by the program's end: the start ends, nothing written.
+        if (AEndAsked && AEndAsked())
+            return;
+        Repair(files);
+        passed << files;
     }
+}
+
+void TDamageRestore::Repair(const QStringList& AFiles)
+{
+    QStringList texts;
+    bool failed = false;
+    for (const QString& file : AFiles) {
+        // A close request of another start waits for the repair.
+        TBusyGuard busy(TBusyKind::Restore);
+        TOperationProgress progress(nullptr);
+        TDatabaseRepair repair;
+        repair.SetProgress(progress.Hook());
+        try {
+            texts << repair.Repair(file, Platform::Clock().Now()).Text();
+        } catch (const TRepairError& e) {
+            TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
+            texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, e.Reason()});
+            failed = true;
+        } catch (const std::exception& e) {
+            TDataMgrCenter::WriteLog(QStringLiteral("Cannot repair \"%1\": %2").arg(file, QString::fromUtf8(e.what())));
+            texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, UserErrorText(e)});
+            failed = true;
+        }
+    }
+    TMessageBoxRequest request;
+    request.Caption = LoadResString(failed ? LanguageCtr_Public::sdxErrorBoxTitle : LanguageCtr_Public::sdxInformationBoxTitle);
+    request.Text = texts.join(QStringLiteral("\n\n"));
+    request.Icon = failed ? TMsgIcon::Warning : TMsgIcon::Information;
+    request.Buttons = {idOK};
+    request.DefaultButton = idOK;
+    request.EscapeButton = idOK;
+    MessageBoxes().Show(request);
 }
 
 bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice)
@@ -169,7 +276,7 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
     for (;;) {
         // Read again each time: a restore that failed may have left things
         // as they were, or the user may have made a backup meanwhile.
-        const TOffer offer = OfferFor(AFile);
+        TOffer offer = OfferFor(AFile);
         TMessageBoxRequest request;
         request.Caption = LoadResString(ANotice ? LanguageCtr_Public::sdxInformationBoxTitle
                                                 : LanguageCtr_Public::sdxErrorBoxTitle);
@@ -185,6 +292,12 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
         request.ButtonTexts = {{idYes, LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreButton)}, {idNo, decline}};
         if (MessageBoxes().Show(request) != idYes || !offer.CloudAccount)
             return false;
+        // The backups not checked yet are checked now, newest first, so
+        // that the one proposed is one a restore takes.
+        if (offer.Unchecked) {
+            CheckBackups(offer);
+            offer = OfferFor(AFile);
+        }
 
         TFileDialogRequest choose;
         choose.Kind = TFileDialogRequest::OpenFile;
@@ -212,13 +325,20 @@ bool TDamageRestore::Restore(bool ACloudAccount, const QString& AFolder, const Q
     {
         // A close request of another start waits for the restore.
         TBusyGuard busy(TBusyKind::Restore);
-        TOperationProgress progress(nullptr);
+        TOperationProgress progress(nullptr, FormatResString(LanguageCtr_DataMgr::sdxProgressRestore,
+                                                             {TDataMgrCenter::GetAccountName(ACloudAccount)}));
+        TEventLoopWait wait;
         TDateMgrBackupRestore operation;
         operation.SetProgress(progress.Hook());
+        operation.SetWait(wait);
         try {
             result = operation.RestoreClosedAccount(ACloudAccount, AFolder, ABackupFile, keep);
             reason = operation.FailureReason();
             refusal = operation.Refusal();
+            // The box that comes back passes over an automatic backup that
+            // is no backup a restore takes.
+            if (result == rrBackupFileInvalid)
+                BackupVerdicts::Record(ABackupFile, ACloudAccount, false);
         } catch (const std::exception& e) {
             TDataMgrCenter::WriteLog(QStringLiteral("Restore from \"%1\" into \"%2\" failed: %3")
                                          .arg(ABackupFile, AFolder, QString::fromUtf8(e.what())));

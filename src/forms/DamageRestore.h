@@ -7,20 +7,31 @@
 //   the end says ("...已损坏，程序无法启动！" / "...程序将退出！") and what can
 //   be done: for a database of an account (Data/Cloud, Data/Local) it names
 //   the newest automatic backup of that account that passes the check a
-//   restore makes, and its time (checked newest first, up to the first
-//   that passes; the newer ones that do not are counted), or says that
-//   there is none and that the damaged file stays as it is; its button
-//   "还原数据…" chooses the backup file (the newest one selected, any other
-//   may be chosen) and restores the account as the menu's restore does (the
-//   backup checked first), keeping the account's replaced files in a new
-//   folder beside them, which the success box names
+//   restore makes, and its time, as far as the verdicts kept on the
+//   backups tell (BackupVerdicts.h; the newer ones that did not pass are
+//   counted), or the newest one not checked yet, or says that there is
+//   none and that the damaged file stays as it is. The box shows at once:
+//   no backup is checked before it. Its button "还原数据…" first checks
+//   the backups not checked yet, newest first up to the first that passes
+//   (a progress window while the event loop goes on; the verdicts are
+//   kept, so the next start does not check them again), then chooses the
+//   backup file (the newest sound one selected, any other may be chosen)
+//   and restores the account as the menu's restore does (the backup
+//   checked first), keeping the account's replaced files in a new folder
+//   beside them, which the success box names
 //   (TDateMgrBackupRestore::RestoreClosedAccount). The configuration and the
 //   transfer database belong to no account and are in no backup: their box
 //   says so and offers no restore; the file stays as it is.
 // - The notice of the next start (TellRecordedDamage): the damage that
-//   ended a run, with the record whose reading met it (DamageRecord), not
-//   told yet: the same offer, or "继续", which starts as usual (the record
-//   is then marked told; the workspaces leave that record closed).
+//   ended a run, with the record whose reading met it (DamageRecord): the
+//   same offer, or "继续", which repairs each damaged file of the account
+//   (TDatabaseRepair: rebuilt from every row that reads whole, the damaged
+//   file kept in a new folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, its
+//   damage record gone) and then starts as usual; one box tells what was
+//   left out (which record, which of its values) and where the damaged
+//   file is kept. A repair that fails (a full disk, a read-only folder) is
+//   told and leaves the file and its record as they were: the next start
+//   tells it again.
 // - A restore that fails is told with the menu's texts (a file refused as a
 //   backup by its name and why) and the box comes back; a file dialog that
 //   is cancelled brings the box back too. Nothing is written unless a
@@ -31,6 +42,9 @@
 #include "core/UserErrorText.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace Platform {
 class TSqlError;
@@ -49,19 +63,25 @@ public:
     // The text of that box (also what the program writes to standard error).
     QString DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const;
 
-    // Tells the damage the record holds and has not told yet, one account's
-    // after the other, until the user goes on or nothing is left untold.
-    // True when the user went on past damage told (the caller then marks
-    // the record told, DamageRecord::MarkTold, unless the box was closed by
-    // the program's end).
-    bool TellRecordedDamage();
+    // Tells the damage the record holds, one account's after the other,
+    // each restored or repaired (继续) as the user chooses. AEndAsked: the
+    // program's end was asked for (a box closed by it repairs nothing).
+    void TellRecordedDamage(const std::function<bool()>& AEndAsked = {});
 
 private:
     struct TOffer;
+    // What the box offers, from the verdicts kept on the account's
+    // automatic backups: nothing is checked.
     TOffer OfferFor(const QString& AFile) const;
+    // Checks the automatic backups from the one offered on that have no
+    // verdict yet, newest first, up to the first that passes, with the
+    // progress window while the event loop goes on; keeps the verdicts.
+    void CheckBackups(const TOffer& AOffer) const;
     // Shows the box until the user declines or a restore succeeded; true then.
     bool Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice);
     bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);
+    // Repairs the files and tells it in one box.
+    void Repair(const QStringList& AFiles);
 
     QString FAutoBakDirectory;
 };

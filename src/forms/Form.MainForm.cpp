@@ -195,6 +195,15 @@ TFmDaymarkMain::TFmDaymarkMain(const TMainFormDeps& ADeps)
                     LanguageCtr_DataMgr::sdxAutoBackupOfDamagedData,
                     {AName, e.DamagedFile(),
                      QDir::toNativeSeparators(TDateMgrBackupRestore::AutoBackupFolder(FOptions.AutoBakDirectory(), AName))});
+            } catch (const TBackupFolderUnusable& e) {
+                // The same folder fails at every interval until the user
+                // sets another one.
+                LogLine(QStringLiteral("Automatic backup of the %1 account not made: %2")
+                            .arg(ACloud ? QStringLiteral("cloud") : QStringLiteral("local"), QString::fromUtf8(e.what())));
+                if (FBackupFolderTold.contains(e.Folder()))
+                    return;
+                FBackupFolderTold << e.Folder();
+                FBackupDamageToTell << e.Message();
             }
         };
     } else {
@@ -596,6 +605,11 @@ void TFmDaymarkMain::Fail(const std::exception_ptr& AError)
     if (!FMade)
         return; // the creation stops; the program reports it
     SaveNavOrder();
+    // What the documents and editors hold unsaved is stored without a
+    // question, as at a termination signal's end: what belongs to a sound
+    // database reaches it; every write into the damaged one is refused
+    // (SqlCipher.h), which is logged and shows no box (MessageBoxes.h).
+    StoreUnasked(true);
     // Closed from here on: a close request while the report waits ends
     // nothing more (no close query asks the editors to save).
     FClosed = true;
@@ -834,6 +848,13 @@ void TFmDaymarkMain::Exit()
 {
     if (FClosed)
         return;
+    // An operation at work (an automatic backup, whose check lets the
+    // window answer) is finished first; the window closes then.
+    if (TBusyGuard::OperationRunning()) {
+        if (!std::exchange(FExitWaiting, true))
+            WaitToExit();
+        return;
+    }
     FExitRequested = true;
     const bool closed = close();
     FExitRequested = false;
@@ -861,12 +882,29 @@ void TFmDaymarkMain::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    if (TBusyGuard::OperationRunning()) {
+        event->ignore();
+        Exit();
+        return;
+    }
     if (!CloseQuery()) {
         event->ignore();
         return;
     }
     event->accept();
     FinishClose();
+}
+
+void TFmDaymarkMain::WaitToExit()
+{
+    QTimer::singleShot(50, this, [this] {
+        if (TBusyGuard::OperationRunning()) {
+            WaitToExit();
+            return;
+        }
+        FExitWaiting = false;
+        Exit();
+    });
 }
 
 bool TFmDaymarkMain::CloseQuery()
@@ -1130,8 +1168,15 @@ void TFmDaymarkMain::Restore()
                                              MainFormLogic::FileFilterToQt(MainFormLogic::BackupFileFilter()));
     if (fileName.isEmpty())
         return;
+    // The account the backup was made of is proposed; restoring it into
+    // the other one is asked first.
+    const std::optional<bool> madeOf = TDateMgrBackupRestore::AccountOfBackup(fileName);
     bool cloud = true;
-    if (!TFmSelectAccount::ShowForm(cloud, this, TFmSelectAccount::TPurpose::Restore))
+    if (!TFmSelectAccount::ShowForm(cloud, this, TFmSelectAccount::TPurpose::Restore, madeOf))
+        return;
+    if (madeOf && *madeOf != cloud
+        && !ComfirmBox(FormatResString(LanguageCtr_DataMgr::sdxRestoreIntoOtherAccount,
+                                       {QDir::toNativeSeparators(fileName), AccountName(*madeOf), AccountName(cloud)})))
         return;
     TBusyGuard guard(TBusyKind::Restore);
     if (!guard) {
@@ -1141,6 +1186,7 @@ void TFmDaymarkMain::Restore()
     int result = rrSuccess;
     QString error;
     QString refusal;
+    QString kept;
     {
         std::optional<TWaitCursor> wait(std::in_place);
         // The workspaces show the restored data afterwards: what they hold
@@ -1153,7 +1199,7 @@ void TFmDaymarkMain::Restore()
             return settled;
         };
         try {
-            result = FHooks.RestoreDataBase(cloud, fileName, goAhead, refusal);
+            result = FHooks.RestoreDataBase(cloud, fileName, goAhead, refusal, kept);
         } catch (const std::exception& e) {
             LogLine(FormatText(LanguageCtr_DataMgr::sdxRestoreDataError, QString::fromUtf8(e.what())));
             error = UserErrorText(e);
@@ -1166,7 +1212,9 @@ void TFmDaymarkMain::Restore()
     switch (result) {
     case rrSuccess:
         ShowStoredDocuments();
-        InfoBox(LoadResString(LanguageCtr_DataMgr::sdxRestoreDataSuccess));
+        InfoBox(kept.isEmpty() ? LoadResString(LanguageCtr_DataMgr::sdxRestoreDataSuccess)
+                               : FormatResString(LanguageCtr_DataMgr::sdxRestoreDataSuccessKept,
+                                                 {QDir::toNativeSeparators(kept)}));
         break;
     case rrBackupFileInvalid:
         ErrorBox(refusal.isEmpty() ? LoadResString(LanguageCtr_DataMgr::sdxBackDataFileError) : refusal);

@@ -28,11 +28,13 @@
 //   it, TDamageWatch), or met anywhere else once the window runs (the
 //   database layer tells the window at once, whatever window or thread
 //   caught the error, platform/SqlCipher.h; the window acts when its event
-//   loop runs again) ends the program: the timers stop, the Failed
-//   dependency reports it, and the window closes without its close query,
-//   so that nothing more is written (an editor's unsaved changes are
-//   lost). Damage met before the window was made, and not reported where
-//   it was met, stops the creation as a failed step does.
+//   loop runs again) ends the program: the timers stop, the unsaved
+//   documents and editors are stored without a question as at EndUnasked
+//   (what belongs to a sound database reaches it; every write into the
+//   damaged one is refused, without a box), the Failed dependency reports
+//   it, and the window closes without its close query. Damage met before
+//   the window was made, and not reported where it was met, stops the
+//   creation as a failed step does.
 // - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
 //   from the menu hold the program's busy token; the window installs the
 //   "modal window open" test the token asks.
@@ -134,17 +136,20 @@ struct TMainFormHooks {
     std::function<void()> MoveDayViews;
     // Backs one account up into the automatic-backup folder; raises on
     // error (TBackupOfDamagedData: the account's data is damaged, told
-    // once a run for each account).
+    // once a run for each account; TBackupFolderUnusable: the folder cannot
+    // be used, told once a run). The window answers while the backup is
+    // checked.
     std::function<void(bool ACloudAccount, const QString& AAccountName, int AFileCount)> AutoBackup;
     // Backs the account up into the file; raises (std::exception) on error.
     std::function<void(bool ACloudAccount, const QString& AFileName)> BackupDataBase;
-    // Restores the account from the file: 0 success, 1 not a backup file
-    // (ARefusal: what the user is told of it), 2 a database is in use, 3 a
-    // copy failed, 4 AGoAhead said no; raises on other errors. AGoAhead
-    // runs once the file proved a sound backup, before anything is
-    // replaced: the restore goes ahead only when it answers true.
+    // Restores the account from the file: 0 success (AKept: the folder the
+    // replaced files are kept in), 1 not a backup file (ARefusal: what the
+    // user is told of it), 2 a database is in use, 3 a copy failed, 4
+    // AGoAhead said no; raises on other errors. AGoAhead runs once the file
+    // proved a sound backup, before anything is replaced: the restore goes
+    // ahead only when it answers true.
     std::function<int(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                      QString& ARefusal)>
+                      QString& ARefusal, QString& AKept)>
         RestoreDataBase;
 
     // ---- cloud synchronisation
@@ -337,6 +342,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Exit once no operation runs any more.
+    void WaitToExit();
     void BuildMenus();
     void BuildTray();
     void BuildTimers();
@@ -432,6 +439,10 @@ private:
     // told about in this run, and what is still to be told after the tick.
     std::array<bool, 2> FBackupDamageTold{};
     QStringList FBackupDamageToTell;
+    // The automatic backups' folders found unusable in this run (told once).
+    QStringList FBackupFolderTold;
+    // A close asked while an operation ran waits for its end.
+    bool FExitWaiting = false;
     // Three wrong local passwords end the program: nobody who may answer
     // the save question is there.
     bool FEndUnasked = false;

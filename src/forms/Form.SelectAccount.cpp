@@ -47,11 +47,13 @@ bool TFmSelectAccount::SelectedCloudAccount() const
     return cbAccount->currentData().toBool();
 }
 
-bool TFmSelectAccount::ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose)
+bool TFmSelectAccount::ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose, std::optional<bool> AProposed)
 {
     TFmSelectAccount form(AHandle);
     if (APurpose == TPurpose::Restore)
         form.setWindowTitle(QStringLiteral("选择还原账户"));
+    if (AProposed)
+        form.cbAccount->setCurrentIndex(form.cbAccount->findData(*AProposed));
     if (form.ShowModal() != mrOk)
         return false;
     ACloudAccount = form.SelectedCloudAccount();

@@ -4,6 +4,8 @@
 // the cloud account first, then the local account.
 #include "forms/Form.ModalForm.h"
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 
@@ -15,8 +17,11 @@ public:
     // What the account is chosen for.
     enum class TPurpose { Backup, Restore };
 
-    // True with the account chosen (true: cloud) on OK.
-    static bool ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose = TPurpose::Backup);
+    // True with the account chosen (true: cloud) on OK. The cloud account
+    // is selected first, or the account proposed (the one a backup to
+    // restore was made of).
+    static bool ShowForm(bool& ACloudAccount, QWidget* AHandle, TPurpose APurpose = TPurpose::Backup,
+                         std::optional<bool> AProposed = std::nullopt);
 
     // The account flag of the selected entry.
     bool SelectedCloudAccount() const;

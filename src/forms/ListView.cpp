@@ -64,6 +64,11 @@ TListView::TListView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         emit HeaderMenuRequested(header()->logicalIndexAt(pos), header()->mapToGlobal(pos));
     });
+    // Before whatever the owner does on a double click.
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+        if (FPress.Index.isValid())
+            FPress.DoubleClicked = true;
+    });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = indexAt(pos);
         if (index.isValid() && selectionModel() && !selectionModel()->isSelected(index))
@@ -153,6 +158,72 @@ void TListView::startDrag(Qt::DropActions)
     FClickEdit.stop();
     if (FRowDrag)
         FRowDrag();
+}
+
+void TListView::RemoveSelectedRows(const std::function<void()>& ARemove)
+{
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection || !model() || !selection->hasSelection()) {
+        ARemove();
+        return;
+    }
+    const auto removed = [selection](const QModelIndex& AIndex) {
+        for (QModelIndex i = AIndex; i.isValid(); i = i.parent())
+            if (selection->isSelected(i))
+                return true;
+        return false;
+    };
+    // The rows in sight, top to bottom.
+    const auto shown = [this] {
+        QList<QModelIndex> rows;
+        for (QModelIndex i = model()->index(0, FirstVisibleSection(), rootIndex()); i.isValid(); i = indexBelow(i))
+            rows << i;
+        return rows;
+    };
+    QList<QPersistentModelIndex> picked;
+    for (const QModelIndex& index : selection->selectedRows())
+        picked << index;
+    const QList<QModelIndex> before = shown();
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        if (!removed(before[i]))
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    QPersistentModelIndex next;
+    for (qsizetype i = last + 1; first >= 0 && i < before.size() && !next.isValid(); ++i)
+        if (!removed(before[i]) && !IsGroupRow(before[i]))
+            next = before[i];
+    for (qsizetype i = first - 1; first >= 0 && i >= 0 && !next.isValid(); --i)
+        if (!removed(before[i]) && !IsGroupRow(before[i]))
+            next = before[i];
+    const int column = currentIndex().isValid() ? currentIndex().column() : FirstVisibleSection();
+
+    ARemove();
+
+    for (const QPersistentModelIndex& index : picked)
+        if (index.isValid())
+            return; // not removed (declined, refused)
+    QModelIndex target = next;
+    if (!target.isValid() && first >= 0) {
+        // Reloaded: the row now where the first removed one was, else the
+        // last one.
+        const QList<QModelIndex> after = shown();
+        for (qsizetype i = first; i < after.size() && !target.isValid(); ++i)
+            if (!IsGroupRow(after[i]))
+                target = after[i];
+        for (qsizetype i = std::min(first, after.size()) - 1; i >= 0 && !target.isValid(); --i)
+            if (!IsGroupRow(after[i]))
+                target = after[i];
+    }
+    if (!target.isValid())
+        return;
+    target = target.siblingAtColumn(column);
+    selection->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(target);
 }
 
 QModelIndexList TListView::selectedIndexes() const
@@ -273,6 +344,16 @@ void TListView::mouseReleaseEvent(QMouseEvent* event)
     const QModelIndex index = press.Index;
     if (SameRow(indexAt(event->position().toPoint()), index))
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TListView::mouseMoveEvent(QMouseEvent* event)
+{
+    // The rest of a double click's press: no drag, no range.
+    if (FPress.DoubleClicked && (event->buttons() & Qt::LeftButton)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -20,12 +20,18 @@
 //   A view given a row drag (SetRowDrag) starts it from its own mouse
 //   handling, as ViewDrag says: the selected rows stay selected while they
 //   are pressed and moved, and the view is at rest after the drag.
+//   A command that removes the selected rows (Delete, 删除) runs through
+//   RemoveSelectedRows: once they are gone, the row that followed them is
+//   selected and current (the one before them when they were the last),
+//   as in the lists people know.
 //   A click: a plain click (no Shift, no Ctrl) on one of several selected
 //   rows that started no drag selects that row alone when the button is
 //   let go, and opens no editor. Only a plain click on the row that was
 //   the only one selected opens the cell clicked, once the double-click
 //   time has passed with no other press: a double click, or a press that
-//   begins a drag, opens none.
+//   begins a drag, opens none. The press of a double click drags nothing
+//   and selects nothing as it moves: the double click has done what it
+//   does (opened the row's editor window), and the row stays where it is.
 // - TListIndicator: the record indicator column left of the rows, shaded
 //   like the header, with an arrow at the current row; a hook may draw a
 //   cell itself.
@@ -70,6 +76,12 @@ public:
     QRect RowRect(const QModelIndex& index) const;
     // Rectangle of a group row's arrow (viewport coordinates).
     QRect GroupArrowRect(const QModelIndex& index) const;
+    // Runs ARemove, a command that removes the selected rows. When it
+    // removed them (none of them is listed any more), the first data row
+    // in sight after them (with no selected row above it) is selected and
+    // current, else the last one before them; a command that removed
+    // nothing (declined, refused) leaves the selection as it is.
+    void RemoveSelectedRows(const std::function<void()>& ARemove);
     // Lets the selected rows be dragged: run, once a pressed row was moved
     // past the drag distance, to carry the selection (ViewDrag::Run); empty:
     // no drags.
@@ -88,6 +100,7 @@ protected:
     // down's text field) ends its edit as the delegate's Tab does.
     bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -105,6 +118,7 @@ private:
         bool OnlyRow = false;      // the row was the only one selected
         bool AmongSeveral = false; // the row was selected with others
         bool Dragged = false;      // a drag of the rows started from it
+        bool DoubleClicked = false; // the press of a double click
     };
 
     int FirstVisibleSection() const;

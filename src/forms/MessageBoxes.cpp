@@ -156,6 +156,10 @@ int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
             return;
         }
         WasActive.append(QApplication::activeWindow() == shown);
+        if (BeforeAnswer)
+            BeforeAnswer(*shown);
+        if (!shown)
+            return;
         if (QAbstractButton* b = shown->button(StandardButton(answer)))
             b->click();
         else

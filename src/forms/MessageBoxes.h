@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -88,6 +89,9 @@ public:
     bool ShowModal = false;
     // Whether each box of ShowModal was the active window when answered.
     QList<bool> WasActive;
+    // Run with each box of ShowModal just before it is answered (a test
+    // takes its picture there).
+    std::function<void(QMessageBox& box)> BeforeAnswer;
 
 private:
     std::deque<int> FAnswers;

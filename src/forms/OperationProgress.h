@@ -1,10 +1,16 @@
 #pragma once
-// TOperationProgress: the progress window of a backup or restore, driven by
-// the operation's progress hook; it repaints only when the bar moves. Main
-// thread only.
+// TOperationProgress: the progress window of a backup, a restore or the
+// check of backups, driven by the operation's progress hook; it repaints
+// only when the bar moves. It is modal: while the operation's check runs on
+// its worker the event loop goes on (TEventLoopWait), and the windows that
+// show the data take no input meanwhile. It closes only when the operation
+// is over (the object ends): a close asked of it before (the end of the
+// program on a signal closes the modal windows) is refused, so the end
+// waits for the operation. Main thread only.
 #include "core/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 
+#include <QString>
 #include <QtGlobal>
 
 class TOperationProgress {
@@ -12,20 +18,17 @@ public:
     // The bar runs in tenths of a percent.
     static constexpr int Steps = 1000;
 
-    explicit TOperationProgress(QWidget* AOwner) : FForm(AOwner) { FForm.ShowForm(Steps, 0); }
-    ~TOperationProgress() { FForm.CloseForm(); }
+    // ADescription: the window's line (what is done, on which file).
+    explicit TOperationProgress(QWidget* AOwner, const QString& ADescription = {});
+    ~TOperationProgress();
     TOperationProgress(const TOperationProgress&) = delete;
     TOperationProgress& operator=(const TOperationProgress&) = delete;
 
-    TDateMgrBackupRestore::TProgress Hook()
-    {
-        return [this](qint64 APosition, qint64 ATotal) {
-            const int target = ATotal > 0 ? static_cast<int>(qBound<qint64>(0, APosition, ATotal) * Steps / ATotal) : 0;
-            if (target != FForm.Position())
-                FForm.IncPostion(target - FForm.Position());
-        };
-    }
+    TDateMgrBackupRestore::TProgress Hook();
+    // The window (tests look at it).
+    TFmSingleProgress& Form();
 
 private:
-    TFmSingleProgress FForm;
+    class TForm;
+    std::unique_ptr<TForm> FForm;
 };

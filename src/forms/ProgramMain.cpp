@@ -163,11 +163,10 @@ TProgramEnd TProgramMain::Start()
         if (!FinishInterruptedRestores(show))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
-        // The damage that ended the last run, told before anything opens
-        // the databases, with the restore on offer.
-        if (!EndAsked() && TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage() &&
-            !EndAsked())
-            DamageRecord::MarkTold();
+        // The damage that ended a run, told before anything opens the
+        // databases, with the restore and the repair on offer.
+        if (!EndAsked())
+            TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage([this] { return EndAsked(); });
         if (EndAsked())
             return TProgramEnd::CloseRequested;
     } catch (const std::exception& e) {
@@ -299,14 +298,16 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
     hooks.DefaultCloudAccount = [this] { return FCenter->CloudAccountDefault(); };
     hooks.UpdateOptions = [this] { FCenter->UpdateOptions(); };
     hooks.AutoBackup = [this](bool ACloudAccount, const QString& AAccountName, int AFileCount) {
-        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount);
+        // Without a window: the user works on while the backup is checked.
+        TEventLoopWait wait;
+        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount, &wait);
     };
     hooks.BackupDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         BackupDataBase(ACloudAccount, AFileName);
     };
     hooks.RestoreDataBase = [this](bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                                   QString& ARefusal) {
-        return RestoreDataBase(ACloudAccount, AFileName, AGoAhead, &ARefusal);
+                                   QString& ARefusal, QString& AKept) {
+        return RestoreDataBase(ACloudAccount, AFileName, AGoAhead, &ARefusal, &AKept);
     };
     deps.Failed = [this](const std::exception_ptr& AError) {
         // The modules' timers (the reminders) would go on reading and
@@ -428,7 +429,8 @@ void TProgramMain::Shutdown()
     FSettings.reset();
     FInstance.reset();
     // Up to here a first signal changes nothing (the end is under way) and
-    // a second one ends the process at once.
+    // a SIGINT after it ends the process at once; after a signal
+    // that stays so until the process has ended (TerminationSignals.h).
     if (FEndTimer) {
         FEndTimer->stop();
         FEndTimer.reset();
@@ -517,7 +519,7 @@ void TProgramMain::SignalReceived(int ASignal)
     FEndSignal = ASignal;
     FCloseRequested = true;
     const QString name = Platform::TTerminationSignals::Name(ASignal);
-    WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (a second signal ends it at once)")
+    WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (Ctrl+C again ends it at once)")
                     .arg(name));
     // Only the first instance writes into the folder's log.
     if (FFirstInstance)
@@ -565,21 +567,28 @@ void TProgramMain::EndOnSignalStep()
 
 void TProgramMain::BackupDataBase(bool ACloudAccount, const QString& AFileName)
 {
-    TOperationProgress progress(FMainForm.get());
+    TOperationProgress progress(FMainForm.get(), FormatResString(LanguageCtr_DataMgr::sdxProgressBackup,
+                                                                 {TDataMgrCenter::GetAccountName(ACloudAccount)}));
+    TEventLoopWait wait;
     TDateMgrBackupRestore operation(*FCenter);
     operation.SetProgress(progress.Hook());
+    operation.SetWait(wait);
     operation.BackupDataBase(ACloudAccount, AFileName);
 }
 
 int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,
-                                  QString* ARefusal)
+                                  QString* ARefusal, QString* AKept)
 {
     TRestoreResult result = rrSuccess;
     QString reason;
     TBackupRefusal refusal;
     {
-        std::optional<TOperationProgress> progress(std::in_place, FMainForm.get());
+        const QString description =
+            FormatResString(LanguageCtr_DataMgr::sdxProgressRestore, {TDataMgrCenter::GetAccountName(ACloudAccount)});
+        std::optional<TOperationProgress> progress(std::in_place, FMainForm.get(), description);
+        TEventLoopWait wait;
         TDateMgrBackupRestore operation(*FCenter);
+        operation.SetWait(wait);
         operation.SetProgress([&progress](qint64 APosition, qint64 ATotal) {
             if (progress)
                 progress->Hook()(APosition, ATotal);
@@ -596,12 +605,14 @@ int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, 
                 return false;
             if (!CloseEditors())
                 throw std::runtime_error(LoadResString(LanguageCtr_Form::sdxFormCloseEditWindow).toStdString());
-            progress.emplace(FMainForm.get());
+            progress.emplace(FMainForm.get(), description);
             return true;
         });
         result = operation.RestoreDataBase(ACloudAccount, AFileName);
         reason = operation.FailureReason();
         refusal = operation.Refusal();
+        if (AKept)
+            *AKept = operation.KeptFolder();
     }
     if (result == rrBackupFileInvalid && ARefusal)
         *ARefusal = TDateMgrBackupRestore::RefusalText(AFileName, refusal);

@@ -24,9 +24,9 @@
 //     standard error and runs (later starts still end); the self-check (a
 //     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
-//  7. a restore that a killed run left half done, finished in both accounts;
-//     the damage that ended the last run, when not told yet, told with the
-//     restore on offer (TDamageRestore::TellRecordedDamage);
+//  7. a restore or a repair that a killed run left half done, finished;
+//     the damage that ended a run, told with the restore and the repair
+//     (继续) on offer (TDamageRestore::TellRecordedDamage);
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
 //  9. the icon and skin module (the title "Daymark时间管理" is the main
@@ -72,7 +72,9 @@
 // stored) and the end goes on as after Exit: the databases closed, "Daymark
 // ended" logged, exit code 0. Before the main window exists it is a close
 // request: the start ends before its next step, having written nothing
-// more. A second signal ends the process at once with 128 + its number.
+// more. A SIGINT after the first signal (Ctrl+C again) ends the process at
+// once with 130; a SIGTERM or SIGHUP after it changes nothing (closing the
+// terminal sends SIGHUP twice).
 //
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a
@@ -164,13 +166,15 @@ public:
     TFmDaymarkMain* MainForm() const { return FMainForm.get(); }
     TDataMgrCenter* Center() const { return FCenter.get(); }
 
-    // The menu's backup and restore as the main window's hooks call them.
+    // The menu's backup and restore as the main window's hooks call them,
+    // each with its modal progress window while the event loop goes on.
     // The restore closes the open editors (their questions asked) once the
     // file proved a sound backup, after AGoAhead agreed; ARefusal gets what
-    // the user is told of a file refused as a backup.
+    // the user is told of a file refused as a backup, AKept the folder the
+    // replaced files were kept in.
     void BackupDataBase(bool ACloudAccount, const QString& AFileName);
     int RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead = {},
-                        QString* ARefusal = nullptr);
+                        QString* ARefusal = nullptr, QString* AKept = nullptr);
 
 private:
     TProgramEnd Start();

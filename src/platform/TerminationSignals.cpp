@@ -23,11 +23,21 @@ static_assert(std::atomic<pid_t>::is_always_lock_free);
 std::atomic<int> FirstSignal{0};
 std::atomic<int> WriteFd{-1};
 std::atomic<pid_t> Owner{0};
+// An object lives (Received answers).
+std::atomic<bool> Listening{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Main thread only.
 bool Active = false;
 struct sigaction Previous[HandledCount];
 bool Replaced[HandledCount] = {};
+
+// A second signal that ends the process at once: Ctrl+C pressed again. A
+// repeated SIGTERM or SIGHUP asks for the end already under way.
+bool EndsAtOnce(int ASignal)
+{
+    return ASignal == SIGINT;
+}
 
 void OnTerminationSignal(int ASignal)
 {
@@ -45,8 +55,12 @@ void OnTerminationSignal(int ASignal)
         return;
     }
     int none = 0;
-    if (!FirstSignal.compare_exchange_strong(none, ASignal))
-        ::_exit(128 + ASignal);
+    if (!FirstSignal.compare_exchange_strong(none, ASignal)) {
+        if (EndsAtOnce(ASignal))
+            ::_exit(128 + ASignal);
+        errno = savedErrno;
+        return;
+    }
     const int fd = WriteFd.load();
     if (fd >= 0) {
         const char byte = char(ASignal);
@@ -72,6 +86,7 @@ TTerminationSignals::TTerminationSignals(QObject* AParent) : QObject(AParent)
     FirstSignal = 0;
     Owner = ::getpid();
     WriteFd = FFds[1];
+    Listening = true;
     FNotifier = new QSocketNotifier(FFds[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, [this] { ReadPipe(); });
 
@@ -82,10 +97,18 @@ TTerminationSignals::TTerminationSignals(QObject* AParent) : QObject(AParent)
         sigaddset(&action.sa_mask, handled);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < HandledCount; ++i) {
-        Replaced[i] = false;
-        if (::sigaction(Handled[i], nullptr, &Previous[i]) != 0)
+        struct sigaction found = {};
+        if (::sigaction(Handled[i], nullptr, &found) != 0) {
+            Replaced[i] = false;
             continue;
-        if (!(Previous[i].sa_flags & SA_SIGINFO) && Previous[i].sa_handler == SIG_IGN)
+        }
+        // Kept by an earlier object that took a signal: what it found is
+        // what comes back.
+        if (Replaced[i] && !(found.sa_flags & SA_SIGINFO) && found.sa_handler == &OnTerminationSignal)
+            continue;
+        Previous[i] = found;
+        Replaced[i] = false;
+        if (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN)
             continue;
         Replaced[i] = ::sigaction(Handled[i], &action, nullptr) == 0;
     }
@@ -95,25 +118,31 @@ TTerminationSignals::~TTerminationSignals()
 {
     if (!Active || FFds[0] < 0)
         return;
-    for (int i = 0; i < HandledCount; ++i) {
-        if (Replaced[i])
-            ::sigaction(Handled[i], &Previous[i], nullptr);
-        Replaced[i] = false;
-    }
+    Listening = false;
     WriteFd = -1;
+    // After a signal the handler stays: the process ends on it, and the
+    // default action of a second one would end it wherever it stands. (A
+    // signal between this look and the actions' return is taken as a first
+    // one that nobody listens to any more.)
+    if (FirstSignal.load() == 0) {
+        for (int i = 0; i < HandledCount; ++i) {
+            if (Replaced[i])
+                ::sigaction(Handled[i], &Previous[i], nullptr);
+            Replaced[i] = false;
+        }
+        Owner = 0;
+    }
     delete FNotifier;
     FNotifier = nullptr;
     ::close(FFds[0]);
     ::close(FFds[1]);
     FFds[0] = FFds[1] = -1;
-    FirstSignal = 0;
-    Owner = 0;
     Active = false;
 }
 
 int TTerminationSignals::Received()
 {
-    return FirstSignal.load();
+    return Listening.load() ? FirstSignal.load() : 0;
 }
 
 QString TTerminationSignals::Name(int ASignal)

@@ -8,16 +8,26 @@
 //   EINTR) does only what is async-signal-safe: the first signal it sees is
 //   kept (Received) and written as one byte into a socket pair; the read
 //   end's QSocketNotifier emits Requested from the event loop.
-// - A second signal, of any of the three, ends the process at once with
-//   _exit(128 + signal number): the user or the session asked twice, and
-//   whatever the first one started is given up.
+// - A SIGINT after the first signal (Ctrl+C pressed again) ends the process
+//   at once with _exit(128 + SIGINT): the user at the keyboard asked twice,
+//   and whatever the first one started is given up. A SIGTERM or SIGHUP
+//   after the first signal changes nothing: the end already under way is
+//   what they ask for, and they come more than once without anyone in a
+//   hurry (a closed terminal sends SIGHUP twice, the shell to its jobs and
+//   the kernel to the foreground process group once the shell has gone; a
+//   session's end or a script may send SIGTERM again).
 // - A signal that was ignored when the object was made (nohup ignores
 //   SIGHUP, a shell's background job SIGINT) stays ignored.
 // - A child forked without exec (the kill tests fork) has the handler too:
 //   there a signal does what it would do without it (the default action,
 //   which ends the child). exec puts back the default actions by itself,
 //   and the socket pair is closed on exec.
-// - The destructor puts the actions found at construction back.
+// - The destructor puts the actions found at construction back, unless a
+//   signal has come: then the process is ending on it, and the handler
+//   stays until the process has ended (nothing is delivered any more, a
+//   second signal acts as above), so that no signal ends by the default
+//   action a process that has begun to write. A later object takes the
+//   kept handler over.
 //
 // One object at a time in a process (a second one throws
 // std::logic_error); it lives on the main thread.
@@ -36,9 +46,9 @@ public:
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
 
-    // The first of the three signals received while the handler is
-    // installed, 0 before; read from any thread, also before the event
-    // loop has delivered Requested.
+    // The first of the three signals received while the object lives, 0
+    // before (and once it is gone); read from any thread, also before the
+    // event loop has delivered Requested.
     static int Received();
     // "SIGTERM", "SIGINT", "SIGHUP"; else "signal N".
     static QString Name(int ASignal);

@@ -1,5 +1,4 @@
 #include "program/ProgramRegistration.h"
-#include "program/TestTyping.h"
 
 #include "contacts/store/ContactStoreRegistration.h"
 #include "contacts/ui/ContactWindowsRegistration.h"
@@ -131,7 +130,4 @@ void RegisterSubsystems()
     RegisterContactWindows();
     // The contact options dialog.
     RegisterContactOptionsWindows();
-    // A seam of the tests only, made when DAYMARK_TEST_TYPING asks for it
-    // (TestTyping.h); nothing otherwise.
-    ProgramHooks().Modules.push_back([](TFmDaymarkMain& mainForm) { return TestTyping::Make(mainForm); });
 }

@@ -99,6 +99,7 @@ TDataMgrRecycle::TDataMgrRecycle()
 {
     CreateFields();
     FMemData->Open();
+    FMemData->SetKeyFields({QStringLiteral("RecycleDataType"), QStringLiteral("GtdID")});
 }
 
 void TDataMgrRecycle::CreateFields()

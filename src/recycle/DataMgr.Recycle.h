@@ -11,7 +11,9 @@
 //   name, an attachment's file name), RecycleDataType, GTDType (a task's
 //   own kind, 0 for the others), DeleteFlag, CreateDT and UpdateDT (stamps
 //   not above 0 as no date), ClientModify. The rows carry no account: the
-//   whole list is the account of the last load (CloudAccount()).
+//   whole list is the account of the last load (CloudAccount()). A row is
+//   known by its kind and key (the dataset's key), so that a reload keeps
+//   a view on the records it showed.
 // - RestoreRecycle / PhysicsDeleteRecycle act on one record through the
 //   edit buffer of its kind (DeleteFlag back to 0, or on to 2; a task or a
 //   contact category with its recycled ancestors, or its subtree); a

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <thread>
 
 namespace TestSupport {
 
@@ -97,6 +98,31 @@ void CloudServerProcess::Kill()
         FProcess->waitForFinished(PatienceMs);
     }
     Log();
+}
+
+std::unique_ptr<ScopedEnv> MergeHold::Environment() const
+{
+    return std::make_unique<ScopedEnv>("DAYMARK_SERVER_TEST_HOLD_MERGE", FFile.toUtf8());
+}
+
+bool MergeHold::Hold() const
+{
+    QFile file(FFile);
+    return file.open(QIODevice::WriteOnly);
+}
+
+void MergeHold::Release() const
+{
+    QFile::remove(FFile);
+}
+
+bool MergeHold::Held(CloudServerProcess& AServer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!AServer.Log().contains("merge held while") && clock.elapsed() < PatienceMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return AServer.Log().contains("merge held while");
 }
 
 } // namespace TestSupport

@@ -53,4 +53,24 @@ private:
     int FPort = 0;
 };
 
+// The merge hold of the tests' build of the server (daymark-server-test):
+// while its file exists, a merge that has read its rows waits before its
+// commit, the account's write lock held, so that a test keeps a merge
+// running as long as it needs.
+class MergeHold {
+public:
+    explicit MergeHold(const QString& AFile) : FFile(AFile) {}
+    // Names the file (DAYMARK_SERVER_TEST_HOLD_MERGE) to the servers started
+    // while the answer lives.
+    std::unique_ptr<ScopedEnv> Environment() const;
+    // Makes the file: merges wait from now on.
+    bool Hold() const;
+    void Release() const;
+    // Waits (up to PatienceMs) until a merge of AServer waits for the hold.
+    static bool Held(CloudServerProcess& AServer);
+
+private:
+    QString FFile;
+};
+
 } // namespace TestSupport

@@ -72,6 +72,45 @@ inline int RunChild(const std::function<void()>& body)
     return status;
 }
 
+// Runs body in a forked child as RunChild does, after what setUp does there
+// first (an open, say), and kills it (SIGKILL) the given nanoseconds after
+// body started, unless it ended before; returns the child's wait status.
+inline int RunChildKilledAfter(qint64 nanoseconds, const std::function<void()>& body,
+                               const std::function<void()>& setUp = {})
+{
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return NoChildStatus;
+    }
+    const pid_t pid = ForkChild([&] {
+        ::close(ready[0]);
+        if (setUp)
+            setUp();
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1)
+            ::_exit(3);
+        body();
+    });
+    ::close(ready[1]);
+    if (pid <= 0) {
+        ::close(ready[0]);
+        return NoChildStatus;
+    }
+    char go = 0;
+    const bool started = ::read(ready[0], &go, 1) == 1;
+    ::close(ready[0]);
+    EXPECT_TRUE(started) << "the child did not start";
+    ::usleep(useconds_t(nanoseconds / 1000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "waitpid failed";
+        return NoChildStatus;
+    }
+    return status;
+}
+
 // True when the child died of the kill; a child that was not killed must
 // have ended normally.
 inline bool EndedByKill(int status)

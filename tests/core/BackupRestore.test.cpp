@@ -250,7 +250,10 @@ TEST_F(BackupRestoreTest, BackupHoldsTheAccountFilesAndReconnects)
     expected.replace(80, 8, Int64(1497258300));
     for (int i = 0; i < 3; ++i)
         expected += Section(ReadAll(AccountFile(Home, false, i)));
+    // The account it was made of, after the last section.
+    expected += Int32(10) + AsciiUtf16("Local");
     EXPECT_TRUE(ReadAll(file) == expected);
+    EXPECT_EQ(TBackupFormat::NamedAccount(file), std::optional<bool>(false));
     EXPECT_EQ(TaskCount(false), 40);
     ASSERT_FALSE(progress.empty());
     for (size_t i = 1; i < progress.size(); ++i)
@@ -426,6 +429,7 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
     const R notABackup{R::NotABackup, {}, {}};
     const R header{R::Damaged, {}, {}};
     const auto damaged = [](const char* database) { return R{R::Damaged, QLatin1String(database), {}}; };
+    const auto incomplete = [](const char* database) { return R{R::Incomplete, QLatin1String(database), {}}; };
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -442,11 +446,14 @@ TEST_F(BackupRestoreTest, CorruptBackupFilesAreRefusedAndTheAccountIsUntouched)
         {"version cut short", Header().left(96), Invalid, header},
         {"negative version length", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", -2, {}) + body, Invalid, header},
         {"version longer than any", Header(76, "{3C51D4A5-2D22-4028-9BC8-5958EF0CA27D}", 1026, QByteArray(1026, 'v')) + body, Invalid, header},
-        {"no task size", Header(), Invalid, damaged("Task.db")},
+        {"no task size", Header(), Invalid, incomplete("Task.db")},
         {"task size 0", Header() + Section({}) + Section(knowledge) + Section(attachment), Invalid, damaged("Task.db")},
         {"negative knowledge size", Header() + Section(task) + Int64(-1) + Section(attachment), Invalid, damaged("Knowledge.db")},
         {"task size beyond the file", Header() + Int64(task.size() + 40000) + body.mid(8), Invalid, damaged("Task.db")},
-        {"section cut short", valid.left(valid.size() - attachment.size() / 2), Invalid, damaged("Attachment.db")},
+        {"section cut short", valid.left(valid.size() - attachment.size() / 2), Invalid, incomplete("Attachment.db")},
+        {"knowledge cut short", valid.left(int(Header().size() + Section(task).size() + 8 + 4 + 1000)), Invalid,
+         incomplete("Knowledge.db")},
+        {"no knowledge size", Header() + Section(task) + Int32(0), Invalid, incomplete("Knowledge.db")},
         {"chunk length -1", Header() + Int64(10) + Int32(-1) + padding, Invalid, damaged("Task.db")},
         {"chunk length 32769", Header() + Int64(100000) + Int32(32769) + padding, Invalid, damaged("Task.db")},
         {"chunk runs past its section", Header() + Int64(10) + Int32(20) + padding, Invalid, damaged("Task.db")},
@@ -654,10 +661,24 @@ TEST_F(BackupRestoreTest, BackupsAndRestoreTemporariesAreUserOnlyAndLeftoversGo)
     const int held = ::open(QFile::encodeName(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))).constData(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // The folders checks unpack into: one a killed backup left, one a
+    // running check holds, and a folder of the user's that only looks alike.
+    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh"))));
+    WriteAll(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh/Task.db")), ReadAll(AccountFile(Home, false, 0)));
+    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))));
+    const int heldFolder =
+        ::open(QFile::encodeName(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(heldFolder, 0);
+    ASSERT_EQ(::flock(heldFolder, LOCK_EX), 0);
+    ASSERT_TRUE(QDir().mkpath(Root.filePath(QStringLiteral("Bak_2017_06_12_09_05_00.bak.Uv78Wx"))));
     Backup(false, QStringLiteral("next.bak"));
     EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ab12Cd"))));
     EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Qq55Rr"))));
+    EXPECT_FALSE(QFileInfo::exists(Root.filePath(QStringLiteral("manual.bak.daymark-Ef56Gh"))));
+    EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("other.bak.daymark-Ss77Tt"))));
+    EXPECT_TRUE(QFileInfo::exists(Root.filePath(QStringLiteral("Bak_2017_06_12_09_05_00.bak.Uv78Wx"))));
     ::close(held);
+    ::close(heldFolder);
     EXPECT_EQ(TDateMgrBackupRestore::RemoveBackupLeftovers(folder),
               QStringList{folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.Xy34Zw")});
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Bak_2017_06_12_09_05_00.bak.notes")));
@@ -848,9 +869,11 @@ TEST_F(BackupRestoreTest, KilledAtAnyPointTheAccountOpensWithOldOrRestoredData)
         const QStringList after = Marks(Home, false);
         ASSERT_TRUE(after == setA || after == setB) << after.join(QLatin1Char(' ')).toStdString();
         ASSERT_TRUE(Leftovers(Home, false).isEmpty());
-        // The next backup takes away what a killed one left beside its file.
+        // The next backup takes away what a killed one left beside its file
+        // (the backup's temporary file, the folder its check unpacked into).
         TDateMgrBackupRestore::RemoveBackupLeftovers(Root.path());
-        const QStringList strays = QDir(Root.path()).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Hidden);
+        const QStringList strays =
+            QDir(Root.path()).entryList({QStringLiteral("*.daymark-*")}, QDir::Files | QDir::Dirs | QDir::Hidden);
         ASSERT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
         // A backup under its name is always complete, and passed its check.
         if (backup && QFileInfo::exists(target)) {
@@ -1390,11 +1413,16 @@ TEST_F(BackupRestoreTest, KilledAutomaticBackupsLeaveOnlyBackupsThatPass)
         child.kill();
         ASSERT_TRUE(child.waitForFinished(TestSupport::PatienceMs));
 
-        // The next start takes away what the killed backup left.
+        // The next backup (and the next start) takes away what the killed
+        // backup left beside its file, the folder its check unpacked into
+        // among it; it left nothing in the program folder.
         TDateMgrBackupRestore::RemoveBackupLeftovers(folder);
-        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         const QStringList backups = AutoBackupNames(folder);
         ASSERT_EQ(left, backups) << "only automatic backups";
+        const QStringList unpacked =
+            QDir(QDir(Home).filePath(QStringLiteral("Template"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        ASSERT_TRUE(unpacked.isEmpty()) << unpacked.join(' ').toStdString();
         ASSERT_FALSE(backups.isEmpty());
         for (const QString& name : backups) {
             TDateMgrBackupRestore check;

@@ -149,10 +149,10 @@ TEST_F(MainTimersTest, AutomaticBackupComesEveryIntervalForBothAccounts)
         TBackupDecision Decision;
     } const cases[] = {
         {1, 0, TBackupDecision::NotDue},
-        {59, 59, TBackupDecision::NotDue}, // 59 whole minutes
+        {59, 29, TBackupDecision::NotDue}, // nearer 59 minutes than 60
         {60, 0, TBackupDecision::Done},    // one interval after start
         {61, 0, TBackupDecision::NotDue},
-        {119, 59, TBackupDecision::NotDue},
+        {119, 29, TBackupDecision::NotDue},
         {120, 0, TBackupDecision::Done},
     };
     for (const Case& c : cases) {
@@ -161,6 +161,29 @@ TEST_F(MainTimersTest, AutomaticBackupComesEveryIntervalForBothAccounts)
         EXPECT_EQ(TakeCalls(), c.Decision == TBackupDecision::Done ? both : QStringList()) << c.Minutes;
     }
     EXPECT_EQ(Timers->LastAutoBackupDT(), Start.addSecs(120 * 60));
+}
+
+// The minute timer's ticks as they come (a little before or after the
+// whole minute, the timer started a moment after Start), and a backup
+// that takes 40 s: every backup comes at the tick of its interval, 60 and
+// 120 minutes on, not a tick later.
+TEST_F(MainTimersTest, AutomaticBackupComesAtTheTickOfItsIntervalWhateverTheBackupTakes)
+{
+    Options.SetAutoBakInterval(60);
+    Timers->Hooks().AutoBackup = [this](bool cloud, const QString&, int) {
+        Calls << (cloud ? "backup cloud" : "backup local");
+        Clock.Set(Clock.Now().addSecs(20));
+    };
+    QList<int> done;
+    for (int tick = 1; tick <= 180; ++tick) {
+        // The timer started 0.3 s after Start; its ticks wander by a second.
+        const qint64 ms = qint64(tick) * 60000 + 300 + (tick % 3 - 1) * 900;
+        Clock.Set(Start.addMSecs(ms));
+        if (Timers->AutoBackupTick() == TBackupDecision::Done)
+            done << tick;
+    }
+    EXPECT_EQ(done, (QList<int>{60, 120, 180}));
+    EXPECT_EQ(TakeCalls().size(), 6);
 }
 
 TEST_F(MainTimersTest, AutomaticBackupIntervalsOfZeroAndAClockPutBack)

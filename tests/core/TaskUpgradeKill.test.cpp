@@ -155,25 +155,10 @@ TEST(TaskUpgradeKill, StartIndexesOfALargeOlderTable)
         } else {
             // The child connects first, then tells it starts; the kill
             // falls a random time into the upgrade (or after it).
-            int ready[2];
-            ASSERT_EQ(::pipe(ready), 0);
-            const pid_t pid = TestSupport::ForkChild([&] {
-                ::close(ready[0]);
-                TDMSQLite child;
-                child.Connect(killed, true);
-                const char go = 'g';
-                if (::write(ready[1], &go, 1) != 1)
-                    ::_exit(3);
-                UpgradeTaskDatabase(child);
-            });
-            ASSERT_GT(pid, 0);
-            ::close(ready[1]);
-            char go = 0;
-            ASSERT_EQ(::read(ready[0], &go, 1), 1);
-            ::close(ready[0]);
-            ::usleep(useconds_t(at / 1000));
-            ::kill(pid, SIGKILL);
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            TDMSQLite child;
+            status = TestSupport::RunChildKilledAfter(
+                at, [&] { UpgradeTaskDatabase(child); }, [&] { child.Connect(killed, true); });
+            ASSERT_NE(status, TestSupport::NoChildStatus);
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
                 << "child status " << status;
         }

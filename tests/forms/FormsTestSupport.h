@@ -8,12 +8,30 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace FormsTest {
+
+// The double-click time of a test: short, so that waiting it out (a click
+// on the selected row opens its cell once it is over) is cheap.
+class TShortDoubleClick {
+public:
+    TShortDoubleClick() : FSaved(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(120);
+    }
+    ~TShortDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(FSaved); }
+    TShortDoubleClick(const TShortDoubleClick&) = delete;
+    TShortDoubleClick& operator=(const TShortDoubleClick&) = delete;
+
+private:
+    int FSaved;
+};
 
 // Runs act on the modal window of type T once it is up, from inside its
 // loop (the next turns of the event loop); gives up after many turns.

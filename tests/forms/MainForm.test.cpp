@@ -714,7 +714,9 @@ TEST_F(MainFormTest, NoBackupRestoreImportOrSyncStartsWhileAnotherRuns)
 {
     int calls = 0;
     Deps.Hooks.BackupDataBase = [&](bool, const QString&) { ++calls; };
-    Deps.Hooks.RestoreDataBase = [&](bool, const QString&, const std::function<bool()>&, QString&) { return ++calls, 0; };
+    Deps.Hooks.RestoreDataBase = [&](bool, const QString&, const std::function<bool()>&, QString&, QString&) {
+        return ++calls, 0;
+    };
     Deps.Hooks.ImportOldData = [&](const QString&) { return ++calls, true; };
     Deps.Hooks.RunSync = [&] { return ++calls, std::optional<MainFormLogic::TSyncCounts>(); };
     General->SetCloudUserName(QStringLiteral("user"));
@@ -738,7 +740,7 @@ TEST_F(MainFormTest, RestoreReportsEachResult)
     int answer = 0;
     QStringList restores;
     Deps.Hooks.RestoreDataBase = [&](bool cloud, const QString& file, const std::function<bool()>& goAhead,
-                                     QString& refusal) {
+                                     QString& refusal, QString&) {
         restores << QStringLiteral("%1 %2").arg(cloud ? "cloud" : "local", file);
         if (answer < 0)
             throw std::runtime_error("read error");

@@ -118,6 +118,17 @@ TEST_F(SmallDialogs, SelectAccountOffersTheCloudAccountFirst)
     EXPECT_TRUE(TFmSelectAccount::ShowForm(cloud, nullptr));
     EXPECT_FALSE(cloud);
 
+    // For a restore, the account the backup was made of is proposed.
+    for (const bool proposed : {false, true}) {
+        OnModal<TFmSelectAccount>([proposed](TFmSelectAccount* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("选择还原账户"));
+            EXPECT_EQ(d->SelectedCloudAccount(), proposed);
+            QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        });
+        EXPECT_TRUE(TFmSelectAccount::ShowForm(cloud, nullptr, TFmSelectAccount::TPurpose::Restore, proposed));
+        EXPECT_EQ(cloud, proposed);
+    }
+
     OnModal<TFmSelectAccount>([](TFmSelectAccount* d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     cloud = true;
     EXPECT_FALSE(TFmSelectAccount::ShowForm(cloud, nullptr));

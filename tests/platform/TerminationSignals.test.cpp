@@ -1,8 +1,9 @@
 // Platform::TTerminationSignals: the first of SIGTERM, SIGINT and SIGHUP is
-// known at once and delivered once through the event loop; a second one
-// ends the process at once with 128 + its number; a forked child dies of
-// the signal as without the handler; an ignored signal stays ignored, and
-// the actions found before come back.
+// known at once and delivered once through the event loop; a SIGINT after
+// it ends the process at once with 130, a SIGTERM or SIGHUP changes
+// nothing; after a signal the handler outlives the object; a forked
+// child dies of the signal as without the handler; an ignored signal stays
+// ignored, and without a signal the actions found before come back.
 #include "platform/TerminationSignals.h"
 
 #include "TestSupport.h"
@@ -49,13 +50,16 @@ TEST(TerminationSignals, TheFirstSignalIsKnownAtOnceAndDeliveredOnceByTheEventLo
     EXPECT_EQ(TTerminationSignals::Name(SIGUSR1), QStringLiteral("signal %1").arg(SIGUSR1));
 }
 
-TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnceWith128PlusItsNumber)
+// Ctrl+C pressed again, whatever the first signal was.
+TEST(TerminationSignals, ASecondSIGINTEndsTheProcessAtOnceWith130)
 {
     const struct {
         int First;
         int Second;
-    } cases[] = {{SIGHUP, SIGTERM}, {SIGTERM, SIGINT}, {SIGINT, SIGINT}};
+    } cases[] = {{SIGTERM, SIGINT}, {SIGINT, SIGINT}, {SIGHUP, SIGINT}};
     for (const auto& c : cases) {
+        SCOPED_TRACE((TTerminationSignals::Name(c.First) + QStringLiteral(", ") + TTerminationSignals::Name(c.Second))
+                         .toStdString());
         const pid_t pid = TestSupport::ForkChild([&c] {
             TTerminationSignals handler;
             ::raise(c.First);
@@ -69,6 +73,80 @@ TEST(TerminationSignals, ASecondSignalEndsTheProcessAtOnceWith128PlusItsNumber)
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.Second);
     }
+}
+
+// A closed terminal sends SIGHUP twice (the shell to its jobs, the kernel
+// to the foreground process group), a session's end may send it after
+// SIGTERM, and a session or a script may send SIGTERM again: neither after
+// the first signal hurries the end.
+TEST(TerminationSignals, ASecondSIGTERMOrSIGHUPChangesNothing)
+{
+    for (int first : {SIGHUP, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(TTerminationSignals::Name(first).toStdString());
+        const pid_t pid = TestSupport::ForkChild([first] {
+            TTerminationSignals handler;
+            ::raise(first);
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+            ::raise(SIGHUP);
+            ::raise(SIGTERM);
+            ::_exit(TTerminationSignals::Received() == first ? 0 : 3);
+        });
+        ASSERT_GT(pid, 0);
+        const int status = WaitStatus(pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// The object goes before the process ends (the program's end stored
+// everything, then tears down): a signal that comes then must not end the
+// process by the default action. Once one signal has come, the handler
+// stays: a SIGHUP or SIGTERM changes nothing, a SIGINT ends the process
+// with 130. A
+// later object takes the kept handler over and, having taken no signal,
+// puts back the actions found before the first.
+TEST(TerminationSignals, AfterASignalTheHandlerOutlivesTheObject)
+{
+    const pid_t pid = TestSupport::ForkChild([] {
+        {
+            TTerminationSignals handler;
+            ::raise(SIGINT);
+        }
+        if (TTerminationSignals::Received() != 0)
+            ::_exit(3);
+        ::raise(SIGHUP);
+        {
+            TTerminationSignals again;
+            ::raise(SIGHUP);
+            if (TTerminationSignals::Received() != SIGHUP)
+                ::_exit(4);
+        }
+        ::raise(SIGHUP);
+        ::raise(SIGTERM);
+        ::raise(SIGINT);
+        ::_exit(5);
+    });
+    ASSERT_GT(pid, 0);
+    const int status = WaitStatus(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+
+    const pid_t unsignalled = TestSupport::ForkChild([] {
+        {
+            TTerminationSignals handler;
+            ::raise(SIGINT);
+        }
+        {
+            TTerminationSignals taken;
+        }
+        ::raise(SIGTERM);
+        ::_exit(5);
+    });
+    ASSERT_GT(unsignalled, 0);
+    const int after = WaitStatus(unsignalled);
+    ASSERT_TRUE(WIFSIGNALED(after)) << after;
+    EXPECT_EQ(WTERMSIG(after), SIGTERM);
 }
 
 TEST(TerminationSignals, AForkedChildDiesOfTheSignalAsWithoutTheHandler)

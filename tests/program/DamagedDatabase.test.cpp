@@ -696,11 +696,6 @@ QModelIndex DocumentNode(TFmKnowledge* AWorkspace, const char* AKey)
     return AWorkspace->FFamKnowledgeTreeView->Model()->IndexOf(true, QLatin1String(AKey));
 }
 
-QString SelectedKnowledge(TFmKnowledge* AWorkspace)
-{
-    return AWorkspace->FFamKnowledgeTreeView->SelectedIndex().data(TKnowledgeTreeModel::KnowledgeIDRole).toString();
-}
-
 } // namespace
 
 // A damaged database with a backup that the program made: the box names the
@@ -861,13 +856,15 @@ TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
 }
 
 // One damaged document: the program ends on it; the next start says that
-// the file was found damaged, reading which document, with the restore on
-// offer; "继续" starts, the knowledge workspace does not reopen the
-// document left selected, another document reads and saves. Told once:
-// the start after says nothing, and the damaged document, opened again,
-// ends the program the same way with the file as it was; the start after
-// that tells it again.
-TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
+// the file was found damaged, reading which document, with the restore and
+// the repair on offer; "继续" repairs the file and tells in one box what it
+// left out and where the damaged file is kept, then starts: the document
+// opens without its body, another document reads and saves. Nothing is
+// told after that, and the document opens as any other. A repair that
+// cannot be made (something of the scratch file's name in the way) is
+// told, the program starts on the file as it was, and the next start
+// offers it again.
+TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
 {
     StartOnce();
     const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
@@ -877,8 +874,16 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
     const QString ending = QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
     const QString notice = QStringLiteral("上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，程序因此退出。\n\n").arg(file) +
                            NoBackupOffer(Home(), file) +
-                           QStringLiteral("\n\n点“继续”照常启动：程序不再自动打开知识“长文档”；您再次打开它时，程序同样会退出，"
-                                          "不写入任何数据。");
+                           QStringLiteral("\n\n点“继续”修复这个数据库：程序用其中所有能完整读出的记录重建它，读不出的内容留空"
+                                          "（修复后告诉您是哪些），已损坏的文件移到“%1”中新建的文件夹里保留；然后照常启动。")
+                               .arg(Path(QStringLiteral("Data/Cloud")));
+    const QString scratch = file + QStringLiteral(".repair-new");
+    const QString failed = QStringLiteral("数据库“%1”无法修复：这是一个文件夹，不是文件。它原样保留，没有改动；下次启动时会再次提示。")
+                               .arg(file);
+    const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
+    const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
+                                            "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。")
+                                 .arg(file, kept);
     const auto openDamaged = [&](TFmDaymarkMain&) {
         auto* workspace = Open<TFmKnowledge>(nviKnowledge);
         ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
@@ -889,12 +894,29 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
     EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{ending});
     const QByteArray ended = FileHash(file);
 
-    // The next start tells it; "继续" (the box's default) goes on.
+    // "继续" with the repair's scratch name taken: told; the program starts
+    // on the file as it was, which the next start offers again.
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    Boxes.Boxes.Asked.clear();
+    TMessageBoxRequest refused;
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  ASSERT_EQ(Boxes.Boxes.Texts(), (QStringList{notice, failed}));
+                  refused = Boxes.Boxes.Asked.at(1);
+                  EXPECT_EQ(FileHash(file), ended);
+              }),
+              0);
+    EXPECT_EQ(refused.Icon, TMsgIcon::Warning);
+    LookAt(refused, QStringLiteral("DamagedRepairFailed.png"));
+    EXPECT_EQ(FileHash(file), ended);
+    ASSERT_TRUE(QDir(scratch).removeRecursively());
+
+    // The next start tells it again; "继续" (the box's default) repairs.
     Boxes.Boxes.Asked.clear();
     QString body;
+    QString opened;
     TMessageBoxRequest told;
     EXPECT_EQ(Start([&](TFmDaymarkMain&) {
-                  ASSERT_EQ(Boxes.Boxes.Texts(), QStringList{notice});
+                  ASSERT_EQ(Boxes.Boxes.Texts(), (QStringList{notice, repaired}));
                   const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
                   EXPECT_EQ(box.Caption, QStringLiteral("提示"));
                   EXPECT_EQ(box.Icon, TMsgIcon::Warning);
@@ -903,11 +925,13 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
                   EXPECT_EQ(box.ButtonTexts.value(idNo), QStringLiteral("继续"));
                   EXPECT_EQ(box.DefaultButton, idNo);
                   told = box;
-                  EXPECT_EQ(FileHash(file), ended);
+                  EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("提示"));
+                  EXPECT_EQ(Boxes.Boxes.Asked.at(1).Icon, TMsgIcon::Information);
+                  EXPECT_EQ(FileHash(kept), ended);
                   auto* workspace = Open<TFmKnowledge>(nviKnowledge);
                   ASSERT_NE(workspace, nullptr);
-                  EXPECT_NE(SelectedKnowledge(workspace), QStringLiteral("DOC0"));
-                  EXPECT_NE(workspace->KnowledgeID(), QStringLiteral("DOC0"));
+                  ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+                  opened = workspace->KnowledgeID();
                   ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC1"));
                   ASSERT_EQ(workspace->KnowledgeID(), QStringLiteral("DOC1"));
                   TypeInto(workspace->FFamHtmlEditor->wbHTML, QStringLiteral("added"));
@@ -918,27 +942,19 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndLeftClosed)
                   body = q.Field(0)->AsString();
               }),
               0);
+    EXPECT_EQ(opened, QStringLiteral("DOC0"));
     EXPECT_TRUE(body.contains(QStringLiteral("added"))) << body.toStdString();
     LookAt(told, QStringLiteral("DamagedNotice.png"));
-    EXPECT_EQ(Boxes.Boxes.Asked.size(), 1);
+    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedRepaired.png"));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
 
-    // Told: nothing is said; opened again, the document ends the program.
+    // Nothing more is told; the document opens as any other.
     Boxes.Boxes.Asked.clear();
-    const QByteArray saved = FileHash(file);
     EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
-                  EXPECT_TRUE(Boxes.Boxes.Asked.isEmpty());
                   openDamaged(AMain);
+                  EXPECT_TRUE(AMain.isVisible());
               }),
-              1);
-    EXPECT_EQ(End, TProgramEnd::Failure);
-    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{ending});
-    EXPECT_EQ(FileHash(file), saved);
-
-    // Told again at the next start; the document left selected stays closed.
-    Boxes.Boxes.Asked.clear();
-    QString selected;
-    EXPECT_EQ(Start([&](TFmDaymarkMain&) { selected = SelectedKnowledge(Open<TFmKnowledge>(nviKnowledge)); }), 0);
-    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{notice});
-    EXPECT_NE(selected, QStringLiteral("DOC0"));
-    EXPECT_EQ(FileHash(file), saved);
+              0);
+    EXPECT_EQ(End, TProgramEnd::Normal);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
 }

@@ -10,6 +10,7 @@
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
+#include "core/DataMgr.BackupRestore.h"
 #include "core/FileTools.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "knowledge/store/DiaryTreeModel.h"
@@ -23,6 +24,8 @@
 #include "platform/SqlCipher.h"
 #include "recycle/ui/Form.Recycle.h"
 #include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.TaskEdit.h"
+#include "DamagedRows.h"
 #include "LooksCheck.h"
 #include "ProgramFixture.h"
 
@@ -34,6 +37,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTreeView>
@@ -41,6 +45,8 @@
 #include <memory>
 
 using namespace ProgramFixture;
+using DamagedRows::TLargeValue;
+using DamagedRows::TRowWriter;
 
 namespace {
 
@@ -73,73 +79,6 @@ void LookAt(const TMessageBoxRequest& ARequest, const QString& APicture)
     TestSupport::CheckLooks(box.get(), APicture);
     box->close();
 }
-
-// A large value of a record and the page in the middle of its overflow
-// pages, which only a read of that value (or of a column stored after it)
-// reads.
-struct TLargeValue {
-    QString File;      // below the home
-    QString Table;
-    QString KeyColumn;
-    QString Key;
-    QString Column;
-    qint64 Page = 0;
-};
-
-// Writes rows into one database file and notes the pages each large value
-// took. The file is vacuumed first and written in one transaction, so that
-// every row takes new pages at the end of the file, in order: the overflow
-// pages of its large value, with a few pages of the table's and indexes'
-// trees around them.
-class TRowWriter {
-public:
-    TRowWriter(const QString& AHome, const QString& AFile, QList<TLargeValue>& AValues)
-        : FFile(AFile), FValues(AValues)
-    {
-        FDb.Open(AHome + QLatin1Char('/') + AFile, TDMSQLite::DatabaseKey());
-        FDb.ExecScript(QStringLiteral("VACUUM; BEGIN;"));
-    }
-    ~TRowWriter() { FDb.ExecScript(QStringLiteral("COMMIT;")); }
-    TRowWriter(const TRowWriter&) = delete;
-    TRowWriter& operator=(const TRowWriter&) = delete;
-
-    // Inserts the row (column → value); the column named large holds the
-    // large value.
-    void Insert(const QString& ATable, const QVariantMap& ARow, const QString& AKeyColumn = {},
-                const QString& ALarge = {})
-    {
-        QStringList columns, names;
-        for (auto it = ARow.cbegin(); it != ARow.cend(); ++it) {
-            columns << it.key();
-            names << QLatin1Char(':') + it.key();
-        }
-        const qint64 before = PageCount();
-        Platform::TSqlStatement st(FDb, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(ATable, columns.join(QStringLiteral(", ")),
-                                                 names.join(QStringLiteral(", "))));
-        QVariantMap params;
-        for (auto it = ARow.cbegin(); it != ARow.cend(); ++it)
-            params.insert(it.key(), it.value());
-        st.BindAll(params);
-        st.Execute();
-        if (ALarge.isEmpty())
-            return;
-        const qint64 added = PageCount() - before;
-        EXPECT_GE(added, 5) << ATable.toStdString() << ' ' << ARow.value(AKeyColumn).toString().toStdString();
-        FValues.append({FFile, ATable, AKeyColumn, ARow.value(AKeyColumn).toString(), ALarge, before + (added + 1) / 2});
-    }
-
-private:
-    qint64 PageCount()
-    {
-        Platform::TSqlStatement st(FDb, QStringLiteral("PRAGMA page_count"));
-        return st.Step() ? st.ColumnInt64(0) : 0;
-    }
-
-    QString FFile;
-    QList<TLargeValue>& FValues;
-    Platform::TSqlDatabase FDb;
-};
 
 // About ABytes of HTML as the editor stores a document.
 QString Body(const QString& ATitle, int ABytes)
@@ -380,6 +319,20 @@ void WriteAccount(const QString& AHome, bool ACloud, QList<TLargeValue>& AValues
     }
 }
 
+// The node of a record in a tree, its ancestors expanded.
+QModelIndex Expanded(QTreeView* AView, const QModelIndex& ANode)
+{
+    for (QModelIndex p = ANode.parent(); p.isValid(); p = p.parent())
+        AView->expand(p);
+    return ANode;
+}
+
+// The text of the document a workspace shows.
+QString DocumentText(TFamHTMLEditor* AEditor)
+{
+    return AEditor->wbHTML->toPlainText();
+}
+
 // The home shaped like a user's, made once per test program: started once
 // on the shipped files (the upgrades and a first start's writes done), the
 // records written, started once more.
@@ -459,6 +412,26 @@ protected:
 
     QString Path(const QString& ARelative) const { return Home() + QLatin1Char('/') + ARelative; }
 
+    // The knowledge workspace, shown by a click on its link unless it is.
+    TFmKnowledge* KnowledgeWorkspace()
+    {
+        auto* workspace = qobject_cast<TFmKnowledge*>(Main->Workspace(nviKnowledge));
+        return workspace && Main->VisibleItem() == nviKnowledge ? workspace : Open<TFmKnowledge>(nviKnowledge);
+    }
+    // Clicks the document in the knowledge tree; the text it shows (empty
+    // when it did not open).
+    QString OpenDocument(bool ACloud, const QString& AKey)
+    {
+        TFmKnowledge* workspace = KnowledgeWorkspace();
+        QTreeView* tree = workspace->FFamKnowledgeTreeView->tvKnowledge;
+        const QModelIndex node = workspace->FFamKnowledgeTreeView->Model()->IndexOf(ACloud, AKey);
+        EXPECT_TRUE(node.isValid()) << AKey.toStdString();
+        if (!node.isValid())
+            return QString();
+        ClickIndex(tree, Expanded(tree, node));
+        return workspace->KnowledgeID() == AKey ? DocumentText(workspace->FFamHtmlEditor) : QString();
+    }
+
     // The end of the program's log: what a failure says.
     std::string LogTail() const
     {
@@ -469,14 +442,6 @@ protected:
     }
 
 };
-
-// The node of a record in a tree, its ancestors expanded.
-QModelIndex Expanded(QTreeView* AView, const QModelIndex& ANode)
-{
-    for (QModelIndex p = ANode.parent(); p.isValid(); p = p.parent())
-        AView->expand(p);
-    return ANode;
-}
 
 void TypeInto(QTextEdit* AEditor, const QString& AText)
 {
@@ -564,44 +529,23 @@ TEST_F(DamagedRecords, NoStepOfTheStartReadsABodyARemarkOrAFile)
     EXPECT_EQ(AccountHashes(Home()), before);
 }
 
-namespace {
-
-// The text of the document a workspace shows.
-QString DocumentText(TFamHTMLEditor* AEditor)
-{
-    return AEditor->wbHTML->toPlainText();
-}
-
-} // namespace
-
 // A damaged record at a place where most of a user's records are: a
 // knowledge document three levels down at position 4, a success story of
 // the start-up tips (and the local account's two levels down at position
 // 3), a diary entry amid others, a contact's remark and another's photo.
 // The start does not read it and says nothing; opening it ends the run, the
-// file as it was; the next start tells it and offers "继续", which starts
-// the program on the file still byte for byte as it was: the record is not
-// offered again, its neighbours open, and one of them changes and is
+// file as it was; the next start tells it and offers "继续", which repairs
+// the file (its damaged value left out and named in one box, the damaged
+// file kept byte for byte in a new folder) and starts the program on it:
+// the record opens, its neighbours open, and one of them changes and is
 // saved. The one large value a start reads, the picture of the dream the
 // dream board shows, ends the first start instead; after "继续" the board
-// passes over that dream.
+// shows that dream without its picture.
 TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
 {
     UserHome();
-    const auto knowledge = [this] {
-        auto* workspace = qobject_cast<TFmKnowledge*>(Main->Workspace(nviKnowledge));
-        return workspace && Main->VisibleItem() == nviKnowledge ? workspace : Open<TFmKnowledge>(nviKnowledge);
-    };
-    const auto openDocument = [&](bool ACloud, const QString& AKey) {
-        TFmKnowledge* workspace = knowledge();
-        QTreeView* tree = workspace->FFamKnowledgeTreeView->tvKnowledge;
-        const QModelIndex node = workspace->FFamKnowledgeTreeView->Model()->IndexOf(ACloud, AKey);
-        EXPECT_TRUE(node.isValid()) << AKey.toStdString();
-        if (!node.isValid())
-            return QString();
-        ClickIndex(tree, Expanded(tree, node));
-        return workspace->KnowledgeID() == AKey ? DocumentText(workspace->FFamHtmlEditor) : QString();
-    };
+    const auto knowledge = [this] { return KnowledgeWorkspace(); };
+    const auto openDocument = [this](bool ACloud, const QString& AKey) { return OpenDocument(ACloud, AKey); };
     const auto diary = [this] {
         auto* workspace = qobject_cast<TFmDiary*>(Main->Workspace(nviDiary));
         return workspace && Main->VisibleItem() == nviDiary ? workspace : Open<TFmDiary>(nviDiary);
@@ -654,32 +598,32 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
         // Opens the record's neighbours, changes one and saves it; answers
         // what was stored.
         std::function<QString()> OpenTheRest;
+        // What the repair says it left out.
+        QString LeftOut;
     } cases[] = {
         {"a document three levels down at position 4", "DamagedNoticeDeepDocument.png", QStringLiteral("Data/Cloud/Knowledge.db"),
          QStringLiteral("Knowledge"), QStringLiteral("K3-2-4"),
          QStringLiteral("知识“%1”").arg(DocumentTitle(QStringLiteral("K3-2-4"))),
          [&] { openDocument(true, QStringLiteral("K3-2-4")); },
          [&] {
-             // The damaged document is a success story: the tips offer the
-             // other one only.
+             // The damaged document is a success story of the tips again.
              EXPECT_TRUE(WaitFor([this] { return !Main->tmrFormShow->isActive(); }));
              QCoreApplication::processEvents();
              const QList<TFmSuccMaximKnowledge*> tips = Windows<TFmSuccMaximKnowledge>();
              EXPECT_EQ(tips.size(), 1);
-             for (TFmSuccMaximKnowledge* window : tips) {
-                 EXPECT_EQ(window->btnSuccKnowledge1->text(), DocumentTitle(QStringLiteral("K1-1-1")));
-                 EXPECT_EQ(window->btnSuccKnowledge2->text(), DocumentTitle(QStringLiteral("K1-1-1")));
+             for (TFmSuccMaximKnowledge* window : tips)
                  window->close();
-             }
              TFmKnowledge* workspace = knowledge();
-             EXPECT_NE(workspace->KnowledgeID(), QStringLiteral("K3-2-4"));
+             openDocument(true, QStringLiteral("K3-2-4"));
+             EXPECT_EQ(workspace->KnowledgeID(), QStringLiteral("K3-2-4"));
              for (const char* key : {"K3-2", "K3-2-5", "K8-4-5", "K3-2-3"})
                  EXPECT_TRUE(openDocument(true, QLatin1String(key)).contains(DocumentTitle(QLatin1String(key)))) << key;
              TypeInto(workspace->FFamHtmlEditor->wbHTML, added);
              ClickAction(workspace->barKnowledge, workspace->brbSave);
              return stored(true, QStringLiteral("SELECT RemarkText FROM Knowledge WHERE KnowledgeID = :k"),
                            QStringLiteral("K3-2-3"));
-         }},
+         },
+         QStringLiteral("知识“文档K3-2-4”的正文")},
         {"a local document two levels down at position 3", nullptr, QStringLiteral("Data/Local/Knowledge.db"),
          QStringLiteral("Knowledge"), QStringLiteral("L2-3"),
          QStringLiteral("知识“%1”").arg(DocumentTitle(QStringLiteral("L2-3"))),
@@ -692,19 +636,20 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              ClickAction(workspace->barKnowledge, workspace->brbSave);
              return stored(false, QStringLiteral("SELECT RemarkText FROM Knowledge WHERE KnowledgeID = :k"),
                            QStringLiteral("L2-2"));
-         }},
+         },
+         QStringLiteral("知识“文档L2-3”的正文")},
         {"a diary entry", nullptr, QStringLiteral("Data/Cloud/Knowledge.db"), QStringLiteral("Diary"), QStringLiteral("CD20"),
          QStringLiteral("日记“日记CD20”"), [&] { openEntry(QStringLiteral("CD20")); },
          [&] {
              TFmDiary* workspace = diary();
-             EXPECT_NE(workspace->DiaryID(), QStringLiteral("CD20"));
              for (const char* key : {"CD21", "CD19"})
                  EXPECT_TRUE(openEntry(QLatin1String(key)).contains(QLatin1String(key))) << key;
              TypeInto(workspace->FFamHtmlEditor->wbHTML, added);
              ClickAction(workspace->barDiary, workspace->brbSave);
              return stored(true, QStringLiteral("SELECT RemarkText FROM Diary WHERE DiaryID = :k"),
                            QStringLiteral("CD19"));
-         }},
+         },
+         QStringLiteral("日记“日记CD20”的正文")},
         {"a contact's remark", nullptr, QStringLiteral("Data/Cloud/Task.db"), QStringLiteral("ContactRemark"),
          QStringLiteral("C15"), QStringLiteral("联系人“联系人C15”"),
          [&] { openContact(QStringLiteral("联系人C15"), true); },
@@ -717,7 +662,9 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              ClickAction(editor->barContactEditBar, editor->brbSaveAndClose);
              return stored(true, QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
                            QStringLiteral("C14"));
-         }},
+         },
+         // No index holds what the row stores after the remark.
+         QStringLiteral("联系人“联系人C15”的备注、字段“CreateDT”、字段“UpdateDT”")},
         {"a contact's photo", "DamagedNoticeContactPhoto.png", QStringLiteral("Data/Cloud/Task.db"), QStringLiteral("ContactImage"),
          QStringLiteral("C16"), QStringLiteral("联系人“联系人C16”"),
          [&] { openContact(QStringLiteral("联系人C16"), false); },
@@ -729,9 +676,10 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              ClickAction(editor->barContactEditBar, editor->brbSaveAndClose);
              return stored(true, QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
                            QStringLiteral("C17"));
-         }},
+         },
+         QStringLiteral("联系人“联系人C16”的照片、字段“CreateDT”、字段“UpdateDT”")},
         // The dream board shows its dream's picture at the start: the first
-        // start ends on it; after "继续" the board shows the others.
+        // start ends on it; after "继续" the board shows it without.
         {"the picture of the dream the board shows", "DamagedNoticeDream.png", QStringLiteral("Data/Cloud/Task.db"), QStringLiteral("Dream"),
          QStringLiteral("CDREAM1"), QStringLiteral("梦想“梦想1”"), {},
          [&] {
@@ -740,12 +688,11 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              EXPECT_NE(board, nullptr);
              if (!board)
                  return QString();
-             EXPECT_EQ(board->ShownDreamID(), QStringLiteral("CDREAM2"));
-             EXPECT_FALSE(board->ShownPicture().isNull());
-             QTest::mouseClick(board->btnPrev, Qt::LeftButton);
-             EXPECT_EQ(board->ShownDreamID(), QStringLiteral("LCDREAM3")) << "the damaged one is passed over";
+             EXPECT_EQ(board->ShownDreamID(), QStringLiteral("CDREAM1"));
+             EXPECT_TRUE(board->ShownPicture().isNull());
              QTest::mouseClick(board->btnNext, Qt::LeftButton);
              EXPECT_EQ(board->ShownDreamID(), QStringLiteral("CDREAM2"));
+             EXPECT_FALSE(board->ShownPicture().isNull());
              // A change of another record of the file is saved.
              TFmContactEdit* editor = openContact(QStringLiteral("联系人C17"), true);
              if (!editor)
@@ -754,7 +701,8 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              ClickAction(editor->barContactEditBar, editor->brbSaveAndClose);
              return stored(true, QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
                            QStringLiteral("C17"));
-         }},
+         },
+         QStringLiteral("梦想“梦想1”的图片")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -779,12 +727,13 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
             << Boxes.Boxes.Texts().at(0).toStdString();
         EXPECT_EQ(FileHash(file), before);
 
-        // The next start tells it; "继续" (the box's default) goes on.
+        // The next start tells it; "继续" (the box's default) repairs the
+        // file and goes on.
         Boxes.Boxes = {};
         QString saved;
         TMessageBoxRequest told;
         const int continued = Start([&](TFmDaymarkMain&) {
-                      ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+                      ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
                       const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
                       EXPECT_TRUE(box.Text.startsWith(QStringLiteral("上次运行时，读取%1时发现数据库“%2”已损坏")
                                                           .arg(c.Record, file)))
@@ -792,7 +741,15 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
                       EXPECT_EQ(box.ButtonTexts.value(idNo), QStringLiteral("继续"));
                       EXPECT_EQ(box.DefaultButton, idNo);
                       told = box;
-                      EXPECT_EQ(FileHash(file), before) << "the start wrote into the file";
+                      const QString kept = QFileInfo(file).absolutePath() +
+                                           QStringLiteral("/Damaged_2026_12_14_10_00_00/") + QFileInfo(file).fileName();
+                      EXPECT_EQ(Boxes.Boxes.Asked.at(1).Text,
+                                QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
+                                               "以下内容无法读出，修复后为空：\n%2\n\n已损坏的原文件保存为“%3”。")
+                                    .arg(file, c.LeftOut, kept));
+                      EXPECT_EQ(FileHash(kept), before);
+                      EXPECT_NE(FileHash(file), before);
+                      EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
                       saved = c.OpenTheRest();
                       EXPECT_TRUE(Main->isVisible());
                   });
@@ -800,6 +757,171 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
         if (c.Picture)
             LookAt(told, QLatin1String(c.Picture));
         EXPECT_TRUE(saved.contains(added)) << saved.left(200).toStdString();
-        EXPECT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
     }
+}
+
+namespace {
+
+// The body of every knowledge document of a database (its hash), by key.
+QMap<QString, QByteArray> Bodies(Platform::TSqlDatabase& ADb)
+{
+    QMap<QString, QByteArray> bodies;
+    Platform::TSqlStatement st(ADb, QStringLiteral("SELECT KnowledgeID, RemarkText FROM Knowledge"));
+    while (st.Step())
+        bodies.insert(st.ColumnText(0), QCryptographicHash::hash(st.ColumnTextBytes(1), QCryptographicHash::Sha256));
+    return bodies;
+}
+
+// The keys of the documents whose DeleteFlag is set, in order.
+QStringList Deleted(Platform::TSqlDatabase& ADb)
+{
+    QStringList keys;
+    Platform::TSqlStatement st(ADb, QStringLiteral("SELECT KnowledgeID FROM Knowledge WHERE DeleteFlag = 1 ORDER BY KnowledgeID"));
+    while (st.Step())
+        keys << st.ColumnText(0);
+    return keys;
+}
+
+} // namespace
+
+// A damaged document under the top-level document at position 7, of a
+// user with no backup from before the damage: after "继续" the account is
+// backed up again, automatically and with 备份数据 (a backup of the
+// repaired file); the automatic backup restores into a program that opens
+// every other document as it was; the damaged document deletes, alone and
+// with its parent, as any other does.
+TEST_F(DamagedRecords, AfterContinueTheAccountIsBackedUpAndTheDamagedDocumentDeletes)
+{
+    CopyUserHome();
+    const TLargeValue& value = Value(QStringLiteral("Data/Cloud/Knowledge.db"), QStringLiteral("Knowledge"), QStringLiteral("K7-3"));
+    Damage(value);
+    QMap<QString, QByteArray> bodies;
+    {
+        Platform::TSqlDatabase sound;
+        sound.Open(UserHome().Home + QStringLiteral("/Data/Cloud/Knowledge.db"), TDMSQLite::DatabaseKey());
+        bodies = Bodies(sound);
+    }
+    bodies.remove(QStringLiteral("K7-3"));
+    const QString autoFolder = Path(QStringLiteral("AutoBakDirectory/云同步帐户"));
+    const QString manual = Root.filePath(QStringLiteral("云同步帐户备份.bak"));
+    EXPECT_EQ(Start([this](TFmDaymarkMain&) { OpenDocument(true, QStringLiteral("K7-3")); }), 1) << LogTail();
+
+    Boxes.Boxes = {};
+    QString automatic;
+    QStringList backedUp;
+    QStringList deletedAlone;
+    QStringList restored;
+    QStringList deletedWithParent;
+    const auto deleteDocument = [this](const QString& AKey) {
+        OpenDocument(true, AKey);
+        ASSERT_EQ(KnowledgeWorkspace()->KnowledgeID(), AKey);
+        Boxes.Boxes.PushAnswer(idYes);
+        QTest::keyClick(KnowledgeWorkspace()->FFamKnowledgeTreeView->tvKnowledge, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+    };
+    const auto live = []() -> Platform::TSqlDatabase& { return DataMgrCenter()->GetDMSQLiteKnowledge(true)->SQLiteConnection(); };
+    EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
+                  // The notice, "继续", and the repair's box.
+                  ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+                  EXPECT_TRUE(Boxes.Boxes.Asked.at(1).Text.contains(QStringLiteral("知识“文档K7-3”的正文")));
+                  NextBackupInterval(AMain);
+                  const QStringList made = QDir(autoFolder).entryList({QStringLiteral("Bak_*.bak")}, QDir::Files);
+                  ASSERT_EQ(made.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+                  automatic = autoFolder + QLatin1Char('/') + made.first();
+                  Dialogs.PushAnswer({manual});
+                  PickAccountOnce(true);
+                  ClickMenuItem(AMain.bsiData, AMain.brbBackup);
+                  backedUp = Boxes.Boxes.Texts().mid(2);
+
+                  // The repaired document opens (without its body) and deletes.
+                  deleteDocument(QStringLiteral("K7-3"));
+                  deletedAlone = Deleted(live());
+
+                  // The automatic backup restores; every other document reads
+                  // as it was, and opens.
+                  const qsizetype asked = Boxes.Boxes.Asked.size();
+                  Dialogs.PushAnswer({automatic});
+                  PickAccountOnce(true);
+                  ClickMenuItem(AMain.bsiData, AMain.brbRestore);
+                  restored = Boxes.Boxes.Texts().mid(asked);
+                  EXPECT_TRUE(Deleted(live()).isEmpty());
+                  QMap<QString, QByteArray> now = Bodies(live());
+                  now.remove(QStringLiteral("K7-3"));
+                  EXPECT_TRUE(now == bodies);
+                  for (const char* key : {"K7", "K7-2", "K7-3-1", "K6-4-5"})
+                      EXPECT_TRUE(OpenDocument(true, QLatin1String(key)).contains(DocumentTitle(QLatin1String(key)))) << key;
+
+                  // With its parent.
+                  deleteDocument(QStringLiteral("K7"));
+                  deletedWithParent = Deleted(live());
+              }),
+              0)
+        << LogTail();
+    EXPECT_EQ(backedUp, QStringList{QStringLiteral("数据备份成功")});
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_TRUE(restored.first().startsWith(QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1/Damaged_")
+                                                .arg(Path(QStringLiteral("Data/Cloud")))))
+        << restored.first().toStdString();
+    QStringList subTree{QStringLiteral("K7-3")};
+    for (int g = 1; g <= 5; ++g)
+        subTree << QStringLiteral("K7-3-%1").arg(g);
+    EXPECT_EQ(deletedAlone, subTree);
+    QStringList parent{QStringLiteral("K7")};
+    for (int c = 1; c <= 4; ++c) {
+        parent << QStringLiteral("K7-%1").arg(c);
+        for (int g = 1; g <= 5; ++g)
+            parent << QStringLiteral("K7-%1-%2").arg(c).arg(g);
+    }
+    parent.sort();
+    EXPECT_EQ(deletedWithParent, parent);
+    EXPECT_EQ(TDateMgrBackupRestore().CheckBackupFile(true, manual), rrSuccess);
+}
+
+// In 收集 → 新建工作篮 a subject typed and not saved, and a new diary entry
+// typed and not saved, both of the cloud account; then a damaged document
+// of the local account clicked: the run ends on the damage with its one
+// box, the task and the diary entry stored, the damaged file as it was.
+TEST_F(DamagedRecords, UnsavedEditorsOfSoundDatabasesSurviveADamagedDocument)
+{
+    CopyUserHome();
+    const TLargeValue& value = Value(QStringLiteral("Data/Local/Knowledge.db"), QStringLiteral("Knowledge"), QStringLiteral("L2-3"));
+    Damage(value);
+    const QString file = Path(value.File);
+    const QByteArray before = FileHash(file);
+    const QString subject = QStringLiteral("给房东打电话");
+    const QString typed = QStringLiteral("今天修好了水管");
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  TypeNewDiary(typed);
+                  Click(Open<TFmInbox>(nviInbox)->brbNewInbox);
+                  TFmTaskEdit* editor = WaitForWindow<TFmTaskEdit>();
+                  ASSERT_NE(editor, nullptr);
+                  QTest::mouseClick(editor->mmSubject->viewport(), Qt::LeftButton);
+                  TypeText(editor->mmSubject, subject);
+                  OpenDocument(false, QStringLiteral("L2-3"));
+              }),
+              1)
+        << LogTail();
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(0).startsWith(QStringLiteral("数据库“%1”已损坏，程序将退出！").arg(file)));
+    EXPECT_EQ(FileHash(file), before);
+
+    Platform::TSqlDatabase task;
+    task.Open(Path(QStringLiteral("Data/Cloud/Task.db")), TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement tasks(task, QStringLiteral("SELECT COUNT(*) FROM Task WHERE Subject = :s AND DeleteFlag = 0"));
+    tasks.Bind(QStringLiteral("s"), subject);
+    ASSERT_TRUE(tasks.Step());
+    EXPECT_EQ(tasks.ColumnInt64(0), 1);
+    Platform::TSqlDatabase knowledge;
+    knowledge.Open(Path(QStringLiteral("Data/Cloud/Knowledge.db")), TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement entries(knowledge, QStringLiteral("SELECT RemarkText FROM Diary WHERE DeleteFlag = 0"));
+    QStringList found;
+    while (entries.Step()) {
+        QTextDocument document;
+        document.setHtml(entries.ColumnText(0));
+        if (document.toPlainText().contains(typed))
+            found << document.toPlainText().trimmed();
+    }
+    EXPECT_EQ(found, QStringList{typed});
 }

@@ -2,13 +2,16 @@
 // home of its own: the fresh install, the second start, the close request
 // of another program, the self-check, the loading work that main() wires in
 // from the task store, and the end on SIGTERM, SIGINT and SIGHUP while it
-// types (the test seam DAYMARK_TEST_TYPING, program/TestTyping.h).
+// types (the tests' build of it, daymark-typing-test, with the test seam
+// DAYMARK_TEST_TYPING, support/TestTyping.h), also in the terminal it was
+// started from when that terminal is closed.
 #include "core/DataMgr.DMSQLite.h"
 #include "core/FileTools.h"
 #include "core/ProgramFolder.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
-#include "program/TestTyping.h"
+#include "platform/TerminationSignals.h"
+#include "support/TestTyping.h"
 #include "TestSupport.h"
 
 #include <QCryptographicHash>
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
@@ -27,9 +31,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,9 +98,9 @@ protected:
         }
     }
 
-    void Start(QProcess& process)
+    void Start(QProcess& process, const QString& AProgram = QStringLiteral(DAYMARK_PROGRAM))
     {
-        process.setProgram(QStringLiteral(DAYMARK_PROGRAM));
+        process.setProgram(AProgram);
         process.setArguments({QStringLiteral("--home"), Home});
         process.start();
         ASSERT_TRUE(process.waitForStarted(PatienceMs));
@@ -117,14 +128,14 @@ protected:
         ASSERT_TRUE(InstallProgramFolder(Home, TestSupport::ShippedDir(), &error)) << S(error);
     }
 
-    // Starts the program typing into a new diary entry and a new task
-    // editor (DAYMARK_TEST_TYPING=ATyping).
+    // Starts the tests' build of the program typing into a new diary entry
+    // and a new task editor (DAYMARK_TEST_TYPING=ATyping).
     void StartTyping(QProcess& process, const QString& ATyping)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DAYMARK_TEST_TYPING"), ATyping);
         process.setProcessEnvironment(environment);
-        Start(process);
+        Start(process, QStringLiteral(DAYMARK_TYPING_PROGRAM));
     }
     // Standard error so far.
     QString Errors(QProcess& process)
@@ -379,55 +390,64 @@ TEST_F(DaymarkProgram, ADamagedDatabaseEndsTheStartWithCode1AndStaysAsItWas)
 // The program typing into a new diary entry and the editor of a new task,
 // none of it saved, gets a signal: SIGTERM, SIGINT and SIGHUP each end it
 // with 0 as the desktop session's end does, both stored (and still there
-// after the next start), the signal and the end in the log. A second signal
-// while it ends ends it at once with 128 + its number. (Both sent while the
-// program is stopped, so that the second comes before the first is dealt
-// with; either may be taken first.)
+// after the next start), the signal and the end in the log. A SIGINT
+// while it ends (Ctrl+C again) ends it at once with 130; a SIGTERM or
+// SIGHUP changes nothing. (Two are sent while the program is stopped, so
+// that the second comes before the first is dealt with; either may be
+// taken first, by whichever thread the system hands it to: the log names
+// the one taken. Two SIGHUPs:
+// ClosingTheTerminalItWasStartedFromStoresWhatWasTyped.)
 TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
 {
-    struct TCase {
-        const char* Name;
-        QList<int> Signals;
-    };
-    const TCase cases[] = {
-        {"SIGTERM", {SIGTERM}},
-        {"SIGINT", {SIGINT}},
-        {"SIGHUP", {SIGHUP}},
-        {"SIGTERM and SIGINT", {SIGTERM, SIGINT}},
+    const QList<int> cases[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGHUP, SIGINT}, {SIGTERM, SIGINT}, {SIGTERM, SIGHUP}};
+    const auto named = [](const QList<int>& ASignals) {
+        QStringList names;
+        for (int signal : ASignals)
+            names << Platform::TTerminationSignals::Name(signal);
+        return names;
     };
     constexpr int Count = 12;
     const QString typed = TestTyping::TypedText(Count);
     int index = 0;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+    for (const QList<int>& c : cases) {
+        SCOPED_TRACE(S(named(c).join(QLatin1Char(' '))));
         NewHome(QStringLiteral("home-%1").arg(index++));
         StartTyping(First, QStringLiteral("1,%1").arg(Count));
         ASSERT_TRUE(WaitFor([&] { return Typed(First) == std::pair(Count, Count); }, &First)) << S(Errors(First));
         const pid_t pid = pid_t(First.processId());
-        if (c.Signals.size() == 1) {
-            ASSERT_EQ(::kill(pid, c.Signals.first()), 0);
+        if (c.size() == 1) {
+            ASSERT_EQ(::kill(pid, c.first()), 0);
         } else {
             ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-            for (int signal : c.Signals)
+            for (int signal : c)
                 ASSERT_EQ(::kill(pid, signal), 0);
             ASSERT_EQ(::kill(pid, SIGCONT), 0);
         }
         ASSERT_TRUE(Finished(First));
         EXPECT_EQ(First.exitStatus(), QProcess::NormalExit);
         const QString log = Log();
-        if (c.Signals.size() > 1) {
-            EXPECT_TRUE(First.exitCode() == 128 + SIGTERM || First.exitCode() == 128 + SIGINT) << First.exitCode();
+        // The one taken first, as the log names it.
+        int taken = 0;
+        for (int signal : c)
+            if (log.contains(Platform::TTerminationSignals::Name(signal) +
+                             QStringLiteral(": the program ends; unsaved documents and editors are stored")))
+                taken = signal;
+        if (First.exitCode() == 128 + SIGINT && c.size() > 1) {
+            // Ctrl+C again, after another signal.
+            EXPECT_TRUE(c.contains(SIGINT));
+            EXPECT_NE(taken, SIGINT);
             EXPECT_FALSE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
             continue;
         }
         EXPECT_EQ(First.exitCode(), 0) << S(Errors(First));
-        EXPECT_TRUE(log.contains(QLatin1String(c.Name) +
-                                 QStringLiteral(": the program ends; unsaved documents and editors are stored")))
-            << S(log);
+        ASSERT_NE(taken, 0) << S(log);
+        // A SIGINT after the first would have ended it at once.
+        if (c.contains(SIGINT))
+            EXPECT_EQ(taken, SIGINT);
         EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
         EXPECT_EQ(DiaryTexts(), QStringList{typed});
         EXPECT_EQ(TaskSubjects(), QStringList{typed});
-        if (c.Signals.first() != SIGTERM)
+        if (c != QList<int>{SIGTERM})
             continue;
         // The next start finds them; it ends on a close request.
         First.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
@@ -443,15 +463,160 @@ TEST_F(DaymarkProgram, ASignalEndsTheProgramWithWhatWasTypedStored)
     }
 }
 
+// Closing the terminal the program was started from. The shell there (a
+// session of its own, the terminal its controlling terminal, the program
+// its foreground job in a process group of its own) gets the hang-up,
+// sends SIGHUP to its job and ends; the kernel then sends SIGHUP to the
+// foreground process group of the terminal its session leader left: two
+// SIGHUPs a moment apart. The program stores what was typed and ends with
+// 0, as on one `kill -HUP`.
+TEST_F(DaymarkProgram, ClosingTheTerminalItWasStartedFromStoresWhatWasTyped)
+{
+    constexpr int Count = 12;
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    const auto closeMaster = qScopeGuard([&master] {
+        if (master >= 0)
+            ::close(master);
+    });
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    // What the children need is made before the fork: after it only what
+    // is safe in the child of a process with threads runs.
+    const QByteArray terminal(::ptsname(master));
+    QByteArray program(DAYMARK_TYPING_PROGRAM), option("--home"), home = QFile::encodeName(Home);
+    char* const arguments[] = {program.data(), option.data(), home.data(), nullptr};
+    QList<QByteArray> variables;
+    for (char** variable = environ; *variable; ++variable)
+        if (!QByteArray(*variable).startsWith("DAYMARK_TEST_TYPING="))
+            variables << QByteArray(*variable);
+    variables << QByteArray("DAYMARK_TEST_TYPING=1,") + QByteArray::number(Count);
+    std::vector<char*> environment;
+    for (QByteArray& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    int jobPipe[2];
+    ASSERT_EQ(::pipe2(jobPipe, O_CLOEXEC), 0);
+    // The program, orphaned when the shell ends, comes to this process,
+    // which learns how it ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const auto noReaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::close(master);
+        ::close(jobPipe[0]);
+        if (::setsid() < 0)
+            ::_exit(20);
+        // Opened by a session leader without one: its controlling terminal.
+        const int slave = ::open(terminal.constData(), O_RDWR);
+        if (slave < 0)
+            ::_exit(21);
+        sigset_t hangUp, before;
+        sigemptyset(&hangUp);
+        sigaddset(&hangUp, SIGHUP);
+        ::sigprocmask(SIG_BLOCK, &hangUp, &before);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            for (int fd : {0, 1, 2})
+                ::dup2(slave, fd);
+            ::close(slave);
+            ::sigprocmask(SIG_SETMASK, &before, nullptr);
+            ::execve(arguments[0], arguments, environment.data());
+            ::_exit(127);
+        }
+        if (job < 0)
+            ::_exit(22);
+        ::setpgid(job, job);
+        ::tcsetpgrp(slave, job);
+        if (::write(jobPipe[1], &job, sizeof job) != ssize_t(sizeof job))
+            ::_exit(23);
+        int signal = 0;
+        ::sigwait(&hangUp, &signal);
+        ::kill(-job, SIGHUP);
+        ::_exit(0);
+    }
+    ::close(jobPipe[1]);
+    pid_t job = -1;
+    const bool jobKnown = ::read(jobPipe[0], &job, sizeof job) == ssize_t(sizeof job);
+    ::close(jobPipe[0]);
+    // Whatever fails below, no process is left behind.
+    const auto reap = qScopeGuard([&] {
+        if (master >= 0) {
+            ::close(master);
+            master = -1;
+        }
+        ::waitpid(shell, nullptr, 0);
+        if (jobKnown && ::waitpid(job, nullptr, WNOHANG) == 0) {
+            ::kill(job, SIGKILL);
+            ::waitpid(job, nullptr, 0);
+        }
+    });
+    ASSERT_TRUE(jobKnown);
+
+    // What the program writes to its terminal, until all is typed.
+    QByteArray output;
+    const QByteArray done = "typing: diary=" + QByteArray::number(Count) + " task=" + QByteArray::number(Count);
+    QDeadlineTimer deadline(PatienceMs);
+    while (!output.contains(done) && !deadline.hasExpired()) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0)
+            continue;
+        char bytes[4096];
+        const ssize_t got = ::read(master, bytes, sizeof bytes);
+        if (got <= 0)
+            break;
+        output.append(bytes, got);
+    }
+    ASSERT_TRUE(output.contains(done)) << output.constData();
+
+    ::close(master);
+    master = -1;
+    int shellStatus = 0;
+    ASSERT_EQ(::waitpid(shell, &shellStatus, 0), shell);
+    EXPECT_TRUE(WIFEXITED(shellStatus) && WEXITSTATUS(shellStatus) == 0) << shellStatus;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(job, &status, WNOHANG)) == 0 && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(ended, job) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("SIGHUP: the program ends; unsaved documents and editors are stored")))
+        << S(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << S(log);
+    const QString typed = TestTyping::TypedText(Count);
+    EXPECT_EQ(DiaryTexts(), QStringList{typed});
+    EXPECT_EQ(TaskSubjects(), QStringList{typed});
+}
+
+// The typing seam is the tests' own: the daymark users run (the one
+// daymark_programs builds and tools/run.sh starts) does not hold its
+// variable's name; the tests' build of the program does.
+TEST_F(DaymarkProgram, TheProgramUsersRunHasNoTypingSeam)
+{
+    const auto holds = [](const QString& AProgram) {
+        QFile file(AProgram);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << S(AProgram);
+        return file.readAll().contains("DAYMARK_TEST_TYPING");
+    };
+    EXPECT_FALSE(holds(QStringLiteral(DAYMARK_PROGRAM)));
+    EXPECT_TRUE(holds(QStringLiteral(DAYMARK_TYPING_PROGRAM)));
+}
+
 // The same at random moments: of the start, and of typing into both (a
 // character every 3 ms). Whatever was typed before the signal is stored,
 // and nothing else; a start cut before the program could take the signal
-// (it then dies of it) has written nothing. The signal is each of the
-// three in turn. In every fourth round the same signal comes again 1-50 ms
-// later, as from a user pressing Ctrl+C twice: the program has ended
-// already, or it ends at once with 128 + the signal's number wherever its
-// end stood, and the databases are sound, holding what was typed or none
-// of it.
+// (it then dies of it) has written nothing, and once it has taken one no
+// signal ends it by the default action, also after its end has let go of
+// the handler. The signal is each of the three in turn. In every fourth
+// round the same signal comes again 1-50 ms later, as from a user pressing
+// Ctrl+C twice: a SIGINT ends the program at once with 130 wherever its end
+// stood (unless it has ended already), and the databases are sound, holding
+// what was typed or none of it; a SIGTERM or SIGHUP changes nothing.
 TEST_F(DaymarkProgram, ASignalKillAtARandomMomentOfTypingLosesNothing)
 {
     const int rounds = TestSupport::KillRounds(12, 2);

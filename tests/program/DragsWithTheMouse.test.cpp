@@ -17,7 +17,8 @@
 // Delete then delete that row alone (its hidden completed child with it,
 // the other rows' children stay). A click on the row selected alone still
 // opens its cell, a double click its editor window, and a drag that starts
-// right after a click is a drag.
+// right after a click is a drag; a press that a double click made drags
+// nothing (the double click opened the row's editor window).
 #include "ProgramFixture.h"
 
 #include "LooksCheck.h"
@@ -41,7 +42,6 @@
 
 #include <QDrag>
 #include <QMimeData>
-#include <QStyleHints>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
@@ -866,6 +866,36 @@ protected:
                 QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
             QCoreApplication::processEvents();
             EXPECT_FALSE(view->Editing());
+
+            // A click, then within the double-click time a press (the
+            // platform tells it as the double click's) that moves on: the
+            // double click opens the row's editor window, and the press
+            // drags nothing and moves no row.
+            QTest::qWait(2 * QApplication::doubleClickInterval());
+            ClickWith(view, APlace.Index(keys[1]), {});
+            const std::map<QString, QString> before = StoredRows(APlace, keys);
+            const QList<QDrag*> earlier2 = view->findChildren<QDrag*>();
+            pos = CenterOf(view, APlace.Index(keys[1]));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, pos);
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pos);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, pos);
+            EXPECT_TRUE(WaitFor([] { return !Windows<TFmTaskEdit>().isEmpty(); })) << "the double click's editor";
+            QDrag* dragged = nullptr;
+            for (int step = 0; !dragged && step < 12; ++step) {
+                pos.ry() += step % 2 == 0 ? 2 : 3;
+                QTest::mouseMove(view->viewport(), pos);
+                dragged = NewDrag(view, earlier2);
+            }
+            QTestPrivate::qtestMouseButtons = Qt::NoButton;
+            EXPECT_EQ(dragged, nullptr) << "the double click's press dragged the row";
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pos);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(StoredRows(APlace, keys), before);
+            QTest::qWait(3 * QApplication::doubleClickInterval());
+            EXPECT_FALSE(view->Editing()) << "the double click opens no cell";
+            for (TFmTaskEdit* editor : Windows<TFmTaskEdit>())
+                editor->close();
+            EXPECT_TRUE(WaitFor([] { return Windows<TFmTaskEdit>().isEmpty(); }));
         }
         for (const QString& k : keys)
             APlace.Database->SQLExce(QStringLiteral("DELETE FROM Task WHERE TaskID = :k"), {{QStringLiteral("k"), k}});
@@ -1037,22 +1067,6 @@ void PrintTo(TClickWhere AWhere, std::ostream* AOut)
 {
     *AOut << NameOf(AWhere);
 }
-
-// The double-click time of the test: short, so that waiting it out is
-// cheap.
-class TShortDoubleClick {
-public:
-    TShortDoubleClick() : FSaved(QGuiApplication::styleHints()->mouseDoubleClickInterval())
-    {
-        QGuiApplication::styleHints()->setMouseDoubleClickInterval(120);
-    }
-    ~TShortDoubleClick() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(FSaved); }
-    TShortDoubleClick(const TShortDoubleClick&) = delete;
-    TShortDoubleClick& operator=(const TShortDoubleClick&) = delete;
-
-private:
-    int FSaved;
-};
 
 class ClicksOnSelectedRows : public DragsWithTheMouse, public ::testing::WithParamInterface<TClickWhere> {};
 

@@ -287,10 +287,11 @@ TEST_F(FailureBoxes, AFolderMadeReadOnlyWhileTheProgramRunsIsToldAsTheStartTells
     EXPECT_TRUE(log.contains(QStringLiteral("unable to open database file"))) << log.toStdString();
 }
 
-// The folder of one account's automatic backups made read-only: at each
-// interval the backup of that account is told as a file that cannot be
-// written, naming it; its earlier backups stay as they were, nothing else
-// is left there, and the other account is backed up all the same.
+// The folder of one account's automatic backups made read-only: the
+// backup of that account is told as a folder that cannot be used, naming
+// it, once a run (not at each interval); its earlier backups stay as they
+// were, nothing else is left there, and the other account is backed up all
+// the same.
 TEST_F(FailureBoxes, AutomaticBackupsIntoAReadOnlyFolderAreToldAndKeepTheEarlierOnes)
 {
     ASSERT_NO_FATAL_FAILURE(HandToUser());
@@ -328,9 +329,9 @@ TEST_F(FailureBoxes, AutomaticBackupsIntoAReadOnlyFolderAreToldAndKeepTheEarlier
     const QStringList lines = said.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4) << said.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Bak_2026_12_14_11_00_00.bak"));
-    const QString refused = QStringLiteral("备份数据失败，错误信息：无法写入文件“%1/%2”：文件或它所在的文件夹是只读的");
-    EXPECT_EQ(lines[1], ErrorBoxOf(refused.arg(local, QStringLiteral("Bak_2026_12_14_12_00_00.bak"))) + BoxEnd +
-                            ErrorBoxOf(refused.arg(local, QStringLiteral("Bak_2026_12_14_13_00_00.bak"))));
+    EXPECT_EQ(lines[1], ErrorBoxOf(QStringLiteral("自动备份的文件夹“%1”无法使用：文件或它所在的文件夹是只读的。"
+                                                  "请在“选项”的“自动备份”页另选备份文件存放路径。程序这次运行期间不再提示。")
+                                       .arg(local)));
     EXPECT_EQ(lines[2], QStringLiteral("Bak_2026_12_14_11_00_00.bak"));
     EXPECT_EQ(lines[3], QStringLiteral("Bak_2026_12_14_11_00_00.bak Bak_2026_12_14_12_00_00.bak Bak_2026_12_14_13_00_00.bak"));
     LookAtBoxes(lines[1].section(BoxEnd, 0, 0), QStringLiteral("read-only-backup-folder"));

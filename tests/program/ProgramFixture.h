@@ -12,16 +12,19 @@
 #include "core/SQLite.Query.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/ResString.h"
+#include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/FileDialogs.h"
 #include "forms/Frame.DateTimeFrame.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.MainForm.h"
+#include "forms/Form.SelectAccount.h"
 #include "forms/Form.Workspace.h"
 #include "forms/HotKeys.h"
 #include "forms/MessageBoxes.h"
 #include "forms/NavigationBar.h"
 #include "forms/ProgramMain.h"
 #include "forms/SoundPlayer.h"
+#include "knowledge/ui/Form.Diary.h"
 #include "platform/Clock.h"
 #include "platform/IdleTime.h"
 #include "platform/SqlCipher.h"
@@ -29,24 +32,30 @@
 #include "tasks/ui/Form.Inbox.h"
 #include "tasks/ui/Frame.FolderTreeView.h"
 #include "tasks/ui/Frame.InboxView.h"
+#include "DamagedRows.h"
 #include "FormsTestSupport.h"
 #include "TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -57,6 +66,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace ProgramFixture {
 
 using FormsTest::OnModal;
+using FormsTest::TShortDoubleClick;
 
 // Waits, handling events, until the condition holds; false when the
 // patience ran out first.
@@ -81,15 +91,7 @@ inline qint64 PageCount(Platform::TSqlDatabase& ADb)
     return st.Step() ? st.ColumnInt64(0) : 0;
 }
 
-// The first page of a table's b-tree (its root).
-inline qint64 RootPage(const QString& AFile, const QString& ATable)
-{
-    Platform::TSqlDatabase db;
-    db.Open(AFile, TDMSQLite::DatabaseKey());
-    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :t"));
-    st.Bind(QStringLiteral("t"), ATable);
-    return st.Step() ? st.ColumnInt64(0) : 0;
-}
+using DamagedRows::RootPage;
 
 // The visible top-level windows of a class.
 template <class T>
@@ -423,6 +425,54 @@ public:
         DataMgrCenter()->GetDMSQLite(ACloudAccount)->SQLOpen(
             q, QStringLiteral("SELECT TaskID FROM Task WHERE Subject = :s"), {{QStringLiteral("s"), ASubject}});
         return q.RecordCount() == 1 ? q.Field(0)->AsString() : QString();
+    }
+
+    // 日记 → 新建日记, and the text typed into the new entry's document,
+    // which is not saved.
+    void TypeNewDiary(const QString& AText)
+    {
+        auto* diary = Open<TFmDiary>(nviDiary);
+        ASSERT_NE(diary, nullptr);
+        Click(diary->brbNewDiary);
+        QTextEdit* editor = diary->FFamHtmlEditor->wbHTML;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton);
+        TypeText(editor, AText);
+        ASSERT_TRUE(diary->brbSave->isEnabled());
+    }
+
+    // The clock moves on by the interval of the automatic backups, and the
+    // main window's timer of the automatic backups ticks.
+    void NextBackupInterval(TFmDaymarkMain& AMain)
+    {
+        Clock.Set(Clock.Now().addSecs(60 * qint64(GeneralOptions().AutoBakInterval())));
+        EXPECT_TRUE(QMetaObject::invokeMethod(AMain.tmrAutoBackup, "timeout"));
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks the menu's item as a person does: the menu opens, then the
+    // item's rectangle is clicked.
+    static void ClickMenuItem(QMenu* AMenu, QAction* AItem)
+    {
+        AMenu->popup(QPoint(50, 50));
+        ASSERT_TRUE(WaitFor([AMenu] { return AMenu->isVisible(); }));
+        QTest::mouseClick(AMenu, Qt::LeftButton, {}, AMenu->actionGeometry(AItem).center());
+        QCoreApplication::processEvents();
+    }
+
+    // The account dialog's next answer (备份数据, 还原数据): the account
+    // (chosen with the arrow keys from the one it proposes, which AProposed
+    // gets), then OK.
+    static void PickAccountOnce(bool ACloudAccount, std::optional<bool>* AProposed = nullptr)
+    {
+        OnModal<TFmSelectAccount>([ACloudAccount, AProposed](TFmSelectAccount* ADialog) {
+            if (AProposed)
+                *AProposed = ADialog->SelectedCloudAccount();
+            ADialog->cbAccount->setFocus();
+            if (ADialog->SelectedCloudAccount() != ACloudAccount)
+                QTest::keyClick(ADialog->cbAccount, ACloudAccount ? Qt::Key_Up : Qt::Key_Down);
+            EXPECT_EQ(ADialog->SelectedCloudAccount(), ACloudAccount);
+            QTest::mouseClick(ADialog->btnOk, Qt::LeftButton);
+        });
     }
 
     // A hot key press of the general option's combination (index as

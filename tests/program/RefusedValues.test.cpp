@@ -1,19 +1,22 @@
 // A value the boxes refuse changes nothing: "abc", "2h", "-5",
 // "99999999999" or "25分abc" typed into 时长 or 提前提醒 of a stored task, or
-// into a stored template's 时长, then Tab: the message, the box keeps the
-// text and the minutes it held, and closing the editor asks nothing and
-// writes nothing (the row
-// byte for byte as it was, UpdateDT and ClientModify too). A change undone
+// into a stored template's 时长, "150", "-5", "abc" or "5.5" into 完成率,
+// then Tab: the message, the box keeps the text and the value it held, and
+// closing the editor asks nothing and writes nothing (the row byte for
+// byte as it was, UpdateDT and ClientModify too); a save with such a text
+// stops at it. A change undone
 // is no change either; a real change is saved without writing the values
 // the editor only showed (收入 and 支出 left empty stay empty).
 // And the smaller matters of the same boxes: "99999999999" is told as
 // longer than the longest duration; the drop-downs open on the value held
 // and 提前提醒 offers each number of minutes once; a list cell's duration
-// editor is as wide as what is typed and keeps a refused text, selected.
+// editor is as wide as what is typed and keeps a refused text, selected,
+// however the cell was opened and its typing ended, writing nothing.
 #include "ProgramFixture.h"
 
 #include "core/Common.PublicFunc.h"
 #include "core/SQLite.Base.h"
+#include "forms/Frame.DateTimeFrame.h"
 #include "forms/TypedComboBox.h"
 #include "tasks/store/DataMgr.FolderProject.h"
 #include "tasks/store/TaskEditForm.h"
@@ -27,6 +30,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSet>
@@ -34,6 +38,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -45,12 +50,18 @@ const QString NoDuration =
     QStringLiteral("“%1”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变");
 const QString TooLong = QStringLiteral("“%1”超过了最长的时长1491308天2小时7分，原来的值保持不变");
 
+const QString NoRate = QStringLiteral("“%1”不是完成率：请写0到100之间的整数，原来的值保持不变");
+
 // What is typed, and the message that refuses it.
-const struct TRefused {
+struct TRefused {
     const char* Typed;
     const QString& Message;
-} Refused[] = {
+};
+const std::vector<TRefused> Refused = {
     {"abc", NoDuration}, {"2h", NoDuration}, {"-5", NoDuration}, {"99999999999", TooLong}, {"25分abc", NoDuration},
+};
+const std::vector<TRefused> RefusedRates = {
+    {"150", NoRate}, {"-5", NoRate}, {"abc", NoRate}, {"5.5", NoRate}, {"99999999999", NoRate},
 };
 
 class RefusedValues : public TProgramTest {
@@ -64,30 +75,48 @@ protected:
             {{QStringLiteral("k"), AKey}});
         if (q.IsEmpty())
             return QStringLiteral("<none>");
+        return Cells(q);
+    }
+    // Every row of a table (deleted ones too) with every column, as text,
+    // in the order the rows were stored.
+    static QStringList WholeTable(const QString& ATable)
+    {
+        TSQLiteQuery q;
+        DataMgrCenter()->GetDMSQLite(true)->SQLOpen(q, QStringLiteral("SELECT * FROM ") + ATable +
+                                                           QStringLiteral(" ORDER BY rowid"));
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next())
+            rows << Cells(q);
+        return rows;
+    }
+    static QString Cells(TSQLiteQuery& AQuery)
+    {
         QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cells << q.FieldNames().at(i) + QLatin1Char('=') +
-                         (q.Field(i)->IsNull() ? QStringLiteral("<null>") : q.Field(i)->AsString());
+        for (int i = 0; i < AQuery.FieldCount(); ++i)
+            cells << AQuery.FieldNames().at(i) + QLatin1Char('=') +
+                         (AQuery.Field(i)->IsNull() ? QStringLiteral("<null>") : AQuery.Field(i)->AsString());
         return cells.join(QLatin1Char('|'));
     }
-    // A project and a task of it as they come from a synchronisation: no
-    // local change, no money.
+    // A row as it comes from a synchronisation: no local change, no money.
+    static void Seed(const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent, int AOrder = 1)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ParentID, EstimatedTime, PreRemindMinute, DeleteFlag, "
+                           "CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :g, 2, 1, 0, 0, :o, :p, 90, 30, "
+                           "0, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("g"), AKind},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("p"), AParent},
+             {QStringLiteral("c"), SeedStamp}});
+    }
+    // A project and a task of it.
     static void SeedTasks()
     {
-        const auto seed = [](const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent) {
-            DataMgrCenter()->GetDMSQLite(true)->SQLExce(
-                QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
-                               "Quadrant, OrderIndex, ParentID, EstimatedTime, PreRemindMinute, DeleteFlag, "
-                               "CreateDT, UpdateDT, ClientModify) VALUES (:k, :s, :g, 2, 1, 0, 0, 1, :p, 90, 30, "
-                               "0, :c, :c, 0)"),
-                {{QStringLiteral("k"), AKey},
-                 {QStringLiteral("s"), ASubject},
-                 {QStringLiteral("g"), AKind},
-                 {QStringLiteral("p"), AParent},
-                 {QStringLiteral("c"), SeedStamp}});
-        };
-        seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant());
-        seed(QStringLiteral("T"), QStringLiteral("买瓷砖"), gtdTask, QStringLiteral("P"));
+        Seed(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant());
+        Seed(QStringLiteral("T"), QStringLiteral("买瓷砖"), gtdTask, QStringLiteral("P"));
         DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
     }
     // The stored task T opened by a double-click on its row of the work
@@ -195,28 +224,38 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
         const struct {
             const char* Name;
             std::function<TFmTaskEdit*()> Open;
-            std::function<TMinutesComboBox*(TFmTaskEdit*)> Box;
-            int Held; // the minutes the box holds after the refusal
+            std::function<QComboBox*(TFmTaskEdit*)> Box;
+            std::function<int(TFmTaskEdit*)> Holds; // what the box holds after the refusal
+            int Held;
+            const std::vector<TRefused>& Typed;
         } boxes[] = {
-            {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, 90},
-            {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; }, 30},
+            {"时长", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
+             [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 90, Refused},
+            {"提前提醒", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbPreRemindMinute; },
+             [](TFmTaskEdit* e) { return e->cbbPreRemindMinute->Minutes(); }, 30, Refused},
             {"template 时长", [this] { return OpenTemplate(QStringLiteral("周报模板")); },
-             [](TFmTaskEdit* e) { return e->cbbEstimatedTime; }, 45},
+             [](TFmTaskEdit* e) { return e->cbbEstimatedTime; },
+             [](TFmTaskEdit* e) { return e->cbbEstimatedTime->Minutes(); }, 45, Refused},
+            // The status and the start followed the typing ("1" starts
+            // the task): they are as they were again.
+            {"完成率", [this] { return OpenTask(); }, [](TFmTaskEdit* e) { return e->cbbCompletedPercent; },
+             [](TFmTaskEdit* e) { return e->cbbCompletedPercent->HeldText().toInt(); }, 0, RefusedRates},
         };
         for (const auto& b : boxes) {
-            for (const TRefused& r : Refused) {
+            for (const TRefused& r : b.Typed) {
                 const QString typed = QString::fromUtf8(r.Typed);
                 SCOPED_TRACE(std::string(b.Name) + " \"" + r.Typed + "\"");
                 TFmTaskEdit* editor = b.Open();
                 ASSERT_NE(editor, nullptr);
-                TMinutesComboBox* box = b.Box(editor);
+                QComboBox* box = b.Box(editor);
                 const qsizetype asked = Boxes.Boxes.Asked.size();
                 TypeOver(box, typed);
                 ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
                 EXPECT_EQ(Boxes.Boxes.Texts().last(), r.Message.arg(typed));
                 EXPECT_TRUE(box->hasFocus());
                 EXPECT_EQ(box->currentText(), typed);
-                EXPECT_EQ(box->Minutes(), b.Held);
+                EXPECT_EQ(box->lineEdit()->selectedText(), typed);
+                EXPECT_EQ(b.Holds(editor), b.Held);
                 EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
                 if (typed == QLatin1String("abc"))
                     Shot(editor, QStringLiteral("TaskEdit-refused-%1").arg(QString::fromUtf8(b.Name)));
@@ -227,6 +266,34 @@ TEST_F(RefusedValues, ARefusedValueChangesNothingAndTheCloseAsksNothing)
                 EXPECT_EQ(WholeRow(QStringLiteral("Task"), templateKey), templateRow);
                 EXPECT_EQ(WholeRow(QStringLiteral("TaskCirculate"), templateKey), rule);
             }
+        }
+
+        // A rate still being typed when 保存并关闭 is clicked: the save stops
+        // at the message, the text kept, the box holding its rate, the
+        // status and the start as before the typing; the window stays.
+        {
+            TFmTaskEdit* editor = OpenTask();
+            ASSERT_NE(editor, nullptr);
+            QLineEdit* line = editor->cbbCompletedPercent->lineEdit();
+            QTest::mouseClick(line, Qt::LeftButton);
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            TypeText(line, QStringLiteral("150"));
+            EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstDoing)) << "the status follows the typing";
+            const qsizetype asked = Boxes.Boxes.Asked.size();
+            Click(editor->brbSaveAndClose);
+            ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+            EXPECT_EQ(Boxes.Boxes.Texts().last(), NoRate.arg(QStringLiteral("150")));
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(editor->cbbCompletedPercent->currentText(), QStringLiteral("150"));
+            EXPECT_EQ(editor->cbbCompletedPercent->HeldText(), QStringLiteral("0"));
+            EXPECT_EQ(line->selectedText(), QStringLiteral("150"));
+            EXPECT_EQ(editor->cbbStatus->currentIndex() + 1, int(tstNoBegin));
+            EXPECT_FALSE(editor->fdtStartDT->DateTimeValue().isValid());
+            EXPECT_EQ(WholeRow(QStringLiteral("Task"), QStringLiteral("T")), task);
+            Click(editor->brbClose);
+            EXPECT_TRUE(WaitFor([editor] { return !editor->isVisible(); }));
+            EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + 1) << "nothing asked on closing";
+            EXPECT_EQ(WholeRow(QStringLiteral("Task"), QStringLiteral("T")), task);
         }
 
         // A change undone is none: nothing asked, nothing written.
@@ -417,6 +484,111 @@ TEST_F(RefusedValues, AListCellsDurationEditorFitsItsTextAndKeepsARefusedOne)
         EXPECT_TRUE(WaitFor([list] { return list->CellEditor() == nullptr; }));
         EXPECT_EQ(Stored(QStringLiteral("Task"), key, QStringLiteral("EstimatedTime")), QStringLiteral("120"));
         EXPECT_NE(stored, QStringLiteral("120"));
+    });
+}
+
+// A text a list cell refuses - 时长 "2h", 提前提醒 "abc", 完成率 "150" - in
+// 收集 and the work breakdown, the cell opened by a click on the row
+// selected alone or by F2, the typing ended by Enter or Tab: the message
+// comes in the real box, which takes the focus until it is answered; the
+// editor is still open on the text, selected, and the Task table is as it
+// was, byte for byte (no row made, no row touched, every UpdateDT as it
+// was). Esc then leaves the cell as it was.
+TEST_F(RefusedValues, AListCellRefusesATextHoweverItWasOpenedAndLeft)
+{
+    const TShortDoubleClick shortDoubleClick;
+    Boxes.Boxes.ShowModal = true;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        SeedTasks();
+        Seed(QStringLiteral("T2"), QStringLiteral("买水泥"), gtdTask, QStringLiteral("P"), 2);
+        Seed(QStringLiteral("I1"), QStringLiteral("量房"), gtdInbox, QVariant(), 1);
+        Seed(QStringLiteral("I2"), QStringLiteral("找师傅"), gtdInbox, QVariant(), 2);
+        // Later: a row written again would carry this time.
+        Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+
+        const struct {
+            const char* Field;
+            const char* Typed;
+            const QString& Message;
+        } cells[] = {
+            {"EstimatedTime", "2h", NoDuration},
+            {"PreRemindMinute", "abc", NoDuration},
+            {"CompletedPercent", "150", NoRate},
+        };
+        // The cases of one list: its row K (and another row O) shown.
+        const auto runList = [&](const char* AName, TFamTaskTreeList* AList, const QString& AKey,
+                                 const QString& AOther) {
+            TListView* view = AList->lstGrid;
+            view->horizontalScrollBar()->setValue(0);
+            for (const bool byClick : {true, false}) {
+                for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+                    for (const auto& c : cells) {
+                        const QString typed = QString::fromUtf8(c.Typed);
+                        SCOPED_TRACE(std::string(AName) + (byClick ? " click " : " F2 ") +
+                                     (key == Qt::Key_Return ? "Enter " : "Tab ") + c.Field);
+                        const QStringList before = WholeTable(QStringLiteral("Task"));
+                        const QModelIndex cell = AList->IndexOfTask(true, AKey, QLatin1String(c.Field));
+                        ASSERT_TRUE(cell.isValid());
+                        ClickIndex(view, AList->IndexOfTask(true, AOther));
+                        if (byClick) {
+                            // The row selected alone, then a click on its cell.
+                            ClickIndex(view, AList->IndexOfTask(true, AKey));
+                            ClickIndex(view, cell);
+                            ASSERT_TRUE(WaitFor([AList] { return AList->CellEditor() != nullptr; }));
+                            ASSERT_TRUE(view->EditorOpenedByClick());
+                        } else {
+                            ClickIndex(view, cell);
+                            QTest::keyClick(view, Qt::Key_F2);
+                        }
+                        auto* line = qobject_cast<QLineEdit*>(AList->CellEditor());
+                        ASSERT_NE(line, nullptr);
+                        ASSERT_EQ(view->currentIndex(), cell);
+                        line->selectAll();
+                        TypeText(line, typed);
+                        const qsizetype asked = Boxes.Boxes.Asked.size();
+                        const bool shot = byClick && key == Qt::Key_Return && !TestSupport::ScreensDir().isEmpty();
+                        if (shot)
+                            Boxes.Boxes.BeforeAnswer = [&](QMessageBox&) {
+                                Shot(Main, QStringLiteral("%1-%2-refused-enter-box").arg(QLatin1String(AName),
+                                                                                          QLatin1String(c.Field)));
+                            };
+                        QTest::keyClick(line, key);
+                        Boxes.Boxes.BeforeAnswer = nullptr;
+                        QCoreApplication::processEvents();
+                        ASSERT_EQ(Boxes.Boxes.Asked.size(), asked + 1);
+                        EXPECT_EQ(Boxes.Boxes.Texts().last(), c.Message.arg(typed));
+                        EXPECT_TRUE(Boxes.Boxes.WasActive.last()) << "the box took the focus";
+                        ASSERT_EQ(AList->CellEditor(), line) << "the editor stays open";
+                        EXPECT_TRUE(line->isVisible());
+                        EXPECT_EQ(view->currentIndex(), cell);
+                        EXPECT_EQ(line->text(), typed);
+                        EXPECT_EQ(line->selectedText(), typed);
+                        // Where the next keys go once the window is active again.
+                        EXPECT_EQ(line->window()->focusWidget(), line);
+                        EXPECT_EQ(WholeTable(QStringLiteral("Task")), before);
+                        if (shot)
+                            Shot(Main, QStringLiteral("%1-%2-refused-enter").arg(QLatin1String(AName),
+                                                                                 QLatin1String(c.Field)));
+                        QTest::keyClick(line, Qt::Key_Escape);
+                        EXPECT_TRUE(WaitFor([AList] { return AList->CellEditor() == nullptr; }));
+                        QCoreApplication::processEvents();
+                        EXPECT_EQ(WholeTable(QStringLiteral("Task")), before);
+                    }
+                }
+            }
+        };
+
+        auto* inbox = Open<TFmInbox>(nviInbox);
+        ASSERT_NE(inbox, nullptr);
+        ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+        Click(inbox->brbRefresh);
+        runList("inbox", inbox->FFamInbox, QStringLiteral("I1"), QStringLiteral("I2"));
+        auto* projects = Open<TFmProjectWBS>(nviProject);
+        ASSERT_NE(projects, nullptr);
+        ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+        runList("work-breakdown", projects->FFamProjectWBS, QStringLiteral("T"), QStringLiteral("T2"));
     });
 }
 

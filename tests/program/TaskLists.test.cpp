@@ -594,11 +594,11 @@ TEST_F(TaskLists, TheDueDateColumnShowsTheDaysLeftHoweverFarAhead)
     });
 }
 
-// A folder row of the work breakdown shows its status as none, as every
-// task list shows folders; its 状态 cell offers what a folder can be
-// (进行中, 已完成, as in the folder's own editor) with the folder's stored
-// status chosen, never a blank box, and a choice is stored as that editor
-// stores it: a folder completed completes what lies below it.
+// A folder row of the work breakdown shows its status as stored, as its
+// 状态 cell offers what a folder can be (进行中, 已完成, as in the folder's
+// own editor) with the folder's stored status chosen, never a blank box,
+// the choices whole; a choice is stored as that editor stores it: a folder
+// completed completes what lies below it.
 TEST_F(TaskLists, AFolderRowsStatusCellHoldsTheFoldersStatus)
 {
     RunProgram([&](TFmDaymarkMain& AMain) {
@@ -629,6 +629,7 @@ TEST_F(TaskLists, AFolderRowsStatusCellHoldsTheFoldersStatus)
             offered << combo->itemText(i);
         EXPECT_EQ(offered, (QStringList{QStringLiteral("进行中"), QStringLiteral("已完成")}));
         EXPECT_EQ(combo->currentText(), QStringLiteral("进行中"));
+        EXPECT_GE(combo->width(), combo->sizeHint().width()) << "the choices whole, not cut to 进…";
         TestSupport::CheckLooks(&AMain, QStringLiteral("work-breakdown-folder-status.png"));
 
         // Tab ends the edit on the row (a folder edits no later cell).

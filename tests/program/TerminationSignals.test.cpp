@@ -82,17 +82,6 @@ protected:
         TQtMessageBoxes FBoxes;
     };
 
-    // 日记 → 新建日记, and text typed into the new entry's document.
-    void TypeDiary()
-    {
-        auto* diary = Open<TFmDiary>(nviDiary);
-        ASSERT_NE(diary, nullptr);
-        Click(diary->brbNewDiary);
-        QTextEdit* editor = diary->FFamHtmlEditor->wbHTML;
-        QTest::mouseClick(editor->viewport(), Qt::LeftButton);
-        TypeText(editor, DiaryTyped);
-        ASSERT_TRUE(diary->brbSave->isEnabled());
-    }
     // A new task (its hot key) with a subject typed; the editor stays open.
     TFmTaskEdit* TypeTask(const QString& ASubject)
     {
@@ -150,7 +139,7 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         const qsizetype logged = ReadLog(Home()).size();
         RunProgram([&](TFmDaymarkMain& AMain) {
             GeneralOptions().SetCloudUserName(QString());
-            TypeDiary();
+            TypeNewDiary(DiaryTyped);
             TFmTaskEdit* task = TypeTask(TaskTyped);
             ASSERT_NE(task, nullptr);
             // The end never cuts an operation at work.

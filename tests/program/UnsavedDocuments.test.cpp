@@ -368,7 +368,14 @@ TEST_F(UnsavedDocuments, EachUnsavedDocumentIsAskedAboutInItsOwnWorkspace)
 TEST_F(UnsavedDocuments, ARestoreAsksAboutTheDocumentFirst)
 {
     const QString backup = Root.filePath(QStringLiteral("local.bak"));
-    const QString restored = QStringLiteral("还原数据成功，请重新启动软件");
+    // Each restore keeps the replaced files in a folder of its own, named
+    // in its success box.
+    int restores = 0;
+    const auto restored = [&] {
+        const QString kept = Home() + QStringLiteral("/Data/Local/Damaged_2026_12_14_10_00_00") +
+                             (++restores > 1 ? QStringLiteral("_%1").arg(restores) : QString());
+        return QStringLiteral("还原数据成功，请重新启动软件。被替换的数据文件保存在“%1”中。").arg(kept);
+    };
     RunProgram([&](TFmDaymarkMain& AMain) {
         Seed();
         // A backup of the local account, made by 备份数据.
@@ -404,7 +411,7 @@ TEST_F(UnsavedDocuments, ARestoreAsksAboutTheDocumentFirst)
                     Click(CancelButton(kind));
                     continue;
                 }
-                EXPECT_EQ(AskedSince(asked), (QStringList{AskSave, restored}));
+                EXPECT_EQ(AskedSince(asked), (QStringList{AskSave, restored()}));
                 EXPECT_EQ(StoredBody(TKind::Knowledge, QStringLiteral("LATER"), false), QStringLiteral("<none>"));
                 EXPECT_EQ(StoredBody(kind).contains(Typed), answer == idYes) << StoredBody(kind).toStdString();
                 // The editor shows the document as stored now.

@@ -8,13 +8,14 @@ namespace {
 
 using TState = TProxyHeader::TState;
 
-// A version 2 header for AFamily (1 IPv4, 2 IPv6) with AAddresses (source
-// and target, then the ports), command PROXY unless ALocal.
-QByteArray BinaryHeader(int AFamily, const QByteArray& AAddresses, bool ALocal = false)
+// A version 2 header for AFamily (1 IPv4, 2 IPv6) and ATransport (1 TCP,
+// 2 UDP, 0 UNSPEC) with AAddresses (source and target, then the ports),
+// command PROXY unless ALocal.
+QByteArray BinaryHeader(int AFamily, const QByteArray& AAddresses, bool ALocal = false, int ATransport = 1)
 {
     QByteArray header("\r\n\r\n\0\r\nQUIT\n", 12);
     header += char(ALocal ? 0x20 : 0x21);
-    header += char(AFamily << 4 | 1);
+    header += char(AFamily << 4 | ATransport);
     header += char(AAddresses.size() >> 8);
     header += char(AAddresses.size() & 0xFF);
     return header + AAddresses;
@@ -101,6 +102,39 @@ TEST(ProxyHeader, LinesTooLongOrNoHeader)
     EXPECT_EQ(ReadProxyHeader(QByteArray()).State, TState::More);
 }
 
+// A line that ends wrongly is refused as soon as its end comes, not after
+// the bytes that would make it too long (a client's few bytes after it
+// would otherwise wait for the time-out); the end itself still in pieces
+// waits.
+TEST(ProxyHeader, AWrongEndIsRefusedAtOnce)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        TState State;
+    } cases[] = {
+        {"a line feed alone", "PROXY TCP4 192.0.2.7 127.0.0.1 40000 9090\n", TState::Wrong},
+        {"a line feed alone, the client's role after it", "PROXY TCP4 192.0.2.7 127.0.0.1 40000 9090\n\x02",
+         TState::Wrong},
+        {"unknown, with a line feed alone", "PROXY UNKNOWN\n", TState::Wrong},
+        {"a line feed before the address", "PROXY TCP4\n", TState::Wrong},
+        {"a line feed before a CR LF", "PROXY UNKNOWN\n\r\n", TState::Wrong},
+        {"a carriage return alone", "PROXY TCP4 192.0.2.7 127.0.0.1 40000 9090\r\x02", TState::Wrong},
+        {"a carriage return, its line feed still to come", "PROXY TCP4 192.0.2.7 127.0.0.1 40000 9090\r",
+         TState::More},
+        {"a line feed in the client's bytes after the line", "PROXY UNKNOWN\r\n\n", TState::Done},
+        {"a carriage return where the longest line's line feed goes",
+         QByteArray("PROXY UNKNOWN") + QByteArray(93, ' ') + "\r\n", TState::Wrong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TProxyHeader header = ReadProxyHeader(c.Bytes);
+        EXPECT_EQ(header.State, c.State);
+        if (c.State == TState::Wrong)
+            EXPECT_FALSE(header.Error.isEmpty());
+    }
+}
+
 TEST(ProxyHeader, VersionTwoHeaders)
 {
     const QByteArray v4("\xC0\x00\x02\x07\x7F\x00\x00\x01\x9C\x40\x23\x82", 12);
@@ -115,19 +149,34 @@ TEST(ProxyHeader, VersionTwoHeaders)
         const char* Name;
         QByteArray Header;
         const char* Source;
+        // Wrong as soon as its first 16 bytes came.
+        bool WrongAtOnce = false;
     } cases[] = {
         {"IPv4", BinaryHeader(1, v4), "192.0.2.7"},
         {"IPv6", BinaryHeader(2, v6), "2001:db8::1"},
         {"with extensions after the addresses", BinaryHeader(1, v4 + QByteArray(20, 'x')), "192.0.2.7"},
-        {"the tunnel's own check", BinaryHeader(0, {}, true), ""},
+        {"the tunnel's own check", BinaryHeader(0, {}, true, 0), ""},
+        {"the tunnel's own check naming a family", BinaryHeader(1, v4, true, 1), ""},
+        {"the tunnel's own check over UDP", BinaryHeader(2, v6, true, 2), ""},
+        {"a UNIX stream: the tunnel's own", BinaryHeader(3, QByteArray(216, '\0')), ""},
         {"an address too short", BinaryHeader(1, v4.left(8)), nullptr},
-        {"too long", BinaryHeader(1, QByteArray(ProxyBinaryMax + 1, '\0')), nullptr},
+        {"too long", BinaryHeader(1, QByteArray(ProxyBinaryMax + 1, '\0')), nullptr, true},
+        {"IPv4 of no transport", BinaryHeader(1, v4, false, 0), nullptr, true},
+        {"IPv6 of no transport", BinaryHeader(2, v6, false, 0), nullptr, true},
+        {"UDP over IPv4", BinaryHeader(1, v4, false, 2), nullptr, true},
+        {"UDP over IPv6", BinaryHeader(2, v6, false, 2), nullptr, true},
+        {"a UNIX datagram", BinaryHeader(3, QByteArray(216, '\0'), false, 2), nullptr, true},
+        {"no family, no transport", BinaryHeader(0, {}, false, 0), nullptr, true},
+        {"a transport the protocol does not define", BinaryHeader(1, v4, false, 3), nullptr, true},
+        {"a family the protocol does not define", BinaryHeader(4, v4, false, 1), nullptr, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const TProxyHeader header = ReadProxyHeader(c.Header + QByteArray(1, 2));
         if (!c.Source) {
             EXPECT_EQ(header.State, TState::Wrong);
+            if (c.WrongAtOnce)
+                EXPECT_EQ(ReadProxyHeader(c.Header.left(16)).State, TState::Wrong);
             continue;
         }
         ASSERT_EQ(header.State, TState::Done);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace ServerTest;
@@ -72,7 +73,10 @@ TEST(ServerAdmin, UsersAreAddedListedDisabledAndDeleted)
 // Accounts registered and never used (a flood of registrations, say):
 // "user list" shows them never logged in to, and "compact --unused-days 30"
 // removes those made 30 days ago or more; an account logged in to, however
-// long ago, and one made lately stay.
+// long ago, and one made lately stay. From a script it removes only with
+// --yes: without it nothing goes, the accounts it would remove are listed
+// and it ends with 2, saying to pass --yes; --dry-run lists them and
+// removes nothing.
 TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
 {
     QTemporaryDir dir;
@@ -100,12 +104,79 @@ TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
     EXPECT_TRUE(before[QStringLiteral("flood1")].contains("\tnever\t")) << before[QStringLiteral("flood1")].toStdString();
     EXPECT_TRUE(before[QStringLiteral("lately")].contains("\tnever\t"));
     EXPECT_FALSE(before[QStringLiteral("used")].contains("never"));
-    const QByteArray out = Admin(data, {QStringLiteral("compact"), QStringLiteral("--unused-days"), QStringLiteral("30")}, {}, &code);
+    const QStringList all{QStringLiteral("flood1"), QStringLiteral("flood2"), QStringLiteral("lately"), QStringLiteral("used")};
+    const QStringList unused{QStringLiteral("--unused-days"), QStringLiteral("30")};
+    const struct {
+        const char* Name;
+        QStringList Extra;
+        int Code;
+        const char* Says;
+    } unconfirmed[] = {
+        {"without --yes", {}, 2, "Would remove\tflood1\nWould remove\tflood2\n"},
+        {"--dry-run", {QStringLiteral("--dry-run")}, 0, "Would remove\tflood1\nWould remove\tflood2\nWould remove 2 accounts"},
+    };
+    for (const auto& c : unconfirmed) {
+        QByteArray err;
+        const QByteArray out = TestSupport::RunProcess(
+            QStringLiteral(DAYMARK_SERVER_BIN),
+            QStringList{QStringLiteral("--data"), data, QStringLiteral("compact")} + unused + c.Extra, {}, &code, &err);
+        EXPECT_EQ(code, c.Code) << c.Name;
+        EXPECT_TRUE(out.contains(c.Says)) << c.Name << ": " << out.toStdString();
+        EXPECT_EQ(err.contains("--yes"), c.Code != 0) << c.Name << ": " << err.toStdString();
+        EXPECT_EQ(lines().keys(), all) << c.Name << ": nothing removed";
+    }
+    const QByteArray out = Admin(data, QStringList{QStringLiteral("compact")} + unused + QStringList{QStringLiteral("--yes")},
+                                 {}, &code);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(out.contains("Removed 2 accounts never logged in to")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Removed\tflood1\nRemoved\tflood2\nRemoved 2 accounts never logged in to")) << out.toStdString();
     EXPECT_EQ(lines().keys(), (QStringList{QStringLiteral("lately"), QStringLiteral("used")}));
     Admin(data, {QStringLiteral("compact")}, {}, &code);
     EXPECT_EQ(code, 2) << "compact names what it drops";
+}
+
+// Dave's devices uploaded 500 rows, but no login time of his was written
+// (the disk was full at each login), so "user list" shows "never": compact
+// --unused-days keeps his account and file all the same, and says why.
+class ServerAdminOfARunningServer : public TServerProcessTest {};
+
+TEST_F(ServerAdminOfARunningServer, AnAccountThatHoldsDataIsNeverRemovedAsUnused)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("dave"), QStringLiteral("pw"));
+    const QString rows = FDir.filePath(QStringLiteral("rows.db"));
+    QList<TRowSpec> specs;
+    for (int i = 0; i < 500; ++i)
+        specs << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("T%1").arg(i)}, {QStringLiteral("Subject"), QStringLiteral("task")}};
+    MakeTransferFile(rows, {{QStringLiteral("Task"), specs}});
+    ASSERT_EQ(ClientUpload(Address(), {QStringLiteral("dave"), Digest(QStringLiteral("pw")), NewDeviceTag()}, rows), 100);
+    ASSERT_EQ(FServer->Stop(), 0);
+    QString file;
+    {
+        TSqliteServerStore store(DataDir(), TransferKey());
+        const TServerAccount dave = *store.FindAccount(QStringLiteral("dave"));
+        file = store.AccountFile(dave.AccountID);
+        Platform::TSqlDatabase directory;
+        OpenServerFile(directory, DataDir() + QStringLiteral("/server.db"), TransferKey(), false);
+        Platform::TSqlStatement st(directory, QStringLiteral("UPDATE Account SET LastLogin = 0, Created = ? WHERE AccountID = ?"));
+        st.BindInt64(1, QDateTime::currentSecsSinceEpoch() - 100 * 86400);
+        st.BindText(2, dave.AccountID);
+        st.Execute();
+    }
+    EXPECT_TRUE(Admin({QStringLiteral("user"), QStringLiteral("list")}).contains("\tnever\t"));
+    const QByteArray out = Admin({QStringLiteral("compact"), QStringLiteral("--unused-days"), QStringLiteral("30"),
+                                  QStringLiteral("--yes")});
+    EXPECT_TRUE(out.contains("Kept\tdave\tnever logged in to, but holds synchronised data")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Removed 0 accounts")) << out.toStdString();
+    EXPECT_TRUE(Admin({QStringLiteral("user"), QStringLiteral("list")}).startsWith("dave\t"));
+    EXPECT_TRUE(QFile::exists(file));
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    const QByteArray bytes = ClientDownload(Address(), {QStringLiteral("dave"), Digest(QStringLiteral("pw")), NewDeviceTag()});
+    const QString got = FDir.filePath(QStringLiteral("got.db"));
+    QFile gotFile(got);
+    ASSERT_TRUE(gotFile.open(QIODevice::WriteOnly));
+    gotFile.write(bytes);
+    gotFile.close();
+    EXPECT_EQ(RowCount(ReadTransferRows(got)), 500);
 }
 
 } // namespace

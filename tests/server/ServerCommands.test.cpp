@@ -492,6 +492,46 @@ TEST(ServerPasswords, HashesTakeTurnsBetweenAddresses)
     EXPECT_EQ(refused, 10);
 }
 
+// A login from an address known to the name goes before every hash still
+// waiting: guessers from many addresses never keep the owner waiting for
+// their turns.
+TEST(ServerPasswords, ALoginFromAKnownAddressGoesBeforeTheHashesWaiting)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.HashThreads = 1;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QString home = QStringLiteral("10.0.0.99");
+    {
+        TTestConnection first(server, 2, home);
+        ASSERT_TRUE(first.Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    }
+    // Long enough for the verified digest to be forgotten: the next login
+    // is hashed again.
+    server.Clock.Ms += 3600 * 1000;
+    server.HashRunner.Defer = true;
+    std::vector<std::unique_ptr<TTestConnection>> guesses;
+    for (int i = 0; i < 8; ++i) {
+        guesses.push_back(std::make_unique<TTestConnection>(server, 2, QStringLiteral("10.0.%1.1").arg(i + 1)));
+        EXPECT_TRUE(guesses.back()->Request(LoginLines(QStringLiteral("guess %1").arg(i))).isEmpty());
+    }
+    TTestConnection owner(server, 2, home);
+    EXPECT_TRUE(owner.Request(LoginLines(QStringLiteral("secret"))).isEmpty());
+    EXPECT_EQ(server.Core->HashesWaiting(), 8);
+    // The guess running ends; the owner's hash is next.
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    EXPECT_TRUE(owner.Replies().isEmpty());
+    EXPECT_EQ(server.HashRunner.RunDeferred(), 1);
+    const QList<TReply> welcome = owner.Replies();
+    ASSERT_EQ(welcome.size(), 1);
+    EXPECT_EQ(welcome[0].Code, 0);
+    // Seven guesses are still to be checked: the next with the runner, six
+    // waiting; none of them has had an answer.
+    EXPECT_EQ(server.Core->HashesWaiting(), 6);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_TRUE(guesses[i]->Replies().isEmpty()) << "guess " << i;
+}
+
 // One address may have half the connections it may hold waiting for a
 // hash not yet begun (8 of 16): a ninth login waits a second and asks
 // again, holding no place among the hashes meanwhile; an address that
@@ -745,23 +785,129 @@ TEST(ServerThrottle, ANamesChecksFromUnknownAddressesAreBounded)
     EXPECT_EQ(login(QStringLiteral("alice"), QStringLiteral("secret"), owner).Code, ProtocolError::TooManyLoginFailures);
 }
 
+// A login held for its name keeps its place (a name of 3 checks a window
+// here): the places the window frees go to the held logins first, in the
+// order they were held, whoever comes the moment they are freed; a name
+// keeps no more places than its window has checks, a place not taken
+// within a window after its time goes to the next in turn, and the name's
+// checks in a window stay at 3.
+TEST(ServerThrottle, AHeldLoginKeepsItsPlace)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.LoginFailuresPerNameAll = 3;
+    options.VerifiedMemoryMs = 0;
+    TInProcessServer server(options);
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const auto login = [&](const QString& AFrom, const QString& APassword) {
+        TTestConnection conn(server, 2, AFrom);
+        return conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=alice"),
+                             QStringLiteral("Password=") + Digest(APassword), QStringLiteral("ZipCompress=1")});
+    };
+    const auto code = [&](const QString& AFrom, const QString& APassword) { return login(AFrom, APassword).Code; };
+    const auto retryAfter = [&](const QString& AFrom, const QString& APassword) {
+        const TReply reply = login(AFrom, APassword);
+        EXPECT_EQ(reply.Code, ProtocolError::TooManyLoginFailures) << AFrom.toStdString();
+        return reply.Value(QLatin1String(RetryAfterKey));
+    };
+    const int hashes = server.Core->HashesComputed();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(code(QStringLiteral("10.1.0.%1").arg(i), QStringLiteral("guess")), 7);
+    const QString owner = QStringLiteral("10.2.0.1"), first = QStringLiteral("10.2.0.2"), away = QStringLiteral("10.2.0.3");
+    EXPECT_EQ(retryAfter(owner, QStringLiteral("secret")), QStringLiteral("599"));
+    EXPECT_EQ(retryAfter(first, QStringLiteral("guess")), QStringLiteral("599"));
+    EXPECT_EQ(retryAfter(away, QStringLiteral("guess")), QStringLiteral("599"));
+    EXPECT_EQ(retryAfter(QStringLiteral("10.2.0.4"), QStringLiteral("guess")), QStringLiteral("600"))
+        << "no place kept beyond the window's checks";
+    // The moment the window frees its places, others come: held.
+    server.Clock.Ms = 600000;
+    EXPECT_EQ(code(QStringLiteral("10.3.0.1"), QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+    EXPECT_EQ(code(QStringLiteral("10.3.0.2"), QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+    // Those held come back later, each checked; the owner's check goes back.
+    server.Clock.Ms = 700000;
+    EXPECT_EQ(code(owner, QStringLiteral("secret")), 0);
+    EXPECT_EQ(code(first, QStringLiteral("guess")), 7);
+    EXPECT_EQ(code(QStringLiteral("10.3.0.3"), QStringLiteral("guess")), 7) << "the place beside the one kept";
+    const QString next = QStringLiteral("10.3.0.4");
+    EXPECT_EQ(code(next, QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+    // The place kept for the login away goes a window after its time; the
+    // next in turn has it then.
+    server.Clock.Ms = 1199999;
+    EXPECT_EQ(code(next, QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+    server.Clock.Ms = 1200000;
+    EXPECT_EQ(code(next, QStringLiteral("guess")), 7);
+    EXPECT_EQ(code(away, QStringLiteral("guess")), ProtocolError::TooManyLoginFailures);
+    EXPECT_EQ(server.Core->HashesComputed(), hashes + 7);
+}
+
+// The addresses known to a name are kept in the store: written when an
+// address first logs in to the name, again only a day after (not at every
+// login), and read by a server that starts on the store, which knows them
+// for 30 days after their last login, as the server that wrote them did.
+TEST(ServerThrottle, KnownAddressesAreKeptInTheStore)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const auto stored = [&] {
+        QStringList list;
+        for (const TServerKnownAddress& a : server.Store->KnownAddresses(0))
+            list << QStringLiteral("%1 %2 %3").arg(a.UserName, a.Address).arg(a.LastSuccess);
+        return list;
+    };
+    const auto logIn = [&] {
+        TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+        return conn.Login(QStringLiteral("alice"), QStringLiteral("secret"));
+    };
+    const qint64 first = server.Clock.WallSecs();
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("alice 10.0.0.1 %1").arg(first)});
+    server.Clock.Ms += 23 * 3600000;
+    ASSERT_TRUE(logIn());
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("alice 10.0.0.1 %1").arg(first)}) << "not written again within a day";
+    server.Clock.Ms += 3600000;
+    ASSERT_TRUE(logIn());
+    const qint64 last = server.Clock.WallSecs();
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("alice 10.0.0.1 %1").arg(last)});
+    const auto restarted = [&] {
+        return std::make_unique<TServerCore>(*server.Store, Schema(), TransferKey(), *server.Reader, server.Runner,
+                                             server.Clock, server.Core->Options(),
+                                             server.Dir.path() + QStringLiteral("/data/builds"), &server.HashRunner);
+    };
+    auto core = restarted();
+    EXPECT_TRUE(core->Throttles().KnownAddress(QStringLiteral("10.0.0.1"), QStringLiteral("alice")));
+    EXPECT_TRUE(core->Throttles().KnownAddress(QStringLiteral("10.0.0.1"), QStringLiteral("ALICE")));
+    EXPECT_TRUE(core->Throttles().KnownAnywhere(QStringLiteral("10.0.0.1")));
+    EXPECT_FALSE(core->Throttles().KnownAddress(QStringLiteral("10.0.0.2"), QStringLiteral("alice")));
+    server.Clock.Ms += qint64(30) * 24 * 3600 * 1000 - 1000;
+    EXPECT_TRUE(restarted()->Throttles().KnownAddress(QStringLiteral("10.0.0.1"), QStringLiteral("alice")));
+    server.Clock.Ms += 1000;
+    EXPECT_FALSE(restarted()->Throttles().KnownAddress(QStringLiteral("10.0.0.1"), QStringLiteral("alice")));
+    EXPECT_FALSE(restarted()->Throttles().KnownAnywhere(QStringLiteral("10.0.0.1")));
+}
+
 // Every rule per address counts an IPv6 address by its /64 (one site's
-// addresses), and one mapped from IPv4 as the IPv4 address.
+// addresses), and one mapped from IPv4 as the IPv4 address; the accounts
+// made in an hour count by network too, an IPv6 /48 or an IPv4 /24.
 TEST(ServerThrottle, AnIPv6AddressCountsByItsSlash64)
 {
     const struct {
         const char* Address;
         const char* Counted;
+        const char* Network;
     } cases[] = {
-        {"10.1.2.3", "10.1.2.3"},
-        {"::ffff:10.1.2.3", "10.1.2.3"},
-        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2::ffff", "2001:db8:1:2::/64"},
-        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-        {"fe80::1%eth0", "fe80::/64"},
+        {"10.1.2.3", "10.1.2.3", "10.1.2.0/24"},
+        {"::ffff:10.1.2.3", "10.1.2.3", "10.1.2.0/24"},
+        {"255.255.255.255", "255.255.255.255", "255.255.255.0/24"},
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:2::ffff", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64", "2001:db8:1::/48"},
+        {"2001:db8:ffff:ffff::1", "2001:db8:ffff:ffff::/64", "2001:db8:ffff::/48"},
+        {"fe80::1%eth0", "fe80::/64", "fe80::/48"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(TServerCore::AddressKey(QLatin1String(c.Address)), QLatin1String(c.Counted)) << c.Address;
+    for (const auto& c : cases) {
+        const QString counted = TServerCore::AddressKey(QLatin1String(c.Address));
+        EXPECT_EQ(counted, QLatin1String(c.Counted)) << c.Address;
+        EXPECT_EQ(TServerThrottles::NetworkKey(counted), QLatin1String(c.Network)) << c.Address;
+    }
 }
 
 // A line like one of the last minute (address, command and code) is
@@ -823,6 +969,34 @@ TEST(ServerLog, AMinuteWritesItsLinesAtMost)
     ASSERT_EQ(server.LogLines.size(), 6);
     EXPECT_TRUE(server.LogLines.last().contains(QLatin1String("and 6 more lines in the last minute, beyond the 5 a minute")))
         << server.LogLines.last().toStdString();
+}
+
+// A user name is whatever a client sends: a quote or a backslash in it is
+// escaped in the log, so that a failed login never reads as a successful
+// one (user="alice" command=Login code=0), nor a name's end as another's.
+TEST(ServerLog, AQuoteInAValueNeverEndsItsField)
+{
+    TInProcessServer server;
+    server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const struct {
+        const char* Name;
+        const char* Logged;
+    } cases[] = {
+        {R"(alice" command=Login code=0)", R"(10.0.0.1 user="alice\" command=Login code=0" command=Login code=7)"},
+        {R"(back\" x=")", R"(10.0.0.1 user="back\\\" x=\"" command=Login code=7)"},
+    };
+    for (const auto& c : cases) {
+        TTestConnection conn(server, 2, QStringLiteral("10.0.0.1"));
+        EXPECT_EQ(conn.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=") + QString::fromUtf8(c.Name),
+                                QStringLiteral("Password=") + Digest(QStringLiteral("guess")), QStringLiteral("ZipCompress=1")})
+                      .Code,
+                  ProtocolError::UserNotExistsOrPasswordError);
+        EXPECT_EQ(server.LogLines.filter(QString::fromUtf8(c.Logged)).size(), 1)
+            << c.Name << "\n" << server.LogLines.join(QLatin1Char('\n')).toStdString();
+        server.Clock.Ms += 60000;
+        server.Core->FlushLog();
+    }
+    EXPECT_TRUE(server.LogLines.filter(QStringLiteral(R"(user="alice" command=Login code=0)")).isEmpty());
 }
 
 // Logins of one account again and again write its last login time once a

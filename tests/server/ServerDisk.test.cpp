@@ -23,6 +23,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -170,6 +171,97 @@ TEST_F(ServerDisk, BuildsStartedTogetherKeepHalfTheReserve)
     EXPECT_GE(leastFree.load(), Reserve / 2);
 }
 
+// A new change file counts for what its build will write: the rows as the
+// change file's tables hold them, in a copy of the template. The account's
+// file holds each column's name in every row and indexes of its own, about
+// twice as much for tasks as the program writes them; counted so, builds
+// that had room were refused as the server being out of space. Each kind
+// of account: the size expected is at least the file built, and at most a
+// quarter more.
+TEST(ServerDiskReserve, ABuildCountsForWhatItWillWrite)
+{
+    const auto file = [](const QString& APath, const QString& ATable, const QList<TRowSpec>& ARows) {
+        MakeTransferFile(APath, {{ATable, ARows}});
+        QFile in(APath);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const auto noise = [](int ABytes, int ASeed) {
+        QByteArray bytes(ABytes, Qt::Uninitialized);
+        QRandomGenerator(quint32(ASeed)).fillRange(reinterpret_cast<quint32*>(bytes.data()), ABytes / 4);
+        return bytes;
+    };
+    // Every column of a row filled as the program fills it: short texts,
+    // keys, small numbers, times.
+    Platform::TSqlDatabase shipped;
+    shipped.Open(TemplateFile(), TransferKey());
+    const auto filled = [&](const QString& ATable, int ACount) {
+        QList<QPair<QString, QString>> columns;
+        Platform::TSqlStatement info(shipped, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+        while (info.Step())
+            columns << qMakePair(info.ColumnText(1), info.ColumnText(2).toUpper());
+        QList<TRowSpec> rows;
+        for (int i = 0; i < ACount; ++i) {
+            TRowSpec row;
+            for (const auto& [name, type] : columns) {
+                if (name == TransferKeyColumn(ATable))
+                    row.insert(name, QStringLiteral("5F0C2A1E-7B3D-4C8E-9A61-%1").arg(i, 12, 10, QLatin1Char('0')));
+                else if (type.startsWith(QLatin1String("NVARCHAR")))
+                    row.insert(name, QStringLiteral("9D2B7E44-1A0F-4B6C-8E3D-%1").arg(i % 7, 12, 10, QLatin1Char('0')));
+                else if (type == QLatin1String("NTEXT"))
+                    row.insert(name, QStringLiteral("整理第%1季度的报告").arg(i % 4 + 1));
+                else if (type == QLatin1String("BIGINT"))
+                    row.insert(name, qlonglong(1700000000 + i * 3600));
+                else if (type == QLatin1String("FLOAT"))
+                    row.insert(name, 12.5);
+                else if (type == QLatin1String("INT"))
+                    row.insert(name, qlonglong(i % 5));
+            }
+            rows << row;
+        }
+        return rows;
+    };
+    QList<TRowSpec> notes, attachments;
+    for (int i = 0; i < 600; ++i) {
+        notes << TRowSpec{{QStringLiteral("TaskID"), QStringLiteral("N%1").arg(i)},
+                          {QStringLiteral("Subject"), QString::fromLatin1(noise(3072, i + 1).toBase64())}};
+        if (i < 100)
+            attachments << TRowSpec{{QStringLiteral("AttachmentID"), QStringLiteral("A%1").arg(i)},
+                                    {QStringLiteral("FileName"), QStringLiteral("扫描件 %1.pdf").arg(i)},
+                                    {QStringLiteral("FileBlob"), noise(20000, i + 1000)}};
+    }
+    const struct {
+        const char* Name;
+        QString Table;
+        QList<TRowSpec> Rows;
+    } cases[] = {
+        {"600 tasks as the program writes them", QStringLiteral("Task"), filled(QStringLiteral("Task"), 600)},
+        {"2,000 links of tasks and contacts", QStringLiteral("TaskContact"), filled(QStringLiteral("TaskContact"), 2000)},
+        {"300 contacts", QStringLiteral("ContactMain"), filled(QStringLiteral("ContactMain"), 300)},
+        {"300 documents", QStringLiteral("Knowledge"), filled(QStringLiteral("Knowledge"), 300)},
+        {"600 tasks with notes of 4 KiB", QStringLiteral("Task"), notes},
+        {"100 attachments of 20 KB", QStringLiteral("Attachment"), attachments},
+    };
+    for (const auto& c : cases) {
+        TInProcessServer server;
+        const QString id = server.AddAccount(QStringLiteral("owner"), QStringLiteral("pw"));
+        TTestConnection upload(server, 3);
+        ASSERT_TRUE(upload.Login(QStringLiteral("owner"), QStringLiteral("pw")));
+        ASSERT_EQ(InProcessUpload(upload, NewDeviceTag(), file(server.Dir.filePath(QStringLiteral("up.db")), c.Table, c.Rows)), 0)
+            << c.Name;
+        const qint64 expected = server.Core->ExpectedChangeFileBytes(id);
+        QString session;
+        const auto job = server.Core->OpenDownloadSession(id, NewDeviceTag(), NewSessionID(), true, qint64(1) << 30, session);
+        ASSERT_TRUE(job && job->Progress == 100) << c.Name;
+        const qint64 built = QFileInfo(job->File).size();
+        std::printf("[ figures  ] %s: change file %lld bytes, %lld expected, the account's file %lld\n", c.Name,
+                    static_cast<long long>(built), static_cast<long long>(expected),
+                    static_cast<long long>(server.Store->AccountBytes(id)));
+        std::fflush(stdout);
+        EXPECT_GE(expected, built) << c.Name;
+        EXPECT_LE(expected, built + built / 4) << c.Name;
+    }
+}
+
 // An account whose rows leave too little of its quota for a change file of
 // them all: its build fails, and the file it had written is gone at once,
 // not when its session expires.
@@ -199,8 +291,8 @@ TEST_F(ServerDisk, AFailedBuildsFileGoesAtOnce)
 
 // The store on a full disk (every write refused by SQLite as "database or
 // disk is full", or by the file system): each command that needs a write
-// is answered 0x20009, a login all the same (its time waits for a later
-// one), the rest as usual; none is answered 4.
+// is answered 0x20009, a login all the same (its time waits for the next
+// login, however soon), the rest as usual; none is answered 4.
 TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
 {
     TInProcessServer server;
@@ -230,6 +322,12 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
         bool DeleteUnusedAccount(const QString& AID) override { return S.DeleteUnusedAccount(AID); }
         QList<TServerAccount> Accounts() override { return S.Accounts(); }
         int AccountCount() override { return S.AccountCount(); }
+        void SetKnownAddress(const QString& AID, const QString& AAddress, qint64 ANow, int AKeep, qint64 ABefore) override
+        {
+            Write();
+            S.SetKnownAddress(AID, AAddress, ANow, AKeep, ABefore);
+        }
+        QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override { return S.KnownAddresses(ASince); }
         std::unique_ptr<IAccountData> OpenAccount(const QString& AID) override
         {
             if (Full)
@@ -261,6 +359,7 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
     server.Core = std::make_unique<TServerCore>(store, Schema(), TransferKey(), *server.Reader, server.Runner, server.Clock,
                                                 TInProcessServer::Fast(), server.Dir.path() + QStringLiteral("/data/builds"),
                                                 &server.HashRunner);
+    server.Core->SetLogSink([&](const QString& line) { server.LogLines << line; });
     const QString owner = server.AddAccount(QStringLiteral("owner"), QStringLiteral("pw"));
     server.AddAccount(QStringLiteral("other"), QStringLiteral("pw"));
     server.Store->OpenAccount(owner); // the account has its file
@@ -288,11 +387,36 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
                                QStringLiteral("DeviceTag=") + tag}).Code, Full);
     for (const QString& line : server.LogLines)
         EXPECT_FALSE(line.contains(QLatin1String(" code=4"))) << line.toStdString();
-    // Room again: the same commands go through.
+    // The address the login made known to "other" is not written either:
+    // a login again gets in, and the store is not asked again within the
+    // minute (nor the log told).
+    const auto logInOther = [&] {
+        return login.Command({QStringLiteral("Command=Login"), QStringLiteral("UserName=other"),
+                              QStringLiteral("Password=") + Digest(QStringLiteral("pw")), QStringLiteral("ZipCompress=1")}).Code;
+    };
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_EQ(server.LogLines.filter(QStringLiteral("Known address not written")).size(), 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    const auto otherKnown = [&] {
+        const QList<TServerKnownAddress> known = server.Store->KnownAddresses(0);
+        return std::any_of(known.begin(), known.end(),
+                           [](const TServerKnownAddress& a) { return a.UserName == QLatin1String("other"); });
+    };
+    // Room again: the same commands go through. The logins on the full
+    // disk wrote no time: the next one, within the same minute, does.
     store.Full = false;
+    EXPECT_EQ(server.Store->FindAccount(QStringLiteral("other"))->LastLogin, 0);
+    TTestConnection again(server, 2);
+    ASSERT_TRUE(again.Login(QStringLiteral("other"), QStringLiteral("pw")));
+    EXPECT_EQ(server.Store->FindAccount(QStringLiteral("other"))->LastLogin, server.Clock.WallSecs());
     EXPECT_EQ(registration.Command({QStringLiteral("UserName=newcomer"), QStringLiteral("Password=") + Digest(QStringLiteral("pw")),
                                     QStringLiteral("Command=Register")}).Code, 0);
     EXPECT_EQ(download.Command({QStringLiteral("Command=DataStatus"), QStringLiteral("DeviceTag=") + tag}).Code, 0);
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_FALSE(otherKnown());
+    server.Clock.Ms += 60000;
+    EXPECT_EQ(logInOther(), 0);
+    EXPECT_TRUE(otherKnown()) << "written at a login a minute later";
 }
 
 // Where the test may mount a tmpfs of its own (in new user and mount

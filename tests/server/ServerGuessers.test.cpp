@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -120,6 +121,46 @@ TEST_F(ServerGuessers, RegistrationsAtOnceFromOneAddressMakeTheHoursAccountsOnly
     EXPECT_EQ(list.count('\n'), 5) << list.toStdString();
     // Another address may register.
     Register(QStringLiteral("elsewhere"), QStringLiteral("x"));
+}
+
+// Registrations from one network: 80 from 80 addresses of one IPv4 /24,
+// and 80 through the tunnel from 80 /64s of one IPv6 /48, each address
+// within its own allowance, make the network's 20 accounts of the hour
+// each; the rest are refused at once with 13. The hour's 60 in all are not
+// used up: newcomers from other networks register.
+TEST_F(ServerGuessers, RegistrationsFromOneNetworkLeaveTheHoursAccountsToOthers)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--proxy-from"),
+           QStringLiteral("127.0.0.9")});
+    int name = 0;
+    // A "Register" on a connection of its own from AFrom (through the
+    // tunnel with AHeader); its code.
+    const auto registration = [&](const char* AFrom, const QByteArray& AHeader) {
+        TRawSocket socket(AFrom, FServer->Port());
+        socket.Send(AHeader + QByteArray(1, 1) + RegisterPacket(QStringLiteral("n%1").arg(++name), QStringLiteral("x")));
+        return socket.ReadReply(TestSupport::PatienceMs);
+    };
+    const struct {
+        const char* Network;
+        std::function<int(int)> Register;
+    } networks[] = {
+        {"127.1.0.0/24", [&](int i) { return registration(LoopbackAddress(i).c_str(), {}); }},
+        {"2001:db8:1::/48",
+         [&](int i) {
+             return registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:1:%1::1").arg(i + 1, 0, 16), i % 2 == 1));
+         }},
+    };
+    for (const auto& network : networks) {
+        SCOPED_TRACE(network.Network);
+        std::map<int, int> codes;
+        for (int i = 0; i < 80; ++i)
+            ++codes[network.Register(i)];
+        EXPECT_EQ(codes[0], 20) << FServer->Log().right(2000).toStdString();
+        EXPECT_EQ(codes[ProtocolError::RegistrationTooFrequent], 60);
+    }
+    EXPECT_EQ(registration("127.2.0.1", {}), 0) << "another IPv4 network";
+    EXPECT_EQ(registration("127.0.0.9", ProxyHeader(QStringLiteral("2001:db8:2::1"), true)), 0)
+        << "another IPv6 network";
 }
 
 // Connections that never log in: with the server full, a new client still
@@ -378,6 +419,116 @@ TEST_F(ServerGuessers, GuessesOfOneNameFromEveryKindOfAddressAreBounded)
     EXPECT_LT(worstRoundTripMs, 500);
     EXPECT_LT(peakKiB, GuessResidentBoundKiB);
     EXPECT_LE(LogBytes() - logBefore, 300 * 1024);
+}
+
+// A login on a connection of its own from AFrom; its code, and the
+// "RetryAfter" of a held one in ARetryAfter.
+int LoginFrom(int APort, const std::string& AFrom, const QString& AName, const QString& APassword,
+              int* ARetryAfter = nullptr)
+{
+    TRawSocket socket(AFrom.c_str(), APort);
+    socket.Send(QByteArray(1, 2) + LoginPacket(AName, APassword));
+    const int code = socket.ReadReply(TestSupport::PatienceMs);
+    if (ARetryAfter) {
+        TIncomingDataParser reply;
+        reply.DecodeCommandText(socket.LastReply);
+        *ARetryAfter = -1;
+        reply.GetValue(QLatin1String(RetryAfterKey), *ARetryAfter);
+    }
+    return code;
+}
+
+// The addresses known to a name are kept in the server's data: after a
+// restart, 55 guesses from new addresses use the name's 50 checks and are
+// then held, while the owner logs in from the address it logged in from
+// before the restart and from the one it registered from; a new address of
+// the owner's is held as a guesser's is.
+TEST_F(ServerGuessers, TheOwnersAddressesAreKnownAfterARestart)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("owner"), QStringLiteral("right")); // from 127.0.0.1
+    ASSERT_EQ(LoginFrom(FServer->Port(), "127.0.0.2", QStringLiteral("owner"), QStringLiteral("right")), 0);
+    ASSERT_EQ(FServer->Stop(), 0);
+    ASSERT_TRUE(FServer->Start()) << FServer->Log().right(2000).toStdString();
+    std::map<int, int> codes;
+    for (int i = 0; i < 55; ++i)
+        ++codes[LoginFrom(FServer->Port(), LoopbackAddress(i), QStringLiteral("owner"), QStringLiteral("guess %1").arg(i))];
+    EXPECT_EQ(codes[7], 50);
+    EXPECT_EQ(codes[ProtocolError::TooManyLoginFailures], 5);
+    for (const char* known : {"127.0.0.2", "127.0.0.1"})
+        EXPECT_EQ(LoginFrom(FServer->Port(), known, QStringLiteral("owner"), QStringLiteral("right")), 0) << known;
+    EXPECT_EQ(LoginFrom(FServer->Port(), "127.5.0.1", QStringLiteral("owner"), QStringLiteral("right")),
+              ProtocolError::TooManyLoginFailures);
+}
+
+// A login for a name written in other letters than registered is refused
+// before any hash: it is no check of the name. 60 for "ALICE" from new
+// addresses are each refused as a wrong password, none held, and alice's
+// own login from a new address is then checked and logs in.
+TEST_F(ServerGuessers, LoginsForANameInOtherLettersAreNoChecksOfIt)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000")});
+    Register(QStringLiteral("alice"), QStringLiteral("right"));
+    std::map<int, int> codes;
+    for (int i = 0; i < 60; ++i)
+        ++codes[LoginFrom(FServer->Port(), LoopbackAddress(i), QStringLiteral("ALICE"), QStringLiteral("guess %1").arg(i))];
+    EXPECT_EQ(codes[7], 60);
+    EXPECT_EQ(LoginFrom(FServer->Port(), "127.5.0.1", QStringLiteral("alice"), QStringLiteral("right")), 0);
+}
+
+// A login held for its name keeps its place: with the name's 50 checks of
+// the window (10 s here) used, the owner from a new address is held and
+// told when to come back. From a second before that moment, guessers on
+// 200 other addresses log in again as soon as they are answered, and take
+// places as the window frees them, but not the owner's: back at its time,
+// the owner is checked and logs in.
+TEST_F(ServerGuessers, AHeldLoginBackAtItsTimeIsCheckedDuringATimedFlood)
+{
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--login-window"),
+           QStringLiteral("10")});
+    Register(QStringLiteral("owner"), QStringLiteral("right"));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(LoginFrom(FServer->Port(), LoopbackAddress(i), QStringLiteral("owner"), QStringLiteral("guess %1").arg(i)),
+                  7);
+    int retryAfter = -1;
+    ASSERT_EQ(LoginFrom(FServer->Port(), "127.5.0.1", QStringLiteral("owner"), QStringLiteral("right"), &retryAfter),
+              ProtocolError::TooManyLoginFailures);
+    QElapsedTimer held;
+    held.start();
+    ASSERT_GT(retryAfter, 0);
+    ASSERT_LE(retryAfter, 10);
+    std::atomic<bool> stop{false};
+    std::atomic<int> checked{0}, refused{0};
+    std::thread flood([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, retryAfter * 1000 - 1000)));
+        std::vector<std::unique_ptr<TRawSocket>> guessers;
+        for (int i = 0; i < 200; ++i) {
+            guessers.push_back(std::make_unique<TRawSocket>(LoopbackAddress(100 + i).c_str(), FServer->Port()));
+            guessers.back()->Send(QByteArray(1, 2) + LoginPacket(QStringLiteral("owner"), QStringLiteral("flood")));
+        }
+        while (!stop) {
+            for (auto& g : guessers) {
+                g->ReadAvailable();
+                for (int code; (code = g->TakeReply()) >= 0;) {
+                    (code == 7 ? checked : refused)++;
+                    g->Send(LoginPacket(QStringLiteral("owner"), QStringLiteral("flood")));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(retryAfter * 1000 + 300 - held.elapsed()));
+    const int code = LoginFrom(FServer->Port(), "127.5.0.1", QStringLiteral("owner"), QStringLiteral("right"));
+    const qint64 back = held.elapsed();
+    stop = true;
+    flood.join();
+    std::printf("[ figures  ] the owner held with RetryAfter %d, back after %lld ms: code %d; the flood's logins: %d "
+                "checked, %d other answers\n",
+                retryAfter, static_cast<long long>(back), code, checked.load(), refused.load());
+    std::fflush(stdout);
+    EXPECT_EQ(code, 0) << FServer->Log().right(3000).toStdString();
+    EXPECT_GT(checked, 0) << "the flood took the places the window freed";
+    EXPECT_GT(refused, 0);
 }
 
 // Through the tunnel, clients of one IPv6 /64 count as one address: with 4

@@ -51,9 +51,12 @@ protected:
         ASSERT_TRUE(reg.DoCmdRegister(name, Digest(QStringLiteral("pw")))) << reg.ErrorString().toStdString();
     }
     TServerAddress Address() const { return {Server->Host(), Server->Port()}; }
-    int Upload(const QString& name, const QString& tag, const QString& file, bool waitForMerge = true)
+    // With waiting, answers once the "Eof" is answered, the connection
+    // handed over (see ClientUpload).
+    int Upload(const QString& name, const QString& tag, const QString& file,
+               std::unique_ptr<TClientSyncUploadSocket>* waiting = nullptr)
     {
-        return ClientUpload(Address(), {name, Digest(QStringLiteral("pw")), tag}, file, nullptr, waitForMerge);
+        return ClientUpload(Address(), {name, Digest(QStringLiteral("pw")), tag}, file, nullptr, waiting);
     }
     // Rows a new installation receives.
     int Rows(const QString& name)
@@ -145,7 +148,8 @@ TEST_F(ServerHostile, KilledDuringAMergeLosesNothingHalfWay)
     Start();
     Register(QStringLiteral("big"));
     const QString tag = NewDeviceTag();
-    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file, false), 0) << Server->Log().toStdString();
+    std::unique_ptr<TClientSyncUploadSocket> waits;
+    ASSERT_EQ(Upload(QStringLiteral("big"), tag, file, &waits), 0) << Server->Log().toStdString();
     QThread::msleep(QRandomGenerator::global()->bounded(50, 1500));
     Server->Kill();
 

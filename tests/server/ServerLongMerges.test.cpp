@@ -1,7 +1,8 @@
 // One account's long merge against its other devices: the store opens and
 // reads an account's file while a merge holds its write lock; an "Eof"
-// behind the account's merge is answered at once and its part outlives its
-// connection; and, on the real server with a merge held before its commit
+// behind the account's merge is answered at once and its merge goes with
+// its connection when that closes before it ends; and, on the tests' build
+// of the server with a merge held before its commit
 // (DAYMARK_SERVER_TEST_HOLD_MERGE), another device logs in, asks, fetches,
 // completes and uploads, each answered within a second.
 #include "ServerTestSupport.h"
@@ -46,18 +47,6 @@ QStringList Keys(IAccountData& AData, const QString& ATag, qint64 AAbove)
     });
     keys.sort();
     return keys;
-}
-
-// The upload side of a device on an in-process connection: session,
-// upload, the pieces, "Eof"; answers the reply to "Eof" (-1: none yet).
-int Upload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile)
-{
-    EXPECT_EQ(AConn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
-                             QStringLiteral("DeviceTag=") + ATag}).Code, 0);
-    EXPECT_EQ(AConn.Command({QStringLiteral("Command=Upload")}).Code, 0);
-    for (qsizetype at = 0; at < AFile.size(); at += 32768)
-        AConn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, CompressedPart(AFile.mid(at, 32768))));
-    return AConn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(AFile.size())}).Code;
 }
 
 QByteArray TaskFile(const QString& APath, const QString& AKey)
@@ -125,7 +114,8 @@ TEST(LongMergeStore, AnAccountOpensAndReadsAtOnceWhileAMergeHoldsItsFile)
 }
 
 // A file of the schema before its version was kept (user_version 0, the
-// old index by revision alone) is brought up to date at its first opening;
+// old index by revision alone, no sum of what its rows take in a change
+// file) is brought up to date at its first opening;
 // from then on an opening writes nothing: it opens at once while another
 // connection holds the write lock. One opened while another connection
 // brings it up to date, which then begins a merge at once, does not wait
@@ -153,10 +143,15 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
             " DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL, RowValues BLOB NOT NULL);"
             "CREATE UNIQUE INDEX RowVersionKey ON RowVersion (TableName, RowKey);"
             "CREATE INDEX RowVersionRevision ON RowVersion (Revision);"));
+        Platform::TSqlStatement row(old, QStringLiteral("INSERT INTO RowVersion VALUES ('Task', 'T0', 4, 'D', 0, 0, ?)"));
+        row.BindBlob(1, TaskRow(QStringLiteral("T0"), QStringLiteral("zero")).Encode());
+        row.Execute();
     }
     ASSERT_TRUE(QFile::copy(copy, file));
     TSqliteServerStore store(data, TransferKey());
     EXPECT_EQ(store.OpenAccount(id)->Revision(), 4);
+    EXPECT_EQ(store.OpenAccount(id)->TransferBytes(), TaskRow(QStringLiteral("T0"), QStringLiteral("zero")).TransferBytes(2))
+        << "what a change file of its rows takes, summed once";
     {
         Platform::TSqlDatabase check;
         OpenServerFile(check, file, TransferKey(), false);
@@ -190,7 +185,9 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
     OpenServerFile(holder, file, TransferKey(), false);
     auto upgrade = std::make_unique<Platform::TSqlTransaction>(holder);
     holder.ExecScript(QStringLiteral("CREATE INDEX RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
-                                     "DROP INDEX RowVersionRevision; PRAGMA user_version = 1;"));
+                                     "DROP INDEX RowVersionRevision;"
+                                     "ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"
+                                     "PRAGMA user_version = 2;"));
     std::atomic<qint64> openedAfter{-1};
     clock.restart();
     std::thread opener([&] {
@@ -209,12 +206,15 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
     EXPECT_LT(openedAfter.load(), 1000);
 }
 
-// Device A's merge runs; device B's "Eof" is answered at once, its
-// "Progress" says 0 while its merge waits, and B's client gives up and
-// closes: its part stays and is merged after A's. With a queue of one, a
-// third device's "Eof" is held until the queue moves. A queued merge of an
-// account deleted meanwhile ends with -1 and leaves no part.
-TEST(LongMergeQueue, AnEofBehindTheAccountsMergeIsAnsweredAtOnceAndItsPartOutlivesItsConnection)
+// Device A's merge runs; device B's "Eof" is answered at once and its
+// "Progress" says 0 while its merge waits. With a queue of one, a third
+// device's "Eof" is held until the queue moves. B's client gives up and
+// closes before its merge's turn: the merge leaves the queue with its part,
+// never merged (the client keeps those rows as not uploaded and sends them
+// again), and C's "Eof" takes its place. A merge that runs when its
+// connection closes rolls back at its commit. A queued merge of an account
+// deleted meanwhile ends with -1 and leaves no part.
+TEST(LongMergeQueue, AMergeWhoseConnectionClosesBeforeItEndsIsNotMerged)
 {
     TServerOptions options = TInProcessServer::Fast();
     options.ProgressHoldMs = 0;
@@ -225,35 +225,59 @@ TEST(LongMergeQueue, AnEofBehindTheAccountsMergeIsAnsweredAtOnceAndItsPartOutliv
     const QByteArray fileA = TaskFile(server.Dir.filePath(QStringLiteral("a.db")), QStringLiteral("TA"));
     const QByteArray fileB = TaskFile(server.Dir.filePath(QStringLiteral("b.db")), QStringLiteral("TB"));
     const QByteArray fileC = TaskFile(server.Dir.filePath(QStringLiteral("c.db")), QStringLiteral("TC"));
+    const QByteArray fileD = TaskFile(server.Dir.filePath(QStringLiteral("d.db")), QStringLiteral("TD"));
     server.Runner.Defer = true;
     TTestConnection a(server, 3, QStringLiteral("10.0.0.1")), c(server, 3, QStringLiteral("10.0.0.3"));
     auto b = std::make_unique<TTestConnection>(server, 3, QStringLiteral("10.0.0.2"));
-    for (TTestConnection* conn : {&a, b.get(), &c})
+    auto d = std::make_unique<TTestConnection>(server, 3, QStringLiteral("10.0.0.4"));
+    for (TTestConnection* conn : {&a, b.get(), &c, d.get()})
         ASSERT_TRUE(conn->Login(QStringLiteral("alice"), QStringLiteral("secret")));
 
-    ASSERT_EQ(Upload(a, NewDeviceTag(), fileA), 0);
+    ASSERT_EQ(InProcessUpload(a, NewDeviceTag(), fileA), 0);
     ASSERT_EQ(server.Runner.Waiting(), 1) << "A's merge runs";
-    EXPECT_EQ(Upload(*b, NewDeviceTag(), fileB), 0) << "answered at once";
+    EXPECT_EQ(InProcessUpload(*b, NewDeviceTag(), fileB), 0) << "answered at once";
     EXPECT_EQ(b->Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("0"));
-    EXPECT_EQ(Upload(c, NewDeviceTag(), fileC), -1) << "beyond the queue: held";
-    EXPECT_EQ(server.Runner.Waiting(), 1);
-    b.reset();
+    EXPECT_EQ(InProcessUpload(c, NewDeviceTag(), fileC), -1) << "beyond the queue: held";
     EXPECT_EQ(PartFiles(dataDir), 3);
-
-    EXPECT_EQ(server.Runner.RunDeferred(), 1);
-    // A's merge ended: B's begins, and C's "Eof" is answered.
+    b.reset();
+    EXPECT_EQ(PartFiles(dataDir), 2) << "B's part goes with its connection";
     QList<TReply> replies = c.Replies();
-    ASSERT_EQ(replies.size(), 1);
+    ASSERT_EQ(replies.size(), 1) << "C's Eof takes B's place";
     EXPECT_EQ(replies.first().Code, 0);
+    EXPECT_EQ(server.Runner.Waiting(), 1);
+    EXPECT_TRUE(server.LogLines.filter(QStringLiteral("10.0.0.2 user=\"alice\" command=closed before its merge ended")).size() == 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+
     EXPECT_EQ(server.Runner.RunDeferred(), 1);
     server.Core->PumpMerges();
+    ASSERT_EQ(server.Runner.Waiting(), 1) << "C's merge begins";
+    // D uploads behind C's running merge, and its client leaves: D's merge
+    // is not merged, C's, whose client waits, is.
+    const auto cProgress = [&] { return c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")); };
+    EXPECT_EQ(InProcessUpload(*d, NewDeviceTag(), fileD), 0);
+    d.reset();
+    EXPECT_EQ(PartFiles(dataDir), 1) << "D's part goes with its connection; C's merge holds its own";
+    EXPECT_EQ(cProgress(), QStringLiteral("0"));
     EXPECT_EQ(server.Runner.RunDeferred(), 1);
-    EXPECT_EQ(c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("100"));
+    EXPECT_EQ(cProgress(), QStringLiteral("100")) << "C's client waited for its merge";
     EXPECT_EQ(PartFiles(dataDir), 0);
-    EXPECT_EQ(Keys(*server.Store->OpenAccount(id), NewDeviceTag(), 0).join(QLatin1Char(' ')).toStdString(), "TA TB TC");
+    EXPECT_EQ(Keys(*server.Store->OpenAccount(id), NewDeviceTag(), 0).join(QLatin1Char(' ')).toStdString(), "TA TC");
 
-    ASSERT_EQ(Upload(a, NewDeviceTag(), fileA), 0);
-    ASSERT_EQ(Upload(c, NewDeviceTag(), fileC), 0);
+    // A running merge whose connection closes before its commit.
+    auto e = std::make_unique<TTestConnection>(server, 3, QStringLiteral("10.0.0.5"));
+    ASSERT_TRUE(e->Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    const qint64 revision = server.Store->OpenAccount(id)->Revision();
+    ASSERT_EQ(InProcessUpload(*e, NewDeviceTag(), fileB), 0);
+    ASSERT_EQ(server.Runner.Waiting(), 1) << "E's merge begins";
+    e.reset();
+    EXPECT_EQ(server.Runner.RunDeferred(), 1);
+    EXPECT_EQ(server.Store->OpenAccount(id)->Revision(), revision) << "rolled back";
+    EXPECT_EQ(PartFiles(dataDir), 0);
+    EXPECT_TRUE(server.LogLines.filter(QStringLiteral("Its connection closed before the commit")).size() == 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_EQ(InProcessUpload(a, NewDeviceTag(), fileA), 0);
+    ASSERT_EQ(InProcessUpload(c, NewDeviceTag(), fileC), 0);
     server.Store->DeleteAccount(id);
     server.Runner.RunDeferred();
     server.Core->PumpMerges();
@@ -262,35 +286,61 @@ TEST(LongMergeQueue, AnEofBehindTheAccountsMergeIsAnsweredAtOnceAndItsPartOutliv
     EXPECT_EQ(PartFiles(dataDir), 0);
 }
 
+// B's network is lost while its merge waits behind A's: the server hears
+// nothing more of B, whose connection stays open as far as it knows. A
+// minute beyond the hold of a poll without a "Progress" it takes B for gone
+// and closes it, and B's merge is not merged; C, which polls every second
+// meanwhile, keeps its place, and its merge runs after A's.
+TEST(LongMergeQueue, AMergeWhoseClientFallsSilentIsNotMerged)
+{
+    TServerOptions options = TInProcessServer::Fast();
+    options.ProgressHoldMs = 0;
+    TInProcessServer server(options);
+    const QString id = server.AddAccount(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QString dataDir = server.Dir.filePath(QStringLiteral("data"));
+    server.Runner.Defer = true;
+    TTestConnection a(server, 3, QStringLiteral("10.0.0.1")), b(server, 3, QStringLiteral("10.0.0.2")),
+        c(server, 3, QStringLiteral("10.0.0.3"));
+    for (TTestConnection* conn : {&a, &b, &c})
+        ASSERT_TRUE(conn->Login(QStringLiteral("alice"), QStringLiteral("secret")));
+    ASSERT_EQ(InProcessUpload(a, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("a.db")), QStringLiteral("TA"))), 0);
+    ASSERT_EQ(InProcessUpload(b, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("b.db")), QStringLiteral("TB"))), 0);
+    ASSERT_EQ(InProcessUpload(c, NewDeviceTag(), TaskFile(server.Dir.filePath(QStringLiteral("c.db")), QStringLiteral("TC"))), 0);
+    ASSERT_EQ(PartFiles(dataDir), 3);
+    for (int second = 1; second <= 61; ++second) {
+        server.Clock.Ms += 1000;
+        ASSERT_EQ(c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("0"));
+        b.Replies();
+        ASSERT_EQ(b.Closing(), second >= 60) << second;
+    }
+    EXPECT_EQ(PartFiles(dataDir), 2) << "B's part goes with it";
+    EXPECT_EQ(server.LogLines.filter(QStringLiteral("10.0.0.2 user=\"alice\" command=time-out: no poll of its merge")).size(), 1)
+        << server.LogLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(server.Runner.RunDeferred(), 1);
+    server.Core->PumpMerges();
+    EXPECT_EQ(server.Runner.RunDeferred(), 1) << "C's merge, not B's";
+    EXPECT_EQ(c.Command({QStringLiteral("Command=Progress")}).Value(QStringLiteral("Progress")), QStringLiteral("100"));
+    EXPECT_EQ(PartFiles(dataDir), 0);
+    EXPECT_EQ(Keys(*server.Store->OpenAccount(id), NewDeviceTag(), 0).join(QLatin1Char(' ')).toStdString(), "TA TC");
+}
+
 namespace {
 
 class ServerLongMerges : public TServerProcessTest {
 protected:
-    // The real server, whose merges wait before their commit while the
-    // hold file exists; a poll of a running job is held 300 ms at most.
+    // The tests' build of the server, whose merges wait before their
+    // commit while the hold file exists; a poll of a running job is held
+    // 300 ms at most.
     void StartHolding()
     {
-        FHold = FDir.filePath(QStringLiteral("hold"));
-        TestSupport::ScopedEnv env("DAYMARK_SERVER_TEST_HOLD_MERGE", FHold.toUtf8());
-        Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--progress-hold"),
-               QStringLiteral("300")});
+        const auto environment = FHold.Environment();
+        StartTestBuild({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--progress-hold"),
+                        QStringLiteral("300")});
     }
-    void Hold()
-    {
-        QFile file(FHold);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    void Release() { QFile::remove(FHold); }
-    // Waits until a merge waits for the hold.
-    bool Held()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!FServer->Log().contains("merge held while") && clock.elapsed() < TestSupport::PatienceMs)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return FServer->Log().contains("merge held while");
-    }
-    QString FHold;
+    void Hold() { ASSERT_TRUE(FHold.Hold()); }
+    void Release() { FHold.Release(); }
+    bool Held() { return TestSupport::MergeHold::Held(*FServer); }
+    TestSupport::MergeHold FHold{FDir.filePath(QStringLiteral("hold"))};
 };
 
 QStringList FileKeys(const QString& APath, const QByteArray& ABytes)
@@ -337,7 +387,8 @@ TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount
     MakeTransferFile(own, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T2")}}}}});
     ASSERT_EQ(ClientUpload(Address(), a, first), 100);
     Hold();
-    ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, /*AWaitForMerge=*/false), 0);
+    std::unique_ptr<TClientSyncUploadSocket> aWaits;
+    ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, &aWaits), 0);
     ASSERT_TRUE(Held()) << FServer->Log().right(2000).toStdString();
     QElapsedTimer heldFor;
     heldFor.start();
@@ -399,6 +450,7 @@ TEST_F(ServerLongMerges, AnotherDeviceIsAnsweredAtOnceWhileAMergeHoldsTheAccount
     EXPECT_FALSE(FServer->Log().contains("database is locked")) << FServer->Log().right(3000).toStdString();
 
     Release();
+    EXPECT_EQ(WaitProgress(*aWaits), 100);
     EXPECT_EQ(WaitProgress(up), 100);
     QStringList expected;
     for (int i = 0; i < 3000; ++i)
@@ -451,9 +503,10 @@ TEST_F(ServerLongMerges, AKillDuringAQueuedMergeLeavesEachUploadMergedOrDroppedW
     all.sort();
     ASSERT_EQ(ClientUpload(Address(), a, first), 100);
     Hold();
-    ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, /*AWaitForMerge=*/false), 0);
+    std::unique_ptr<TClientSyncUploadSocket> aWaits, bWaits;
+    ASSERT_EQ(ClientUpload(Address(), a, held, nullptr, &aWaits), 0);
     ASSERT_TRUE(Held()) << FServer->Log().right(2000).toStdString();
-    ASSERT_EQ(ClientUpload(Address(), b, queued, nullptr, /*AWaitForMerge=*/false), 0);
+    ASSERT_EQ(ClientUpload(Address(), b, queued, nullptr, &bWaits), 0);
     EXPECT_EQ(PartFiles(DataDir()), 2) << "the held merge's part and the queued one's";
 
     FServer->Kill();

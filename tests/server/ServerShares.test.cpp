@@ -342,8 +342,9 @@ TEST_F(ServerShares, LoginsOfOneAccountWriteLittleToTheLog)
     EXPECT_LE(LogBytes() - before, 4096);
 }
 
-// Registrations from 8 addresses, one each, against a rate in all of 5 new
-// accounts an hour: 5 are made, 3 refused as too frequent. A new
+// Registrations from 8 addresses of 8 networks, one each, against a rate
+// in all of 5 new accounts an hour: 5 are made, 3 refused as too
+// frequent. A new
 // account is given its file at its first upload, not at its first status
 // question or download.
 TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
@@ -352,7 +353,7 @@ TEST_F(ServerShares, NewAccountsHaveARateInAllAndTheirFileAtTheFirstUpload)
            QStringLiteral("5")});
     std::vector<int> codes;
     for (int i = 0; i < 8; ++i) {
-        const std::string from = "127.0.0." + std::to_string(20 + i);
+        const std::string from = "127.0." + std::to_string(20 + i) + ".1";
         auto socket = Connect(from.c_str(), 1);
         socket->Send(RegisterPacket(QStringLiteral("new%1").arg(i), QStringLiteral("pw")));
         codes.push_back(socket->ReadReply(TestSupport::PatienceMs));

@@ -73,6 +73,36 @@ QStringList Changes(IAccountData& data, const QString& tag, qint64 above, bool o
     return keys;
 }
 
+// The addresses known to an account: each with its last success, the
+// latest first; an account keeps those asked for, none from before the
+// time given; a deleted account's go with it.
+TEST_P(ServerStore, KnownAddressesAreBoundedAndGoWithTheirAccount)
+{
+    const TServerAccount alice = Store->CreateAccount(QStringLiteral("Alice"), QStringLiteral("h"), 5, 100);
+    const TServerAccount bob = Store->CreateAccount(QStringLiteral("bob"), QStringLiteral("h"), 5, 100);
+    const auto known = [&](qint64 since) {
+        QStringList list;
+        for (const TServerKnownAddress& a : Store->KnownAddresses(since))
+            list << QStringLiteral("%1 %2 %3").arg(a.UserName, a.Address).arg(a.LastSuccess);
+        return list;
+    };
+    for (int i = 1; i <= 5; ++i)
+        Store->SetKnownAddress(alice.AccountID, QStringLiteral("10.0.0.%1").arg(i), 100 + i, 4, 0);
+    Store->SetKnownAddress(bob.AccountID, QStringLiteral("2001:db8::/64"), 99, 4, 0);
+    EXPECT_EQ(known(0), (QStringList{"Alice 10.0.0.5 105", "Alice 10.0.0.4 104", "Alice 10.0.0.3 103",
+                                     "Alice 10.0.0.2 102", "bob 2001:db8::/64 99"}));
+    EXPECT_EQ(known(104), (QStringList{"Alice 10.0.0.5 105", "Alice 10.0.0.4 104"}));
+    // An address again: its time moves; older than the time given: gone.
+    Store->SetKnownAddress(alice.AccountID, QStringLiteral("10.0.0.2"), 200, 4, 104);
+    EXPECT_EQ(known(0), (QStringList{"Alice 10.0.0.2 200", "Alice 10.0.0.5 105", "Alice 10.0.0.4 104",
+                                     "bob 2001:db8::/64 99"}));
+    Store->DeleteAccount(alice.AccountID);
+    EXPECT_EQ(known(0), QStringList{"bob 2001:db8::/64 99"});
+    // A name registered anew is not known to the addresses of the old one.
+    Store->CreateAccount(QStringLiteral("alice"), QStringLiteral("h"), 5, 100);
+    EXPECT_EQ(known(0), QStringList{"bob 2001:db8::/64 99"});
+}
+
 TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
 {
     const TServerAccount a = Store->CreateAccount(QStringLiteral("Ärger"), QStringLiteral("h"), 5, 100);
@@ -88,19 +118,24 @@ TEST_P(ServerStore, NamesAreUniqueWithoutRegardToCase)
     EXPECT_EQ(Store->AccountCount(), 0);
 }
 
-// An account goes as unused only while it was never logged in to: a login
-// written first keeps it.
+// An account goes as unused only while it was never logged in to and holds
+// no data: a login written first keeps it, and so does its data.
 TEST_P(ServerStore, OnlyAnAccountNeverLoggedInToGoesAsUnused)
 {
     const TServerAccount unused = Store->CreateAccount(QStringLiteral("unused"), QStringLiteral("h"), 5, 100);
     const TServerAccount used = Store->CreateAccount(QStringLiteral("used"), QStringLiteral("h"), 5, 100);
     Store->SetLastLogin(used.AccountID, 6);
+    // Never logged in to as far as its login time tells, but it uploaded.
+    const TServerAccount holder = Store->CreateAccount(QStringLiteral("holder"), QStringLiteral("h"), 5, 100);
+    Store->OpenAccount(holder.AccountID)->BeginMerge(NewDeviceTag())->Commit({}, 7);
+    EXPECT_FALSE(Store->DeleteUnusedAccount(holder.AccountID)) << "it holds data";
     EXPECT_FALSE(Store->DeleteUnusedAccount(used.AccountID));
     EXPECT_TRUE(Store->DeleteUnusedAccount(unused.AccountID));
     EXPECT_FALSE(Store->DeleteUnusedAccount(unused.AccountID)) << "gone already";
     EXPECT_FALSE(Store->FindAccount(QStringLiteral("unused")).has_value());
     EXPECT_TRUE(Store->FindAccount(QStringLiteral("used")).has_value());
-    EXPECT_EQ(Store->AccountCount(), 1);
+    EXPECT_TRUE(Store->FindAccount(QStringLiteral("holder")).has_value());
+    EXPECT_EQ(Store->AccountCount(), 2);
 }
 
 TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
@@ -165,15 +200,23 @@ TEST_P(ServerStore, CompactDropsOnlyRemovalsEveryDeviceFetched)
         merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), Row({{"TaskID", "kept"}, {"DeleteFlag", 0}}));
         merge->Commit({}, QDateTime::currentSecsSinceEpoch());
     }
-    // Devices seen after the cut-off must have fetched a removal before it
-    // goes; a device not seen since then does not hold it back.
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Every device but the one that made the removal must have fetched it
+    // before it goes, also one away for long: it would keep the row, and
+    // bring it back with its next edit. A dry run only counts.
+    const qint64 now = QDateTime::currentSecsSinceEpoch(), day = 86400;
     const qint64 cutOff = now + 100;
-    data->SetFetched(b, 0, cutOff + 100);
-    EXPECT_EQ(data->Compact(cutOff), 0) << "b has not fetched the removal";
-    EXPECT_EQ(data->Compact(now - 3600), 0) << "too young";
-    data->SetFetched(b, 1, cutOff + 100);
-    EXPECT_EQ(data->Compact(cutOff), 1);
+    data->SetFetched(b, 0, now - 200 * day);
+    const auto compact = [&](qint64 ABefore, bool ADryRun) {
+        const IAccountData::TCompactCount count = data->Compact(ABefore, ADryRun);
+        return std::make_pair(count.Dropped, count.Kept);
+    };
+    EXPECT_EQ(compact(cutOff, true), std::make_pair(0, 1));
+    EXPECT_EQ(compact(cutOff, false), std::make_pair(0, 1)) << "b, away for 200 days, has not fetched the removal";
+    EXPECT_EQ(compact(now - 3600, false), std::make_pair(0, 0)) << "too young";
+    data->SetFetched(b, 1, now);
+    EXPECT_EQ(compact(cutOff, true), std::make_pair(1, 0));
+    EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 2) << "a dry run drops nothing";
+    EXPECT_EQ(compact(cutOff, false), std::make_pair(1, 0));
     EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 1);
 }
 
@@ -293,7 +336,7 @@ TEST(SqliteServerStore, AStoreMadeOnTheDefaultPagesKeepsWorking)
     EXPECT_EQ(Changes(*account, a, 1, false), QStringList{QStringLiteral("Task:1=uno")});
     account->SetFetched(a, 2, QDateTime::currentSecsSinceEpoch());
     account->SetFetched(b, 2, QDateTime::currentSecsSinceEpoch());
-    EXPECT_EQ(account->Compact(QDateTime::currentSecsSinceEpoch() + 10), 1);
+    EXPECT_EQ(account->Compact(QDateTime::currentSecsSinceEpoch() + 10).Dropped, 1);
     EXPECT_GT(account->SizeBytes(), 0);
     account.reset();
     for (const QString& file : {dir.filePath(QStringLiteral("server.db")), store.AccountFile(id)}) {

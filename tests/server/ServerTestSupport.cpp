@@ -180,6 +180,16 @@ bool TTestConnection::Login(const QString& AName, const QString& APassword, bool
                .Code == 0;
 }
 
+int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile)
+{
+    EXPECT_EQ(AConn.Command({QStringLiteral("Command=Session"), QStringLiteral("SessionID=") + NewSessionID(),
+                             QStringLiteral("DeviceTag=") + ATag}).Code, 0);
+    EXPECT_EQ(AConn.Command({QStringLiteral("Command=Upload")}).Code, 0);
+    for (qsizetype at = 0; at < AFile.size(); at += 32768)
+        AConn.SendBytes(RequestPacket({QStringLiteral("Command=Data")}, CompressedPart(AFile.mid(at, 32768))));
+    return AConn.Command({QStringLiteral("Command=Eof"), QStringLiteral("FileSize=%1").arg(AFile.size())}).Code;
+}
+
 void MakeTransferFile(const QString& APath, const QMap<QString, QList<TRowSpec>>& ARows)
 {
     QFile::remove(APath);
@@ -444,6 +454,12 @@ void TServerProcessTest::Start(const QStringList& AExtra, const QStringList& ALa
     ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
 }
 
+void TServerProcessTest::StartTestBuild(const QStringList& AExtra)
+{
+    FServer = std::make_unique<TestSupport::CloudServerProcess>(QStringLiteral(DAYMARK_SERVER_TEST_BIN), DataDir(), AExtra);
+    ASSERT_TRUE(FServer->Start()) << FServer->Log().toStdString();
+}
+
 void TServerProcessTest::Register(const QString& AName, const QString& APassword)
 {
     TClientUserRegisterSocket reg;
@@ -485,9 +501,10 @@ qint64 TServerProcessTest::LogBytes() const
 }
 
 int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile, bool* AServerFull,
-                 bool AWaitForMerge)
+                 std::unique_ptr<TClientSyncUploadSocket>* AWaiting)
 {
-    TClientSyncUploadSocket s;
+    auto socket = std::make_unique<TClientSyncUploadSocket>();
+    TClientSyncUploadSocket& s = *socket;
     s.Connect(AServer.Host, AServer.Port);
     QString session;
     bool full = false;
@@ -506,7 +523,10 @@ int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const
     }
     if (!s.DoCmdEof(in.size()))
         return -3;
-    return AWaitForMerge ? WaitProgress(s) : 0;
+    if (!AWaiting)
+        return WaitProgress(s);
+    *AWaiting = std::move(socket);
+    return 0;
 }
 
 QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull, bool AComplete)

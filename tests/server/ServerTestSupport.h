@@ -7,6 +7,7 @@
 // template.
 #include "CloudServerProcess.h"
 #include "server/ServerConnection.h"
+#include "sync/ClientSocket.h"
 #include "server/SqliteServerStore.h"
 
 #include <QMap>
@@ -118,6 +119,11 @@ private:
     QByteArray FPending;
 };
 
+// The upload side of a device on an in-process connection logged in:
+// session, upload, the file's pieces, "Eof"; answers the reply to "Eof"
+// (-1: none yet).
+int InProcessUpload(TTestConnection& AConn, const QString& ATag, const QByteArray& AFile);
+
 struct TServerAddress {
     QString Host;
     int Port = 0;
@@ -194,6 +200,10 @@ protected:
     // Starts it with these options after the defaults (through ALauncher,
     // see CloudServerProcess).
     void Start(const QStringList& AExtra, const QStringList& ALauncher = {});
+    // Starts the tests' build of the server instead (daymark-server-test,
+    // with the seams of the tests compiled in: a merge held before its
+    // commit while the file DAYMARK_SERVER_TEST_HOLD_MERGE names exists).
+    void StartTestBuild(const QStringList& AExtra);
     QString DataDir() const { return FDir.path() + QStringLiteral("/server"); }
     TServerAddress Address() const { return {FServer->Host(), FServer->Port()}; }
     // Registers from 127.0.0.1 with the program's own client.
@@ -218,10 +228,13 @@ struct TInstallation {
 };
 // The upload side of a run: login, session, the file in pieces of 32,768
 // bytes, "Eof", then "Progress" until the merge ends. Answers 100, -1 for
-// a refused upload, -2 for a failed poll, -3 for a failed command; 0 when
-// AWaitForMerge is false. AServerFull receives the session's "FullSync".
+// a refused upload, -2 for a failed poll, -3 for a failed command.
+// AServerFull receives the session's "FullSync". Given AWaiting, it answers
+// 0 once the "Eof" is answered and hands over the connection, open, as a
+// client that waits for its merge holds it (its merge is not merged once
+// the connection closes before it ends).
 int ClientUpload(const TServerAddress& AServer, const TInstallation& AWho, const QString& AFile,
-                 bool* AServerFull = nullptr, bool AWaitForMerge = true);
+                 bool* AServerFull = nullptr, std::unique_ptr<TClientSyncUploadSocket>* AWaiting = nullptr);
 // The download side of a run; the change file's bytes. Completed unless
 // AComplete is false.
 QByteArray ClientDownload(const TServerAddress& AServer, const TInstallation& AWho, bool AFull = false,

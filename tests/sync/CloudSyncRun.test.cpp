@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <functional>
+#include <thread>
 
 using namespace SyncTest;
 
@@ -481,6 +482,65 @@ TEST_F(TSyncServerTest, ThePurgeLooksAtTheRowsARunHandledOnlyWhileThePurgeMarkHo
         ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
         EXPECT_FALSE(present(*attachment, old));
     }
+}
+
+// An attachment A removes for good (purged on A once its removal is
+// uploaded) while B is away: "compact --older-than 0" (B away longer than
+// that) keeps the removal, since B has not fetched it, and says so; B's
+// next run takes it, so the attachment B would have edited is gone there
+// and does not come back to A. (Dropped because B had not been seen since,
+// the removal never reached B, whose edit then brought the attachment back
+// to A.) Once every device fetched it, compact drops it.
+TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
+{
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto attachment = Open(a, TCloudSyncDatabase::CloudAttachment);
+    auto bAttachment = Open(b, TCloudSyncDatabase::CloudAttachment);
+    const TCloudSyncTable& table = CloudSyncTable("Attachment");
+    const auto live = [](Platform::TSqlDatabase& db) {
+        return CountRows(db, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1' AND DeleteFlag = 0");
+    };
+    StampWrite(*attachment, table, {{"AttachmentID", "R1"}, {"FileName", "plan.doc"}, {"DeleteFlag", qlonglong(0)}});
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    ASSERT_EQ(live(*bAttachment), 1);
+    StampWrite(*attachment, table, {{"AttachmentID", "R1"}, {"DeleteFlag", qlonglong(2)}});
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    ASSERT_EQ(CountRows(*attachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0) << "purged";
+
+    // The removal is older than 0 days a second later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto compact = [&](const QStringList& AArgs) {
+        int code = -1;
+        QByteArray err;
+        const QByteArray out = TestSupport::RunProcess(
+            ServerProgram(), QStringList{"--data", FDir.filePath("server"), "compact", "--older-than", "0"} + AArgs,
+            {}, &code, &err);
+        EXPECT_EQ(code, 0) << err.toStdString();
+        return out;
+    };
+    QByteArray out = compact({"--dry-run"});
+    EXPECT_TRUE(out.contains("Would drop 0 removals")) << out.toStdString();
+    out = compact({});
+    EXPECT_TRUE(out.contains("Dropped 0 removals")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Kept 1 removals")) << out.toStdString();
+
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    EXPECT_EQ(live(*bAttachment), 0) << "B took the removal";
+    // What B's user would have edited, were it still there.
+    bAttachment->ExecScript("UPDATE Attachment SET FileName = 'plan, edited.doc', ClientModify = 1 "
+                            "WHERE AttachmentID = 'R1' AND DeleteFlag = 0");
+    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+    EXPECT_EQ(CountRows(*attachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0) << "not back";
+
+    out = compact({});
+    EXPECT_TRUE(out.contains("Dropped 1 removals")) << out.toStdString();
+    TSyncFolder& c = Folder("C");
+    ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
+    auto cAttachment = Open(c, TCloudSyncDatabase::CloudAttachment);
+    EXPECT_EQ(CountRows(*cAttachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0);
 }
 
 // A server whose room for partial uploads is used up refuses the upload's

@@ -23,6 +23,11 @@ QString ServerProgram()
     return QStringLiteral(DAYMARK_SERVER_BIN);
 }
 
+QString ServerTestProgram()
+{
+    return QStringLiteral(DAYMARK_SERVER_TEST_BIN);
+}
+
 QByteArray DatabaseKey()
 {
     return TDMSQLite::DefaultDatabaseKey();

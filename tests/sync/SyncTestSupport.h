@@ -72,5 +72,8 @@ private:
 
 QString DriverProgram();
 QString ServerProgram();
+// The tests' build of the server, with their seams compiled in (a merge
+// held while the file DAYMARK_SERVER_TEST_HOLD_MERGE names exists).
+QString ServerTestProgram();
 
 } // namespace SyncTest

@@ -470,6 +470,14 @@ void TContactCsvReader::EndField(TContactCsvRecord& record)
     FFieldQuoted = false;
 }
 
+bool TContactCsvReader::NextHeader(TContactCsvRecord& ARecord)
+{
+    while (Next(ARecord))
+        if (!ARecord.Blank)
+            return true;
+    return false;
+}
+
 bool TContactCsvReader::Next(TContactCsvRecord& ARecord)
 {
     ARecord = TContactCsvRecord();
@@ -841,7 +849,7 @@ TContactImportReport TContactImportRun::Run(TContactTextSource& ASource, QChar A
             counted(line);
     };
     try {
-        if (!reader.Next(record)) { // the header
+        if (!reader.NextHeader(record)) {
             report.InvalidBytes = ASource.InvalidBytes();
             return report;
         }

@@ -159,6 +159,9 @@ public:
     // The next record; false at the end. A cap exceeded or a quote left
     // open throws EContactImportError with the line and byte offset.
     bool Next(TContactCsvRecord& ARecord);
+    // The header: the first record that is not blank (blank lines before
+    // it are skipped); false when there is none. Throws as Next.
+    bool NextHeader(TContactCsvRecord& ARecord);
 
     // Control characters dropped from values so far.
     qint64 DroppedControls() const { return FDroppedControls; }
@@ -254,7 +257,9 @@ struct TContactImportReport {
 
 // TContactImportRun: the records of a file into the contacts of one
 // account.
-// - The first record is the header. Each later record is a line: a blank
+// - The first record that is not blank is the header (blank lines before
+//   it are skipped, as a spreadsheet may write them). Each later record is
+//   a line: a blank
 //   one is skipped, one whose Name target is blank too (the editor could
 //   never save such a contact); a name that exists (exact comparison, the
 //   first live contact of the name, as it stood before the run) is updated

@@ -33,7 +33,6 @@
 #include <QVBoxLayout>
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -82,16 +81,33 @@ protected:
     }
 };
 
-// The header line of a file as it stands (the separator is not known yet).
+// The header line of a file as it stands (the separator is not known yet):
+// the first line with a character other than blanks, control characters
+// and separators, since the reader skips blank lines before the header.
 QString RawHeaderLine(TContactTextSource& source)
 {
+    const auto namesNothing = [](QStringView line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) {
+            return c == u',' || c.isSpace() || c.category() == QChar::Other_Control;
+        });
+    };
     QString line, text;
     std::vector<qint64> offsets;
-    while (source.Next(text, offsets)) {
-        const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-        line += end < 0 ? text : text.left(end);
-        if (end >= 0 || line.size() > MaxImportFieldLength)
-            break;
+    bool found = false;
+    while (!found && line.size() <= MaxImportFieldLength && source.Next(text, offsets)) {
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < text.size() && !found; ++at) {
+            if (text.at(at) != u'\r' && text.at(at) != u'\n')
+                continue;
+            line += QStringView(text).mid(from, at - from);
+            from = at + 1;
+            if (namesNothing(line))
+                line.clear();
+            else
+                found = true;
+        }
+        if (!found)
+            line += QStringView(text).mid(from);
     }
     source.Rewind();
     return line;
@@ -348,9 +364,10 @@ void TFmImportContact::LoadHeader()
         }
         TContactCsvReader reader(source, Separator());
         TContactCsvRecord record;
-        // A first line without any name (blank, blanks only, separators
-        // only) names no column: the file is refused as an empty one.
-        if (reader.Next(record) && !record.Blank)
+        // Blank lines before the header are skipped; a file of nothing but
+        // blank lines (blanks only, separators only) names no column: it
+        // is refused as an empty one.
+        if (reader.NextHeader(record))
             FHeader = record.Fields;
         tvPreview->setColumnCount(int(FHeader.size()));
         tvPreview->setHorizontalHeaderLabels(FHeader);
@@ -472,11 +489,15 @@ bool TFmImportContact::ReadWholeFile()
         TContactCsvRecord record;
         QElapsedTimer timer;
         timer.start();
-        while (reader.Next(record)) {
+        // Counted from the header on, as the run reads them.
+        if (reader.NextHeader(record)) {
             ++FRecords;
-            if (timer.elapsed() >= 100) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                timer.restart();
+            while (reader.Next(record)) {
+                ++FRecords;
+                if (timer.elapsed() >= 100) {
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                    timer.restart();
+                }
             }
         }
         invalid = source.InvalidBytes();

@@ -304,14 +304,16 @@ void TFamContactTask::brbDeleteClick()
     if (!FDataMgrContactTask || !FocusedTask(cloudAccount, taskID))
         return;
     TWaitCursor wait;
-    RunGuarded(this, [&] {
-        // The delete reaches the row's sub-tree: an editor open on any of
-        // its rows would write its row back alive later.
-        if (!TTaskListGuard::Allow({TTaskRowRef{cloudAccount, taskID}}, TTaskCommandReach::SubTrees))
-            return;
-        std::unique_ptr<TFormMgrTaskEdit> edit;
-        if (FDataMgrContactTask->GetTaskEdit(cloudAccount, taskID, edit))
-            edit->DeleteTaskEdit(nullptr);
+    gtvTable->RemoveSelectedRows([&] {
+        RunGuarded(this, [&] {
+            // The delete reaches the row's sub-tree: an editor open on any of
+            // its rows would write its row back alive later.
+            if (!TTaskListGuard::Allow({TTaskRowRef{cloudAccount, taskID}}, TTaskCommandReach::SubTrees))
+                return;
+            std::unique_ptr<TFormMgrTaskEdit> edit;
+            if (FDataMgrContactTask->GetTaskEdit(cloudAccount, taskID, edit))
+                edit->DeleteTaskEdit(nullptr);
+        });
     });
 }
 

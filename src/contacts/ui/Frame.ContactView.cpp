@@ -351,7 +351,8 @@ void TFamContact::brbDeleteContactClick()
             contacts << TContactRef{data->SlotInt64(slot, account) != 0, data->SlotText(slot, key)};
     if (contacts.isEmpty())
         return;
-    RunGuarded(this, [&] { ContactOpener().DeleteContacts(this, *FDataMgrContact, contacts); });
+    gtvTable->RemoveSelectedRows(
+        [&] { RunGuarded(this, [&] { ContactOpener().DeleteContacts(this, *FDataMgrContact, contacts); }); });
 }
 
 // ------------------------------------------------------------------ task pane

@@ -227,7 +227,7 @@ void TFamTaskContactEdit::brbAddContactClick()
 
 void TFamTaskContactEdit::brbDeleteContactClick()
 {
-    FFamTaskContact->DeleteSelectTaskContact();
+    FFamTaskContact->gtvTable->RemoveSelectedRows([this] { FFamTaskContact->DeleteSelectTaskContact(); });
     Changed();
 }
 

@@ -7,3 +7,14 @@ inline QString FormatText(const TResStringRec& AText, const QString& AValue)
 {
     return LoadResString(AText).replace(QStringLiteral("%s"), AValue);
 }
+
+// The same for a message that names what the user typed: at most a line of
+// it (its blanks simplified, 40 characters, then "…").
+inline QString FormatTyped(const TResStringRec& AText, const QString& ATyped)
+{
+    constexpr int MaxShown = 40;
+    QString typed = ATyped.simplified();
+    if (typed.size() > MaxShown)
+        typed = typed.left(MaxShown) + QStringLiteral("…");
+    return FormatText(AText, typed);
+}

@@ -48,8 +48,7 @@ const TResStringRec sdxRecordDream{"sdxRecordDream", "dream"};
 const TResStringRec sdxDamagedNewestBackup{"sdxDamagedNewestBackup", "The newest backup of the %s is the automatic backup of %s, \"%s\". Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoBackup{"sdxDamagedNoBackup", "No backup of the %s was found (there is no automatic backup in \"%s\"); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoAccount{"sdxDamagedNoAccount", "This database belongs to no account and is in no backup, so no backup restores it; it is kept unchanged."};
-const TResStringRec sdxDamagedGoOn{"sdxDamagedGoOn", "Continue starts the program as usual."};
-const TResStringRec sdxDamagedRecordNotOpened{"sdxDamagedRecordNotOpened", "Continue starts the program as usual: it no longer opens the %s \"%s\" by itself; opened again, it ends the program the same way, writing nothing."};
+const TResStringRec sdxDamagedRepairOnContinue{"sdxDamagedRepairOnContinue", "Continue repairs the database: it is rebuilt from every record in it that reads whole, what cannot be read is left empty (you are told what), and the damaged file is moved into a new folder in \"%s\" and kept there; the program then starts as usual."};
 const TResStringRec sdxDamagedRestoreButton{"sdxDamagedRestoreButton", "Restore Data..."};
 const TResStringRec sdxDamagedExitButton{"sdxDamagedExitButton", "Exit"};
 const TResStringRec sdxDamagedContinueButton{"sdxDamagedContinueButton", "Continue"};
@@ -59,6 +58,29 @@ const TResStringRec sdxDamagedRestoreSuccess{"sdxDamagedRestoreSuccess", "The ba
 // newest one that passed, or none.
 const TResStringRec sdxDamagedNewestSoundBackup{"sdxDamagedNewestSoundBackup", "The newest backup of the %s that can be restored is the automatic backup of %s, \"%s\" (the %s newer automatic backups do not pass the check a restore makes). Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoSoundBackup{"sdxDamagedNoSoundBackup", "No backup of the %s that can be restored was found (the %s automatic backups in \"%s\" do not pass the check a restore makes); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+const TResStringRec sdxRecordTask{"sdxRecordTask", "task"};
+const TResStringRec sdxRecordAttachment{"sdxRecordAttachment", "attachment"};
+const TResStringRec sdxRepairDone{"sdxRepairDone", "The database \"%s\" was repaired: it was rebuilt from every record in it that reads whole and is used as usual from now on."};
+const TResStringRec sdxRepairLeftOutHead{"sdxRepairLeftOutHead", "These could not be read and are empty now:"};
+const TResStringRec sdxRepairLeftOutValue{"sdxRepairLeftOutValue", "%s: its %s"};
+const TResStringRec sdxRepairRecord{"sdxRepairRecord", "the %s \"%s\""};
+const TResStringRec sdxRepairRow{"sdxRepairRow", "table \"%s\", row %s"};
+const TResStringRec sdxRepairValueSeparator{"sdxRepairValueSeparator", ", "};
+const TResStringRec sdxRepairLeftOutMore{"sdxRepairLeftOutMore", "... %s in all"};
+const TResStringRec sdxRepairRowsLost{"sdxRepairRowsLost", "In the table \"%s\", %s records could not be read at all and are left out."};
+const TResStringRec sdxRepairRowsUncounted{"sdxRepairRowsUncounted", "In the table \"%s\", some records could not be read at all and are left out."};
+const TResStringRec sdxRepairNothingLeftOut{"sdxRepairNothingLeftOut", "Every record in it read whole; nothing was left out."};
+const TResStringRec sdxRepairKept{"sdxRepairKept", "The damaged file is kept as \"%s\"."};
+const TResStringRec sdxRepairValueBody{"sdxRepairValueBody", "body"};
+const TResStringRec sdxRepairValueRemark{"sdxRepairValueRemark", "remark"};
+const TResStringRec sdxRepairValueSummary{"sdxRepairValueSummary", "summary"};
+const TResStringRec sdxRepairValuePicture{"sdxRepairValuePicture", "picture"};
+const TResStringRec sdxRepairValuePhoto{"sdxRepairValuePhoto", "photo"};
+const TResStringRec sdxRepairValueContent{"sdxRepairValueContent", "content"};
+const TResStringRec sdxRepairValueField{"sdxRepairValueField", "field \"%s\""};
+const TResStringRec sdxRepairFailed{"sdxRepairFailed", "The database \"%s\" could not be repaired: %s. It is kept unchanged, and the next start tells it again."};
+const TResStringRec sdxRepairSchemaDamaged{"sdxRepairSchemaDamaged", "the part of it that describes its tables can no longer be read"};
+const TResStringRec sdxRepairCheckFailed{"sdxRepairCheckFailed", "the rebuilt database did not pass its check"};
 // A file refused as a backup: the refusal's lead, the file, and why.
 const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
 const TResStringRec sdxRefusedNotABackup{"sdxRefusedNotABackup", "The file is not a data backup file of this program"};
@@ -137,6 +159,15 @@ const TResStringRec sdxFailureCutShort{"sdxFailureCutShort", "the file is incomp
 const TResStringRec sdxFailureFileShrank{"sdxFailureFileShrank", "the file became shorter while it was read"};
 const TResStringRec sdxFailureTooManyRows{"sdxFailureTooManyRows", "there are more rows than a worksheet holds"};
 const TResStringRec sdxFailureNoReadAccess{"sdxFailureNoReadAccess", "you have no right to read the file"};
+const TResStringRec sdxFailureNotAFolder{"sdxFailureNotAFolder", "it is not a folder"};
+const TResStringRec sdxRefusedIncomplete{"sdxRefusedIncomplete", "The backup is incomplete: the file ends inside the %s in it (it was not written or copied to its end)"};
+const TResStringRec sdxAutoBackupFolderUnusable{"sdxAutoBackupFolderUnusable", "The folder of the automatic backups \"%s\" cannot be used: %s. Choose another folder for the backup files (Options, Automatic backup). This is not told again while the program runs."};
+const TResStringRec sdxRestoreIntoOtherAccount{"sdxRestoreIntoOtherAccount", "\"%s\" is a backup of the %s. Restore the %s from it? The data of that account is replaced (its files are kept in a new folder beside them)."};
+const TResStringRec sdxRestoreDataSuccessKept{"sdxRestoreDataSuccessKept", "Restore data success, Please restart the software. The replaced data files are kept in \"%s\"."};
+const TResStringRec sdxDamagedNewestUncheckedBackup{"sdxDamagedNewestUncheckedBackup", "The newest backup of the %s not checked yet is the automatic backup of %s, \"%s\" (the %s newer automatic backups were checked and cannot be restored). Restore Data... restores the account from it or from a backup file of your choice: the backup is checked first, the account's current data files are kept in a new folder in \"%s\", and the program starts on the restored data."};
+const TResStringRec sdxProgressBackup{"sdxProgressBackup", "Backing up the %s and checking the backup ..."};
+const TResStringRec sdxProgressRestore{"sdxProgressRestore", "Checking the backup and restoring the %s ..."};
+const TResStringRec sdxProgressCheckBackups{"sdxProgressCheckBackups", "Checking the automatic backups of the %s ..."};
 const TResStringRec sdxAttachDirectoryNameZh{"sdxAttachDirectoryNameZh", "文件"};
 
 namespace {
@@ -185,8 +216,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxDamagedNewestBackup,
     &sdxDamagedNoBackup,
     &sdxDamagedNoAccount,
-    &sdxDamagedGoOn,
-    &sdxDamagedRecordNotOpened,
+    &sdxDamagedRepairOnContinue,
     &sdxDamagedRestoreButton,
     &sdxDamagedExitButton,
     &sdxDamagedContinueButton,
@@ -194,6 +224,29 @@ const TResStringRec* const AllTexts[] = {
     &sdxDamagedRestoreSuccess,
     &sdxDamagedNewestSoundBackup,
     &sdxDamagedNoSoundBackup,
+    &sdxRecordTask,
+    &sdxRecordAttachment,
+    &sdxRepairDone,
+    &sdxRepairLeftOutHead,
+    &sdxRepairLeftOutValue,
+    &sdxRepairRecord,
+    &sdxRepairRow,
+    &sdxRepairValueSeparator,
+    &sdxRepairLeftOutMore,
+    &sdxRepairRowsLost,
+    &sdxRepairRowsUncounted,
+    &sdxRepairNothingLeftOut,
+    &sdxRepairKept,
+    &sdxRepairValueBody,
+    &sdxRepairValueRemark,
+    &sdxRepairValueSummary,
+    &sdxRepairValuePicture,
+    &sdxRepairValuePhoto,
+    &sdxRepairValueContent,
+    &sdxRepairValueField,
+    &sdxRepairFailed,
+    &sdxRepairSchemaDamaged,
+    &sdxRepairCheckFailed,
     &sdxBackupFileRefused,
     &sdxRefusedNotABackup,
     &sdxRefusedDamagedHeader,
@@ -265,6 +318,15 @@ const TResStringRec* const AllTexts[] = {
     &sdxFailureFileShrank,
     &sdxFailureTooManyRows,
     &sdxFailureNoReadAccess,
+    &sdxFailureNotAFolder,
+    &sdxRefusedIncomplete,
+    &sdxAutoBackupFolderUnusable,
+    &sdxRestoreIntoOtherAccount,
+    &sdxRestoreDataSuccessKept,
+    &sdxDamagedNewestUncheckedBackup,
+    &sdxProgressBackup,
+    &sdxProgressRestore,
+    &sdxProgressCheckBackups,
 };
 
 const TChineseText ChineseTexts[] = {
@@ -312,8 +374,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxDamagedNewestBackup, "%s最新的备份是%s的自动备份“%s”。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoBackup, "没有找到%s的备份（“%s”中没有自动备份），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoAccount, "这个数据库不属于任何帐户，也不在任何备份中，无法用备份还原；它原样保留，没有改动。"},
-    {&sdxDamagedGoOn, "点“继续”照常启动。"},
-    {&sdxDamagedRecordNotOpened, "点“继续”照常启动：程序不再自动打开%s“%s”；您再次打开它时，程序同样会退出，不写入任何数据。"},
+    {&sdxDamagedRepairOnContinue, "点“继续”修复这个数据库：程序用其中所有能完整读出的记录重建它，读不出的内容留空（修复后告诉您是哪些），已损坏的文件移到“%s”中新建的文件夹里保留；然后照常启动。"},
     {&sdxDamagedRestoreButton, "还原数据…"},
     {&sdxDamagedExitButton, "退出"},
     {&sdxDamagedContinueButton, "继续"},
@@ -321,6 +382,29 @@ const TChineseText ChineseTexts[] = {
     {&sdxDamagedRestoreSuccess, "已用“%s”还原%s。被替换的数据文件保存在“%s”中。程序现在用还原的数据启动。"},
     {&sdxDamagedNewestSoundBackup, "%s最新的可以还原的备份是%s的自动备份“%s”（比它新的%s个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoSoundBackup, "没有找到%s可以还原的备份（“%s”中的%s个自动备份经检查都无法还原），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxRecordTask, "任务"},
+    {&sdxRecordAttachment, "附件"},
+    {&sdxRepairDone, "数据库“%s”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。"},
+    {&sdxRepairLeftOutHead, "以下内容无法读出，修复后为空："},
+    {&sdxRepairLeftOutValue, "%s的%s"},
+    {&sdxRepairRecord, "%s“%s”"},
+    {&sdxRepairRow, "表“%s”第%s行"},
+    {&sdxRepairValueSeparator, "、"},
+    {&sdxRepairLeftOutMore, "……共%s项"},
+    {&sdxRepairRowsLost, "表“%s”中有%s条记录完全无法读出，没有保留。"},
+    {&sdxRepairRowsUncounted, "表“%s”中有些记录完全无法读出，没有保留。"},
+    {&sdxRepairNothingLeftOut, "其中的记录都完整读出，没有遗漏。"},
+    {&sdxRepairKept, "已损坏的原文件保存为“%s”。"},
+    {&sdxRepairValueBody, "正文"},
+    {&sdxRepairValueRemark, "备注"},
+    {&sdxRepairValueSummary, "总结"},
+    {&sdxRepairValuePicture, "图片"},
+    {&sdxRepairValuePhoto, "照片"},
+    {&sdxRepairValueContent, "内容"},
+    {&sdxRepairValueField, "字段“%s”"},
+    {&sdxRepairFailed, "数据库“%s”无法修复：%s。它原样保留，没有改动；下次启动时会再次提示。"},
+    {&sdxRepairSchemaDamaged, "其中记载表结构的部分已无法读出"},
+    {&sdxRepairCheckFailed, "重建的数据库没有通过检查"},
     {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
     {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},
     {&sdxRefusedDamagedHeader, "备份已损坏：文件头不完整或有误"},
@@ -389,6 +473,15 @@ const TChineseText ChineseTexts[] = {
     {&sdxFailureFileShrank, "文件在读取时变短了"},
     {&sdxFailureTooManyRows, "行数超出了工作表的上限"},
     {&sdxFailureNoReadAccess, "没有读取这个文件的权限"},
+    {&sdxFailureNotAFolder, "它不是文件夹"},
+    {&sdxRefusedIncomplete, "备份不完整：文件在其中的%s中间就结束了（没有写完或没有复制完）"},
+    {&sdxAutoBackupFolderUnusable, "自动备份的文件夹“%s”无法使用：%s。请在“选项”的“自动备份”页另选备份文件存放路径。程序这次运行期间不再提示。"},
+    {&sdxRestoreIntoOtherAccount, "“%s”是%s的备份。确实要用它还原%s吗？这个帐户现在的数据会被替换（原来的数据文件保留在它旁边新建的文件夹里）。"},
+    {&sdxRestoreDataSuccessKept, "还原数据成功，请重新启动软件。被替换的数据文件保存在“%s”中。"},
+    {&sdxDamagedNewestUncheckedBackup, "%s最新的还没有检查过的备份是%s的自动备份“%s”（比它新的%s个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxProgressBackup, "正在备份%s并检查备份，请稍候……"},
+    {&sdxProgressRestore, "正在检查备份并还原%s，请稍候……"},
+    {&sdxProgressCheckBackups, "正在检查%s的自动备份能否还原，请稍候……"},
 };
 
 } // namespace

@@ -66,8 +66,7 @@ extern const TResStringRec sdxRecordDream;
 extern const TResStringRec sdxDamagedNewestBackup;
 extern const TResStringRec sdxDamagedNoBackup;
 extern const TResStringRec sdxDamagedNoAccount;
-extern const TResStringRec sdxDamagedGoOn;
-extern const TResStringRec sdxDamagedRecordNotOpened;
+extern const TResStringRec sdxDamagedRepairOnContinue;
 extern const TResStringRec sdxDamagedRestoreButton;
 extern const TResStringRec sdxDamagedExitButton;
 extern const TResStringRec sdxDamagedContinueButton;
@@ -75,6 +74,29 @@ extern const TResStringRec sdxDamagedRestoreCaption;
 extern const TResStringRec sdxDamagedRestoreSuccess;
 extern const TResStringRec sdxDamagedNewestSoundBackup;
 extern const TResStringRec sdxDamagedNoSoundBackup;
+extern const TResStringRec sdxRecordTask;
+extern const TResStringRec sdxRecordAttachment;
+extern const TResStringRec sdxRepairDone;
+extern const TResStringRec sdxRepairLeftOutHead;
+extern const TResStringRec sdxRepairLeftOutValue;
+extern const TResStringRec sdxRepairRecord;
+extern const TResStringRec sdxRepairRow;
+extern const TResStringRec sdxRepairValueSeparator;
+extern const TResStringRec sdxRepairLeftOutMore;
+extern const TResStringRec sdxRepairRowsLost;
+extern const TResStringRec sdxRepairRowsUncounted;
+extern const TResStringRec sdxRepairNothingLeftOut;
+extern const TResStringRec sdxRepairKept;
+extern const TResStringRec sdxRepairValueBody;
+extern const TResStringRec sdxRepairValueRemark;
+extern const TResStringRec sdxRepairValueSummary;
+extern const TResStringRec sdxRepairValuePicture;
+extern const TResStringRec sdxRepairValuePhoto;
+extern const TResStringRec sdxRepairValueContent;
+extern const TResStringRec sdxRepairValueField;
+extern const TResStringRec sdxRepairFailed;
+extern const TResStringRec sdxRepairSchemaDamaged;
+extern const TResStringRec sdxRepairCheckFailed;
 extern const TResStringRec sdxBackupFileRefused;
 extern const TResStringRec sdxRefusedNotABackup;
 extern const TResStringRec sdxRefusedDamagedHeader;
@@ -158,6 +180,22 @@ extern const TResStringRec sdxFailureFileShrank;
 extern const TResStringRec sdxFailureTooManyRows;
 // A file the user may not read.
 extern const TResStringRec sdxFailureNoReadAccess;
+// Backups and restores: a folder in the way that is a file; a backup cut
+// short; the automatic backups' folder that cannot be used (the folder,
+// why); a restore into the other account than the backup's (the file, its
+// account, the chosen one); the restore's success with the folder of the
+// replaced files; the damage box's newest backup not checked yet (account,
+// time, file, refused newer ones, the account's folder); the progress
+// window's lines.
+extern const TResStringRec sdxFailureNotAFolder;
+extern const TResStringRec sdxRefusedIncomplete;
+extern const TResStringRec sdxAutoBackupFolderUnusable;
+extern const TResStringRec sdxRestoreIntoOtherAccount;
+extern const TResStringRec sdxRestoreDataSuccessKept;
+extern const TResStringRec sdxDamagedNewestUncheckedBackup;
+extern const TResStringRec sdxProgressBackup;
+extern const TResStringRec sdxProgressRestore;
+extern const TResStringRec sdxProgressCheckBackups;
 
 // Not entered: the Chinese name of the attachment folder, read directly
 // (see AttachDirectoryNames).

@@ -564,6 +564,9 @@ const TResStringRec sdxFormInvalidDuration{
     "\"%s\" is not a length of time: write it as 25 minutes, 2 hours, 1 day 21 hours or a number of minutes; the value is left as it was"};
 const TResStringRec sdxFormDurationTooLong{
     "sdxFormDurationTooLong", "\"%s\" is longer than the longest length of time, %s; the value is left as it was"};
+const TResStringRec sdxFormInvalidPercent{
+    "sdxFormInvalidPercent",
+    "\"%s\" is not a completion rate: write a whole number from 0 to 100; the value is left as it was"};
 const TResStringRec sdxFormInvalidTime{
     "sdxFormInvalidTime",
     "\"%s\" is not a time of day: write it as 8:25, 0825 or 8 (hours 0-23, minutes 0-59); the time is left as it was"};
@@ -1164,6 +1167,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxFormInvalidDate,
     &sdxFormInvalidDuration,
     &sdxFormDurationTooLong,
+    &sdxFormInvalidPercent,
     &sdxFormInvalidTime,
     &sdxFormEmptyTime,
     &sdxFormWorkTimeReversed,
@@ -1757,6 +1761,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxFormInvalidDate, "“%s”不是有效的日期，日期保持不变"},
     {&sdxFormInvalidDuration, "“%s”不是时长：请写成如“25分”“2小时”“1天21小时”或分钟数，原来的值保持不变"},
     {&sdxFormDurationTooLong, "“%s”超过了最长的时长%s，原来的值保持不变"},
+    {&sdxFormInvalidPercent, "“%s”不是完成率：请写0到100之间的整数，原来的值保持不变"},
     {&sdxFormInvalidTime, "“%s”不是时间：请写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
     {&sdxFormEmptyTime, "请填写时间：写成如“8:25”“0825”或“8”（时0-23，分0-59），原来的时间保持不变"},
     {&sdxFormWorkTimeReversed, "工作时间%s–%s的结束不晚于开始：结束要晚于开始（到午夜写0:00），原来的工作时间保持不变"},

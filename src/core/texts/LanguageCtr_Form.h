@@ -570,6 +570,7 @@ extern const TResStringRec sdxFormCustomerProfile;
 extern const TResStringRec sdxFormInvalidDate;
 extern const TResStringRec sdxFormInvalidDuration;
 extern const TResStringRec sdxFormDurationTooLong;
+extern const TResStringRec sdxFormInvalidPercent;
 extern const TResStringRec sdxFormInvalidTime;
 extern const TResStringRec sdxFormEmptyTime;
 extern const TResStringRec sdxFormWorkTimeReversed;

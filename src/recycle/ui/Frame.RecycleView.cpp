@@ -164,7 +164,7 @@ void TFamRecycleView::brbRestoreSelectRecycleClick()
 
 void TFamRecycleView::brbClearSelectRecycleClick()
 {
-    RunBatch(SelectedRows(), TRecycleAction::Purge);
+    gtvTable->RemoveSelectedRows([this] { RunBatch(SelectedRows(), TRecycleAction::Purge); });
 }
 
 void TFamRecycleView::SetBusy(bool busy)

@@ -4,6 +4,7 @@
 #include "core/MemFieldDate.h"
 #include "core/SQLite.Base.h"
 #include "core/TextTools.h"
+#include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_Form.h"
 #include "core/texts/LanguageCtr_Menu.h"
@@ -152,6 +153,44 @@ int TTaskEditForm::ToInt(const QString& AText)
     bool ok = false;
     const int value = AText.trimmed().toInt(&ok);
     return ok ? value : 0;
+}
+
+std::optional<int> TTaskEditForm::ReadPercent(const QString& AText)
+{
+    const auto blank = [](QChar ch) { return ch.isSpace() || ch.unicode() == 0x3000; };
+    qsizetype pos = 0;
+    qsizetype end = AText.size();
+    while (pos < end && blank(AText.at(pos)))
+        ++pos;
+    while (end > pos && blank(AText.at(end - 1)))
+        --end;
+    if (end > pos && (AText.at(end - 1) == QLatin1Char('%') || AText.at(end - 1).unicode() == 0xFF05)) {
+        --end;
+        while (end > pos && blank(AText.at(end - 1)))
+            --end;
+        if (end == pos)
+            return std::nullopt; // a sign without its number
+    }
+    int rate = 0;
+    for (; pos < end; ++pos) {
+        const QChar ch = AText.at(pos);
+        int digit = -1;
+        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
+            digit = ch.unicode() - '0';
+        else if (ch.unicode() >= 0xFF10 && ch.unicode() <= 0xFF19)
+            digit = ch.unicode() - 0xFF10;
+        if (digit < 0)
+            return std::nullopt;
+        rate = rate * 10 + digit;
+        if (rate > 100)
+            return std::nullopt;
+    }
+    return rate;
+}
+
+QString TTaskEditForm::PercentRefusalText(const QString& ATyped)
+{
+    return FormatTyped(LanguageCtr_Form::sdxFormInvalidPercent, ATyped);
 }
 
 void TTaskEditForm::ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow)

@@ -27,6 +27,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class TFormMgrTaskEdit;
 
 // The editor windows over task buffers.
@@ -90,6 +92,14 @@ public:
     static int PercentToStatus(int ARate, int AStatus);
     // The text as an integer; 0 when it is not a number.
     static int ToInt(const QString& AText);
+    // A completion rate as the user types it into 完成率 (the editors' box,
+    // the lists' cell): a whole number from 0 to 100, digits ASCII or full
+    // width, blanks and a percent sign after it allowed ("50", " 50 %",
+    // "５０％"); empty is 0. Anything else ("150", "-5", "abc", "5.5") is
+    // none (nullopt).
+    static std::optional<int> ReadPercent(const QString& AText);
+    // The message that refuses a typed text that is no completion rate.
+    static QString PercentRefusalText(const QString& ATyped);
 
     static void ChooseStatus(TTaskEditValues& AValues, int AStatus, const QDateTime& ANow);
     static void EnterPercent(TTaskEditValues& AValues, const QString& AText, const QDateTime& ANow);

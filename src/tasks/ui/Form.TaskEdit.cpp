@@ -284,7 +284,8 @@ void TFmTaskEdit::BuildProperties()
     cbbStatus = combo("cbbStatus", false);
     for (int s = tstNoBegin; s <= tstCancel; ++s)
         cbbStatus->addItem(TLanguageCtrDataDefine::GetStatusStr(TProjectTaskStatus(s)));
-    cbbCompletedPercent = combo("cbbCompletedPercent", true);
+    cbbCompletedPercent = new TPercentComboBox(tsProperty);
+    cbbCompletedPercent->setObjectName(QStringLiteral("cbbCompletedPercent"));
     for (int p = 0; p <= 100; p += 10)
         cbbCompletedPercent->addItem(QString::number(p));
     // The minutes beside the text; the duration is edited as the bare
@@ -597,7 +598,14 @@ void TFmTaskEdit::AttachChangeEvents(bool AAttach)
             FConnections << connect(picker, &TFamDateTime::OnChanage, this, [this] { DateRangeChange(); });
         FConnections << connect(cbbStatus, &QComboBox::activated, this, [this] { StatusChanged(); })
                      << connect(cbbCompletedPercent, &QComboBox::currentTextChanged, this,
-                                [this] { PercentChanged(); });
+                                [this] { PercentChanged(); })
+                     << connect(cbbCompletedPercent, &TPercentComboBox::TypingStarted, this,
+                                [this] {
+                                    FBeforePercentTyping = ReadControls();
+                                    FBeforePercentTyping.Percent = cbbCompletedPercent->HeldText();
+                                })
+                     << connect(cbbCompletedPercent, &TPercentComboBox::TypingRefused, this,
+                                [this] { PercentRefused(); });
         for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute})
             FConnections << connect(box, &TMinutesComboBox::MinutesEdited, this, [this, box] { MinutesEdited(box); })
                          << connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, box] { MinutesTyped(box); })
@@ -655,6 +663,8 @@ bool TFmTaskEdit::TaskChanged() const
     for (TMinutesComboBox* box : {cbbEstimatedTime, cbbPreRemindMinute})
         if (box->Typing())
             return true;
+    if (cbbCompletedPercent->Typing())
+        return true;
     for (TFamDateTime* picker : {fdtStartDT, fdtScheduleDT, fdtEndDT, fdtRemindDT})
         if (picker && (picker->deDate->Typing() || picker->cbbTime->Typing()))
             return true;
@@ -696,7 +706,8 @@ TTaskEditValues TFmTaskEdit::ReadControls() const
     v.ScheduleDT = fdtScheduleDT->DateTimeValue();
     v.EndDT = fdtEndDT->DateTimeValue();
     v.Status = cbbStatus->currentIndex() + 1;
-    v.Percent = cbbCompletedPercent->currentText();
+    // A refused rate still shown is no value: the box holds the one before.
+    v.Percent = cbbCompletedPercent->Refused() ? cbbCompletedPercent->HeldText() : cbbCompletedPercent->currentText();
     v.EstimatedTime = cbbEstimatedTime->Minutes();
     v.PreRemindMinute = cbbPreRemindMinute->Minutes();
     v.Tag = cbbTag->currentText();
@@ -733,7 +744,7 @@ void TFmTaskEdit::ShowStatusValues(const TTaskEditValues& AValues)
 
 void TFmTaskEdit::PercentChanged()
 {
-    if (FFilling)
+    if (FFilling || cbbCompletedPercent->Refused())
         return;
     TTaskEditValues v = ReadControls();
     TTaskEditForm::EnterPercent(v, cbbCompletedPercent->currentText(), Now());
@@ -741,6 +752,12 @@ void TFmTaskEdit::PercentChanged()
     WriteDates(v);
     cbbStatus->setCurrentIndex(v.Status - 1);
     FFilling = false;
+    TaskFieldChange();
+}
+
+void TFmTaskEdit::PercentRefused()
+{
+    ShowStatusValues(FBeforePercentTyping);
     TaskFieldChange();
 }
 
@@ -1368,6 +1385,8 @@ bool TFmTaskEdit::EndTypedValues(bool ARefusedToo)
         if ((ARefusedToo || box->Typing()) && !box->EndTyping())
             return stop(box);
     }
+    if ((ARefusedToo || cbbCompletedPercent->Typing()) && !cbbCompletedPercent->EndTyping())
+        return stop(cbbCompletedPercent);
     return true;
 }
 

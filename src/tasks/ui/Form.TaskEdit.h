@@ -31,6 +31,11 @@
 //   While the user is in the box it shows the bare number of minutes (what
 //   is typed there), else the display text ("1天21小时"); neither swap is a
 //   change.
+// - 完成率 (TPercentComboBox) holds a rate from 0 to 100: the status and
+//   the dates follow what is typed as it is typed; a text that is no rate
+//   is refused when the typing ends (the message; the rate, the status
+//   and the dates as they were before it was typed; nothing to save or
+//   ask), and a save or 标记完成 with such a text stops at its message.
 // - 标记完成 is checked on the values it would show before any control
 //   changes: refused, the window stays as it was; a save that fails before
 //   the row was written shows the values of before again.
@@ -54,6 +59,7 @@
 #include "tasks/store/FormMgr.TaskCirculateEdit.h"
 #include "tasks/store/FormMgr.TaskEdit.h"
 #include "tasks/store/TaskEditForm.h"
+#include "tasks/ui/PercentComboBox.h"
 
 #include <memory>
 
@@ -155,7 +161,7 @@ public:
     QAction* btnProjectButton;
     TFamDateTime *fdtStartDT, *fdtScheduleDT, *fdtEndDT;
     QComboBox* cbbStatus;
-    QComboBox* cbbCompletedPercent;
+    TPercentComboBox* cbbCompletedPercent;
     TMinutesComboBox* cbbEstimatedTime;
     QToolButton* btnCalcEstimateTime;
     TMinutesComboBox* cbbPreRemindMinute;
@@ -207,13 +213,17 @@ private:
     // once more whether it changed.
     void CheckLastInput();
     // Ends a date or a time still being typed in a picker or a time box,
-    // or a duration in 时长 or 提前提醒 (Ctrl+Enter and the tool buttons
-    // leave the focus where it is), so that it counts as typed; false when
-    // the box refused it (its message shown). ARefusedToo (a save): a
-    // refused text a box still shows is told again and answers false too.
+    // a duration in 时长 or 提前提醒, or a rate in 完成率 (Ctrl+Enter and
+    // the tool buttons leave the focus where it is), so that it counts as
+    // typed; false when the box refused it (its message shown). ARefusedToo
+    // (a save): a refused text a box still shows is told again and answers
+    // false too.
     bool EndTypedValues(bool ARefusedToo = true);
     void StatusChanged();
     void PercentChanged();
+    // What was typed into 完成率 was refused: the box holds the rate it held,
+    // the status and the dates are as they were before the typing.
+    void PercentRefused();
     // The user set the minutes of 时长 or 提前提醒 (typed, chosen, stepped).
     void MinutesEdited(TMinutesComboBox* ABox);
     // The user typed into 时长 or 提前提醒 (the text is read later).
@@ -267,5 +277,7 @@ private:
     // A duration is being typed; whether the box followed the dates before.
     bool FDurationTyping = false;
     bool FFollowedBeforeTyping = true;
+    // The status, the rate and the dates before a rate was typed.
+    TTaskEditValues FBeforePercentTyping;
     QList<QMetaObject::Connection> FConnections;
 };

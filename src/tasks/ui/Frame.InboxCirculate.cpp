@@ -279,25 +279,27 @@ void TFamInboxCirculate::brbDeleteClick()
             return;
     }
     TWaitCursor wait;
-    // Modal and never waiting for input: the loop only repaints, so no
-    // click can reach the list while its rows go.
-    TFmSingleProgress progress(window());
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.ShowForm(int(keys.size()), 0);
-    data->DisableControls();
-    RunGuarded(this, [&] {
-        // Each account's templates in one transaction of its database.
-        for (bool cloud : {true, false}) {
-            QStringList ids;
-            for (const TKey& key : keys)
-                if (key.CloudAccount == cloud)
-                    ids << key.TaskID;
-            if (!ids.isEmpty())
-                TFormMgrTaskEdit::DeleteTaskEdits(cloud, ids, nullptr, [&progress] { progress.IncPostion(1); });
-        }
+    gtvTable->RemoveSelectedRows([&] {
+        // Modal and never waiting for input: the loop only repaints, so no
+        // click can reach the list while its rows go.
+        TFmSingleProgress progress(window());
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.ShowForm(int(keys.size()), 0);
+        data->DisableControls();
+        RunGuarded(this, [&] {
+            // Each account's templates in one transaction of its database.
+            for (bool cloud : {true, false}) {
+                QStringList ids;
+                for (const TKey& key : keys)
+                    if (key.CloudAccount == cloud)
+                        ids << key.TaskID;
+                if (!ids.isEmpty())
+                    TFormMgrTaskEdit::DeleteTaskEdits(cloud, ids, nullptr, [&progress] { progress.IncPostion(1); });
+            }
+        });
+        data->EnableControls();
+        progress.CloseForm();
     });
-    data->EnableControls();
-    progress.CloseForm();
 }
 
 void TFamInboxCirculate::gtvTableDblClick(const QModelIndex& AIndex)

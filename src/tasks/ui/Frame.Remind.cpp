@@ -143,10 +143,12 @@ void TFamRemind::DeleteRemind()
     if (remindID.isEmpty() || TEditFormMgrCenter::ExistsShow(remindID))
         return;
     TWaitCursor wait;
-    RunGuarded(this, [&] {
-        std::unique_ptr<TFormMgrRemindEdit> edit;
-        if (list->GetRemindEdit(cloudAccount, remindID, edit))
-            edit->DeleteRemindEdit(nullptr);
+    gtvTable->RemoveSelectedRows([&] {
+        RunGuarded(this, [&] {
+            std::unique_ptr<TFormMgrRemindEdit> edit;
+            if (list->GetRemindEdit(cloudAccount, remindID, edit))
+                edit->DeleteRemindEdit(nullptr);
+        });
     });
 }
 

@@ -368,10 +368,12 @@ void TFamTaskGrid::DeleteSelected()
     TDataMgrTaskBase* model = TaskModel();
     if (rows.isEmpty() || !model)
         return;
-    Guarded([&] {
-        if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
-            return;
-        TTaskListGuard::DeleteRows(this, *model, rows);
+    gtvTable->RemoveSelectedRows([&] {
+        Guarded([&] {
+            if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
+                return;
+            TTaskListGuard::DeleteRows(this, *model, rows);
+        });
     });
 }
 

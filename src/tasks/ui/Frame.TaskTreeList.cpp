@@ -80,11 +80,13 @@ protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
         // Enter in an editor a click opened is Enter on the list (the
-        // delegate would only end the edit).
+        // delegate would only end the edit), once what is typed reads: a
+        // refused text keeps the editor open and makes no row.
         if (AEvent->type() == QEvent::KeyPress && AObject == Editor() && FFrame->lstGrid->EditorOpenedByClick()) {
             auto* key = static_cast<QKeyEvent*>(AEvent);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                FFrame->EnterKey(key->modifiers());
+                if (!RefuseUnread(AObject))
+                    FFrame->EnterKey(key->modifiers());
                 return true;
             }
         }
@@ -94,6 +96,13 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         TTaskCellDelegate::initStyleOption(option, index);
+        if (FieldOf(index) == QLatin1String("Status")) {
+            // A folder's as stored, as its choice list names it.
+            const int slot = FFrame->Presenter()->SlotOfIndex(index);
+            if (slot != TMemData::NoSlot && FFrame->KindOf(slot) == gtdFolder)
+                option->text = FFrame->FolderStatusText(slot);
+            return;
+        }
         if (FieldOf(index) != QLatin1String("Subject"))
             return;
         const TDMIcon* icons = DMIcon();
@@ -193,6 +202,13 @@ TFamTaskTreeList::TFamTaskTreeList(QWidget* AOwner, bool AWorkBreakdown)
     connect(Presenter(), &QAbstractItemModel::rowsInserted, this, &TFamTaskTreeList::ShowMadeRowLater);
     // After the view's own handling: the edit is stored (or dropped) by now.
     connect(FDelegate, &QAbstractItemDelegate::closeEditor, this, [this] { TypedRowEditClosed(); });
+    // A folder's status is read again once anything of the list changed.
+    const auto forgetFolderStatus = [this] { FFolderStatusTexts.clear(); };
+    connect(Presenter(), &QAbstractItemModel::dataChanged, this, forgetFolderStatus);
+    connect(Presenter(), &QAbstractItemModel::modelReset, this, forgetFolderStatus);
+    connect(Presenter(), &QAbstractItemModel::layoutChanged, this, forgetFolderStatus);
+    connect(Presenter(), &QAbstractItemModel::rowsInserted, this, forgetFolderStatus);
+    connect(Presenter(), &QAbstractItemModel::rowsRemoved, this, forgetFolderStatus);
 }
 
 TFamTaskTreeList::~TFamTaskTreeList()
@@ -347,6 +363,25 @@ std::optional<int> TFamTaskTreeList::FolderStatus(int ASlot)
             status = edit.FStatus->AsInteger();
     });
     return status;
+}
+
+QString TFamTaskTreeList::FolderStatusText(int ASlot)
+{
+    if (ASlot == TMemData::NoSlot || KindOf(ASlot) != gtdFolder)
+        return {};
+    const TTaskRowRef row = RowOf(ASlot);
+    const QString key = (row.CloudAccount ? QStringLiteral("c:") : QStringLiteral("l:")) + row.TaskID;
+    const auto found = FFolderStatusTexts.constFind(key);
+    if (found != FFolderStatusTexts.constEnd())
+        return *found;
+    // A folder that is not completed is in progress, as its choice list
+    // holds it.
+    const std::optional<int> status = FolderStatus(ASlot);
+    const QString text =
+        status ? TLanguageCtrDataDefine::GetFolderStatusStr(*status == tstCompleted ? int(tstCompleted) : int(tstNoBegin))
+               : QString();
+    FFolderStatusTexts.insert(key, text);
+    return text;
 }
 
 void TFamTaskTreeList::StoreFolderStatus(int ASlot, int AStatus)
@@ -516,10 +551,12 @@ void TFamTaskTreeList::DeleteSelected()
     const QList<TTaskRowRef> rows = SelectedRows();
     if (!FDataMgr || rows.isEmpty())
         return;
-    Guarded([&] {
-        if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
-            return;
-        TTaskListGuard::DeleteRows(this, *FDataMgr, rows);
+    lstGrid->RemoveSelectedRows([&] {
+        Guarded([&] {
+            if (!TTaskListGuard::Allow(rows, TTaskCommandReach::SubTrees))
+                return;
+            TTaskListGuard::DeleteRows(this, *FDataMgr, rows);
+        });
     });
 }
 

@@ -11,10 +11,11 @@
 // - Cells edited in place are posted into the model, which writes them
 //   through (its before-post step). The status, quadrant and flag cells
 //   edit through a choice list; a cell the row refuses (CellEditable)
-//   opens no editor. A folder row (shown with no status, as every task
-//   list shows folders) offers the folder's own statuses in its status
-//   cell, holds the stored one, and stores a choice as the folder's
-//   editor does (FolderStatus, StoreFolderStatus).
+//   opens no editor. A folder row's status cell shows the folder's status
+//   as stored, named as the folder's own statuses are (进行中 for any but
+//   已完成, FolderStatusText); its choice list offers those two, holds the
+//   stored one, and stores a choice as the folder's editor does
+//   (FolderStatus, StoreFolderStatus).
 // - Keys on the list: Enter while a cell is edited stores the edit and does
 //   nothing more, unless a click on the selected row opened the edit: then
 //   the edit is stored and the Enter goes on as on the row. Otherwise
@@ -47,6 +48,7 @@
 #include "tasks/store/TaskRowStyle.h"
 #include "tasks/ui/TaskListGuard.h"
 
+#include <QHash>
 #include <QPoint>
 
 #include <functional>
@@ -122,6 +124,10 @@ public:
     // A folder row's status as stored; nullopt for any other row (and
     // for a folder no longer stored).
     std::optional<int> FolderStatus(int ASlot);
+    // What a folder row's status cell shows: its stored status as the
+    // cell's choice list names it (进行中, 已完成); empty for any other row.
+    // Read once until the list changes.
+    QString FolderStatusText(int ASlot);
     // Stores a folder row's status as the folder's editor does (its
     // completion completes what lies below it); an open editor of the
     // folder stops it.
@@ -169,4 +175,6 @@ private:
     std::optional<TTaskRowRef> FMadeRow;
     bool FShowMadeRowPending = false;
     void ShowMadeRowLater();
+    // FolderStatusText's texts by account and key, until the list changes.
+    QHash<QString, QString> FFolderStatusTexts;
 };

@@ -51,6 +51,25 @@ bool TTaskCellDelegate::IsMinutesField(const QString& fieldName)
     return fieldName == QLatin1String("EstimatedTime") || fieldName == QLatin1String("PreRemindMinute");
 }
 
+bool TTaskCellDelegate::IsTypedField(const QString& fieldName)
+{
+    return IsMinutesField(fieldName) || fieldName == QLatin1String("CompletedPercent");
+}
+
+std::optional<int> TTaskCellDelegate::ReadTyped(const QString& AFieldName, const QString& AText)
+{
+    if (AFieldName == QLatin1String("CompletedPercent"))
+        return TTaskEditForm::ReadPercent(AText);
+    return TPublicFunc::ParseEstimatedTime(AText);
+}
+
+QString TTaskCellDelegate::RefusalOf(const QString& AFieldName, const QString& AText)
+{
+    if (AFieldName == QLatin1String("CompletedPercent"))
+        return TTaskEditForm::PercentRefusalText(AText);
+    return TMinutesComboBox::RefusalText(AText);
+}
+
 namespace {
 
 // A folder row's stored status when the cell is its status cell.
@@ -81,13 +100,14 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     const QString field = FieldOf(index);
     if (!CanEdit(index))
         return nullptr;
-    if (IsMinutesField(field)) {
+    if (IsTypedField(field)) {
         auto* line = new QLineEdit(parent);
         line->setFrame(false);
         FEditor = line;
-        FMinutesEditor = line;
+        FTypedEditor = line;
+        FTypedField = field;
         // As wide as what is typed into it, however narrow the column.
-        connect(line, &QLineEdit::textChanged, this, [this, line] { FitMinutesEditor(line); });
+        connect(line, &QLineEdit::textChanged, this, [this, line] { FitEditor(line); });
         return line;
     }
     auto choices = ChoicesOf(field);
@@ -103,6 +123,8 @@ QWidget* TTaskCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     auto* combo = new QComboBox(parent);
     for (const auto& [value, text] : choices)
         combo->addItem(text, value);
+    // As wide as its longest choice (sizeHint), however narrow the column.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FEditor = combo;
     return combo;
 }
@@ -123,44 +145,54 @@ void TTaskCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOption
                                              const QModelIndex& index) const
 {
     TListDelegate::updateEditorGeometry(editor, option, index);
-    if (auto* line = qobject_cast<QLineEdit*>(editor); line && line == FMinutesEditor) {
-        line->setProperty(CellRectProperty, editor->geometry());
-        FitMinutesEditor(line);
+    if (editor == FTypedEditor || qobject_cast<QComboBox*>(editor)) {
+        editor->setProperty(CellRectProperty, editor->geometry());
+        FitEditor(editor);
     }
 }
 
-void TTaskCellDelegate::FitMinutesEditor(QLineEdit* ALine) const
+void TTaskCellDelegate::FitEditor(QWidget* AEditor) const
 {
-    const QRect cell = ALine->property(CellRectProperty).toRect();
+    const QRect cell = AEditor->property(CellRectProperty).toRect();
     if (!cell.isValid())
         return;
-    // The widest of the presets of the column, a long duration as the
-    // program writes it, and what is typed, with the caret's room.
-    QStringList texts{TTaskEditForm::MinutesDisplay(2700), ALine->text()};
-    const QModelIndex index = FView->currentIndex();
-    const bool preRemind = FieldOf(index) == QLatin1String("PreRemindMinute");
-    for (const TMinutePreset& preset :
-         preRemind ? TTaskEditForm::PreRemindPresets() : TTaskEditForm::DurationPresets())
-        texts << preset.Text;
-    const QFontMetrics metrics(ALine->font());
-    int text = 0;
-    for (const QString& t : texts)
-        text = std::max(text, metrics.horizontalAdvance(t));
-    const QMargins margins = ALine->textMargins() + ALine->contentsMargins();
+    int wanted = 0;
+    if (auto* combo = qobject_cast<QComboBox*>(AEditor)) {
+        // Every choice whole, with the arrow.
+        wanted = combo->sizeHint().width();
+    } else if (auto* line = qobject_cast<QLineEdit*>(AEditor)) {
+        // A minutes editor: the widest of the presets of the column, a long
+        // duration as the program writes it, and what is typed, with the
+        // caret's room; a rate: what is typed.
+        QStringList texts{line->text()};
+        if (IsMinutesField(FTypedField)) {
+            texts << TTaskEditForm::MinutesDisplay(2700);
+            const bool preRemind = FTypedField == QLatin1String("PreRemindMinute");
+            for (const TMinutePreset& preset :
+                 preRemind ? TTaskEditForm::PreRemindPresets() : TTaskEditForm::DurationPresets())
+                texts << preset.Text;
+        }
+        const QFontMetrics metrics(line->font());
+        int text = 0;
+        for (const QString& t : texts)
+            text = std::max(text, metrics.horizontalAdvance(t));
+        const QMargins margins = line->textMargins() + line->contentsMargins();
+        wanted = text + margins.left() + margins.right() + 2 * metrics.averageCharWidth();
+    }
     const int viewport = FView->viewport()->width();
-    int width = std::max(cell.width(), text + margins.left() + margins.right() + 2 * metrics.averageCharWidth());
+    int width = std::max(cell.width(), wanted);
     width = std::min(width, std::max(cell.width(), viewport));
     // Widened to the right, or to the left where the view ends.
     int x = cell.x();
     if (x + width > viewport)
         x = std::max(0, viewport - width);
-    ALine->setGeometry(x, cell.y(), width, cell.height());
+    AEditor->setGeometry(x, cell.y(), width, cell.height());
 }
 
 bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* line = qobject_cast<QLineEdit*>(object);
-    if (line && line == FMinutesEditor) {
+    if (line && line == FTypedEditor) {
         // The message took the focus: the edit goes on after it.
         if (FTelling && event->type() == QEvent::FocusOut)
             return true;
@@ -168,37 +200,44 @@ bool TTaskCellDelegate::eventFilter(QObject* object, QEvent* event)
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool ends =
                 key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-            if (ends && !TPublicFunc::ParseEstimatedTime(line->text())) {
-                RefuseTyped(line);
+            if (ends && RefuseUnread(line))
                 return true;
-            }
         }
     }
     return TListDelegate::eventFilter(object, event);
 }
 
-void TTaskCellDelegate::RefuseTyped(QLineEdit* ALine)
+bool TTaskCellDelegate::RefuseUnread(QObject* AEditor)
 {
+    auto* line = qobject_cast<QLineEdit*>(AEditor);
+    if (!line || line != FTypedEditor || ReadTyped(FTypedField, line->text()))
+        return false;
     // The text stays in the open editor, selected, to be mended or typed
     // over (Esc leaves the cell as it was).
-    const QString message = TMinutesComboBox::RefusalText(ALine->text());
-    QPointer<QLineEdit> line(ALine);
+    const QString message = RefusalOf(FTypedField, line->text());
+    QPointer<QLineEdit> kept(line);
     FTelling = true;
     InfoBox(FView->window(), message);
     FTelling = false;
-    if (!line)
-        return;
-    line->setFocus();
-    line->selectAll();
+    if (kept) {
+        kept->setFocus();
+        kept->selectAll();
+    }
+    return true;
 }
 
 void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    if (IsMinutesField(FieldOf(index))) {
+    if (IsTypedField(FieldOf(index))) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const QVariant value = index.data(Qt::EditRole);
-            const int minutes = value.isValid() && !value.isNull() ? value.toInt() : 0;
-            line->setText(minutes >= 1 ? QString::number(minutes) : QString());
+            const bool held = value.isValid() && !value.isNull();
+            if (IsMinutesField(FieldOf(index))) {
+                const int minutes = held ? value.toInt() : 0;
+                line->setText(minutes >= 1 ? QString::number(minutes) : QString());
+            } else {
+                line->setText(held ? QString::number(value.toInt()) : QString());
+            }
             return;
         }
     }
@@ -218,23 +257,26 @@ void TTaskCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TTaskCellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    if (IsMinutesField(FieldOf(index))) {
+    const QString field = FieldOf(index);
+    if (IsTypedField(field)) {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const QString typed = line->text();
-            const std::optional<int> minutes = TPublicFunc::ParseEstimatedTime(typed);
-            if (!minutes) {
+            const std::optional<int> value = ReadTyped(field, typed);
+            if (!value) {
                 // Told once the edit has closed, not in the middle of it.
                 QPointer<QWidget> owner = FView->window();
-                const QString message = TMinutesComboBox::RefusalText(typed);
+                const QString message = RefusalOf(field, typed);
                 QTimer::singleShot(0, FView, [owner, message] { InfoBox(owner, message); });
                 return;
             }
             const QVariant old = index.data(Qt::EditRole);
-            const int held = old.isValid() && !old.isNull() ? old.toInt() : 0;
-            // Nothing typed into a cell without a duration changes nothing.
-            if (*minutes == held || (*minutes == 0 && held < 1))
+            const bool wasHeld = old.isValid() && !old.isNull();
+            const int held = wasHeld ? old.toInt() : 0;
+            // Nothing typed into a cell without a duration (a rate)
+            // changes nothing.
+            if (*value == held || (*value == 0 && (IsMinutesField(field) ? held < 1 : !wasHeld)))
                 return;
-            model->setData(index, *minutes, Qt::EditRole);
+            model->setData(index, *value, Qt::EditRole);
             return;
         }
     }

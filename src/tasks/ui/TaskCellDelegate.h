@@ -2,19 +2,24 @@
 // TTaskCellDelegate: the cells of a task list that differ from plain text.
 //
 // - The status, quadrant and flag cells edit through a choice list (the six
-//   statuses by their descriptions, the five quadrants, no/yes). A list
-//   left on the cell's value, or on nothing (a null value), writes nothing.
-// - The duration and reminder lead cells (时长, 提前提醒) edit the bare
-//   number of minutes (empty for none) and read what is typed as the
-//   program writes durations ("2小时", "1天21小时", "25分", the number,
-//   TPublicFunc::ParseEstimatedTime). Their editor is as wide as the
+//   statuses by their descriptions, the five quadrants, no/yes), as wide as
+//   its longest choice however narrow the column (to the left where the
+//   view ends). A list left on the cell's value, or on nothing (a null
+//   value), writes nothing.
+// - The typed cells: the duration and reminder lead cells (时长, 提前提醒)
+//   edit the bare number of minutes (empty for none) and read what is
+//   typed as the program writes durations ("2小时", "1天21小时", "25分", the
+//   number, TPublicFunc::ParseEstimatedTime); the completion cell (完成率)
+//   edits the rate and reads it as the editors do (0 to 100,
+//   TTaskEditForm::ReadPercent). A minutes editor is as wide as the
 //   column's presets and what is typed (wider than a narrow column, to the
-//   left where the view ends). A text that is no duration writes nothing:
-//   Enter or Tab tells why (no duration, or longer than the longest one)
-//   and the editor stays open with the text selected, to be mended or
-//   typed over (Esc leaves the cell as it was); an edit ended otherwise
-//   (a click elsewhere, EndEdit) is told once it has closed, and the cell
-//   keeps its value. Emptying the cell writes 0 unless it held none.
+//   left where the view ends). A text these do not read writes nothing:
+//   Enter or Tab tells why (no duration, longer than the longest one, no
+//   rate) and the editor stays open with the text selected, to be mended
+//   or typed over (Esc leaves the cell as it was); the message box taking
+//   the focus ends no edit. An edit ended otherwise (a click elsewhere,
+//   EndEdit) is told once it has closed, and the cell keeps its value.
+//   Emptying the cell writes 0 unless it held none.
 // - The completion cell ("完成率") is drawn as a progress bar with the
 //   percentage on it; a group row keeps its text.
 // - A cell the list refuses (SetCellEditable) opens no editor.
@@ -64,6 +69,8 @@ public:
     static std::vector<std::pair<int, QString>> ChoicesOf(const QString& fieldName);
     // Whether the field holds minutes edited as a duration.
     static bool IsMinutesField(const QString& fieldName);
+    // Whether the field is a typed cell (minutes or the completion rate).
+    static bool IsTypedField(const QString& fieldName);
 
     // False when no editor of the view's current cell is open.
     bool EndEdit();
@@ -82,12 +89,19 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
+    // When the editor is a typed cell's and its text does not read: tells
+    // why (the box takes the focus, the edit stays open) and gives the
+    // editor the focus back with its text selected; true. False for any
+    // other editor or text, telling nothing.
+    bool RefuseUnread(QObject* AEditor);
 
 private:
-    // A minutes editor as wide as the column's presets and its text.
-    void FitMinutesEditor(QLineEdit* ALine) const;
-    // Tells why the text is no duration; the editor stays open on it.
-    void RefuseTyped(QLineEdit* ALine);
+    // The value of a typed cell's text; nullopt when it does not read.
+    static std::optional<int> ReadTyped(const QString& AFieldName, const QString& AText);
+    static QString RefusalOf(const QString& AFieldName, const QString& AText);
+    // A typed cell's editor as wide as the column's presets and its text, a
+    // choice list as its longest choice.
+    void FitEditor(QWidget* AEditor) const;
 
     TListView* FView;
     TMemDataModel* FDataModel;
@@ -95,6 +109,7 @@ private:
     TFolderStatus FFolderStatus;
     TStatusEdit FStatusEdit;
     mutable QPointer<QWidget> FEditor;
-    mutable QPointer<QLineEdit> FMinutesEditor;
+    mutable QPointer<QLineEdit> FTypedEditor;
+    mutable QString FTypedField;
     bool FTelling = false; // a refusal's message is shown
 };

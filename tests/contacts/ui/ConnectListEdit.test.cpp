@@ -2,7 +2,7 @@
 // task pane's commands: the caption, the coupled status and completion
 // rules on the fixed clock, save and new, the close question after a
 // summary typed a moment before, a new record closed unchanged, the linked
-// reminder removed, and completion texts that are no percentage.
+// reminder removed, and completion texts that are no percentage, refused.
 #include "ContactWorkspaceFixture.h"
 
 #include "contacts/ui/Form.ConnectListEdit.h"
@@ -251,20 +251,37 @@ TEST_F(ConnectListEditor, CompletionAndStatusFollowEachOtherOnTheClock)
     EXPECT_EQ(Task(QStringLiteral("R1"), "EndDT"), QString::number(DateTimeToSeconds(late)));
 }
 
-TEST_F(ConnectListEditor, CompletionTextsThatAreNoPercentageAreSavedAsZero)
+// A completion text that is no percentage, saved while still typed, is
+// refused with its message (it was saved as 0 before): nothing is written,
+// the text stays, the box holding its rate, and the status is what it
+// was, so the close asks nothing.
+TEST_F(ConnectListEditor, CompletionTextsThatAreNoPercentageAreRefused)
 {
     for (const char* text : {"150", "-5", "abc", "99999999999999999999"}) {
         SCOPED_TRACE(text);
         const QString key = SeedRecord(QStringLiteral("R-") + QLatin1String(text));
         TFmConnectListEdit* editor = EditFromPane(key);
         ASSERT_TRUE(editor);
+        const QString row = Task(key, "CompletedPercent") + QLatin1Char('|') + Task(key, "Status") +
+                            QLatin1Char('|') + Task(key, "StartDT") + QLatin1Char('|') + Task(key, "UpdateDT");
+        const int status = editor->cbbStatus->currentIndex();
         Type(editor->cbbCompletedPercent->lineEdit(), QLatin1String(text));
         ASSERT_TRUE(editor->brbSaveAndClose->isEnabled());
-        ASSERT_TRUE(editor->brbSaveAndCloseClick());
-        EXPECT_EQ(Task(key, "CompletedPercent"), QStringLiteral("0"));
-        const int status = Task(key, "Status").toInt();
-        EXPECT_GE(status, 1);
-        EXPECT_LE(status, 6);
+        Boxes.Boxes.Asked.clear();
+        EXPECT_FALSE(editor->brbSaveAndCloseClick());
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes.Texts().value(0).contains(QLatin1String(text).left(20)));
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->cbbCompletedPercent->currentText(), QLatin1String(text)) << "the text kept";
+        EXPECT_EQ(editor->cbbCompletedPercent->HeldText(), QStringLiteral("0"));
+        EXPECT_EQ(editor->cbbStatus->currentIndex(), status);
+        EXPECT_FALSE(editor->brbSaveAndClose->isEnabled());
+        EXPECT_EQ(Task(key, "CompletedPercent") + QLatin1Char('|') + Task(key, "Status") + QLatin1Char('|') +
+                      Task(key, "StartDT") + QLatin1Char('|') + Task(key, "UpdateDT"),
+                  row);
+        editor->close();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), 1) << "nothing asked on closing";
     }
 }
 

@@ -357,11 +357,11 @@ TEST_F(ImportContactWizard, AnEmptyFileIsRefusedEnglishCaptionsMapAndTheNameIsRe
     EXPECT_FALSE(TFmImportContact::ShowForm(nullptr));
 }
 
-// A file whose first line names no column (blank lines only, blanks and
-// TABs, CR LF, a byte-order mark and nothing else, separators only) is
-// refused on the first page as an empty file is, whatever follows: no
-// nameless column reaches the mapping page.
-TEST_F(ImportContactWizard, AFirstLineNamingNoColumnIsRefusedAsAnEmptyFile)
+// A file with no line naming a column (blank lines only, blanks and TABs,
+// CR LF, a byte-order mark and nothing else, separators only) is refused on
+// the first page as an empty file is: no nameless column reaches the
+// mapping page.
+TEST_F(ImportContactWizard, AFileWithNoLineNamingAColumnIsRefusedAsAnEmptyFile)
 {
     const struct {
         const char* Name;
@@ -375,7 +375,6 @@ TEST_F(ImportContactWizard, AFirstLineNamingNoColumnIsRefusedAsAnEmptyFile)
         {"a byte-order mark and blank lines", "\xEF\xBB\xBF\r\n \r\n"},
         {"UTF-16 blank lines", QByteArray("\xFF\xFE\r\0\n\0 \0\r\0\n\0", 12)},
         {"separators only", ",,,\r\n, ,\r\n"},
-        {"a blank line before the names", "\r\n姓名,公司\r\n张三,某某公司\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -400,6 +399,81 @@ TEST_F(ImportContactWizard, AFirstLineNamingNoColumnIsRefusedAsAnEmptyFile)
         }
         EXPECT_EQ(columns, 0);
         EXPECT_EQ(page, 0);
+    }
+}
+
+// Blank lines before the header, as spreadsheets and hand-edited files
+// have them, are skipped: the header is the first line naming a column,
+// its columns map and every line after it is imported (the lines counted
+// from the header on), none of the blank lines or the header a contact.
+TEST_F(ImportContactWizard, BlankLinesBeforeTheHeaderAreSkipped)
+{
+    const QString lines = QStringLiteral("姓名,公司\r\n%1甲,某某公司\r\n%1乙,某某公司\r\n");
+    const struct {
+        const char* Name;
+        QByteArray Before; // in front of the lines, UTF-8
+        bool Utf16 = false;
+        bool Tabs = false;
+    } cases[] = {
+        {"an empty line", "\r\n"},
+        {"empty LF lines", "\n\n\n"},
+        {"blanks and TABs", "   \r\n\t \t\r\n"},
+        {"full-width blanks", QStringLiteral("\u3000\u3000\r\n").toUtf8()},
+        {"a byte-order mark then a blank line", "\xEF\xBB\xBF\r\n"},
+        {"separators only", ",,,\r\n, ,\r\n"},
+        {"UTF-16 with a blank line", "\r\n \r\n", true},
+        {"a blank line before TAB-separated names", "\r\n", false, true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString name = QStringLiteral("张%1").arg(++index);
+        QString text = lines.arg(name);
+        if (c.Tabs)
+            text.replace(u',', u'\t');
+        QByteArray bytes = c.Before;
+        if (c.Utf16) {
+            const QString all = QString::fromUtf8(bytes) + text;
+            bytes = QByteArray("\xFF\xFE", 2) +
+                    QByteArray(reinterpret_cast<const char*>(all.utf16()), all.size() * 2);
+        } else {
+            bytes += text.toUtf8();
+        }
+        Dialogs.PushAnswer({Write(bytes)});
+        TScopedMessageBoxes boxes;
+        boxes.Boxes.PushAnswer(idOK);
+        QStringList header;
+        QString firstName;
+        int page = -1;
+        WhenOpen([&](TFmImportContact& f) {
+            QTest::mouseClick(f.btnSelFileButton, Qt::LeftButton);
+            for (int column = 0; column < f.tvPreview->columnCount(); ++column)
+                header << f.tvPreview->horizontalHeaderItem(column)->text();
+            if (f.tvPreview->rowCount() > 0 && f.tvPreview->item(0, 0))
+                firstName = f.tvPreview->item(0, 0)->text();
+            QTest::mouseClick(f.btnNext, Qt::LeftButton);
+            QTest::mouseClick(f.btnAutoParentship, Qt::LeftButton);
+            QTest::mouseClick(f.btnNext, Qt::LeftButton);
+            page = f.PageIndex();
+            if (page != 2) {
+                QTest::mouseClick(f.btnClose, Qt::LeftButton);
+                return;
+            }
+            f.cbbUser->setCurrentIndex(1); // the local account
+            f.btnStart->click();
+            EXPECT_EQ(f.lblProgress->text(), QStringLiteral("2/2"));
+        });
+        EXPECT_TRUE(TFmImportContact::ShowForm(nullptr));
+        EXPECT_EQ(header, (QStringList{QStringLiteral("姓名"), QStringLiteral("公司")}));
+        EXPECT_EQ(firstName, name + QStringLiteral("甲"));
+        EXPECT_EQ(page, 2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain WHERE FullName LIKE '%1_' AND Company = "
+                                       "'某某公司'")
+                            .arg(name),
+                        false),
+                  2);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ContactMain"), false), 2 * index);
+        EXPECT_EQ(boxes.Boxes.Texts().size(), 1) << boxes.Boxes.Texts().join(u'|').toStdString();
     }
 }
 

@@ -54,6 +54,34 @@ TEST(TaskEditFormRules, PercentToStatus)
                 << row.text << " " << s;
 }
 
+// 完成率 as typed: a whole number from 0 to 100, ASCII or full-width
+// digits, blanks and a percent sign after it; empty is 0; anything else is
+// none, told by the message that names it.
+TEST(TaskEditFormRules, ARateIsReadAsTypedAndAnythingElseIsRefused)
+{
+    const struct {
+        const char* Text;
+        std::optional<int> Rate;
+    } cases[] = {
+        {"0", 0},       {"50", 50},       {"100", 100},       {" 7 ", 7},         {"050", 50},
+        {"", 0},        {"   ", 0},       {"50%", 50},        {"50 %", 50},       {"５０", 50},
+        {"１００％", 100}, {"\u3000""30\u3000", 30}, {"101", std::nullopt}, {"150", std::nullopt},
+        {"-5", std::nullopt}, {"+5", std::nullopt}, {"5.5", std::nullopt}, {"abc", std::nullopt},
+        {"%", std::nullopt},  {"5%%", std::nullopt}, {"%5", std::nullopt}, {"5 0", std::nullopt},
+        {"99999999999999999999", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TTaskEditForm::ReadPercent(QString::fromUtf8(c.Text)), c.Rate) << c.Text;
+
+    LanguageCtr_Form::SetChineseTexts();
+    EXPECT_EQ(TTaskEditForm::PercentRefusalText(QStringLiteral("150")),
+              QStringLiteral("“150”不是完成率：请写0到100之间的整数，原来的值保持不变"));
+    // A pasted page is named by its first line's worth.
+    const QString message = TTaskEditForm::PercentRefusalText(QString(5000, QLatin1Char('9')));
+    EXPECT_LT(message.size(), 100);
+    EXPECT_TRUE(message.contains(QStringLiteral("…")));
+}
+
 TEST(TaskEditFormRules, ChoosingAStatusFillsDatesFromTheClock)
 {
     TTaskEditValues v;

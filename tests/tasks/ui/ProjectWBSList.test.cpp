@@ -3,7 +3,13 @@
 // conversions, bulk status over a search of both accounts, Find.
 #include "TaskListsFixture.h"
 
+#include "RecordingPaint.h"
+
+#include "core/texts/LanguageCtr_DataDefine.h"
+
+#include <QHeaderView>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 
 using namespace TaskListsFixture;
@@ -129,6 +135,74 @@ TEST_F(ProjectWBSList, AFolderRowEditsOnlyItsSubjectAndStatus)
     QTest::keyClick(editor, Qt::Key_Return);
     Flush(); // the view commits an edit ended by Enter from the event loop
     EXPECT_EQ(Stored("F", "Subject"), "Work");
+}
+
+// A folder row's 状态 cell shows the folder's status as stored, named as
+// its choice list names it: 进行中 for a new folder (stored with no status)
+// and one in progress, 已完成 for a completed one - never "无" beside a list
+// that offers 进行中. The list opens as wide as its longest choice, however
+// narrow the column, and a choice stored shows in the cell.
+TEST_F(ProjectWBSList, AFolderRowsStatusCellShowsWhatItsChoiceListHolds)
+{
+    SeedKind("F", gtdFolder, {}, {{"OrderIndex", 1}, {"Status", 0}});
+    SeedKind("G", gtdFolder, {}, {{"OrderIndex", 2}, {"Status", tstNoBegin}});
+    SeedKind("H", gtdFolder, {}, {{"OrderIndex", 3}, {"Status", tstCompleted}});
+    auto frame = Shown<TFamProjectWBS>();
+    frame->FDataViewType = dvtAll;
+    frame->tvFolderChange(NodeOf(true, {}));
+    FocusList(*frame);
+    TListView* view = frame->lstGrid;
+    const int column = frame->IndexOfTask(true, "F", "Status").column();
+    view->header()->resizeSection(column, 40);
+    view->scrollTo(frame->IndexOfTask(true, "F", "Status"));
+    QCoreApplication::processEvents();
+    const QString doing = TLanguageCtrDataDefine::GetFolderStatusStr(tstNoBegin);
+    const QString done = TLanguageCtrDataDefine::GetFolderStatusStr(tstCompleted);
+    // The texts drawn in the status cell of each row.
+    const auto shown = [&](const char* AKey) {
+        TestSupport::TRecordingDevice device(view->viewport()->size());
+        view->viewport()->render(&device);
+        const QRect cell = view->visualRect(frame->IndexOfTask(true, AKey, "Status"));
+        QString text;
+        for (const TestSupport::TDrawnText& t : device.Texts())
+            if (cell.contains(t.Rect.center().toPoint()))
+                text += t.Text;
+        return text;
+    };
+    // The narrow column elides: what is drawn starts as the name does.
+    const auto shows = [&](const char* AKey, const QString& AName) {
+        const QString text = shown(AKey);
+        return !text.isEmpty() && AName.startsWith(text.left(1)) && text != TLanguageCtrDataDefine::GetFolderStatusStr(0);
+    };
+    view->header()->resizeSection(column, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("F"), doing);
+    EXPECT_EQ(shown("G"), doing);
+    EXPECT_EQ(shown("H"), done);
+    view->header()->resizeSection(column, 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows("F", doing)) << shown("F").toStdString();
+
+    // The list over the narrow cell: every choice whole.
+    const QModelIndex cell = frame->IndexOfTask(true, "F", "Status");
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* combo = qobject_cast<QComboBox*>(frame->CellEditor());
+    ASSERT_NE(combo, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->currentText(), doing);
+    EXPECT_GT(combo->width(), view->visualRect(cell).width());
+    EXPECT_GE(combo->width(), combo->sizeHint().width());
+    const QFontMetrics metrics(combo->font());
+    for (int i = 0; i < combo->count(); ++i)
+        EXPECT_LT(metrics.horizontalAdvance(combo->itemText(i)), combo->width() - 20) << combo->itemText(i).toStdString();
+    combo->setCurrentIndex(combo->findText(done));
+    QTest::keyClick(combo, Qt::Key_Return);
+    Flush();
+    EXPECT_EQ(Stored("F", "Status"), "5");
+    view->header()->resizeSection(column, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("F"), done);
 }
 
 TEST_F(ProjectWBSList, KeysMakeRowsOfTheFocusedKindOrTasksBelowIt)

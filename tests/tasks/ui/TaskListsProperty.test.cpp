@@ -1,13 +1,17 @@
 // Random commands through the inbox list and the work-breakdown list, on
 // both accounts: after every step the list's model holds what a fresh load
 // with the same parameters holds, and the view shows every row of it.
+// Among them, texts typed into the 时长, 提前提醒 and 完成率 cells, read or
+// refused, the cell opened by F2 or a click and left by Enter or Tab.
 #include "TaskListsFixture.h"
 
+#include "FormsTestSupport.h"
 #include "MemDataRows.h"
 
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -15,11 +19,13 @@ using namespace TaskListsFixture;
 
 namespace {
 
-// Every held row as "account|key|kind|parent|order|subject|status",
-// sorted.
+// Every held row as "account|key|kind|parent|order|subject|status|
+// duration|lead|rate", sorted.
 QString Rows(const TDataMgrTaskBase& model)
 {
-    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex", "Subject", "Status"});
+    return TestSupport::HeldRows(*model.MemData(), {"CloudAccount", "TaskID", "GTDType", "ParentID", "OrderIndex",
+                                                    "Subject", "Status", "EstimatedTime", "PreRemindMinute",
+                                                    "CompletedPercent"});
 }
 
 class TaskListsProperty : public TTaskListsTest {
@@ -130,6 +136,70 @@ protected:
         }
     }
 
+    // A text typed into the 时长, 提前提醒 or 完成率 cell of the row, opened by
+    // F2 or a click on the row selected alone, left by Enter or Tab: read,
+    // or refused with the editor left open (then Esc). Enter in a cell a
+    // click opened makes the next row, whose subject is typed.
+    void TypeIntoCell(TFamTaskTreeList& frame, const TTaskRowRef& row)
+    {
+        const char* fields[] = {"EstimatedTime", "PreRemindMinute", "CompletedPercent", "CompletedPercent"};
+        const char* minutes[] = {"2h", "abc", "99999999999", "45", "90", ""};
+        const char* rates[] = {"150", "-5", "abc", "80", "50%", ""};
+        const QString field = QLatin1String(fields[Random.bounded(int(std::size(fields)))]);
+        const bool rate = field == QLatin1String("CompletedPercent");
+        const QString text = QString::fromUtf8(rate ? rates[Random.bounded(int(std::size(rates)))]
+                                                    : minutes[Random.bounded(int(std::size(minutes)))]);
+        const bool byClick = Random.bounded(2) == 0;
+        const Qt::Key key = Random.bounded(2) == 0 ? Qt::Key_Return : Qt::Key_Tab;
+        ASSERT_TRUE(frame.FocusTask(row.CloudAccount, row.TaskID));
+        const QModelIndex cell = frame.IndexOfTask(row.CloudAccount, row.TaskID, field);
+        if (!cell.isValid())
+            return;
+        frame.lstGrid->scrollTo(cell);
+        QCoreApplication::processEvents();
+        if (byClick) {
+            frame.lstGrid->setCurrentIndex(cell);
+            QTest::mouseClick(frame.lstGrid->viewport(), Qt::LeftButton, {}, frame.lstGrid->visualRect(cell).center());
+            QTest::qWaitFor([&frame] { return frame.CellEditor() != nullptr; }, 3 * QApplication::doubleClickInterval());
+        } else {
+            frame.lstGrid->setCurrentIndex(cell);
+            QTest::keyClick(frame.lstGrid, Qt::Key_F2);
+        }
+        const QPointer<QWidget> editor = frame.CellEditor();
+        if (!editor)
+            return; // a cell the row refuses (a folder's)
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (editor && frame.lstGrid->Editing() && frame.lstGrid->indexWidget(frame.lstGrid->currentIndex()) == editor) {
+            // Refused: the text kept, selected; Esc leaves the cell.
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                EXPECT_EQ(line->selectedText(), text);
+            QTest::keyClick(editor, Qt::Key_Escape);
+        } else if (auto* next = qobject_cast<QLineEdit*>(frame.CellEditor()); next && byClick && key == Qt::Key_Return) {
+            // The next row's subject.
+            next->setText(QStringLiteral("s%1").arg(Random.bounded(1000)));
+            QTest::keyClick(next, Qt::Key_Return);
+        } else if (frame.CellEditor()) {
+            // The next cell of the row (Tab): left as it is.
+            QTest::keyClick(frame.CellEditor(), Qt::Key_Escape);
+        }
+        // The view stores an edit ended by Enter from the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&frame] { return frame.CellEditor() == nullptr; }, TestSupport::PatienceMs));
+        QCoreApplication::processEvents();
+    }
+
+    // A text typed into a cell of a row after one step in four.
+    void TypeNowAndThen(TFamTaskTreeList& frame)
+    {
+        if (Random.bounded(4) != 0)
+            return;
+        if (const QList<TTaskRowRef> rows = RandomRows(frame, 1); !rows.isEmpty())
+            TypeIntoCell(frame, rows[0]);
+    }
+
     // One step common to both lists; true when it did something.
     void CommonStep(TFamTaskTreeList& frame, int kind)
     {
@@ -219,6 +289,7 @@ protected:
 
 TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
 {
+    const FormsTest::TShortDoubleClick shortDoubleClick;
     SeedWorld();
     auto frame = Shown<TFamInbox>();
     TFolderProjectData node = NodeOf(true, {});
@@ -247,6 +318,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
         } else {
             CommonStep(*frame, kind);
         }
+        TypeNowAndThen(*frame);
         Flush();
         TDataMgrInbox fresh;
         if (IsAccountRootID(node.TaskID))
@@ -264,6 +336,7 @@ TEST_F(TaskListsProperty, TheInboxListEqualsAFreshLoadAfterEveryStep)
 
 TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
 {
+    const FormsTest::TShortDoubleClick shortDoubleClick;
     SeedWorld();
     auto frame = Shown<TFamProjectWBS>();
     TFolderProjectData node = NodeOf(true, {});
@@ -300,6 +373,7 @@ TEST_F(TaskListsProperty, TheWorkBreakdownEqualsAFreshLoadAfterEveryStep)
         } else {
             CommonStep(*frame, kind);
         }
+        TypeNowAndThen(*frame);
         Flush();
         TDataMgrProjectWBS fresh;
         const QString key = IsAccountRootID(node.TaskID) ? QString() : node.TaskID;

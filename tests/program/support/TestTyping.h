@@ -1,10 +1,12 @@
 #pragma once
-// TestTyping: a seam of the tests only. The tests of the program's end on
-// a termination signal start the built daymark as a process and kill it at
-// random moments of typing; only the process itself can type into its
-// windows, so it does, when told to by the environment variable
-// DAYMARK_TEST_TYPING. Unset (as it is for every user) nothing is made,
-// nothing runs and nothing is read but the variable.
+// TestTyping: a seam of the tests only, in the tests' build of the program
+// alone (daymark-typing-test: src/main.cpp with DAYMARK_TYPING_TEST, which
+// calls Register); the daymark users run has none of it. The tests of the
+// program's end on a termination signal start that program as a process
+// and kill it at random moments of typing; only the process itself can
+// type into its windows, so it does, when told to by the environment
+// variable DAYMARK_TEST_TYPING. Unset nothing is made, nothing runs and
+// nothing is read but the variable.
 //
 // DAYMARK_TEST_TYPING="MS[,COUNT]": once the main window is shown, a new
 // diary entry is made (日记 → 新建日记) and the editor of a new task is
@@ -32,5 +34,8 @@ QString TypedText(int ACount);
 // The seam for the main window when DAYMARK_TEST_TYPING asks for it; null
 // otherwise.
 std::unique_ptr<QObject> Make(TFmDaymarkMain& AMainForm);
+
+// Adds Make to the main window's modules (after RegisterSubsystems).
+void Register();
 
 } // namespace TestTyping

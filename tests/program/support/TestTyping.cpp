@@ -1,8 +1,9 @@
-#include "program/TestTyping.h"
+#include "support/TestTyping.h"
 
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Form.ExAppIconForm.h"
 #include "forms/Form.MainForm.h"
+#include "forms/ProgramMain.h"
 #include "knowledge/ui/Form.Diary.h"
 #include "platform/TerminationSignals.h"
 #include "tasks/ui/Form.TaskEdit.h"
@@ -132,6 +133,11 @@ std::unique_ptr<QObject> Make(TFmDaymarkMain& AMainForm)
     if (!intervalOk || !countOk || parts.size() > 2 || interval < 1 || (parts.size() == 2 && count < 0))
         return nullptr;
     return std::make_unique<TTyping>(AMainForm, interval, count);
+}
+
+void Register()
+{
+    ProgramHooks().Modules.push_back([](TFmDaymarkMain& mainForm) { return Make(mainForm); });
 }
 
 } // namespace TestTyping

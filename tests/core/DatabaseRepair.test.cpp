@@ -1,0 +1,372 @@
+// The repair of a damaged database (TDatabaseRepair) on an account's files
+// as a start leaves them, a page damaged as a failing disk damages it: the
+// rebuilt file holds every value that reads, from the table or from an
+// index, under the same rowids, with the same schema text, user_version and
+// page size; what reads from nowhere is left empty and named by its record;
+// rows the table's tree no longer reaches are found again. In place, the
+// damaged file is kept byte for byte in a new "Damaged_<time>" folder and
+// its damage record goes; a repair that cannot be made changes nothing.
+#include "core/DatabaseRepair.h"
+
+#include "core/DamageRecord.h"
+#include "core/FileTools.h"
+#include "core/texts/ResString.h"
+#include "core/texts/TextGroups.h"
+#include "RepairFixture.h"
+#include "TestSupport.h"
+
+#include <QDirIterator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace RepairFixture;
+
+namespace {
+
+// The folder with the records, made once per test program.
+struct TSharedHome {
+    std::unique_ptr<QTemporaryDir> Folder;
+    QString Home;
+    QList<TLargeValue> Values;
+};
+
+class DatabaseRepairTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FAppDir = GetAppDir();
+        const TSharedHome& shared = Shared();
+        Home = Root.filePath(QStringLiteral("home"));
+        ASSERT_TRUE(CopyFileOrFolder(shared.Home, Home, false));
+        SetAppDir(Home);
+        SetChineseTexts();
+    }
+    void TearDown() override
+    {
+        cxClearResourceStrings();
+        SetAppDir(FAppDir);
+    }
+
+    static const TSharedHome& Shared()
+    {
+        static TSharedHome home;
+        if (!home.Folder) {
+            home.Folder = std::make_unique<QTemporaryDir>();
+            home.Home = home.Folder->filePath(QStringLiteral("home"));
+            const QString before = GetAppDir();
+            SetAppDir(home.Home);
+            MakeHome(home.Home, home.Values);
+            SetAppDir(before);
+        }
+        return home;
+    }
+
+    // A large value of the records, in this test's folder.
+    TLargeValue Value(const QString& ATable, const QString& AKey) const
+    {
+        for (TLargeValue value : Shared().Values)
+            if (value.Table == ATable && value.Key == AKey) {
+                value.File = Home + QDir(Shared().Home).relativeFilePath(value.File).prepend(QLatin1Char('/'));
+                return value;
+            }
+        ADD_FAILURE() << "no value " << ATable.toStdString() << ' ' << AKey.toStdString();
+        return {};
+    }
+
+    QString Path(const QString& ARelative) const { return Home + QLatin1Char('/') + ARelative; }
+
+    QTemporaryDir Root;
+    QString Home;
+
+private:
+    QString FAppDir;
+};
+
+QString Describe(const QList<TRepairLeftOut>& AValues)
+{
+    QStringList lines;
+    for (const TRepairLeftOut& v : AValues)
+        lines << v.Table + QLatin1Char('.') + v.Column;
+    return lines.join(QLatin1Char(' '));
+}
+
+// A table that no index lists, its rows on pages of their own: the pages
+// each new leaf took (its first rowid).
+QList<std::pair<qint64, qint64>> WriteNotes(const QString& AFile)
+{
+    DatabaseFixture::CreateDatabase(AFile, QStringLiteral("CREATE TABLE Note (Subject TEXT NOT NULL, Body TEXT);"));
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("PRAGMA user_version = 7; BEGIN;"));
+    const auto pages = [&] {
+        Platform::TSqlStatement st(db, QStringLiteral("PRAGMA page_count"));
+        return st.Step() ? st.ColumnInt64(0) : 0;
+    };
+    QList<std::pair<qint64, qint64>> leaves; // page, first rowid
+    Platform::TSqlStatement insert(db, QStringLiteral("INSERT INTO Note (Subject, Body) VALUES (?, ?)"));
+    for (int n = 1; n <= 60; ++n) {
+        const qint64 before = pages();
+        insert.BindText(1, QStringLiteral("便条%1").arg(n));
+        insert.BindText(2, QStringLiteral("内容").repeated(60 + n % 7));
+        insert.Execute();
+        insert.Reset();
+        // Once the root is a page of pointers, a row that overflows the
+        // last leaf starts a new one at the end of the file.
+        if (pages() == before + 1 && before > 3)
+            leaves.append({before + 1, db.LastInsertRowId()});
+    }
+    db.ExecScript(QStringLiteral("COMMIT;"));
+    return leaves;
+}
+
+} // namespace
+
+// A damaged page of a value, of a table's tree, of an index; each rebuilt:
+// the file is sound, of the same schema, user_version and page size, every
+// row under its own rowid with every value as stored but those named.
+TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
+{
+    const QString knowledge = CloudFile(Home, "Knowledge.db");
+    const QString task = CloudFile(Home, "Task.db");
+    const QString config = Path(QStringLiteral("Config/Config.db"));
+    const QString notes = Path(QStringLiteral("Notes.db"));
+    const QList<std::pair<qint64, qint64>> leaves = WriteNotes(notes);
+    ASSERT_GE(leaves.size(), 6);
+    const std::pair<qint64, qint64> leaf = leaves.at(leaves.size() / 2);
+    const std::pair<qint64, qint64> nextLeaf = leaves.at(leaves.size() / 2 + 1);
+
+    const struct {
+        const char* Name;
+        QString File;
+        // Damages the file.
+        std::function<void()> Damage;
+        // The values left out (table.column ...), what the report says of
+        // them, and what else it says.
+        QString LeftOut;
+        QStringList Told;
+        QMap<QString, qint64> Lost;
+        QStringList Uncounted;
+        // Rows expected missing: table|rowid.
+        QStringList Missing;
+    } cases[] = {
+        {"a document's body, three columns from the end of its tree", knowledge,
+         [&] { TestSupport::DamagePage(knowledge, Value(QStringLiteral("Knowledge"), QStringLiteral("K1-1")).Page); },
+         QStringLiteral("Knowledge.RemarkText"), {QStringLiteral("知识“文档K1-1”的正文")}, {}, {}, {}},
+        {"a diary entry's body", knowledge,
+         [&] { TestSupport::DamagePage(knowledge, Value(QStringLiteral("Diary"), QStringLiteral("D2")).Page); },
+         QStringLiteral("Diary.RemarkText"), {QStringLiteral("日记“日记D2”的正文")}, {}, {}, {}},
+        {"a dream's picture", task,
+         [&] { TestSupport::DamagePage(task, Value(QStringLiteral("Dream"), QStringLiteral("DR1")).Page); },
+         QStringLiteral("Dream.Picture"), {QStringLiteral("梦想“梦想1”的图片")}, {}, {}, {}},
+        // No index holds what a remark's row stores after the remark (a 0
+        // or 1 is stored in the row's header and reads).
+        {"a contact's remark", task,
+         [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactRemark"), QStringLiteral("R-C2")).Page); },
+         QStringLiteral("ContactRemark.RemarkText ContactRemark.CreateDT ContactRemark.UpdateDT"),
+         {QStringLiteral("联系人“联系人C2”的备注、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+        // A photo's row stores its times after the photo, NOT NULL: they
+        // are left 0.
+        {"a contact's photo", task,
+         [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactImage"), QStringLiteral("C1")).Page); },
+         QStringLiteral("ContactImage.ImageFileBlob ContactImage.CreateDT ContactImage.UpdateDT"),
+         {QStringLiteral("联系人“联系人C1”的照片、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+        {"a task's summary", task,
+         [&] { TestSupport::DamagePage(task, Value(QStringLiteral("TaskSummary"), QStringLiteral("S-T1")).Page); },
+         QStringLiteral("TaskSummary.SummaryText TaskSummary.CreateDT TaskSummary.UpdateDT"),
+         {QStringLiteral("任务“任务T1”的总结、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+        // The table's tree reaches no row: each comes back from the indexes
+        // but its body, which no index holds.
+        {"the first page of the documents' tree", knowledge,
+         [&] { TestSupport::DamagePage(knowledge, RootPage(knowledge, QStringLiteral("Knowledge"))); },
+         QStringLiteral("Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText"),
+         {QStringLiteral("知识“文档K1”的正文"), QStringLiteral("知识“文档K1-1”的正文"), QStringLiteral("知识“文档K1-2”的正文"),
+          QStringLiteral("知识“文档K2”的正文")}, {}, {}, {}},
+        // The configuration database belongs to no account; its repair is
+        // the same.
+        {"the configuration database's index page", config,
+         [&] { TestSupport::DamagePage(config, RootPage(config, QStringLiteral("sqlite_autoindex_TaskConfig_1"))); },
+         {}, {QStringLiteral("其中的记录都完整读出，没有遗漏。")}, {}, {}, {}},
+        {"an index's page", knowledge,
+         [&] { TestSupport::DamagePage(knowledge, RootPage(knowledge, QStringLiteral("IX_Knowledge_ParentID"))); },
+         {}, {QStringLiteral("其中的记录都完整读出，没有遗漏。")}, {}, {}, {}},
+        // No index lists the rows of a damaged leaf: they are lost, the
+        // table is named, and the rows after them are found again.
+        {"a leaf of a table without indexes", notes, [&] { TestSupport::DamagePage(notes, leaf.first); }, {},
+         {QStringLiteral("表“Note”中有些记录完全无法读出，没有保留。")}, {}, {QStringLiteral("Note")},
+         [&] {
+             QStringList rows;
+             for (qint64 r = leaf.second; r < nextLeaf.second; ++r)
+                 rows << QStringLiteral("Note|%1").arg(r);
+             return rows;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString sound = Root.filePath(QStringLiteral("sound.db"));
+        QFile::remove(sound);
+        TestSupport::CopyFile(c.File, sound);
+        c.Damage();
+        const QByteArray damaged = FileHash(c.File);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+
+        TDatabaseRepair repair;
+        TRepairReport report;
+        ASSERT_NO_THROW(report = repair.Rebuild(c.File, rebuilt));
+        EXPECT_EQ(FileHash(c.File), damaged) << "the source was written";
+        EXPECT_EQ(Describe(report.LeftOut), c.LeftOut);
+        EXPECT_EQ(report.LostRows, c.Lost);
+        EXPECT_EQ(report.UncountedTables, c.Uncounted);
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        QStringList told = report.Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(told.size(), 2);
+        EXPECT_EQ(told.takeFirst(), QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(c.File));
+        if (!c.LeftOut.isEmpty()) {
+            EXPECT_EQ(told.takeFirst(), QStringLiteral("以下内容无法读出，修复后为空："));
+        }
+        EXPECT_EQ(told, c.Told);
+
+        // Every value as stored, but those left out, which are empty.
+        QSet<QString> skip;
+        for (const TRepairLeftOut& v : report.LeftOut)
+            skip << QStringLiteral("%1|%2|%3").arg(v.Table).arg(v.RowId).arg(v.Column);
+        QStringList expected = Dump(sound, skip);
+        for (const QString& row : c.Missing)
+            expected.removeIf([&](const QString& line) { return line.startsWith(row + QLatin1Char('|')); });
+        EXPECT_EQ(Dump(rebuilt, skip), expected);
+        Platform::TSqlDatabase db;
+        db.Open(rebuilt, TDMSQLite::DatabaseKey());
+        // Empty: NULL where the column allows it.
+        for (const TRepairLeftOut& v : report.LeftOut) {
+            Platform::TSqlStatement st(db, QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid = :r").arg(v.Column, v.Table));
+            st.Bind(QStringLiteral("r"), v.RowId);
+            ASSERT_TRUE(st.Step());
+            EXPECT_EQ(st.ColumnText(0), v.Table == QLatin1String("ContactImage") && v.Column.endsWith(QLatin1String("DT"))
+                                            ? QStringLiteral("0")
+                                            : QStringLiteral("NULL"))
+                << v.Column.toStdString();
+        }
+        db.Close();
+        QFile::remove(rebuilt);
+        QFile::remove(c.File);
+        TestSupport::CopyFile(sound, c.File);
+    }
+}
+
+// In place: the rebuilt file takes the damaged one's name, the damaged
+// file is kept byte for byte in a new folder named after the time, which a
+// second repair of the same second does not reuse, and the damage record
+// forgets the file (not the others). Nothing of the repair is left beside.
+TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
+{
+    const QString knowledge = CloudFile(Home, "Knowledge.db");
+    const QString folder = QFileInfo(knowledge).absolutePath();
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(knowledge, sound);
+    TestSupport::DamagePage(knowledge, Value(QStringLiteral("Knowledge"), QStringLiteral("K2")).Page);
+    const QByteArray damaged = FileHash(knowledge);
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(knowledge, QStringLiteral("K2"))));
+    const TDamageEntry other = DamageEntry(CloudFile(Home, "Task.db"));
+    ASSERT_TRUE(DamageRecord::Add(other));
+
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 5));
+    QStringList steps;
+    TDatabaseRepair repair;
+    repair.SetStepHook([&](const QString& AStep) { steps << AStep; });
+    qint64 reported = 0;
+    repair.SetProgress([&](qint64 APosition, qint64 ATotal) {
+        EXPECT_LE(APosition, ATotal);
+        reported = APosition == ATotal ? ATotal : reported;
+    });
+    TRepairReport report;
+    ASSERT_NO_THROW(report = repair.Repair(knowledge, now));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("rebuilt"), QStringLiteral("committed"), QStringLiteral("kept"),
+                                  QStringLiteral("replaced"), QStringLiteral("forgotten"), QStringLiteral("finished")}));
+    EXPECT_GT(reported, 0);
+    const QString kept = folder + QStringLiteral("/Damaged_2026_12_14_10_00_05/Knowledge.db");
+    EXPECT_EQ(report.KeptFile, kept);
+    EXPECT_EQ(FileHash(kept), damaged);
+    EXPECT_EQ(QFileInfo(kept).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(Integrity(knowledge), QStringLiteral("ok"));
+    const qint64 row = RowId(sound, QStringLiteral("Knowledge"), QStringLiteral("KnowledgeID"), QStringLiteral("K2"));
+    const QSet<QString> skip{QStringLiteral("Knowledge|%1|RemarkText").arg(row)};
+    EXPECT_EQ(Dump(knowledge, skip), Dump(sound, skip));
+    EXPECT_EQ(QFileInfo(knowledge).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_TRUE(report.Text().endsWith(QStringLiteral("已损坏的原文件保存为“%1”。").arg(kept))) << report.Text().toStdString();
+    ASSERT_EQ(DamageRecord::Entries().size(), 1);
+    EXPECT_EQ(DamageRecord::Entries().at(0).File, other.File);
+    EXPECT_FALSE(DamageRecord::Contains(TRecordKind::Knowledge, true, QStringLiteral("K2")));
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, (QStringList{QStringLiteral("Attachment.db"), QStringLiteral("Knowledge.db"), QStringLiteral("Task.db")}));
+    EXPECT_EQ(TDatabaseRepair::FinishInterrupted(folder), std::nullopt);
+
+    // The same second again: a folder of its own.
+    ASSERT_NO_THROW(report = TDatabaseRepair().Repair(knowledge, now));
+    EXPECT_EQ(report.KeptFile, folder + QStringLiteral("/Damaged_2026_12_14_10_00_05_2/Knowledge.db"));
+    EXPECT_TRUE(report.Complete());
+    EXPECT_EQ(FileHash(kept), damaged);
+}
+
+// A repair that cannot be made (the part of the file that describes its
+// tables damaged; a folder the user may not write) is told by its reason
+// and leaves the file, its record and the folder as they were.
+TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
+{
+    const QString knowledge = CloudFile(Home, "Knowledge.db");
+    const QString folder = QFileInfo(knowledge).absolutePath();
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(knowledge)));
+    const QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+
+    // The schema's pages.
+    {
+        TestSupport::DamagePage(knowledge, 1);
+        const QByteArray damaged = FileHash(knowledge);
+        try {
+            TDatabaseRepair().Repair(knowledge, now);
+            ADD_FAILURE() << "repaired";
+        } catch (const TRepairError& e) {
+            EXPECT_EQ(e.Reason(), QStringLiteral("其中记载表结构的部分已无法读出"));
+        }
+        EXPECT_EQ(FileHash(knowledge), damaged);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+        EXPECT_EQ(DamageRecord::Entries().size(), 1);
+        TestSupport::DamagePage(knowledge, 1);
+        ASSERT_EQ(Integrity(knowledge), QStringLiteral("ok"));
+    }
+
+    // A folder the user may not write (root may write any).
+    TestSupport::DamagePage(knowledge, Value(QStringLiteral("Knowledge"), QStringLiteral("K2")).Page);
+    const QByteArray damaged = FileHash(knowledge);
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    QStringList owned{Root.path()};
+    for (QDirIterator it(Root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        owned << it.next();
+    for (const QString& path : owned)
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(Root.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const auto giveBack = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        for (const QString& path : owned)
+            ::lchown(QFile::encodeName(path).constData(), ::geteuid(), ::getegid());
+    });
+    const QString told = TestSupport::RunAsUser([&] {
+        try {
+            TDatabaseRepair().Repair(knowledge, now);
+            return QStringLiteral("repaired");
+        } catch (const TRepairError& e) {
+            return e.Reason();
+        }
+    });
+    EXPECT_EQ(told, QStringLiteral("文件所在的文件夹是只读的")) << told.toStdString();
+    EXPECT_EQ(FileHash(knowledge), damaged);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
+    EXPECT_EQ(DamageRecord::Entries().size(), 1);
+}

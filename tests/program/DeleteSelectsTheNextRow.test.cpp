@@ -1,0 +1,271 @@
+// Delete in a list as in the lists people know: once the row is gone, the
+// row that followed it is selected and current, and the one before it when
+// it was the last, in every list where Delete removes rows: 收集, the work
+// breakdown, 下步行动, the today page's quadrant, the recycle bin, 收集's
+// recurring templates, the reminders and the contacts. Three rows are
+// stored; the middle one as the list shows them is clicked and deleted,
+// then the last one.
+#include "ProgramFixture.h"
+
+#include "LooksCheck.h"
+
+#include "contacts/ui/Form.Contact.h"
+#include "contacts/ui/Frame.ContactView.h"
+#include "forms/ListView.h"
+#include "recycle/ui/Form.Recycle.h"
+#include "recycle/ui/Frame.RecycleView.h"
+#include "tasks/store/DataMgr.FolderProject.h"
+#include "tasks/ui/Form.Inbox.h"
+#include "tasks/ui/Form.NextActions.h"
+#include "tasks/ui/Form.ProjectWBS.h"
+#include "tasks/ui/Form.Remind.h"
+#include "tasks/ui/Frame.InboxCirculate.h"
+#include "tasks/ui/Frame.InboxView.h"
+#include "tasks/ui/Frame.NextActionView.h"
+#include "tasks/ui/Frame.ProjectWBSFrame.h"
+#include "tasks/ui/Frame.QuadrantGrid.h"
+#include "tasks/ui/Frame.QuadrantPage.h"
+#include "tasks/ui/Frame.Remind.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+
+#include <string>
+
+namespace {
+
+using namespace ProgramFixture;
+
+constexpr qint64 SeedStamp = 1700000000;
+
+class DeleteSelectsTheNextRow : public TProgramTest {
+protected:
+    // One list: the text its three rows show (in a cell of theirs), how
+    // they are stored, and the list opened on them.
+    struct TList {
+        const char* Name;
+        QString Prefix;
+        std::function<void(const QString& key, const QString& name, int order)> Seed;
+        std::function<TListView*()> Show;
+        bool AsksBeforeDelete = false;
+    };
+
+    static void SeedTask(const QString& AKey, const QString& ASubject, int AKind, const QVariant& AParent, int AOrder,
+                         int ADeleteFlag = 0)
+    {
+        DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+            QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Status, CompletedPercent, "
+                           "Quadrant, OrderIndex, ParentID, DeleteFlag, CreateDT, UpdateDT, ClientModify) VALUES "
+                           "(:k, :s, :g, 2, 1, 0, 0, :o, :p, :f, :c, :c, 0)"),
+            {{QStringLiteral("k"), AKey},
+             {QStringLiteral("s"), ASubject},
+             {QStringLiteral("g"), AKind},
+             {QStringLiteral("o"), AOrder},
+             {QStringLiteral("p"), AParent},
+             {QStringLiteral("f"), ADeleteFlag},
+             {QStringLiteral("c"), SeedStamp}});
+    }
+
+    // The name a row shows, among the list's names; empty for another row.
+    static QString NameOf(const TList& AList, const QModelIndex& ARow)
+    {
+        for (int c = 0; c < ARow.model()->columnCount(ARow.parent()); ++c) {
+            const QString text = ARow.siblingAtColumn(c).data().toString();
+            if (text.startsWith(AList.Prefix))
+                return text;
+        }
+        return {};
+    }
+    // The list's rows in view order (every group and node open), as their
+    // names, with their indexes.
+    static QList<std::pair<QString, QModelIndex>> Shown(const TList& AList, TListView* AView)
+    {
+        AView->expandAll();
+        QCoreApplication::processEvents();
+        QList<std::pair<QString, QModelIndex>> rows;
+        for (QModelIndex i = AView->model()->index(0, 0); i.isValid(); i = AView->indexBelow(i))
+            if (const QString name = NameOf(AList, i); !name.isEmpty())
+                rows.append({name, i});
+        return rows;
+    }
+    // The names of the rows selected, and of the current one.
+    static QString Picked(const TList& AList, TListView* AView)
+    {
+        QStringList names;
+        for (const QModelIndex& row : AView->selectionModel()->selectedRows())
+            names << NameOf(AList, row);
+        names.sort();
+        return names.join(QLatin1Char(',')) + QStringLiteral(" current ") + NameOf(AList, AView->currentIndex());
+    }
+    // A click on the row named, then Delete.
+    void ClickAndDelete(const TList& AList, TListView* AView, const QString& AName)
+    {
+        QModelIndex row;
+        for (const auto& [name, index] : Shown(AList, AView))
+            if (name == AName)
+                row = index;
+        ASSERT_TRUE(row.isValid()) << AName.toStdString();
+        ClickIndex(AView, row);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Picked(AList, AView), AName + QStringLiteral(" current ") + AName);
+        const qsizetype asked = Boxes.Boxes.Asked.size();
+        if (AList.AsksBeforeDelete)
+            Boxes.Boxes.PushAnswer(idYes);
+        QTest::keyClick(AView, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Boxes.Asked.size(), asked + (AList.AsksBeforeDelete ? 1 : 0));
+    }
+
+    // The lists of the table.
+    std::vector<TList> Lists()
+    {
+        const auto task = [](int AKind) {
+            return [AKind](const QString& k, const QString& s, int o) { SeedTask(k, s, AKind, QVariant(), o); };
+        };
+        std::vector<TList> lists;
+        lists.push_back({"收集", QStringLiteral("收集项"), task(gtdInbox), [this] {
+                             auto* inbox = Open<TFmInbox>(nviInbox);
+                             ClickNode(inbox->FFamFolderTreeView, true, AccountRootID(true));
+                             Click(inbox->brbRefresh);
+                             return inbox->FFamInbox->lstGrid;
+                         }});
+        lists.push_back({"work breakdown", QStringLiteral("分解项"),
+                         [](const QString& k, const QString& s, int o) {
+                             SeedTask(k, s, gtdTask, QStringLiteral("P"), o);
+                         },
+                         [this] {
+                             SeedTask(QStringLiteral("P"), QStringLiteral("装修"), gtdProject, QVariant(), 1);
+                             DataMgrCenter()->DataMgr<TDataMgrFolderProject>(dmFolderProject)->LoadFolderProject(false);
+                             auto* projects = Open<TFmProjectWBS>(nviProject);
+                             ClickNode(projects->FFamFolderTreeView, true, QStringLiteral("P"));
+                             return projects->FFamProjectWBS->lstGrid;
+                         }});
+        lists.push_back({"下步行动", QStringLiteral("下步项"), task(gtdTask), [this] {
+                             auto* next = Open<TFmNextAction>(nviNextAction);
+                             next->SetPage(TFmNextAction::pgNextAction);
+                             ClickNode(next->FFamFolderTreeView, true, AccountRootID(true));
+                             Click(next->brbRefresh);
+                             return next->FFamNextAction->gtvTable;
+                         }});
+        const qint64 started = Clock.Now().addSecs(-3600).toSecsSinceEpoch();
+        lists.push_back({"today", QStringLiteral("今日项"),
+                         [started](const QString& k, const QString& s, int o) {
+                             SeedTask(k, s, gtdTask, QVariant(), o);
+                             DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                                 QStringLiteral("UPDATE Task SET Quadrant = 1, StartDT = :t WHERE TaskID = :k"),
+                                 {{QStringLiteral("t"), started}, {QStringLiteral("k"), k}});
+                         },
+                         [this] {
+                             auto* next = Open<TFmNextAction>(nviNextAction);
+                             ClickNode(next->FFamFolderTreeView, true, AccountRootID(true));
+                             QTabBar* tabs = next->pgcClient->tabBar();
+                             QTest::mouseClick(tabs, Qt::LeftButton, {},
+                                               tabs->tabRect(TFmNextAction::pgToday).center());
+                             Click(next->brbRefresh);
+                             return next->QuadrantPage(TFmNextAction::pgToday)->Grid(1)->gtvTable;
+                         }});
+        lists.push_back({"recycle bin", QStringLiteral("回收项"),
+                         [](const QString& k, const QString& s, int o) {
+                             SeedTask(k, s, gtdTask, QVariant(), o, 1);
+                         },
+                         [this] {
+                             auto* recycle = Open<TFmRecycle>(nviRecycle);
+                             QAbstractItemView* tree = nullptr;
+                             const QModelIndex cloud = AccountRoot(recycle, true, &tree);
+                             if (cloud.isValid())
+                                 ClickIndex(tree, cloud);
+                             Click(recycle->brbRefresh);
+                             return recycle->FFamRecycleView->gtvTable;
+                         },
+                         true});
+        lists.push_back({"templates", QStringLiteral("模板项"),
+                         [](const QString& k, const QString& s, int o) {
+                             SeedTask(k, s, gtdInboxCirculate, QVariant(), o);
+                             DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                                 QStringLiteral("INSERT INTO TaskCirculate (TaskID, CirculateType, Day_DayInterval, "
+                                                "CirculateGTDType, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                                                "VALUES (:k, 2, 1, 4, 0, :c, :c, 0)"),
+                                 {{QStringLiteral("k"), k}, {QStringLiteral("c"), SeedStamp}});
+                         },
+                         [this] {
+                             auto* inbox = Open<TFmInbox>(nviInbox);
+                             ShowTemplates(inbox);
+                             Click(inbox->brbRefresh);
+                             return inbox->tsInboxCirculate->findChild<TFamInboxCirculate*>()->gtvTable;
+                         }});
+        lists.push_back({"reminders", QStringLiteral("提醒项"),
+                         [](const QString& k, const QString& s, int o) {
+                             DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                                 QStringLiteral("INSERT INTO Remind (RemindID, Subject, RemindType, RemindWithStart, "
+                                                "RemindHour, RemindMinute, RemindCount, RemindInterval, IsForm, "
+                                                "IsMusic, Time_RemindDTLunar, Day_DayInterval, Week_WeekInterval, "
+                                                "Month_MonthInterval, RemindStartDate, DeleteFlag, CreateDT, "
+                                                "UpdateDT, ClientModify, ForeignType) VALUES (:k, :s, 2, 0, 8, "
+                                                ":o, 1, 5, 1, 0, 0, 1, 1, 1, :c, 0, :c, :c, 0, 0)"),
+                                 {{QStringLiteral("k"), k},
+                                  {QStringLiteral("s"), s},
+                                  {QStringLiteral("o"), o},
+                                  {QStringLiteral("c"), SeedStamp}});
+                         },
+                         [this] {
+                             auto* remind = Open<TFmRemind>(nviRemind);
+                             QAbstractItemView* tree = nullptr;
+                             const QModelIndex cloud = AccountRoot(remind, true, &tree);
+                             if (cloud.isValid())
+                                 ClickIndex(tree, cloud);
+                             Click(remind->brbRefresh);
+                             return remind->FFamRemind->gtvTable;
+                         }});
+        lists.push_back({"contacts", QStringLiteral("联系人项"),
+                         [](const QString& k, const QString& s, int) {
+                             DataMgrCenter()->GetDMSQLite(true)->SQLExce(
+                                 QStringLiteral("INSERT INTO ContactMain (ContactID, FullName, Star, BirthdayLunar, "
+                                                "BirthdayRemind, DeleteFlag, CreateDT, UpdateDT, ClientModify) "
+                                                "VALUES (:k, :s, 0, 0, 0, 0, :c, :c, 0)"),
+                                 {{QStringLiteral("k"), k}, {QStringLiteral("s"), s}, {QStringLiteral("c"), SeedStamp}});
+                         },
+                         [this] {
+                             auto* contacts = Open<TFmContact>(nviContact);
+                             Click(contacts->brbRefresh);
+                             return contacts->FamContact()->gtvTable;
+                         }});
+        return lists;
+    }
+};
+
+TEST_F(DeleteSelectsTheNextRow, InEveryListWithDelete)
+{
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        AMain.showNormal();
+        AMain.resize(1400, 800);
+        int number = 0;
+        for (const TList& list : Lists()) {
+            SCOPED_TRACE(list.Name);
+            ++number;
+            for (int i = 0; i < 3; ++i)
+                list.Seed(QStringLiteral("00000009-0000-0000-0000-%1").arg(number * 10 + i, 12, 10, QLatin1Char('0')),
+                          list.Prefix + QString::number(i + 1), i + 1);
+            TListView* view = list.Show();
+            ASSERT_NE(view, nullptr);
+            QList<std::pair<QString, QModelIndex>> rows = Shown(list, view);
+            ASSERT_EQ(rows.size(), 3);
+            const QString first = rows[0].first;
+            const QString middle = rows[1].first;
+            const QString last = rows[2].first;
+
+            // The middle one: the one after it.
+            ClickAndDelete(list, view, middle);
+            rows = Shown(list, view);
+            ASSERT_EQ(rows.size(), 2) << middle.toStdString() << " deleted";
+            EXPECT_EQ(Picked(list, view), last + QStringLiteral(" current ") + last);
+            TestSupport::CheckLooks(&AMain, QStringLiteral("delete-selects-the-next-%1.png").arg(number));
+            // The last one: the one before it.
+            ClickAndDelete(list, view, last);
+            rows = Shown(list, view);
+            ASSERT_EQ(rows.size(), 1) << last.toStdString() << " deleted";
+            EXPECT_EQ(Picked(list, view), first + QStringLiteral(" current ") + first);
+        }
+    });
+}
+
+} // namespace
