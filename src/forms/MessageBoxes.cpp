@@ -75,6 +75,18 @@ int Ask(QWidget* owner, const QString& caption, const QString& msg, TMsgIcon ico
     return MessageBoxes().Show(request);
 }
 
+// The code of the button the box was ended with; a box closed without a
+// button answers its escape button.
+int Answer(QMessageBox& ABox, const TMessageBoxRequest& ARequest)
+{
+    if (QAbstractButton* clicked = ABox.clickedButton()) {
+        const int code = ButtonCode(ABox.standardButton(clicked));
+        if (code != 0)
+            return code;
+    }
+    return ARequest.EscapeButton;
+}
+
 } // namespace
 
 IMessageBoxes& MessageBoxes()
@@ -122,13 +134,7 @@ int TQtMessageBoxes::Show(const TMessageBoxRequest& request)
 {
     const std::unique_ptr<QMessageBox> box = Build(request);
     box->exec();
-    // Without a clicked button the box was closed: that answers the escape button.
-    if (QAbstractButton* clicked = box->clickedButton()) {
-        const int code = ButtonCode(box->standardButton(clicked));
-        if (code != 0)
-            return code;
-    }
-    return request.EscapeButton;
+    return Answer(*box, request);
 }
 
 int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
@@ -168,12 +174,7 @@ int TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
     QTimer::singleShot(0, box.get(), *press);
     box->exec();
     *press = nullptr;
-    if (QAbstractButton* clicked = box->clickedButton()) {
-        const int code = ButtonCode(box->standardButton(clicked));
-        if (code != 0)
-            return code;
-    }
-    return request.EscapeButton;
+    return Answer(*box, request);
 }
 
 QStringList TScriptedMessageBoxes::Texts() const
