@@ -30,6 +30,7 @@ QString ServerUsage()
         "  --older-than DAYS         drop the removals (rows removed for good) older than that which every\n"
         "                            device of their account has fetched; one that a device has not fetched,\n"
         "                            however long it has been away, is kept (and counted) until it has\n"
+        "                            fetched it\n"
         "  --unused-days DAYS        remove the accounts made that long ago that were never logged in to and\n"
         "                            hold no synchronised data; one that holds data is kept, whatever its\n"
         "                            last login says. Needs --yes, or a \"y\" typed on a terminal:\n"
