@@ -1,12 +1,13 @@
 // A damaged record in data shaped like a user's: a knowledge base of 200
 // documents three levels deep with bodies of 5 to 50 KB, diary entries,
 // contacts with remarks and photos, tasks with summaries, file attachments
-// and images, dreams with pictures, in both accounts. No step of the start
+// and images, dreams with pictures, in both accounts (the cloud account of
+// over 50 MB with its scanned papers). No step of the start
 // reads a body, a remark, a photo, a picture or a file's content, so a
 // damaged one is met only when its record is opened: that ends the run,
-// the next start tells it and offers "继续", and the other records open,
-// change and save. The damaged file stays byte for byte as it was until
-// the user saves something else into it.
+// the next start tells it and offers "继续", which repairs the file (the
+// damaged one kept aside), and the other records open, change and save.
+// Until then the damaged file stays byte for byte as it was.
 #include "contacts/ui/Form.Contact.h"
 #include "contacts/ui/Form.ContactEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
@@ -316,6 +317,19 @@ void WriteAccount(const QString& AHome, bool ACloud, QList<TLargeValue>& AValues
         WriteAttachments(attachment, prefix + QStringLiteral("D2"), 4, seed++);
         WriteAttachments(attachment, prefix + QStringLiteral("P1T2"), 1, seed++);
         WriteAttachments(attachment, prefix + QStringLiteral("3"), 3, seed++);
+        // The cloud account's scanned papers and recordings, some 6 MB each,
+        // make it an account of over 50 MB.
+        if (ACloud)
+            for (int t = 1; t <= 7; ++t) {
+                const QString owner = DocumentKey(account, {t, 2});
+                attachment.Insert(QStringLiteral("Attachment"),
+                                  Synchronised({{"AttachmentID", QStringLiteral("BIG-") + owner},
+                                                {"ForeignID", owner},
+                                                {"ForeignType", 2},
+                                                {"FileName", QStringLiteral("扫描件%1.pdf").arg(t)},
+                                                {"FileBlob", FileContent(1000 + t, 6 * 1024 * 1024 + t * 4099)},
+                                                {"AttachmentLink", 2}}));
+            }
     }
 }
 
@@ -794,6 +808,11 @@ QStringList Deleted(Platform::TSqlDatabase& ADb)
 TEST_F(DamagedRecords, AfterContinueTheAccountIsBackedUpAndTheDamagedDocumentDeletes)
 {
     CopyUserHome();
+    qint64 accountBytes = 0;
+    for (const QFileInfo& file :
+         QDir(Path(QStringLiteral("Data/Cloud"))).entryInfoList({QStringLiteral("*.db")}, QDir::Files))
+        accountBytes += file.size();
+    EXPECT_GT(accountBytes, 50 * 1024 * 1024);
     const TLargeValue& value = Value(QStringLiteral("Data/Cloud/Knowledge.db"), QStringLiteral("Knowledge"), QStringLiteral("K7-3"));
     Damage(value);
     QMap<QString, QByteArray> bodies;
@@ -829,6 +848,8 @@ TEST_F(DamagedRecords, AfterContinueTheAccountIsBackedUpAndTheDamagedDocumentDel
                   const QStringList made = QDir(autoFolder).entryList({QStringLiteral("Bak_*.bak")}, QDir::Files);
                   ASSERT_EQ(made.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
                   automatic = autoFolder + QLatin1Char('/') + made.first();
+                  // The scanned papers do not compress: the whole account is in it.
+                  EXPECT_GT(QFileInfo(automatic).size(), 40 * 1024 * 1024);
                   Dialogs.PushAnswer({manual});
                   PickAccountOnce(true);
                   ClickMenuItem(AMain.bsiData, AMain.brbBackup);
