@@ -317,8 +317,8 @@ void WriteAccount(const QString& AHome, bool ACloud, QList<TLargeValue>& AValues
         WriteAttachments(attachment, prefix + QStringLiteral("D2"), 4, seed++);
         WriteAttachments(attachment, prefix + QStringLiteral("P1T2"), 1, seed++);
         WriteAttachments(attachment, prefix + QStringLiteral("3"), 3, seed++);
-        // The cloud account's scanned papers and recordings, some 6 MB each,
-        // make it an account of over 50 MB.
+        // The cloud account's scanned papers, some 6 MB each, make it an
+        // account of over 50 MB.
         if (ACloud)
             for (int t = 1; t <= 7; ++t) {
                 const QString owner = DocumentKey(account, {t, 2});
