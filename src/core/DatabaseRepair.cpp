@@ -806,13 +806,19 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         // around it (the list of a table's columns, say).
         const bool sourcePage = e.FileName() == from.FileName() && UnreadablePage(e);
         // A new file that does not open is told by what keeps the program
-        // from writing it (something of its name in the way), else from
-        // writing beside the database (a read-only folder, say).
-        const bool beside = (e.Code() & 0xFF) == SQLITE_CANTOPEN && e.FileName() != from.FileName()
-                            && TDMSQLite::WriteRefusal(e.FileName()) == SQLITE_CANTOPEN;
-        const Platform::TSqlError told = beside ? Platform::TSqlError(e.Code(), e.Message(), e.Sql(), source) : e;
-        throw Failure(target, QString::fromUtf8(e.what()),
-                      sourcePage ? LoadResString(sdxRepairSchemaDamaged) : DataBaseFailureReason(told));
+        // from writing it (something of its name in the way, named, so that
+        // the user knows what to move), else from writing beside the
+        // database (a read-only folder, say).
+        const bool newFile = (e.Code() & 0xFF) == SQLITE_CANTOPEN && e.FileName() != from.FileName();
+        const bool inTheWay = newFile && TDMSQLite::WriteRefusal(e.FileName()) != SQLITE_CANTOPEN;
+        QString reason;
+        if (sourcePage)
+            reason = LoadResString(sdxRepairSchemaDamaged);
+        else if (inTheWay)
+            reason = FormatResString(sdxRepairScratchInTheWay, {e.FileName(), DataBaseFailureReason(e)});
+        else
+            reason = DataBaseFailureReason(newFile ? Platform::TSqlError(e.Code(), e.Message(), e.Sql(), source) : e);
+        throw Failure(target, QString::fromUtf8(e.what()), reason);
     } catch (...) {
         to.Close();
         RemoveScratch(target);

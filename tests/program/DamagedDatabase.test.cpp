@@ -878,8 +878,9 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
                                           "（修复后告诉您是哪些），已损坏的文件移到“%1”中新建的文件夹里保留；然后照常启动。")
                                .arg(Path(QStringLiteral("Data/Cloud")));
     const QString scratch = file + QStringLiteral(".repair-new");
-    const QString failed = QStringLiteral("数据库“%1”无法修复：这是一个文件夹，不是文件。它原样保留，没有改动；下次启动时会再次提示。")
-                               .arg(file);
+    const QString failed = QStringLiteral("数据库“%1”无法修复：修复时要新建的文件“%2”无法写入（这是一个文件夹，不是文件）。"
+                                          "它原样保留，没有改动；下次启动时会再次提示。")
+                               .arg(file, scratch);
     const QString kept = Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/Knowledge.db"));
     const QString repaired = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。\n\n"
                                             "以下内容无法读出，修复后为空：\n知识“长文档”的正文\n\n已损坏的原文件保存为“%2”。")

@@ -80,6 +80,7 @@ const TResStringRec sdxRepairValueContent{"sdxRepairValueContent", "content"};
 const TResStringRec sdxRepairValueField{"sdxRepairValueField", "field \"%s\""};
 const TResStringRec sdxRepairFailed{"sdxRepairFailed", "The database \"%s\" could not be repaired: %s. It is kept unchanged, and the next start tells it again."};
 const TResStringRec sdxRepairSchemaDamaged{"sdxRepairSchemaDamaged", "the part of it that describes its tables can no longer be read"};
+const TResStringRec sdxRepairScratchInTheWay{"sdxRepairScratchInTheWay", "the file the repair makes, \"%s\", cannot be written (%s)"};
 const TResStringRec sdxRepairCheckFailed{"sdxRepairCheckFailed", "the rebuilt database did not pass its check"};
 // A file refused as a backup: the refusal's lead, the file, and why.
 const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
@@ -246,6 +247,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairValueField,
     &sdxRepairFailed,
     &sdxRepairSchemaDamaged,
+    &sdxRepairScratchInTheWay,
     &sdxRepairCheckFailed,
     &sdxBackupFileRefused,
     &sdxRefusedNotABackup,
@@ -404,6 +406,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairValueField, "字段“%s”"},
     {&sdxRepairFailed, "数据库“%s”无法修复：%s。它原样保留，没有改动；下次启动时会再次提示。"},
     {&sdxRepairSchemaDamaged, "其中记载表结构的部分已无法读出"},
+    {&sdxRepairScratchInTheWay, "修复时要新建的文件“%s”无法写入（%s）"},
     {&sdxRepairCheckFailed, "重建的数据库没有通过检查"},
     {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
     {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},

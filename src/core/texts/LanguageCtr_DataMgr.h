@@ -96,6 +96,7 @@ extern const TResStringRec sdxRepairValueContent;
 extern const TResStringRec sdxRepairValueField;
 extern const TResStringRec sdxRepairFailed;
 extern const TResStringRec sdxRepairSchemaDamaged;
+extern const TResStringRec sdxRepairScratchInTheWay;
 extern const TResStringRec sdxRepairCheckFailed;
 extern const TResStringRec sdxBackupFileRefused;
 extern const TResStringRec sdxRefusedNotABackup;
