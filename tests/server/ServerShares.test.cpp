@@ -220,17 +220,18 @@ TEST_F(ServerShares, ATunnelPassesEachClientsAddress)
 // partial uploads (sessions of 96 MiB each that never end) stop at its
 // share of that room, the half (the room is kept for one account more than
 // those holding parts), and the upload beyond is refused as the server
-// being out of space; another account's upload then still merges. Other
-// programs writing to the disk meanwhile move the room by less than the
-// size of a session.
+// being out of space; another account's upload then still merges. The
+// disk is the server's test seam (the data folder taken to be alone on a
+// disk of its size), so that other programs writing to the real disk or
+// freeing it meanwhile (a second test run beside this one) do not move
+// the room; the parts themselves are written to the real disk.
 TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
 {
-    constexpr qint64 Room = qint64(512) << 20, Session = qint64(96) << 20;
+    constexpr qint64 Room = qint64(512) << 20, Session = qint64(96) << 20, Reserve = qint64(64) << 20;
     ASSERT_TRUE(FDir.isValid());
-    const qint64 free = QStorageInfo(FDir.path()).bytesAvailable();
-    ASSERT_GT(free, 4 * Room);
-    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--reserve-space"),
-           QString::number(free - Room)});
+    ASSERT_GT(QStorageInfo(FDir.path()).bytesAvailable(), 4 * Room);
+    Start({QStringLiteral("--hash-iterations"), QStringLiteral("1000"), QStringLiteral("--test-disk-size"),
+           QString::number(Reserve + Room), QStringLiteral("--reserve-space"), QString::number(Reserve)});
     Register(QStringLiteral("filler"), QStringLiteral("pw"));
     Register(QStringLiteral("other"), QStringLiteral("pw"));
     auto upload = LoggedIn("127.0.0.2", 3, QStringLiteral("filler"));
@@ -253,7 +254,7 @@ TEST_F(ServerShares, PartsStopAtTheReserveAndAnotherAccountStillMerges)
                 static_cast<long long>(held >> 20));
     std::fflush(stdout);
     EXPECT_GE(held, 2 * Session);
-    // Its share, and what others may do to the disk meanwhile.
+    // Its share, with the slack of a session under way.
     EXPECT_LE(held, Room / 2 + Session * 2 / 3);
     const QString file = FDir.path() + QStringLiteral("/other.db");
     MakeTransferFile(file, {{QStringLiteral("Task"), {{{QStringLiteral("TaskID"), QStringLiteral("T1")},
