@@ -635,7 +635,9 @@ void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
     auto& account = Account();
     const auto device = account->Device(tag);
     const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
-    const bool status = account->HasChangesFromOthers(tag, fetched);
+    // A device that missed a removal dropped since has that much to fetch,
+    // whatever else is new.
+    const bool status = (device && device->MissedRevision > 0) || account->HasChangesFromOthers(tag, fetched);
     Reply(0, {{QStringLiteral("DataStatus"), status ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 

@@ -9,6 +9,7 @@
 #include "SyncServerFixture.h"
 #include "TestSupport.h"
 
+#include "sync/ClientSocket.h"
 #include "sync/CloudSync.Table.h"
 
 #include <QDir>
@@ -75,6 +76,16 @@ protected:
     {
         StampWrite(ADb, CloudSyncTable("Task"), {{"TaskID", AKey}, {"Subject", ASubject}, {"DeleteFlag", ADeleteFlag}});
     }
+    // The status poll's answer for the device: whether the server holds
+    // something it has not fetched.
+    bool Status(const QString& ATag)
+    {
+        TClientSyncDownloadSocket s;
+        s.Connect(FServer->Host(), FServer->Port());
+        bool status = false;
+        EXPECT_TRUE(s.DoCmdLoginMD5(FUser, FDigest) && s.DoCmdDataStatus(ATag, status)) << s.ErrorString().toStdString();
+        return status;
+    }
     TCloudSyncResult Run(TSyncFolder& AFolder)
     {
         const TCloudSyncResult result = RunIn(AFolder, Settings(AFolder));
@@ -100,7 +111,8 @@ std::string Task(Platform::TSqlDatabase& ADb, const QString& AKey)
 // A and B hold four tasks. B goes away and edits two of them and adds one;
 // A removes two for good, one of them among B's edits. 100 days later the
 // operator's "compact --older-than 90" drops both removals, B, unseen since,
-// holding nothing back, and lists B as due to download in full. B comes
+// holding nothing back, and lists B as due to download in full; B's status
+// poll says there is something to fetch. B comes
 // back: the server's rows replace its copy, so the task removed elsewhere
 // goes from B too (merged, B would keep it, and bring it back with its next
 // edit), while B's own changes, the edit of the removed task among them,
@@ -136,6 +148,7 @@ TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackT
         << compacted.toStdString();
     EXPECT_TRUE(DeviceLine(bTag).endsWith("\tdownloads in full when it comes back")) << DeviceLine(bTag).toStdString();
     StartServer();
+    EXPECT_TRUE(Status(bTag)) << "B has removals to catch up with, dropped as they are";
 
     const TCloudSyncResult back = Run(b);
     EXPECT_EQ(Task(*bTask, "gone"), "<removed>") << "removed elsewhere, and gone from B";
@@ -154,6 +167,7 @@ TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackT
     EXPECT_EQ(Task(*bTask, "gone"), "<removed>");
     EXPECT_EQ(Task(*bTask, "new"), "B's new task/0");
 
+    EXPECT_FALSE(Status(bTag));
     StopServer();
     const QString line = DeviceLine(bTag);
     EXPECT_FALSE(line.isEmpty());
