@@ -198,8 +198,8 @@ TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
 // written. A dry run only counts.
 TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
 {
-    // Each case's removal is made now and its cut-off is two seconds later,
-    // as a cut-off of 90 days stands behind a removal 100 days old: a device
+    // Each case's removal is made now and its cut-off is a moment later, as
+    // a cut-off of 90 days stands behind a removal 100 days old: a device
     // seen since the cut-off is one seen within the 90 days.
     constexpr qint64 day = 86400;
     enum TSeen { Lately, Away };
@@ -223,7 +223,6 @@ TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const qint64 now = QDateTime::currentSecsSinceEpoch();
-        const qint64 before = now + 2, lately = before + 10, away = before - 200 * day;
         const QString id = Store->CreateAccount(NewDeviceTag(), QStringLiteral("h"), 0, 1 << 30).AccountID;
         auto data = Store->OpenAccount(id);
         const QString a = NewDeviceTag(), b = NewDeviceTag();
@@ -233,6 +232,8 @@ TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
             merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), Row({{"TaskID", "kept"}, {"DeleteFlag", 0}}));
             merge->Commit({}, now);
         }
+        // After the removal's time, however long the merge took.
+        const qint64 before = QDateTime::currentSecsSinceEpoch() + 1, lately = before + 10, away = before - 200 * day;
         if (c.BFetched >= 0)
             data->SetFetched(b, c.BFetched, c.BSeen == Lately ? lately : away);
         if (c.Forgotten) {
