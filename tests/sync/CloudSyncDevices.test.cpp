@@ -117,8 +117,8 @@ std::string Task(Platform::TSqlDatabase& ADb, const QString& AKey)
 // goes from B too (merged, B would keep it, and bring it back with its next
 // edit), while B's own changes, the edit of the removed task among them,
 // are kept and sent (its edit of a task A did not change counts as a
-// conflict, as a full download's does); A then holds them, and no device
-// has the removed task. (B's unfetched removals were kept for good.)
+// conflict, as a full download's does), and so is its configuration; A then
+// holds them, and no device has the removed task. (B's unfetched removals were kept for good.)
 TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackToTheAccountsRows)
 {
     TSyncFolder& a = Folder("A");
@@ -149,6 +149,11 @@ TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackT
     EXPECT_TRUE(DeviceLine(bTag).endsWith("\tdownloads in full when it comes back")) << DeviceLine(bTag).toStdString();
     StartServer();
     EXPECT_TRUE(Status(bTag)) << "B has removals to catch up with, dropped as they are";
+    // A list entry of B's configuration the server never had: the
+    // configuration loses nothing to a replacing download.
+    auto bConfig = Open(b, TCloudSyncDatabase::Config);
+    bConfig->ExecScript("INSERT INTO TaskConfig (TaskConfigID, ConfigType, ConfigValue, OrderIndex, DeleteFlag,"
+                        " CreateDT, UpdateDT, ClientModify) VALUES ('local-only', 1, '@家', 99, 0, 0, 0, 0);");
 
     const TCloudSyncResult back = Run(b);
     EXPECT_EQ(Task(*bTask, "gone"), "<removed>") << "removed elsewhere, and gone from B";
@@ -158,6 +163,7 @@ TEST_F(CloudSyncDevices, ADeviceAwayPastTheCutOffHoldsNoRemovalBackAndComesBackT
     EXPECT_EQ(Task(*bTask, "kept"), "from A/0");
     EXPECT_EQ(CountRows(*bTask, "SELECT COUNT(*) FROM Task WHERE ClientModify = 1"), 0) << "B's changes went up";
     EXPECT_EQ(back.Conflicts, 1) << "the server's copy of the task B edited";
+    EXPECT_EQ(CountRows(*bConfig, "SELECT COUNT(*) FROM TaskConfig WHERE TaskConfigID = 'local-only' AND DeleteFlag = 0"), 1);
     Run(a);
     EXPECT_EQ(Task(*aTask, "gone"), "<removed>");
     EXPECT_EQ(Task(*aTask, "removed-edited"), "B's edit/0");
