@@ -90,13 +90,29 @@ public:
             return std::nullopt;
         return it->second;
     }
-    bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) override
+    QList<TServerDevice> Devices() override
     {
         QMutexLocker guard(&FLock);
-        TServerDevice& device = FState->Devices[ADeviceTag];
-        device.DeviceTag = ADeviceTag;
-        device.FetchedRevision = ARevision;
-        device.LastSeen = ANow;
+        QList<TServerDevice> result;
+        for (const auto& [tag, device] : FState->Devices)
+            result << device;
+        std::stable_sort(result.begin(), result.end(),
+                         [](const TServerDevice& a, const TServerDevice& b) { return a.LastSeen > b.LastSeen; });
+        return result;
+    }
+    bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow, bool AReplaced) override
+    {
+        QMutexLocker guard(&FLock);
+        WriteFetched(*FState, ADeviceTag, ARevision, ANow, AReplaced);
+        return true;
+    }
+    bool ForgetDevice(const QString& ADeviceTag) override
+    {
+        QMutexLocker guard(&FLock);
+        const auto it = FState->Devices.find(ADeviceTag);
+        if (it == FState->Devices.end())
+            return false;
+        it->second.LastSeen = 0;
         return true;
     }
     bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) override
@@ -124,31 +140,61 @@ public:
     {
         return std::make_unique<TMemoryMerge>(FLock, FState, ADeviceTag);
     }
-    TCompactCount Compact(qint64 ABefore, bool ADryRun) override
+    TCompactCount Compact(qint64 ABefore, bool ADryRun, const QList<TServerFetchMark>& AMarks) override
     {
         QMutexLocker guard(&FLock);
+        // A dry run works on a copy.
+        TMemoryServerStore::TAccountState copy;
+        if (ADryRun)
+            copy = *FState;
+        TMemoryServerStore::TAccountState& state = ADryRun ? copy : *FState;
+        for (const TServerFetchMark& mark : AMarks)
+            WriteFetched(state, mark.DeviceTag, mark.Revision, mark.At, mark.Replaced);
         TCompactCount result;
-        for (auto it = FState->Rows.begin(); it != FState->Rows.end();) {
+        std::map<QString, qint64> missed;
+        for (auto it = state.Rows.begin(); it != state.Rows.end();) {
             const TMemoryServerStore::TStoredRow& row = it->second;
             if (!row.Row.IsRemoval() || row.ChangedAt >= ABefore) {
                 ++it;
                 continue;
             }
-            const bool unfetched = std::any_of(FState->Devices.begin(), FState->Devices.end(), [&](const auto& device) {
-                return device.second.FetchedRevision < row.Revision && device.first != row.DeviceTag;
+            const bool unfetched = std::any_of(state.Devices.begin(), state.Devices.end(), [&](const auto& device) {
+                return device.second.LastSeen >= ABefore && device.second.MissedRevision == 0
+                       && device.second.FetchedRevision < row.Revision && device.first != row.DeviceTag;
             });
             if (unfetched) {
                 ++result.Kept;
                 ++it;
                 continue;
             }
+            for (const auto& [tag, device] : state.Devices)
+                if ((device.LastSeen < ABefore || device.MissedRevision > 0) && device.FetchedRevision < row.Revision
+                    && tag != row.DeviceTag)
+                    missed[tag] = std::max(missed[tag], row.Revision);
             ++result.Dropped;
-            it = ADryRun ? std::next(it) : FState->Rows.erase(it);
+            it = state.Rows.erase(it);
+        }
+        for (const auto& [tag, revision] : missed) {
+            TServerDevice& device = state.Devices[tag];
+            if (device.MissedRevision == 0)
+                ++result.Devices;
+            device.MissedRevision = std::max(device.MissedRevision, revision);
         }
         return result;
     }
     qint64 SizeBytes() override { return 0; }
 private:
+    // The lock held.
+    static void WriteFetched(TMemoryServerStore::TAccountState& AState, const QString& ADeviceTag, qint64 ARevision,
+                             qint64 ANow, bool AReplaced)
+    {
+        TServerDevice& device = AState.Devices[ADeviceTag];
+        device.DeviceTag = ADeviceTag;
+        device.FetchedRevision = ARevision;
+        device.LastSeen = ANow;
+        if (AReplaced && device.MissedRevision <= ARevision)
+            device.MissedRevision = 0;
+    }
     QMutex& FLock;
     std::shared_ptr<TMemoryServerStore::TAccountState> FState;
 };
@@ -224,6 +270,7 @@ void TMemoryServerStore::DeleteAccount(const QString& AAccountID)
     FAccounts.erase(AAccountID);
     FData.erase(AAccountID);
     FKnownAddresses.erase(AAccountID);
+    std::erase_if(FFetchMarks, [&](const auto& mark) { return mark.first.first == AAccountID; });
     for (auto it = FParts.begin(); it != FParts.end();)
         it = it->first.first == AAccountID ? FParts.erase(it) : std::next(it);
 }
@@ -242,6 +289,7 @@ bool TMemoryServerStore::DeleteUnusedAccount(const QString& AAccountID)
     FAccounts.erase(it);
     FData.erase(AAccountID);
     FKnownAddresses.erase(AAccountID);
+    std::erase_if(FFetchMarks, [&](const auto& mark) { return mark.first.first == AAccountID; });
     for (auto part = FParts.begin(); part != FParts.end();)
         part = part->first.first == AAccountID ? FParts.erase(part) : std::next(part);
     return true;
@@ -275,6 +323,31 @@ QList<TServerKnownAddress> TMemoryServerStore::KnownAddresses(qint64 ASince)
         return a.LastSuccess > b.LastSuccess;
     });
     return result;
+}
+
+void TMemoryServerStore::KeepFetchMark(const TServerFetchMark& AMark)
+{
+    QMutexLocker guard(&FLock);
+    FFetchMarks[{AMark.AccountID, AMark.DeviceTag}] = AMark;
+}
+
+QList<TServerFetchMark> TMemoryServerStore::FetchMarks(const QString& AAccountID)
+{
+    QMutexLocker guard(&FLock);
+    QList<TServerFetchMark> result;
+    for (const auto& [key, mark] : FFetchMarks)
+        if (AAccountID.isEmpty() || key.first == AAccountID)
+            result << mark;
+    return result;
+}
+
+void TMemoryServerStore::DropFetchMark(const TServerFetchMark& AMark)
+{
+    QMutexLocker guard(&FLock);
+    const auto it = FFetchMarks.find({AMark.AccountID, AMark.DeviceTag});
+    if (it != FFetchMarks.end() && it->second.Revision == AMark.Revision && it->second.At == AMark.At
+        && it->second.Replaced == AMark.Replaced)
+        FFetchMarks.erase(it);
 }
 
 QList<TServerAccount> TMemoryServerStore::Accounts()

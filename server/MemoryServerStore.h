@@ -29,6 +29,9 @@ public:
     void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
                          qint64 AForgetBefore) override;
     QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override;
+    void KeepFetchMark(const TServerFetchMark& AMark) override;
+    QList<TServerFetchMark> FetchMarks(const QString& AAccountID = {}) override;
+    void DropFetchMark(const TServerFetchMark& AMark) override;
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 
@@ -59,6 +62,7 @@ private:
     std::map<QString, std::shared_ptr<TAccountState>> FData;
     // By account: address -> its last success.
     std::map<QString, std::map<QString, qint64>> FKnownAddresses;
+    std::map<std::pair<QString, QString>, TServerFetchMark> FFetchMarks; // (account, device)
     std::map<std::pair<QString, QString>, std::pair<QByteArray, qint64>> FParts; // bytes, last write
     QTemporaryDir FFiles;
 };

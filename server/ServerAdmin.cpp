@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -111,14 +113,25 @@ int RunCompact(IServerStore& AStore, const TServerCommandLine& ALine, const std:
         // An account that never uploaded has nothing to drop, and no file.
         for (const TServerAccount& account : AStore.Accounts())
             if (AStore.HasAccountData(account.AccountID)) {
-                const IAccountData::TCompactCount count =
-                    AStore.OpenAccount(account.AccountID)->Compact(ANow - qint64(ALine.CompactDays) * 86400, !change);
+                // What its devices fetched while a merge held the file
+                // counts, although a kill of the server kept it from there.
+                const QList<TServerFetchMark> marks = AStore.FetchMarks(account.AccountID);
+                const IAccountData::TCompactCount count = AStore.OpenAccount(account.AccountID)
+                                                              ->Compact(ANow - qint64(ALine.CompactDays) * 86400,
+                                                                        !change, marks);
+                if (change)
+                    for (const TServerFetchMark& mark : marks)
+                        AStore.DropFetchMark(mark);
                 all.Dropped += count.Dropped;
                 all.Kept += count.Kept;
+                all.Devices += count.Devices;
             }
         AOut << (change ? "Dropped " : "Would drop ") << all.Dropped << " removals\n";
         if (all.Kept > 0)
             AOut << "Kept " << all.Kept << " removals older than that which a device of their account has not fetched yet\n";
+        if (all.Devices > 0)
+            AOut << all.Devices << " devices unseen for longer than that " << (change ? "missed" : "would miss")
+                 << " a removal dropped: each downloads its account in full when it comes back\n";
     }
     if (ALine.UnusedDays >= 0) {
         int removed = 0;
@@ -133,6 +146,85 @@ int RunCompact(IServerStore& AStore, const TServerCommandLine& ALine, const std:
         }
         AOut << (change ? "Removed " : "Would remove ") << removed << " accounts never logged in to\n";
     }
+    return 0;
+}
+
+// "device list NAME" and "device forget NAME TAG".
+int RunDevice(IServerStore& AStore, const QStringList& AAction, const std::function<void(const QString&)>& ALog,
+              QTextStream& AOut)
+{
+    const bool list = AAction.size() == 3 && AAction[1] == QLatin1String("list");
+    const bool forget = AAction.size() == 4 && AAction[1] == QLatin1String("forget");
+    if (!list && !forget) {
+        ALog(QStringLiteral("Unknown command: %1").arg(AAction.join(QLatin1Char(' '))));
+        return 2;
+    }
+    const auto account = AStore.FindAccount(AAction[2]);
+    if (!account) {
+        ALog(QStringLiteral("No user %1").arg(AAction[2]));
+        return 1;
+    }
+    // An account that never uploaded has no file, and no device.
+    std::unique_ptr<IAccountData> data;
+    if (AStore.HasAccountData(account->AccountID))
+        data = AStore.OpenAccount(account->AccountID);
+    const QList<TServerFetchMark> marks = AStore.FetchMarks(account->AccountID);
+    if (forget) {
+        // As the device sent it; the operator's copy may differ in case.
+        const QString typed = AAction[3].trimmed();
+        QString tag;
+        for (const TServerFetchMark& mark : marks)
+            if (mark.DeviceTag.compare(typed, Qt::CaseInsensitive) == 0)
+                tag = mark.DeviceTag;
+        if (data)
+            for (const TServerDevice& device : data->Devices())
+                if (device.DeviceTag.compare(typed, Qt::CaseInsensitive) == 0)
+                    tag = device.DeviceTag;
+        if (tag.isEmpty()) {
+            ALog(QStringLiteral("%1 has no device %2").arg(account->UserName, typed));
+            return 1;
+        }
+        // A mark kept from a run of the server goes in first: it would
+        // make the device seen again, and it tells what the device holds.
+        for (const TServerFetchMark& mark : marks)
+            if (mark.DeviceTag == tag) {
+                if (!data || !data->SetFetched(mark.DeviceTag, mark.Revision, mark.At, mark.Replaced)) {
+                    ALog(QStringLiteral("The data of %1 is busy; try again").arg(account->UserName));
+                    return 1;
+                }
+                AStore.DropFetchMark(mark);
+            }
+        if (data)
+            data->ForgetDevice(tag);
+        AOut << "Forgot " << tag << ": it holds no removal back; should it come back after compact dropped one it "
+             << "had not fetched, it downloads the account in full\n";
+        return 0;
+    }
+    if (!data)
+        return 0;
+    const qint64 revision = data->Revision();
+    QList<TServerDevice> devices = data->Devices();
+    // The marks a merge kept from the file count as written.
+    for (TServerDevice& device : devices)
+        for (const TServerFetchMark& mark : marks)
+            if (mark.DeviceTag == device.DeviceTag) {
+                device.FetchedRevision = mark.Revision;
+                device.LastSeen = mark.At;
+                if (mark.Replaced && device.MissedRevision <= mark.Revision)
+                    device.MissedRevision = 0;
+            }
+    for (const TServerFetchMark& mark : marks)
+        if (std::none_of(devices.begin(), devices.end(),
+                         [&](const TServerDevice& device) { return device.DeviceTag == mark.DeviceTag; }))
+            devices << TServerDevice{mark.DeviceTag, mark.Revision, 0, {}, mark.At, 0};
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const TServerDevice& a, const TServerDevice& b) { return a.LastSeen > b.LastSeen; });
+    for (const TServerDevice& device : devices)
+        AOut << device.DeviceTag << '\t'
+             << (device.LastSeen ? QDateTime::fromSecsSinceEpoch(device.LastSeen, Qt::UTC).toString(Qt::ISODate)
+                                 : QStringLiteral("forgotten"))
+             << "\tfetched " << device.FetchedRevision << " of " << revision
+             << (device.MissedRevision > 0 ? "\tdownloads in full when it comes back" : "") << '\n';
     return 0;
 }
 
@@ -155,6 +247,8 @@ int RunServerAdmin(IServerStore& AStore, const TServerCommandLine& ALine,
     }
     if (a.size() == 1 && a[0] == QLatin1String("compact"))
         return RunCompact(AStore, ALine, ALog, now, out);
+    if (!a.isEmpty() && a[0] == QLatin1String("device"))
+        return RunDevice(AStore, a, ALog, out);
     if (a.size() != 3 || a[0] != QLatin1String("user")) {
         ALog(QStringLiteral("Unknown command: %1").arg(a.join(QLatin1Char(' '))));
         return 2;

@@ -8,10 +8,23 @@
 //   user delete NAME   removes the account, its file and partial uploads
 //   user list          name, id, made, last login ("never" for an account
 //                      never logged in to), enabled or disabled
+//   device list NAME   the account's devices, the one seen last first: tag,
+//                      last seen ("forgotten" once forgotten), the revision
+//                      fetched of the account's, and "downloads in full
+//                      when it comes back" for one that missed a removal
+//                      compact dropped
+//   device forget NAME TAG
+//                      takes the device for gone (lost, or its program
+//                      folder moved, which makes a new tag): it holds no
+//                      removal back from compact; should it come back, it
+//                      downloads in full where it missed a dropped removal
 //   compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]
 //                      --older-than: drops removals older than that which
-//                      every device of their account has fetched, however
-//                      long one has been away (counts those it keeps);
+//                      every device of their account seen within that time
+//                      has fetched (counts those it keeps); a device unseen
+//                      for longer holds none back, and one that missed a
+//                      removal dropped downloads in full when it comes
+//                      back, its copy replaced;
 //                      --unused-days: removes the accounts never logged in
 //                      to that were made that long ago and hold no data
 //                      (registrations nobody used), only with --yes or a

@@ -635,7 +635,9 @@ void TServerConnection::DoDataStatus(const TIncomingDataParser& AParser)
     auto& account = Account();
     const auto device = account->Device(tag);
     const qint64 fetched = FCore.RememberedFetch(FAccountID, tag).value_or(device ? device->FetchedRevision : 0);
-    const bool status = account->HasChangesFromOthers(tag, fetched);
+    // A device that missed a removal dropped since has that much to fetch,
+    // whatever else is new.
+    const bool status = (device && device->MissedRevision > 0) || account->HasChangesFromOthers(tag, fetched);
     Reply(0, {{QStringLiteral("DataStatus"), status ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
@@ -777,7 +779,14 @@ void TServerConnection::StartDownload()
     const qint64 size = file->size();
     if (FDownloadPosition > size)
         return Fail(ProtocolError::FileSizeError);
-    Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}});
+    // A file that holds every row for a device that missed a removal
+    // compact has dropped since, and may hold its row still: "Replace"
+    // tells it to drop what the account no longer has (a program that does
+    // not know the key merges the file, as it did).
+    if (FJob->Replaces)
+        Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}, {QStringLiteral("Replace"), QStringLiteral("1")}});
+    else
+        Reply(0, {{QStringLiteral("FileSize"), QString::number(size)}});
     if (FDownloadPosition < size && file->seek(FDownloadPosition)) {
         FDownloadLeft = size - FDownloadPosition;
         FDownloadFile = std::move(file);
@@ -820,7 +829,7 @@ void TServerConnection::DoCompleted()
         return Fail(ProtocolError::CommandNoCompleted);
     // Nothing fetched from an account without a file: none is made for it.
     if (FJob->Revision > 0 || FAccount || FCore.Store().HasAccountData(FAccountID))
-        FCore.MarkFetched(FAccountID, *Account(), FDeviceTag, FJob->Revision);
+        FCore.MarkFetched(FAccountID, *Account(), FDeviceTag, FJob->Revision, FJob->Replaces);
     FCore.CloseDownloadSession(FAccountID, FDownloadSessionID);
     Reply(0);
 }

@@ -137,6 +137,10 @@ TServerCore::TServerCore(IServerStore& AStore, const TTransferSchema& ASchema, c
     // resumed: one left by a server killed in the middle of a merge, say,
     // would only hold its account's space.
     FStore.DropPartsOlderThan(std::numeric_limits<qint64>::max());
+    // Marks answered for while a merge held their account, which an end of
+    // the server kept from their files: written at the first Tick.
+    for (const TServerFetchMark& mark : FStore.FetchMarks())
+        FFetched[mark.AccountID].insert(mark.DeviceTag, TFetched{mark.Revision, mark.At, mark.Replaced});
 }
 
 TServerCore::~TServerCore() = default;
@@ -890,20 +894,31 @@ void TServerCore::PumpMerges()
 }
 
 void TServerCore::MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag,
-                              qint64 ARevision)
+                              qint64 ARevision, bool AReplaced)
 {
     const qint64 now = FClock.WallSecs();
     const bool merging = FMergeQueue.Running(AAccountID);
     // A mark written at once supersedes one remembered.
-    if (!merging && AData.SetFetched(ADeviceTag, ARevision, now)) {
-        QMutexLocker guard(&FFetchedGuard);
-        const auto account = FFetched.find(AAccountID);
-        if (account != FFetched.end() && account->remove(ADeviceTag) && account->isEmpty())
-            FFetched.erase(account);
+    if (!merging && AData.SetFetched(ADeviceTag, ARevision, now, AReplaced)) {
+        std::optional<TFetched> superseded;
+        {
+            QMutexLocker guard(&FFetchedGuard);
+            const auto account = FFetched.find(AAccountID);
+            if (account != FFetched.end()) {
+                if (account->contains(ADeviceTag))
+                    superseded = account->take(ADeviceTag);
+                if (account->isEmpty())
+                    FFetched.erase(account);
+            }
+        }
+        if (superseded)
+            FStore.DropFetchMark({AAccountID, ADeviceTag, superseded->Revision, superseded->At, superseded->Replaced});
         return;
     }
+    // Kept before "Completed" is answered: the device counts on it.
+    FStore.KeepFetchMark({AAccountID, ADeviceTag, ARevision, now, AReplaced});
     QMutexLocker guard(&FFetchedGuard);
-    FFetched[AAccountID].insert(ADeviceTag, TFetched{ARevision, now});
+    FFetched[AAccountID].insert(ADeviceTag, TFetched{ARevision, now, AReplaced});
 }
 
 std::optional<qint64> TServerCore::RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const
@@ -932,15 +947,17 @@ void TServerCore::WriteRememberedFetches(const QString& AAccountID)
         auto data = FStore.OpenAccount(AAccountID);
         for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
             // Still held (by another process): tried again at the next poll.
-            if (!data->SetFetched(mark.key(), mark->Revision, mark->At))
+            if (!data->SetFetched(mark.key(), mark->Revision, mark->At, mark->Replaced))
                 return;
             // Written as remembered; a newer mark that came meanwhile stays.
+            FStore.DropFetchMark({AAccountID, mark.key(), mark->Revision, mark->At, mark->Replaced});
             QMutexLocker guard(&FFetchedGuard);
             const auto account = FFetched.find(AAccountID);
             if (account == FFetched.end())
                 return;
             const auto now = account->constFind(mark.key());
-            if (now != account->constEnd() && now->Revision == mark->Revision && now->At == mark->At)
+            if (now != account->constEnd() && now->Revision == mark->Revision && now->At == mark->At
+                && now->Replaced == mark->Replaced)
                 account->erase(now);
             if (account->isEmpty())
                 FFetched.erase(account);
@@ -984,8 +1001,11 @@ void TServerCore::RunBuild(TServerJob& AJob, const QString& AAccountID, const QS
         // merge to end before it is written.
         const qint64 fetched = RememberedFetch(AAccountID, ADeviceTag).value_or(device ? device->FetchedRevision : -1);
         // A device that is new, or that fetched more than the account now
-        // holds (the server came back from an older copy), gets everything.
-        const bool full = AFull || fetched < 0 || fetched > revision;
+        // holds (the server came back from an older copy), gets everything;
+        // one that missed a removal dropped since gets everything to replace
+        // its copy with.
+        AJob.Replaces = device && device->MissedRevision > 0;
+        const bool full = AFull || fetched < 0 || fetched > revision || AJob.Replaces;
         TChangeFileWriter writer(AJob.File, FSchema, FTransferKey);
         AJob.Progress = 10;
         qint64 rows = 0;

@@ -62,8 +62,11 @@
 //   an "Eof" joins without waiting, and which a merge leaves unmerged when
 //   its connection closes before it ends; what a device fetched is written
 //   at once unless a merge holds the account's data (then after it, and
-//   remembered meanwhile): the network thread never waits for a merge's
-//   lock.
+//   remembered meanwhile in memory and in the store, before "Completed" is
+//   answered, so that a kill of the server loses no mark it answered for):
+//   the network thread never waits for a merge's lock. A device whose copy
+//   may hold rows the account no longer has (TServerDevice::MissedRevision)
+//   gets a change file of every row, which replaces its copy.
 //
 // Everything here runs on the network thread except the jobs' bodies, which
 // use only the store's account connections, the schema and the reader.
@@ -227,6 +230,10 @@ struct TServerJob {
     std::atomic<int> Progress{0};
     QString File;          // the change file of a build
     qint64 Revision = 0;   // the revision a build covers (read after Progress is 100)
+    // A build of every row for a device that missed a removal compact
+    // dropped (TServerDevice::MissedRevision): its copy is to be replaced
+    // (read after Progress is 100).
+    bool Replaces = false;
     // What a running build's file counts for against the quota and the
     // disk, whatever it has reached yet: builds started side by side must
     // not each find the same room free.
@@ -401,12 +408,17 @@ public:
     // remembered for an account whose merge has just ended; the host calls
     // it when it polls its connections (Tick does too).
     void PumpMerges();
-    // Marks that the device fetched the account's rows up to ARevision:
-    // written into AData at once unless a merge (or another process) holds
-    // the account's data, else remembered, written once that merge has
+    // Marks that the device fetched the account's rows up to ARevision
+    // (AReplaced: with a download that replaced its copy): written into
+    // AData at once unless a merge (or another process) holds the account's
+    // data, else kept in the store (IServerStore::KeepFetchMark, which
+    // raises when it cannot) and remembered, written once that merge has
     // ended (PumpMerges) or at a later Tick, and told by RememberedFetch
-    // meanwhile. The network thread never waits for a merge's lock.
-    void MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag, qint64 ARevision);
+    // meanwhile. The network thread never waits for a merge's lock. Marks
+    // the store kept from an earlier run are remembered when the core is
+    // made.
+    void MarkFetched(const QString& AAccountID, IAccountData& AData, const QString& ADeviceTag, qint64 ARevision,
+                     bool AReplaced = false);
     // A fetched mark not yet written (any thread).
     std::optional<qint64> RememberedFetch(const QString& AAccountID, const QString& ADeviceTag) const;
     // Test seam: called on a merge's thread once its rows are in and before
@@ -510,6 +522,7 @@ private:
     struct TFetched {
         qint64 Revision = 0;
         qint64 At = 0;
+        bool Replaced = false;
     };
     mutable QMutex FFetchedGuard;
     QHash<QString, QHash<QString, TFetched>> FFetched;

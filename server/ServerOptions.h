@@ -4,6 +4,7 @@
 //   daymark-server --data DIR [--listen HOST:PORT] [options]   serve
 //   daymark-server --data DIR user add|passwd|disable|delete NAME
 //   daymark-server --data DIR user list
+//   daymark-server --data DIR device list NAME | device forget NAME TAG
 //   daymark-server --data DIR compact [--older-than DAYS] [--unused-days DAYS] [--dry-run|--yes]
 //   daymark-server --read-upload FILE --template FILE ...    (the server's own child)
 #include "server/ServerCore.h"

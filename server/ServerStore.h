@@ -14,6 +14,10 @@
 // - The addresses known to each account: those that logged in to it or
 //   registered it, each with its last success, so that the login
 //   throttles know its owner's addresses after a restart.
+// - Fetch marks not yet in their account's data: a device's "Completed"
+//   while a merge holds the account's data is kept here until the mark can
+//   be written there, so that a mark the server answered for outlives a
+//   kill of the server.
 //
 // Names never become file names: the store files are named by account id.
 // Every method raises TServerStoreError on a storage failure (or the
@@ -66,7 +70,23 @@ struct TServerDevice {
     qint64 UploadRevision = 0;
     // Table name -> the columns of the device's last upload.
     QMap<QString, QStringList> UploadColumns;
+    // Its last "Completed" or merge; 0 once the operator forgot it.
     qint64 LastSeen = 0;
+    // Above 0: a removal it had not fetched was dropped (compact, while it
+    // was away), the highest such revision. Its copy may hold rows the
+    // account no longer has: its next download is full and replaces that
+    // copy, and a "Completed" of one at this revision or above ends it.
+    qint64 MissedRevision = 0;
+};
+
+// A device's "Completed" at ARevision, at a time (seconds); Replaced: of a
+// download that replaced the device's copy.
+struct TServerFetchMark {
+    QString AccountID;
+    QString DeviceTag;
+    qint64 Revision = 0;
+    qint64 At = 0;
+    bool Replaced = false;
 };
 
 // One merge into an account: rows are added one by one, nothing is visible
@@ -95,9 +115,18 @@ public:
     // (kept as the rows change, so that telling it reads none of them).
     virtual qint64 TransferBytes() = 0;
     virtual std::optional<TServerDevice> Device(const QString& ADeviceTag) = 0;
+    // Every device of the account, the one seen last first.
+    virtual QList<TServerDevice> Devices() = 0;
     // Does not wait for another writer of the account's data (a merge):
-    // false, with nothing written, while one holds it.
-    virtual bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow) = 0;
+    // false, with nothing written, while one holds it. AReplaced: the
+    // download replaced the device's copy, which ends its MissedRevision
+    // when ARevision reaches it.
+    virtual bool SetFetched(const QString& ADeviceTag, qint64 ARevision, qint64 ANow, bool AReplaced = false) = 0;
+    // The operator's word that the device is gone: it is taken as unseen
+    // since ever (its LastSeen 0), so that it holds no removal back; should
+    // it come back after compact dropped one it had not fetched, it
+    // downloads in full. False when the account has no such device.
+    virtual bool ForgetDevice(const QString& ADeviceTag) = 0;
     // True while a row above ARevision exists that another device uploaded.
     virtual bool HasChangesFromOthers(const QString& ADeviceTag, qint64 ARevision) = 0;
     // Rows with a revision in (AAbove, AUpTo], in no particular order;
@@ -106,16 +135,23 @@ public:
                                const std::function<void(const QString& ATable, const TTransferRow& ARow)>& AVisit) = 0;
     virtual std::unique_ptr<IAccountMerge> BeginMerge(const QString& ADeviceTag) = 0;
     // Drops the removals (DeleteFlag 2) changed before ABefore that every
-    // device of the account has fetched (all but the device that made the
-    // removal, which holds it already), however long ago it was last seen:
-    // a device that missed one would keep the row and bring it back with
-    // its next edit of it. With ADryRun it only counts. Kept: the removals
-    // changed before ABefore that a device has not fetched yet.
+    // device of the account seen since ABefore has fetched (all but the
+    // device that made the removal, which holds it already), but for a
+    // device already due to download in full. A device unseen since ABefore
+    // (one away, lost, or forgotten by the operator) holds nothing back: one
+    // that had not fetched a removal dropped gets its MissedRevision, so that
+    // when it comes back its copy, which may still hold the row, is
+    // replaced rather than merged (a merge would keep the row, and its next
+    // edit would bring it back). AMarks: the account's fetch marks not yet
+    // in its data, written first. With ADryRun it only counts. Kept: the
+    // removals changed before ABefore that a device has not fetched yet;
+    // Devices: the devices that now download in full when they come back.
     struct TCompactCount {
         int Dropped = 0;
         int Kept = 0;
+        int Devices = 0;
     };
-    virtual TCompactCount Compact(qint64 ABefore, bool ADryRun = false) = 0;
+    virtual TCompactCount Compact(qint64 ABefore, bool ADryRun = false, const QList<TServerFetchMark>& AMarks = {}) = 0;
     virtual qint64 SizeBytes() = 0;
     // A merge leaves its rows in the store's log; this moves them into the
     // main file (the merge job calls it once its client has the answer).
@@ -154,6 +190,15 @@ public:
     // The addresses known to the accounts there are, from ASince on, the
     // latest first.
     virtual QList<TServerKnownAddress> KnownAddresses(qint64 ASince) = 0;
+
+    // Fetch marks not yet in their account's data: one per account and
+    // device (a newer one replaces it), durable when the call returns.
+    // Deleting the account forgets them.
+    virtual void KeepFetchMark(const TServerFetchMark& AMark) = 0;
+    // The account's, or every account's when AAccountID is empty.
+    virtual QList<TServerFetchMark> FetchMarks(const QString& AAccountID = {}) = 0;
+    // Drops the mark of the account and device while it is still this one.
+    virtual void DropFetchMark(const TServerFetchMark& AMark) = 0;
 
     // A connection of its own to the account's data; safe to use on the
     // thread that opened it while others use their own. Opening writes

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/statvfs.h>
+#include <vector>
 
 using Platform::TSqlDatabase;
 using Platform::TSqlError;
@@ -99,13 +100,14 @@ class TSqliteAccountMerge;
 // before carries an older user_version and is brought up to date once, at
 // its first opening since (version 2 added AccountState.TransferBytes: what
 // a change file of every row takes, TTransferRow::TransferBytes summed,
-// which the merges keep up to date).
-constexpr int AccountSchemaVersion = 2;
+// which the merges keep up to date; version 3 Device.MissedRevision).
+constexpr int AccountSchemaVersion = 3;
 const char* const AccountSchema =
     "CREATE TABLE IF NOT EXISTS AccountState (Revision INTEGER NOT NULL, TransferBytes INTEGER NOT NULL DEFAULT 0);"
     "INSERT INTO AccountState (Revision) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM AccountState);"
     "CREATE TABLE IF NOT EXISTS Device (DeviceTag TEXT PRIMARY KEY, FetchedRevision INTEGER NOT NULL,"
-    " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL);"
+    " UploadRevision INTEGER NOT NULL, UploadColumns TEXT NOT NULL, LastSeen INTEGER NOT NULL,"
+    " MissedRevision INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS RowVersion (TableName TEXT NOT NULL, RowKey TEXT NOT NULL,"
     " Revision INTEGER NOT NULL, DeviceTag TEXT NOT NULL, Removed INTEGER NOT NULL, ChangedAt INTEGER NOT NULL,"
     " RowValues BLOB NOT NULL);"
@@ -122,6 +124,34 @@ int UserVersion(TSqlDatabase& db)
 {
     TSqlStatement st(db, QStringLiteral("PRAGMA user_version"));
     return st.Step() ? static_cast<int>(st.ColumnInt64(0)) : 0;
+}
+
+// A file of an older schema: its devices get their MissedRevision (none
+// missed anything yet).
+void AddMissedRevision(TSqlDatabase& db)
+{
+    {
+        TSqlStatement columns(db, QStringLiteral("PRAGMA table_info(Device)"));
+        while (columns.Step())
+            if (columns.ColumnText(1) == QLatin1String("MissedRevision"))
+                return;
+    }
+    db.ExecScript(QStringLiteral("ALTER TABLE Device ADD COLUMN MissedRevision INTEGER NOT NULL DEFAULT 0;"));
+}
+
+const QString DeviceColumns = QStringLiteral("DeviceTag, FetchedRevision, UploadRevision, UploadColumns, LastSeen,"
+                                             " MissedRevision");
+
+TServerDevice ReadDevice(const TSqlStatement& st)
+{
+    TServerDevice d;
+    d.DeviceTag = st.ColumnText(0);
+    d.FetchedRevision = st.ColumnInt64(1);
+    d.UploadRevision = st.ColumnInt64(2);
+    d.UploadColumns = DecodeColumns(st.ColumnText(3));
+    d.LastSeen = st.ColumnInt64(4);
+    d.MissedRevision = st.ColumnInt64(5);
+    return d;
 }
 
 class TSqliteAccountData : public IAccountData {
@@ -147,6 +177,7 @@ public:
                 if (UserVersion(FDb) < AccountSchemaVersion) {
                     FDb.ExecScript(QString::fromLatin1(AccountSchema));
                     AddTransferBytes();
+                    AddMissedRevision(FDb);
                     FDb.ExecScript(QStringLiteral("PRAGMA user_version = %1;").arg(AccountSchemaVersion));
                 }
                 tx.Commit();
@@ -217,33 +248,44 @@ public:
 
     std::optional<TServerDevice> Device(const QString& tag) override
     {
-        TSqlStatement st(FDb, QStringLiteral("SELECT FetchedRevision, UploadRevision, UploadColumns, LastSeen"
-                                             " FROM Device WHERE DeviceTag = ?"));
+        TSqlStatement st(FDb, QStringLiteral("SELECT %1 FROM Device WHERE DeviceTag = ?").arg(DeviceColumns));
         st.BindText(1, tag);
         if (!st.Step())
             return std::nullopt;
-        TServerDevice d;
-        d.DeviceTag = tag;
-        d.FetchedRevision = st.ColumnInt64(0);
-        d.UploadRevision = st.ColumnInt64(1);
-        d.UploadColumns = DecodeColumns(st.ColumnText(2));
-        d.LastSeen = st.ColumnInt64(3);
-        return d;
+        return ReadDevice(st);
     }
 
-    bool SetFetched(const QString& tag, qint64 revision, qint64 now) override
+    QList<TServerDevice> Devices() override
+    {
+        QList<TServerDevice> result;
+        TSqlStatement st(FDb, QStringLiteral("SELECT %1 FROM Device ORDER BY LastSeen DESC, DeviceTag").arg(DeviceColumns));
+        while (st.Step())
+            result << ReadDevice(st);
+        return result;
+    }
+
+    // The mark, in the caller's transaction.
+    void WriteFetched(const QString& tag, qint64 revision, qint64 now, bool replaced)
+    {
+        EnsureDevice(tag, now);
+        TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET FetchedRevision = ?1, LastSeen = ?2,"
+                                             " MissedRevision = CASE WHEN ?3 AND MissedRevision <= ?1 THEN 0"
+                                             " ELSE MissedRevision END WHERE DeviceTag = ?4"));
+        st.BindInt64(1, revision);
+        st.BindInt64(2, now);
+        st.BindInt64(3, replaced ? 1 : 0);
+        st.BindText(4, tag);
+        st.Execute();
+    }
+
+    bool SetFetched(const QString& tag, qint64 revision, qint64 now, bool replaced) override
     {
         // Called on the network thread: a merge holding the write lock is
         // not waited for.
         FDb.SetBusyTimeout(0);
         try {
             TSqlTransaction tx(FDb);
-            EnsureDevice(tag, now);
-            TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET FetchedRevision = ?, LastSeen = ? WHERE DeviceTag = ?"));
-            st.BindInt64(1, revision);
-            st.BindInt64(2, now);
-            st.BindText(3, tag);
-            st.Execute();
+            WriteFetched(tag, revision, now, replaced);
             tx.Commit();
         } catch (const TSqlError& e) {
             FDb.SetBusyTimeout(BusyTimeoutMs);
@@ -253,6 +295,13 @@ public:
         }
         FDb.SetBusyTimeout(BusyTimeoutMs);
         return true;
+    }
+
+    bool ForgetDevice(const QString& tag) override
+    {
+        TSqlStatement st(FDb, QStringLiteral("UPDATE Device SET LastSeen = 0 WHERE DeviceTag = ?"));
+        st.BindText(1, tag);
+        return st.Execute() > 0;
     }
 
     bool HasChangesFromOthers(const QString& tag, qint64 revision) override
@@ -283,34 +332,75 @@ public:
 
     std::unique_ptr<IAccountMerge> BeginMerge(const QString& tag) override;
 
-    TCompactCount Compact(qint64 before, bool dryRun) override
+    TCompactCount Compact(qint64 before, bool dryRun, const QList<TServerFetchMark>& marks) override
     {
-        // A removal some device has not fetched, the one that made it apart.
-        const QString old = QStringLiteral("Removed = 1 AND ChangedAt < ?");
-        const QString unfetched = QStringLiteral(
-            "EXISTS (SELECT 1 FROM Device WHERE Device.FetchedRevision < RowVersion.Revision"
-            " AND Device.DeviceTag <> RowVersion.DeviceTag)");
-        const auto count = [&](const QString& where) {
-            TSqlStatement st(FDb, QStringLiteral("SELECT COUNT(*) FROM RowVersion WHERE ") + where);
-            st.BindInt64(1, before);
-            st.Step();
-            return static_cast<int>(st.ColumnInt64(0));
-        };
+        // A dry run leaves without its commit: what it wrote goes.
         TSqlTransaction tx(FDb);
+        for (const TServerFetchMark& mark : marks)
+            WriteFetched(mark.DeviceTag, mark.Revision, mark.At, mark.Replaced);
+        // The old removals, each with whether a device seen since the
+        // cut-off has not fetched it (the one that made it apart, and one
+        // due to download in full anyway): one pass over the rows.
+        struct TDropped {
+            qint64 RowId;
+            qint64 Revision;
+            QString DeviceTag;
+        };
+        std::vector<TDropped> dropped;
         TCompactCount result;
-        result.Kept = count(old + QStringLiteral(" AND ") + unfetched);
-        if (dryRun) {
-            result.Dropped = count(old + QStringLiteral(" AND NOT ") + unfetched);
-            return result;
+        {
+            TSqlStatement old(FDb, QStringLiteral(
+                "SELECT rowid, Revision, DeviceTag, EXISTS (SELECT 1 FROM Device d WHERE d.LastSeen >= ?1"
+                " AND d.MissedRevision = 0 AND d.FetchedRevision < RowVersion.Revision"
+                " AND d.DeviceTag <> RowVersion.DeviceTag) FROM RowVersion WHERE Removed = 1 AND ChangedAt < ?1"));
+            old.BindInt64(1, before);
+            while (old.Step()) {
+                if (old.ColumnInt64(3) != 0)
+                    ++result.Kept;
+                else
+                    dropped.push_back({old.ColumnInt64(0), old.ColumnInt64(1), old.ColumnText(2)});
+            }
         }
+        result.Dropped = static_cast<int>(dropped.size());
+        // The devices that hold nothing back and miss a removal that goes:
+        // they download in full when they come back.
+        {
+            QList<TServerDevice> away;
+            TSqlStatement devices(FDb, QStringLiteral("SELECT %1 FROM Device WHERE LastSeen < ? OR MissedRevision > 0")
+                                           .arg(DeviceColumns));
+            devices.BindInt64(1, before);
+            while (devices.Step())
+                away << ReadDevice(devices);
+            TSqlStatement set(FDb, QStringLiteral("UPDATE Device SET MissedRevision = ? WHERE DeviceTag = ?"));
+            for (const TServerDevice& device : away) {
+                qint64 missed = 0;
+                for (const TDropped& row : dropped)
+                    if (row.Revision > device.FetchedRevision && row.DeviceTag != device.DeviceTag)
+                        missed = std::max(missed, row.Revision);
+                if (missed == 0)
+                    continue;
+                if (device.MissedRevision == 0)
+                    ++result.Devices;
+                set.Reset();
+                set.BindInt64(1, std::max(device.MissedRevision, missed));
+                set.BindText(2, device.DeviceTag);
+                set.Execute();
+            }
+        }
+        if (dryRun)
+            return result;
         // What a change file of every row takes shrinks by the rows dropped.
-        TSqlStatement dropped(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion WHERE ") + old
-                                       + QStringLiteral(" AND NOT ") + unfetched);
-        dropped.BindInt64(1, before);
-        const qint64 bytes = SumTransferBytes(dropped);
-        TSqlStatement st(FDb, QStringLiteral("DELETE FROM RowVersion WHERE ") + old + QStringLiteral(" AND NOT ") + unfetched);
-        st.BindInt64(1, before);
-        result.Dropped = st.Execute();
+        TSqlStatement read(FDb, QStringLiteral("SELECT RowKey, RowValues FROM RowVersion WHERE rowid = ?"));
+        TSqlStatement drop(FDb, QStringLiteral("DELETE FROM RowVersion WHERE rowid = ?"));
+        qint64 bytes = 0;
+        for (const TDropped& row : dropped) {
+            read.Reset();
+            read.BindInt64(1, row.RowId);
+            bytes += SumTransferBytes(read);
+            drop.Reset();
+            drop.BindInt64(1, row.RowId);
+            drop.Execute();
+        }
         TSqlStatement shrink(FDb, QStringLiteral("UPDATE AccountState SET TransferBytes = MAX(0, TransferBytes - ?)"));
         shrink.BindInt64(1, bytes);
         shrink.Execute();
@@ -491,7 +581,10 @@ TSqliteServerStore::TSqliteServerStore(const QString& ADataDir, const QByteArray
             " FoldedName TEXT NOT NULL UNIQUE, PasswordHash TEXT NOT NULL, Created INTEGER NOT NULL,"
             " LastLogin INTEGER NOT NULL, Disabled INTEGER NOT NULL, Quota INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS KnownAddress (AccountID TEXT NOT NULL, Address TEXT NOT NULL,"
-            " LastSuccess INTEGER NOT NULL, PRIMARY KEY (AccountID, Address));"));
+            " LastSuccess INTEGER NOT NULL, PRIMARY KEY (AccountID, Address));"
+            "CREATE TABLE IF NOT EXISTS FetchMark (AccountID TEXT NOT NULL, DeviceTag TEXT NOT NULL,"
+            " Revision INTEGER NOT NULL, At INTEGER NOT NULL, Replaced INTEGER NOT NULL,"
+            " PRIMARY KEY (AccountID, DeviceTag));"));
     } catch (const TSqlError& e) {
         throw TServerStoreError(QStringLiteral("Cannot open %1/server.db: %2").arg(FDataDir, e.Message()).toStdString(),
                                 SqlDiskFull(e));
@@ -592,6 +685,9 @@ void TSqliteServerStore::DeleteAccount(const QString& AAccountID)
     TSqlStatement known(FDirectory, QStringLiteral("DELETE FROM KnownAddress WHERE AccountID = ?"));
     known.BindText(1, AAccountID);
     known.Execute();
+    TSqlStatement marks(FDirectory, QStringLiteral("DELETE FROM FetchMark WHERE AccountID = ?"));
+    marks.BindText(1, AAccountID);
+    marks.Execute();
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + suffix);
     QDir(FDataDir + QStringLiteral("/uploads/") + AAccountID).removeRecursively();
@@ -660,6 +756,42 @@ QList<TServerKnownAddress> TSqliteServerStore::KnownAddresses(qint64 ASince)
     while (st.Step())
         result << TServerKnownAddress{st.ColumnText(0), st.ColumnText(1), st.ColumnInt64(2)};
     return result;
+}
+
+void TSqliteServerStore::KeepFetchMark(const TServerFetchMark& AMark)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("INSERT OR REPLACE INTO FetchMark (AccountID, DeviceTag, Revision, At,"
+                                                " Replaced) VALUES (?, ?, ?, ?, ?)"));
+    st.BindText(1, AMark.AccountID);
+    st.BindText(2, AMark.DeviceTag);
+    st.BindInt64(3, AMark.Revision);
+    st.BindInt64(4, AMark.At);
+    st.BindInt64(5, AMark.Replaced ? 1 : 0);
+    st.Execute();
+}
+
+QList<TServerFetchMark> TSqliteServerStore::FetchMarks(const QString& AAccountID)
+{
+    QList<TServerFetchMark> result;
+    TSqlStatement st(FDirectory, QStringLiteral("SELECT AccountID, DeviceTag, Revision, At, Replaced FROM FetchMark"
+                                                " WHERE ?1 = '' OR AccountID = ?1 ORDER BY AccountID, DeviceTag"));
+    st.BindText(1, AAccountID.isNull() ? QStringLiteral("") : AAccountID);
+    while (st.Step())
+        result << TServerFetchMark{st.ColumnText(0), st.ColumnText(1), st.ColumnInt64(2), st.ColumnInt64(3),
+                                   st.ColumnInt64(4) != 0};
+    return result;
+}
+
+void TSqliteServerStore::DropFetchMark(const TServerFetchMark& AMark)
+{
+    TSqlStatement st(FDirectory, QStringLiteral("DELETE FROM FetchMark WHERE AccountID = ? AND DeviceTag = ?"
+                                                " AND Revision = ? AND At = ? AND Replaced = ?"));
+    st.BindText(1, AMark.AccountID);
+    st.BindText(2, AMark.DeviceTag);
+    st.BindInt64(3, AMark.Revision);
+    st.BindInt64(4, AMark.At);
+    st.BindInt64(5, AMark.Replaced ? 1 : 0);
+    st.Execute();
 }
 
 void TSqliteServerStore::CreateAccountFile(const QString& AFile)

@@ -2,7 +2,8 @@
 // TSqliteServerStore: IServerStore in SQLCipher files under one data
 // folder.
 //
-//     server.db                       the accounts and their known addresses
+//     server.db                       the accounts, their known addresses and
+//                                     fetch marks not yet in their files
 //     accounts/<AccountID>.db         one file per account
 //     uploads/<AccountID>/<SessionID>.part
 //
@@ -51,6 +52,9 @@ public:
     void SetKnownAddress(const QString& AAccountID, const QString& AAddress, qint64 ANow, int AKeep,
                          qint64 AForgetBefore) override;
     QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override;
+    void KeepFetchMark(const TServerFetchMark& AMark) override;
+    QList<TServerFetchMark> FetchMarks(const QString& AAccountID = {}) override;
+    void DropFetchMark(const TServerFetchMark& AMark) override;
 
     std::unique_ptr<IAccountData> OpenAccount(const QString& AAccountID) override;
 

@@ -233,17 +233,26 @@ bool TClientSyncDownloadSocket::DoCmdProgress(int& AProgress)
     return Progress(AProgress);
 }
 
-bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize)
+bool TClientSyncDownloadSocket::DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, bool* AReplace)
 {
     std::int64_t size = 0;
+    bool replace = false;
     const bool ok = Run(
         [&](TOutgoingDataAssembler& a) {
             a.AddCommand(QStringLiteral("Download"));
             a.AddValue(QStringLiteral("Position"), APosition);
         },
-        [&](const TIncomingDataParser& p) { return p.GetValue(QStringLiteral("FileSize"), size); });
-    if (ok)
+        [&](const TIncomingDataParser& p) {
+            // Optional: a server that never asks for it does not send it.
+            if (p.CheckKeyWord(QStringLiteral("Replace")) && !p.GetValue(QStringLiteral("Replace"), replace))
+                return false;
+            return p.GetValue(QStringLiteral("FileSize"), size);
+        });
+    if (ok) {
         AFileSize = size;
+        if (AReplace)
+            *AReplace = replace;
+    }
     return ok;
 }
 

@@ -97,7 +97,11 @@ public:
     TClientSyncDownloadSocket();
     bool DoCmdSession(const QString& ASessionID, const QString& ADeviceTag, QString& ANewSessionID, bool AFullSync);
     bool DoCmdProgress(int& AProgress);
-    bool DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize);
+    // AReplace, when given, receives the reply's "Replace": true when the
+    // change file holds every row of the account and the device's copy is
+    // to end up as that (the server no longer holds a row the device may
+    // still have); a reply without it says false.
+    bool DoCmdDownload(std::int64_t APosition, std::int64_t& AFileSize, bool* AReplace = nullptr);
     bool DoCmdCompleted();
 };
 

@@ -5,6 +5,7 @@
 #include "core/SQLite.KeyList.h"
 
 #include <QHashFunctions>
+#include <QSet>
 
 #include <optional>
 
@@ -517,6 +518,62 @@ TCloudSyncMergeCount TCloudSyncEngine::SaveDownloadData(TDMSQLite& ADownload, TD
             FContext.Progress(done, total);
     }
     return count;
+}
+
+int TCloudSyncEngine::MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALocal)
+{
+    const QStringList local = TableColumns(ALocal, FTable.Table);
+    const auto has = [](const QStringList& columns, const QString& column) {
+        return columns.contains(column, Qt::CaseInsensitive);
+    };
+    // A row that can be neither removed for good nor told apart from a
+    // local change is never touched.
+    if (!has(local, FTable.KeyColumn) || !has(TableColumns(ADownload, FTable.Table), FTable.KeyColumn) ||
+        !has(local, QStringLiteral("DeleteFlag")) || !has(local, QStringLiteral("ClientModify")))
+        return 0;
+    const bool ownKey = has(local, FTable.RowKeyColumn);
+    QSet<QByteArray> held;
+    ADownload.SQLStream(QStringLiteral("SELECT ") + FTable.KeyColumn + QStringLiteral(" FROM ") + FTable.Table, {},
+                        [&held](TSqlStatement& st) {
+                            if (st.ColumnType(0) != TSqlStatement::SqlNull)
+                                held.insert(KeyText(ReadCell(st, 0)));
+                        });
+    // The rows not removed for good and with no change waiting to go up,
+    // a chunk at a time by rowid: each chunk is read before it is written.
+    TSqlStatement read = ALocal.Prepare(QStringLiteral("SELECT rowid, ") + FTable.KeyColumn + QStringLiteral(", ") +
+                                        (ownKey ? FTable.RowKeyColumn : FTable.KeyColumn) + QStringLiteral(" FROM ") +
+                                        FTable.Table +
+                                        QStringLiteral(" WHERE rowid > ? AND IFNULL(DeleteFlag, 0) <> 2"
+                                                       " AND IFNULL(ClientModify, 0) <> 1 ORDER BY rowid LIMIT ") +
+                                        QString::number(FContext.ChunkRows));
+    TSqlStatement mark = ALocal.Prepare(QStringLiteral("UPDATE ") + FTable.Table +
+                                        QStringLiteral(" SET DeleteFlag = 2, UpdateDT = ? WHERE rowid = ?"));
+    qint64 after = std::numeric_limits<qint64>::min();
+    int marked = 0;
+    for (;;) {
+        const std::vector<TReadRow> rows = ReadChunk(read, after, 2);
+        if (rows.empty())
+            break;
+        after = rows.back().RowId;
+        TDMSQLiteTransaction transaction(ALocal);
+        for (const TReadRow& r : rows) {
+            if (FContext.CheckStop)
+                FContext.CheckStop();
+            if (r.Cells[0].Type == TSqlStatement::SqlNull || held.contains(KeyText(r.Cells[0])))
+                continue;
+            mark.BindInt64(1, FContext.Now);
+            mark.BindInt64(2, r.RowId);
+            mark.Execute();
+            mark.Reset();
+            if (FContext.RemovedForGood) {
+                const QByteArray key = KeyText(r.Cells[1]);
+                FContext.RemovedForGood(ownKey ? &key : nullptr);
+            }
+            ++marked;
+        }
+        transaction.Commit();
+    }
+    return marked;
 }
 
 int TCloudSyncEngine::ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded)

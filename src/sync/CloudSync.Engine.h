@@ -87,6 +87,12 @@ public:
     int LoadUploadData(TDMSQLite& ALocal, TDMSQLite& AUpload, bool AFullSync,
                        TCloudSyncFingerprints* AFingerprints = nullptr);
     TCloudSyncMergeCount SaveDownloadData(TDMSQLite& ADownload, TDMSQLite& ALocal);
+    // After the merge of a download that holds every row of the account
+    // and replaces this copy: a local row whose key the file lacks and that
+    // has no change waiting (ClientModify other than 1) gets DeleteFlag 2
+    // (removed for good, told to RemovedForGood); a table without
+    // DeleteFlag is left as it is. Returns the number of rows so marked.
+    int MarkRemovedElsewhere(TDMSQLite& ADownload, TDMSQLite& ALocal);
     // Returns the number of rows reset.
     int ClearClientModify(TDMSQLite& ALocal, const TCloudSyncFingerprints& AUploaded);
 

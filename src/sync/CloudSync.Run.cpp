@@ -342,6 +342,10 @@ private:
     int FStep = 0;
     QString FDeviceTag;
     bool FFullDownload = false;
+    // The server's change file holds every row and replaces this copy: a
+    // row it lacks that has no local change waiting was removed for good
+    // elsewhere.
+    bool FReplaceDownload = false;
     std::array<TDMSQLite, 4> FLocal;
     std::unique_ptr<TDMSQLite> FConflicts;
     QStringList FTemporaryFolders;
@@ -490,6 +494,10 @@ void TCloudSyncRun::TWork::DownloadPhase()
     }
     if (!done)
         throw error;
+    // The rows a replacing download marks removed go with the purge, which
+    // then looks at every row.
+    if (FReplaceDownload)
+        FPurgeAll = true;
     SetProgress(40);
     Log(LoadResString(LanguageCtr_Form::sdxFormSaveSync));
     MergeDownloadData(download);
@@ -507,7 +515,7 @@ bool TCloudSyncRun::TWork::DownloadFile(TClientSyncDownloadSocket& socket, const
     StartStep(0);
     const qint64 held = out.size();
     std::int64_t size = 0;
-    if (!socket.DoCmdDownload(held, size)) {
+    if (!socket.DoCmdDownload(held, size, &FReplaceDownload)) {
         CheckStop();
         // Refused with what is held (a shorter file, say): the next attempt
         // starts from the beginning.
@@ -615,7 +623,12 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
         const int next = i + 1 < tables.size() ? tables[i + 1].MergeStep : 100;
         SetSubProgress(t.MergeStep);
         TCloudSyncContext context = Context(t.Table, t.MergeStep, next);
-        const TCloudSyncMergeCount count = TCloudSyncEngine(t, context).SaveDownloadData(download, merging(t.Database));
+        TCloudSyncEngine engine(t, context);
+        const TCloudSyncMergeCount count = engine.SaveDownloadData(download, merging(t.Database));
+        // The configuration's rows are never removed for good: only the
+        // account's own tables lose rows to a replacing download.
+        if (FReplaceDownload && t.Database != TCloudSyncDatabase::Config)
+            FResult.MergedRows += engine.MarkRemovedElsewhere(download, merging(t.Database));
         FResult.MergedRows += count.Written;
         FResult.Conflicts += count.Conflicts;
         if (t.Group != sgNone) {

@@ -40,6 +40,13 @@
 //   merged or reset as removed for good, while the purge mark
 //   (CloudSyncState.h) says that earlier runs purged the rest; without
 //   the mark, and at least daily, the purge looks at every row.
+// - A download the server answers with "Replace" (this installation
+//   missed removals the server has dropped since) brings every row, and
+//   the merge makes this copy that of the server: a local row of
+//   the account's tables that the file lacks and that holds no change
+//   waiting to go up is marked removed for good, as its removal would have
+//   left it, and goes with the purge; a local change (also of a row the
+//   server no longer has) is kept and goes up as usual.
 // - The device tag is read once per run. Both temporary files are removed
 //   at the end of every run; the server's rows that a local change was kept
 //   over go to "Data/Cloud/Conflicts/<time>.db" (the newest 100 kept).

@@ -134,6 +134,100 @@ TEST(ServerAdmin, AccountsNeverLoggedInToAreListedAndRemovedAfterDays)
     EXPECT_EQ(code, 2) << "compact names what it drops";
 }
 
+// A task row with its DeleteFlag (2: removed for good).
+TTransferRow TaskRow(const QString& AKey, qint64 ADeleteFlag)
+{
+    TTransferRow row;
+    row.Columns = QStringList{QStringLiteral("TaskID"), QStringLiteral("DeleteFlag")};
+    TTransferCell key;
+    key.Type = TTransferCell::Text;
+    key.Bytes = AKey.toUtf8();
+    TTransferCell flag;
+    flag.Type = TTransferCell::Integer;
+    flag.Int = ADeleteFlag;
+    row.Cells = {key, flag};
+    return row;
+}
+
+// Erin's devices: A made a removal 100 days ago, B has been away for 200
+// days without fetching it, C fetched it today, and D's fetch of it (while
+// a merge held the file) was kept beside the file only. "device list" shows
+// each, the one seen last first, D's mark as written; "device forget" takes
+// a device for gone, in whatever case its tag is typed (D's mark goes into
+// the file first), and refuses a tag the account does not know.
+// "compact --older-than 90" then drops the removal, B and D holding nothing
+// back, and lists B as due to download in full, which it was not before.
+TEST(ServerAdmin, DevicesAreListedAndForgotten)
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/server");
+    const qint64 now = QDateTime::currentSecsSinceEpoch(), day = 86400;
+    const QString a = NewDeviceTag(), b = NewDeviceTag(), c = NewDeviceTag(), d = NewDeviceTag();
+    {
+        TSqliteServerStore store(data, TransferKey());
+        const QString id = store.CreateAccount(QStringLiteral("erin"), QStringLiteral("h"), now, 1 << 30).AccountID;
+        auto account = store.OpenAccount(id);
+        auto merge = account->BeginMerge(a);
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("gone"), TaskRow(QStringLiteral("gone"), 2));
+        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), TaskRow(QStringLiteral("kept"), 0));
+        ASSERT_EQ(merge->Commit({}, now - 100 * day), 1);
+        merge.reset();
+        account->SetFetched(b, 0, now - 200 * day);
+        account->SetFetched(c, 1, now - 60);
+        store.KeepFetchMark({id, d, 1, now - 30, false});
+        account.reset();
+        Platform::TSqlDatabase file;
+        OpenServerFile(file, store.AccountFile(id), TransferKey(), false);
+        file.ExecScript(QStringLiteral("UPDATE RowVersion SET ChangedAt = %1;").arg(now - 100 * day));
+        file.ExecScript(QStringLiteral("UPDATE Device SET LastSeen = %1 WHERE DeviceTag = '%2';").arg(now - 100 * day).arg(a));
+    }
+    int code = -1;
+    const auto devices = [&] {
+        QStringList lines = QString::fromUtf8(Admin(data, {QStringLiteral("device"), QStringLiteral("list"),
+                                                           QStringLiteral("ERIN")}, {}, &code))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(code, 0);
+        return lines;
+    };
+    QStringList lines = devices();
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].startsWith((QStringList{d, c, a, b})[i] + QLatin1Char('\t'))) << lines[i].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("\tfetched 1 of 1"))) << "D's mark counts";
+    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("\tfetched 0 of 1"))) << lines[3].toStdString();
+
+    Admin(data, {QStringLiteral("device"), QStringLiteral("forget"), QStringLiteral("erin"), d.toLower()}, {}, &code);
+    EXPECT_EQ(code, 0);
+    Admin(data, {QStringLiteral("device"), QStringLiteral("forget"), QStringLiteral("erin"), NewDeviceTag()}, {}, &code);
+    EXPECT_EQ(code, 1) << "no such device";
+    Admin(data, {QStringLiteral("device"), QStringLiteral("list"), QStringLiteral("nobody")}, {}, &code);
+    EXPECT_EQ(code, 1);
+    Admin(data, {QStringLiteral("device"), QStringLiteral("drop"), QStringLiteral("erin")}, {}, &code);
+    EXPECT_EQ(code, 2);
+    lines = devices();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].startsWith(d + QStringLiteral("\tforgotten\tfetched 1 of 1"))) << lines[3].toStdString();
+    {
+        TSqliteServerStore store(data, TransferKey());
+        EXPECT_TRUE(store.FetchMarks().isEmpty()) << "D's mark went into the file";
+    }
+
+    QByteArray out = Admin(data, {QStringLiteral("compact"), QStringLiteral("--older-than"), QStringLiteral("90"),
+                                  QStringLiteral("--dry-run")}, {}, &code);
+    EXPECT_TRUE(out.contains("Would drop 1 removals\n1 devices unseen for longer than that would miss")) << out.toStdString();
+    EXPECT_FALSE(devices().join(QLatin1Char('\n')).contains(QStringLiteral("downloads in full")));
+    out = Admin(data, {QStringLiteral("compact"), QStringLiteral("--older-than"), QStringLiteral("90")}, {}, &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(out.contains("Dropped 1 removals\n1 devices unseen for longer than that missed")) << out.toStdString();
+    lines = devices();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[2].startsWith(b + QLatin1Char('\t'))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("\tfetched 0 of 1\tdownloads in full when it comes back")))
+        << lines[2].toStdString();
+    for (const int i : {0, 1, 3})
+        EXPECT_FALSE(lines[i].contains(QStringLiteral("downloads in full"))) << lines[i].toStdString();
+}
+
 // Dave's devices uploaded 500 rows, but no login time of his was written
 // (the disk was full at each login), so "user list" shows "never": compact
 // --unused-days keeps his account and file all the same, and says why.

@@ -328,6 +328,13 @@ TEST(ServerDiskFull, EveryCommandTellsAFullDisk)
             S.SetKnownAddress(AID, AAddress, ANow, AKeep, ABefore);
         }
         QList<TServerKnownAddress> KnownAddresses(qint64 ASince) override { return S.KnownAddresses(ASince); }
+        void KeepFetchMark(const TServerFetchMark& AMark) override
+        {
+            Write();
+            S.KeepFetchMark(AMark);
+        }
+        QList<TServerFetchMark> FetchMarks(const QString& AID) override { return S.FetchMarks(AID); }
+        void DropFetchMark(const TServerFetchMark& AMark) override { S.DropFetchMark(AMark); }
         std::unique_ptr<IAccountData> OpenAccount(const QString& AID) override
         {
             if (Full)

@@ -187,7 +187,8 @@ TEST(LongMergeStore, AnOldAccountFileIsBroughtUpToDateOnceAndThenOpensWithoutWri
     holder.ExecScript(QStringLiteral("CREATE INDEX RowVersionRevisionDevice ON RowVersion (Revision, DeviceTag);"
                                      "DROP INDEX RowVersionRevision;"
                                      "ALTER TABLE AccountState ADD COLUMN TransferBytes INTEGER NOT NULL DEFAULT 0;"
-                                     "PRAGMA user_version = 2;"));
+                                     "ALTER TABLE Device ADD COLUMN MissedRevision INTEGER NOT NULL DEFAULT 0;"
+                                     "PRAGMA user_version = 3;"));
     std::atomic<qint64> openedAfter{-1};
     clock.restart();
     std::thread opener([&] {

@@ -189,35 +189,114 @@ TEST_P(ServerStore, MergesByKeyAndCountsRevisions)
     EXPECT_FALSE(data->Device(NewDeviceTag()).has_value());
 }
 
-TEST_P(ServerStore, CompactDropsOnlyRemovalsEveryDeviceFetched)
+// A removal goes once every device seen since the cut-off has fetched it
+// (the device that made it apart). A device unseen for longer (away, lost,
+// or forgotten by the operator) holds nothing back: one that had not
+// fetched a removal that goes is told to download in full, and a
+// "Completed" of such a download ends that, one of an ordinary download
+// does not. Fetch marks the store kept from its account's data count as
+// written. A dry run only counts.
+TEST_P(ServerStore, CompactWaitsOnlyForTheDevicesSeenSinceTheCutOff)
+{
+    // Each case's removal is made now and its cut-off is a moment later, as
+    // a cut-off of 90 days stands behind a removal 100 days old: a device
+    // seen since the cut-off is one seen within the 90 days.
+    constexpr qint64 day = 86400;
+    enum TSeen { Lately, Away };
+    struct TCase {
+        const char* Name;
+        qint64 BFetched;     // -1: b has no row in the account's data
+        TSeen BSeen;
+        bool Forgotten;
+        bool Mark;           // b fetched lately, before the removal: a mark the store kept only
+        int Dropped, Kept;
+        bool BMissed;
+    };
+    const TCase cases[] = {
+        {"b seen lately, has not fetched it", 0, Lately, false, false, 0, 1, false},
+        {"b seen lately, has fetched it", 1, Lately, false, false, 1, 0, false},
+        {"b away for 200 days, has not fetched it", 0, Away, false, false, 1, 0, true},
+        {"b away for 200 days, had fetched it", 1, Away, false, false, 1, 0, false},
+        {"b seen lately, then forgotten by the operator", 0, Lately, true, false, 1, 0, true},
+        {"b's fetch kept as a mark only", -1, Lately, false, true, 0, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString id = Store->CreateAccount(NewDeviceTag(), QStringLiteral("h"), 0, 1 << 30).AccountID;
+        auto data = Store->OpenAccount(id);
+        const QString a = NewDeviceTag(), b = NewDeviceTag();
+        {
+            auto merge = data->BeginMerge(a);
+            merge->MergeRow(QStringLiteral("Task"), QStringLiteral("gone"), Row({{"TaskID", "gone"}, {"DeleteFlag", 2}}));
+            merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), Row({{"TaskID", "kept"}, {"DeleteFlag", 0}}));
+            merge->Commit({}, now);
+        }
+        // After the removal's time, however long the merge took.
+        const qint64 before = QDateTime::currentSecsSinceEpoch() + 1, lately = before + 10, away = before - 200 * day;
+        if (c.BFetched >= 0)
+            data->SetFetched(b, c.BFetched, c.BSeen == Lately ? lately : away);
+        if (c.Forgotten) {
+            EXPECT_TRUE(data->ForgetDevice(b));
+        }
+        QList<TServerFetchMark> marks;
+        if (c.Mark)
+            marks << TServerFetchMark{id, b, 0, lately, false};
+        const auto compact = [&](qint64 ABefore, bool ADryRun) {
+            const IAccountData::TCompactCount count = data->Compact(ABefore, ADryRun, marks);
+            EXPECT_EQ(count.Devices, c.BMissed && ABefore == before ? 1 : 0);
+            return std::make_pair(count.Dropped, count.Kept);
+        };
+        EXPECT_EQ(compact(before, true), std::make_pair(c.Dropped, c.Kept)) << "dry run";
+        EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 2) << "a dry run drops nothing";
+        EXPECT_EQ(data->Device(b).has_value(), c.BFetched >= 0) << "a dry run writes no mark";
+        EXPECT_FALSE(data->Device(b) && data->Device(b)->MissedRevision > 0) << "a dry run marks no device";
+        EXPECT_EQ(compact(now - 3600, false), std::make_pair(0, 0)) << "too young";
+        EXPECT_EQ(compact(before, false), std::make_pair(c.Dropped, c.Kept));
+        EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 2 - c.Dropped);
+        const auto bDevice = data->Device(b);
+        ASSERT_TRUE(bDevice.has_value());
+        EXPECT_EQ(bDevice->MissedRevision, c.BMissed ? 1 : 0);
+        EXPECT_EQ(data->Device(a)->MissedRevision, 0) << "a made the removal";
+        EXPECT_EQ(data->Devices().size(), 2);
+        if (!c.BMissed)
+            continue;
+        // b comes back: an ordinary download does not end it, a full one
+        // that replaced its copy does.
+        data->SetFetched(b, 1, now, false);
+        EXPECT_EQ(data->Device(b)->MissedRevision, 1);
+        data->SetFetched(b, 1, now, true);
+        EXPECT_EQ(data->Device(b)->MissedRevision, 0);
+    }
+}
+
+// Fetch marks the store keeps beside the accounts' data: one per account
+// and device, the newest; dropped only while still the one named; gone
+// with their account, and (in files) kept across a new store on the same
+// data.
+TEST_P(ServerStore, FetchMarksAreKeptUntilDroppedAndGoWithTheirAccount)
 {
     const QString id = Store->CreateAccount(QStringLiteral("a"), QStringLiteral("h"), 0, 1 << 30).AccountID;
-    auto data = Store->OpenAccount(id);
-    const QString a = NewDeviceTag(), b = NewDeviceTag();
-    {
-        auto merge = data->BeginMerge(a);
-        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("gone"), Row({{"TaskID", "gone"}, {"DeleteFlag", 2}}));
-        merge->MergeRow(QStringLiteral("Task"), QStringLiteral("kept"), Row({{"TaskID", "kept"}, {"DeleteFlag", 0}}));
-        merge->Commit({}, QDateTime::currentSecsSinceEpoch());
+    const QString other = Store->CreateAccount(QStringLiteral("b"), QStringLiteral("h"), 0, 1 << 30).AccountID;
+    const QString tag = NewDeviceTag();
+    const TServerFetchMark first{id, tag, 3, 100, false}, newer{id, tag, 4, 101, true};
+    Store->KeepFetchMark(first);
+    Store->KeepFetchMark(newer);
+    Store->KeepFetchMark({other, tag, 7, 102, false});
+    ASSERT_EQ(Store->FetchMarks(id).size(), 1);
+    EXPECT_EQ(Store->FetchMarks(id)[0].Revision, 4);
+    EXPECT_TRUE(Store->FetchMarks(id)[0].Replaced);
+    EXPECT_EQ(Store->FetchMarks().size(), 2);
+    Store->DropFetchMark(first);
+    EXPECT_EQ(Store->FetchMarks(id).size(), 1) << "a newer mark stays";
+    if (GetParam() == 0) {
+        TSqliteServerStore again(Dir.path() + QStringLiteral("/data"), TransferKey());
+        EXPECT_EQ(again.FetchMarks().size(), 2);
     }
-    // Every device but the one that made the removal must have fetched it
-    // before it goes, also one away for long: it would keep the row, and
-    // bring it back with its next edit. A dry run only counts.
-    const qint64 now = QDateTime::currentSecsSinceEpoch(), day = 86400;
-    const qint64 cutOff = now + 100;
-    data->SetFetched(b, 0, now - 200 * day);
-    const auto compact = [&](qint64 ABefore, bool ADryRun) {
-        const IAccountData::TCompactCount count = data->Compact(ABefore, ADryRun);
-        return std::make_pair(count.Dropped, count.Kept);
-    };
-    EXPECT_EQ(compact(cutOff, true), std::make_pair(0, 1));
-    EXPECT_EQ(compact(cutOff, false), std::make_pair(0, 1)) << "b, away for 200 days, has not fetched the removal";
-    EXPECT_EQ(compact(now - 3600, false), std::make_pair(0, 0)) << "too young";
-    data->SetFetched(b, 1, now);
-    EXPECT_EQ(compact(cutOff, true), std::make_pair(1, 0));
-    EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 2) << "a dry run drops nothing";
-    EXPECT_EQ(compact(cutOff, false), std::make_pair(1, 0));
-    EXPECT_EQ(Changes(*data, NewDeviceTag(), 0, true).size(), 1);
+    Store->DropFetchMark(newer);
+    EXPECT_TRUE(Store->FetchMarks(id).isEmpty());
+    Store->DeleteAccount(other);
+    EXPECT_TRUE(Store->FetchMarks().isEmpty());
 }
 
 TEST_P(ServerStore, PartialUploads)

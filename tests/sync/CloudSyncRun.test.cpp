@@ -486,12 +486,13 @@ TEST_F(TSyncServerTest, ThePurgeLooksAtTheRowsARunHandledOnlyWhileThePurgeMarkHo
 
 // An attachment A removes for good (purged on A once its removal is
 // uploaded) while B is away: "compact --older-than 0" (B away longer than
-// that) keeps the removal, since B has not fetched it, and says so; B's
-// next run takes it, so the attachment B would have edited is gone there
-// and does not come back to A. (Dropped because B had not been seen since,
-// the removal never reached B, whose edit then brought the attachment back
-// to A.) Once every device fetched it, compact drops it.
-TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
+// that) drops the removal, which B has not fetched, and says that B will
+// download in full; B's next run replaces its copy with the account's rows,
+// so the attachment B would have edited is gone there and does not come
+// back to A. (Kept for as long as B stayed away, the removal held the
+// account's space for good; dropped with B then merging what it fetched,
+// B kept the attachment, and its edit brought it back to A.)
+TEST_F(TSyncServerTest, CompactDropsARemovalADeviceAwayLongerHasNotFetchedAndThatDeviceIsReplacedWhole)
 {
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
@@ -509,7 +510,8 @@ TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
     ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
     ASSERT_EQ(CountRows(*attachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0) << "purged";
 
-    // The removal is older than 0 days a second later.
+    // The removal is older than 0 days, and B unseen for longer, a second
+    // later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     const auto compact = [&](const QStringList& AArgs) {
         int code = -1;
@@ -521,13 +523,14 @@ TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
         return out;
     };
     QByteArray out = compact({"--dry-run"});
-    EXPECT_TRUE(out.contains("Would drop 0 removals")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Would drop 1 removals\n1 devices unseen for longer than that would miss"))
+        << out.toStdString();
     out = compact({});
-    EXPECT_TRUE(out.contains("Dropped 0 removals")) << out.toStdString();
-    EXPECT_TRUE(out.contains("Kept 1 removals")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Dropped 1 removals\n1 devices unseen for longer than that missed")) << out.toStdString();
 
     ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
-    EXPECT_EQ(live(*bAttachment), 0) << "B took the removal";
+    EXPECT_EQ(CountRows(*bAttachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0)
+        << "gone from B, as on the server";
     // What B's user would have edited, were it still there.
     bAttachment->ExecScript("UPDATE Attachment SET FileName = 'plan, edited.doc', ClientModify = 1 "
                             "WHERE AttachmentID = 'R1' AND DeleteFlag = 0");
@@ -536,7 +539,8 @@ TEST_F(TSyncServerTest, CompactKeepsARemovalUntilADeviceAwayLongFetchedIt)
     EXPECT_EQ(CountRows(*attachment, "SELECT COUNT(*) FROM Attachment WHERE AttachmentID = 'R1'"), 0) << "not back";
 
     out = compact({});
-    EXPECT_TRUE(out.contains("Dropped 1 removals")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Dropped 0 removals")) << out.toStdString();
+    EXPECT_FALSE(out.contains("devices")) << "B downloaded in full: " << out.toStdString();
     TSyncFolder& c = Folder("C");
     ASSERT_TRUE(RunIn(c, Settings(c)).Completed);
     auto cAttachment = Open(c, TCloudSyncDatabase::CloudAttachment);

@@ -106,6 +106,22 @@ TEST(ProtocolReplies, ResultsOutValuesAndErrorTexts)
              return ok;
          },
          true, "previous", 0, {}},
+        {"a download that replaces the copy, and one without the key",
+         {{TAct::Send, Reply({"Code=0", "FileSize=10", "Replace=1"})}, {TAct::Send, Reply({"Code=0", "FileSize=10"})},
+          {TAct::Send, Reply({"Code=0", "FileSize=10", "Replace=yes"})}}, true,
+         [](auto& s) {
+             std::int64_t size = 0;
+             bool replace = false;
+             EXPECT_TRUE(s.DoCmdDownload(0, size, &replace));
+             EXPECT_TRUE(replace);
+             EXPECT_TRUE(s.DoCmdDownload(0, size, &replace));
+             EXPECT_FALSE(replace) << "an older server's reply";
+             replace = true;
+             const bool ok = s.DoCmdDownload(0, size, &replace);
+             EXPECT_TRUE(replace) << "left as it was";
+             return ok;
+         },
+         false, "previous", 0, {}},
         {"a required value that does not parse", {{TAct::Send, Reply({"Code=0", "FileSize=big"})}}, true,
          [](auto& s) {
              std::int64_t size = 3;
