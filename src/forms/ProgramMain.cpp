@@ -37,8 +37,10 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -517,6 +519,7 @@ void TProgramMain::SignalReceived(int ASignal)
     if (FEndSignal)
         return;
     FEndSignal = ASignal;
+    FEndClock.start();
     FCloseRequested = true;
     const QString name = Platform::TTerminationSignals::Name(ASignal);
     WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (Ctrl+C again ends it at once)")
@@ -532,8 +535,50 @@ void TProgramMain::SignalReceived(int ASignal)
     FEndTimer->start();
 }
 
+void TProgramMain::BoundTheWait()
+{
+    const std::optional<TBusyKind> running = TBusyGuard::Running();
+    if (!running)
+        return;
+    const qint64 waited = FEndClock.elapsed();
+    if (!FOperationCut && waited < FSeams.EndPatienceMs)
+        return;
+    QString operation;
+    switch (*running) {
+    case TBusyKind::AutoBackup: operation = QStringLiteral("the automatic backup"); break;
+    case TBusyKind::Backup: operation = QStringLiteral("the backup"); break;
+    case TBusyKind::Restore: operation = QStringLiteral("the restore or repair"); break;
+    case TBusyKind::Import: operation = QStringLiteral("the import"); break;
+    case TBusyKind::Sync: operation = QStringLiteral("the synchronisation"); break;
+    }
+    const QString name = Platform::TTerminationSignals::Name(FEndSignal);
+    const auto say = [this](const QString& ALine) {
+        WriteStderr(ALine);
+        if (FFirstInstance)
+            TDataMgrCenter::WriteLog(ALine);
+    };
+    if (!FOperationCut) {
+        FOperationCut = true;
+        say(QStringLiteral("%1: %2 at work did not end within %3 s; it is stopped before its commit, "
+                           "leaving everything as it was")
+                .arg(name, operation)
+                .arg(waited / 1000.0, 0, 'f', 1));
+        TBusyGuard::Cut();
+        return;
+    }
+    if (waited < qint64(FSeams.EndPatienceMs) + FSeams.CutPatienceMs)
+        return;
+    say(QStringLiteral("%1: %2 at work did not stop within %3 s; the program ends now, what is unsaved not stored")
+            .arg(name, operation)
+            .arg(waited / 1000.0, 0, 'f', 1));
+    ::_exit(128 + FEndSignal);
+}
+
 void TProgramMain::EndOnSignalStep()
 {
+    // Before anything else: an operation's progress window is modal and
+    // refuses to close.
+    BoundTheWait();
     // Nobody answers a box or a dialog any more: closed as cancelled,
     // whoever shows it (a question of Exit, the login, the synchronisation
     // window, which stops its run first, an operation's closing box, a box

@@ -72,9 +72,17 @@
 // stored) and the end goes on as after Exit: the databases closed, "Daymark
 // ended" logged, exit code 0. Before the main window exists it is a close
 // request: the start ends before its next step, having written nothing
-// more. A SIGINT after the first signal (Ctrl+C again) ends the process at
-// once with 130; a SIGTERM or SIGHUP after it changes nothing (closing the
-// terminal sends SIGHUP twice).
+// more. The end waits for an operation at work only so long
+// (TProgramSeams::EndPatienceMs): then it cuts it (TBusyGuard::Cut: the
+// operation stops before its commit, everything as it was) and goes on;
+// one that does not stop within CutPatienceMs more ends the process with
+// 128 + the signal, unsaved changes not stored (every operation under the
+// guard leaves a process that dies at any moment safe). Either is said on
+// standard error and in the log, naming the operation. A SIGINT after the
+// first signal (Ctrl+C again) ends the process at once with 130; a SIGTERM
+// or SIGHUP right after it changes nothing (closing the terminal sends
+// SIGHUP twice), one some seconds later ends the process at once
+// (TerminationSignals.h).
 //
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a
@@ -89,6 +97,7 @@
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/LoginGate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -149,6 +158,11 @@ struct TProgramSeams {
     // Runs the message loop once the main window is shown; unset:
     // QApplication::exec.
     std::function<int(TFmDaymarkMain&)> Exec;
+    // How long the end after a termination signal waits for an operation
+    // at work before it cuts it, and how much longer for the cut operation
+    // to stop before the process ends without it.
+    int EndPatienceMs = 20000;
+    int CutPatienceMs = 10000;
 };
 
 class TProgramMain : public QObject {
@@ -210,6 +224,8 @@ private:
     bool EndAsked();
     void SignalReceived(int ASignal);
     void EndOnSignalStep();
+    // The bound of the end's wait for an operation at work.
+    void BoundTheWait();
     bool CloseEditors();
     void ReloadAfterRestore();
     void ShowFailure(const TStartUpFailure& AFailure) const;
@@ -223,6 +239,11 @@ private:
     bool FFirstInstance = false;
     // The termination signal that ends the program; 0: none.
     int FEndSignal = 0;
+    // Since that signal came.
+    QElapsedTimer FEndClock;
+    bool FOperationCut = false;
+    // Where what the damaged database refused was written; told once.
+    QString FUnstoredFile;
     bool FEndScheduled = false;
     // The umask the process had before the start made it user-only; -1
     // when it was not changed.
