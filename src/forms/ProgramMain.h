@@ -106,6 +106,7 @@
 #include <vector>
 
 class QTimer;
+class TBackupOfDamagedData;
 class TDataMgrCenter;
 class TDMIcon;
 class TFmDaymarkMain;
@@ -212,6 +213,13 @@ private:
     void ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const;
     // The damage box (TDamageRestore); true when the account was restored.
     bool OfferRestore(const std::exception_ptr& AError, TDamageMoment AMoment);
+    // What the main window could not store into the damaged database, into
+    // a text file beside it that the box names (FUnstoredFile).
+    void KeepUnstored(const std::exception_ptr& AError);
+    // A backup whose check found a database of the account damaged: the
+    // next start offers the repair.
+    static void RecordBackupDamage(const TBackupOfDamagedData& AError);
+    QString Shipped() const;
     // Frees what holds the databases: the modules, the main window, the
     // editor pools, the icon module, the data centre.
     void CloseData();
