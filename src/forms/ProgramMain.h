@@ -25,8 +25,10 @@
 //     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
 //  7. a restore or a repair that a killed run left half done, finished;
-//     the damage that ended a run, told with the restore and the repair
-//     (继续) on offer (TDamageRestore::TellRecordedDamage);
+//     the damage that ended a run, stopped a start or was found by a
+//     backup's check, told with the restore and the repair (继续) on offer
+//     (TDamageRestore::TellRecordedDamage); 退出 there (or the notice
+//     closed) ends the start as a start-up failure, writing nothing;
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
 //  9. the icon and skin module (the title "Daymark时间管理" is the main
@@ -42,8 +44,10 @@
 // one that met a database error goes to the log too. A database that SQLite
 // reports damaged, wherever the start meets it, is such a failure, and so
 // is one that the running program meets later: the modules are freed, the
-// damage written to standard error and the log (and, at the end of a run,
-// into the damage record, DamageRecord.h), the main window closes without
+// damage written to standard error and the log and into the damage record
+// (DamageRecord.h: the next start offers the repair), what the damaged
+// database refused of the unsaved documents and editors written as text
+// beside it (the box names the file), the main window closes without
 // writing anything; then, with everything that holds the databases freed,
 // the box offers the way back (TDamageRestore): a restore of the damaged
 // account runs steps 8 to 11 again on the restored data (and the loop
