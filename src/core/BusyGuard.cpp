@@ -14,6 +14,8 @@ std::function<bool()>& ModalCheckRef()
     return check;
 }
 
+bool CutFlag = false;
+
 } // namespace
 
 TBusyGuard::TBusyGuard(TBusyKind AKind)
@@ -26,8 +28,10 @@ TBusyGuard::TBusyGuard(TBusyKind AKind)
 
 TBusyGuard::~TBusyGuard()
 {
-    if (FAcquired)
+    if (FAcquired) {
         RunningRef().reset();
+        CutFlag = false;
+    }
 }
 
 std::optional<TBusyKind> TBusyGuard::Running()
@@ -44,4 +48,18 @@ bool TBusyGuard::ModalOpen()
 void TBusyGuard::SetModalCheck(std::function<bool()> ACheck)
 {
     ModalCheckRef() = std::move(ACheck);
+}
+
+void TBusyGuard::Cut()
+{
+    CutFlag = OperationRunning();
+}
+
+bool TBusyGuard::CutAsked()
+{
+    return CutFlag;
+}
+
+TOperationCut::TOperationCut() : std::runtime_error("stopped before its commit by the end of the program")
+{
 }

@@ -13,10 +13,18 @@
 //   window installs (this library has no widgets); without one it is false.
 // - Timers that find the program busy leave their state as it was, so they
 //   try again at their next tick.
+// - Cut: the end of the program after a termination signal waits for the
+//   operation at work only so long; then it asks that operation to stop
+//   before its commit. From then until the token is released the waits for
+//   its worker (TEventLoopWait) and its progress windows' hooks raise
+//   TOperationCut, which the operation leaves by as by any failure before
+//   its commit: everything as it was. (A hook call that reports the whole
+//   done, which an operation makes once committed, raises nothing.)
 //
 // Main thread only.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 enum class TBusyKind {
     AutoBackup,
@@ -50,6 +58,17 @@ public:
     // Installs the test for an open modal window; an empty callable removes it.
     static void SetModalCheck(std::function<bool()> ACheck);
 
+    // Asks the operation holding the token to stop before its commit (see
+    // above); nothing when none holds it. Asked until the token goes.
+    static void Cut();
+    static bool CutAsked();
+
 private:
     bool FAcquired = false;
+};
+
+// Raised inside an operation that the end of the program cut (TBusyGuard::Cut).
+class TOperationCut : public std::runtime_error {
+public:
+    TOperationCut();
 };

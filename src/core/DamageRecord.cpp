@@ -18,6 +18,9 @@ const QString EntryPrefix = QStringLiteral("Damage");
 constexpr int MaxEntries = 64;
 
 const char* const KindNames[] = {"", "Knowledge", "Diary", "Contact", "Dream"};
+// Where it was met; a run's end, the first, is not written (the record's
+// older entries have none).
+const char* const MetNames[] = {"", "Start", "Backup"};
 
 QString KindName(TRecordKind kind)
 {
@@ -30,6 +33,14 @@ TRecordKind KindOf(const QString& name)
         if (name == QLatin1String(KindNames[kind]))
             return static_cast<TRecordKind>(kind);
     return TRecordKind::None;
+}
+
+TDamageMet MetOf(const QString& name)
+{
+    for (int met = 1; met < int(std::size(MetNames)); ++met)
+        if (name == QLatin1String(MetNames[met]))
+            return static_cast<TDamageMet>(met);
+    return TDamageMet::Run;
 }
 
 // Files of the program folder are kept by their path in it, so that the
@@ -60,6 +71,8 @@ void Save(const QList<TDamageEntry>& entries)
         const TDamageEntry& e = entries.at(i);
         const QString section = EntryPrefix + QString::number(i + 1);
         ini.WriteString(section, QStringLiteral("File"), StoredPath(e.File));
+        if (e.Met != TDamageMet::Run)
+            ini.WriteString(section, QStringLiteral("Met"), QString::fromLatin1(MetNames[static_cast<int>(e.Met)]));
         if (e.Kind != TRecordKind::None) {
             ini.WriteString(section, QStringLiteral("Kind"), KindName(e.Kind));
             ini.WriteBool(section, QStringLiteral("CloudAccount"), e.CloudAccount);
@@ -111,6 +124,7 @@ QList<TDamageEntry> Entries()
         if (file.isEmpty())
             continue;
         e.File = ResolvedPath(file);
+        e.Met = MetOf(ini.ReadString(section, QStringLiteral("Met"), {}));
         e.Kind = KindOf(ini.ReadString(section, QStringLiteral("Kind"), {}));
         if (e.Kind != TRecordKind::None) {
             e.CloudAccount = ini.ReadBool(section, QStringLiteral("CloudAccount"), false);
@@ -141,6 +155,14 @@ bool Add(const TDamageEntry& entry)
     while (entries.size() > MaxEntries)
         entries.removeFirst();
     return SaveLogged(entries);
+}
+
+bool AddFile(const QString& file, TDamageMet met)
+{
+    TDamageEntry entry;
+    entry.File = file;
+    entry.Met = met;
+    return Add(entry);
 }
 
 void AddFirstDamage(TRecordKind kind, bool cloudAccount, const QString& key, const QString& subject)

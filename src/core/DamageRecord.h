@@ -1,14 +1,15 @@
 #pragma once
-// The record of the damaged databases that ended a run: the file
-// "Config/Damage.ini" of the program folder, never a database (the damaged
-// one takes no write, and it is what the record is about).
+// The record of the damaged databases that ended a run, stopped a start or
+// failed a backup's check: the file "Config/Damage.ini" of the program
+// folder, never a database (the damaged one takes no write, and it is what
+// the record is about).
 //
-// - An entry names the damaged file and, when the damage was met while the
-//   program read one record for the user (a knowledge document, a diary
-//   entry, a contact, the dream a dream panel shows: TRecordReading), that
-//   record. It is written at once, atomically and synced, the moment the
-//   damage is met, so it is on disk before the run ends, whichever way it
-//   ends.
+// - An entry names the damaged file, when it was met (TDamageMet) and,
+//   when the damage was met while the program read one record for the
+//   user (a knowledge document, a diary entry, a contact, the dream a dream
+//   panel shows: TRecordReading), that record. It is written at once,
+//   atomically and synced, the moment the damage is met, so it is on disk
+//   before the run ends, whichever way it ends.
 // - The next start tells the entries and offers the restore, or the
 //   repair of the file (继续, DatabaseRepair.h). An entry stays until the
 //   file is replaced (a restore of its account, from the menu or from the
@@ -25,9 +26,15 @@
 
 enum class TRecordKind { None, Knowledge, Diary, Contact, Dream };
 
+// Where the damage was met: in a run, which it ended; in the start, which
+// it stopped; in the check of a backup just written, which found it in a
+// copy of the file.
+enum class TDamageMet { Run, Start, Backup };
+
 struct TDamageEntry {
     // The damaged database, absolute.
     QString File;
+    TDamageMet Met = TDamageMet::Run;
     // The record whose reading met the damage; None when no one's did.
     TRecordKind Kind = TRecordKind::None;
     bool CloudAccount = false;
@@ -48,6 +55,9 @@ QList<TDamageEntry> Entries();
 // is replaced; an entry without a record is not added beside an untold one
 // of the same file. False (and a line in the log) when it cannot be written.
 bool Add(const TDamageEntry& entry);
+
+// An entry of the file, met as said, without a record.
+bool AddFile(const QString& file, TDamageMet met);
 
 // The damage of the run's first damaged file (Platform::FirstDamage), with
 // the record being read when it was met, if any.

@@ -1,5 +1,7 @@
 #include "core/WorkerWait.h"
 
+#include "core/BusyGuard.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -44,6 +46,9 @@ void TEventLoopWait::Wait(const std::function<bool()>& finished, const std::func
         // No exception may leave a slot: it is raised once the loop ended.
         QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
             try {
+                // The end of the program cuts the operation that waits.
+                if (TBusyGuard::CutAsked())
+                    throw TOperationCut();
                 if (tick)
                     tick();
             } catch (...) {

@@ -9,7 +9,8 @@
 // - TEventLoopWait runs the calling thread's event loop until the step has
 //   ended: the program's windows answer, timers fire, posted events are
 //   handled. Once the application is quitting (its loops end at once) it
-//   sleeps for the rest of the step.
+//   sleeps for the rest of the step. Once the end of the program cut the
+//   operation at work (TBusyGuard::Cut) it raises TOperationCut.
 // Both call the tick about every 20 ms (a progress window follows the
 // step's progress there) and once at the end.
 //

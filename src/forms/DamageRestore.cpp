@@ -3,11 +3,17 @@
 #include "core/AppPaths.h"
 #include "core/BackupVerdicts.h"
 #include "core/BusyGuard.h"
+#include "core/CloudSyncState.h"
 #include "core/DamageRecord.h"
-#include "core/DatabaseRepair.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
+#include "core/DataMgr.DMSQLite.h"
+#include "core/DatabaseRepair.h"
+#include "core/FileTools.h"
+#include "core/GeneralOptions.h"
 #include "core/MainFormLogic.h"
+#include "core/ProgramFolder.h"
+#include "core/RestoreCommit.h"
 #include "core/texts/FormatText.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
 #include "core/texts/LanguageCtr_Public.h"
@@ -18,8 +24,11 @@
 #include "platform/SqlCipher.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -60,6 +69,137 @@ QString RecordKindText(TRecordKind AKind)
     return {};
 }
 
+// Whether the list of the file's tables reads: the repair rebuilds from
+// it, so without it the file cannot be repaired. Reads only (no data
+// centre watches the files meanwhile).
+bool SchemaReads(const QString& AFile)
+{
+    try {
+        Platform::TSqlDatabase db;
+        db.Open(AFile, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement schema(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+        while (schema.Step()) {
+        }
+        return true;
+    } catch (const Platform::TSqlError& e) {
+        return !e.ReportsDamage();
+    }
+}
+
+// Whether another database of the program folder reads with the key: a
+// first page that does not read is then damage, not a key that is not
+// the files' (SQLCipher cannot tell the two apart in one file), which
+// setting the file aside would turn into a loss.
+bool AnotherReads(const QString& AFile)
+{
+    for (const QString& relative : RequiredFiles()) {
+        const QString file = Clean(GetAppDir() + relative);
+        if (file.endsWith(QLatin1String(".db")) && file != Clean(AFile) && QFileInfo::exists(file) && SchemaReads(file))
+            return true;
+    }
+    return false;
+}
+
+// The kind of an account's database and what it holds, as the user knows
+// them.
+QString DatabaseKindText(const QString& AFile)
+{
+    const QString name = QFileInfo(AFile).fileName();
+    if (name == QLatin1String("Task.db"))
+        return LoadResString(LanguageCtr_DataMgr::sdxDatabaseKindTask);
+    if (name == QLatin1String("Knowledge.db"))
+        return LoadResString(LanguageCtr_DataMgr::sdxDatabaseKindKnowledge);
+    return LoadResString(LanguageCtr_DataMgr::sdxDatabaseKindAttachment);
+}
+
+QString DatabaseContentText(const QString& AFile)
+{
+    const QString name = QFileInfo(AFile).fileName();
+    if (name == QLatin1String("Task.db"))
+        return LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentTask);
+    if (name == QLatin1String("Knowledge.db"))
+        return LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentKnowledge);
+    return LoadResString(LanguageCtr_DataMgr::sdxDatabaseContentAttachment);
+}
+
+// Whether the cloud account has an account on the server that a full
+// download brings its data back from.
+bool FetchesFromServer(bool ACloudAccount)
+{
+    return ACloudAccount && !GeneralOptions().CloudUserName().trimmed().isEmpty();
+}
+
+// Sets damaged databases of an account aside: each is replaced by an empty
+// database of its kind, made as the program folder's install makes it
+// (the shipped file, given the database key), the account's files kept as
+// they were in the new folder AKeepName beside them. The replacement is the
+// restore's (RestoreCommit): a process that dies on the way leaves the
+// account all old or all new, finished by the next start. The account's
+// sound files go through it as copies of themselves. False with the reason
+// (for the user) when nothing was replaced.
+bool SetAsideDatabases(const QString& AFolder, const QStringList& ADamaged, const QString& AShippedFolder,
+                       bool ACloudAccount, bool AFetch, const QString& AKeepName, QString& AReason)
+{
+    // Beside the program's other temporary folders, which the next start
+    // clears (a kill leaves nothing in the account's folder).
+    const QString temporary = GetAppDir() + QStringLiteral("Template/");
+    if (!MakePrivatePath(temporary)) {
+        AReason = FileFailureReason(errno);
+        return false;
+    }
+    QTemporaryDir staged(temporary + QStringLiteral("setaside-XXXXXX"));
+    if (!staged.isValid()) {
+        AReason = FileFailureReason(errno);
+        return false;
+    }
+    const QByteArray key = TDMSQLite::DatabaseKey();
+    const QByteArray shippedKey = TDMSQLite::DefaultDatabaseKey();
+    for (const QString& name : TBackupFormat::DatabaseNames()) {
+        const QString live = QDir(AFolder).absoluteFilePath(name);
+        const QString target = QDir(staged.path()).absoluteFilePath(name);
+        if (QFileInfo::exists(live) && RestoreCommit::DatabaseInUse(live)) {
+            AReason = LoadResString(LanguageCtr_DataMgr::sdxFileInUse);
+            return false;
+        }
+        const bool damaged = ADamaged.contains(Clean(live));
+        const QString source = damaged ? QDir(AShippedFolder).absoluteFilePath(
+                                             (ACloudAccount ? QStringLiteral("Data/Cloud/") : QStringLiteral("Data/Local/")) + name)
+                                       : live;
+        errno = 0;
+        if (!QFile::copy(source, target)) {
+            AReason = errno != 0 ? FileFailureReason(errno) : LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
+            return false;
+        }
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (damaged && key != shippedKey) {
+            try {
+                Platform::TSqlDatabase db;
+                db.Open(target, shippedKey);
+                Platform::RekeyDatabase(db, key);
+            } catch (const Platform::TSqlError& e) {
+                AReason = DataBaseFailureReason(e);
+                return false;
+            }
+        }
+    }
+    // The cloud account's files lack what the server holds from now on: its
+    // next synchronisation downloads in full. Set before the files are
+    // replaced, so that a kill in between costs a full download at most.
+    if (AFetch && !SetCloudFullDownloadMark(GetAppDir())) {
+        AReason = FileFailureReason(errno);
+        return false;
+    }
+    QString failure;
+    if (RestoreCommit::ReplaceLiveFiles(AFolder, staged.path(), AKeepName, {}, failure) != rrSuccess) {
+        TDataMgrCenter::WriteLog(QStringLiteral("Cannot set aside the damaged databases of \"%1\": %2").arg(AFolder, failure));
+        AReason = LoadResString(LanguageCtr_DataMgr::sdxCopyFileFailure);
+        return false;
+    }
+    for (const QString& file : ADamaged)
+        DamageRecord::Forget(file);
+    return true;
+}
+
 QString RestoreResultText(TRestoreResult AResult, const QString& ABackupFile, const TBackupRefusal& ARefusal)
 {
     switch (AResult) {
@@ -84,7 +224,8 @@ struct TDamageRestore::TOffer {
     QString Text;
 };
 
-TDamageRestore::TDamageRestore(const QString& AAutoBakDirectory) : FAutoBakDirectory(AAutoBakDirectory)
+TDamageRestore::TDamageRestore(const QString& AAutoBakDirectory, const QString& AShippedFolder)
+    : FAutoBakDirectory(AAutoBakDirectory), FShippedFolder(AShippedFolder.isEmpty() ? ShippedFolder() : AShippedFolder)
 {
 }
 
@@ -189,17 +330,24 @@ void TDamageRestore::CheckBackups(const TOffer& AOffer) const
     }
 }
 
-QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const
+QString TDamageRestore::DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment,
+                                   const QString& AUnstoredFile) const
 {
-    return DamagedDatabaseText(AError, AMoment) + QStringLiteral("\n\n") + OfferFor(AError.FileName()).Text;
+    QString text = DamagedDatabaseText(AError, AMoment) + QStringLiteral("\n\n") + OfferFor(AError.FileName()).Text;
+    if (!AUnstoredFile.isEmpty())
+        text += QStringLiteral("\n\n") + FormatText(LanguageCtr_DataMgr::sdxDamagedUnstoredKept, AUnstoredFile);
+    return text;
 }
 
-bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment)
+bool TDamageRestore::OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment,
+                                      const QString& AUnstoredFile)
 {
-    return Offer(DamagedDatabaseText(AError, AMoment), {}, AError.FileName(), false);
+    const QString tail =
+        AUnstoredFile.isEmpty() ? QString() : FormatText(LanguageCtr_DataMgr::sdxDamagedUnstoredKept, AUnstoredFile);
+    return Offer(DamagedDatabaseText(AError, AMoment), tail, AError.FileName(), false) == TAnswer::Restored;
 }
 
-void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
+bool TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
 {
     // The files gone on past in this start (repaired, or the repair failed
     // and told): the next start tells those that are still recorded.
@@ -210,7 +358,7 @@ void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
             if (!passed.contains(Clean(e.File)))
                 entries << e;
         if (entries.isEmpty())
-            return;
+            return true;
         // One account at a time: its entries in one box.
         const std::optional<bool> account = AccountOf(entries.first().File);
         QStringList heads;
@@ -221,22 +369,100 @@ void TDamageRestore::TellRecordedDamage(const std::function<bool()>& AEndAsked)
             const QString file = Clean(e.File);
             if (!files.contains(file))
                 files << file;
-            if (e.Kind == TRecordKind::None)
-                heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
-            else
+            if (e.Kind != TRecordKind::None)
                 heads << FormatResString(LanguageCtr_DataMgr::sdxDamagedFoundReading, {RecordKindText(e.Kind), e.Subject, file});
+            else if (e.Met == TDamageMet::Start)
+                heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundAtStart, file);
+            else if (e.Met == TDamageMet::Backup)
+                heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundByBackup, file);
+            else
+                heads << FormatText(LanguageCtr_DataMgr::sdxDamagedFoundLastRun, file);
         }
         heads.removeDuplicates();
-        const QString tail =
-            FormatText(LanguageCtr_DataMgr::sdxDamagedRepairOnContinue, QFileInfo(files.first()).absolutePath());
-        if (Offer(heads.join(QLatin1Char('\n')), tail, entries.first().File, true))
+        // A file whose list of tables does not read cannot be repaired; a
+        // file of an account is set aside instead, the account's other
+        // databases used as before.
+        QStringList unrepairable;
+        if (account) {
+            for (const QString& file : std::as_const(files))
+                if (!SchemaReads(file) && AnotherReads(file))
+                    unrepairable << file;
+        }
+        QStringList toRepair;
+        for (const QString& file : std::as_const(files))
+            if (!unrepairable.contains(file))
+                toRepair << file;
+        const QString folder = QFileInfo(files.first()).absolutePath();
+        QStringList tails;
+        if (!toRepair.isEmpty())
+            tails << FormatText(LanguageCtr_DataMgr::sdxDamagedRepairOnContinue, folder);
+        const bool fetch = account && FetchesFromServer(*account);
+        for (const QString& file : std::as_const(unrepairable)) {
+            heads << FormatText(LanguageCtr_DataMgr::sdxDamagedSchemaUnreadable, file);
+            if (fetch)
+                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideFetch,
+                                         {folder, DatabaseKindText(file), TDataMgrCenter::GetAccountName(*account)});
+            else
+                tails << FormatResString(LanguageCtr_DataMgr::sdxDamagedSetAsideLose,
+                                         {folder, DatabaseKindText(file), TDataMgrCenter::GetAccountName(*account),
+                                          DatabaseContentText(file)});
+        }
+        // Where going on loses what no server holds, the restore comes first.
+        const bool restoreFirst = !unrepairable.isEmpty() && !fetch;
+        const TAnswer answer = Offer(heads.join(QLatin1Char('\n')), tails.join(QStringLiteral("\n\n")),
+                                     entries.first().File, true, restoreFirst);
+        if (answer == TAnswer::Restored)
             continue; // restored: the account's entries are gone; the others' come next
-        // A box closed by the program's end: the start ends, nothing written.
-        if (AEndAsked && AEndAsked())
-            return;
-        Repair(files);
+        // A box closed by the program's end, or 退出 (also the box closed):
+        // the start ends, nothing written.
+        if (answer == TAnswer::Exit || (AEndAsked && AEndAsked()))
+            return false;
+        if (!toRepair.isEmpty())
+            Repair(toRepair);
+        if (!unrepairable.isEmpty())
+            SetAside(*account, unrepairable);
         passed << files;
     }
+}
+
+void TDamageRestore::SetAside(bool ACloudAccount, const QStringList& AFiles)
+{
+    const QString folder = AccountFolder(ACloudAccount);
+    const bool fetch = FetchesFromServer(ACloudAccount);
+    const QString keep = RestoreCommit::KeepFolderName(folder, Platform::Clock().Now());
+    QString reason;
+    bool done = false;
+    {
+        // A close request of another start waits for it.
+        TBusyGuard busy(TBusyKind::Restore);
+        try {
+            done = SetAsideDatabases(folder, AFiles, FShippedFolder, ACloudAccount, fetch, keep, reason);
+        } catch (const std::exception& e) {
+            reason = UserErrorText(e);
+        }
+    }
+    const QString files = AFiles.join(QStringLiteral("”、“"));
+    TMessageBoxRequest request;
+    if (done) {
+        const QString kept = QDir(folder).absoluteFilePath(keep);
+        TDataMgrCenter::WriteLog(QStringLiteral("Set aside the damaged \"%1\"; the account's earlier files are kept in \"%2\"%3")
+                                     .arg(AFiles.join(QStringLiteral("\", \"")), kept,
+                                          fetch ? QStringLiteral("; the next synchronisation downloads in full") : QString()));
+        request.Caption = LoadResString(LanguageCtr_Public::sdxInformationBoxTitle);
+        request.Text = FormatResString(LanguageCtr_DataMgr::sdxSetAsideDone, {files, kept});
+        if (fetch)
+            request.Text += FormatText(LanguageCtr_DataMgr::sdxSetAsideFetchNext, TDataMgrCenter::GetAccountName(ACloudAccount));
+        request.Icon = TMsgIcon::Information;
+    } else {
+        TDataMgrCenter::WriteLog(QStringLiteral("Cannot set aside \"%1\": %2").arg(files, reason));
+        request.Caption = LoadResString(LanguageCtr_Public::sdxErrorBoxTitle);
+        request.Text = FormatResString(LanguageCtr_DataMgr::sdxSetAsideFailed, {files, reason});
+        request.Icon = TMsgIcon::Warning;
+    }
+    request.Buttons = {idOK};
+    request.DefaultButton = idOK;
+    request.EscapeButton = idOK;
+    MessageBoxes().Show(request);
 }
 
 void TDamageRestore::Repair(const QStringList& AFiles)
@@ -271,7 +497,8 @@ void TDamageRestore::Repair(const QStringList& AFiles)
     MessageBoxes().Show(request);
 }
 
-bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice)
+TDamageRestore::TAnswer TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QString& AFile,
+                                              bool ANotice, bool ARestoreFirst)
 {
     for (;;) {
         // Read again each time: a restore that failed may have left things
@@ -284,14 +511,24 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
         if (!ATail.isEmpty())
             request.Text += QStringLiteral("\n\n") + ATail;
         request.Icon = ANotice ? TMsgIcon::Warning : TMsgIcon::Error;
-        const QString decline = LoadResString(ANotice ? LanguageCtr_DataMgr::sdxDamagedContinueButton
-                                                      : LanguageCtr_DataMgr::sdxDamagedExitButton);
-        request.Buttons = offer.CloudAccount ? QList<int>{idYes, idNo} : QList<int>{idNo};
-        request.DefaultButton = idNo;
-        request.EscapeButton = idNo;
-        request.ButtonTexts = {{idYes, LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreButton)}, {idNo, decline}};
-        if (MessageBoxes().Show(request) != idYes || !offer.CloudAccount)
-            return false;
+        request.ButtonTexts = {{idYes, LoadResString(LanguageCtr_DataMgr::sdxDamagedRestoreButton)}};
+        if (ANotice) {
+            // 继续 goes on (a repair, or setting the file aside), 退出 ends;
+            // a box closed without a button ends as 退出 does.
+            request.Buttons = offer.CloudAccount ? QList<int>{idYes, idOK, idCancel} : QList<int>{idOK, idCancel};
+            request.DefaultButton = ARestoreFirst && offer.CloudAccount ? idYes : idOK;
+            request.EscapeButton = idCancel;
+            request.ButtonTexts.insert(idOK, LoadResString(LanguageCtr_DataMgr::sdxDamagedContinueButton));
+            request.ButtonTexts.insert(idCancel, LoadResString(LanguageCtr_DataMgr::sdxDamagedExitButton));
+        } else {
+            request.Buttons = offer.CloudAccount ? QList<int>{idYes, idNo} : QList<int>{idNo};
+            request.DefaultButton = idNo;
+            request.EscapeButton = idNo;
+            request.ButtonTexts.insert(idNo, LoadResString(LanguageCtr_DataMgr::sdxDamagedExitButton));
+        }
+        const int answer = MessageBoxes().Show(request);
+        if (answer != idYes || !offer.CloudAccount)
+            return ANotice && answer == idOK ? TAnswer::Continue : TAnswer::Exit;
         // The backups not checked yet are checked now, newest first, so
         // that the one proposed is one a restore takes.
         if (offer.Unchecked) {
@@ -311,7 +548,7 @@ bool TDamageRestore::Offer(const QString& AHead, const QString& ATail, const QSt
         if (chosen.isEmpty())
             continue;
         if (Restore(*offer.CloudAccount, AccountFolder(*offer.CloudAccount), chosen.first()))
-            return true;
+            return TAnswer::Restored;
     }
 }
 

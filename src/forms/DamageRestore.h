@@ -23,15 +23,27 @@
 //   transfer database belong to no account and are in no backup: their box
 //   says so and offers no restore; the file stays as it is.
 // - The notice of the next start (TellRecordedDamage): the damage that
-//   ended a run, with the record whose reading met it (DamageRecord): the
-//   same offer, or "继续", which repairs each damaged file of the account
-//   (TDatabaseRepair: rebuilt from every row that reads whole, the damaged
-//   file kept in a new folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, its
-//   damage record gone) and then starts as usual; one box tells what was
-//   left out (which record, which of its values) and where the damaged
-//   file is kept. A repair that fails (a full disk, a read-only folder) is
-//   told and leaves the file and its record as they were: the next start
-//   tells it again.
+//   ended a run, stopped a start or was found by a backup's check, with the
+//   record whose reading met it (DamageRecord): the same offer, "继续",
+//   which repairs each damaged file of the account (TDatabaseRepair:
+//   rebuilt from every row that reads whole, the damaged file kept in a new
+//   folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, its damage record gone)
+//   and then starts as usual, or "退出", which ends the start writing
+//   nothing (so does the box closed without a button: Escape, the title
+//   bar's close); one box tells what was left out (which record, which of
+//   its values) and where the damaged file is kept. A repair that fails (a
+//   full disk, a read-only folder) is told and leaves the file and its
+//   record as they were: the next start tells it again.
+// - A database of an account whose list of tables (its first page) does
+//   not read cannot be repaired: the notice says so, and "继续" sets it
+//   aside instead: the account's files are kept in such a folder, the
+//   damaged one replaced by an empty database of its kind (the shipped
+//   one), through the restore's replacement (RestoreCommit.h), and the
+//   account's other databases are used as before. On the cloud account
+//   with an account on the server the next synchronisation downloads in
+//   full (the restore's full-download mark), which the notice says, as it
+//   says that changes not yet synchronised are lost; otherwise the notice
+//   says plainly what is gone, and "还原数据…" is its default button.
 // - A restore that fails is told with the menu's texts (a file refused as a
 //   backup by its name and why) and the box comes back; a file dialog that
 //   is cancelled brings the box back too. Nothing is written unless a
@@ -52,23 +64,31 @@ class TSqlError;
 
 class TDamageRestore {
 public:
-    // The folder of the automatic backups (the general option).
-    explicit TDamageRestore(const QString& AAutoBakDirectory);
+    // The folder of the automatic backups (the general option); the folder
+    // of the shipped files (empty: ShippedFolder()).
+    explicit TDamageRestore(const QString& AAutoBakDirectory, const QString& AShippedFolder = {});
 
     // The box for the damaged database the error names, met at the start or
     // at the end of a run. True when the user restored its account (the
     // program starts again); false when the user chose to end.
-    bool OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment);
+    // AUnstoredFile: where what could not be stored into the damaged
+    // database was written, named in the box.
+    bool OfferAfterDamage(const Platform::TSqlError& AError, TDamageMoment AMoment,
+                          const QString& AUnstoredFile = {});
 
     // The text of that box (also what the program writes to standard error).
-    QString DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment) const;
+    QString DamageText(const Platform::TSqlError& AError, TDamageMoment AMoment,
+                       const QString& AUnstoredFile = {}) const;
 
     // Tells the damage the record holds, one account's after the other,
-    // each restored or repaired (继续) as the user chooses. AEndAsked: the
-    // program's end was asked for (a box closed by it repairs nothing).
-    void TellRecordedDamage(const std::function<bool()>& AEndAsked = {});
+    // each restored, repaired or set aside (继续) as the user chooses.
+    // AEndAsked: the program's end was asked for (a box closed by it
+    // repairs nothing). False when the start is to end: 退出 chosen (or the
+    // box closed), or the end asked for.
+    bool TellRecordedDamage(const std::function<bool()>& AEndAsked = {});
 
 private:
+    enum class TAnswer { Restored, Continue, Exit };
     struct TOffer;
     // What the box offers, from the verdicts kept on the account's
     // automatic backups: nothing is checked.
@@ -77,11 +97,16 @@ private:
     // verdict yet, newest first, up to the first that passes, with the
     // progress window while the event loop goes on; keeps the verdicts.
     void CheckBackups(const TOffer& AOffer) const;
-    // Shows the box until the user declines or a restore succeeded; true then.
-    bool Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice);
+    // Shows the box until the user declines or a restore succeeded. The
+    // notice offers 继续 beside 退出 (ARestoreFirst: 还原数据… is its default).
+    TAnswer Offer(const QString& AHead, const QString& ATail, const QString& AFile, bool ANotice,
+                  bool ARestoreFirst = false);
     bool Restore(bool ACloudAccount, const QString& AFolder, const QString& ABackupFile);
     // Repairs the files and tells it in one box.
     void Repair(const QStringList& AFiles);
+    // Sets the account's files aside (see above) and tells it in one box.
+    void SetAside(bool ACloudAccount, const QStringList& AFiles);
 
     QString FAutoBakDirectory;
+    QString FShippedFolder;
 };

@@ -35,6 +35,7 @@
 #include "platform/IdleTime.h"
 #include "platform/SqlCipher.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -42,13 +43,16 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -982,10 +986,52 @@ void TFmDaymarkMain::SessionEnding()
     StoreUnasked();
 }
 
+namespace {
+
+// What a window holds typed, as a person reads it: its title, then the
+// text of each field that takes typing and holds some (a document's whole
+// text). ADocuments: the document editors only.
+QString TypedText(const QString& ATitle, QWidget* AWindow, bool ADocuments)
+{
+    QStringList lines{ATitle};
+    for (QWidget* w : AWindow->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+            if (!edit->isReadOnly())
+                text = edit->toPlainText();
+        } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !ADocuments) {
+            if (!plain->isReadOnly())
+                text = plain->toPlainText();
+        } else if (auto* line = qobject_cast<QLineEdit*>(w); line && !ADocuments) {
+            // Not the line of a number or a date: what it shows is no typing.
+            if (!line->isReadOnly() && !qobject_cast<QAbstractSpinBox*>(line->parentWidget()))
+                text = line->text();
+        }
+        if (!text.trimmed().isEmpty())
+            lines << text;
+    }
+    return lines.size() > 1 ? lines.join(QStringLiteral("\n\n")) : QString();
+}
+
+} // namespace
+
 void TFmDaymarkMain::StoreUnasked(bool ADropUnstored)
 {
-    if (!SettleDocuments(TSettleDocument::Save))
+    if (!SettleDocuments(TSettleDocument::Save)) {
         LogLine(QStringLiteral("An unsaved document could not be stored"));
+        // Refused by a damaged database: kept as text for the user.
+        if (Platform::DamageMet()) {
+            for (int item = 0; item < nviCount; ++item) {
+                TFmWorkspace* workspace = FWorkspaces[item];
+                if (!workspace || !workspace->UnsavedDocument())
+                    continue;
+                const QString text =
+                    TypedText(TNavigationBar::Caption(static_cast<TNavigationItem>(item)), workspace, true);
+                if (!text.isEmpty())
+                    FUnstored << text;
+            }
+        }
+    }
     QList<QPointer<TFmExAppIcon>> editors;
     for (TFmExAppIcon* editor : TFmExAppIcon::EditForms())
         editors << editor;
@@ -993,6 +1039,11 @@ void TFmDaymarkMain::StoreUnasked(bool ADropUnstored)
         if (!editor || !editor->isVisible() || editor->StoreUnasked() || !editor)
             continue;
         LogLine(QStringLiteral("The changes of the editor \"%1\" could not be stored").arg(editor->windowTitle()));
+        if (Platform::DamageMet()) {
+            const QString text = TypedText(editor->windowTitle(), editor, false);
+            if (!text.isEmpty())
+                FUnstored << text;
+        }
         if (ADropUnstored)
             editor->CloseDroppingChanges();
     }

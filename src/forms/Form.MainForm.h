@@ -31,8 +31,9 @@
 //   loop runs again) ends the program: the timers stop, the unsaved
 //   documents and editors are stored without a question as at EndUnasked
 //   (what belongs to a sound database reaches it; every write into the
-//   damaged one is refused, without a box), the Failed dependency reports
-//   it, and the window closes without its close query. Damage met before
+//   damaged one is refused, without a box, and what was refused is kept
+//   as text, UnstoredTexts), the Failed dependency reports it, and the
+//   window closes without its close query. Damage met before
 //   the window was made, and not reported where it was met, stops the
 //   creation as a failed step does.
 // - Busy guard (BusyGuard.h): backup, restore, import and synchronisation
@@ -328,6 +329,11 @@ public slots:
     void About();
     void AutoCode();
 
+    // What the end could not store once a damaged database was met (a
+    // document or an editor of that database, which refuses every write):
+    // per window its title and what it holds typed, for the user to keep.
+    const QStringList& UnstoredTexts() const { return FUnstored; }
+
 signals:
     void BalloonShown(const QString& ATitle, const QString& AText);
     // The close query let the window close.
@@ -446,6 +452,7 @@ private:
     // Three wrong local passwords end the program: nobody who may answer
     // the save question is there.
     bool FEndUnasked = false;
+    QStringList FUnstored;
     // EndUnasked: nothing may keep the program running.
     bool FEndForced = false;
 };

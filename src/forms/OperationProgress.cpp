@@ -1,5 +1,7 @@
 #include "forms/OperationProgress.h"
 
+#include "core/BusyGuard.h"
+
 #include <QLabel>
 
 // The progress window that only its operation closes.
@@ -33,6 +35,10 @@ TDateMgrBackupRestore::TProgress TOperationProgress::Hook()
         const int target = ATotal > 0 ? static_cast<int>(qBound<qint64>(0, APosition, ATotal) * Steps / ATotal) : 0;
         if (target != FForm->Position())
             FForm->IncPostion(target - FForm->Position());
+        // The end of the program cut the operation; the whole done is
+        // reported once it committed, which nothing cuts any more.
+        if (TBusyGuard::CutAsked() && APosition < ATotal)
+            throw TOperationCut();
     };
 }
 

@@ -6,7 +6,9 @@
 // show the data take no input meanwhile. It closes only when the operation
 // is over (the object ends): a close asked of it before (the end of the
 // program on a signal closes the modal windows) is refused, so the end
-// waits for the operation. Main thread only.
+// waits for the operation, until it cuts it: once TBusyGuard::Cut was
+// asked, the hook raises TOperationCut (but for the whole done, reported
+// after a commit). Main thread only.
 #include "core/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 

@@ -25,20 +25,26 @@
 #include "forms/GeneralDialogOptions.h"
 #include "forms/MessageBoxes.h"
 #include "forms/OperationProgress.h"
+#include "platform/Clock.h"
 #include "platform/SingleInstance.h"
 #include "platform/SqlCipher.h"
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,8 +147,7 @@ TProgramEnd TProgramMain::Start()
             return TProgramEnd::Failure;
         // Installing is safe for starts that race; the instance lock lives
         // in the (installed, user-only) folder.
-        if (!InstallStartUpFolder(*folder,
-                                  FSeams.ShippedFolder.isEmpty() ? ShippedFolder() : FSeams.ShippedFolder, show))
+        if (!InstallStartUpFolder(*folder, Shipped(), show))
             return TProgramEnd::Failure;
         switch (ClaimInstance(GetAppDir())) {
         case TSingleInstance::siFirst:
@@ -163,12 +168,19 @@ TProgramEnd TProgramMain::Start()
         if (!FinishInterruptedRestores(show))
             return TProgramEnd::Failure;
         RemoveAutoBackupLeftovers(GeneralOptions().AutoBakDirectory());
-        // The damage that ended a run, told before anything opens the
-        // databases, with the restore and the repair on offer.
+        // The damage that ended a run or stopped a start, told before
+        // anything opens the databases, with the restore and the repair on
+        // offer; 退出 ends the start.
+        bool goOn = true;
         if (!EndAsked())
-            TDamageRestore(GeneralOptions().AutoBakDirectory()).TellRecordedDamage([this] { return EndAsked(); });
+            goOn = TDamageRestore(GeneralOptions().AutoBakDirectory(), Shipped())
+                       .TellRecordedDamage([this] { return EndAsked(); });
         if (EndAsked())
             return TProgramEnd::CloseRequested;
+        if (!goOn) {
+            TDataMgrCenter::WriteLog(QStringLiteral("The start ends: the damaged database is left as it is"));
+            return TProgramEnd::Failure;
+        }
     } catch (const std::exception& e) {
         ReportStartUpFailure(ConnectFailure(e), show);
         return TProgramEnd::Failure;
@@ -300,7 +312,12 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
     hooks.AutoBackup = [this](bool ACloudAccount, const QString& AAccountName, int AFileCount) {
         // Without a window: the user works on while the backup is checked.
         TEventLoopWait wait;
-        FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount, &wait);
+        try {
+            FCenter->AutoBackDatabase(ACloudAccount, AAccountName, AFileCount, &wait);
+        } catch (const TBackupOfDamagedData& e) {
+            RecordBackupDamage(e);
+            throw;
+        }
     };
     hooks.BackupDataBase = [this](bool ACloudAccount, const QString& AFileName) {
         BackupDataBase(ACloudAccount, AFileName);
@@ -314,6 +331,8 @@ bool TProgramMain::CreateMainForm(const TShowStartUpFailure& AShow, std::excepti
         // writing while the window closes.
         while (!FModules.empty())
             FModules.pop_back();
+        // What the damaged database refused, where the user finds it.
+        KeepUnstored(AError);
         // The box with its offer comes once the window is closed (Run).
         ReportDamage(AError, TDamageMoment::End);
     };
@@ -361,21 +380,66 @@ bool TProgramMain::IsDamage(const std::exception_ptr& AError)
 
 void TProgramMain::ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const
 {
+    QString damagedFile;
     try {
         std::rethrow_exception(AError);
     } catch (const std::exception& e) {
         TStartUpFailure failure = ConnectFailure(e, AMoment);
-        if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
-            failure.Text = TDamageRestore(GeneralOptions().AutoBakDirectory()).DamageText(*damage, AMoment);
+        if (const Platform::TSqlError* damage = DamagedDatabaseError(e)) {
+            failure.Text =
+                TDamageRestore(GeneralOptions().AutoBakDirectory(), Shipped()).DamageText(*damage, AMoment, FUnstoredFile);
+            damagedFile = damage->FileName();
+        }
         // The box, with its offer, comes once nothing holds the databases.
         ReportStartUpFailure(failure, {});
     } catch (...) {
         ReportStartUpFailure(ConnectFailure(std::runtime_error("Unknown error"), AMoment), {});
     }
-    // A run that ends on it tells it at the next start (the reading of a
-    // record that met it has recorded that already).
+    // The next start tells it, with the repair on offer: a run that ends on
+    // it (the reading of a record that met it has recorded that already),
+    // and a start that it stops, which would stop every later start too.
     if (AMoment == TDamageMoment::End)
         DamageRecord::AddFirstDamage();
+    else if (!damagedFile.isEmpty())
+        DamageRecord::AddFile(damagedFile, TDamageMet::Start);
+}
+
+QString TProgramMain::Shipped() const
+{
+    return FSeams.ShippedFolder.isEmpty() ? ShippedFolder() : FSeams.ShippedFolder;
+}
+
+void TProgramMain::KeepUnstored(const std::exception_ptr& AError)
+{
+    if (!FMainForm || FMainForm->UnstoredTexts().isEmpty())
+        return;
+    QString damagedFile;
+    try {
+        std::rethrow_exception(AError);
+    } catch (const std::exception& e) {
+        if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
+            damagedFile = damage->FileName();
+    } catch (...) {
+    }
+    // Beside the damaged file, in the program folder, where the box says.
+    const QString folder = damagedFile.isEmpty() ? GetAppDir() : QFileInfo(damagedFile).absolutePath();
+    const QDateTime now = Platform::Clock().Now();
+    QString name = QStringLiteral("Unsaved_") + now.toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+    QString path = QDir(folder).absoluteFilePath(name + QStringLiteral(".txt"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).absoluteFilePath(name + QStringLiteral("_%1.txt").arg(n));
+    QStringList parts{FormatResString(LanguageCtr_DataMgr::sdxUnstoredFileHead,
+                                      {QDir::toNativeSeparators(damagedFile), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))})};
+    parts << FMainForm->UnstoredTexts();
+    try {
+        WriteFileAtomically(path, (parts.join(QStringLiteral("\n\n")) + QLatin1Char('\n')).toUtf8(), 0600, true);
+        FUnstoredFile = path;
+        TDataMgrCenter::WriteLog(QStringLiteral("What could not be stored into the damaged database is written to \"%1\"")
+                                     .arg(path));
+    } catch (const std::exception& e) {
+        TDataMgrCenter::WriteLog(QStringLiteral("What could not be stored into the damaged database is lost: ") +
+                                 QString::fromUtf8(e.what()));
+    }
 }
 
 bool TProgramMain::OfferRestore(const std::exception_ptr& AError, TDamageMoment AMoment)
@@ -387,7 +451,8 @@ bool TProgramMain::OfferRestore(const std::exception_ptr& AError, TDamageMoment 
         std::rethrow_exception(AError);
     } catch (const std::exception& e) {
         if (const Platform::TSqlError* damage = DamagedDatabaseError(e))
-            return TDamageRestore(GeneralOptions().AutoBakDirectory()).OfferAfterDamage(*damage, AMoment);
+            return TDamageRestore(GeneralOptions().AutoBakDirectory(), Shipped())
+                .OfferAfterDamage(*damage, AMoment, std::exchange(FUnstoredFile, {}));
     } catch (...) {
     }
     return false;
@@ -517,6 +582,7 @@ void TProgramMain::SignalReceived(int ASignal)
     if (FEndSignal)
         return;
     FEndSignal = ASignal;
+    FEndClock.start();
     FCloseRequested = true;
     const QString name = Platform::TTerminationSignals::Name(ASignal);
     WriteStderr(QStringLiteral("%1: the program ends, storing what is unsaved (Ctrl+C again ends it at once)")
@@ -532,8 +598,50 @@ void TProgramMain::SignalReceived(int ASignal)
     FEndTimer->start();
 }
 
+void TProgramMain::BoundTheWait()
+{
+    const std::optional<TBusyKind> running = TBusyGuard::Running();
+    if (!running)
+        return;
+    const qint64 waited = FEndClock.elapsed();
+    if (!FOperationCut && waited < FSeams.EndPatienceMs)
+        return;
+    QString operation;
+    switch (*running) {
+    case TBusyKind::AutoBackup: operation = QStringLiteral("the automatic backup"); break;
+    case TBusyKind::Backup: operation = QStringLiteral("the backup"); break;
+    case TBusyKind::Restore: operation = QStringLiteral("the restore or repair"); break;
+    case TBusyKind::Import: operation = QStringLiteral("the import"); break;
+    case TBusyKind::Sync: operation = QStringLiteral("the synchronisation"); break;
+    }
+    const QString name = Platform::TTerminationSignals::Name(FEndSignal);
+    const auto say = [this](const QString& ALine) {
+        WriteStderr(ALine);
+        if (FFirstInstance)
+            TDataMgrCenter::WriteLog(ALine);
+    };
+    if (!FOperationCut) {
+        FOperationCut = true;
+        say(QStringLiteral("%1: %2 at work did not end within %3 s; it is stopped before its commit, "
+                           "leaving everything as it was")
+                .arg(name, operation)
+                .arg(waited / 1000.0, 0, 'f', 1));
+        TBusyGuard::Cut();
+        return;
+    }
+    if (waited < qint64(FSeams.EndPatienceMs) + FSeams.CutPatienceMs)
+        return;
+    say(QStringLiteral("%1: %2 at work did not stop within %3 s; the program ends now, what is unsaved not stored")
+            .arg(name, operation)
+            .arg(waited / 1000.0, 0, 'f', 1));
+    ::_exit(128 + FEndSignal);
+}
+
 void TProgramMain::EndOnSignalStep()
 {
+    // Before anything else: an operation's progress window is modal and
+    // refuses to close.
+    BoundTheWait();
     // Nobody answers a box or a dialog any more: closed as cancelled,
     // whoever shows it (a question of Exit, the login, the synchronisation
     // window, which stops its run first, an operation's closing box, a box
@@ -573,7 +681,20 @@ void TProgramMain::BackupDataBase(bool ACloudAccount, const QString& AFileName)
     TDateMgrBackupRestore operation(*FCenter);
     operation.SetProgress(progress.Hook());
     operation.SetWait(wait);
-    operation.BackupDataBase(ACloudAccount, AFileName);
+    try {
+        operation.BackupDataBase(ACloudAccount, AFileName);
+    } catch (const TBackupOfDamagedData& e) {
+        RecordBackupDamage(e);
+        throw;
+    }
+}
+
+void TProgramMain::RecordBackupDamage(const TBackupOfDamagedData& AError)
+{
+    // Found by the check of the copy just written: the next start offers
+    // the repair of the live file (damage known before is recorded).
+    if (AError.Written() && !AError.DamagedFile().isEmpty())
+        DamageRecord::AddFile(AError.DamagedFile(), TDamageMet::Backup);
 }
 
 int TProgramMain::RestoreDataBase(bool ACloudAccount, const QString& AFileName, const std::function<bool()>& AGoAhead,

@@ -25,8 +25,10 @@
 //     failure shows "Program missing file, unable to start!");
 //  6. the settings: general options, eight column layouts, hidden options;
 //  7. a restore or a repair that a killed run left half done, finished;
-//     the damage that ended a run, told with the restore and the repair
-//     (继续) on offer (TDamageRestore::TellRecordedDamage);
+//     the damage that ended a run, stopped a start or was found by a
+//     backup's check, told with the restore and the repair (继续) on offer
+//     (TDamageRestore::TellRecordedDamage); 退出 there (or the notice
+//     closed) ends the start as a start-up failure, writing nothing;
 //  8. the data centre (with the hooks the subsystems registered), made the
 //     program's; Connect;
 //  9. the icon and skin module (the title "Daymark时间管理" is the main
@@ -42,8 +44,10 @@
 // one that met a database error goes to the log too. A database that SQLite
 // reports damaged, wherever the start meets it, is such a failure, and so
 // is one that the running program meets later: the modules are freed, the
-// damage written to standard error and the log (and, at the end of a run,
-// into the damage record, DamageRecord.h), the main window closes without
+// damage written to standard error and the log and into the damage record
+// (DamageRecord.h: the next start offers the repair), what the damaged
+// database refused of the unsaved documents and editors written as text
+// beside it (the box names the file), the main window closes without
 // writing anything; then, with everything that holds the databases freed,
 // the box offers the way back (TDamageRestore): a restore of the damaged
 // account runs steps 8 to 11 again on the restored data (and the loop
@@ -72,9 +76,17 @@
 // stored) and the end goes on as after Exit: the databases closed, "Daymark
 // ended" logged, exit code 0. Before the main window exists it is a close
 // request: the start ends before its next step, having written nothing
-// more. A SIGINT after the first signal (Ctrl+C again) ends the process at
-// once with 130; a SIGTERM or SIGHUP after it changes nothing (closing the
-// terminal sends SIGHUP twice).
+// more. The end waits for an operation at work only so long
+// (TProgramSeams::EndPatienceMs): then it cuts it (TBusyGuard::Cut: the
+// operation stops before its commit, everything as it was) and goes on;
+// one that does not stop within CutPatienceMs more ends the process with
+// 128 + the signal, unsaved changes not stored (every operation under the
+// guard leaves a process that dies at any moment safe). Either is said on
+// standard error and in the log, naming the operation. A SIGINT after the
+// first signal (Ctrl+C again) ends the process at once with 130; a SIGTERM
+// or SIGHUP right after it changes nothing (closing the terminal sends
+// SIGHUP twice), one some seconds later ends the process at once
+// (TerminationSignals.h).
 //
 // Restore from the menu: every editor window is closed first (the restore is
 // refused when one stays open, as it holds rows of the old files); after a
@@ -89,6 +101,7 @@
 #include "forms/Form.SoftLoadProgress.h"
 #include "forms/LoginGate.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
@@ -97,6 +110,7 @@
 #include <vector>
 
 class QTimer;
+class TBackupOfDamagedData;
 class TDataMgrCenter;
 class TDMIcon;
 class TFmDaymarkMain;
@@ -149,6 +163,11 @@ struct TProgramSeams {
     // Runs the message loop once the main window is shown; unset:
     // QApplication::exec.
     std::function<int(TFmDaymarkMain&)> Exec;
+    // How long the end after a termination signal waits for an operation
+    // at work before it cuts it, and how much longer for the cut operation
+    // to stop before the process ends without it.
+    int EndPatienceMs = 20000;
+    int CutPatienceMs = 10000;
 };
 
 class TProgramMain : public QObject {
@@ -198,6 +217,13 @@ private:
     void ReportDamage(const std::exception_ptr& AError, TDamageMoment AMoment) const;
     // The damage box (TDamageRestore); true when the account was restored.
     bool OfferRestore(const std::exception_ptr& AError, TDamageMoment AMoment);
+    // What the main window could not store into the damaged database, into
+    // a text file beside it that the box names (FUnstoredFile).
+    void KeepUnstored(const std::exception_ptr& AError);
+    // A backup whose check found a database of the account damaged: the
+    // next start offers the repair.
+    static void RecordBackupDamage(const TBackupOfDamagedData& AError);
+    QString Shipped() const;
     // Frees what holds the databases: the modules, the main window, the
     // editor pools, the icon module, the data centre.
     void CloseData();
@@ -210,6 +236,8 @@ private:
     bool EndAsked();
     void SignalReceived(int ASignal);
     void EndOnSignalStep();
+    // The bound of the end's wait for an operation at work.
+    void BoundTheWait();
     bool CloseEditors();
     void ReloadAfterRestore();
     void ShowFailure(const TStartUpFailure& AFailure) const;
@@ -223,6 +251,11 @@ private:
     bool FFirstInstance = false;
     // The termination signal that ends the program; 0: none.
     int FEndSignal = 0;
+    // Since that signal came.
+    QElapsedTimer FEndClock;
+    bool FOperationCut = false;
+    // Where what the damaged database refused was written; told once.
+    QString FUnstoredFile;
     bool FEndScheduled = false;
     // The umask the process had before the start made it user-only; -1
     // when it was not changed.

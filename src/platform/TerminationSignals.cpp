@@ -7,6 +7,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include <time.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +23,9 @@ constexpr int HandledCount = int(sizeof(Handled) / sizeof(Handled[0]));
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 std::atomic<int> FirstSignal{0};
+// When the first signal came (CLOCK_MONOTONIC, nanoseconds); 0: none yet.
+static_assert(std::atomic<long long>::is_always_lock_free);
+std::atomic<long long> FirstSignalAt{0};
 std::atomic<int> WriteFd{-1};
 std::atomic<pid_t> Owner{0};
 // An object lives (Received answers).
@@ -32,11 +37,25 @@ bool Active = false;
 struct sigaction Previous[HandledCount];
 bool Replaced[HandledCount] = {};
 
-// A second signal that ends the process at once: Ctrl+C pressed again. A
-// repeated SIGTERM or SIGHUP asks for the end already under way.
-bool EndsAtOnce(int ASignal)
+// Async-signal-safe (clock_gettime is).
+long long MonotonicNs()
 {
-    return ASignal == SIGINT;
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    // Never 0, which means "no signal yet".
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec + 1;
+}
+
+// A second signal that ends the process at once: Ctrl+C pressed again, or a
+// SIGTERM or SIGHUP that comes long after the first (somebody asks again
+// because the end takes too long). One that comes with the first asks for
+// the end already under way.
+bool EndsAtOnce(int ASignal, long long ANow)
+{
+    if (ASignal == SIGINT)
+        return true;
+    const long long first = FirstSignalAt.load();
+    return first != 0 && ANow - first >= (long long)TTerminationSignals::RepeatAfterMs * 1000000LL;
 }
 
 void OnTerminationSignal(int ASignal)
@@ -54,9 +73,14 @@ void OnTerminationSignal(int ASignal)
         errno = savedErrno;
         return;
     }
+    // The time first, so that a repeat that another thread takes at once
+    // finds it.
+    const long long now = MonotonicNs();
+    long long never = 0;
+    FirstSignalAt.compare_exchange_strong(never, now);
     int none = 0;
     if (!FirstSignal.compare_exchange_strong(none, ASignal)) {
-        if (EndsAtOnce(ASignal))
+        if (EndsAtOnce(ASignal, now))
             ::_exit(128 + ASignal);
         errno = savedErrno;
         return;
@@ -84,6 +108,7 @@ TTerminationSignals::TTerminationSignals(QObject* AParent) : QObject(AParent)
     }
     Active = true;
     FirstSignal = 0;
+    FirstSignalAt = 0;
     Owner = ::getpid();
     WriteFd = FFds[1];
     Listening = true;

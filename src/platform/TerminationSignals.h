@@ -11,11 +11,15 @@
 // - A SIGINT after the first signal (Ctrl+C pressed again) ends the process
 //   at once with _exit(128 + SIGINT): the user at the keyboard asked twice,
 //   and whatever the first one started is given up. A SIGTERM or SIGHUP
-//   after the first signal changes nothing: the end already under way is
-//   what they ask for, and they come more than once without anyone in a
-//   hurry (a closed terminal sends SIGHUP twice, the shell to its jobs and
-//   the kernel to the foreground process group once the shell has gone; a
-//   session's end or a script may send SIGTERM again).
+//   within RepeatAfterMs of the first signal changes nothing: the end
+//   already under way is what it asks for, and such signals come in pairs
+//   without anyone in a hurry (a closed terminal sends SIGHUP twice, the
+//   shell to its jobs and the kernel to the foreground process group once
+//   the shell has gone; a session's end may send SIGTERM to the process
+//   and to its group). One that comes later is somebody asking again
+//   because the end takes too long: it ends the process at once with
+//   _exit(128 + the signal), as Ctrl+C pressed again does, also where
+//   SIGINT was ignored from the start (a script's background job).
 // - A signal that was ignored when the object was made (nohup ignores
 //   SIGHUP, a shell's background job SIGINT) stays ignored.
 // - A child forked without exec (the kill tests fork) has the handler too:
@@ -52,6 +56,10 @@ public:
     static int Received();
     // "SIGTERM", "SIGINT", "SIGHUP"; else "signal N".
     static QString Name(int ASignal);
+
+    // A SIGTERM or SIGHUP this long after the first signal ends the
+    // process at once.
+    static constexpr int RepeatAfterMs = 3000;
 
 signals:
     // The first signal, once, from the event loop.

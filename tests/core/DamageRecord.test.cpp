@@ -90,3 +90,30 @@ TEST(DamageRecord, EntriesAreReplacedToldAndForgottenByFile)
     file.close();
     EXPECT_EQ(Describe(DamageRecord::Entries(), moved), "Data/Cloud/Task.db|0|0|||0");
 }
+
+// Where the damage was met (a run's end, a start it stopped, a backup's
+// check) reads back as written; a record of before, or one the program
+// cannot use, reads as a run's end.
+TEST(DamageRecord, WhereTheDamageWasMetReadsBack)
+{
+    QTemporaryDir root;
+    const QString before = GetAppDir();
+    const auto restore = qScopeGuard([before] { SetAppDir(before); });
+    const QString home = root.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Config")));
+    SetAppDir(home);
+    ASSERT_TRUE(DamageRecord::AddFile(home + QStringLiteral("/Data/Cloud/Task.db"), TDamageMet::Start));
+    ASSERT_TRUE(DamageRecord::AddFile(home + QStringLiteral("/Data/Local/Task.db"), TDamageMet::Backup));
+    ASSERT_TRUE(DamageRecord::Add(Entry(home + QStringLiteral("/Config/Config.db"))));
+    QList<TDamageMet> met;
+    for (const TDamageEntry& e : DamageRecord::Entries())
+        met << e.Met;
+    EXPECT_EQ(met, (QList<TDamageMet>{TDamageMet::Start, TDamageMet::Backup, TDamageMet::Run}));
+
+    QFile file(DamageRecord::FileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Damage1]\nFile=Data/Cloud/Task.db\nMet=Nonsense\n");
+    file.close();
+    ASSERT_EQ(DamageRecord::Entries().size(), 1);
+    EXPECT_EQ(DamageRecord::Entries().at(0).Met, TDamageMet::Run);
+}

@@ -1,9 +1,10 @@
 // Platform::TTerminationSignals: the first of SIGTERM, SIGINT and SIGHUP is
 // known at once and delivered once through the event loop; a SIGINT after
 // it ends the process at once with 130, a SIGTERM or SIGHUP changes
-// nothing; after a signal the handler outlives the object; a forked
-// child dies of the signal as without the handler; an ignored signal stays
-// ignored, and without a signal the actions found before come back.
+// nothing at once and ends it some seconds later; after a signal the
+// handler outlives the object; a forked child dies of the signal as
+// without the handler; an ignored signal stays ignored, and without a
+// signal the actions found before come back.
 #include "platform/TerminationSignals.h"
 
 #include "TestSupport.h"
@@ -96,6 +97,47 @@ TEST(TerminationSignals, ASecondSIGTERMOrSIGHUPChangesNothing)
         const int status = WaitStatus(pid);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
+
+// A SIGTERM or SIGHUP that comes some seconds after the first signal is
+// somebody asking again because the end takes too long: it ends the
+// process at once, as Ctrl+C pressed again does, also where SIGINT was
+// ignored from the start (a script's background job, where Ctrl+C cannot
+// reach the program).
+TEST(TerminationSignals, ASIGTERMOrSIGHUPSomeSecondsLaterEndsTheProcessAtOnce)
+{
+    const struct {
+        int First;
+        int Again;
+        bool InterruptIgnored;
+    } cases[] = {{SIGTERM, SIGTERM, false}, {SIGHUP, SIGTERM, true}, {SIGTERM, SIGHUP, true}};
+    // Side by side: each waits the same seconds.
+    QList<pid_t> children;
+    for (const auto& c : cases) {
+        children << TestSupport::ForkChild([c] {
+            if (c.InterruptIgnored)
+                ::signal(SIGINT, SIG_IGN);
+            TTerminationSignals handler;
+            ::raise(c.First);
+            // At once: the end under way is what it asks for.
+            ::raise(c.Again);
+            if (TTerminationSignals::Received() != c.First)
+                ::_exit(3);
+            ::usleep(useconds_t(TTerminationSignals::RepeatAfterMs + 300) * 1000);
+            // Ignored from the start, Ctrl+C stays without effect.
+            if (c.InterruptIgnored)
+                ::raise(SIGINT);
+            ::raise(c.Again);
+            ::_exit(4);
+        });
+        ASSERT_GT(children.last(), 0);
+    }
+    for (int i = 0; i < children.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int status = WaitStatus(children.at(i));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + cases[i].Again);
     }
 }
 

@@ -273,11 +273,14 @@ protected:
 } // namespace
 
 // The cloud account's Knowledge.db is damaged in a document's body. While
-// nothing has read it, each backup of the account is written, fails its
-// check and is not kept (told once a run, and by 备份数据). The run that
-// reads the document ends and records it (Config/Damage.ini); the next
-// start tells it, and its 继续 cannot repair the file (something of the
-// scratch file's name is in the way), so the damage stands: through ten
+// nothing has read it, a backup of the account is written, fails its
+// check and is not kept (told by 备份数据), and the damage it found is
+// recorded (Config/Damage.ini): the automatic backups of the run refuse
+// the account without writing it (told once a run). The next start tells
+// it, and its 继续 cannot repair the file (something of the scratch file's
+// name is in the way); that run reads the document, ends and records it
+// too; the start after tells both, and its 继续 cannot repair the file
+// either, so the damage stands: through ten
 // intervals of the automatic backup the cloud account is not backed up
 // (the local one is, and rotates), which is told once; 备份数据 of the
 // cloud account is refused naming the damaged file. The cloud account's
@@ -303,8 +306,8 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     const QString good = cloudFolder + QStringLiteral("/Bak_2026_12_14_11_00_00.bak");
     const QByteArray goodHash = FileHash(good);
 
-    // Damage that nothing has read yet: the backups are written, found
-    // damaged by their check and not kept.
+    // Damage that nothing has read yet: the backup is written, found
+    // damaged by its check and not kept; the automatic ones refuse it.
     TestSupport::DamagePage(knowledge, bodyPage);
     const QString manual = Root.filePath(QStringLiteral("云同步帐户备份.bak"));
     const QString skipped =
@@ -314,25 +317,34 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     Boxes.Boxes = {};
     QStringList found;
     RunProgram([&](TFmDaymarkMain& AMain) {
-        NextBackupInterval(AMain);
-        NextBackupInterval(AMain);
         Dialogs.PushAnswer({manual});
         PickAccountOnce(true);
         ClickMenuItem(AMain.bsiData, AMain.brbBackup);
+        NextBackupInterval(AMain);
+        NextBackupInterval(AMain);
         found = Boxes.Boxes.Texts();
     });
-    EXPECT_EQ(found, (QStringList{skipped, QStringLiteral("备份数据失败，错误信息：备份“%1”写好后经检查，其中的Knowledge.db已损坏，这个"
-                                                          "备份无法还原，没有保留。云同步帐户的数据库“%2”可能已损坏，请用以前的备份"
-                                                          "还原这个帐户（“数据”菜单的“还原数据”）。")
-                                                   .arg(manual, knowledge)}));
+    EXPECT_EQ(found, (QStringList{QStringLiteral("备份数据失败，错误信息：备份“%1”写好后经检查，其中的Knowledge.db已损坏，这个"
+                                                 "备份无法还原，没有保留。云同步帐户的数据库“%2”可能已损坏，请用以前的备份"
+                                                 "还原这个帐户（“数据”菜单的“还原数据”）。")
+                                      .arg(manual, knowledge),
+                                  skipped}));
     ASSERT_EQ(Boxes.Boxes.Asked.size(), 2);
-    LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("BackupCheckFailed.png"));
+    LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("BackupCheckFailed.png"));
     EXPECT_FALSE(QFileInfo::exists(manual));
     EXPECT_EQ(Backups(cloudFolder), QStringList{QFileInfo(good).fileName()});
 
-    // The damage, met and recorded by the run that reads the document.
+    // The damage found by the backup, told by the next start: 继续, the
+    // repair refused; then met and recorded by the run that reads the
+    // document.
+    const QString scratch = knowledge + QStringLiteral(".repair-new");
+    ASSERT_TRUE(QDir().mkpath(scratch));
     Boxes.Boxes = {};
     EXPECT_EQ(Start([&](TFmDaymarkMain&) { OpenDocument(QStringLiteral("DOC0")); }), 1);
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 3) << Boxes.Boxes.Texts().join('\n').toStdString();
+    EXPECT_TRUE(Boxes.Boxes.Asked.at(0).Text.startsWith(
+        QStringLiteral("上次运行时，备份后的检查发现数据库“%1”已损坏。\n\n").arg(knowledge)))
+        << Boxes.Boxes.Asked.at(0).Text.toStdString();
     ASSERT_TRUE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
     // What a backup left unchecked made of the damaged data meanwhile.
     const QString unchecked = cloudFolder + QStringLiteral("/Bak_2026_12_14_12_22_00.bak");
@@ -340,8 +352,6 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
 
     // 继续 (the notice's default), the repair refused, ten intervals, then
     // 备份数据 of the cloud account.
-    const QString scratch = knowledge + QStringLiteral(".repair-new");
-    ASSERT_TRUE(QDir().mkpath(scratch));
     Boxes.Boxes = {};
     QStringList told;
     QStringList backupRefused;
@@ -402,7 +412,8 @@ TEST_F(DamagedBackups, ADamagedAccountIsNotBackedUpAndItsBackupFromBeforeTheDama
     // any check); "还原数据…" checks it, and the file dialog proposes the
     // one that passes.
     const QString offer =
-        QStringLiteral("上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，程序因此退出。\n\n云同步帐户最新的备份是"
+        QStringLiteral("上次运行时，备份后的检查发现数据库“%1”已损坏。\n上次运行时，读取知识“长文档”时发现数据库“%1”已损坏，"
+                       "程序因此退出。\n\n云同步帐户最新的备份是"
                        "2026-12-14 12:22:00的自动备份“%2”。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，"
                        "再把帐户现在的数据文件移到“%3”中新建的文件夹里保留，然后用还原的数据启动程序。")
             .arg(knowledge, unchecked, Path(QStringLiteral("Data/Cloud")));
@@ -680,8 +691,8 @@ TEST_F(DamagedBackups, AnUnusableBackupFolderIsToldOnceARun)
 // any of them is checked (the check held by its seam), naming the newest as
 // the newest backup; "还原数据…" checks them, newest first, and the file
 // dialog proposes the sound one; the box that comes back (the dialog
-// cancelled) names it and counts the five. The next start shows that at
-// once and checks nothing: the verdicts are kept.
+// cancelled) names it and counts the five. The next start that meets the
+// damage shows that at once and checks nothing: the verdicts are kept.
 TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
 {
     RunProgram([](TFmDaymarkMain&) {});
@@ -730,6 +741,10 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
     ASSERT_EQ(Boxes.Boxes.Asked.size(), 2);
     LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedRestoreOfferUnchecked.png"));
 
+    // Each start meets the damage anew: what the one before recorded for
+    // the next start's notice goes.
+    const auto meetAnew = [this] { ASSERT_TRUE(QFile::remove(Path(QStringLiteral("Config/Damage.ini")))); };
+    meetAnew();
     Boxes.Boxes = {};
     checkedAtBox.clear();
     EXPECT_EQ(Start(), 1);
@@ -745,6 +760,7 @@ TEST_F(DamagedBackups, TheDamageBoxShowsBeforeAnyBackupIsChecked)
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     }
+    meetAnew();
     Boxes.Boxes = {};
     Dialogs = {};
     checkedAtBox.clear();

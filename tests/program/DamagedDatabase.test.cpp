@@ -11,6 +11,7 @@
 #include "contacts/ui/Frame.ContactNormalEdit.h"
 #include "contacts/ui/Frame.ContactView.h"
 #include "core/FileTools.h"
+#include "core/IniFile.h"
 #include "core/SQLite.Base.h"
 #include "documents/ui/Frame.HTMLEditorFrame.h"
 #include "forms/Frame.AccountTreeView.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTemporaryFile>
 #include <QTextEdit>
@@ -71,9 +73,10 @@ QString NoBackupOffer(const QString& AHome, const QString& AFile)
 void LookAt(const TMessageBoxRequest& ARequest, const QString& APicture)
 {
     const std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(ARequest);
+    const QMap<int, QMessageBox::StandardButton> standard = {
+        {idOK, QMessageBox::Ok}, {idCancel, QMessageBox::Cancel}, {idYes, QMessageBox::Yes}, {idNo, QMessageBox::No}};
     for (auto text = ARequest.ButtonTexts.cbegin(); text != ARequest.ButtonTexts.cend(); ++text) {
-        const auto standard = text.key() == idYes ? QMessageBox::Yes : QMessageBox::No;
-        if (QAbstractButton* button = box->button(standard)) {
+        if (QAbstractButton* button = box->button(standard.value(text.key()))) {
             EXPECT_EQ(button->text(), text.value());
         }
     }
@@ -583,8 +586,13 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
         const QString said = captured.Take();
         EXPECT_TRUE(Shown);
         EXPECT_EQ(End, TProgramEnd::Failure);
-        const QString text =
+        QString text =
             QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file);
+        // What the other save typed, refused, is kept as text beside the
+        // file, which the box names.
+        const QString kept = QFileInfo(file).absolutePath() + QStringLiteral("/Unsaved_2026_12_14_10_00_00.txt");
+        if (c.SaveOther)
+            text += QStringLiteral("\n\n您在已损坏的数据库中输入的内容无法存入，已写入“%1”。").arg(kept);
         EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
         EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")),
                   QStringList{StderrLine(text)});
@@ -593,6 +601,11 @@ TEST_F(DamagedDatabase, DamageMetAfterTheStartEndsTheProgramAndLeavesTheFileAsIt
         if (c.SaveOther) {
             EXPECT_TRUE(log.contains(QStringLiteral("was found damaged; nothing more is written to it")))
                 << "the other save was tried, and refused: " << log.toStdString();
+            const QString typed = QLatin1String(c.Name) == QLatin1String("contact") ? QStringLiteral("李四")
+                                                                                   : QStringLiteral("added");
+            EXPECT_TRUE(ReadText(kept).contains(typed)) << ReadText(kept).toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(kept));
         }
         EXPECT_EQ(FileHash(file), before);
         // Nothing is written once the script has handed the control back
@@ -837,6 +850,9 @@ TEST_F(DamagedDatabase, WithoutARestoreNothingIsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
+        // Each start meets the damage anew: what the one before recorded
+        // for the next start's notice goes.
+        QFile::remove(Path(QStringLiteral("Config/Damage.ini")));
         const QStringList data = Listing(Path(QStringLiteral("Data")));
         const QMap<QString, QByteArray> databases = DatabaseHashes(Home());
         Boxes.Boxes = {};
@@ -890,7 +906,7 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
         ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
     };
 
-    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes = {};
     EXPECT_EQ(Start(openDamaged), 1);
     EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{ending});
     const QByteArray ended = FileHash(file);
@@ -898,7 +914,7 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     // "继续" with the repair's scratch name taken: told; the program starts
     // on the file as it was, which the next start offers again.
     ASSERT_TRUE(QDir().mkpath(scratch));
-    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes = {};
     TMessageBoxRequest refused;
     EXPECT_EQ(Start([&](TFmDaymarkMain&) {
                   ASSERT_EQ(Boxes.Boxes.Texts(), (QStringList{notice, failed}));
@@ -912,7 +928,7 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     ASSERT_TRUE(QDir(scratch).removeRecursively());
 
     // The next start tells it again; "继续" (the box's default) repairs.
-    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes = {};
     QString body;
     QString opened;
     TMessageBoxRequest told;
@@ -921,10 +937,12 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
                   const TMessageBoxRequest& box = Boxes.Boxes.Asked.at(0);
                   EXPECT_EQ(box.Caption, QStringLiteral("提示"));
                   EXPECT_EQ(box.Icon, TMsgIcon::Warning);
-                  EXPECT_EQ(box.Buttons, QList<int>({idYes, idNo}));
+                  EXPECT_EQ(box.Buttons, QList<int>({idYes, idOK, idCancel}));
                   EXPECT_EQ(box.ButtonTexts.value(idYes), QStringLiteral("还原数据…"));
-                  EXPECT_EQ(box.ButtonTexts.value(idNo), QStringLiteral("继续"));
-                  EXPECT_EQ(box.DefaultButton, idNo);
+                  EXPECT_EQ(box.ButtonTexts.value(idOK), QStringLiteral("继续"));
+                  EXPECT_EQ(box.ButtonTexts.value(idCancel), QStringLiteral("退出"));
+                  EXPECT_EQ(box.DefaultButton, idOK);
+                  EXPECT_EQ(box.EscapeButton, idCancel);
                   told = box;
                   EXPECT_EQ(Boxes.Boxes.Asked.at(1).Caption, QStringLiteral("提示"));
                   EXPECT_EQ(Boxes.Boxes.Asked.at(1).Icon, TMsgIcon::Information);
@@ -950,7 +968,7 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
     EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
 
     // Nothing more is told; the document opens as any other.
-    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes = {};
     EXPECT_EQ(Start([&](TFmDaymarkMain& AMain) {
                   openDamaged(AMain);
                   EXPECT_TRUE(AMain.isVisible());
@@ -958,4 +976,259 @@ TEST_F(DamagedDatabase, ADocumentThatEndedARunIsToldAtTheNextStartAndRepaired)
               0);
     EXPECT_EQ(End, TProgramEnd::Normal);
     EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
+}
+
+// A damaged page that the start reads, of an index and of a table: the
+// start ends on it with its box, and leaves it to the next start, which
+// tells it and repairs it with "继续" (the notice's default); the program
+// then comes to its main window, and the start after says nothing more.
+TEST_F(DamagedDatabase, DamageMetAtTheStartIsRepairedByTheNextStart)
+{
+    StartOnce();
+    const QString cloudTask = Path(QStringLiteral("Data/Cloud/Task.db"));
+    for (int i = 0; i < 40; ++i)
+        AddInboxItem(cloudTask, QStringLiteral("T%1").arg(i), QStringLiteral("收集的事项%1").arg(i));
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
+    const struct {
+        const char* File;
+        const char* Page; // the root page of this index or table
+    } cases[] = {
+        {"Data/Cloud/Knowledge.db", "IX_Knowledge_Cache"},
+        {"Data/Cloud/Task.db", "Task"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " " + c.Page);
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        const QString file = Path(QLatin1String(c.File));
+        TestSupport::DamagePage(file, RootPage(file, QLatin1String(c.Page)));
+        const QByteArray damaged = FileHash(file);
+
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 1);
+        EXPECT_FALSE(Shown);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(0).startsWith(QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file)));
+        EXPECT_EQ(FileHash(file), damaged);
+
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 0) << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(End, TProgramEnd::Normal);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+        const TMessageBoxRequest& notice = Boxes.Boxes.Asked.at(0);
+        EXPECT_TRUE(notice.Text.startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。\n\n").arg(file)))
+            << notice.Text.toStdString();
+        EXPECT_TRUE(notice.Text.endsWith(QStringLiteral("然后照常启动。"))) << notice.Text.toStdString();
+        EXPECT_EQ(notice.DefaultButton, idOK);
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(QStringLiteral("数据库“%1”已修复").arg(file)))
+            << Boxes.Boxes.Texts().at(1).toStdString();
+        EXPECT_EQ(FileHash(Path(QStringLiteral("Data/Cloud/Damaged_2026_12_14_10_00_00/")) + QFileInfo(file).fileName()),
+                  damaged);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
+
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 0);
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{});
+    }
+}
+
+// The notice closed without 继续 (Escape, the title bar's close, or 退出)
+// repairs nothing: the start ends as 退出 ends it, the damaged file as it
+// was, and the next start tells it again.
+TEST_F(DamagedDatabase, TheNoticeClosedWithoutContinueRepairsNothing)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("IX_Knowledge_Cache")));
+    Boxes.Boxes = {};
+    ASSERT_EQ(Start(), 1);
+    const QByteArray damaged = FileHash(file);
+    const QStringList data = Listing(Path(QStringLiteral("Data")));
+    const struct {
+        const char* Name;
+        std::function<void(QMessageBox&)> Close;
+    } cases[] = {
+        {"Escape", [](QMessageBox& ABox) { QTest::keyClick(&ABox, Qt::Key_Escape); }},
+        {"the title bar's close", [](QMessageBox& ABox) { ABox.close(); }},
+        {"退出", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.Boxes = {};
+        // The real box, closed as a person closes it.
+        Boxes.Boxes.ShowModal = true;
+        Boxes.Boxes.BeforeAnswer = c.Close;
+        // No button clicked after it; 退出 clicked where nothing closed it.
+        Boxes.Boxes.PushAnswer(c.Close ? 0 : idCancel);
+        EXPECT_EQ(Start(), 1);
+        EXPECT_FALSE(Shown);
+        EXPECT_EQ(End, TProgramEnd::Failure);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 1) << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(Boxes.Boxes.Asked.at(0).Text.startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏").arg(file)));
+        EXPECT_EQ(FileHash(file), damaged);
+        EXPECT_EQ(Listing(Path(QStringLiteral("Data"))), data);
+        EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
+    }
+    Boxes.Boxes = {};
+}
+
+// A database whose first page (the list of its tables) is damaged cannot be
+// repaired: the start ends on it, and the next start says so and offers
+// to set it aside. On the cloud account with an account on the server,
+// 继续 (the default) does it and the next synchronisation downloads in
+// full; on the local account the notice says what is gone and proposes
+// 还原数据… first, and 继续 does it all the same. The account's files are
+// kept byte for byte; the program starts with the account's sound
+// databases as they were and an empty one in the damaged one's place.
+TEST_F(DamagedDatabase, AFirstPageDamagedIsSetAsideAndTheSoundDatabasesGoOn)
+{
+    StartOnce();
+    const QString clean = Root.filePath(QStringLiteral("clean"));
+    ASSERT_TRUE(CopyFileOrFolder(Home(), clean, false));
+    const struct {
+        bool Cloud;
+        QString Tail;
+        QString Done;
+    } cases[] = {
+        {true,
+         QStringLiteral("点“继续”把它放到一边：帐户现在的数据文件移到“%1”中新建的文件夹里保留，已损坏的换成空的知识数据库，"
+                        "下次同步时从服务器重新下载云同步帐户的全部数据；这台电脑上还没有同步的修改在已损坏的文件里，无法读出。"
+                        "其他数据库照常使用；然后程序照常启动。"),
+         QStringLiteral("下次同步时会从服务器重新下载云同步帐户的全部数据。")},
+        {false,
+         QStringLiteral("如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：帐户现在的数据文件移到“%1”"
+                        "中新建的文件夹里保留，已损坏的换成空的知识数据库，本地帐户的所有知识文档和日记将全部不见，无法找回。"
+                        "其他数据库照常使用；然后程序照常启动。"),
+         QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Cloud ? "cloud" : "local");
+        QDir(Home()).removeRecursively();
+        ASSERT_TRUE(CopyFileOrFolder(clean, Home(), false));
+        const QString folder = Path(c.Cloud ? QStringLiteral("Data/Cloud") : QStringLiteral("Data/Local"));
+        const QString task = folder + QStringLiteral("/Task.db");
+        const QString file = folder + QStringLiteral("/Knowledge.db");
+        AddInboxItem(task, QStringLiteral("SOUND"), QStringLiteral("完好的事项"));
+        Exec(file, KnowledgeRow, {{"k", "DOC1"}, {"s", QStringLiteral("读不出的文档")}, {"b", QStringLiteral("<p>短</p>")}, {"o", 1}});
+        if (c.Cloud) {
+            TIniFile ini(Path(QStringLiteral("Config/GeneralOptions.ini")));
+            ini.WriteString(QStringLiteral("GeneralOptions"), QStringLiteral("CloudUserName"), QStringLiteral("tester"));
+            ini.UpdateFile();
+        }
+        TestSupport::DamagePage(file, 1);
+        const QByteArray damaged = FileHash(file);
+        const QByteArray taskBefore = FileHash(task);
+
+        Boxes.Boxes = {};
+        EXPECT_EQ(Start(), 1);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes.Texts().at(0).startsWith(QStringLiteral("数据库“%1”已损坏，程序无法启动！").arg(file)));
+
+        Boxes.Boxes = {};
+        if (!c.Cloud)
+            Boxes.Boxes.PushAnswer(idOK);
+        QStringList rows;
+        qint64 documents = -1;
+        EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                      TSQLiteQuery q;
+                      DataMgrCenter()->GetDMSQLite(c.Cloud)->SQLOpen(q, QStringLiteral("SELECT Subject FROM Task WHERE TaskID = 'SOUND'"));
+                      for (q.First(); !q.Eof(); q.Next())
+                          rows << q.Field(0)->AsString();
+                      DataMgrCenter()->GetDMSQLiteKnowledge(c.Cloud)->SQLOpen(q, QStringLiteral("SELECT COUNT(*) FROM Knowledge"));
+                      documents = q.Field(0)->AsInteger();
+                      // The knowledge workspace opens on the empty database.
+                      EXPECT_NE(Open<TFmKnowledge>(nviKnowledge), nullptr);
+                  }),
+                  0)
+            << Boxes.Boxes.Texts().join('\n').toStdString();
+        EXPECT_TRUE(Shown);
+        EXPECT_EQ(rows, QStringList{QStringLiteral("完好的事项")});
+        EXPECT_EQ(documents, 0);
+        ASSERT_EQ(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+        const TMessageBoxRequest& notice = Boxes.Boxes.Asked.at(0);
+        EXPECT_EQ(notice.Text,
+                  QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。\n数据库“%1”的第一页（记录其中有哪些表的地方）"
+                                 "已损坏，无法修复。\n\n").arg(file) +
+                      NoBackupOffer(Home(), file) + QStringLiteral("\n\n") + c.Tail.arg(folder));
+        EXPECT_EQ(notice.Buttons, QList<int>({idYes, idOK, idCancel}));
+        EXPECT_EQ(notice.DefaultButton, c.Cloud ? idOK : idYes);
+        const QString kept = folder + QStringLiteral("/Damaged_2026_12_14_10_00_00");
+        EXPECT_EQ(Boxes.Boxes.Texts().at(1),
+                  QStringLiteral("已把数据库“%1”放到一边，换上了空的数据库；帐户原来的数据文件保存在“%2”中。").arg(file, kept) + c.Done);
+        LookAt(notice, QStringLiteral("DamagedFirstPage%1.png").arg(c.Cloud ? "Cloud" : "Local"));
+        LookAt(Boxes.Boxes.Asked.at(1), QStringLiteral("DamagedSetAside%1.png").arg(c.Cloud ? "Cloud" : "Local"));
+        EXPECT_EQ(FileHash(kept + QStringLiteral("/Knowledge.db")), damaged);
+        EXPECT_EQ(FileHash(kept + QStringLiteral("/Task.db")), taskBefore);
+        EXPECT_EQ(QFileInfo::exists(Path(QStringLiteral("Data/Cloud/FullSync.next"))), c.Cloud);
+        EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("Config/Damage.ini"))));
+    }
+}
+
+// A diary entry typed and not saved, in the database that a damaged
+// document ends the run on: the database refuses it, and what was typed is
+// written into a text file beside it, which the box names.
+TEST_F(DamagedDatabase, WhatTheDamagedDatabaseRefusedIsKeptAsText)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    TestSupport::DamagePage(file, AddLargeRow(file, KnowledgeRow,
+                                              {{"k", "DOC0"}, {"s", QStringLiteral("长文档")}, {"b", LongBody}, {"o", 1}}));
+    const QString typed = QStringLiteral("今天修好了水管");
+    Boxes.Boxes = {};
+    TCapturedStderr captured;
+    EXPECT_EQ(Start([&](TFmDaymarkMain&) {
+                  TypeNewDiary(typed);
+                  auto* workspace = Open<TFmKnowledge>(nviKnowledge);
+                  ClickIndex(workspace->FFamKnowledgeTreeView->tvKnowledge, DocumentNode(workspace, "DOC0"));
+              }),
+              1);
+    const QString said = captured.Take();
+    const QString kept = Path(QStringLiteral("Data/Cloud/Unsaved_2026_12_14_10_00_00.txt"));
+    const QString text = QStringLiteral("数据库“%1”已损坏，程序将退出！\n\n").arg(file) + NoBackupOffer(Home(), file) +
+                         QStringLiteral("\n\n您在已损坏的数据库中输入的内容无法存入，已写入“%1”。").arg(kept);
+    EXPECT_EQ(Boxes.Boxes.Texts(), QStringList{text});
+    EXPECT_EQ(said.split(QLatin1Char('\n')).filter(QStringLiteral("daymark: ")), QStringList{StderrLine(text)});
+    LookAt(Boxes.Boxes.Asked.at(0), QStringLiteral("DamagedUnstoredKept.png"));
+    const QString content = ReadText(kept);
+    EXPECT_TRUE(content.startsWith(QStringLiteral("Daymark：发现数据库“%1”已损坏时无法存入的内容（2026-12-14 10:00:00）\n\n日记\n\n")
+                                       .arg(file)))
+        << content.toStdString();
+    EXPECT_TRUE(content.contains(typed)) << content.toStdString();
+    EXPECT_EQ(QFileInfo(kept).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+}
+
+// A key setting that is not the files' ($DAYMARK_DB_KEY changed) makes
+// every first page unreadable, as damage of it does: nothing is set aside
+// then. The notice offers the repair, which cannot read the file either
+// and says so, and every database stays byte for byte as it was.
+TEST_F(DamagedDatabase, AKeyThatIsNotTheFilesSetsNothingAside)
+{
+    StartOnce();
+    const QString file = Path(QStringLiteral("Data/Cloud/Knowledge.db"));
+    {
+        QFile record(Path(QStringLiteral("Config/Damage.ini")));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("[Damage1]\nFile=Data/Cloud/Knowledge.db\nMet=Start\n");
+    }
+    const QMap<QString, QByteArray> before = DatabaseHashes(Home());
+    qputenv("DAYMARK_DB_KEY", "not the files' key");
+    const auto restore = qScopeGuard([] {
+        qunsetenv("DAYMARK_DB_KEY");
+        TDMSQLite::SetDatabaseKey(TDMSQLite::DefaultDatabaseKey());
+    });
+    Boxes.Boxes = {};
+    EXPECT_EQ(Start(), 1);
+    EXPECT_FALSE(Shown);
+    ASSERT_GE(Boxes.Boxes.Asked.size(), 2) << Boxes.Boxes.Texts().join('\n').toStdString();
+    const QString notice = Boxes.Boxes.Texts().at(0);
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("上次启动时发现数据库“%1”已损坏，程序因此无法启动。\n\n").arg(file)))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("放到一边"))) << notice.toStdString();
+    EXPECT_TRUE(Boxes.Boxes.Texts().at(1).startsWith(QStringLiteral("数据库“%1”无法修复").arg(file)))
+        << Boxes.Boxes.Texts().at(1).toStdString();
+    EXPECT_EQ(DatabaseHashes(Home()), before);
+    EXPECT_FALSE(QDir(Path(QStringLiteral("Data/Cloud"))).entryList({QStringLiteral("Damaged_*")}, QDir::Dirs).size());
 }

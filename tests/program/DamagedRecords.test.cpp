@@ -752,8 +752,8 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
                       EXPECT_TRUE(box.Text.startsWith(QStringLiteral("上次运行时，读取%1时发现数据库“%2”已损坏")
                                                           .arg(c.Record, file)))
                           << box.Text.toStdString();
-                      EXPECT_EQ(box.ButtonTexts.value(idNo), QStringLiteral("继续"));
-                      EXPECT_EQ(box.DefaultButton, idNo);
+                      EXPECT_EQ(box.ButtonTexts.value(idOK), QStringLiteral("继续"));
+                      EXPECT_EQ(box.DefaultButton, idOK);
                       told = box;
                       const QString kept = QFileInfo(file).absolutePath() +
                                            QStringLiteral("/Damaged_2026_12_14_10_00_00/") + QFileInfo(file).fileName();

@@ -10,6 +10,7 @@
 // Daymark.test.cpp.)
 #include "ProgramFixture.h"
 
+#include "core/BackupCheck.h"
 #include "core/BusyGuard.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/PasswordHash.h"
@@ -26,6 +27,8 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -33,7 +36,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <optional>
 
 #include <sys/types.h>
@@ -231,6 +236,70 @@ TEST_F(TerminationSignals, EndTheProgramAsTheSessionsEndWhateverWindowWaits)
         // Each case starts on fresh rows.
         QDir(Home()).removeRecursively();
     }
+}
+
+// The check of a backup that goes on and on: it reports progress until it
+// is asked to stop, and runs the real check only after some seconds.
+class TEndlessChecker : public IBackupChecker {
+public:
+    TBackupVerdict Check(const TBackupCheckJob& AJob, TBackupCheckState& AState) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 8000) {
+            if (AState.Stop.load())
+                throw TBackupFileError(QStringLiteral("The check was stopped"));
+            AState.Position.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        AState.Position.store(0);
+        return TBackupChecker().Check(AJob, AState);
+    }
+};
+
+// A signal while 备份数据 checks a backup that does not end in time: the
+// end waits only so long, then stops the backup before its commit (no
+// backup file, nothing left beside it), says so, stores what was typed
+// and ends normally.
+TEST_F(TerminationSignals, AnOperationThatDoesNotEndInTimeIsCutBeforeItsCommit)
+{
+    TEndlessChecker checker;
+    SetBackupChecker(&checker);
+    const auto uninstall = qScopeGuard([] { SetBackupChecker(nullptr); });
+    Seams.EndPatienceMs = 300;
+    const QString folder = Root.filePath(QStringLiteral("backups"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString backupFile = folder + QStringLiteral("/signalled.bak");
+    const qsizetype logged = ReadLog(Home()).size();
+    QElapsedTimer ending;
+    RunProgram([&](TFmDaymarkMain& AMain) {
+        GeneralOptions().SetCloudUserName(QString());
+        TypeNewDiary(DiaryTyped);
+        OnModal<TFmSelectAccount>([](TFmSelectAccount* ADialog) { QTest::mouseClick(ADialog->btnOk, Qt::LeftButton); });
+        Dialogs.PushAnswer({backupFile});
+        QTimer atWork;
+        atWork.setInterval(0);
+        QObject::connect(&atWork, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QStringLiteral("FmSingleProgress") && w->isVisible()) {
+                    atWork.stop();
+                    ending.start();
+                    SendSignal(SIGTERM);
+                    return;
+                }
+            }
+        });
+        atWork.start();
+        Click(AMain.brbBackup);
+        ASSERT_TRUE(WaitFor([&AMain] { return AMain.IsClosed(); }));
+        EXPECT_LT(ending.elapsed(), 5000);
+        EXPECT_EQ(DiaryTexts(), QStringList{DiaryTyped});
+    });
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{});
+    const QString log = ReadLog(Home()).mid(logged);
+    EXPECT_TRUE(log.contains(QStringLiteral("SIGTERM: the backup at work did not end within "))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("it is stopped before its commit"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Daymark ended"))) << log.toStdString();
 }
 
 // The file's bytes of every database of the program folder.

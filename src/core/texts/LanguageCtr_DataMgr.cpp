@@ -58,6 +58,22 @@ const TResStringRec sdxDamagedRestoreSuccess{"sdxDamagedRestoreSuccess", "The ba
 // newest one that passed, or none.
 const TResStringRec sdxDamagedNewestSoundBackup{"sdxDamagedNewestSoundBackup", "The newest backup of the %s that can be restored is the automatic backup of %s, \"%s\" (the %s newer automatic backups do not pass the check a restore makes). Restore Data... restores the account from it or from a backup file you choose: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
 const TResStringRec sdxDamagedNoSoundBackup{"sdxDamagedNoSoundBackup", "No backup of the %s that can be restored was found (the %s automatic backups in \"%s\" do not pass the check a restore makes); the damaged file is kept unchanged at \"%s\". If you have a backup file elsewhere, Restore Data... chooses it: the backup is checked first, the account's present data files are moved into a new folder in \"%s\" and kept there, and the program then starts on the restored data."};
+const TResStringRec sdxDamagedFoundAtStart{"sdxDamagedFoundAtStart", "When the program last started, the database \"%s\" was found damaged, and the program could not start."};
+const TResStringRec sdxDamagedFoundByBackup{"sdxDamagedFoundByBackup", "When the program last ran, the check of a backup just made found the database \"%s\" damaged."};
+const TResStringRec sdxDamagedSchemaUnreadable{"sdxDamagedSchemaUnreadable", "The first page of the database \"%s\", where it lists its tables, is damaged: it cannot be repaired."};
+const TResStringRec sdxDamagedSetAsideFetch{"sdxDamagedSetAsideFetch", "Continue sets it aside: the account's present data files are moved into a new folder in \"%s\" and kept there, the damaged one is replaced by an empty %s, and the next synchronisation downloads all the data of the %s from the server again. Changes made on this computer and not yet synchronised are in the damaged file and cannot be read. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDamagedSetAsideLose{"sdxDamagedSetAsideLose", "If you have a backup, restore it first (Restore Data...). Continue goes on without one and sets the file aside: the account's present data files are moved into a new folder in \"%s\" and kept there, and the damaged one is replaced by an empty %s: %s of the %s are gone and cannot be got back. Every other database is used as before; the program then starts as usual."};
+const TResStringRec sdxDatabaseKindTask{"sdxDatabaseKindTask", "task database"};
+const TResStringRec sdxDatabaseKindKnowledge{"sdxDatabaseKindKnowledge", "knowledge database"};
+const TResStringRec sdxDatabaseKindAttachment{"sdxDatabaseKindAttachment", "attachment database"};
+const TResStringRec sdxDatabaseContentTask{"sdxDatabaseContentTask", "all the tasks, projects, reminders, contacts and dreams"};
+const TResStringRec sdxDatabaseContentKnowledge{"sdxDatabaseContentKnowledge", "all the knowledge documents and diary entries"};
+const TResStringRec sdxDatabaseContentAttachment{"sdxDatabaseContentAttachment", "all the attachments and the pictures of documents"};
+const TResStringRec sdxSetAsideDone{"sdxSetAsideDone", "The database \"%s\" was set aside and an empty one took its place; the account's earlier data files are kept in \"%s\"."};
+const TResStringRec sdxSetAsideFetchNext{"sdxSetAsideFetchNext", "The next synchronisation downloads all the data of the %s from the server again."};
+const TResStringRec sdxSetAsideFailed{"sdxSetAsideFailed", "The database \"%s\" could not be set aside: %s. It is kept unchanged, and the next start tells it again."};
+const TResStringRec sdxDamagedUnstoredKept{"sdxDamagedUnstoredKept", "What you typed into the damaged database could not be stored there; it is written to \"%s\"."};
+const TResStringRec sdxUnstoredFileHead{"sdxUnstoredFileHead", "Daymark: what could not be stored when the database \"%s\" was found damaged (%s)"};
 const TResStringRec sdxRecordTask{"sdxRecordTask", "task"};
 const TResStringRec sdxRecordAttachment{"sdxRecordAttachment", "attachment"};
 const TResStringRec sdxRepairDone{"sdxRepairDone", "The database \"%s\" was repaired: it was rebuilt from every record in it that reads whole and is used as usual from now on."};
@@ -225,6 +241,22 @@ const TResStringRec* const AllTexts[] = {
     &sdxDamagedRestoreSuccess,
     &sdxDamagedNewestSoundBackup,
     &sdxDamagedNoSoundBackup,
+    &sdxDamagedFoundAtStart,
+    &sdxDamagedFoundByBackup,
+    &sdxDamagedSchemaUnreadable,
+    &sdxDamagedSetAsideFetch,
+    &sdxDamagedSetAsideLose,
+    &sdxDatabaseKindTask,
+    &sdxDatabaseKindKnowledge,
+    &sdxDatabaseKindAttachment,
+    &sdxDatabaseContentTask,
+    &sdxDatabaseContentKnowledge,
+    &sdxDatabaseContentAttachment,
+    &sdxSetAsideDone,
+    &sdxSetAsideFetchNext,
+    &sdxSetAsideFailed,
+    &sdxDamagedUnstoredKept,
+    &sdxUnstoredFileHead,
     &sdxRecordTask,
     &sdxRecordAttachment,
     &sdxRepairDone,
@@ -384,6 +416,22 @@ const TChineseText ChineseTexts[] = {
     {&sdxDamagedRestoreSuccess, "已用“%s”还原%s。被替换的数据文件保存在“%s”中。程序现在用还原的数据启动。"},
     {&sdxDamagedNewestSoundBackup, "%s最新的可以还原的备份是%s的自动备份“%s”（比它新的%s个自动备份经检查无法还原）。点“还原数据…”可以用它或您另选的备份文件还原这个帐户：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
     {&sdxDamagedNoSoundBackup, "没有找到%s可以还原的备份（“%s”中的%s个自动备份经检查都无法还原），已损坏的文件原样保留在“%s”。如果您在别处有备份文件，点“还原数据…”选择它：先检查备份，再把帐户现在的数据文件移到“%s”中新建的文件夹里保留，然后用还原的数据启动程序。"},
+    {&sdxDamagedFoundAtStart, "上次启动时发现数据库“%s”已损坏，程序因此无法启动。"},
+    {&sdxDamagedFoundByBackup, "上次运行时，备份后的检查发现数据库“%s”已损坏。"},
+    {&sdxDamagedSchemaUnreadable, "数据库“%s”的第一页（记录其中有哪些表的地方）已损坏，无法修复。"},
+    {&sdxDamagedSetAsideFetch, "点“继续”把它放到一边：帐户现在的数据文件移到“%s”中新建的文件夹里保留，已损坏的换成空的%s，下次同步时从服务器重新下载%s的全部数据；这台电脑上还没有同步的修改在已损坏的文件里，无法读出。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDamagedSetAsideLose, "如果有备份，请先点“还原数据…”还原。点“继续”则不用备份，把它放到一边：帐户现在的数据文件移到“%s”中新建的文件夹里保留，已损坏的换成空的%s，%s的%s将全部不见，无法找回。其他数据库照常使用；然后程序照常启动。"},
+    {&sdxDatabaseKindTask, "任务数据库"},
+    {&sdxDatabaseKindKnowledge, "知识数据库"},
+    {&sdxDatabaseKindAttachment, "附件数据库"},
+    {&sdxDatabaseContentTask, "所有任务、项目、提醒、联系人和梦想"},
+    {&sdxDatabaseContentKnowledge, "所有知识文档和日记"},
+    {&sdxDatabaseContentAttachment, "所有附件和文档中的图片"},
+    {&sdxSetAsideDone, "已把数据库“%s”放到一边，换上了空的数据库；帐户原来的数据文件保存在“%s”中。"},
+    {&sdxSetAsideFetchNext, "下次同步时会从服务器重新下载%s的全部数据。"},
+    {&sdxSetAsideFailed, "数据库“%s”无法放到一边：%s。它原样保留，没有改动；下次启动时会再次提示。"},
+    {&sdxDamagedUnstoredKept, "您在已损坏的数据库中输入的内容无法存入，已写入“%s”。"},
+    {&sdxUnstoredFileHead, "Daymark：发现数据库“%s”已损坏时无法存入的内容（%s）"},
     {&sdxRecordTask, "任务"},
     {&sdxRecordAttachment, "附件"},
     {&sdxRepairDone, "数据库“%s”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。"},
