@@ -6,7 +6,11 @@
 // show the data take no input meanwhile. It closes only when the operation
 // is over (the object ends): a close asked of it before (the end of the
 // program on a signal closes the modal windows) is refused, so the end
-// waits for the operation. Main thread only.
+// waits for the operation. An operation that can be stopped (the repair
+// of a damaged database) gets a stop button (AllowStop): once it is
+// pressed StopAsked is true, and the operation's progress hook stops it at
+// its next report; meanwhile the hook lets the window take its clicks.
+// Main thread only.
 #include "core/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 
@@ -25,6 +29,10 @@ public:
     TOperationProgress& operator=(const TOperationProgress&) = delete;
 
     TDateMgrBackupRestore::TProgress Hook();
+    // Shows the stop button with the text.
+    void AllowStop(const QString& AText);
+    // Whether the stop button was pressed.
+    bool StopAsked() const;
     // The window (tests look at it).
     TFmSingleProgress& Form();
 
