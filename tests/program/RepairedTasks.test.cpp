@@ -156,6 +156,7 @@ TEST_F(RepairedTasks, EveryTaskKeptIsInAListAndTheBoxSaysWhereTheyAre)
                 for (TFmSingleProgress* window : Windows<TFmSingleProgress>())
                     if (auto* button = window->findChild<QPushButton*>(QStringLiteral("btnStop")); button && button->isEnabled()) {
                         EXPECT_EQ(button->text(), QStringLiteral("停止修复"));
+                        TestSupport::CheckLooks(window, QStringLiteral("RepairProgress.png"));
                         QTest::mouseClick(button, Qt::LeftButton);
                         ++clicks;
                     }
