@@ -193,6 +193,15 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
          QStringLiteral("Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText"),
          {QStringLiteral("知识“文档K1”的正文"), QStringLiteral("知识“文档K1-1”的正文"), QStringLiteral("知识“文档K1-2”的正文"),
           QStringLiteral("知识“文档K2”的正文")}, {}, {}, {}},
+        // Neither the task table's tree nor its key's index reads: the task
+        // is not kept, and told as a task.
+        {"the first page of the task table and of its key's index", task,
+         [&] {
+             TestSupport::DamagePage(task, RootPage(task, QStringLiteral("Task")));
+             TestSupport::DamagePage(task, RootPage(task, QStringLiteral("sqlite_autoindex_Task_1")));
+         },
+         {}, {QStringLiteral("1个任务完全无法读出，没有保留。")}, {{QStringLiteral("Task"), 1}}, {},
+         {QStringLiteral("Task|%1").arg(RowId(task, QStringLiteral("Task"), QStringLiteral("TaskID"), QStringLiteral("T1")))}},
         // The configuration database belongs to no account; its repair is
         // the same.
         {"the configuration database's index page", config,
