@@ -7,7 +7,8 @@
 // measured in the same run. The SQLite under SQLCipher 3 has no VACUUM
 // INTO; its equivalent there is sqlcipher_export into a new file attached
 // with the same key and cipher (every table's rows and every index written
-// anew), which is what is measured:
+// anew), written as VACUUM INTO and the rebuild write theirs (no journal,
+// no wait for the disk), which is what is measured:
 // - rebuild_ms_per_1000_rows: the rebuild's time per 1,000 tasks;
 // - rebuild_vs_copy: rebuild / copy.
 // rebuild_ms and copy_ms are the means.
@@ -147,7 +148,10 @@ void BM_DatabaseRepair(benchmark::State& state)
             attach.Bind(QStringLiteral("f"), copied);
             attach.Bind(QStringLiteral("k"), QString::fromUtf8(TDMSQLite::DatabaseKey()));
             attach.Execute();
+            // Written as VACUUM INTO writes its new file, and as the rebuild
+            // writes its own: no journal, no wait for the disk.
             db.ExecScript(QStringLiteral("PRAGMA copy.cipher = 'aes-128-cbc'; PRAGMA copy.cipher_page_size = 1024; "
+                                         "PRAGMA copy.journal_mode = OFF; PRAGMA copy.synchronous = OFF; "
                                          "SELECT sqlcipher_export('copy'); DETACH DATABASE copy;"));
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());

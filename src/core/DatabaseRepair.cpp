@@ -394,24 +394,20 @@ QString ValueText(const QString& table, const TColumn& column)
     return LoadResString(name ? *name : sdxRepairValueOther);
 }
 
-// Names the values left out of one table's rows (from index first on):
-// each record as the user knows it, read from the rebuilt file, and each
-// value.
-void NameLeftOut(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
-                 const QList<TColumn>& columns)
+// Names the records of the values left out of one table's rows (from
+// index first on) whose name is kept in another table (a task's summary by
+// its task, a contact's phone by its contact), read from the rebuilt file.
+void NameFromOtherTable(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
+                        const QList<TColumn>& columns)
 {
-    using namespace LanguageCtr_DataMgr;
-    QHash<QString, QString> values;
-    for (const TColumn& column : columns)
-        values.insert(column.Name, ValueText(table, column));
     const QString sql = NameSql(table, columns);
+    if (sql.isEmpty() || first >= report.LeftOut.size())
+        return;
     std::unique_ptr<Platform::TSqlStatement> read;
-    if (!sql.isEmpty()) {
-        try {
-            read = std::make_unique<Platform::TSqlStatement>(rebuilt, sql);
-        } catch (const Platform::TSqlError&) {
-            read.reset();
-        }
+    try {
+        read = std::make_unique<Platform::TSqlStatement>(rebuilt, sql);
+    } catch (const Platform::TSqlError&) {
+        return;
     }
     qint64 named = std::numeric_limits<qint64>::min();
     QString record;
@@ -419,28 +415,18 @@ void NameLeftOut(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizety
         TRepairLeftOut& value = report.LeftOut[i];
         if (i == first || value.RowId != named) {
             named = value.RowId;
-            QString name;
-            std::optional<qint64> kind;
-            if (read) {
-                try {
-                    const Platform::TSqlStatementReset reset(*read);
-                    read->BindInt64(1, value.RowId);
-                    if (read->Step()) {
-                        name = read->ColumnText(0);
-                        if (!read->ColumnIsNull(1))
-                            kind = read->ColumnInt64(1);
-                    }
-                } catch (const Platform::TSqlError&) {
-                    name.clear();
-                }
+            record.clear();
+            try {
+                const Platform::TSqlStatementReset reset(*read);
+                read->BindInt64(1, value.RowId);
+                if (read->Step() && !read->ColumnText(0).trimmed().isEmpty())
+                    record = RecordText(table, read->ColumnText(0),
+                                        read->ColumnIsNull(1) ? std::nullopt : std::optional(read->ColumnInt64(1)));
+            } catch (const Platform::TSqlError&) {
+                record.clear();
             }
-            if (!RecordKind(table))
-                record = FormatResString(sdxRepairRow, {table, QString::number(value.RowId)});
-            else
-                record = name.trimmed().isEmpty() ? QString() : RecordText(table, name, kind);
         }
         value.Record = record;
-        value.Value = values.value(value.Column);
     }
 }
 
@@ -509,7 +495,7 @@ class TTableCopy {
 public:
     TTableCopy(Platform::TSqlDatabase& source, Platform::TSqlDatabase& target, const QString& table,
                const QStringList& indexes, TRepairReport& report, TCopyHooks hooks, qint64 now)
-        : FSource(source), FTable(table), FReport(report), FHooks(std::move(hooks)), FNow(now)
+        : FSource(source), FTable(table), FReport(report), FHooks(std::move(hooks))
     {
         // cid, name, type, notnull, dflt_value, pk
         Platform::TSqlStatement info(FSource, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
@@ -536,11 +522,17 @@ public:
             FIndexes.append({index, held});
         }
         const QString name = NameColumn(table);
+        FUserRecords = RecordKind(table) != nullptr;
         for (int i = 0; i < FColumns.size(); ++i) {
-            if (FColumns.at(i).Name == name)
+            const TColumn& column = FColumns.at(i);
+            if (column.Name == name)
                 FNameColumn = i;
-            if (table == QLatin1String("Task") && FColumns.at(i).Name == QLatin1String("GTDType"))
+            if (table == QLatin1String("Task") && column.Name == QLatin1String("GTDType"))
                 FKindColumn = i;
+            // What a value that does not read gets, and how it is told.
+            const std::optional<TValue> given = NewRecordValue(table, column.Name, now);
+            FGiven.push_back(given ? *given : EmptyValue(column));
+            FValueTexts << ValueText(table, column);
         }
         QStringList names;
         QStringList places;
@@ -564,6 +556,8 @@ public:
     }
 
     const QList<TColumn>& Columns() const { return FColumns; }
+    // Whether the records are named in another table.
+    bool NamedElsewhere() const { return FUserRecords && FNameColumn < 0; }
     // The rows whose kind (of a task) did not read.
     const QSet<qint64>& KindGiven() const { return FKindGiven; }
 
@@ -617,6 +611,10 @@ public:
             }
         }
         ReadFromIndexes();
+        qsizetype entries = 0;
+        for (const auto& [rowId, row] : FPending)
+            entries += std::count(row.Read.begin(), row.Read.end(), false);
+        FReport.LeftOut.reserve(FReport.LeftOut.size() + entries);
         for (auto& [rowId, row] : FPending)
             Write(rowId, row);
         FPending.clear();
@@ -757,15 +755,26 @@ private:
     }
 
     // Writes a row kept aside: what read of it, the rest a new record's
-    // values or empty, each named in the report. A row whose key did not
-    // read is not kept (counted, and named where its name read).
+    // values or empty, each named in the report (the record by its name
+    // where it read; a record named in another table is named once the
+    // table is written). A row whose key did not read is not kept
+    // (counted, and named where its name read).
     void Write(qint64 rowId, const TPending& row)
     {
         if (FRowIdColumn < 0)
             FInsert->BindInt64(1, rowId);
+        QString record;
+        if (!FUserRecords) {
+            record = FormatResString(LanguageCtr_DataMgr::sdxRepairRow, {FTable, QString::number(rowId)});
+        } else if (const QString name = NameOf(row); !name.isEmpty()) {
+            const TValue* kind = FKindColumn >= 0 ? row.Value(FKindColumn) : nullptr;
+            record = RecordText(FTable, name,
+                                kind && kind->Type == Platform::TSqlStatement::SqlInteger ? std::optional(kind->Integer)
+                                                                                           : std::nullopt);
+        }
+        const qsizetype told = FReport.LeftOut.size();
         bool any = false;
         bool keys = true;
-        QList<TRepairLeftOut> leftOut;
         for (int i = 0; i < FColumns.size(); ++i) {
             const TColumn& column = FColumns.at(i);
             if (const TValue* value = row.Value(i)) {
@@ -774,41 +783,52 @@ private:
                 continue;
             }
             keys = keys && !column.Key;
-            const std::optional<TValue> given = NewRecordValue(FTable, column.Name, FNow);
-            BindValue(*FInsert, FFirst + i, given ? *given : EmptyValue(column));
-            leftOut.append({FTable, rowId, column.Name, {}, {}, row.Rebuilt});
+            BindValue(*FInsert, FFirst + i, FGiven[size_t(i)]);
+            FReport.LeftOut.append({FTable, rowId, column.Name, record, FValueTexts.at(i), row.Rebuilt});
         }
-        if (!keys || (!any && !FColumns.isEmpty())) {
-            FInsert->Reset();
-            Lost(row);
-            return;
-        }
-        try {
-            FInsert->Execute();
-        } catch (const Platform::TSqlError& e) {
-            // Given a new record's values, the row may clash with another
-            // (a unique value): then it cannot be kept.
-            FInsert->Reset();
-            if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT)
-                throw;
-            Lost(row);
-            return;
+        bool kept = keys && (any || FColumns.isEmpty());
+        if (kept) {
+            try {
+                FInsert->Execute();
+            } catch (const Platform::TSqlError& e) {
+                // Given a new record's values, the row may clash with
+                // another (a unique value): then it cannot be kept.
+                if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT) {
+                    FInsert->Reset();
+                    throw;
+                }
+                kept = false;
+            }
         }
         FInsert->Reset();
+        if (!kept) {
+            FReport.LeftOut.resize(told);
+            Lost(row);
+            return;
+        }
         if (FKindColumn >= 0 && !row.Read[size_t(FKindColumn)])
             FKindGiven.insert(rowId);
-        FReport.LeftOut += leftOut;
         FHooks.RowDone();
+    }
+
+    // The record's name where it read from its own table.
+    QString NameOf(const TPending& row) const
+    {
+        const TValue* name = FNameColumn >= 0 ? row.Value(FNameColumn) : nullptr;
+        if (!name || name->Type != Platform::TSqlStatement::SqlText)
+            return {};
+        const QString text = QString::fromUtf8(name->Bytes);
+        return text.trimmed().isEmpty() ? QString() : text;
     }
 
     void Lost(const TPending& row)
     {
         ++FReport.LostRows[FTable];
-        const TValue* name = FNameColumn >= 0 ? row.Value(FNameColumn) : nullptr;
-        if (!name || name->Type != Platform::TSqlStatement::SqlText || QString::fromUtf8(name->Bytes).trimmed().isEmpty())
+        const QString name = NameOf(row);
+        if (name.isEmpty())
             return;
         const TValue* kind = FKindColumn >= 0 ? row.Value(FKindColumn) : nullptr;
-        FReport.LostNames[FTable] << RecordText(FTable, QString::fromUtf8(name->Bytes),
+        FReport.LostNames[FTable] << RecordText(FTable, name,
                                                 kind && kind->Type == Platform::TSqlStatement::SqlInteger
                                                     ? std::optional(kind->Integer)
                                                     : std::nullopt);
@@ -901,7 +921,6 @@ private:
     QString FTable;
     TRepairReport& FReport;
     TCopyHooks FHooks;
-    qint64 FNow = 0;
     QList<TColumn> FColumns;
     QList<TIndex> FIndexes;
     // The column that is the rowid (an INTEGER PRIMARY KEY); -1: none.
@@ -909,6 +928,11 @@ private:
     // The column of the record's name, and of a task's kind; -1: none.
     int FNameColumn = -1;
     int FKindColumn = -1;
+    // Whether the rows are records of the user's (named by their kind).
+    bool FUserRecords = false;
+    // By column: what a value that did not read gets, how it is told.
+    std::vector<TValue> FGiven;
+    QStringList FValueTexts;
     // The parameter of the first column in the insert.
     int FFirst = 2;
     std::unique_ptr<Platform::TSqlStatement> FInsert;
@@ -1271,12 +1295,15 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             tables << object.Name;
         }
         qint64 rows = 0;
+        Platform::TSqlStatement pages(to, QStringLiteral("PRAGMA page_count"));
         TCopyHooks hooks;
         hooks.RowDone = [&] {
             if (++rows % RowsPerReport != 0 || !FProgress)
                 return;
-            Platform::TSqlStatement pages(to, QStringLiteral("PRAGMA page_count"));
-            position = qMin(pages.Step() ? pages.ColumnInt64(0) : 0, sourcePages);
+            {
+                const Platform::TSqlStatementReset reset(pages);
+                position = qMin(pages.Step() ? pages.ColumnInt64(0) : 0, sourcePages);
+            }
             progress();
         };
         hooks.Poll = progress;
@@ -1290,7 +1317,8 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             TTableCopy copy(from, to, table, indexes, report, hooks, now);
             const qsizetype named = report.LeftOut.size();
             copy.Copy();
-            NameLeftOut(to, report, named, table, copy.Columns());
+            if (copy.NamedElsewhere())
+                NameFromOtherTable(to, report, named, table, copy.Columns());
             if (table == QLatin1String("Task") && (!copy.KindGiven().isEmpty() || report.LostRows.contains(table)))
                 FindDisplaced(to, report, copy.KindGiven(), report.LostRows.contains(table));
         }
