@@ -4,24 +4,33 @@
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.DataDefine.h"
 #include "core/FileTools.h"
+#include "core/SQLite.Base.h"
 #include "core/UserErrorText.h"
 #include "core/texts/FormatText.h"
+#include "core/texts/LanguageCtr_DataDefine.h"
 #include "core/texts/LanguageCtr_DataMgr.h"
+#include "core/texts/LanguageCtr_Form.h"
+#include "platform/Clock.h"
 #include "platform/SqlCipher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <set>
+#include <vector>
 
 #include <unistd.h>
 
@@ -32,8 +41,13 @@ namespace {
 const QString ScratchSuffix = QStringLiteral(".repair-new");
 // The records a report names one by one; beyond them it counts.
 constexpr int NamedRecords = 12;
+// The values a report names of records counted by their kind.
+constexpr int NamedValues = 6;
 // Rows between two reports of the progress.
 constexpr int RowsPerReport = 16;
+// Entries of an index read whole, or rows looked for, between two reports
+// of the progress (each a moment at which the repair can be stopped).
+constexpr int EntriesPerReport = 4096;
 
 // ---------------------------------------------------------------- files
 
@@ -77,25 +91,53 @@ struct TColumn {
     bool Key = false;
 };
 
-// What a column holds when its value did not read: nothing, where the
-// column allows it; else the empty value of its type.
-void BindEmpty(Platform::TSqlStatement& st, int index, const TColumn& column)
+// A value read from the source (or made), kept until its row is written.
+struct TValue {
+    int Type = Platform::TSqlStatement::SqlNull;
+    qint64 Integer = 0;
+    double Real = 0;
+    QByteArray Bytes;
+};
+
+TValue IntegerValue(qint64 value)
 {
-    if (!column.NotNull) {
-        st.BindNull(index);
-        return;
+    TValue v;
+    v.Type = Platform::TSqlStatement::SqlInteger;
+    v.Integer = value;
+    return v;
+}
+
+TValue EmptyText()
+{
+    TValue v;
+    v.Type = Platform::TSqlStatement::SqlText;
+    v.Bytes = QByteArray("");
+    return v;
+}
+
+TValue ReadValue(const Platform::TSqlStatement& from, int column)
+{
+    TValue v;
+    v.Type = from.ColumnType(column);
+    switch (v.Type) {
+    case Platform::TSqlStatement::SqlInteger: v.Integer = from.ColumnInt64(column); break;
+    case Platform::TSqlStatement::SqlFloat: v.Real = from.ColumnDouble(column); break;
+    case Platform::TSqlStatement::SqlText: v.Bytes = from.ColumnTextBytes(column); break;
+    case Platform::TSqlStatement::SqlBlob: v.Bytes = from.ColumnBlob(column); break;
+    default: v.Type = Platform::TSqlStatement::SqlNull; break;
     }
-    // SQLite's rules of type affinity, by the declared type, in their order.
-    const QString type = column.Type.toUpper();
-    const auto has = [&type](const char* word) { return type.contains(QLatin1String(word)); };
-    if (has("INT"))
-        st.BindInt64(index, 0);
-    else if (has("CHAR") || has("CLOB") || has("TEXT"))
-        st.BindText(index, QStringLiteral(""));
-    else if (type.isEmpty() || has("BLOB"))
-        st.BindBlob(index, QByteArray(""));
-    else
-        st.BindInt64(index, 0);
+    return v;
+}
+
+void BindValue(Platform::TSqlStatement& to, int index, const TValue& v)
+{
+    switch (v.Type) {
+    case Platform::TSqlStatement::SqlInteger: to.BindInt64(index, v.Integer); break;
+    case Platform::TSqlStatement::SqlFloat: to.BindDouble(index, v.Real); break;
+    case Platform::TSqlStatement::SqlText: to.BindTextBytes(index, v.Bytes); break;
+    case Platform::TSqlStatement::SqlBlob: to.BindBlob(index, v.Bytes); break;
+    default: to.BindNull(index); break;
+    }
 }
 
 // Copies column from of a row read into parameter to.
@@ -110,99 +152,350 @@ void BindRead(Platform::TSqlStatement& to, int index, const Platform::TSqlStatem
     }
 }
 
+// What a column holds when its value did not read and the program gives a
+// new record nothing there: nothing, where the column allows it; else the
+// empty value of its type.
+TValue EmptyValue(const TColumn& column)
+{
+    if (!column.NotNull)
+        return {};
+    // SQLite's rules of type affinity, by the declared type, in their order.
+    const QString type = column.Type.toUpper();
+    const auto has = [&type](const char* word) { return type.contains(QLatin1String(word)); };
+    if (has("INT"))
+        return IntegerValue(0);
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return EmptyText();
+    if (type.isEmpty() || has("BLOB")) {
+        TValue v;
+        v.Type = Platform::TSqlStatement::SqlBlob;
+        v.Bytes = QByteArray("");
+        return v;
+    }
+    return IntegerValue(0);
+}
+
+// ---------------------------------------------------------------- a new record's values
+
+// What the program gives a new record of the table in the column (its own
+// code of a new task, reminder, dream ...), where it gives one; now in
+// stored seconds. A record of which nothing but its key and place read is
+// so a record the program shows: a task is an inbox item without subject
+// (the kind of a task whose kind is unknown), live, with the status of a
+// new task.
+std::optional<TValue> NewRecordValue(const QString& table, const QString& column, qint64 now)
+{
+    // Every synchronised table: live, made now, and nothing to upload (the
+    // repair typed nothing of the user's).
+    if (column == QLatin1String("DeleteFlag") || column == QLatin1String("ClientModify"))
+        return IntegerValue(0);
+    if (column == QLatin1String("CreateDT") || column == QLatin1String("UpdateDT"))
+        return IntegerValue(now);
+    constexpr qint64 Text = std::numeric_limits<qint64>::min();
+    static const struct {
+        const char* Table;
+        const char* Column;
+        qint64 Value; // Text: the empty text
+    } values[] = {
+        {"Task", "Subject", Text},
+        {"Task", "GTDType", gtdInbox},
+        {"Task", "ProjectType", pjtParallel},
+        {"Task", "Context", Text},
+        {"Task", "Flagging", 0},
+        {"Task", "Status", tstNoBegin},
+        {"Task", "CompletedPercent", 0},
+        {"Task", "EstimatedTime", -1},
+        {"Task", "Quadrant", qudNone},
+        {"Task", "Tag", Text},
+        {"Task", "Remark", Text},
+        {"Task", "RemindCheck", 0},
+        {"Task", "PreRemindMinute", 0},
+        {"Task", "Energy", Text},
+        {"Task", "ContactID", Text},
+        {"Task", "ContactName", Text},
+        {"Task", "RemindID", Text},
+        {"Task", "ConnectContactID", Text},
+        // A reminder at a time that is not set: listed, never due.
+        {"Remind", "Subject", Text},
+        {"Remind", "Remark", Text},
+        {"Remind", "RemindType", rdtTime},
+        {"Remind", "RemindWithStart", 1},
+        {"Remind", "RemindCount", 1},
+        {"Remind", "RemindInterval", 0},
+        {"Remind", "IsForm", 1},
+        {"Remind", "IsMusic", 0},
+        {"Remind", "MusicFile", Text},
+        {"Remind", "ForeignID", Text},
+        {"Remind", "ForeignType", 0},
+        {"Dream", "Subject", Text},
+        {"Dream", "Status", 0},
+        {"Knowledge", "Subject", Text},
+        {"Knowledge", "DocType", 0},
+        {"Knowledge", "Encrypte", 0},
+        {"Diary", "Subject", Text},
+        {"Diary", "Encrypt", 0},
+        {"ContactMain", "BirthdayLunar", 0},
+        {"ContactMain", "BirthdayRemind", 0},
+    };
+    for (const auto& v : values)
+        if (table == QLatin1String(v.Table) && column == QLatin1String(v.Column))
+            return v.Value == Text ? EmptyText() : IntegerValue(v.Value);
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- the user's names
 
-const TResStringRec* ValueName(const QString& table, const QString& column)
+// The kind of record a table's rows are ("任务"); null for a table that
+// holds no records of the user's.
+const TResStringRec* RecordKind(const QString& table)
 {
     using namespace LanguageCtr_DataMgr;
-    if (column == QLatin1String("RemarkText"))
-        return table == QLatin1String("Knowledge") || table == QLatin1String("Diary") ? &sdxRepairValueBody
-                                                                                      : &sdxRepairValueRemark;
-    if (column == QLatin1String("SummaryText"))
-        return &sdxRepairValueSummary;
-    if (column == QLatin1String("Picture"))
-        return &sdxRepairValuePicture;
-    if (column == QLatin1String("ImageFileBlob"))
-        return &sdxRepairValuePhoto;
-    if (column == QLatin1String("FileBlob"))
-        return &sdxRepairValueContent;
+    if (table == QLatin1String("Knowledge"))
+        return &sdxRecordKnowledge;
+    if (table == QLatin1String("Diary"))
+        return &sdxRecordDiary;
+    if (table == QLatin1String("Dream"))
+        return &sdxRecordDream;
+    if (table == QLatin1String("Task") || table == QLatin1String("TaskSummary") || table == QLatin1String("TaskCirculate")
+        || table == QLatin1String("TaskContact"))
+        return &sdxRecordTask;
+    if (table == QLatin1String("Remind"))
+        return &sdxRecordRemind;
+    if (table == QLatin1String("Attachment") || table == QLatin1String("HTMLAttachment"))
+        return &sdxRecordAttachment;
+    if (table == QLatin1String("ContactCategory"))
+        return &sdxRecordContactCategory;
+    static const char* const contactTables[] = {"ContactMain",    "ContactPhone",        "ContactInternet", "ContactCompany",
+                                                "ContactAddress", "ContactAuxiliary",    "ContactUser",     "ContactRemark",
+                                                "ContactImage",   "ContactCategoryLink", "ContactConnect",  "ContactMK66"};
+    for (const char* contact : contactTables)
+        if (table == QLatin1String(contact))
+            return &sdxRecordContact;
     return nullptr;
 }
 
-// The kind of record a table's rows are, and the statement that reads a
-// row's name (by its rowid, :r) from the rebuilt file.
-struct TRecordName {
-    const TResStringRec* Kind = nullptr;
-    QString Sql;
-};
-
-TRecordName RecordName(const QString& table, const QList<TColumn>& columns)
+// The column that holds a record's name in its own table; empty where the
+// name is kept in another table.
+QString NameColumn(const QString& table)
 {
-    using namespace LanguageCtr_DataMgr;
-    const auto own = [&](const TResStringRec& kind, const char* name) {
-        return TRecordName{&kind, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r").arg(QLatin1String(name), Quoted(table))};
-    };
-    if (table == QLatin1String("Knowledge"))
-        return own(sdxRecordKnowledge, "Subject");
-    if (table == QLatin1String("Diary"))
-        return own(sdxRecordDiary, "Subject");
-    if (table == QLatin1String("Dream"))
-        return own(sdxRecordDream, "Subject");
-    if (table == QLatin1String("Task"))
-        return own(sdxRecordTask, "Subject");
+    if (table == QLatin1String("Knowledge") || table == QLatin1String("Diary") || table == QLatin1String("Dream")
+        || table == QLatin1String("Task") || table == QLatin1String("Remind") || table == QLatin1String("ContactCategory"))
+        return QStringLiteral("Subject");
     if (table == QLatin1String("ContactMain"))
-        return own(sdxRecordContact, "FullName");
+        return QStringLiteral("FullName");
     if (table == QLatin1String("Attachment") || table == QLatin1String("HTMLAttachment"))
-        return own(sdxRecordAttachment, "FileName");
-    const auto has = [&](const char* name) {
-        return std::any_of(columns.begin(), columns.end(), [&](const TColumn& c) { return c.Name == QLatin1String(name); });
-    };
-    if (table == QLatin1String("TaskSummary") && has("TaskID"))
-        return {&sdxRecordTask, QStringLiteral("SELECT t.Subject FROM TaskSummary s JOIN Task t ON t.TaskID = s.TaskID "
-                                               "WHERE s.rowid = :r")};
-    if (table.startsWith(QLatin1String("Contact")) && has("ContactID"))
-        return {&sdxRecordContact, QStringLiteral("SELECT m.FullName FROM %1 x JOIN ContactMain m ON m.ContactID = "
-                                                  "x.ContactID WHERE x.rowid = :r")
-                                       .arg(Quoted(table))};
+        return QStringLiteral("FileName");
     return {};
 }
 
-// The record of a value left out as the user knows it, read from the
-// rebuilt file ("知识“文档K7-3”"), and the value ("正文").
-void NameLeftOut(Platform::TSqlDatabase& rebuilt, TRepairLeftOut& value, const QList<TColumn>& columns)
+// A record as the user knows it: its kind (a task by its own kind, "项目"),
+// its name.
+QString RecordText(const QString& table, const QString& name, const std::optional<qint64>& gtdType)
 {
     using namespace LanguageCtr_DataMgr;
-    const TRecordName record = RecordName(value.Table, columns);
-    QString name;
-    if (record.Kind) {
-        try {
-            Platform::TSqlStatement st(rebuilt, record.Sql);
-            st.Bind(QStringLiteral("r"), value.RowId);
-            if (st.Step())
-                name = st.ColumnText(0);
-        } catch (const Platform::TSqlError&) {
-            name.clear();
-        }
+    QString kind;
+    if (gtdType && table.startsWith(QLatin1String("Task")))
+        kind = TLanguageCtrDataDefine::GetGTDTypeStr(TGTDType(*gtdType));
+    if (kind.isEmpty()) {
+        const TResStringRec* own = RecordKind(table);
+        kind = own ? LoadResString(*own) : table;
     }
-    value.Record = name.isEmpty() ? FormatResString(sdxRepairRow, {value.Table, QString::number(value.RowId)})
-                                  : FormatResString(sdxRepairRecord, {LoadResString(*record.Kind), name});
-    const TResStringRec* valueName = ValueName(value.Table, value.Column);
-    value.Value = valueName ? LoadResString(*valueName) : FormatText(sdxRepairValueField, value.Column);
+    return FormatResString(sdxRepairRecord, {kind, name});
+}
+
+// The statement that reads a row's name (and, of a task, its kind) by its
+// rowid (:r) from the rebuilt file; empty where the table's rows have no
+// name the user knows.
+QString NameSql(const QString& table, const QList<TColumn>& columns)
+{
+    const auto has = [&](const char* name) {
+        return std::any_of(columns.begin(), columns.end(), [&](const TColumn& c) { return c.Name == QLatin1String(name); });
+    };
+    const QString own = NameColumn(table);
+    if (!own.isEmpty() && has(own.toLatin1().constData()))
+        return QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = :r")
+            .arg(Quoted(own), table == QLatin1String("Task") && has("GTDType") ? QStringLiteral("GTDType") : QStringLiteral("NULL"),
+                 Quoted(table));
+    if (table.startsWith(QLatin1String("Task")) && has("TaskID"))
+        return QStringLiteral("SELECT t.Subject, t.GTDType FROM %1 x JOIN Task t ON t.TaskID = x.TaskID WHERE x.rowid = :r")
+            .arg(Quoted(table));
+    if (RecordKind(table) == &LanguageCtr_DataMgr::sdxRecordContact && has("ContactID"))
+        return QStringLiteral("SELECT m.FullName, NULL FROM %1 x JOIN ContactMain m ON m.ContactID = x.ContactID "
+                              "WHERE x.rowid = :r")
+            .arg(Quoted(table));
+    return {};
+}
+
+// What the user never sees of a record: its keys and the keys it refers
+// to, its place among its siblings, the stamps of the synchronisation.
+bool Bookkeeping(const TColumn& column)
+{
+    const QString& name = column.Name;
+    return column.Key || name.endsWith(QLatin1String("ID")) || name == QLatin1String("OrderIndex")
+           || name == QLatin1String("DeleteFlag") || name == QLatin1String("CreateDT") || name == QLatin1String("UpdateDT")
+           || name == QLatin1String("ClientModify") || name == QLatin1String("ForeignType")
+           || name.startsWith(QLatin1String("Week_Create"));
+}
+
+// The name the user knows a value of a record of the user's by.
+const TResStringRec* ValueName(const QString& table, const QString& column)
+{
+    using namespace LanguageCtr_DataMgr;
+    using namespace LanguageCtr_Form;
+    if (column == QLatin1String("RemarkText"))
+        return table == QLatin1String("Knowledge") || table == QLatin1String("Diary") ? &sdxRepairValueBody
+                                                                                      : &sdxRepairValueRemark;
+    static const struct {
+        const char* Column;
+        const TResStringRec* Name;
+    } names[] = {
+        {"SummaryText", &sdxRepairValueSummary},
+        {"Picture", &sdxRepairValuePicture},
+        {"ImageFileBlob", &sdxRepairValuePhoto},
+        {"FileBlob", &sdxRepairValueContent},
+        {"Subject", &sdxFormSubject},
+        {"GTDType", &sdxFormGTDType},
+        {"ProjectType", &sdxRepairValueProjectType},
+        {"Context", &sdxRepairValueContext},
+        {"Flagging", &sdxRepairValueFlag},
+        {"Status", &sdxFormStatus},
+        {"CompletedPercent", &sdxFormCompletionRate},
+        {"EstimatedTime", &sdxFormDuration},
+        {"StartDT", &sdxFormBeginDT},
+        {"ScheduleDT", &sdxFormIntendDT},
+        {"EndDT", &sdxFormEndDT},
+        {"Quadrant", &sdxFormDegreeLevel},
+        {"Tag", &sdxFormLabelTag},
+        {"Remark", &sdxRepairValueRemark},
+        {"RemindCheck", &sdxFormRemind},
+        {"RemindDT", &sdxFormRemind},
+        {"PreRemindMinute", &sdxFormReminderBefore},
+        {"InMoney", &sdxRepairValueIncome},
+        {"OutMoney", &sdxRepairValueExpense},
+        {"Energy", &sdxFormEnergy},
+        {"ContactName", &sdxFormContact},
+        {"FullName", &sdxFormName},
+    };
+    for (const auto& n : names)
+        if (column == QLatin1String(n.Column))
+            return n.Name;
+    return nullptr;
+}
+
+// The value as the report names it (TRepairLeftOut::Value).
+QString ValueText(const QString& table, const TColumn& column)
+{
+    using namespace LanguageCtr_DataMgr;
+    if (!RecordKind(table))
+        return FormatText(sdxRepairValueField, column.Name);
+    if (Bookkeeping(column))
+        return {};
+    const TResStringRec* name = ValueName(table, column.Name);
+    return LoadResString(name ? *name : sdxRepairValueOther);
+}
+
+// Names the records of the values left out of one table's rows (from
+// index first on) whose name is kept in another table (a task's summary by
+// its task, a contact's phone by its contact), read from the rebuilt file.
+void NameFromOtherTable(Platform::TSqlDatabase& rebuilt, TRepairReport& report, qsizetype first, const QString& table,
+                        const QList<TColumn>& columns)
+{
+    const QString sql = NameSql(table, columns);
+    if (sql.isEmpty() || first >= report.LeftOut.size())
+        return;
+    std::unique_ptr<Platform::TSqlStatement> read;
+    try {
+        read = std::make_unique<Platform::TSqlStatement>(rebuilt, sql);
+    } catch (const Platform::TSqlError&) {
+        return;
+    }
+    qint64 named = std::numeric_limits<qint64>::min();
+    QString record;
+    for (qsizetype i = first; i < report.LeftOut.size(); ++i) {
+        TRepairLeftOut& value = report.LeftOut[i];
+        if (i == first || value.RowId != named) {
+            named = value.RowId;
+            record.clear();
+            try {
+                const Platform::TSqlStatementReset reset(*read);
+                read->BindInt64(1, value.RowId);
+                if (read->Step() && !read->ColumnText(0).trimmed().isEmpty())
+                    record = RecordText(table, read->ColumnText(0),
+                                        read->ColumnIsNull(1) ? std::nullopt : std::optional(read->ColumnInt64(1)));
+            } catch (const Platform::TSqlError&) {
+                record.clear();
+            }
+        }
+        value.Record = record;
+    }
+}
+
+// Tasks kept whole whose parent lost its kind (now an inbox item without
+// subject) or was not kept: they show at the top level of their account.
+// given: the rowids of the tasks whose kind did not read; parentsLost:
+// whether tasks were not kept (a task whose parent is missing is then
+// told too).
+void FindDisplaced(Platform::TSqlDatabase& rebuilt, TRepairReport& report, const QSet<qint64>& given, bool parentsLost)
+{
+    try {
+        Platform::TSqlStatement children(
+            rebuilt, QStringLiteral("SELECT c.rowid, c.Subject, c.GTDType, c.ParentID, p.rowid FROM Task c "
+                                    "LEFT JOIN Task p ON p.TaskID = c.ParentID "
+                                    "WHERE c.ParentID IS NOT NULL AND c.ParentID <> '' AND c.DeleteFlag = 0 "
+                                    "ORDER BY c.ParentID, c.OrderIndex, c.rowid"));
+        QString parent;
+        while (children.Step()) {
+            if (given.contains(children.ColumnInt64(0)))
+                continue;
+            const bool parentKept = !children.ColumnIsNull(4);
+            if (parentKept ? !given.contains(children.ColumnInt64(4)) : !parentsLost)
+                continue;
+            // An inbox item under the one that lost its kind hangs under it
+            // in the inbox.
+            if (parentKept && children.ColumnInt64(2) == gtdInbox)
+                continue;
+            if (report.Displaced.isEmpty() || report.Displaced.last().Table != QLatin1String("Task")
+                || children.ColumnText(3) != parent) {
+                parent = children.ColumnText(3);
+                report.Displaced.append({QStringLiteral("Task"), parentKept, {}});
+            }
+            const QString name = children.ColumnText(1);
+            report.Displaced.last().Records
+                << RecordText(QStringLiteral("Task"), name, children.ColumnIsNull(2) ? std::nullopt
+                                                                                     : std::optional(children.ColumnInt64(2)));
+        }
+    } catch (const Platform::TSqlError&) {
+        // A table of another shape: nothing to tell.
+    }
 }
 
 // ---------------------------------------------------------------- one table
 
+// What a table's copy reports to the rebuild.
+struct TCopyHooks {
+    // A row was written.
+    std::function<void()> RowDone;
+    // A moment at which the repair may be stopped (the progress, as it is).
+    std::function<void()> Poll;
+    // An index is read whole.
+    std::function<void(const QString& index)> IndexRead;
+};
+
 // Copies one table's rows, each under its rowid: a row that reads whole as
 // it is stored; one whose table pages do not read (its value's overflow
 // pages, or the page that holds the row) value by value, each value from
-// the table or else from an index that holds it, the rest left empty; the
-// rows that nothing gives back counted or, where no index lists them,
-// the table named.
+// the table or else from an index that holds it, the rest a new record's
+// value or empty; the rows that nothing gives back counted or, where no
+// index lists them, the table named.
+//
+// The rows that do not read whole are kept aside until the table's scan
+// has ended, then each index is read whole once for all of them: the work
+// grows with the rows, whatever their number.
 class TTableCopy {
 public:
     TTableCopy(Platform::TSqlDatabase& source, Platform::TSqlDatabase& target, const QString& table,
-               const QStringList& indexes, TRepairReport& report, const std::function<void()>& rowDone)
-        : FSource(source), FTable(table), FReport(report), FRowDone(rowDone)
+               const QStringList& indexes, TRepairReport& report, TCopyHooks hooks, qint64 now)
+        : FSource(source), FTable(table), FReport(report), FHooks(std::move(hooks))
     {
         // cid, name, type, notnull, dflt_value, pk
         Platform::TSqlStatement info(FSource, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
@@ -212,9 +505,10 @@ public:
             keys += FColumns.last().Key ? 1 : 0;
         }
         // An INTEGER PRIMARY KEY is the rowid itself.
-        for (const TColumn& c : FColumns)
-            if (keys == 1 && c.Key && c.Type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                FRowIdAlias = true;
+        for (int i = 0; i < FColumns.size(); ++i)
+            if (keys == 1 && FColumns.at(i).Key
+                && FColumns.at(i).Type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                FRowIdColumn = i;
         for (const QString& index : indexes) {
             // seqno, cid, name
             Platform::TSqlStatement columns(FSource, QStringLiteral("PRAGMA index_info(%1)").arg(Quoted(index)));
@@ -222,14 +516,27 @@ public:
             while (columns.Step()) {
                 const QString name = columns.ColumnText(2);
                 for (int i = 0; i < FColumns.size(); ++i)
-                    if (FColumns.at(i).Name == name)
+                    if (FColumns.at(i).Name == name && !held.contains(i))
                         held << i;
             }
             FIndexes.append({index, held});
         }
+        const QString name = NameColumn(table);
+        FUserRecords = RecordKind(table) != nullptr;
+        for (int i = 0; i < FColumns.size(); ++i) {
+            const TColumn& column = FColumns.at(i);
+            if (column.Name == name)
+                FNameColumn = i;
+            if (table == QLatin1String("Task") && column.Name == QLatin1String("GTDType"))
+                FKindColumn = i;
+            // What a value that does not read gets, and how it is told.
+            const std::optional<TValue> given = NewRecordValue(table, column.Name, now);
+            FGiven.push_back(given ? *given : EmptyValue(column));
+            FValueTexts << ValueText(table, column);
+        }
         QStringList names;
         QStringList places;
-        if (!FRowIdAlias) {
+        if (FRowIdColumn < 0) {
             names << QStringLiteral("rowid");
             places << QStringLiteral("?");
         }
@@ -239,7 +546,7 @@ public:
             places << QStringLiteral("?");
             read << Quoted(c.Name);
         }
-        FFirst = FRowIdAlias ? 1 : 2;
+        FFirst = FRowIdColumn >= 0 ? 1 : 2;
         FInsert = std::make_unique<Platform::TSqlStatement>(
             target, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(Quoted(table), names.join(QStringLiteral(", ")), places.join(QStringLiteral(", "))));
@@ -249,6 +556,10 @@ public:
     }
 
     const QList<TColumn>& Columns() const { return FColumns; }
+    // Whether the records are named in another table.
+    bool NamedElsewhere() const { return FUserRecords && FNameColumn < 0; }
+    // The rows whose kind (of a task) did not read.
+    const QSet<qint64>& KindGiven() const { return FKindGiven; }
 
     void Copy()
     {
@@ -269,13 +580,13 @@ public:
                 if (failed || !row)
                     break;
                 const qint64 rowId = FScan->ColumnInt64(0);
-                if (!FRowIdAlias)
+                if (FRowIdColumn < 0)
                     FInsert->BindInt64(1, rowId);
                 for (int i = 0; i < FColumns.size(); ++i)
                     BindRead(*FInsert, FFirst + i, *FScan, i + 1);
                 FInsert->Execute();
                 FInsert->Reset();
-                FRowDone();
+                FHooks.RowDone();
                 from = After(rowId);
                 if (!from)
                     break;
@@ -288,7 +599,7 @@ public:
             const TSeek next = Seek(*from);
             switch (next.Kind) {
             case TSeek::Row:
-                CopyValueByValue(next.RowId);
+                ReadValueByValue(next.RowId);
                 from = After(next.RowId);
                 break;
             case TSeek::End:
@@ -299,6 +610,14 @@ public:
                 break;
             }
         }
+        ReadFromIndexes();
+        qsizetype entries = 0;
+        for (const auto& [rowId, row] : FPending)
+            entries += std::count(row.Read.begin(), row.Read.end(), false);
+        FReport.LeftOut.reserve(FReport.LeftOut.size() + entries);
+        for (auto& [rowId, row] : FPending)
+            Write(rowId, row);
+        FPending.clear();
     }
 
 private:
@@ -311,6 +630,25 @@ private:
         QString Name;
         QList<int> Columns; // positions in FColumns
     };
+    // A row that did not read whole: what read of it so far.
+    struct TPending {
+        std::vector<bool> Read;
+        std::vector<std::pair<int, TValue>> Values;
+        // Not reached in the table.
+        bool Rebuilt = false;
+        void Set(int column, TValue value)
+        {
+            Read[size_t(column)] = true;
+            Values.emplace_back(column, std::move(value));
+        }
+        const TValue* Value(int column) const
+        {
+            for (const auto& [c, v] : Values)
+                if (c == column)
+                    return &v;
+            return nullptr;
+        }
+    };
 
     static std::optional<qint64> After(qint64 rowId)
     {
@@ -322,13 +660,15 @@ private:
     // The first row from there on, read by its rowid alone.
     TSeek Seek(qint64 from)
     {
+        if (!FSeek)
+            FSeek = std::make_unique<Platform::TSqlStatement>(
+                FSource, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= :from ORDER BY rowid LIMIT 1").arg(Quoted(FTable)));
         try {
-            Platform::TSqlStatement st(FSource, QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= :from ORDER BY rowid LIMIT 1")
-                                                    .arg(Quoted(FTable)));
-            st.BindInt64(1, from);
-            if (!st.Step())
+            const Platform::TSqlStatementReset reset(*FSeek);
+            FSeek->BindInt64(1, from);
+            if (!FSeek->Step())
                 return {TSeek::End};
-            return {TSeek::Row, st.ColumnInt64(0)};
+            return {TSeek::Row, FSeek->ColumnInt64(0)};
         } catch (const Platform::TSqlError& e) {
             if (!UnreadablePage(e))
                 throw;
@@ -336,123 +676,211 @@ private:
         }
     }
 
-    // The row, one value at a time: from the table, else from an index
-    // that holds it (which reads none of the table's pages), else empty and
-    // named. A row whose key reads from neither is not kept (counted).
-    void CopyValueByValue(qint64 rowId)
+    TPending& Pending(qint64 rowId, bool rebuilt)
     {
-        if (!FRowIdAlias)
-            FInsert->BindInt64(1, rowId);
-        std::vector<bool> read(size_t(FColumns.size()), false);
+        TPending& row = FPending[rowId];
+        row.Read.assign(size_t(FColumns.size()), false);
+        row.Rebuilt = rebuilt;
+        // The key of a table whose key is the rowid needs no index.
+        if (FRowIdColumn >= 0)
+            row.Set(FRowIdColumn, IntegerValue(rowId));
+        return row;
+    }
+
+    // A row the table reaches but that does not read whole: each value
+    // that reads from the table; the others come from the indexes.
+    void ReadValueByValue(qint64 rowId)
+    {
+        TPending& row = Pending(rowId, false);
+        if (FColumnReads.empty())
+            FColumnReads.resize(size_t(FColumns.size()));
         for (int i = 0; i < FColumns.size(); ++i) {
+            if (row.Read[size_t(i)])
+                continue;
+            auto& read = FColumnReads[size_t(i)];
             try {
-                Platform::TSqlStatement st(FSource, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r")
-                                                        .arg(Quoted(FColumns.at(i).Name), Quoted(FTable)));
-                st.BindInt64(1, rowId);
-                if (st.Step()) {
-                    BindRead(*FInsert, FFirst + i, st, 0);
-                    read[size_t(i)] = true;
-                }
+                if (!read)
+                    read = std::make_unique<Platform::TSqlStatement>(
+                        FSource, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :r").arg(Quoted(FColumns.at(i).Name), Quoted(FTable)));
+                const Platform::TSqlStatementReset reset(*read);
+                read->BindInt64(1, rowId);
+                if (read->Step())
+                    row.Set(i, ReadValue(*read, 0));
             } catch (const Platform::TSqlError& e) {
                 if (!UnreadablePage(e))
                     throw;
             }
         }
+    }
+
+    // The values of the rows kept aside that their table did not give,
+    // from the indexes that hold them: each index read whole once.
+    void ReadFromIndexes()
+    {
+        if (FPending.empty())
+            return;
+        std::vector<bool> missing(size_t(FColumns.size()), false);
+        for (const auto& [rowId, row] : FPending)
+            for (int i = 0; i < FColumns.size(); ++i)
+                if (!row.Read[size_t(i)])
+                    missing[size_t(i)] = true;
         for (const TIndex& index : FIndexes) {
-            QList<int> wanted;
-            for (int i : index.Columns)
-                if (!read[size_t(i)])
-                    wanted << i;
-            if (wanted.isEmpty())
+            if (std::none_of(index.Columns.begin(), index.Columns.end(), [&](int i) { return missing[size_t(i)]; }))
                 continue;
             QStringList names;
-            for (int i : wanted)
+            for (int i : index.Columns)
                 names << Quoted(FColumns.at(i).Name);
+            FHooks.IndexRead(index.Name);
             try {
-                Platform::TSqlStatement st(FSource, QStringLiteral("SELECT %1 FROM %2 INDEXED BY %3 WHERE rowid = :r")
-                                                        .arg(names.join(QStringLiteral(", ")), Quoted(FTable),
-                                                             Quoted(index.Name)));
-                st.BindInt64(1, rowId);
-                if (!st.Step())
-                    continue;
-                for (int j = 0; j < wanted.size(); ++j) {
-                    BindRead(*FInsert, FFirst + wanted.at(j), st, j);
-                    read[size_t(wanted.at(j))] = true;
+                Platform::TSqlStatement st(FSource, QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3")
+                                                        .arg(names.join(QStringLiteral(", ")), Quoted(FTable), Quoted(index.Name)));
+                qint64 entries = 0;
+                while (st.Step()) {
+                    if (++entries % EntriesPerReport == 0)
+                        FHooks.Poll();
+                    const auto found = FPending.find(st.ColumnInt64(0));
+                    if (found == FPending.end())
+                        continue;
+                    TPending& row = found->second;
+                    for (int j = 0; j < index.Columns.size(); ++j)
+                        if (!row.Read[size_t(index.Columns.at(j))])
+                            row.Set(index.Columns.at(j), ReadValue(st, j + 1));
                 }
             } catch (const Platform::TSqlError&) {
-                // A damaged index, or one that cannot answer for this row
-                // (a partial one): the others may.
+                // A damaged index (what it gave before the damage is kept),
+                // or one that cannot answer for the whole table (a partial
+                // one): the others may.
             }
         }
+    }
+
+    // Writes a row kept aside: what read of it, the rest a new record's
+    // values or empty, each named in the report (the record by its name
+    // where it read; a record named in another table is named once the
+    // table is written). A row whose key did not read is not kept
+    // (counted, and named where its name read).
+    void Write(qint64 rowId, const TPending& row)
+    {
+        if (FRowIdColumn < 0)
+            FInsert->BindInt64(1, rowId);
+        QString record;
+        if (!FUserRecords) {
+            record = FormatResString(LanguageCtr_DataMgr::sdxRepairRow, {FTable, QString::number(rowId)});
+        } else if (const QString name = NameOf(row); !name.isEmpty()) {
+            const TValue* kind = FKindColumn >= 0 ? row.Value(FKindColumn) : nullptr;
+            record = RecordText(FTable, name,
+                                kind && kind->Type == Platform::TSqlStatement::SqlInteger ? std::optional(kind->Integer)
+                                                                                           : std::nullopt);
+        }
+        const qsizetype told = FReport.LeftOut.size();
         bool any = false;
         bool keys = true;
-        QList<TRepairLeftOut> leftOut;
         for (int i = 0; i < FColumns.size(); ++i) {
             const TColumn& column = FColumns.at(i);
-            if (read[size_t(i)]) {
+            if (const TValue* value = row.Value(i)) {
+                BindValue(*FInsert, FFirst + i, *value);
                 any = true;
                 continue;
             }
             keys = keys && !column.Key;
-            BindEmpty(*FInsert, FFirst + i, column);
-            leftOut.append({FTable, rowId, column.Name, {}, {}});
+            BindValue(*FInsert, FFirst + i, FGiven[size_t(i)]);
+            FReport.LeftOut.append({FTable, rowId, column.Name, record, FValueTexts.at(i), row.Rebuilt});
         }
-        if (!keys || (!any && !FColumns.isEmpty())) {
-            FInsert->Reset();
-            ++FReport.LostRows[FTable];
-            return;
-        }
-        try {
-            FInsert->Execute();
-        } catch (const Platform::TSqlError& e) {
-            // Emptied, the row may clash with another (a unique value left
-            // empty): then it cannot be kept.
-            FInsert->Reset();
-            if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT)
-                throw;
-            ++FReport.LostRows[FTable];
-            return;
+        bool kept = keys && (any || FColumns.isEmpty());
+        if (kept) {
+            try {
+                FInsert->Execute();
+            } catch (const Platform::TSqlError& e) {
+                // Given a new record's values, the row may clash with
+                // another (a unique value): then it cannot be kept.
+                if ((e.Code() & 0xFF) != SQLITE_CONSTRAINT) {
+                    FInsert->Reset();
+                    throw;
+                }
+                kept = false;
+            }
         }
         FInsert->Reset();
-        FReport.LeftOut += leftOut;
-        FRowDone();
+        if (!kept) {
+            FReport.LeftOut.resize(told);
+            Lost(row);
+            return;
+        }
+        if (FKindColumn >= 0 && !row.Read[size_t(FKindColumn)])
+            FKindGiven.insert(rowId);
+        FHooks.RowDone();
     }
 
-    // The rowids the table's indexes list (read once, when first needed);
-    // complete when one index read whole.
-    void ReadIndexes()
+    // The record's name where it read from its own table.
+    QString NameOf(const TPending& row) const
     {
-        if (FIndexesRead)
+        const TValue* name = FNameColumn >= 0 ? row.Value(FNameColumn) : nullptr;
+        if (!name || name->Type != Platform::TSqlStatement::SqlText)
+            return {};
+        const QString text = QString::fromUtf8(name->Bytes);
+        return text.trimmed().isEmpty() ? QString() : text;
+    }
+
+    void Lost(const TPending& row)
+    {
+        ++FReport.LostRows[FTable];
+        const QString name = NameOf(row);
+        if (name.isEmpty())
             return;
-        FIndexesRead = true;
+        const TValue* kind = FKindColumn >= 0 ? row.Value(FKindColumn) : nullptr;
+        FReport.LostNames[FTable] << RecordText(FTable, name,
+                                                kind && kind->Type == Platform::TSqlStatement::SqlInteger
+                                                    ? std::optional(kind->Integer)
+                                                    : std::nullopt);
+    }
+
+    // The rowids the table's indexes list (read once, when first needed):
+    // complete when an index read whole (every row is in each).
+    void ReadRowIds()
+    {
+        if (FRowIdsRead)
+            return;
+        FRowIdsRead = true;
         for (const TIndex& index : FIndexes) {
+            FHooks.IndexRead(index.Name);
             bool whole = true;
             try {
                 Platform::TSqlStatement st(FSource, QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
                                                         .arg(Quoted(FTable), Quoted(index.Name)));
-                while (st.Step())
-                    FKnown.insert(st.ColumnInt64(0));
+                while (st.Step()) {
+                    FKnown.push_back(st.ColumnInt64(0));
+                    if (FKnown.size() % EntriesPerReport == 0)
+                        FHooks.Poll();
+                }
             } catch (const Platform::TSqlError&) {
                 whole = false;
             }
-            FKnownComplete = FKnownComplete || whole;
+            if (whole) {
+                FKnownComplete = true;
+                break;
+            }
         }
+        std::sort(FKnown.begin(), FKnown.end());
+        FKnown.erase(std::unique(FKnown.begin(), FKnown.end()), FKnown.end());
     }
 
     // Past rows that cannot be reached from the table's tree: those the
-    // indexes list are copied from the indexes as far as they hold them;
-    // answers the rowid from which the scan goes on, nothing at the table's
-    // end. Where no index lists the rows, the table is named.
+    // indexes list are kept aside, to be taken from the indexes; answers
+    // the rowid from which the scan goes on, nothing at the table's end.
+    // Where no index lists the rows, the table is named.
     std::optional<qint64> Skip(qint64 from)
     {
-        ReadIndexes();
-        for (auto it = FKnown.lower_bound(from); it != FKnown.end(); ++it) {
+        ReadRowIds();
+        qint64 looked = 0;
+        for (auto it = std::lower_bound(FKnown.begin(), FKnown.end(), from); it != FKnown.end(); ++it) {
+            if (++looked % EntriesPerReport == 0)
+                FHooks.Poll();
             const TSeek found = Seek(*it);
             if (found.Kind == TSeek::Row)
                 return found.RowId;
             if (found.Kind == TSeek::End)
                 return std::nullopt;
-            CopyValueByValue(*it);
+            Pending(*it, true);
             const std::optional<qint64> after = After(*it);
             if (!after)
                 return std::nullopt;
@@ -492,17 +920,30 @@ private:
     Platform::TSqlDatabase& FSource;
     QString FTable;
     TRepairReport& FReport;
-    std::function<void()> FRowDone;
+    TCopyHooks FHooks;
     QList<TColumn> FColumns;
     QList<TIndex> FIndexes;
-    bool FRowIdAlias = false;
+    // The column that is the rowid (an INTEGER PRIMARY KEY); -1: none.
+    int FRowIdColumn = -1;
+    // The column of the record's name, and of a task's kind; -1: none.
+    int FNameColumn = -1;
+    int FKindColumn = -1;
+    // Whether the rows are records of the user's (named by their kind).
+    bool FUserRecords = false;
+    // By column: what a value that did not read gets, how it is told.
+    std::vector<TValue> FGiven;
+    QStringList FValueTexts;
     // The parameter of the first column in the insert.
     int FFirst = 2;
     std::unique_ptr<Platform::TSqlStatement> FInsert;
     std::unique_ptr<Platform::TSqlStatement> FScan;
-    bool FIndexesRead = false;
+    std::unique_ptr<Platform::TSqlStatement> FSeek;
+    std::vector<std::unique_ptr<Platform::TSqlStatement>> FColumnReads;
+    std::map<qint64, TPending> FPending;
+    QSet<qint64> FKindGiven;
+    bool FRowIdsRead = false;
     bool FKnownComplete = false;
-    std::set<qint64> FKnown;
+    std::vector<qint64> FKnown;
 };
 
 // ---------------------------------------------------------------- the marker
@@ -643,34 +1084,120 @@ TRepairError::TRepairError(const QString& message, const QString& reason)
 {
 }
 
+namespace {
+
+// Names joined, the first few of them and how many in all.
+QString JoinCounted(const QStringList& names, int shown)
+{
+    using namespace LanguageCtr_DataMgr;
+    const QString separator = LoadResString(sdxRepairValueSeparator);
+    if (names.size() <= shown)
+        return names.join(separator);
+    return FormatResString(sdxRepairMore, {names.mid(0, shown).join(separator), QString::number(names.size())});
+}
+
+// The kind of a table's records as the report counts them ("任务").
+QString KindText(const QString& table)
+{
+    const TResStringRec* kind = RecordKind(table);
+    return kind ? LoadResString(*kind) : QString();
+}
+
+} // namespace
+
 QString TRepairReport::Text() const
 {
     using namespace LanguageCtr_DataMgr;
-    // Paragraphs: the repair; what was left out, a line a record; the rows
-    // lost; where the damaged file is kept.
+    // Paragraphs: the repair; the values that did not read, a line a record
+    // named; the records of the user's whose name did not read either,
+    // summed up by kind; the records that lost their place; the rows lost;
+    // where the damaged file is kept.
     QStringList paragraphs{FormatText(sdxRepairDone, File)};
-    if (!LeftOut.isEmpty()) {
-        QList<QPair<QString, QStringList>> records;
-        for (int i = 0; i < LeftOut.size(); ++i) {
-            const TRepairLeftOut& value = LeftOut.at(i);
-            if (i == 0 || value.Table != LeftOut.at(i - 1).Table || value.RowId != LeftOut.at(i - 1).RowId)
-                records.append({value.Record, {}});
-            records.last().second << value.Value;
+
+    struct TRecord {
+        QString Name;
+        QStringList Values;
+    };
+    QList<TRecord> named;
+    struct TUnnamed {
+        QString Table;
+        QSet<qint64> Rows;
+        QStringList Values;
+        QSet<qint64> InInbox;
+    };
+    QList<TUnnamed> unnamed;
+    for (int i = 0; i < LeftOut.size(); ++i) {
+        const TRepairLeftOut& value = LeftOut.at(i);
+        if (!value.Record.isEmpty()) {
+            if (named.isEmpty() || i == 0 || value.Table != LeftOut.at(i - 1).Table
+                || value.RowId != LeftOut.at(i - 1).RowId)
+                named.append({value.Record, {}});
+            if (!value.Value.isEmpty() && !named.last().Values.contains(value.Value))
+                named.last().Values << value.Value;
+            continue;
         }
+        auto group = std::find_if(unnamed.begin(), unnamed.end(), [&](const TUnnamed& u) { return u.Table == value.Table; });
+        if (group == unnamed.end()) {
+            unnamed.append({value.Table, {}, {}, {}});
+            group = unnamed.end() - 1;
+        }
+        group->Rows.insert(value.RowId);
+        if (!value.Value.isEmpty() && !group->Values.contains(value.Value))
+            group->Values << value.Value;
+        // A task whose kind did not read is an item of the inbox.
+        if (value.Table == QLatin1String("Task") && value.Column == QLatin1String("GTDType"))
+            group->InInbox.insert(value.RowId);
+    }
+    // Records that lost only what the user never sees are not told.
+    named.removeIf([](const TRecord& r) { return r.Values.isEmpty(); });
+    if (!named.isEmpty()) {
         QStringList lines{LoadResString(sdxRepairLeftOutHead)};
-        for (int i = 0; i < records.size() && i < NamedRecords; ++i)
+        for (int i = 0; i < named.size() && i < NamedRecords; ++i)
             lines << FormatResString(sdxRepairLeftOutValue,
-                                     {records.at(i).first, records.at(i).second.join(LoadResString(sdxRepairValueSeparator))});
-        if (records.size() > NamedRecords)
-            lines << FormatText(sdxRepairLeftOutMore, QString::number(records.size()));
+                                     {named.at(i).Name, named.at(i).Values.join(LoadResString(sdxRepairValueSeparator))});
+        if (named.size() > NamedRecords)
+            lines << FormatText(sdxRepairLeftOutMore, QString::number(named.size()));
         paragraphs << lines.join(QLatin1Char('\n'));
     }
+    for (const TUnnamed& group : unnamed) {
+        QString text = FormatResString(sdxRepairUnnamedRecords, {QString::number(group.Rows.size()), KindText(group.Table),
+                                                                 JoinCounted(group.Values, NamedValues)});
+        if (!group.InInbox.isEmpty())
+            text += group.InInbox.size() == group.Rows.size()
+                        ? LoadResString(sdxRepairTasksInInbox)
+                        : FormatText(sdxRepairSomeTasksInInbox, QString::number(group.InInbox.size()));
+        paragraphs << text;
+    }
+
+    QStringList places;
+    for (int i = 0; i < Displaced.size() && i < NamedRecords; ++i) {
+        const TRepairDisplaced& moved = Displaced.at(i);
+        places << FormatResString(moved.ParentKept ? sdxRepairDisplacedParentInInbox : sdxRepairDisplacedParentLost,
+                                  {QString::number(moved.Records.size()), JoinCounted(moved.Records, NamedRecords)});
+    }
+    if (Displaced.size() > NamedRecords)
+        places << FormatText(sdxRepairDisplacedMore, QString::number(Displaced.size() - NamedRecords));
+    if (!places.isEmpty())
+        paragraphs << places.join(QLatin1Char('\n'));
+
     QStringList lost;
-    for (auto it = LostRows.cbegin(); it != LostRows.cend(); ++it)
-        lost << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
-    for (const QString& table : UncountedTables)
-        if (!LostRows.contains(table))
-            lost << FormatText(sdxRepairRowsUncounted, table);
+    for (auto it = LostRows.cbegin(); it != LostRows.cend(); ++it) {
+        const QString kind = KindText(it.key());
+        const QStringList names = LostNames.value(it.key());
+        if (kind.isEmpty())
+            lost << FormatResString(sdxRepairRowsLost, {it.key(), QString::number(it.value())});
+        else if (names.isEmpty())
+            lost << FormatResString(sdxRepairRecordsLost, {QString::number(it.value()), kind});
+        else
+            lost << FormatResString(sdxRepairRecordsLostNamed,
+                                    {QString::number(it.value()), kind, JoinCounted(names, NamedRecords)});
+    }
+    for (const QString& table : UncountedTables) {
+        if (LostRows.contains(table))
+            continue;
+        const QString kind = KindText(table);
+        lost << (kind.isEmpty() ? FormatText(sdxRepairRowsUncounted, table) : FormatText(sdxRepairRecordsUncounted, kind));
+    }
     if (!lost.isEmpty())
         paragraphs << lost.join(QLatin1Char('\n'));
     if (Complete())
@@ -704,6 +1231,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
     TRepairReport report;
     report.File = QDir::cleanPath(QFileInfo(source).absoluteFilePath());
     const QByteArray key = TDMSQLite::DatabaseKey();
+    const qint64 now = DateTimeToSeconds(WallClock(FNow.isValid() ? FNow : Platform::Clock().Now()));
 
     // The source, read only; what it is made of.
     Platform::TSqlDatabase from;
@@ -737,6 +1265,15 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
     RemoveScratch(target);
     Platform::TSqlDatabase to;
     QStringList tables;
+    // The progress: the rebuilt file's pages of the source's (and an eighth
+    // more for the indexes built at the end); each report a moment at
+    // which the hook may stop the repair.
+    qint64 position = 0;
+    const qint64 total = sourcePages + sourcePages / 8;
+    const auto progress = [&] {
+        if (FProgress)
+            FProgress(position, total);
+    };
     try {
         to.Open(target, key, true);
         QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -758,22 +1295,32 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             tables << object.Name;
         }
         qint64 rows = 0;
-        const auto rowDone = [&] {
+        Platform::TSqlStatement pages(to, QStringLiteral("PRAGMA page_count"));
+        TCopyHooks hooks;
+        hooks.RowDone = [&] {
             if (++rows % RowsPerReport != 0 || !FProgress)
                 return;
-            Platform::TSqlStatement pages(to, QStringLiteral("PRAGMA page_count"));
-            FProgress(qMin(pages.Step() ? pages.ColumnInt64(0) : 0, sourcePages), sourcePages + sourcePages / 8);
+            {
+                const Platform::TSqlStatementReset reset(pages);
+                position = qMin(pages.Step() ? pages.ColumnInt64(0) : 0, sourcePages);
+            }
+            progress();
         };
+        hooks.Poll = progress;
+        hooks.IndexRead = [this](const QString& index) { Step(QStringLiteral("read index ") + index); };
         for (const QString& table : tables) {
+            progress();
             QStringList indexes;
             for (const TObject& object : objects)
                 if (object.Type == QLatin1String("index") && object.Table == table)
                     indexes << object.Name;
-            TTableCopy copy(from, to, table, indexes, report, rowDone);
+            TTableCopy copy(from, to, table, indexes, report, hooks, now);
             const qsizetype named = report.LeftOut.size();
             copy.Copy();
-            for (qsizetype i = named; i < report.LeftOut.size(); ++i)
-                NameLeftOut(to, report.LeftOut[i], copy.Columns());
+            if (copy.NamedElsewhere())
+                NameFromOtherTable(to, report, named, table, copy.Columns());
+            if (table == QLatin1String("Task") && (!copy.KindGiven().isEmpty() || report.LostRows.contains(table)))
+                FindDisplaced(to, report, copy.KindGiven(), report.LostRows.contains(table));
         }
         // AUTOINCREMENT's counters, where they read.
         if (std::any_of(objects.begin(), objects.end(), [](const TObject& o) { return o.Name == QLatin1String("sqlite_sequence"); })) {
@@ -792,6 +1339,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
                 Platform::TSqlStatement(to, QStringLiteral("DELETE FROM sqlite_sequence")).Execute();
             }
         }
+        progress();
         for (const char* type : {"index", "view", "trigger"})
             for (const TObject& object : objects)
                 if (object.Type == QLatin1String(type) && !object.Sql.isEmpty())
@@ -799,6 +1347,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         to.ExecScript(QStringLiteral("PRAGMA user_version = %1; PRAGMA application_id = %2; COMMIT;")
                           .arg(userVersion)
                           .arg(applicationId));
+        progress();
     } catch (const Platform::TSqlError& e) {
         to.Close();
         RemoveScratch(target);
@@ -820,6 +1369,7 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
             reason = DataBaseFailureReason(newFile ? Platform::TSqlError(e.Code(), e.Message(), e.Sql(), source) : e);
         throw Failure(target, QString::fromUtf8(e.what()), reason);
     } catch (...) {
+        // A stop asked through the progress hook among them.
         to.Close();
         RemoveScratch(target);
         throw;
@@ -860,14 +1410,21 @@ TRepairReport TDatabaseRepair::Rebuild(const QString& source, const QString& tar
         throw Failure(source, QStringLiteral("the rebuilt file did not pass its check: ") + problem,
                       LoadResString(sdxRepairCheckFailed));
     }
-    if (FProgress)
-        FProgress(1, 1);
+    if (FProgress) {
+        try {
+            FProgress(1, 1);
+        } catch (...) {
+            RemoveScratch(target);
+            throw;
+        }
+    }
     return report;
 }
 
 TRepairReport TDatabaseRepair::Repair(const QString& file, const QDateTime& now)
 {
     using namespace LanguageCtr_DataMgr;
+    FNow = now;
     const QString live = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
     const QString folder = QFileInfo(live).absolutePath();
     const QString scratch = ScratchName(live);

@@ -469,14 +469,37 @@ void TDamageRestore::Repair(const QStringList& AFiles)
 {
     QStringList texts;
     bool failed = false;
+    bool stopped = false;
     for (const QString& file : AFiles) {
+        // Stopped: the files after it are not repaired either; the next
+        // start offers them again.
+        if (stopped) {
+            texts << FormatText(LanguageCtr_DataMgr::sdxRepairStopped, file);
+            continue;
+        }
         // A close request of another start waits for the repair.
         TBusyGuard busy(TBusyKind::Restore);
-        TOperationProgress progress(nullptr);
+        TOperationProgress progress(nullptr, FormatText(LanguageCtr_DataMgr::sdxProgressRepair, file));
+        // The window's stop button stops the repair at its next report,
+        // before its commit, everything then as it was.
+        progress.AllowStop(LoadResString(LanguageCtr_DataMgr::sdxRepairStopButton));
         TDatabaseRepair repair;
-        repair.SetProgress(progress.Hook());
+        repair.SetProgress([&progress, shown = progress.Hook()](qint64 APosition, qint64 ATotal) {
+            shown(APosition, ATotal);
+            if (progress.StopAsked())
+                throw TRepairStopped();
+        });
         try {
             texts << repair.Repair(file, Platform::Clock().Now()).Text();
+        } catch (const TRepairStopped&) {
+            TDataMgrCenter::WriteLog(QStringLiteral("The repair of \"%1\" was stopped; it is left as it was").arg(file));
+            texts << FormatText(LanguageCtr_DataMgr::sdxRepairStopped, file);
+            stopped = true;
+        } catch (const TOperationCut&) {
+            // The end of the program stopped it the same way.
+            TDataMgrCenter::WriteLog(QStringLiteral("The repair of \"%1\" was cut by the end of the program; it is left as it was").arg(file));
+            texts << FormatText(LanguageCtr_DataMgr::sdxRepairStopped, file);
+            stopped = true;
         } catch (const TRepairError& e) {
             TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
             texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, e.Reason()});
@@ -490,10 +513,13 @@ void TDamageRestore::Repair(const QStringList& AFiles)
     TMessageBoxRequest request;
     request.Caption = LoadResString(failed ? LanguageCtr_Public::sdxErrorBoxTitle : LanguageCtr_Public::sdxInformationBoxTitle);
     request.Text = texts.join(QStringLiteral("\n\n"));
-    request.Icon = failed ? TMsgIcon::Warning : TMsgIcon::Information;
+    request.Icon = failed || stopped ? TMsgIcon::Warning : TMsgIcon::Information;
     request.Buttons = {idOK};
     request.DefaultButton = idOK;
     request.EscapeButton = idOK;
+    // However much the repair tells, the box and its button stay on the
+    // screen.
+    request.Scrolls = true;
     MessageBoxes().Show(request);
 }
 

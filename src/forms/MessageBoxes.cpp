@@ -6,9 +6,14 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,6 +92,51 @@ int Answer(QMessageBox& ABox, const TMessageBoxRequest& ARequest)
     return ARequest.EscapeButton;
 }
 
+// What a box takes on the screen besides its text: the title bar, the
+// margins, the buttons.
+constexpr int BoxAllowance = 220;
+// The width of a long text, as a box's text wraps.
+constexpr int ScrolledTextWidth = 540;
+
+// The box's text in a field that scrolls where the text is taller than the
+// screen leaves room for: the box's own label stays (hidden), a label in a
+// scroll area takes its place in the box's grid.
+void ScrollText(QMessageBox& ABox, const TMessageBoxRequest& ARequest)
+{
+    auto* grid = qobject_cast<QGridLayout*>(ABox.layout());
+    auto* own = ABox.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    const int at = grid && own ? grid->indexOf(own) : -1;
+    if (at < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rows = 1;
+    int columns = 1;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    QScreen* screen = ARequest.Owner ? ARequest.Owner->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    auto* area = new QScrollArea(&ABox);
+    area->setObjectName(QStringLiteral("ScrolledText"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* text = new QLabel(ARequest.Text);
+    text->setObjectName(QStringLiteral("ScrolledTextLabel"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int scrollBar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int width = std::min(ScrolledTextWidth, room.width() - BoxAllowance);
+    text->setFixedWidth(width);
+    const int height = text->heightForWidth(width);
+    const int shown = std::max(QFontMetrics(text->font()).lineSpacing() * 3, std::min(height, room.height() - BoxAllowance));
+    text->setFixedHeight(height);
+    area->setWidget(text);
+    area->setVerticalScrollBarPolicy(height > shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    area->setFixedSize(width + (height > shown ? scrollBar : 0), shown);
+    own->hide();
+    grid->addWidget(area, row, column, rows, columns);
+}
+
 } // namespace
 
 IMessageBoxes& MessageBoxes()
@@ -118,6 +168,8 @@ std::unique_ptr<QMessageBox> TQtMessageBoxes::Build(const TMessageBoxRequest& re
         box->setDefaultButton(b);
     if (QAbstractButton* b = box->button(StandardButton(request.EscapeButton)))
         box->setEscapeButton(b);
+    if (request.Scrolls)
+        ScrollText(*box, request);
     // A box is as narrow as its text allows; with a short text the title
     // bar would cut the caption to "…". A spacer across the box's grid
     // keeps it wide enough for the caption (QMessageBox sizes itself from

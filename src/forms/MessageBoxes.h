@@ -47,6 +47,10 @@ struct TMessageBoxRequest {
     // Captions in place of the standard ones ("还原数据…" on the Yes
     // button, say); the answer is still the button's code.
     QMap<int, QString> ButtonTexts;
+    // A text that may be long (a report): shown in a field that scrolls
+    // where the text is taller than the screen leaves room for, so that the
+    // box and its buttons stay on the screen.
+    bool Scrolls = false;
 };
 
 class IMessageBoxes {

@@ -2,13 +2,19 @@
 
 #include "core/BusyGuard.h"
 
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 
 // The progress window that only its operation closes.
 class TOperationProgress::TForm : public TFmSingleProgress {
 public:
     using TFmSingleProgress::TFmSingleProgress;
     bool FOver = false;
+    QPushButton* FStop = nullptr;
+    bool FStopAsked = false;
 
 protected:
     bool CanClose(int) override { return FOver; }
@@ -39,7 +45,36 @@ TDateMgrBackupRestore::TProgress TOperationProgress::Hook()
         // reported once it committed, which nothing cuts any more.
         if (TBusyGuard::CutAsked() && APosition < ATotal)
             throw TOperationCut();
+        // A click on the stop button (the window is modal: nothing else
+        // takes input meanwhile).
+        if (FForm->FStop)
+            QCoreApplication::processEvents();
     };
+}
+
+void TOperationProgress::AllowStop(const QString& AText)
+{
+    if (FForm->FStop)
+        return;
+    FForm->FStop = new QPushButton(AText, FForm.get());
+    FForm->FStop->setObjectName(QStringLiteral("btnStop"));
+    FForm->FStop->setAutoDefault(false);
+    QObject::connect(FForm->FStop, &QPushButton::clicked, FForm.get(), [form = FForm.get()] {
+        form->FStopAsked = true;
+        form->FStop->setEnabled(false);
+    });
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(FForm->FStop);
+    if (auto* layout = qobject_cast<QBoxLayout*>(FForm->layout()))
+        layout->addLayout(row);
+    FForm->setFixedSize(FForm->width(), FForm->height() + FForm->FStop->sizeHint().height() + 6);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TOperationProgress::StopAsked() const
+{
+    return FForm->FStopAsked;
 }
 
 TFmSingleProgress& TOperationProgress::Form()

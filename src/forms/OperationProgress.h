@@ -8,7 +8,11 @@
 // program on a signal closes the modal windows) is refused, so the end
 // waits for the operation, until it cuts it: once TBusyGuard::Cut was
 // asked, the hook raises TOperationCut (but for the whole done, reported
-// after a commit). Main thread only.
+// after a commit). An operation that can be stopped (the repair of a
+// damaged database) gets a stop button (AllowStop): once it is pressed
+// StopAsked is true, and the operation's progress hook stops it at its next
+// report; meanwhile the hook lets the window take its clicks. Main thread
+// only.
 #include "core/DataMgr.BackupRestore.h"
 #include "forms/Form.SingleProgress.h"
 
@@ -27,6 +31,10 @@ public:
     TOperationProgress& operator=(const TOperationProgress&) = delete;
 
     TDateMgrBackupRestore::TProgress Hook();
+    // Shows the stop button with the text.
+    void AllowStop(const QString& AText);
+    // Whether the stop button was pressed.
+    bool StopAsked() const;
     // The window (tests look at it).
     TFmSingleProgress& Form();
 

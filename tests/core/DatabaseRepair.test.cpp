@@ -12,6 +12,7 @@
 #include "core/FileTools.h"
 #include "core/texts/ResString.h"
 #include "core/texts/TextGroups.h"
+#include "platform/Clock.h"
 #include "RepairFixture.h"
 #include "TestSupport.h"
 
@@ -46,9 +47,11 @@ protected:
         ASSERT_TRUE(CopyFileOrFolder(shared.Home, Home, false));
         SetAppDir(Home);
         SetChineseTexts();
+        Platform::SetClock(&Clock);
     }
     void TearDown() override
     {
+        Platform::SetClock(nullptr);
         cxClearResourceStrings();
         SetAppDir(FAppDir);
     }
@@ -83,6 +86,9 @@ protected:
 
     QTemporaryDir Root;
     QString Home;
+    // The time of the repairs: a new record's stamps (stored seconds).
+    Platform::TFixedClock Clock{QDateTime(QDate(2026, 12, 14), QTime(10, 0))};
+    static constexpr qint64 Now = 1797242400;
 
 private:
     QString FAppDir;
@@ -169,17 +175,17 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         {"a contact's remark", task,
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactRemark"), QStringLiteral("R-C2")).Page); },
          QStringLiteral("ContactRemark.RemarkText ContactRemark.CreateDT ContactRemark.UpdateDT"),
-         {QStringLiteral("联系人“联系人C2”的备注、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
-        // A photo's row stores its times after the photo, NOT NULL: they
-        // are left 0.
+         {QStringLiteral("联系人“联系人C2”的备注")}, {}, {}, {}},
+        // A photo's row stores its times after the photo: they are a new
+        // record's (now), and not told (the user never sees them).
         {"a contact's photo", task,
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("ContactImage"), QStringLiteral("C1")).Page); },
          QStringLiteral("ContactImage.ImageFileBlob ContactImage.CreateDT ContactImage.UpdateDT"),
-         {QStringLiteral("联系人“联系人C1”的照片、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+         {QStringLiteral("联系人“联系人C1”的照片")}, {}, {}, {}},
         {"a task's summary", task,
          [&] { TestSupport::DamagePage(task, Value(QStringLiteral("TaskSummary"), QStringLiteral("S-T1")).Page); },
          QStringLiteral("TaskSummary.SummaryText TaskSummary.CreateDT TaskSummary.UpdateDT"),
-         {QStringLiteral("任务“任务T1”的总结、字段“CreateDT”、字段“UpdateDT”")}, {}, {}, {}},
+         {QStringLiteral("工作任务“任务T1”的总结")}, {}, {}, {}},
         // The table's tree reaches no row: each comes back from the indexes
         // but its body, which no index holds.
         {"the first page of the documents' tree", knowledge,
@@ -187,6 +193,15 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
          QStringLiteral("Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText Knowledge.RemarkText"),
          {QStringLiteral("知识“文档K1”的正文"), QStringLiteral("知识“文档K1-1”的正文"), QStringLiteral("知识“文档K1-2”的正文"),
           QStringLiteral("知识“文档K2”的正文")}, {}, {}, {}},
+        // Neither the task table's tree nor its key's index reads: the task
+        // is not kept, and told as a task.
+        {"the first page of the task table and of its key's index", task,
+         [&] {
+             TestSupport::DamagePage(task, RootPage(task, QStringLiteral("Task")));
+             TestSupport::DamagePage(task, RootPage(task, QStringLiteral("sqlite_autoindex_Task_1")));
+         },
+         {}, {QStringLiteral("1个任务完全无法读出，没有保留。")}, {{QStringLiteral("Task"), 1}}, {},
+         {QStringLiteral("Task|%1").arg(RowId(task, QStringLiteral("Task"), QStringLiteral("TaskID"), QStringLiteral("T1")))}},
         // The configuration database belongs to no account; its repair is
         // the same.
         {"the configuration database's index page", config,
@@ -241,14 +256,13 @@ TEST_F(DatabaseRepairTest, EveryValueThatReadsIsKeptAndTheOthersAreNamed)
         EXPECT_EQ(Dump(rebuilt, skip), expected);
         Platform::TSqlDatabase db;
         db.Open(rebuilt, TDMSQLite::DatabaseKey());
-        // Empty: NULL where the column allows it.
+        // A new record's times (the repair's), else empty: NULL where the
+        // column allows it.
         for (const TRepairLeftOut& v : report.LeftOut) {
             Platform::TSqlStatement st(db, QStringLiteral("SELECT quote(%1) FROM %2 WHERE rowid = :r").arg(v.Column, v.Table));
             st.Bind(QStringLiteral("r"), v.RowId);
             ASSERT_TRUE(st.Step());
-            EXPECT_EQ(st.ColumnText(0), v.Table == QLatin1String("ContactImage") && v.Column.endsWith(QLatin1String("DT"))
-                                            ? QStringLiteral("0")
-                                            : QStringLiteral("NULL"))
+            EXPECT_EQ(st.ColumnText(0), v.Column.endsWith(QLatin1String("DT")) ? QString::number(Now) : QStringLiteral("NULL"))
                 << v.Column.toStdString();
         }
         db.Close();
@@ -277,7 +291,10 @@ TEST_F(DatabaseRepairTest, InPlaceTheDamagedFileIsKeptAndItsRecordGoes)
     const QDateTime now(QDate(2026, 12, 14), QTime(10, 0, 5));
     QStringList steps;
     TDatabaseRepair repair;
-    repair.SetStepHook([&](const QString& AStep) { steps << AStep; });
+    repair.SetStepHook([&](const QString& AStep) {
+        if (!AStep.startsWith(QLatin1String("read index ")))
+            steps << AStep;
+    });
     qint64 reported = 0;
     repair.SetProgress([&](qint64 APosition, qint64 ATotal) {
         EXPECT_LE(APosition, ATotal);
@@ -369,4 +386,186 @@ TEST_F(DatabaseRepairTest, ARepairThatCannotBeMadeChangesNothing)
     EXPECT_EQ(FileHash(knowledge), damaged);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), files);
     EXPECT_EQ(DamageRecord::Entries().size(), 1);
+}
+
+namespace {
+
+// The columns of the task table that no index holds: a task taken from
+// the indexes has its key, its place among its siblings, its start and its
+// pre-start reminder, and a new task's values in these.
+const QStringList TaskColumnsNoIndexHolds = {
+    QStringLiteral("Subject"),     QStringLiteral("GTDType"),  QStringLiteral("ProjectType"),
+    QStringLiteral("Context"),     QStringLiteral("Flagging"), QStringLiteral("Status"),
+    QStringLiteral("CompletedPercent"), QStringLiteral("EstimatedTime"), QStringLiteral("ScheduleDT"),
+    QStringLiteral("EndDT"),       QStringLiteral("Quadrant"), QStringLiteral("Tag"),
+    QStringLiteral("Remark"),      QStringLiteral("RemindCheck"), QStringLiteral("RemindDT"),
+    QStringLiteral("InMoney"),     QStringLiteral("OutMoney"), QStringLiteral("Energy"),
+    QStringLiteral("ContactID"),   QStringLiteral("ContactName"), QStringLiteral("DeleteFlag"),
+    QStringLiteral("CreateDT"),    QStringLiteral("UpdateDT"), QStringLiteral("ClientModify"),
+    QStringLiteral("RemindID")};
+
+const QString InboxSentence = QStringLiteral("它们现在在“收集”中，没有主题：可以在那里补上主题、转换成原来的类型，或者删除。");
+
+} // namespace
+
+// The local account's tasks as a user keeps them, a page of the task
+// table's tree damaged: the leaf that holds the project 搬家, and the
+// table's first page. Every task is kept under its key and rowid, the
+// others as they were; of those on the damaged page the indexes give the
+// place and the start, the rest is a new task's: live, an item of the inbox
+// without subject, not begun. The box sums them up as tasks and says where
+// they are; the ten tasks of 搬家, kept whole, are named as moved to the
+// top level, with where 搬家 is now.
+TEST_F(DatabaseRepairTest, TasksOfADamagedPageAreKeptAsItemsOfTheInbox)
+{
+    const QString file = LocalFile(Home, "Task.db");
+    const DamagedRows::TTaskTree tree = MakeLocalTasks(file, 264);
+    const QString sound = Root.filePath(QStringLiteral("sound.db"));
+    TestSupport::CopyFile(file, sound);
+    QList<qint64> leafRows;
+    const qint64 leaf = DamagedRows::LeafPage(file, QStringLiteral("Task"), tree.ProjectRow, &leafRows);
+    ASSERT_GT(leaf, 0);
+    ASSERT_TRUE(leafRows.contains(tree.ProjectRow));
+    ASSERT_LE(leafRows.size(), 6);
+    QList<qint64> everyRow;
+    for (qint64 r = 1; r <= 264; ++r)
+        everyRow << r;
+    QStringList named;
+    for (const QString& subject : tree.ProjectTasks)
+        named << QStringLiteral("工作任务“%1”").arg(subject);
+    const QString done = QStringLiteral("数据库“%1”已修复：程序用其中所有能完整读出的记录重建了它，从现在起照常使用。").arg(file);
+    const QString summed = QStringLiteral("个任务的内容没有读出：主题、类型、项目类型、情景、旗标、状态等18项。") + InboxSentence;
+
+    const struct {
+        const char* Name;
+        qint64 Page;
+        QList<qint64> Rows;
+        QString Text;
+    } cases[] = {
+        {"the leaf of 搬家", leaf, leafRows,
+         done + QStringLiteral("\n\n") + QString::number(leafRows.size()) + summed
+             + QStringLiteral("\n\n原来在同一个项目或文件夹中的10项现在在帐户的最上层：%1。那个项目或文件夹的主题和类型没有读出，"
+                              "它现在是“收集”中没有主题的一项。")
+                   .arg(named.join(QStringLiteral("、")))},
+        {"the first page of the task table", RootPage(file, QStringLiteral("Task")), everyRow,
+         done + QStringLiteral("\n\n264") + summed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestSupport::DamagePage(file, c.Page);
+        const QString rebuilt = Root.filePath(QStringLiteral("rebuilt.db"));
+        TRepairReport report;
+        ASSERT_NO_THROW(report = TDatabaseRepair().Rebuild(file, rebuilt));
+        EXPECT_EQ(report.Text(), c.Text);
+        EXPECT_TRUE(report.LostRows.isEmpty());
+        EXPECT_TRUE(report.UncountedTables.isEmpty());
+
+        // One entry a value not read, of the rows of the damaged page only.
+        QStringList expected;
+        for (const qint64 row : c.Rows)
+            for (const QString& column : TaskColumnsNoIndexHolds)
+                expected << QStringLiteral("Task|%1|%2|rebuilt").arg(row).arg(column);
+        QStringList leftOut;
+        QSet<QString> skip;
+        for (const TRepairLeftOut& v : report.LeftOut) {
+            leftOut << QStringLiteral("%1|%2|%3|%4").arg(v.Table).arg(v.RowId).arg(v.Column, v.Rebuilt ? "rebuilt" : "read");
+            skip << QStringLiteral("%1|%2|%3").arg(v.Table).arg(v.RowId).arg(v.Column);
+        }
+        EXPECT_EQ(leftOut, expected);
+        // Every row kept; every value as stored but those.
+        EXPECT_EQ(Dump(rebuilt, skip), Dump(sound, skip));
+        EXPECT_EQ(Integrity(rebuilt), QStringLiteral("ok"));
+        Platform::TSqlDatabase db;
+        db.Open(rebuilt, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement given(db, QStringLiteral("SELECT GTDType, DeleteFlag, Status, ProjectType, EstimatedTime, "
+                                                         "quote(Subject), CreateDT, ClientModify FROM Task WHERE rowid = :r"));
+        for (const qint64 row : c.Rows) {
+            given.Reset();
+            given.BindInt64(1, row);
+            ASSERT_TRUE(given.Step());
+            QStringList values;
+            for (int i = 0; i < 8; ++i)
+                values << given.ColumnText(i);
+            EXPECT_EQ(values.join(QLatin1Char(' ')), QStringLiteral("4 0 1 2 -1 '' %1 0").arg(Now)) << row;
+        }
+        given.Reset();
+        db.Close();
+        QFile::remove(rebuilt);
+        TestSupport::DamagePage(file, c.Page);
+    }
+}
+
+// The work of a rebuild from the indexes grows with the rows: however many
+// rows are taken from them, each index of the table is read whole a fixed
+// number of times (1,000 and 4,000 tasks, the table's first page damaged).
+TEST_F(DatabaseRepairTest, EachIndexIsReadWholeAFixedNumberOfTimesWhateverTheRows)
+{
+    QMap<int, QStringList> reads;
+    for (const int rows : {1000, 4000}) {
+        const QString file = Root.filePath(QStringLiteral("tasks-%1.db").arg(rows));
+        TestSupport::CopyFile(LocalFile(Home, "Task.db"), file);
+        MakeLocalTasks(file, rows);
+        TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+        TDatabaseRepair repair;
+        repair.SetStepHook([&](const QString& AStep) {
+            if (AStep.startsWith(QLatin1String("read index ")))
+                reads[rows] << AStep;
+        });
+        const QString rebuilt = file + QStringLiteral(".rebuilt");
+        TRepairReport report;
+        ASSERT_NO_THROW(report = repair.Rebuild(file, rebuilt));
+        Platform::TSqlDatabase db;
+        db.Open(rebuilt, TDMSQLite::DatabaseKey());
+        Platform::TSqlStatement count(db, QStringLiteral("SELECT count(*) FROM Task WHERE GTDType = 4 AND DeleteFlag = 0"));
+        ASSERT_TRUE(count.Step());
+        EXPECT_EQ(count.ColumnInt64(0), rows);
+    }
+    // The task table's five indexes: the rows they list, then their values.
+    EXPECT_LE(reads.value(1000).size(), 10) << reads.value(1000).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(reads.value(4000), reads.value(1000));
+}
+
+// A repair stopped through its progress hook (TRepairStopped), at any of
+// its reports: it ends before its commit with the stop, the damaged file,
+// its damage record and the folder as they were; once not stopped it
+// repairs.
+TEST_F(DatabaseRepairTest, ARepairStoppedBeforeItsCommitChangesNothing)
+{
+    const QString file = LocalFile(Home, "Task.db");
+    MakeLocalTasks(file, 264);
+    TestSupport::DamagePage(file, RootPage(file, QStringLiteral("Task")));
+    ASSERT_TRUE(DamageRecord::Add(DamageEntry(file)));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QByteArray damaged = FileHash(file);
+    const QStringList listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QByteArray recorded = FileHash(Path(QStringLiteral("Config/Damage.ini")));
+    const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+
+    // The reports of an undisturbed rebuild.
+    int reports = 0;
+    {
+        TDatabaseRepair count;
+        count.SetProgress([&](qint64, qint64) { ++reports; });
+        count.Rebuild(file, Root.filePath(QStringLiteral("counted.db")));
+    }
+    ASSERT_GE(reports, 10);
+    for (const int at : {1, reports / 3, reports * 2 / 3, reports}) {
+        SCOPED_TRACE(testing::Message() << "stopped at report " << at << " of " << reports);
+        int report = 0;
+        TDatabaseRepair repair;
+        repair.SetProgress([&](qint64, qint64) {
+            if (++report == at)
+                throw TRepairStopped();
+        });
+        EXPECT_THROW(repair.Repair(file, now), TRepairStopped);
+        EXPECT_EQ(report, at);
+        EXPECT_EQ(FileHash(file), damaged);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), listing);
+        EXPECT_EQ(FileHash(Path(QStringLiteral("Config/Damage.ini"))), recorded);
+        EXPECT_EQ(TDatabaseRepair::FinishInterrupted(folder), std::nullopt);
+    }
+    TRepairReport report;
+    ASSERT_NO_THROW(report = TDatabaseRepair().Repair(file, now));
+    EXPECT_EQ(Integrity(file), QStringLiteral("ok"));
+    EXPECT_TRUE(DamageRecord::Entries().isEmpty());
 }

@@ -151,6 +151,24 @@ inline void MakeHome(const QString& AHome, QList<TLargeValue>& AValues)
     }
 }
 
+inline QString LocalFile(const QString& AHome, const char* AName)
+{
+    return AccountFixture::AccountFolder(AHome, false) + QLatin1Char('/') + QLatin1String(AName);
+}
+
+// A task database of the local account (a copy of the home's, upgraded as
+// a start leaves it) holding ARows tasks shaped like a user's.
+inline DamagedRows::TTaskTree MakeLocalTasks(const QString& AFile, int ARows)
+{
+    DatabaseFixture::TFakeAdapters adapters;
+    {
+        TDMSQLite task;
+        task.Connect(AFile, false);
+        UpgradeTaskDatabase(task);
+    }
+    return DamagedRows::WriteTaskTree(AFile, ARows);
+}
+
 inline QByteArray FileHash(const QString& APath)
 {
     QFile file(APath);

@@ -26,6 +26,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -213,6 +215,46 @@ TEST_F(WindowLooks, MessageBoxesAreWideEnoughForTheirCaption)
         TestSupport::CheckLooks(box.get(), QLatin1String(c.Picture));
         // The caption and about 150 pixels of title-bar buttons and icon.
         EXPECT_GE(box->width(), QFontMetrics(QApplication::font()).horizontalAdvance(request.Caption) + 150) << c.Caption;
+        box->close();
+    }
+}
+
+// A box whose text may be long (a repair's report): taller than the screen
+// leaves room for, the text scrolls and the box with its button stays on
+// the screen; short, it shows whole without a scroll bar.
+TEST_F(WindowLooks, ALongTextScrollsInABoxThatFitsTheScreen)
+{
+    QStringList lines;
+    for (int n = 1; n <= 150; ++n)
+        lines << QStringLiteral("第%1项：原来在同一个项目或文件夹中的记录现在在帐户的最上层。").arg(n);
+    const struct {
+        QString Text;
+        bool Scrolls;
+        const char* Picture;
+    } cases[] = {
+        {lines.join(QLatin1Char('\n')), true, "MessageBoxScrolled.png"},
+        {lines.first(), false, "MessageBoxScrolledShort.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Picture);
+        TMessageBoxRequest request;
+        request.Caption = QStringLiteral("提示");
+        request.Text = c.Text;
+        request.Scrolls = true;
+        std::unique_ptr<QMessageBox> box = TQtMessageBoxes::Build(request);
+        TestSupport::CheckLooks(box.get(), QLatin1String(c.Picture));
+        const QRect screen = box->screen()->availableGeometry();
+        EXPECT_LE(box->frameGeometry().height(), screen.height());
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(box->rect().contains(QRect(ok->mapTo(box.get(), QPoint(0, 0)), ok->size())));
+        auto* area = box->findChild<QScrollArea*>(QStringLiteral("ScrolledText"));
+        ASSERT_NE(area, nullptr);
+        auto* text = qobject_cast<QLabel*>(area->widget());
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), c.Text);
+        EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.Scrolls);
+        EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.Scrolls);
         box->close();
     }
 }

@@ -677,8 +677,9 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              return stored(true, QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
                            QStringLiteral("C14"));
          },
-         // No index holds what the row stores after the remark.
-         QStringLiteral("联系人“联系人C15”的备注、字段“CreateDT”、字段“UpdateDT”")},
+         // No index holds what the row stores after the remark (its
+         // times, which the user never sees: told by the remark).
+         QStringLiteral("联系人“联系人C15”的备注")},
         {"a contact's photo", "DamagedNoticeContactPhoto.png", QStringLiteral("Data/Cloud/Task.db"), QStringLiteral("ContactImage"),
          QStringLiteral("C16"), QStringLiteral("联系人“联系人C16”"),
          [&] { openContact(QStringLiteral("联系人C16"), false); },
@@ -691,7 +692,7 @@ TEST_F(DamagedRecords, ADamagedRecordAnywhereLeavesTheStartAndTheRestOpen)
              return stored(true, QStringLiteral("SELECT RemarkText FROM ContactRemark WHERE ContactID = :k"),
                            QStringLiteral("C17"));
          },
-         QStringLiteral("联系人“联系人C16”的照片、字段“CreateDT”、字段“UpdateDT”")},
+         QStringLiteral("联系人“联系人C16”的照片")},
         // The dream board shows its dream's picture at the start: the first
         // start ends on it; after "继续" the board shows it without.
         {"the picture of the dream the board shows", "DamagedNoticeDream.png", QStringLiteral("Data/Cloud/Task.db"), QStringLiteral("Dream"),

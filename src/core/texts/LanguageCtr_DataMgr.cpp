@@ -98,6 +98,27 @@ const TResStringRec sdxRepairFailed{"sdxRepairFailed", "The database \"%s\" coul
 const TResStringRec sdxRepairSchemaDamaged{"sdxRepairSchemaDamaged", "the part of it that describes its tables can no longer be read"};
 const TResStringRec sdxRepairScratchInTheWay{"sdxRepairScratchInTheWay", "the file the repair makes, \"%s\", cannot be written (%s)"};
 const TResStringRec sdxRepairCheckFailed{"sdxRepairCheckFailed", "the rebuilt database did not pass its check"};
+const TResStringRec sdxRecordRemind{"sdxRecordRemind", "reminder"};
+const TResStringRec sdxRecordContactCategory{"sdxRecordContactCategory", "contact category"};
+const TResStringRec sdxRepairMore{"sdxRepairMore", "%s ... %s in all"};
+const TResStringRec sdxRepairUnnamedRecords{"sdxRepairUnnamedRecords", "Of %s %s records, hardly anything could be read: %s."};
+const TResStringRec sdxRepairTasksInInbox{"sdxRepairTasksInInbox", " They are in the inbox now, without subject: give them their subject there, turn them back into what they were, or delete them."};
+const TResStringRec sdxRepairSomeTasksInInbox{"sdxRepairSomeTasksInInbox", " %s of them are in the inbox now, without subject: give them their subject there, turn them back into what they were, or delete them."};
+const TResStringRec sdxRepairDisplacedParentInInbox{"sdxRepairDisplacedParentInInbox", "%s records of one project or folder are at the top level of the account now: %s. The subject and kind of that project or folder could not be read; it is an item without subject in the inbox now."};
+const TResStringRec sdxRepairDisplacedParentLost{"sdxRepairDisplacedParentLost", "%s records of one project or folder are at the top level of the account now: %s. That project or folder could not be read at all and is left out."};
+const TResStringRec sdxRepairDisplacedMore{"sdxRepairDisplacedMore", "The records of %s more projects or folders that could not be read are at the top level of the account too."};
+const TResStringRec sdxRepairRecordsLost{"sdxRepairRecordsLost", "%s %s records could not be read at all and are left out."};
+const TResStringRec sdxRepairRecordsLostNamed{"sdxRepairRecordsLostNamed", "%s %s records could not be read at all and are left out: %s."};
+const TResStringRec sdxRepairRecordsUncounted{"sdxRepairRecordsUncounted", "Some %s records could not be read at all and are left out."};
+const TResStringRec sdxRepairValueOther{"sdxRepairValueOther", "other content"};
+const TResStringRec sdxRepairValueProjectType{"sdxRepairValueProjectType", "project type"};
+const TResStringRec sdxRepairValueContext{"sdxRepairValueContext", "context"};
+const TResStringRec sdxRepairValueFlag{"sdxRepairValueFlag", "flag"};
+const TResStringRec sdxRepairValueIncome{"sdxRepairValueIncome", "income"};
+const TResStringRec sdxRepairValueExpense{"sdxRepairValueExpense", "expense"};
+const TResStringRec sdxRepairStopped{"sdxRepairStopped", "The repair of the database \"%s\" was stopped. It is kept unchanged, and the next start tells it again."};
+const TResStringRec sdxRepairStopButton{"sdxRepairStopButton", "Stop the repair"};
+const TResStringRec sdxProgressRepair{"sdxProgressRepair", "Repairing the database \"%s\"..."};
 // A file refused as a backup: the refusal's lead, the file, and why.
 const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
 const TResStringRec sdxRefusedNotABackup{"sdxRefusedNotABackup", "The file is not a data backup file of this program"};
@@ -281,6 +302,27 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairSchemaDamaged,
     &sdxRepairScratchInTheWay,
     &sdxRepairCheckFailed,
+    &sdxRecordRemind,
+    &sdxRecordContactCategory,
+    &sdxRepairMore,
+    &sdxRepairUnnamedRecords,
+    &sdxRepairTasksInInbox,
+    &sdxRepairSomeTasksInInbox,
+    &sdxRepairDisplacedParentInInbox,
+    &sdxRepairDisplacedParentLost,
+    &sdxRepairDisplacedMore,
+    &sdxRepairRecordsLost,
+    &sdxRepairRecordsLostNamed,
+    &sdxRepairRecordsUncounted,
+    &sdxRepairValueOther,
+    &sdxRepairValueProjectType,
+    &sdxRepairValueContext,
+    &sdxRepairValueFlag,
+    &sdxRepairValueIncome,
+    &sdxRepairValueExpense,
+    &sdxRepairStopped,
+    &sdxRepairStopButton,
+    &sdxProgressRepair,
     &sdxBackupFileRefused,
     &sdxRefusedNotABackup,
     &sdxRefusedDamagedHeader,
@@ -456,6 +498,27 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairSchemaDamaged, "其中记载表结构的部分已无法读出"},
     {&sdxRepairScratchInTheWay, "修复时要新建的文件“%s”无法写入（%s）"},
     {&sdxRepairCheckFailed, "重建的数据库没有通过检查"},
+    {&sdxRecordRemind, "提醒"},
+    {&sdxRecordContactCategory, "人脉类别"},
+    {&sdxRepairMore, "%s等%s项"},
+    {&sdxRepairUnnamedRecords, "%s个%s的内容没有读出：%s。"},
+    {&sdxRepairTasksInInbox, "它们现在在“收集”中，没有主题：可以在那里补上主题、转换成原来的类型，或者删除。"},
+    {&sdxRepairSomeTasksInInbox, "其中%s个现在在“收集”中，没有主题：可以在那里补上主题、转换成原来的类型，或者删除。"},
+    {&sdxRepairDisplacedParentInInbox, "原来在同一个项目或文件夹中的%s项现在在帐户的最上层：%s。那个项目或文件夹的主题和类型没有读出，它现在是“收集”中没有主题的一项。"},
+    {&sdxRepairDisplacedParentLost, "原来在同一个项目或文件夹中的%s项现在在帐户的最上层：%s。那个项目或文件夹完全无法读出，没有保留。"},
+    {&sdxRepairDisplacedMore, "另有%s个项目或文件夹没有读出，原来在其中的记录也都在帐户的最上层。"},
+    {&sdxRepairRecordsLost, "%s个%s完全无法读出，没有保留。"},
+    {&sdxRepairRecordsLostNamed, "%s个%s完全无法读出，没有保留：%s。"},
+    {&sdxRepairRecordsUncounted, "有些%s完全无法读出，没有保留。"},
+    {&sdxRepairValueOther, "其他内容"},
+    {&sdxRepairValueProjectType, "项目类型"},
+    {&sdxRepairValueContext, "情景"},
+    {&sdxRepairValueFlag, "旗标"},
+    {&sdxRepairValueIncome, "收入"},
+    {&sdxRepairValueExpense, "支出"},
+    {&sdxRepairStopped, "数据库“%s”的修复已停止：它原样保留，没有改动；下次启动时会再次提示。"},
+    {&sdxRepairStopButton, "停止修复"},
+    {&sdxProgressRepair, "正在修复数据库“%s”……"},
     {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
     {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},
     {&sdxRefusedDamagedHeader, "备份已损坏：文件头不完整或有误"},

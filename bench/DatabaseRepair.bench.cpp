@@ -1,0 +1,191 @@
+// The repair of a damaged database where every row must come from the
+// indexes: the local account's task database of 8,000 tasks, shaped like a
+// user's (folders, projects with their tasks, inbox items, notes), with the
+// first page of the task table's tree damaged, rebuilt (TDatabaseRepair::
+// Rebuild) into a new file; against a plain copy of the same file before
+// the damage into a new file (the same rows, read whole from the table),
+// measured in the same run. The SQLite under SQLCipher 3 has no VACUUM
+// INTO; its equivalent there is sqlcipher_export into a new file attached
+// with the same key and cipher (every table's rows and every index written
+// anew), written as VACUUM INTO and the rebuild write theirs (no journal,
+// no wait for the disk), which is what is measured:
+// - rebuild_ms_per_1000_rows: the rebuild's time per 1,000 tasks;
+// - rebuild_vs_copy: rebuild / copy.
+// rebuild_ms and copy_ms are the means.
+#include "common/BenchSupport.h"
+
+#include "core/DataMgr.DMSQLite.h"
+#include "core/DataMgr.Upgrade.h"
+#include "core/DatabaseRepair.h"
+#include "platform/SqlCipher.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+namespace {
+
+// Flips the bytes of one page (1 KiB), as a failing disk damages it.
+void DamagePage(const QString& AFile, qint64 APage)
+{
+    QFile file(AFile);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open the file to damage");
+    file.seek((APage - 1) * 1024);
+    QByteArray bytes = file.read(1024);
+    for (char& b : bytes)
+        b = char(~b);
+    file.seek((APage - 1) * 1024);
+    file.write(bytes);
+}
+
+qint64 RootPage(const QString& AFile, const QString& AName)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    Platform::TSqlStatement st(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = :n"));
+    st.Bind(QStringLiteral("n"), AName);
+    return st.Step() ? st.ColumnInt64(0) : 0;
+}
+
+// The account's task database, upgraded as a start leaves it, with the
+// tasks: two folders with a project each, ten tasks a project, and between
+// them inbox items, notes and tasks of the top level.
+void WriteTasks(const QString& AFile, int ATasks)
+{
+    {
+        TDMSQLite task;
+        task.Connect(AFile, false);
+        UpgradeTaskDatabase(task);
+    }
+    Platform::TSqlDatabase db;
+    db.Open(AFile, TDMSQLite::DatabaseKey());
+    db.ExecScript(QStringLiteral("BEGIN;"));
+    Platform::TSqlStatement insert(
+        db, QStringLiteral("INSERT INTO Task (TaskID, Subject, GTDType, ProjectType, Context, Flagging, Status, "
+                           "CompletedPercent, EstimatedTime, StartDT, Quadrant, Tag, Remark, RemindCheck, "
+                           "PreRemindMinute, Energy, ParentID, OrderIndex, ContactID, ContactName, DeleteFlag, CreateDT, "
+                           "UpdateDT, ClientModify, RemindID, ConnectContactID) VALUES (:k, :s, :g, 2, '', 0, 1, 0, 60, "
+                           ":start, :q, '', :r, 0, 0, '', :p, :o, '', '', 0, 1765000000, 1765000100, 1, '', '')"));
+    QHash<QString, int> children;
+    int n = 0;
+    const auto add = [&](const QString& ASubject, int AKind, const QString& AParent) {
+        ++n;
+        const QString key = QStringLiteral("%1-7D3A-4B2C-9E1F-%2")
+                                .arg(quint32(n * 2654435761u), 8, 16, QLatin1Char('0'))
+                                .arg(quint64(n) * 40503u, 12, 16, QLatin1Char('0'))
+                                .toUpper();
+        insert.Reset();
+        insert.Bind(QStringLiteral("k"), key);
+        insert.Bind(QStringLiteral("s"), ASubject);
+        insert.Bind(QStringLiteral("g"), AKind);
+        insert.Bind(QStringLiteral("start"), n % 2 == 0 ? QVariant(qint64(1765000000) + n * 3600) : QVariant());
+        insert.Bind(QStringLiteral("q"), n % 5);
+        insert.Bind(QStringLiteral("r"), n % 3 == 0 ? QStringLiteral("记下的细节：%1，这一项要在月底前处理完。").arg(ASubject) : QString());
+        insert.Bind(QStringLiteral("p"), AParent.isEmpty() ? QVariant() : QVariant(AParent));
+        insert.Bind(QStringLiteral("o"), ++children[AParent]);
+        insert.Execute();
+        return key;
+    };
+    QString project;
+    while (n < ATasks) {
+        if (n % 60 == 0) {
+            const QString folder = add(QStringLiteral("文件夹%1").arg(n / 60), 1, {});
+            project = add(QStringLiteral("项目%1").arg(n / 60), 2, folder);
+        } else if (n % 60 < 12) {
+            add(QStringLiteral("项目任务%1").arg(n), 6, project);
+        } else {
+            const int kind = n % 5 == 0 ? 8 : n % 2 == 0 ? 4 : 6;
+            add(QStringLiteral("事项%1").arg(n), kind, {});
+        }
+    }
+    db.ExecScript(QStringLiteral("COMMIT;"));
+}
+
+void BM_DatabaseRepair(benchmark::State& state)
+{
+    BenchSupport::TFixedMachine machine;
+    QTemporaryDir home;
+    const int tasks = int(state.range(0));
+    const QString sound = home.filePath(QStringLiteral("Task.db"));
+    const QString damaged = home.filePath(QStringLiteral("Damaged.db"));
+    try {
+        BenchSupport::MakeProgramFolder(home.path());
+        QFile::copy(home.filePath(QStringLiteral("Data/Local/Task.db")), sound);
+        WriteTasks(sound, tasks);
+        QFile::copy(sound, damaged);
+        DamagePage(damaged, RootPage(damaged, QStringLiteral("Task")));
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const QString rebuilt = home.filePath(QStringLiteral("Rebuilt.db"));
+    const QString copied = home.filePath(QStringLiteral("Copied.db"));
+    double rebuildMs = 0;
+    double copyMs = 0;
+    for (auto _ : state) {
+        QFile::remove(rebuilt);
+        QFile::remove(copied);
+        const auto t0 = std::chrono::steady_clock::now();
+        TRepairReport report;
+        try {
+            report = TDatabaseRepair().Rebuild(damaged, rebuilt);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        try {
+            // (An empty file: the connection attaches, it does not create.)
+            QFile(copied).open(QIODevice::WriteOnly);
+            Platform::TSqlDatabase db;
+            db.Open(sound, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement attach(db, QStringLiteral("ATTACH DATABASE :f AS copy KEY :k"));
+            attach.Bind(QStringLiteral("f"), copied);
+            attach.Bind(QStringLiteral("k"), QString::fromUtf8(TDMSQLite::DatabaseKey()));
+            attach.Execute();
+            // Written as VACUUM INTO writes its new file, and as the rebuild
+            // writes its own: no journal, no wait for the disk.
+            db.ExecScript(QStringLiteral("PRAGMA copy.cipher = 'aes-128-cbc'; PRAGMA copy.cipher_page_size = 1024; "
+                                         "PRAGMA copy.journal_mode = OFF; PRAGMA copy.synchronous = OFF; "
+                                         "SELECT sqlcipher_export('copy'); DETACH DATABASE copy;"));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        qint64 copiedRows = 0;
+        try {
+            Platform::TSqlDatabase db;
+            db.Open(copied, TDMSQLite::DatabaseKey());
+            Platform::TSqlStatement count(db, QStringLiteral("SELECT count(*) FROM Task"));
+            copiedRows = count.Step() ? count.ColumnInt64(0) : 0;
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        if (copiedRows != tasks) {
+            state.SkipWithError("the copy does not hold the rows");
+            return;
+        }
+        if (report.LeftOut.isEmpty() || !report.LostRows.isEmpty()) {
+            state.SkipWithError("the rows did not come from the indexes");
+            return;
+        }
+        rebuildMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        copyMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double n = double(state.iterations());
+    state.counters["rebuild_ms_per_1000_rows"] = rebuildMs / n / (tasks / 1000.0);
+    state.counters["rebuild_vs_copy"] = rebuildMs / copyMs;
+    state.counters["rebuild_ms"] = rebuildMs / n;
+    state.counters["copy_ms"] = copyMs / n;
+}
+BENCHMARK(BM_DatabaseRepair)->Name("DatabaseRepair")->Arg(8000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
