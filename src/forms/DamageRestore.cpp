@@ -5,6 +5,7 @@
 #include "core/BusyGuard.h"
 #include "core/DamageRecord.h"
 #include "core/DatabaseRepair.h"
+#include "core/RepairedCloudRows.h"
 #include "core/DataMgr.BackupRestore.h"
 #include "core/DataMgr.Center.h"
 #include "core/MainFormLogic.h"
@@ -250,7 +251,10 @@ void TDamageRestore::Repair(const QStringList& AFiles)
         TDatabaseRepair repair;
         repair.SetProgress(progress.Hook());
         try {
-            texts << repair.Repair(file, Platform::Clock().Now()).Text();
+            const TRepairReport report = RepairedCloudRows::Repair(repair, file, Platform::Clock().Now());
+            texts << report.Text();
+            if (const QString cloud = RepairedCloudRows::CloudText(report); !cloud.isEmpty())
+                texts.last() += QStringLiteral("\n\n") + cloud;
         } catch (const TRepairError& e) {
             TDataMgrCenter::WriteLog(QString::fromUtf8(e.what()));
             texts << FormatResString(LanguageCtr_DataMgr::sdxRepairFailed, {file, e.Reason()});

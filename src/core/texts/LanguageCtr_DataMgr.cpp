@@ -82,6 +82,7 @@ const TResStringRec sdxRepairFailed{"sdxRepairFailed", "The database \"%s\" coul
 const TResStringRec sdxRepairSchemaDamaged{"sdxRepairSchemaDamaged", "the part of it that describes its tables can no longer be read"};
 const TResStringRec sdxRepairScratchInTheWay{"sdxRepairScratchInTheWay", "the file the repair makes, \"%s\", cannot be written (%s)"};
 const TResStringRec sdxRepairCheckFailed{"sdxRepairCheckFailed", "the rebuilt database did not pass its check"};
+const TResStringRec sdxRepairCloudFetch{"sdxRepairCloudFetch", "This database belongs to the cloud account: whatever of the above had reached the server comes back from it by itself at the next synchronisation, and the changes made here that were not synchronised yet are kept; what never reached the server cannot be brought back."};
 // A file refused as a backup: the refusal's lead, the file, and why.
 const TResStringRec sdxBackupFileRefused{"sdxBackupFileRefused", "%s: \"%s\"\n%s."};
 const TResStringRec sdxRefusedNotABackup{"sdxRefusedNotABackup", "The file is not a data backup file of this program"};
@@ -249,6 +250,7 @@ const TResStringRec* const AllTexts[] = {
     &sdxRepairSchemaDamaged,
     &sdxRepairScratchInTheWay,
     &sdxRepairCheckFailed,
+    &sdxRepairCloudFetch,
     &sdxBackupFileRefused,
     &sdxRefusedNotABackup,
     &sdxRefusedDamagedHeader,
@@ -408,6 +410,7 @@ const TChineseText ChineseTexts[] = {
     {&sdxRepairSchemaDamaged, "其中记载表结构的部分已无法读出"},
     {&sdxRepairScratchInTheWay, "修复时要新建的文件“%s”无法写入（%s）"},
     {&sdxRepairCheckFailed, "重建的数据库没有通过检查"},
+    {&sdxRepairCloudFetch, "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。"},
     {&sdxBackupFileRefused, "%s：“%s”\n%s。"},
     {&sdxRefusedNotABackup, "这个文件不是本程序的数据备份文件"},
     {&sdxRefusedDamagedHeader, "备份已损坏：文件头不完整或有误"},

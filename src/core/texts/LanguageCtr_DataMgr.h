@@ -98,6 +98,7 @@ extern const TResStringRec sdxRepairFailed;
 extern const TResStringRec sdxRepairSchemaDamaged;
 extern const TResStringRec sdxRepairScratchInTheWay;
 extern const TResStringRec sdxRepairCheckFailed;
+extern const TResStringRec sdxRepairCloudFetch;
 extern const TResStringRec sdxBackupFileRefused;
 extern const TResStringRec sdxRefusedNotABackup;
 extern const TResStringRec sdxRefusedDamagedHeader;
