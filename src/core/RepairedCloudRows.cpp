@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,14 +127,17 @@ void Save(const QString& appDir, const TStored& stored)
     WriteFileAtomically(path, QJsonDocument(object).toJson(QJsonDocument::Indented), 0600, true);
 }
 
+QString Quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 // The single column of the table's primary key in the file; empty when it
 // has none or several.
 QString KeyColumn(Platform::TSqlDatabase& db, const QString& table)
 {
-    QString quoted = table;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     // cid, name, type, notnull, dflt_value, pk
-    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted));
+    Platform::TSqlStatement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(Quoted(table)));
     QStringList keys;
     while (info.Step())
         if (info.ColumnInt64(5) > 0)
@@ -146,49 +151,64 @@ QString KeyColumn(Platform::TSqlDatabase& db, const QString& table)
 void AddReport(TStored& stored, const QString& relative, const QString& live, const TRepairReport& report)
 {
     if (!report.LeftOut.isEmpty()) {
+        // The rows noted so far by table and key (a repair of a large table
+        // notes thousands).
+        QHash<QPair<QString, QString>, qsizetype> noted;
+        for (qsizetype i = 0; i < stored.Rows.size(); ++i)
+            noted.insert({stored.Rows.at(i).Table, stored.Rows.at(i).Key}, i);
         Platform::TSqlDatabase db;
         db.Open(live, TDMSQLite::DatabaseKey());
         QString table;
-        QString keyColumn;
         std::optional<Platform::TSqlStatement> read;
+        // The report lists a row's values one after the other: its key is
+        // read once.
+        std::optional<qint64> rowId;
+        qsizetype row = -1;
         for (const TRepairLeftOut& value : report.LeftOut) {
-            if (value.Table != table) {
-                table = value.Table;
-                read.reset();
-                keyColumn = KeyColumn(db, table);
-                if (!keyColumn.isEmpty()) {
-                    QString quotedTable = table;
-                    quotedTable.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                    QString quotedKey = keyColumn;
-                    quotedKey.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                    read.emplace(db, QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE rowid = ?").arg(quotedKey, quotedTable));
+            if (value.Table != table || !read) {
+                if (value.Table != table) {
+                    table = value.Table;
+                    read.reset();
+                    const QString keyColumn = KeyColumn(db, table);
+                    if (!keyColumn.isEmpty())
+                        read.emplace(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(Quoted(keyColumn), Quoted(table)));
+                    rowId.reset();
+                }
+                if (!read)
+                    continue;
+            }
+            if (value.RowId != rowId) {
+                rowId = value.RowId;
+                row = -1;
+                read->Reset();
+                read->BindInt64(1, value.RowId);
+                QString key;
+                if (read->Step()) {
+                    switch (read->ColumnType(0)) {
+                    case Platform::TSqlStatement::SqlInteger: key = QString::number(read->ColumnInt64(0)); break;
+                    case Platform::TSqlStatement::SqlText:
+                    case Platform::TSqlStatement::SqlBlob: key = QString::fromUtf8(read->ColumnTextBytes(0)); break;
+                    default: break;
+                    }
+                }
+                read->Reset();
+                if (!key.isEmpty()) {
+                    const auto found = noted.constFind({table, key});
+                    if (found != noted.cend()) {
+                        row = *found;
+                    } else {
+                        stored.Rows.append({table, key, {}, value.Record, {}});
+                        row = stored.Rows.size() - 1;
+                        noted.insert({table, key}, row);
+                    }
                 }
             }
-            if (!read)
+            if (row < 0)
                 continue;
-            read->Reset();
-            read->BindInt64(1, value.RowId);
-            if (!read->Step())
-                continue;
-            QString key;
-            switch (read->ColumnType(0)) {
-            case Platform::TSqlStatement::SqlInteger: key = QString::number(read->ColumnInt64(0)); break;
-            case Platform::TSqlStatement::SqlText:
-            case Platform::TSqlStatement::SqlBlob: key = QString::fromUtf8(read->ColumnTextBytes(0)); break;
-            default: break;
-            }
-            read->Reset();
-            if (key.isEmpty())
-                continue;
-            auto row = std::find_if(stored.Rows.begin(), stored.Rows.end(),
-                                    [&](const TRow& r) { return r.Table == table && r.Key == key; });
-            if (row == stored.Rows.end()) {
-                stored.Rows.append({table, key, {}, value.Record, {}});
-                row = stored.Rows.end() - 1;
-            }
-            if (!row->Columns.contains(value.Column)) {
-                row->Columns << value.Column;
-                row->Values << value.Value;
+            TRow& r = stored.Rows[row];
+            if (!r.Columns.contains(value.Column)) {
+                r.Columns << value.Column;
+                r.Values << value.Value;
             }
         }
     }

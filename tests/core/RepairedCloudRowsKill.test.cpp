@@ -3,7 +3,7 @@
 // at each of the repair's own moments (its steps, the reports of its
 // progress; the last of them after the damaged file is replaced, before
 // the record is told) and after a random time. After each kill the next
-// start's completion (as StartUp does it) leaves the record of what the
+// start's completion (FinishInterruptedRestores) leaves the record of what the
 // repair left empty exactly as an undisturbed repair leaves it whenever
 // the file was replaced, and no record at all when it was not: the next
 // synchronisation never sends an emptied value because a kill lost the
@@ -11,6 +11,7 @@
 #include "core/RepairedCloudRows.h"
 
 #include "core/DatabaseRepair.h"
+#include "core/StartUp.h"
 #include "core/FileTools.h"
 #include "core/texts/TextGroups.h"
 #include "RepairFixture.h"
@@ -52,12 +53,13 @@ QStringList RecordLines(const QString& AHome)
     return lines;
 }
 
-// What the next start does before anything opens the databases.
-void NextStart(const QString& AFolder)
+// What the next start does before anything opens the databases; the
+// texts of the boxes it shows.
+QStringList NextStart()
 {
-    if (const std::optional<TRepairReport> completed = TDatabaseRepair::FinishInterrupted(AFolder))
-        RepairedCloudRows::Note(*completed);
-    RepairedCloudRows::FinishUnderWay();
+    QStringList shown;
+    EXPECT_TRUE(FinishInterruptedRestores([&](const TStartUpFailure& AFailure) { shown << AFailure.Text; }));
+    return shown;
 }
 
 } // namespace
@@ -86,7 +88,6 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
     const QByteArray damaged = FileBytes(madeKnowledge);
 
     const QString home = root.filePath(QStringLiteral("home"));
-    const QString folder = AccountFixture::AccountFolder(home, true);
     const QString knowledge = CloudFile(home, "Knowledge.db");
     const auto fresh = [&] {
         QDir(home).removeRecursively();
@@ -116,6 +117,7 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
     const int rounds = TestSupport::KillRounds(24, 4);
     int old = 0;
     int repaired = 0;
+    int told = 0;
     for (int round = 0; round < rounds; ++round) {
         const bool byMoment = round % 2 == 0;
         // By moment: every one in turn from the last (after the
@@ -147,18 +149,27 @@ TEST(RepairedCloudRowsKill, KilledAtAnyMomentTheRecordHoldsWhatTheReplacedFileLe
             ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "child status " << status;
         }
 
-        NextStart(folder);
+        const QStringList shown = NextStart();
         if (FileBytes(knowledge) == damaged) {
             ++old;
+            EXPECT_EQ(shown, QStringList{});
             EXPECT_EQ(RecordLines(home), QStringList{});
             EXPECT_FALSE(QFileInfo::exists(RepairedCloudRows::RecordPath(home)));
             continue;
         }
         ++repaired;
         EXPECT_EQ(RecordLines(home), noted);
+        // A repair completed now is told with what comes back from the
+        // server.
+        told += int(shown.size());
+        for (const QString& text : shown)
+            EXPECT_TRUE(text.endsWith(QStringLiteral("下次云同步时会自动从服务器取回，本机还没有同步的修改照样保留；"
+                                                     "从未同步到服务器的，已无法找回。")))
+                << text.toStdString();
     }
     if (rounds >= 10) {
         EXPECT_GT(old, 0);
         EXPECT_GT(repaired, 0);
+        EXPECT_GT(told, 0);
     }
 }
