@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,6 +91,7 @@ TStored Load(const QString& appDir, QByteArray* content)
         r.Record = row.value(QStringLiteral("record")).toString();
         for (const QJsonValue& c : row.value(QStringLiteral("values")).toArray())
             r.Values << c.toString();
+        r.Gone = row.value(QStringLiteral("gone")).toBool();
         if (!r.Table.isEmpty() && !r.Columns.isEmpty())
             stored.Rows << r;
     }
@@ -112,12 +114,16 @@ void Save(const QString& appDir, const TStored& stored)
         return;
     }
     QJsonArray rows;
-    for (const TRow& r : stored.Rows)
-        rows.append(QJsonObject{{QStringLiteral("table"), r.Table},
-                                {QStringLiteral("key"), r.Key},
-                                {QStringLiteral("columns"), QJsonArray::fromStringList(r.Columns)},
-                                {QStringLiteral("record"), r.Record},
-                                {QStringLiteral("values"), QJsonArray::fromStringList(r.Values)}});
+    for (const TRow& r : stored.Rows) {
+        QJsonObject row{{QStringLiteral("table"), r.Table},
+                        {QStringLiteral("key"), r.Key},
+                        {QStringLiteral("columns"), QJsonArray::fromStringList(r.Columns)},
+                        {QStringLiteral("record"), r.Record},
+                        {QStringLiteral("values"), QJsonArray::fromStringList(r.Values)}};
+        if (r.Gone)
+            row.insert(QStringLiteral("gone"), true);
+        rows.append(row);
+    }
     QJsonArray underWay;
     for (const TUnderWay& u : stored.UnderWay)
         underWay.append(QJsonObject{{QStringLiteral("file"), u.File}, {QStringLiteral("kept"), u.Kept}});
@@ -206,6 +212,8 @@ void AddReport(TStored& stored, const QString& relative, const QString& live, co
             if (row < 0)
                 continue;
             TRow& r = stored.Rows[row];
+            // Emptied again: the server may hold it by now.
+            r.Gone = false;
             if (!r.Columns.contains(value.Column)) {
                 r.Columns << value.Column;
                 r.Values << value.Value;
@@ -245,6 +253,19 @@ bool Remove(const QString& appDir, const QByteArray& content)
     QByteArray now;
     Load(appDir, &now);
     return now == content && QFile::remove(RecordPath(appDir));
+}
+
+void MarkGone(const QString& appDir, const QList<TRow>& rows, QByteArray& content)
+{
+    QSet<QPair<QString, QString>> gone;
+    for (const TRow& r : rows)
+        gone.insert({r.Table, r.Key});
+    TStored stored = Load(appDir, nullptr);
+    for (TRow& r : stored.Rows)
+        if (gone.contains({r.Table, r.Key}))
+            r.Gone = true;
+    Save(appDir, stored);
+    Load(appDir, &content);
 }
 
 TRepairReport Repair(TDatabaseRepair& repair, const QString& file, const QDateTime& now)

@@ -23,10 +23,12 @@
 // reads it at its start, fetches every row the server holds, gives the
 // listed rows the server's values where they are still empty (a row with
 // no local change waiting gets the server's row whole), adds the server's
-// rows missing here to the tables that lost rows, tells the listed rows the
-// server does not hold (never synchronised: their emptied values are gone),
-// and removes the record once it completed, unless a repair changed it
-// meanwhile.
+// rows missing here to the tables that lost rows, marks the listed rows the
+// server does not hold as gone (never synchronised: their emptied values
+// are gone; marked before anything goes up, so that a run killed after its
+// upload does not take the emptied row it sent for the server's), tells
+// them, and removes the record once it completed, unless a repair changed
+// it meanwhile.
 //
 // No widget; main thread (the synchronisation reads it on its worker).
 #include <QByteArray>
@@ -47,6 +49,10 @@ struct TRow {
     // "知识“文档K7-3”" and "正文", as the repair's report names them.
     QString Record;
     QStringList Values;
+    // A synchronisation found that the server does not hold the row (never
+    // synchronised): its emptied values are gone, and what goes up of it
+    // goes up as it is.
+    bool Gone = false;
 
     // "知识“文档K7-3”的正文".
     QString Text() const;
@@ -70,6 +76,10 @@ TRecord Read(const QString& appDir, QByteArray* content = nullptr);
 
 // Removes the record when it still holds exactly content.
 bool Remove(const QString& appDir, const QByteArray& content);
+
+// Marks the rows (by table and key) as gone; content becomes the bytes
+// written. Raises TFileError when the record cannot be written.
+void MarkGone(const QString& appDir, const QList<TRow>& rows, QByteArray& content);
 
 // Repairs the file in place (TDatabaseRepair::Repair) and, for a database
 // the synchronisation exchanges, keeps what the repair left empty in the

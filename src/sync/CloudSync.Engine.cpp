@@ -617,6 +617,8 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
                 TellRemovedForGood(FContext, l, theirs);
                 local.insert(key, TLocal{ALocal.SQLiteConnection().LastInsertRowId(), theirs});
                 ++written;
+                if (FContext.Observe)
+                    FContext.Observe("repair-row", written);
                 continue;
             }
             const QByteArray own = KeyText(found->Cells[size_t(l.RowKey)]);
@@ -647,6 +649,8 @@ int TCloudSyncEngine::FillRepairedRows(TDMSQLite& ADownload, TDMSQLite& ALocal, 
             TellRemovedForGood(FContext, l, out);
             found->Cells = out;
             ++written;
+            if (FContext.Observe)
+                FContext.Observe("repair-row", written);
         }
         transaction.Commit();
     }

@@ -72,7 +72,7 @@ struct TCloudSyncContext {
     // a scan done (total -1 when unknown).
     std::function<void(qint64 done, qint64 total)> Progress;
     // Test seam: a named point reached for the n-th time ("merge-row",
-    // "reset-row").
+    // "repair-row", "reset-row").
     std::function<void(const char* point, qint64 n)> Observe;
     // The conflict file, opened on first use.
     std::function<TDMSQLite&()> ConflictFile;

@@ -4,6 +4,7 @@
 #include "core/CloudSyncClean.h"
 #include "core/CloudSyncState.h"
 #include "core/DataMgr.DMSQLite.h"
+#include "core/FileError.h"
 #include "core/FileTools.h"
 #include "core/GuidText.h"
 #include "core/RepairedCloudRows.h"
@@ -27,6 +28,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -675,49 +677,71 @@ void TCloudSyncRun::TWork::MergeDownloadData(TDMSQLite& download)
 // download is; a stop or a kill leaves the record for the next run.
 void TCloudSyncRun::TWork::FetchRepairedRows()
 {
-    // The synchronised tables concerned, in the order of the run.
+    // The synchronised tables concerned, in the order of the run; the rows
+    // found gone earlier are only told.
     const std::vector<TCloudSyncTable>& tables = CloudSyncTables();
     std::vector<std::pair<size_t, TCloudSyncRepaired>> concerned;
+    QList<RepairedCloudRows::TRow> gone;
     for (size_t i = 0; i < tables.size(); ++i) {
         TCloudSyncRepaired repaired;
         repaired.RowsLost = FRepaired.LostTables.contains(tables[i].Table);
-        for (const RepairedCloudRows::TRow& row : FRepaired.Rows)
-            if (row.Table == tables[i].Table)
+        for (const RepairedCloudRows::TRow& row : FRepaired.Rows) {
+            if (row.Table != tables[i].Table)
+                continue;
+            if (row.Gone)
+                gone << row;
+            else
                 repaired.Rows.insert(row.Key.toUtf8(), row.Columns);
+        }
         if (!repaired.Rows.isEmpty() || repaired.RowsLost)
             concerned.emplace_back(i, std::move(repaired));
     }
-    if (concerned.empty())
-        return;
-    StartStep(0);
-    TDMSQLite download;
-    FetchChangeFile(true, download, false);
-    StartStep(0);
-    std::array<std::optional<TDMSQLiteTransaction>, 4> transactions;
-    QList<RepairedCloudRows::TRow> gone;
-    int written = 0;
-    for (size_t n = 0; n < concerned.size(); ++n) {
-        const TCloudSyncTable& t = tables[concerned[n].first];
-        TCloudSyncRepaired& repaired = concerned[n].second;
-        SetSubProgress(int(n * 100 / concerned.size()));
-        TDMSQLite& module = Local(t.Database);
-        std::optional<TDMSQLiteTransaction>& transaction = transactions[static_cast<size_t>(t.Database)];
-        if (!transaction)
-            transaction.emplace(module);
-        TCloudSyncContext context = Context(t.Table, 0, 0);
-        context.Progress = {};
-        written += TCloudSyncEngine(t, context).FillRepairedRows(download, module, repaired);
-        for (const RepairedCloudRows::TRow& row : FRepaired.Rows)
-            if (row.Table == t.Table && !repaired.Met.contains(row.Key.toUtf8()))
-                gone << row;
+    if (!concerned.empty()) {
+        StartStep(0);
+        TDMSQLite download;
+        FetchChangeFile(true, download, false);
+        StartStep(0);
+        std::array<std::optional<TDMSQLiteTransaction>, 4> transactions;
+        QList<RepairedCloudRows::TRow> found;
+        int written = 0;
+        for (size_t n = 0; n < concerned.size(); ++n) {
+            const TCloudSyncTable& t = tables[concerned[n].first];
+            TCloudSyncRepaired& repaired = concerned[n].second;
+            SetSubProgress(int(n * 100 / concerned.size()));
+            TDMSQLite& module = Local(t.Database);
+            std::optional<TDMSQLiteTransaction>& transaction = transactions[static_cast<size_t>(t.Database)];
+            if (!transaction)
+                transaction.emplace(module);
+            TCloudSyncContext context = Context(t.Table, 0, 0);
+            context.Progress = {};
+            written += TCloudSyncEngine(t, context).FillRepairedRows(download, module, repaired);
+            for (const RepairedCloudRows::TRow& row : FRepaired.Rows)
+                if (row.Table == t.Table && !row.Gone && !repaired.Met.contains(row.Key.toUtf8()))
+                    found << row;
+        }
+        CheckStop();
+        for (std::optional<TDMSQLiteTransaction>& transaction : transactions)
+            if (transaction)
+                transaction->Commit();
+        SetSubProgress(100);
+        FResult.MergedRows += written;
+        if (written > 0)
+            Log(QStringLiteral("    ") +
+                FormatResString(LanguageCtr_Form::sdxFormSyncRepairFetched, {QString::number(written)}));
+        // Kept before the rows go up as they are: a later run finds them on
+        // the server, emptied.
+        if (!found.isEmpty()) {
+            try {
+                RepairedCloudRows::MarkGone(S.AppDir, found, FRepairedContent);
+            } catch (const TFileError& e) {
+                TPhaseFailed failed = FileFailed(e.FileName(), e.SystemError() == ENOSPC ? QFileDevice::ResourceError
+                                                                                          : QFileDevice::WriteError);
+                failed.Original = QString::fromUtf8(e.what());
+                throw failed;
+            }
+            gone << found;
+        }
     }
-    CheckStop();
-    for (std::optional<TDMSQLiteTransaction>& transaction : transactions)
-        if (transaction)
-            transaction->Commit();
-    SetSubProgress(100);
-    FResult.MergedRows += written;
-    Log(QStringLiteral("    ") + FormatResString(LanguageCtr_Form::sdxFormSyncRepairFetched, {QString::number(written)}));
     if (gone.isEmpty())
         return;
     // Named as the repair's box names them, a dozen at most.

@@ -126,8 +126,8 @@ public:
     TCloudSyncResult Result() const;
 
     // Test seam: called on the run's thread at named points ("merge-row",
-    // "merge-committed", "upload-piece", "server-done", "reset-row",
-    // "purge") with a count.
+    // "merge-committed", "repair-row", "upload-piece", "server-done",
+    // "reset-row", "purge") with a count.
     void SetObserver(std::function<void(const char* point, qint64 n)> AObserver) { FObserver = std::move(AObserver); }
 
     // The conflict files kept at most.

@@ -79,151 +79,208 @@ QMap<QString, QStringList> Tasks(Platform::TSqlDatabase& ADb)
 
 // The documents of the table, each with its body page damaged on A after
 // what the row says happened on A and on B; and A's task table whose only
-// page is damaged (the tasks rebuilt from the indexes: key, parent and
-// order only). After A's repair and the synchronisations of A, B and a new
-// installation C, every document reads the same everywhere: the body the
-// server held (or B's newer one), A's rename kept.
-TEST_F(TSyncServerTest, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHolds)
-{
-    TSyncFolder& a = Folder("A");
-    TSyncFolder& b = Folder("B");
-    auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
-    auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
-    const QString aKnowledgeFile = a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge);
-    const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
-
+// page is damaged (the tasks rebuilt from the indexes: key and order only).
+// A repairs both files as 继续 does.
+class CloudSyncRepair : public TSyncServerTest {
+protected:
     struct TCase {
         const char* Key;
         bool Synchronised; // the server holds it before the repair
         bool RenamedOnA;   // a local edit on A, not synchronised yet
         enum { None, BodyChanged, RemovedForGood } OnB;
     };
-    const TCase cases[] = {
+    static constexpr TCase Cases[] = {
         {"KEEP", true, false, TCase::None},
         {"RENAMED", true, true, TCase::None},
         {"BOTH", true, true, TCase::BodyChanged},
         {"GONE_ON_B", true, true, TCase::RemovedForGood},
         {"NEVER", false, false, TCase::None},
     };
-    const auto subject = [](const TCase& c) { return QStringLiteral("文档") + QLatin1String(c.Key); };
-    const auto renamed = [](const TCase& c) { return QStringLiteral("改名") + QLatin1String(c.Key); };
-    const auto body = [](const TCase& c) { return Body(QLatin1String(c.Key), 15000); };
-    const auto bodyOnB = [](const TCase& c) { return Body(QStringLiteral("B改过") + QLatin1String(c.Key), 16000); };
-
-    // Both installations hold the synchronised documents and three tasks.
+    static QString Subject(const TCase& c) { return QStringLiteral("文档") + QLatin1String(c.Key); }
+    static QString Renamed(const TCase& c) { return QStringLiteral("改名") + QLatin1String(c.Key); }
+    static QString BodyOf(const TCase& c) { return Body(QLatin1String(c.Key), 15000); }
+    static QString BodyOnB(const TCase& c) { return Body(QStringLiteral("B改过") + QLatin1String(c.Key), 16000); }
+    // The document everywhere once A's repair is synchronised: the body the
+    // server held (or B's newer one), A's rename kept; a body the server
+    // never held is gone.
+    static std::string Final(const TCase& c)
     {
-        QList<DamagedRows::TLargeValue> values;
-        DamagedRows::TRowWriter writer({}, aKnowledgeFile, values);
-        int order = 0;
-        for (const TCase& c : cases)
-            if (c.Synchronised)
-                writer.Insert("Knowledge", Document(c.Key, subject(c), body(c), ++order, 1));
+        if (!c.Synchronised)
+            return Expected(Subject(c), QString());
+        return Expected(c.RenamedOnA ? Renamed(c) : Subject(c), c.OnB == TCase::BodyChanged ? BodyOnB(c) : BodyOf(c));
     }
+
+    void RepairOnA()
     {
+        TSyncFolder& a = Folder("A");
+        TSyncFolder& b = Folder("B");
+        auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
+        const QString aKnowledgeFile = a.DatabaseFile(TCloudSyncDatabase::CloudKnowledge);
+        const QString aTaskFile = a.DatabaseFile(TCloudSyncDatabase::CloudTask);
+
+        // Both installations hold the synchronised documents and three tasks.
+        {
+            QList<DamagedRows::TLargeValue> values;
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, values);
+            int order = 0;
+            for (const TCase& c : Cases)
+                if (c.Synchronised)
+                    writer.Insert("Knowledge", Document(c.Key, Subject(c), BodyOf(c), ++order, 1));
+        }
+        {
+            auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
+            for (int t = 1; t <= 3; ++t)
+                StampWrite(*aTask, CloudSyncTable("Task"),
+                           {{"TaskID", QStringLiteral("T%1").arg(t)}, {"Subject", QStringLiteral("任务%1").arg(t)},
+                            {"GTDType", qlonglong(4)}, {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(t)},
+                            {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+        }
+        ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        for (const TCase& c : Cases) {
+            if (c.Synchronised) {
+                ASSERT_EQ(Doc(*bKnowledge, c.Key), Expected(Subject(c), BodyOf(c))) << c.Key;
+            }
+        }
+
+        // What B does meanwhile, synchronised.
+        for (const TCase& c : Cases) {
+            if (c.OnB == TCase::BodyChanged)
+                StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"RemarkText", BodyOnB(c)}});
+            if (c.OnB == TCase::RemovedForGood)
+                StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"DeleteFlag", qlonglong(2)}});
+        }
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+
+        // A's edits (each row written anew, so that its body takes the last
+        // pages of the file), then the page in the middle of each body and
+        // the task table's page damaged.
+        QList<DamagedRows::TLargeValue> pages;
+        {
+            Open(a, TCloudSyncDatabase::CloudKnowledge)->ExecScript("DELETE FROM Knowledge");
+            DamagedRows::TRowWriter writer({}, aKnowledgeFile, pages);
+            int order = 0;
+            for (const TCase& c : Cases) {
+                ++order;
+                // A new document is a local change as a rename is.
+                const bool changed = c.RenamedOnA || !c.Synchronised;
+                writer.Insert("Knowledge",
+                              Document(c.Key, c.RenamedOnA ? Renamed(c) : Subject(c), BodyOf(c), order, changed ? 1 : 0),
+                              "KnowledgeID", "RemarkText");
+            }
+        }
+        ASSERT_EQ(pages.size(), std::size(Cases));
+        for (const DamagedRows::TLargeValue& page : pages)
+            TestSupport::DamagePage(aKnowledgeFile, page.Page);
+        TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
+
+        // 继续 on A: both files repaired as the program repairs them.
+        {
+            const QString appDir = GetAppDir();
+            const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
+            SetAppDir(a.Path());
+            const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
+            for (const QString& file : {aKnowledgeFile, aTaskFile}) {
+                TDatabaseRepair repair;
+                const TRepairReport report = RepairedCloudRows::Repair(repair, file, now);
+                EXPECT_FALSE(report.Complete()) << file.toStdString();
+                EXPECT_EQ(RepairedCloudRows::CloudText(report),
+                          "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动"
+                          "从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。");
+            }
+        }
+        auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+        for (const TCase& c : Cases)
+            ASSERT_EQ(Doc(*aKnowledge, c.Key), Expected(c.RenamedOnA ? Renamed(c) : Subject(c), QString())) << c.Key;
+        ASSERT_TRUE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+    }
+
+    // After A's run: B's and a new installation's runs find every document
+    // and task as A has it.
+    void ExpectEverywhere()
+    {
+        TSyncFolder& a = Folder("A");
+        TSyncFolder& b = Folder("B");
+        auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+        for (const TCase& c : Cases)
+            EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
         auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
-        for (int t = 1; t <= 3; ++t)
-            StampWrite(*aTask, CloudSyncTable("Task"),
-                       {{"TaskID", QStringLiteral("T%1").arg(t)}, {"Subject", QStringLiteral("任务%1").arg(t)},
-                        {"GTDType", qlonglong(4)}, {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(t)},
-                        {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
-    }
-    ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
-    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
-    for (const TCase& c : cases) {
-        if (c.Synchronised) {
-            ASSERT_EQ(Doc(*bKnowledge, c.Key), Expected(subject(c), body(c))) << c.Key;
+        EXPECT_EQ(Tasks(*aTask).size(), 3);
+        EXPECT_FALSE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
+
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        TSyncFolder& c3 = Folder("C");
+        ASSERT_TRUE(RunIn(c3, Settings(c3)).Completed);
+        for (TSyncFolder* f : {&b, &c3}) {
+            auto knowledge = Open(*f, TCloudSyncDatabase::CloudKnowledge);
+            for (const TCase& c : Cases)
+                EXPECT_EQ(Doc(*knowledge, c.Key), Final(c)) << c.Key << " on " << f->Path().toStdString();
+            EXPECT_EQ(Tasks(*Open(*f, TCloudSyncDatabase::CloudTask)), Tasks(*aTask)) << f->Path().toStdString();
         }
-    }
 
-    // What B does meanwhile, synchronised.
-    for (const TCase& c : cases) {
-        if (c.OnB == TCase::BodyChanged)
-            StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"RemarkText", bodyOnB(c)}});
-        if (c.OnB == TCase::RemovedForGood)
-            StampWrite(*bKnowledge, CloudSyncTable("Knowledge"), {{"KnowledgeID", c.Key}, {"DeleteFlag", qlonglong(2)}});
+        // Once done, a run fetches nothing more for the repair.
+        TRecord again;
+        ASSERT_TRUE(RunIn(a, Settings(a), &again).Completed);
+        EXPECT_FALSE(again.Log.join('\n').contains("修复数据库")) << again.Log.join('\n').toStdString();
+        for (const TCase& c : Cases)
+            EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
     }
-    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+};
 
-    // A's edits (each row written anew, so that its body takes the last
-    // pages of the file), then the page in the middle of each body and the
-    // task table's page damaged.
-    QList<DamagedRows::TLargeValue> pages;
-    {
-        aKnowledge->ExecScript("DELETE FROM Knowledge WHERE KnowledgeID IN ('KEEP', 'RENAMED', 'BOTH', 'GONE_ON_B')");
-        DamagedRows::TRowWriter writer({}, aKnowledgeFile, pages);
-        int order = 0;
-        for (const TCase& c : cases) {
-            ++order;
-            // A new document is a local change as a rename is.
-            const bool changed = c.RenamedOnA || !c.Synchronised;
-            writer.Insert("Knowledge", Document(c.Key, c.RenamedOnA ? renamed(c) : subject(c), body(c), order, changed ? 1 : 0),
-                          "KnowledgeID", "RemarkText");
-        }
-    }
-    ASSERT_EQ(pages.size(), std::size(cases));
-    for (const DamagedRows::TLargeValue& page : pages)
-        TestSupport::DamagePage(aKnowledgeFile, page.Page);
-    TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
-
-    // 继续 on A: both files repaired as the program repairs them.
-    {
-        const QString appDir = GetAppDir();
-        const auto restore = qScopeGuard([appDir] { SetAppDir(appDir); });
-        SetAppDir(a.Path());
-        const QDateTime now(QDate(2026, 12, 14), QTime(10, 0));
-        for (const QString& file : {aKnowledgeFile, aTaskFile}) {
-            TDatabaseRepair repair;
-            const TRepairReport report = RepairedCloudRows::Repair(repair, file, now);
-            EXPECT_FALSE(report.Complete()) << file.toStdString();
-            EXPECT_EQ(RepairedCloudRows::CloudText(report),
-                      "这是云同步帐户的数据库：以上没有读出的内容和记录，凡是已经同步到服务器的，下次云同步时会自动"
-                      "从服务器取回，本机还没有同步的修改照样保留；从未同步到服务器的，已无法找回。");
-        }
-    }
-    aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
-    for (const TCase& c : cases)
-        ASSERT_EQ(Doc(*aKnowledge, c.Key), Expected(c.RenamedOnA ? renamed(c) : subject(c), QString())) << c.Key;
-    ASSERT_TRUE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
-
-    // A's run: what the server held comes back, the renames stay.
+// A's run after the repair: what the server held comes back, the renames
+// stay, and the body the server never held is told.
+TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(RepairOnA());
+    TSyncFolder& a = Folder("A");
     TRecord log;
     const TCloudSyncResult ra = RunIn(a, Settings(a), &log);
     ASSERT_TRUE(ra.Completed) << ra.Error.toStdString();
-    const auto expected = [&](const TCase& c) {
-        if (!c.Synchronised)
-            return Expected(subject(c), QString()); // its body is gone: the server never held it
-        return Expected(c.RenamedOnA ? renamed(c) : subject(c), c.OnB == TCase::BodyChanged ? bodyOnB(c) : body(c));
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(Doc(*aKnowledge, c.Key), expected(c)) << c.Key;
+    auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
+    for (const TCase& c : Cases)
+        EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
     // A rename against B's change of the same document is a conflict, as
     // any is: A's kept, B's version kept aside and said so.
     EXPECT_EQ(ra.Conflicts, 2);
     EXPECT_TRUE(ra.CompletedText().contains("2条记录在本机和服务器上都有修改")) << ra.CompletedText().toStdString();
     EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回：\n知识“文档NEVER”的正文");
-    EXPECT_TRUE(ra.CompletedText().endsWith(ra.RepairGone));
+    EXPECT_TRUE(ra.CompletedText().endsWith("\n\n" + ra.RepairGone)) << ra.CompletedText().toStdString();
+    // The four documents the server held and the three tasks.
     EXPECT_TRUE(log.Log.contains("    修复数据库时没有读出的内容：从服务器取回了7条记录")) << log.Log.join('\n').toStdString();
-    EXPECT_FALSE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
-    auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
-    auto bTask = Open(b, TCloudSyncDatabase::CloudTask);
-    EXPECT_EQ(Tasks(*aTask), Tasks(*bTask));
-    EXPECT_EQ(Tasks(*aTask).size(), 3);
+    ExpectEverywhere();
+}
 
-    // B's run, and a new installation's: the server's copies are whole.
-    ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
-    TSyncFolder& c3 = Folder("C");
-    ASSERT_TRUE(RunIn(c3, Settings(c3)).Completed);
-    auto cKnowledge = Open(c3, TCloudSyncDatabase::CloudKnowledge);
-    for (const TCase& c : cases) {
-        EXPECT_EQ(Doc(*bKnowledge, c.Key), expected(c)) << c.Key;
-        EXPECT_EQ(Doc(*cKnowledge, c.Key), expected(c)) << c.Key;
+// A's runs after the repair killed one after the other at each of their
+// points (in the middle of what the repair gets back, during the upload,
+// after the server merged it, during the reset, at the purge), B running
+// after each: no run ever leaves an emptied value on the server, and the
+// run that completes leaves everything as an undisturbed run does, the
+// body the server never held told as gone.
+TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServer)
+{
+    ASSERT_NO_FATAL_FAILURE(RepairOnA());
+    TSyncFolder& a = Folder("A");
+    TSyncFolder& b = Folder("B");
+    auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
+    for (const char* point : {"repair-row:2", "upload-piece:1", "server-done:1", "reset-row:1", "purge:1"}) {
+        SCOPED_TRACE(point);
+        QByteArray err;
+        ASSERT_EQ(a.Sync({"--kill-at", QLatin1String(point)}, nullptr, &err), -1) << err.toStdString();
+        ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
+        for (const TCase& c : Cases) {
+            const std::string doc = Doc(*bKnowledge, c.Key);
+            if (c.Synchronised) {
+                EXPECT_EQ(doc.find(" | 0 bytes"), std::string::npos) << c.Key << ": " << doc;
+            }
+        }
     }
-    EXPECT_EQ(Tasks(*Open(c3, TCloudSyncDatabase::CloudTask)), Tasks(*aTask));
-
-    // Once done, a run fetches nothing more for the repair.
-    TRecord again;
-    ASSERT_TRUE(RunIn(a, Settings(a), &again).Completed);
-    EXPECT_FALSE(again.Log.join('\n').contains("修复数据库")) << again.Log.join('\n').toStdString();
-    for (const TCase& c : cases)
-        EXPECT_EQ(Doc(*aKnowledge, c.Key), expected(c)) << c.Key;
+    QByteArray out, err;
+    ASSERT_EQ(a.Sync({}, &out, &err), 0) << err.toStdString();
+    // (The driver's folder has the English texts; the record names what
+    // the repair named.)
+    EXPECT_TRUE(out.contains("log     The server does not hold these values left empty by the repair of a damaged "
+                             "database either (they were never synchronised), so they cannot be brought back:\n"
+                             "log     知识“文档NEVER”: its 正文\n"))
+        << out.toStdString();
+    ExpectEverywhere();
 }
