@@ -65,22 +65,39 @@ std::string Expected(const QString& ASubject, const QString& ABody)
     return Line(ASubject, ABody, QStringLiteral("0"));
 }
 
-// The task rows of a file by key, every value but the two of the
-// synchronisation's bookkeeping.
+// The task and contact rows of a file by key, every value but the two of
+// the synchronisation's bookkeeping.
 QMap<QString, QStringList> Tasks(Platform::TSqlDatabase& ADb)
 {
     QMap<QString, QStringList> rows = Snapshot(ADb, "Task", "TaskID");
     for (auto it = rows.begin(); it != rows.end();)
         it = it.key().startsWith(QLatin1Char('T')) ? std::next(it) : rows.erase(it);
+    const QMap<QString, QStringList> contacts = Snapshot(ADb, "ContactMain", "ContactID");
+    for (auto it = contacts.begin(); it != contacts.end(); ++it)
+        rows.insert(it.key(), it.value());
     return rows;
+}
+
+// The first pages of a table's tree and of its indexes' trees.
+QList<qint64> RootPages(const QString& AFile, const QString& ATable)
+{
+    Platform::TSqlDatabase db;
+    db.Open(AFile, DatabaseKey());
+    Platform::TSqlStatement st(db, "SELECT rootpage FROM sqlite_master WHERE tbl_name = ? AND rootpage > 0");
+    st.Bind(1, ATable);
+    QList<qint64> pages;
+    while (st.Step())
+        pages << st.ColumnInt64(0);
+    return pages;
 }
 
 } // namespace
 
 // The documents of the table, each with its body page damaged on A after
-// what the row says happened on A and on B; and A's task table whose only
-// page is damaged (the tasks rebuilt from the indexes: key and order only).
-// A repairs both files as 继续 does.
+// what the row says happened on A and on B; A's task table whose only page
+// is damaged (the tasks rebuilt from the indexes: key and order only); and
+// A's contact table damaged with its indexes (the contacts lost). A repairs
+// both files as 继续 does.
 class CloudSyncRepair : public TSyncServerTest {
 protected:
     struct TCase {
@@ -134,6 +151,10 @@ protected:
                            {{"TaskID", QStringLiteral("T%1").arg(t)}, {"Subject", QStringLiteral("任务%1").arg(t)},
                             {"GTDType", qlonglong(4)}, {"Status", qlonglong(1)}, {"OrderIndex", qlonglong(t)},
                             {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
+            for (int n = 1; n <= 2; ++n)
+                StampWrite(*aTask, CloudSyncTable("ContactMain"),
+                           {{"ContactID", QStringLiteral("C%1").arg(n)}, {"FullName", QStringLiteral("联系人%1").arg(n)},
+                            {"Star", qlonglong(1)}, {"DeleteFlag", qlonglong(0)}, {"CreateDT", qlonglong(1765000000)}});
         }
         ASSERT_TRUE(RunIn(a, Settings(a)).Completed);
         ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
@@ -173,6 +194,10 @@ protected:
         for (const DamagedRows::TLargeValue& page : pages)
             TestSupport::DamagePage(aKnowledgeFile, page.Page);
         TestSupport::DamagePage(aTaskFile, DamagedRows::RootPage(aTaskFile, "Task"));
+        const QList<qint64> contactPages = RootPages(aTaskFile, "ContactMain");
+        ASSERT_GE(contactPages.size(), 2);
+        for (qint64 page : contactPages)
+            TestSupport::DamagePage(aTaskFile, page);
 
         // 继续 on A: both files repaired as the program repairs them.
         {
@@ -192,6 +217,8 @@ protected:
         auto aKnowledge = Open(a, TCloudSyncDatabase::CloudKnowledge);
         for (const TCase& c : Cases)
             ASSERT_EQ(Doc(*aKnowledge, c.Key), Expected(c.RenamedOnA ? Renamed(c) : Subject(c), QString())) << c.Key;
+        // The contacts could not be kept.
+        ASSERT_EQ(CountRows(*Open(a, TCloudSyncDatabase::CloudTask), "SELECT COUNT(*) FROM ContactMain"), 0);
         ASSERT_TRUE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
     }
 
@@ -205,7 +232,7 @@ protected:
         for (const TCase& c : Cases)
             EXPECT_EQ(Doc(*aKnowledge, c.Key), Final(c)) << c.Key;
         auto aTask = Open(a, TCloudSyncDatabase::CloudTask);
-        EXPECT_EQ(Tasks(*aTask).size(), 3);
+        EXPECT_EQ(Tasks(*aTask).size(), 5);
         EXPECT_FALSE(QFile::exists(RepairedCloudRows::RecordPath(a.Path())));
 
         ASSERT_TRUE(RunIn(b, Settings(b)).Completed);
@@ -245,8 +272,9 @@ TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHold
     EXPECT_TRUE(ra.CompletedText().contains("2条记录在本机和服务器上都有修改")) << ra.CompletedText().toStdString();
     EXPECT_EQ(ra.RepairGone, "修复数据库时没有读出的以下内容，服务器上也没有（从未同步过），已无法找回：\n知识“文档NEVER”的正文");
     EXPECT_TRUE(ra.CompletedText().endsWith("\n\n" + ra.RepairGone)) << ra.CompletedText().toStdString();
-    // The four documents the server held and the three tasks.
-    EXPECT_TRUE(log.Log.contains("    修复数据库时没有读出的内容：从服务器取回了7条记录")) << log.Log.join('\n').toStdString();
+    // The four documents the server held, the three tasks and the two
+    // contacts.
+    EXPECT_TRUE(log.Log.contains("    修复数据库时没有读出的内容：从服务器取回了9条记录")) << log.Log.join('\n').toStdString();
     ExpectEverywhere();
 }
 
