@@ -29,7 +29,9 @@
 //   file kept in a new folder "Damaged_YYYY_MM_DD_HH_NN_SS" beside it, its
 //   damage record gone) and then starts as usual; one box tells what was
 //   left out (which record, which of its values) and where the damaged
-//   file is kept. A repair that fails (a full disk, a read-only folder) is
+//   file is kept, and, on the cloud account, that the server gives back
+//   what it holds of it (RepairedCloudRows: noted for the next
+//   synchronisation). A repair that fails (a full disk, a read-only folder) is
 //   told and leaves the file and its record as they were: the next start
 //   tells it again.
 // - A restore that fails is told with the menu's texts (a file refused as a
