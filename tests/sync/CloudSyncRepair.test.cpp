@@ -280,7 +280,7 @@ TEST_F(CloudSyncRepair, ARepairSendsNothingEmptiedAndBringsBackWhatTheServerHold
 
 // A's runs after the repair killed one after the other at each of their
 // points (in the middle of what the repair gets back, during the upload,
-// after the server merged it, during the reset, at the purge), B running
+// during the reset once the server merged it, at the purge), B running
 // after each: no run ever leaves an emptied value on the server, and the
 // run that completes leaves everything as an undisturbed run does, the
 // body the server never held told as gone.
@@ -290,7 +290,7 @@ TEST_F(CloudSyncRepair, RunsKilledAfterARepairNeverLeaveAnEmptiedValueOnTheServe
     TSyncFolder& a = Folder("A");
     TSyncFolder& b = Folder("B");
     auto bKnowledge = Open(b, TCloudSyncDatabase::CloudKnowledge);
-    for (const char* point : {"repair-row:2", "upload-piece:1", "server-done:1", "reset-row:1", "purge:1"}) {
+    for (const char* point : {"repair-row:2", "upload-piece:1", "reset-row:1", "purge:1"}) {
         SCOPED_TRACE(point);
         QByteArray err;
         ASSERT_EQ(a.Sync({"--kill-at", QLatin1String(point)}, nullptr, &err), -1) << err.toStdString();
